@@ -1,0 +1,28 @@
+#include "tavrixcore/util/timed_mutex.h"
+
+#include <chrono>
+
+#include "tavrixcore/core_def/errors.h"
+
+namespace tavrixcore {
+
+namespace {
+[[noreturn]] void throw_timeout(const QString& name) {
+  throw LockTimeoutError(name.isEmpty() ? QStringLiteral("Could not acquire a lock within 3 seconds")
+                                        : QStringLiteral("Could not acquire the lock '%1' within 3 seconds").arg(name));
+}
+}  // namespace
+
+bool TimedMutex::try_lock_for_ms(int ms) { return m_.try_lock_for(std::chrono::milliseconds(ms)); }
+
+void TimedMutex::lock() {
+  if (!try_lock_for_ms(TIMEOUT_MS)) throw_timeout(name_);
+}
+
+TimedLock::TimedLock(TimedMutex& m, int timeout_ms) : m_(m) {
+  if (!m_.try_lock_for_ms(timeout_ms)) throw_timeout(m_.name());
+}
+
+TimedLock::~TimedLock() { m_.unlock(); }
+
+}  // namespace tavrixcore

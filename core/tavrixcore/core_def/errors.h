@@ -20,11 +20,11 @@ class Error : public std::runtime_error {
   QString details_;
 };
 
-#define TAVRIXCORE_ERROR_CLASS(Cls, TypeName)                               \
-  class Cls : public Error {                                                \
-   public:                                                                  \
-    using Error::Error;                                                     \
-    QString type_name() const override { return QStringLiteral(TypeName); } \
+#define TAVRIXCORE_ERROR_CLASS(Cls, TypeName)                                  \
+  class Cls : public Error {                                                   \
+   public:                                                                     \
+    using Error::Error;                                                        \
+    QString type_name() const override { return QStringLiteral(TypeName); }    \
   };
 
 TAVRIXCORE_ERROR_CLASS(LockTimeoutError, "TimeoutError")

@@ -137,8 +137,7 @@ OPResult OPResult::from_json(const QJsonObject& o) {
   r.user_error = o.value(QStringLiteral("user_error")).toBool();
   r.is_unauthorized = o.value(QStringLiteral("is_unauthorized")).toBool();
   try {
-    r.error_code =
-        OPResultErrorCode_from_string(o.value(QStringLiteral("error_code")).toString(QStringLiteral("NONE")));
+    r.error_code = OPResultErrorCode_from_string(o.value(QStringLiteral("error_code")).toString(QStringLiteral("NONE")));
   } catch (const Error&) {
     r.error_code = OPResultErrorCode::INTERNAL;
   }

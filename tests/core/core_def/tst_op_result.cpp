@@ -25,10 +25,8 @@ void TestOPResult::status_rules_data() {
   QTest::newRow("success true") << 1 << false << QString() << "success" << true;
   QTest::newRow("success false") << 0 << false << QString() << "error" << false;
   QTest::newRow("error flag") << -1 << true << QString() << "error" << false;
-  QTest::newRow("status error") << -1 << false << "error"
-                                << "error" << false;
-  QTest::newRow("status success") << -1 << false << "success"
-                                  << "success" << true;
+  QTest::newRow("status error") << -1 << false << "error" << "error" << false;
+  QTest::newRow("status success") << -1 << false << "success" << "success" << true;
   QTest::newRow("success wins over error") << 1 << true << QString() << "success" << true;
 }
 

@@ -12,11 +12,15 @@ class TestSqlQuote : public QObject {
   void identifiers_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("plain") << "a" << "\"a\"";
-    QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
-    QTest::newRow("sql") << "x\"; DROP TABLE t; --" << "\"x\"\"; DROP TABLE t; --\"";
+    QTest::newRow("plain") << "a"
+                           << "\"a\"";
+    QTest::newRow("quote") << "a\"b"
+                           << "\"a\"\"b\"";
+    QTest::newRow("sql") << "x\"; DROP TABLE t; --"
+                         << "\"x\"\"; DROP TABLE t; --\"";
     QTest::newRow("unicode") << QString::fromUtf8("größe") << QString::fromUtf8("\"größe\"");
-    QTest::newRow("empty") << "" << "\"\"";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
   }
   void identifiers() {
     QFETCH(QString, in);
@@ -26,9 +30,12 @@ class TestSqlQuote : public QObject {
   void literals_data() {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("plain") << "abc" << "'abc'";
-    QTest::newRow("quote") << "O'Brien" << "'O''Brien'";
-    QTest::newRow("tab kept") << "a\tb" << "'a\tb'";
+    QTest::newRow("plain") << "abc"
+                           << "'abc'";
+    QTest::newRow("quote") << "O'Brien"
+                           << "'O''Brien'";
+    QTest::newRow("tab kept") << "a\tb"
+                              << "'a\tb'";
   }
   void literals() {
     QFETCH(QString, in);

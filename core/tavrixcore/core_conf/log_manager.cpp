@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_conf/ini_document.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -76,7 +77,9 @@ void LogManager::report_failure(const QString& reason) {
 }
 
 bool LogManager::open_locked(QString* err) {
-  if (file_.isOpen()) return true;
+  // A log removed or moved away by someone else is started afresh, so its followers see new lines.
+  if (file_.isOpen() && QFileInfo::exists(path_)) return true;
+  if (file_.isOpen()) file_.close();
   const QFileInfo info(path_);
   if (!QDir().mkpath(info.absolutePath())) {
     *err = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
@@ -152,8 +155,25 @@ void LogManager::write(Level level, const QString& msg, bool exc_info) {
   }
 }
 
+namespace {
+// The level from "core.conf", read directly: the settings classes log, so they cannot be asked here.
+bool debug_mode_in_core_conf() {
+  QFile in(QDir(CorePaths::config_home()).filePath(QStringLiteral("core.conf")));
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const IniDocument doc = IniDocument::parse(QString::fromUtf8(in.readAll()));
+  const QString v = doc.value(QStringLiteral("logging"), QStringLiteral("debug_mode")).value_or(QString());
+  const QString t = v.trimmed().toLower();
+  return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes") || t == QLatin1String("on");
+}
+}  // namespace
+
 LogManager& log_manager_glbl() {
   static LogManager manager;
+  static const bool level_set = [] {
+    if (CoreDef::DEBUG || debug_mode_in_core_conf()) manager.set_debug_mode(true);
+    return true;
+  }();
+  (void)level_set;
   return manager;
 }
 

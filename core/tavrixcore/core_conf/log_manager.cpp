@@ -1,5 +1,6 @@
 #include "tavrixcore/core_conf/log_manager.h"
 
+#include <sys/stat.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,16 @@
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
+
+namespace {
+bool same_file_on_disk(int fd, const QString& path) {
+  struct stat open_st {};
+  struct stat path_st {};
+  if (fd < 0 || ::fstat(fd, &open_st) != 0) return false;
+  if (::stat(QFile::encodeName(path).constData(), &path_st) != 0) return false;
+  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+}  // namespace
 
 void Logger::debug(const QString& msg, bool exc_info) { manager_->write(LogManager::Level::DEBUG, msg, exc_info); }
 void Logger::info(const QString& msg, bool exc_info) { manager_->write(LogManager::Level::INFO, msg, exc_info); }
@@ -77,8 +88,9 @@ void LogManager::report_failure(const QString& reason) {
 }
 
 bool LogManager::open_locked(QString* err) {
-  // A log removed or moved away by someone else is started afresh, so its followers see new lines.
-  if (file_.isOpen() && QFileInfo::exists(path_)) return true;
+  // A log removed or rotated away by someone else (another process of ours) is started afresh, so
+  // new lines land in the live file that the log viewer follows.
+  if (file_.isOpen() && same_file_on_disk(file_.handle(), path_)) return true;
   if (file_.isOpen()) file_.close();
   const QFileInfo info(path_);
   if (!QDir().mkpath(info.absolutePath())) {

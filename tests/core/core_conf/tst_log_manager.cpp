@@ -82,6 +82,13 @@ void TestLogManager::removed_log_is_started_afresh() {
   const QString text = read_text(path);
   QVERIFY(text.contains("after"));
   QVERIFY(!text.contains("before"));
+  // Rotated by another writer: renamed away and a new file in its place.
+  QVERIFY(QFile::rename(path, path + ".1"));
+  LogManager other(path);
+  other.get_logger().info("other");
+  mgr.get_logger().info("again");
+  QVERIFY(read_text(path).contains("again"));
+  QVERIFY(!read_text(path + ".1").contains("again"));
 }
 
 void TestLogManager::default_path_is_below_home() {

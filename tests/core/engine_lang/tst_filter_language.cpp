@@ -243,6 +243,10 @@ void TestFilterLanguage::values_are_bound_never_spliced() {
   QVERIFY(c.params.contains(evil));
   QVERIFY(c.sql.contains("\"My col\""));
   QCOMPARE(db_.column_text("SELECT count(*) FROM t"), QString("7"));
+  // placeholder numbering never touches a quoted name that looks like one
+  const CompiledSql d = FilterCompiler::compile("col[p$1\"] == 5", {{"p$1\"", "BIGINT"}});
+  QVERIFY2(d.sql.contains("\"p$1\"\"\""), qPrintable(d.sql));
+  QCOMPARE(d.params, QVariantList({QVariant::fromValue<qint64>(5)}));
 }
 
 void TestFilterLanguage::unescaped_names_take_longest_match() {

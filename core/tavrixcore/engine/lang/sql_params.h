@@ -19,7 +19,9 @@ class SqlParams {
   // Values: qint64, double, QString (also for TIMESTAMP, as ISO text), or a null QVariant.
   QString add(const QVariant& value, const QString& sql_type);
   const QVariantList& values() const { return values_; }
-  CompiledSql finish(const QString& sql) const { return {sql, values_}; }
+  // The statement with the values it uses: placeholders of values that did not end up in the text
+  // (constants a function read at compile time) are dropped and the rest renumbered.
+  CompiledSql finish(const QString& sql) const;
 
  private:
   QVariantList values_;

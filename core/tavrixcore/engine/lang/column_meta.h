@@ -2,8 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <vector>
 
 #include "tavrixcore/engine/lang/lang_type.h"
+
+namespace tavrixcore::engine {
+struct ColumnMeta;
+}
 
 namespace tavrixcore::engine::lang {
 
@@ -19,6 +24,9 @@ struct ColumnMeta {
 };
 
 using ColumnMetaList = QList<ColumnMeta>;
+
+// The language view of an engine table's columns (DType-based metadata of TableHandle).
+ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns);
 
 // Index of the column named exactly `name`, -1 when absent.
 int find_column(const ColumnMetaList& columns, const QString& name);

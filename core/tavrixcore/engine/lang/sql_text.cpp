@@ -1,11 +1,9 @@
 #include "tavrixcore/engine/lang/sql_text.h"
 
+#include "tavrixcore/engine/sql_quote.h"
+
 namespace tavrixcore::engine::lang {
 
-QString qid(const QString& name) {
-  QString s = name;
-  s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + s + QLatin1Char('"');
-}
+QString qid(const QString& name) { return quote_identifier(name); }
 
 }  // namespace tavrixcore::engine::lang

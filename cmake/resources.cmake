@@ -52,7 +52,9 @@ function(tavrix_add_image_bundle target map_file svg_dir)
   set(work_dir "${CMAKE_CURRENT_BINARY_DIR}/rc_img_src")
   file(MAKE_DIRECTORY "${work_dir}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${map_file}")
+  # Drawings are filled in at configure time, so an edit of one must configure again.
   file(GLOB drawings CONFIGURE_DEPENDS "${svg_dir}/*.svg")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${drawings})
 
   file(STRINGS "${map_file}" lines)
   set(outputs "")

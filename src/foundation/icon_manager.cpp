@@ -1,24 +1,8 @@
 #include "foundation/icon_manager.h"
 
-#include <QLoggingCategory>
 #include <QPixmap>
-#include <exception>
 
-namespace {
-Q_LOGGING_CATEGORY(lc_icons, "tavrix.icons")
-
-QString current_error_text() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-}  // namespace
-
-IconManager::IconManager() = default;
+IconManager::IconManager() : logger(tavrixcore::log_manager_glbl().get_logger()) {}
 
 void IconManager::reset_icons() {
   const auto build = [this](IconBuild kind, const char* light, const char* dark) {
@@ -62,8 +46,7 @@ std::optional<QIcon> IconManager::get_icon_by_conn_path(const std::function<QStr
   try {
     return _get_icon(path_lookup());
   } catch (...) {
-    _warn(QStringLiteral("Icon not found for conn_type : ") + kind_text + QStringLiteral(" (") + current_error_text() +
-          QStringLiteral(")"));
+    logger.warning(QStringLiteral("Icon not found for conn_type : ") + kind_text, true);
     return std::nullopt;
   }
 }
@@ -91,13 +74,10 @@ std::optional<QIcon> IconManager::get_icon_by_region_kind(const std::function<Re
     if (path.isEmpty()) return std::nullopt;
     return _get_icon(path);
   } catch (...) {
-    _warn(QStringLiteral("Icon not found for region : ") + region_name + QStringLiteral(" (") + current_error_text() +
-          QStringLiteral(")"));
+    logger.warning(QStringLiteral("Icon not found for region : ") + region_name, true);
     return std::nullopt;
   }
 }
-
-void IconManager::_warn(const QString& msg) { qCWarning(lc_icons).noquote() << msg; }
 
 IconManager& icons_glbl() {
   static IconManager instance;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/icon_catalogue.h"
+#include "tavrixcore/core_conf/log_manager.h"
 
 // The one catalogue of the user interface's icons (icons_glbl()). Eager icons are public fields rebuilt by
 // reset_icons(); named icons are built on first read and cached until the next reset. Themed icons take the
@@ -37,6 +38,8 @@ class IconManager {
 
   // True while dark-theme images are wanted; written only by the main window, each time followed by reset_icons().
   bool is_dark_mode = true;
+  // The core's logger, for the two lookup warnings.
+  tavrixcore::Logger& logger;
 
 #define TAVRIX_DECLARE_EAGER(name, build, light, dark) QIcon name;
   TAVRIX_EAGER_ICONS(TAVRIX_DECLARE_EAGER)
@@ -50,7 +53,6 @@ class IconManager {
   // A new icon holding the image at path as a pixmap (normal mode, off state); nothing is cached.
   static QIcon _get_icon(const QString& path);
   QIcon _named_icon(std::optional<QIcon>& cache, const char* light_path, const char* dark_path);
-  void _warn(const QString& msg);
 
 #define TAVRIX_DECLARE_CACHE(name, light, dark) std::optional<QIcon> _##name;
   TAVRIX_NAMED_ICONS(TAVRIX_DECLARE_CACHE)

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/icon_manager.h"
+#include "tavrixcore/core_conf/log_manager.h"
 
 // The icon catalogue: eager and named icons in both themes, caching across resets, and the lookups by
 // connection kind and by region.
@@ -51,6 +52,12 @@ QList<EagerIcon> eager_icons() {
   TAVRIX_EAGER_ICONS(TAVRIX_TEST_EAGER)
 #undef TAVRIX_TEST_EAGER
   return list;
+}
+
+// The core log's text so far.
+QString log_text() {
+  QFile f(tavrixcore::log_manager_glbl().log_path());
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // Lower-case names of the connection kinds; their images are ":/rc/img/conn_types/<name>.png".
@@ -220,11 +227,14 @@ void TestIcons::conn_kind_icons_resolve() {
 
 void TestIcons::failed_conn_lookup_warns_once() {
   IconManager m;
-  QTest::failOnWarning(QRegularExpression(".*"));
-  QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Icon not found for conn_type : BOGUS \\(no such kind\\)$"));
+  const QString before = log_text();
   const auto icon = m.get_icon_by_conn_path([]() -> QString { throw std::invalid_argument("no such kind"); },
                                             QStringLiteral("BOGUS"));
   QVERIFY(!icon.has_value());
+  const QString added = log_text().mid(before.size());
+  QCOMPARE(added.count("Icon not found"), 1);
+  QVERIFY(added.contains(QRegularExpression(" WARNING \\[\\d+\\] Icon not found for conn_type : BOGUS\n")));
+  QVERIFY(added.contains("no such kind"));
 }
 
 void TestIcons::region_icons_data() {
@@ -247,10 +257,11 @@ void TestIcons::region_icons() {
   QFETCH(bool, large);
   QFETCH(QString, path);
   IconManager m;
-  QTest::failOnWarning(QRegularExpression(".*"));
+  const QString before = log_text();
   const auto k = IconManager::RegionKind(kind);
   QCOMPARE(IconManager::region_icon_path(k, large), path);
   const auto icon = m.get_icon_by_region_kind([k] { return k; }, "r1", large);
+  QCOMPARE(log_text(), before);
   if (path.isEmpty()) {
     QVERIFY(!icon.has_value());
     return;
@@ -262,11 +273,14 @@ void TestIcons::region_icons() {
 
 void TestIcons::failed_region_lookup_warns_once() {
   IconManager m;
-  QTest::failOnWarning(QRegularExpression(".*"));
-  QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Icon not found for region : us-east-1 \\(broken\\)$"));
+  const QString before = log_text();
   const auto icon = m.get_icon_by_region_kind([]() -> IconManager::RegionKind { throw std::runtime_error("broken"); },
                                               "us-east-1", false);
   QVERIFY(!icon.has_value());
+  const QString added = log_text().mid(before.size());
+  QCOMPARE(added.count("Icon not found"), 1);
+  QVERIFY(added.contains(QRegularExpression(" WARNING \\[\\d+\\] Icon not found for region : us-east-1\n")));
+  QVERIFY(added.contains("broken"));
 }
 
 void TestIcons::global_catalogue_is_one_instance() {

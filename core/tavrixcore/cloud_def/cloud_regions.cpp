@@ -1,6 +1,8 @@
 #include "tavrixcore/cloud_def/cloud_regions.h"
 
+#include "tavrixcore/api_k8s/k8s_config.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
@@ -35,6 +37,48 @@ std::shared_ptr<LocalContainerRegion> container_region_object() {
   return region;
 }
 
+TimedMutex& k8s_mutex() {
+  static TimedMutex m(QStringLiteral("k8s regions"));
+  return m;
+}
+
+QList<std::shared_ptr<K8sRegion>>& k8s_cache() {
+  static QList<std::shared_ptr<K8sRegion>> regions;
+  return regions;
+}
+
+QList<std::shared_ptr<K8sRegion>> reconcile_k8s_regions() {
+  // The configuration is read before the lock is taken.
+  QList<std::shared_ptr<K8sConfig>> configs;
+  for (const QVariantMap& m : core_conf_glbl().k8s_config_list.get()) {
+    try {
+      configs << K8sConfig::from_map(m);
+    } catch (const std::exception& e) {
+      log_manager_glbl().get_logger().warning(
+          QStringLiteral("Skipped an unreadable service sign-in: %1").arg(e.what()));
+    }
+  }
+  TimedLock lock(k8s_mutex());
+  QList<std::shared_ptr<K8sRegion>> out;
+  for (const auto& c : configs) {
+    std::shared_ptr<K8sRegion> region;
+    for (const auto& old : k8s_cache()) {
+      if (old->k8s_config()->hash_key() == c->hash_key()) {
+        region = old;
+        break;
+      }
+    }
+    if (region) {
+      if (!region->k8s_config()->same_settings(*c)) region->set_k8s_config(c);
+    } else {
+      region = std::make_shared<K8sRegion>(c);
+    }
+    out << region;
+  }
+  k8s_cache() = out;
+  return out;
+}
+
 }  // namespace
 
 std::shared_ptr<LocalRegion> CloudRegions::get_local_region() {
@@ -49,10 +93,13 @@ std::shared_ptr<LocalContainerRegion> CloudRegions::get_local_container_region()
 
 QList<std::shared_ptr<AWSRegion>> CloudRegions::get_aws_regions() { return aws_catalogue(); }
 
+QList<std::shared_ptr<K8sRegion>> CloudRegions::get_k8s_regions() { return reconcile_k8s_regions(); }
+
 QList<std::shared_ptr<CloudRegion>> CloudRegions::get_all_regions() {
   QList<std::shared_ptr<CloudRegion>> out;
   out << get_local_region();
   if (auto c = get_local_container_region()) out << c;
+  for (const auto& r : get_k8s_regions()) out << r;
   for (const auto& r : aws_catalogue()) out << r;
   return out;
 }
@@ -71,7 +118,8 @@ std::shared_ptr<CloudRegion> CloudRegions::find_with_hash_key(const QString& has
 }
 
 void CloudRegions::reset_region_list() {
-  // The local and AWS regions are fixed; the container region follows the configuration at each read.
+  // The local and AWS regions are fixed and the container region follows the configuration at each read.
+  reconcile_k8s_regions();
 }
 
 bool CloudRegions::are_region_lists_same(const QList<std::shared_ptr<CloudRegion>>& a,
@@ -83,6 +131,9 @@ bool CloudRegions::are_region_lists_same(const QList<std::shared_ptr<CloudRegion
       continue;
     }
     if (a.at(i)->hash_key() != b.at(i)->hash_key()) return false;
+    const auto* ka = dynamic_cast<const K8sRegion*>(a.at(i).get());
+    const auto* kb = dynamic_cast<const K8sRegion*>(b.at(i).get());
+    if (ka && kb && !ka->k8s_config()->same_settings(*kb->k8s_config())) return false;
   }
   return true;
 }

@@ -14,7 +14,7 @@ QJsonObject ActivityLog::to_json() const {
       {QStringLiteral("activity_username"),
        activity_username ? QJsonValue(*activity_username) : QJsonValue(QJsonValue::Null)},
       {QStringLiteral("log_time"),
-       log_time ? QJsonValue(log_time->toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null)},
+       log_time ? QJsonValue(log_time->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null)},
       {QStringLiteral("activity_state"), to_string(activity_state)},
       {QStringLiteral("is_comment"), is_comment},
       {QStringLiteral("is_sys_log"), is_sys_log},

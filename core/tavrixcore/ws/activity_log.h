@@ -21,7 +21,7 @@ struct ActivityLog {
   bool belongs_to(const QString& user_name) const;
   bool operator==(const ActivityLog&) const = default;
 
-  QJsonObject to_json() const;  // log_time as ISO 8601 with offset
+  QJsonObject to_json() const;  // log_time as ISO 8601 in UTC, so files read the same in every time zone
   // Throws InvalidInputError for malformed values.
   static ActivityLog from_json(const QJsonObject& o);
 };

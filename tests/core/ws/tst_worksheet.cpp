@@ -67,6 +67,7 @@ void TestWorksheet::activity_log_json_and_text() {
   ws.add_activity_log(a);
   ws.add_activity_log(b);
   QCOMPARE(ActivityLog::from_json(a.to_json()), a);
+  QVERIFY(a.to_json().value("log_time").toString().endsWith(QLatin1Char('Z')));
   QCOMPARE(ActivityLog::from_json(b.to_json()), b);
   QVERIFY(a.belongs_to(QStringLiteral("ann")));
   QVERIFY(!b.belongs_to(QStringLiteral("ann")));

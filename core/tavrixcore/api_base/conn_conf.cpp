@@ -52,7 +52,9 @@ ConnConf::~ConnConf() = default;
 
 ConnConfPtr ConnConf::copy_with_credentials(const QVariantMap& credentials) const {
   ConnConfPtr copy = clone();
-  for (auto it = credentials.cbegin(); it != credentials.cend(); ++it) copy->set_field(it.key(), it.value());
+  // Account credentials are applied to every kind; a kind keeps only the fields it has.
+  for (auto it = credentials.cbegin(); it != credentials.cend(); ++it)
+    if (copy->field_names().contains(it.key())) copy->set_field(it.key(), it.value());
   return copy;
 }
 

@@ -35,7 +35,8 @@ class ConnConf {
   bool operator==(const ConnConf& o) const { return conn_type == o.conn_type && same_source(o); }
   bool operator!=(const ConnConf& o) const { return !(*this == o); }
 
-  // A clone with the given fields replaced (credentials of a stored connection).
+  // A clone carrying the given credentials (an account's cloud_auth().to_dict()); keys that are not
+  // fields of this kind are left out.
   ConnConfPtr copy_with_credentials(const QVariantMap& credentials) const;
 
   // {"conn_type": "...", "type_name": "...", common fields, kind fields}; secrets protected.

@@ -148,7 +148,14 @@ void TestConnConf::keyword_construction_and_credentials() {
   const ConnConfPtr with = c->copy_with_credentials({{"user", "admin"}, {"password", "pw"}});
   QCOMPARE(std::dynamic_pointer_cast<RelationalConnConf>(with)->password, QStringLiteral("pw"));
   QCOMPARE(c->password, QString());
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, c->copy_with_credentials({{"token", "x"}}));
+  // An account's credentials go only where the kind has them.
+  S3ConnConf s3;
+  const QVariantMap account{{"aws_access_key_id", "AKIA1"}, {"aws_secret_access_key", "sk"}, {"aws_profile", "dev"}};
+  const auto s3_with = std::dynamic_pointer_cast<S3ConnConf>(s3.copy_with_credentials(account));
+  QCOMPARE(s3_with->aws_secret_access_key, QStringLiteral("sk"));
+  QVERIFY(s3.aws_secret_access_key.isEmpty());
+  LocalFileConnConf file(QStringLiteral("/d/a.csv"));
+  QVERIFY(*file.copy_with_credentials(account) == file);
 }
 
 void TestConnConf::equality_names_the_source() {

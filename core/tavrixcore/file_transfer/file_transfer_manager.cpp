@@ -155,6 +155,9 @@ OPResult FileTransferManager::copy_local_to_local() {
     const QFileInfo dest_info(dest);
     if (def_->skip_unmodified_files && dest_info.exists() && dest_info.size() == fs.file_size &&
         dest_info.lastModified().toMSecsSinceEpoch() / 1000.0 >= fs.file_epoch) {
+      // Counted as done, so that progress shown per file still reaches its end.
+      if (progress_callback_ && fs.file_size > 0)
+        progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
       continue;
     }
     if (!QDir().mkpath(dest_info.path()))
@@ -165,15 +168,13 @@ OPResult FileTransferManager::copy_local_to_local() {
       return OPResult::fail(QStringLiteral("Could not read %1").arg(src), in.errorString());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
       return OPResult::fail(QStringLiteral("Could not write %1").arg(dest), out.errorString());
-    qint64 done = 0;
     while (!in.atEnd()) {
       const QByteArray chunk = in.read(PACKAGE_SIZE);
       if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
         return OPResult::fail(QStringLiteral("Could not read %1").arg(src), in.errorString());
       if (out.write(chunk) != chunk.size())
         return OPResult::fail(QStringLiteral("Could not write %1").arg(dest), out.errorString());
-      done += chunk.size();
-      if (progress_callback_) progress_callback_(fs.file_path, done, {});
+      if (progress_callback_) progress_callback_(fs.file_path, chunk.size(), {});
       if (interrupted()) {
         out.close();
         out.remove();

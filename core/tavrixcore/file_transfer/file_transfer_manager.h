@@ -16,10 +16,13 @@ namespace tavrixcore {
 
 // Copies the files of a FileTransferDef. Each source path minus source_path_to_cut is recreated
 // under target_dir_path (folders with their sub-trees). get_ready() and transfer() are slow:
-// background jobs only; the progress callback runs on the calling thread, once per 1 MiB package.
+// background jobs only. The progress callback runs on the calling thread once per package of at most
+// 1 MiB, with the file's path as listed and the package's length; a skipped unchanged file is reported
+// once with its whole size.
 class FileTransferManager {
  public:
-  using ProgressCallback = std::function<void(const QString& file_path, qint64 transferred, const QVariantList& extra)>;
+  using ProgressCallback =
+      std::function<void(const QString& file_path, qint64 package_length, const QVariantList& extra)>;
 
   explicit FileTransferManager(std::shared_ptr<FileTransferDef> def, ProgressCallback progress_callback = {});
 

@@ -119,12 +119,15 @@ void TestFileTransfer::local_copy_recreates_tree_with_progress() {
   QVERIFY(QFileInfo::exists(base + "/out/data/nested/n.txt"));
   QVERIFY(QFileInfo::exists(base + "/out/single.txt"));
   QCOMPARE(m.handler().target_file_status_list.size(), 3);
-  // One call per 1 MiB package, with the path exactly as listed.
+  // One call per package of at most 1 MiB with its length, and the path exactly as listed.
   QList<qint64> big_calls;
-  for (const auto& c : calls)
+  qint64 total = 0;
+  for (const auto& c : calls) {
+    total += c.second;
     if (c.first == base + "/src/data/big.bin") big_calls << c.second;
-  QCOMPARE(big_calls,
-           (QList<qint64>{FileTransferManager::PACKAGE_SIZE, FileTransferManager::PACKAGE_SIZE * 2, big.size()}));
+  }
+  QCOMPARE(big_calls, (QList<qint64>{FileTransferManager::PACKAGE_SIZE, FileTransferManager::PACKAGE_SIZE, 10}));
+  QCOMPARE(total, big.size() + 6 + 6);
 }
 
 void TestFileTransfer::skip_unmodified_files() {
@@ -141,9 +144,12 @@ void TestFileTransfer::skip_unmodified_files() {
   };
   QVERIFY(FileTransferManager(make()).transfer().success);
   write_file(base + "/src/b.txt", "changed content");
-  FileTransferManager second(make());
+  qint64 reported = 0;
+  FileTransferManager second(make(), [&](const QString&, qint64 n, const QVariantList&) { reported += n; });
   QVERIFY(second.transfer().success);
   QCOMPARE(second.handler().target_file_status_list.size(), 1);
+  // The skipped file still counts as complete for progress.
+  QCOMPARE(reported, qint64(3 + 15));
   QFile b(base + "/out/src/b.txt");
   QVERIFY(b.open(QIODevice::ReadOnly));
   QCOMPARE(b.readAll(), QByteArray("changed content"));

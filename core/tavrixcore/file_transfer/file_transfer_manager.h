@@ -45,7 +45,7 @@ class FileTransferManager {
   std::atomic<FileTransferStatus> status_{FileTransferStatus::NOT_STARTED};
   TimedMutex run_mutex_{QStringLiteral("file transfer")};
   bool running_ = false;
-  bool ready_ = false;
+  std::atomic<bool> ready_{false};
   FileTransferHandler handler_;
 };
 

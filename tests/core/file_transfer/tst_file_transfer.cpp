@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 #include "support/test_support.h"
@@ -33,6 +35,7 @@ class TestFileTransfer : public QObject {
   void local_copy_recreates_tree_with_progress();
   void skip_unmodified_files();
   void worker_side_fails_honestly();
+  void second_run_while_one_runs_is_refused();
 };
 
 void TestFileTransfer::type_and_texts() {
@@ -165,6 +168,34 @@ void TestFileTransfer::worker_side_fails_honestly() {
   const OPResult r = m.transfer();
   QVERIFY(!r.success);
   QCOMPARE(r.error_code, OPResultErrorCode::NOT_SUPPORTED);
+}
+
+void TestFileTransfer::second_run_while_one_runs_is_refused() {
+  const QString base = tavrix_test::temp_dir(QStringLiteral("ft_busy"));
+  write_file(base + "/src/a.bin", QByteArray(10, 'a'));
+  auto def = std::make_shared<FileTransferDef>(FileTransferDef::Init{.source_conn_conf = local(),
+                                                                     .source_path_list = {base + "/src/a.bin"},
+                                                                     .source_path_to_cut = base + "/src",
+                                                                     .target_conn_conf = local(),
+                                                                     .target_dir_path = base + "/out"});
+  QSemaphore in_callback, release;
+  FileTransferManager m(def, [&](const QString&, qint64, const QVariantList&) {
+    in_callback.release();
+    release.acquire();
+  });
+  QVERIFY(m.get_ready().success);
+  OPResult first;
+  std::unique_ptr<QThread> t(QThread::create([&] { first = m.transfer(); }));
+  t->start();
+  QVERIFY(in_callback.tryAcquire(1, 10000));
+  QCOMPARE(m.status(), FileTransferStatus::IN_PROGRESS);
+  const OPResult second = m.get_ready();
+  QVERIFY(!second.success);
+  QCOMPARE(second.error_code, OPResultErrorCode::INVALID_INPUT);
+  release.release();
+  QVERIFY(t->wait(10000));
+  QVERIFY(first.success);
+  QCOMPARE(m.status(), FileTransferStatus::COMPLETED);
 }
 
 QTEST_GUILESS_MAIN(TestFileTransfer)

@@ -54,16 +54,28 @@ QString new_rows(const QString& inner, const QStringList& out_columns) {
       .arg(LABEL, POS, out_columns.join(", "), inner);
 }
 
-// A new column name that clashes gets ".1", ".2", ...
-QString unique_name(const QString& wanted, QSet<QString>& taken) {
+// Column names as DuckDB compares them: without regard to case.
+class NameSet {
+ public:
+  bool contains(const QString& name) const { return names_.contains(name.toLower()); }
+  void insert(const QString& name) { names_.insert(name.toLower()); }
+
+ private:
+  QSet<QString> names_;
+};
+
+// A new column name that clashes gets ".1", ".2", ...; an empty one (a value of empty text) is "(blank)".
+QString unique_name(const QString& wanted_name, NameSet& taken) {
+  const QString wanted = wanted_name.isEmpty() ? QStringLiteral("(blank)") : wanted_name;
   QString name = wanted;
-  for (int k = 1; taken.contains(name); ++k) name = wanted + QLatin1Char('.') + QString::number(k);
+  for (int k = 1; taken.contains(name) || name.startsWith(QLatin1String("__tvx_")); ++k)
+    name = wanted + QLatin1Char('.') + QString::number(k);
   taken.insert(name);
   return name;
 }
 
-QSet<QString> names_of(const StepTable& in) {
-  QSet<QString> out;
+NameSet names_of(const StepTable& in) {
+  NameSet out;
   for (const auto& c : in.columns) out.insert(c.name);
   return out;
 }
@@ -163,7 +175,7 @@ CompiledSql StepCompiler::rename_columns(const StepTable& in, const QList<QPair<
     if (map.contains(p.first)) bad(QStringLiteral("Column '%1' is renamed twice").arg(p.first));
     map.insert(p.first, p.second);
   }
-  QSet<QString> result;
+  NameSet result;
   QStringList list;
   for (const auto& c : in.columns) {
     const QString name = map.value(c.name, c.name);
@@ -237,8 +249,9 @@ CompiledSql StepCompiler::change_column_type(const StepTable& in, const QString&
   if (conv.isEmpty())
     bad(QStringLiteral("Column '%1' of type %2 cannot become %3").arg(column, to_string(from), column_type));
   // The first value that does not convert fails the step.
-  const QString failing = QStringLiteral("SELECT %1 FROM %2 WHERE %3 IS NOT NULL AND (%4) IS NULL ORDER BY %5 LIMIT 1")
-                              .arg(text_form_sql(x, from), qid(in.name), x, conv, POS);
+  // (an empty text is missing and becomes null)
+  const QString failing = QStringLiteral("SELECT %1 FROM %2 WHERE NOT %3 AND (%4) IS NULL ORDER BY %5 LIMIT 1")
+                              .arg(text_form_sql(x, from), qid(in.name), missing_sql(x, from), conv, POS);
   const auto rows = probe({failing, {}});
   if (!rows.isEmpty())
     bad(QStringLiteral("Value '%1' in column '%2' is not a%3 %4")
@@ -385,7 +398,7 @@ CompiledSql StepCompiler::split_column(const StepTable& in, const QString& colum
             .arg(column)
             .arg(count)
             .arg(MAX_NEW_COLUMNS));
-  QSet<QString> taken = names_of(in);
+  NameSet taken = names_of(in);
   QStringList list = quoted_columns(in);
   for (qint64 i = 0; i < count; ++i)
     list << QStringLiteral("(%1)[%2] AS %3")
@@ -408,7 +421,7 @@ CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
   }
   const QString partition = key_vals.join(", ");
   QStringList outer, out_names;
-  QSet<QString> taken;
+  NameSet taken;
   for (int i = 0; i < keys.size(); ++i) {
     outer << QStringLiteral("__k%1 AS %2").arg(i).arg(qid(keys[i]));
     out_names << qid(keys[i]);
@@ -507,7 +520,7 @@ CompiledSql StepCompiler::one_hot(const StepTable& in, const QString& column, co
   if (values.size() > MAX_NEW_COLUMNS)
     bad(QStringLiteral("Column '%1' has more than %2 distinct values").arg(column).arg(MAX_NEW_COLUMNS));
   SqlParams params;
-  QSet<QString> taken = names_of(in);
+  NameSet taken = names_of(in);
   QStringList list = quoted_columns(in);
   for (const auto& row : values) {
     const QString v = row.value(0);
@@ -521,7 +534,7 @@ CompiledSql StepCompiler::one_hot(const StepTable& in, const QString& column, co
 CompiledSql StepCompiler::categorical_map(const StepTable& in, const QString& column, const QString& suffix) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
-  QSet<QString> taken = names_of(in);
+  NameSet taken = names_of(in);
   const QString name = unique_name(column + "_" + suffix, taken);
   QStringList list = quoted_columns(in);
   list << QStringLiteral(
@@ -642,7 +655,7 @@ CompiledSql StepCompiler::join(const StepTable& left, const StepTable& right, co
               .arg(left_key, to_string(a), right_key, to_string(b)));
   }
   const bool same_key = !cross && left_key == right_key;
-  QSet<QString> taken = names_of(left);
+  NameSet taken = names_of(left);
   QStringList list;
   for (const auto& c : left.columns) {
     if (same_key && c.name == left_key && (tech == "right" || tech == "outer"))

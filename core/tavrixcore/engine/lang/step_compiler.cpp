@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/lang/aggregation.h"
 #include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/engine/lang/filter_compiler.h"
@@ -12,6 +13,7 @@
 #include "tavrixcore/engine/lang/sql_forms.h"
 #include "tavrixcore/engine/lang/sql_text.h"
 #include "tavrixcore/engine/lang/time_frequency.h"
+#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/timestamp.h"
 
 namespace tavrixcore::engine::lang {
@@ -121,6 +123,39 @@ QString lang_type_sql(LangType t) {
 }
 
 }  // namespace
+
+StepTable StepCompiler::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
+
+ProbeFn StepCompiler::probe_on(DbConnection& connection) {
+  return [&connection](const CompiledSql& q) {
+    QueryResult result = connection.query(q.sql, q.params);
+    const int columns = result.column_count();
+    for (int c = 0; c < columns; ++c)
+      if (result.column_type(c) != DUCKDB_TYPE_VARCHAR)
+        throw Error(QStringLiteral("Internal: probe column %1 is not text").arg(c));
+    QList<QStringList> rows;
+    while (Chunk chunk = result.fetch_chunk()) {
+      const qint64 n = chunk.size();
+      if (n == 0) break;
+      const qsizetype first = rows.size();
+      for (qint64 i = 0; i < n; ++i) rows.append(QStringList());
+      for (int c = 0; c < columns; ++c) {
+        duckdb_vector v = chunk.vector(c);
+        auto* data = static_cast<duckdb_string_t*>(duckdb_vector_get_data(v));
+        uint64_t* validity = duckdb_vector_get_validity(v);
+        for (qint64 i = 0; i < n; ++i) {
+          if (validity && !duckdb_validity_row_is_valid(validity, idx_t(i))) {
+            rows[first + i].append(QString());
+            continue;
+          }
+          duckdb_string_t& str = data[i];
+          rows[first + i].append(QString::fromUtf8(duckdb_string_t_data(&str), int(duckdb_string_t_length(str))));
+        }
+      }
+    }
+    return rows;
+  };
+}
 
 QString StepCompiler::decode_sql_code(const QString& code_block) {
   const QByteArray raw = code_block.trimmed().toLatin1();

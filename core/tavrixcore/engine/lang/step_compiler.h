@@ -10,6 +10,11 @@
 #include "tavrixcore/engine/lang/column_meta.h"
 #include "tavrixcore/engine/lang/sql_params.h"
 
+namespace tavrixcore::engine {
+class DbConnection;
+class TableHandle;
+}  // namespace tavrixcore::engine
+
 namespace tavrixcore::engine::lang {
 
 // The current worksheet table a step reads ("prev"): its raw name and visible columns. The table also
@@ -29,6 +34,10 @@ using ProbeFn = std::function<QList<QStringList>(const CompiledSql& query)>;
 class StepCompiler {
  public:
   inline static const int MAX_NEW_COLUMNS = 1000;
+
+  // Glue for the engine: a table version as compilers see it, and probes run on a connection.
+  static StepTable table_of(const TableHandle& table);
+  static ProbeFn probe_on(DbConnection& connection);
 
   static CompiledSql delete_columns(const StepTable& in, const QStringList& columns);
   static CompiledSql sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending);

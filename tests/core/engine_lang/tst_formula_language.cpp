@@ -260,10 +260,21 @@ void TestFormulaLanguage::catalogue_records() {
   QCOMPARE(all.first().name, QString("ADD"));
   QCOMPARE(all.first().param_entry(0), QStringList({"*!numbers", "Integer, Decimal", "numbers to add"}));
   QCOMPARE(all.last().name, QString("IN"));
+  // the help page the records point into
+  const QString url = FunctionCatalogue::help_url("ROUND");
+  QVERIFY2(url.startsWith("file://") && url.endsWith("/docs/formula.html#ROUND"), qPrintable(url));
+  FunctionCatalogue::write_help_page();
+  QFile page(FunctionCatalogue::help_page_path());
+  QVERIFY(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  QVERIFY(html.contains("id=\"ROUND\""));
+  QVERIFY(html.contains("LEFT(!text, !count) &rarr; Text"));
 }
 
 // The whole test runs in a zone away from UTC, so that NOW() and TODAY() show local time.
 int main(int argc, char** argv) {
+  QTemporaryDir home;  // the help page is written below the home folder
+  if (qEnvironmentVariableIsEmpty("TAVRIX_HOME")) qputenv("TAVRIX_HOME", home.path().toUtf8());
   qputenv("TZ", "America/New_York");
   tzset();
   QCoreApplication app(argc, argv);

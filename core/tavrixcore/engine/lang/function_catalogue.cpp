@@ -1,7 +1,15 @@
 #include "tavrixcore/engine/lang/function_catalogue.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
+#include <QUrl>
+
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
 
 #include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/engine/lang/expr_compiler.h"
@@ -677,6 +685,48 @@ const FuncDef* FunctionCatalogue::find(const QString& upper_name) {
   }();
   const auto it = index.constFind(upper_name);
   return it == index.constEnd() ? nullptr : &all()[*it];
+}
+
+QString FunctionCatalogue::help_page_path() { return CoreDef::CONFIG_HOME() + QStringLiteral("/docs/formula.html"); }
+
+QString FunctionCatalogue::help_url(const QString& name) {
+  return QUrl::fromLocalFile(help_page_path()).toString() + QLatin1Char('#') + name;
+}
+
+QString FunctionCatalogue::help_page_html() {
+  QString html = QStringLiteral(
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Formula functions</title></head><body>\n"
+      "<h1>Formula functions</h1>\n<p>Columns are written col[name]; parameters marked ! are required, * may "
+      "repeat.</p>\n");
+  QString category;
+  for (const FuncDef& f : all()) {
+    if (f.category != category) {
+      category = f.category;
+      html += QStringLiteral("<h2>%1</h2>\n").arg(category.toHtmlEscaped());
+    }
+    QStringList params;
+    for (int i = 0; i < f.params.size(); ++i) params << f.param_entry(i).first();
+    html += QStringLiteral("<h3 id=\"%1\">%1(%2) &rarr; %3</h3>\n<p>%4</p>\n<ul>\n")
+                .arg(f.name.toHtmlEscaped(), params.join(", ").toHtmlEscaped(), f.return_type.toHtmlEscaped(),
+                     f.description.toHtmlEscaped());
+    for (const FuncParam& p : f.params)
+      html += QStringLiteral("<li><b>%1</b> (%2): %3</li>\n")
+                  .arg(p.name.toHtmlEscaped(), p.types.toHtmlEscaped(), p.description.toHtmlEscaped());
+    html += QStringLiteral("</ul>\n");
+  }
+  return html + QStringLiteral("</body></html>\n");
+}
+
+void FunctionCatalogue::write_help_page() {
+  const QString path = help_page_path();
+  const QByteArray content = help_page_html().toUtf8();
+  QFile existing(path);
+  if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content) return;
+  existing.close();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+    throw Error(QStringLiteral("Could not write the formula help page %1").arg(path));
 }
 
 CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def, const ExprNodePtr& call) {

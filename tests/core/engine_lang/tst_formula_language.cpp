@@ -18,6 +18,7 @@ class TestFormulaLanguage : public QObject {
   void values();
   void errors_data();
   void errors();
+  void bad_format_fails_cleanly();
   void udf_calls_need_the_bridge();
   void now_is_local_wall_clock();
   void catalogue_records();
@@ -147,6 +148,11 @@ void TestFormulaLanguage::values_data() {
                                            << "2024-01-31 00:00:00|2024-01-31 00:00:00|2024-01-31 00:00:00|"
                                               "2024-01-31 00:00:00|2024-01-31 00:00:00|2024-01-31 00:00:00|"
                                               "2024-01-31 00:00:00";
+  QTest::newRow("text form keeps a fraction") << "TEXT(TO_DATE('2024-01-01T10:00:00.25'))"
+                                              << "2024-01-01 10:00:00.250000|2024-01-01 10:00:00.250000|"
+                                                 "2024-01-01 10:00:00.250000|2024-01-01 10:00:00.250000|"
+                                                 "2024-01-01 10:00:00.250000|2024-01-01 10:00:00.250000|"
+                                                 "2024-01-01 10:00:00.250000";
   QTest::newRow("DATE_FORMAT") << "DATE_FORMAT(col[day], '%Y/%m')"
                                << "2024/01|2024/01|NULL|2024/02|2023/12|2024/01|2024/03";
   // LOGIC
@@ -226,6 +232,12 @@ void TestFormulaLanguage::errors() {
     QCOMPARE(e.type_name(), type);
     QCOMPARE(e.position(), pos);
   }
+}
+
+void TestFormulaLanguage::bad_format_fails_cleanly() {
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("DATE_FORMAT(col[day], '%Q')"));
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("TO_DATE('x', '%Q')"));
+  QCOMPARE(run("TO_DATE('x', '%Y')"), QString("NULL|NULL|NULL|NULL|NULL|NULL|NULL"));
 }
 
 void TestFormulaLanguage::udf_calls_need_the_bridge() {

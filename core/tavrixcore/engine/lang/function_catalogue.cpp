@@ -138,6 +138,14 @@ QString time_unit(ExprCompiler& c, const Args& a, int i, const QString& fn, int 
   return u;  // from the fixed list above, safe to write into SQL
 }
 
+// DuckDB needs a constant format, and a prepared statement with a format read from a column brings the
+// process down (DuckDB 1.4.4); so the format must be written as a text value.
+void literal_format(ExprCompiler& c, const CompiledExpr& format, const QString& fn, int pos) {
+  if (format.constant.typeId() != QMetaType::QString)
+    c.fail("TypeError",
+           QStringLiteral("%1 at %2 needs the format written as a text value, e.g. '%Y-%m-%d'").arg(fn).arg(pos), pos);
+}
+
 CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b, const QString& fn, int pos,
                    QString* sa, QString* sb) {
   *sa = a.sql;
@@ -543,13 +551,20 @@ QList<FuncDef> build_catalogue() {
                   LangType::DateTime, a);
       });
   add("TO_DATE", D, "DateTime", "Reads a date from text, by format when given. Example: TO_DATE(col[day], '%d/%m/%Y')",
-      {P("!text", "Text", "text"), P("format", "Text", "strftime format")}, [](ExprCompiler&, const Args& a, int) {
-        if (a.size() > 1)
+      {P("!text", "Text", "text"), P("format", "Text", "strftime format")},
+      [](ExprCompiler& c, const Args& a, int pos) {
+        if (a.size() > 1) {
+          literal_format(c, a[1], "TO_DATE", pos);
           return ex(QStringLiteral("try_strptime(%1, %2)").arg(a[0].sql, a[1].sql), LangType::DateTime, a);
+        }
         return ex(DateTimeText::sql_any(a[0].sql), LangType::DateTime, a);
       });
   add("DATE_FORMAT", D, "Text", "Writes a date as text by format. Example: DATE_FORMAT(col[day], '%Y-%m')",
-      {P("!date", "DateTime", "date"), P("!format", "Text", "strftime format")}, text_fn("strftime", LangType::Text));
+      {P("!date", "DateTime", "date"), P("!format", "Text", "strftime format")},
+      [](ExprCompiler& c, const Args& a, int pos) {
+        literal_format(c, a[1], "DATE_FORMAT", pos);
+        return ex(QStringLiteral("strftime(%1, %2)").arg(a[0].sql, a[1].sql), LangType::Text, a);
+      });
   add("DATE_ADD", D, "DateTime", "Adds amount units (second ... year) to a date. Example: DATE_ADD(col[day], 7, 'day')",
       {P("!date", "DateTime", "date"), P("!amount", "Integer", "amount"),
        P("!unit", "Text", "second, minute, hour, day, week, month or year")},

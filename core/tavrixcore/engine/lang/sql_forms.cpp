@@ -25,8 +25,12 @@ QString text_form_sql(const QString& sql, LangType type) {
       return QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(sql);
     case LangType::Decimal:
       return QStringLiteral("CAST(CAST(%1 AS DOUBLE) AS VARCHAR)").arg(sql);
-    case LangType::DateTime:
-      return QStringLiteral("strftime(CAST(%1 AS TIMESTAMP), '%Y-%m-%d %H:%M:%S')").arg(sql);
+    case LangType::DateTime:  // the fraction only when there is one
+      return QStringLiteral(
+                 "CASE WHEN microsecond(CAST(%1 AS TIMESTAMP)) % 1000000 = 0 "
+                 "THEN strftime(CAST(%1 AS TIMESTAMP), '%Y-%m-%d %H:%M:%S') "
+                 "ELSE strftime(CAST(%1 AS TIMESTAMP), '%Y-%m-%d %H:%M:%S.%f') END")
+          .arg(sql);
     default:
       return QStringLiteral("CAST(%1 AS VARCHAR)").arg(sql);
   }

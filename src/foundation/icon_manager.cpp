@@ -41,14 +41,20 @@ QIcon IconManager::_get_icon(const QString& path) {
   return icon;
 }
 
-std::optional<QIcon> IconManager::get_icon_by_conn_path(const std::function<QString()>& path_lookup,
-                                                        const QString& kind_text) {
+std::optional<QIcon> IconManager::_get_icon_by_conn_path(const std::function<QString()>& path_lookup,
+                                                         const QString& kind_text) {
   try {
     return _get_icon(path_lookup());
   } catch (...) {
     logger.warning(QStringLiteral("Icon not found for conn_type : ") + kind_text, true);
     return std::nullopt;
   }
+}
+
+std::optional<QIcon> IconManager::get_icon_by_conn_type(tavrixcore::TVXConn conn_type) {
+  const int value = static_cast<int>(conn_type);
+  const QString text = tavrixcore::is_valid_tvx_conn(value) ? tavrixcore::to_string(conn_type) : QString::number(value);
+  return _get_icon_by_conn_path([conn_type] { return tavrixcore::TVXConnIcons::get_icon_path(conn_type); }, text);
 }
 
 QString IconManager::region_icon_path(RegionKind kind, bool large) {

@@ -7,6 +7,7 @@
 
 #include "foundation/icon_catalogue.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/tvx_conn.h"
 
 // The one catalogue of the user interface's icons (icons_glbl()). Eager icons are public fields rebuilt by
 // reset_icons(); named icons are built on first read and cached until the next reset. Themed icons take the
@@ -23,9 +24,9 @@ class IconManager {
   // Rebuilds the eager icons for the current is_dark_mode and empties every named icon's cache.
   void reset_icons();
 
-  // The icon of the image that path_lookup returns; none, with one warning "Icon not found for conn_type : "
-  // followed by kind_text, when the lookup or the build throws.
-  std::optional<QIcon> get_icon_by_conn_path(const std::function<QString()>& path_lookup, const QString& kind_text);
+  // The icon of a connection kind, from the image path the core gives for it; none, with one warning, when the
+  // core has no image for the kind.
+  std::optional<QIcon> get_icon_by_conn_type(tavrixcore::TVXConn conn_type);
 
   // The icon of a region of the given kind (large only changes the K8s image); none for RegionKind::OTHER.
   // kind_of is asked for the kind; when it throws, one warning "Icon not found for region : " + region_name
@@ -52,6 +53,9 @@ class IconManager {
  private:
   // A new icon holding the image at path as a pixmap (normal mode, off state); nothing is cached.
   static QIcon _get_icon(const QString& path);
+  // The icon of the image that path_lookup returns; none, with one warning "Icon not found for conn_type : "
+  // followed by kind_text, when the lookup or the build throws.
+  std::optional<QIcon> _get_icon_by_conn_path(const std::function<QString()>& path_lookup, const QString& kind_text);
   QIcon _named_icon(std::optional<QIcon>& cache, const char* light_path, const char* dark_path);
 
 #define TAVRIX_DECLARE_CACHE(name, light, dark) std::optional<QIcon> _##name;

@@ -5,6 +5,7 @@
 
 #include "foundation/icon_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/tvx_conn.h"
 
 // The icon catalogue: eager and named icons in both themes, caching across resets, and the lookups by
 // connection kind and by region.
@@ -59,12 +60,6 @@ QString log_text() {
   QFile f(tavrixcore::log_manager_glbl().log_path());
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-
-// Lower-case names of the connection kinds; their images are ":/rc/img/conn_types/<name>.png".
-const QStringList conn_kind_names{"local_file", "node_file",     "in_memory",  "s3",       "postgresql",  "mysql",
-                                  "snowflake",  "redshift",      "sqlite",     "trino",    "dremio",      "oracle",
-                                  "mssql",      "elasticsearch", "opensearch", "dynamodb", "cockroachdb", "hana",
-                                  "athena",     "teradata",      "db2",        "cloudera", "hive",        "custom_db"};
 
 }  // namespace
 
@@ -209,32 +204,36 @@ void TestIcons::shared_images_give_separate_icons() {
 }
 
 void TestIcons::conn_kind_icons_resolve_data() {
-  QTest::addColumn<QString>("kind");
-  for (const QString& k : conn_kind_names) QTest::newRow(qPrintable(k)) << k;
+  QTest::addColumn<int>("kind");
+  QCOMPARE(tavrixcore::all_tvx_conns().size(), 24);
+  for (tavrixcore::TVXConn k : tavrixcore::all_tvx_conns())
+    QTest::newRow(qPrintable(tavrixcore::to_string(k))) << int(k);
 }
 
 void TestIcons::conn_kind_icons_resolve() {
-  QFETCH(QString, kind);
+  QFETCH(int, kind);
+  const auto k = tavrixcore::TVXConn(kind);
   IconManager m;
-  const QString path = ":/rc/img/conn_types/" + kind + ".png";
-  const auto icon = m.get_icon_by_conn_path([&] { return path; }, kind.toUpper());
+  const QString before = log_text();
+  const QString path = ":/rc/img/conn_types/" + tavrixcore::lower_name(k) + ".png";
+  QVERIFY(QFile::exists(path));
+  const auto icon = m.get_icon_by_conn_type(k);
   QVERIFY(icon.has_value());
   QVERIFY(!icon->isNull());
   QCOMPARE(drawn(*icon, path), image_of(path));
   // No caching: each lookup builds a new icon.
-  QVERIFY(m.get_icon_by_conn_path([&] { return path; }, kind.toUpper())->cacheKey() != icon->cacheKey());
+  QVERIFY(m.get_icon_by_conn_type(k)->cacheKey() != icon->cacheKey());
+  QCOMPARE(log_text(), before);
 }
 
 void TestIcons::failed_conn_lookup_warns_once() {
   IconManager m;
   const QString before = log_text();
-  const auto icon = m.get_icon_by_conn_path([]() -> QString { throw std::invalid_argument("no such kind"); },
-                                            QStringLiteral("BOGUS"));
+  const auto icon = m.get_icon_by_conn_type(tavrixcore::TVXConn(99));
   QVERIFY(!icon.has_value());
   const QString added = log_text().mid(before.size());
   QCOMPARE(added.count("Icon not found"), 1);
-  QVERIFY(added.contains(QRegularExpression(" WARNING \\[\\d+\\] Icon not found for conn_type : BOGUS\n")));
-  QVERIFY(added.contains("no such kind"));
+  QVERIFY(added.contains(QRegularExpression(" WARNING \\[\\d+\\] Icon not found for conn_type : 99\n")));
 }
 
 void TestIcons::region_icons_data() {

@@ -237,6 +237,9 @@ void TestFormulaLanguage::errors() {
 void TestFormulaLanguage::bad_format_fails_cleanly() {
   QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("DATE_FORMAT(col[day], '%Q')"));
   QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("TO_DATE('x', '%Q')"));
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("REPEAT('x', 2000000000)"));
+  QCOMPARE(run("REPEAT('ab', 2) + PAD_LEFT('7', 3, '0')"),
+           QString("abab007|abab007|abab007|abab007|abab007|abab007|abab007"));
   QCOMPARE(run("TO_DATE('x', '%Y')"), QString("NULL|NULL|NULL|NULL|NULL|NULL|NULL"));
 }
 

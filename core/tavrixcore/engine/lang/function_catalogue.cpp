@@ -709,6 +709,21 @@ const FuncDef* FunctionCatalogue::find(const QString& upper_name) {
   return it == index.constEnd() ? nullptr : &all()[*it];
 }
 
+QList<TVXFunction> FunctionCatalogue::records() {
+  QList<TVXFunction> out;
+  for (const FuncDef& f : all()) {
+    TVXFunction r;
+    r.name = f.name;
+    r.category = f.category;
+    r.description = f.description;
+    r.return_type = f.return_type;
+    r.help_url = help_url(f.name);
+    for (int i = 0; i < f.params.size(); ++i) r.arr_param.append(f.param_entry(i));
+    out.append(r);
+  }
+  return out;
+}
+
 QString FunctionCatalogue::help_page_path() { return CoreDef::CONFIG_HOME() + QStringLiteral("/docs/formula.html"); }
 
 QString FunctionCatalogue::help_url(const QString& name) {

@@ -87,6 +87,11 @@ QString probe_one(const ProbeFn& probe, const CompiledSql& q) {
   return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first();
 }
 
+QStringList probe_one_row(const ProbeFn& probe, const CompiledSql& q) {
+  const auto rows = probe(q);
+  return rows.isEmpty() ? QStringList() : rows.first();
+}
+
 std::optional<bool> bool_text(const QString& text) {
   const QString t = text.trimmed().toLower();
   if (t == "true" || t == "yes" || t == "t" || t == "y" || t == "1") return true;
@@ -444,10 +449,10 @@ CompiledSql StepCompiler::split_column(const StepTable& in, const QString& colum
 }
 
 CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
-                                   const QList<QPair<QString, QStringList>>& aggregations) {
+                                   const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe) {
   if (keys.isEmpty()) bad(QStringLiteral("Group by: no column to group by"));
   if (aggregations.isEmpty()) bad(QStringLiteral("Group by: no aggregation given"));
-  QStringList key_vals, key_names, not_null, src_cols;
+  QStringList key_vals, not_null, src_cols;
   for (int i = 0; i < keys.size(); ++i) {
     const ColumnMeta& k = need(in, keys[i]);
     key_vals << QStringLiteral("__k%1").arg(i);
@@ -462,7 +467,11 @@ CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
     out_names << qid(keys[i]);
     taken.insert(keys[i]);
   }
-  int v = 0;
+  struct Out {
+    QString code, val, name;
+    LangType type;
+  };
+  QList<Out> outs;
   QStringList stage2;  // the mad deviations need the group mean first
   for (const auto& agg : aggregations) {
     const ColumnMeta& c = need(in, agg.first);
@@ -472,20 +481,42 @@ CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
       const QString name = c.name + "_" + code;
       if (taken.contains(name)) bad(QStringLiteral("Group by: output column '%1' would appear twice").arg(name));
       taken.insert(name);
-      const QString val = QStringLiteral("__v%1").arg(v++);
+      const QString val = QStringLiteral("__v%1").arg(outs.size());
       src_cols << QStringLiteral("%1 AS %2").arg(value_sql(c), val);
       QString over = val;
       if (code == "mad") {
         stage2 << QStringLiteral("%1 AS %2_dev").arg(Aggregation::mad_deviation(val, c.lang_type(), partition), val);
         over = val + "_dev";
       }
-      outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(code, over, c.lang_type()), qid(name));
-      out_names << qid(name);
+      outs.append({code, over, name, c.lang_type()});
     }
   }
   const QString src =
       QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(src_cols.join(", "), qid(in.name), not_null.join(" AND "));
   const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
+  // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE.
+  QList<int> checked;
+  QStringList check_aggs, check_flags;
+  for (int i = 0; i < outs.size(); ++i) {
+    if (outs[i].type != LangType::Integer || (outs[i].code != "sum" && outs[i].code != "prod")) continue;
+    checked << i;
+    const QString wide = outs[i].code == "sum" ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
+                                               : QStringLiteral("product(CAST(%1 AS DOUBLE))").arg(outs[i].val);
+    check_aggs << QStringLiteral("%1 AS __c%2").arg(wide).arg(i);
+    check_flags << QStringLiteral("CAST(coalesce(max(abs(CAST(__c%1 AS DOUBLE))) >= 9.2e18, false) AS VARCHAR)").arg(i);
+  }
+  if (probe && !checked.isEmpty()) {
+    const QStringList flags =
+        probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
+                                  .arg(check_flags.join(", "), check_aggs.join(", "), staged, partition),
+                              {}});
+    for (int k = 0; k < checked.size(); ++k)
+      if (flags.value(k) == "true") outs[checked[k]].type = LangType::Decimal;
+  }
+  for (const Out& o : outs) {
+    outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type), qid(o.name));
+    out_names << qid(o.name);
+  }
   QStringList order;
   for (const auto& k : key_vals) order << k + " ASC NULLS LAST";
   const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __ord, %2 FROM (%3) GROUP BY %4")

@@ -52,8 +52,9 @@ class StepCompiler {
                                    const QVariant& new_value);
   static CompiledSql split_column(const StepTable& in, const QString& column, const QString& split_using,
                                   int number_of_splits, const ProbeFn& probe);
+  // With a probe, integer sums and products that overflow BIGINT become DOUBLE columns.
   static CompiledSql group_by(const StepTable& in, const QStringList& keys,
-                              const QList<QPair<QString, QStringList>>& aggregations);
+                              const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe = {});
   static CompiledSql time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
                                  const QString& agg_method, const QString& frequency, const ProbeFn& probe);
   static CompiledSql one_hot(const StepTable& in, const QString& column, const QString& prefix, const ProbeFn& probe);

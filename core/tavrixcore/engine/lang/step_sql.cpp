@@ -80,7 +80,7 @@ CompiledSql StepSql::compile(const Step& s, const StepTable& in, const ProbeFn& 
       for (const auto& e : agg_map.entries())
         aggs.append({e.first, e.second.typeId() == QMetaType::QString ? QStringList{e.second.toString()}
                                                                       : e.second.toStringList()});
-      return StepCompiler::group_by(in, texts(s, StepParam::COLUMN_LIST), aggs);
+      return StepCompiler::group_by(in, texts(s, StepParam::COLUMN_LIST), aggs, probe);
     }
     case StepType::TIME_SAMPLE:
       return StepCompiler::time_sample(

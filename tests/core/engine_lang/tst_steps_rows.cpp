@@ -28,6 +28,7 @@ class TestStepsRows : public QObject {
   void join_data();
   void join();
   void quick_pivot_codes();
+  void empty_tables();
 
  private:
   DuckTestDb db_;
@@ -481,6 +482,26 @@ void TestStepsRows::quick_pivot_codes() {
   } catch (const InvalidInputError& e) {
     QCOMPARE(e.message(), QString("Unknown Aggregation function for quick pivot: Mode"));
   }
+}
+
+void TestStepsRows::empty_tables() {
+  QCOMPARE(db_.exec("CREATE TABLE e AS SELECT * FROM t WHERE false"), QString());
+  const StepTable e = runner_.table("e");
+  const ProbeFn p = runner_.probe();
+  const QList<CompiledSql> steps = {StepCompiler::run_filter(e, "col[qty] > 1"),
+                                    StepCompiler::sort(e, {"qty", "name"}, {true, false}),
+                                    StepCompiler::group_by(e, {"name"}, {{"qty", {"sum", "mad"}}}, p),
+                                    StepCompiler::time_sample(e, "day", "qty", "sum", "D", p),
+                                    StepCompiler::one_hot(e, "name", "n", p),
+                                    StepCompiler::split_column(e, "name", ",", -1, p),
+                                    StepCompiler::categorical_map(e, "name", "c"),
+                                    StepCompiler::handle_missing(e, "average", {"qty"}, {}, p),
+                                    StepCompiler::change_column_type(e, "name", "Date Time", p),
+                                    StepCompiler::run_formula(e, "z", "CUMSUM(col[qty])"),
+                                    StepCompiler::join(e, runner_.table("r"), "id", "id", "outer", "_right", true)};
+  for (const CompiledSql& q : steps)
+    QVERIFY2(runner_.run(q).rows.isEmpty() || q.sql.contains("FULL OUTER"), qPrintable(q.sql));
+  QCOMPARE(runner_.run(StepCompiler::handle_missing(e, "average", {"qty"}, {}, p)).types[3], QString("BIGINT"));
 }
 
 QTEST_GUILESS_MAIN(TestStepsRows)

@@ -644,7 +644,7 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
         const QString mean =
             probe_one(probe, {QStringLiteral("SELECT CAST(avg(%1) AS VARCHAR) FROM %2").arg(x, qid(in.name)), {}});
         const double m = mean.toDouble();
-        if (!mean.isNull() && m == std::trunc(m))
+        if (mean.isNull() || m == std::trunc(m))
           filled = QStringLiteral("coalesce(%1, CAST(%2 AS BIGINT))").arg(x, fill);
         else
           filled = QStringLiteral("coalesce(CAST(%1 AS DOUBLE), %2)").arg(x, fill);

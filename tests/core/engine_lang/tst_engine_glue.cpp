@@ -29,9 +29,14 @@ void TestEngineGlue::step_chain_on_engine_connection() {
   QCOMPARE(t1.columns[1].lang_type(), LangType::Decimal);
 
   const CompiledSql filter = StepCompiler::run_filter(t1, "col[price] > 1.75 or col[city] == BLANK");
-  con.execute("CREATE TABLE w_v2 AS " + filter.sql, filter.params);
+  QVERIFY(filter.renumber);  // rows in order, positions still the old ones
+  con.execute("CREATE TABLE stage AS " + filter.sql, filter.params);
+  con.execute(
+      "CREATE TABLE w_v2 AS SELECT __tvx_label, rowid::BIGINT AS __tvx_pos, * EXCLUDE (__tvx_label, __tvx_pos) "
+      "FROM stage");
   auto v2 = TableHandle::adopt(con, "w_v2");
   QCOMPARE(v2->row_count(), 2);
+  QCOMPARE(con.query_int("SELECT __tvx_label AS l FROM w_v2 WHERE __tvx_pos = 1"), 3);
 
   const CompiledSql hot = StepCompiler::one_hot(StepCompiler::table_of(*v1), "city", "c", StepCompiler::probe_on(con));
   con.execute("CREATE TABLE w_v3 AS " + hot.sql, hot.params);

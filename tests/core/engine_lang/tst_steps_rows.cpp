@@ -96,7 +96,8 @@ void TestStepsRows::run_filter() {
   StepResult r = runner_.run(StepCompiler::run_filter(t_, "col[qty] > 0 and col[name] != 'Rome'"));
   QCOMPARE(r.labels.join(","), QString("0,5,6"));
   // labels survive a sort followed by a filter (positions renumbered each time)
-  QCOMPARE(db_.exec("CREATE TABLE sorted AS " + StepCompiler::sort(t_, {"qty"}, {false}).sql), QString());
+  runner_.run(StepCompiler::sort(t_, {"qty"}, {false}));
+  QCOMPARE(db_.exec("CREATE TABLE sorted AS SELECT * FROM out"), QString());
   r = runner_.run(StepCompiler::run_filter(runner_.table("sorted"), "col[qty] < 13"));
   QCOMPARE(r.labels.join(","), QString("0,5,6,3,4"));
   r = runner_.run(StepCompiler::run_filter(t_, "col[qty] > 1000"));

@@ -43,9 +43,15 @@ QString keep_rows(const StepTable& in, const QStringList& select_list, const QSt
   const QString list = select_list.isEmpty() ? QString() : QStringLiteral(", ") + select_list.join(", ");
   if (where.isEmpty() && order.isEmpty())
     return QStringLiteral("SELECT %1, %2%3 FROM %4 ORDER BY %2").arg(LABEL, POS, list, qid(in.name));
+  // rows in their new order with their old positions: the result is marked renumber
   const QString by = order.isEmpty() ? POS : order;
-  return QStringLiteral("SELECT %1, CAST(row_number() OVER (ORDER BY %2) - 1 AS BIGINT) AS %3%4 FROM %5%6 ORDER BY 2")
-      .arg(LABEL, by, POS, list, qid(in.name), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+  return QStringLiteral("SELECT %1, %2%3 FROM %4%5 ORDER BY %6")
+      .arg(LABEL, POS, list, qid(in.name), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, by);
+}
+
+CompiledSql renumbered(CompiledSql q) {
+  q.renumber = true;
+  return q;
 }
 
 // New rows numbered 0..n-1: `inner` yields the output columns and a leading "__ord" column giving the order.
@@ -191,13 +197,13 @@ CompiledSql StepCompiler::sort(const StepTable& in, const QStringList& columns, 
     order << QStringLiteral("%1 %2 NULLS LAST").arg(value_sql(c), asc ? "ASC" : "DESC");
   }
   order << POS;  // stable
-  return {keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}};
+  return renumbered({keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}});
 }
 
 CompiledSql StepCompiler::run_filter(const StepTable& in, const QString& expression) {
   SqlParams params;
   const QString where = FilterCompiler::compile(expression, in.columns, params);
-  return params.finish(keep_rows(in, quoted_columns(in), where));
+  return renumbered(params.finish(keep_rows(in, quoted_columns(in), where)));
 }
 
 CompiledSql StepCompiler::rename_column(const StepTable& in, const QString& from, const QString& to) {
@@ -621,7 +627,7 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
     QStringList any;
     for (const auto& c : in.columns)
       if (listed(c)) any << missing_sql(value_sql(c), c.lang_type());
-    return {keep_rows(in, quoted_columns(in), QStringLiteral("NOT (%1)").arg(any.join(" OR "))), {}};
+    return renumbered({keep_rows(in, quoted_columns(in), QStringLiteral("NOT (%1)").arg(any.join(" OR "))), {}});
   }
   if (tech == "polynomial")
     throw NotSupportedError(QStringLiteral("Polynomial interpolation of missing values runs on a Cloud Worker"));

@@ -28,8 +28,9 @@ struct StepTable {
 // a null cell comes back as a null QString.
 using ProbeFn = std::function<QList<QStringList>(const CompiledSql& query)>;
 
-// Step compilers: each returns one SELECT that yields __tvx_label, __tvx_pos (0..n-1, in order) and the
-// output columns, ordered by __tvx_pos, for the engine to write as the next table version. Bad
+// Step compilers: each returns one SELECT that yields __tvx_label, __tvx_pos and the output columns in the
+// new row order, for the engine to write as the next table version; CompiledSql::renumber says whether
+// __tvx_pos still needs renumbering (filters, sorts, deleted rows) or already holds 0..n-1. Bad
 // parameters throw InvalidInputError (FilterError/FormulaError for expressions) naming the step and column.
 class StepCompiler {
  public:

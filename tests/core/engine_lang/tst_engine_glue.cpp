@@ -1,7 +1,9 @@
 #include <QtTest>
 
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/lang/step_compiler.h"
+#include "tavrixcore/engine/lang/user_sql_check.h"
 #include "tavrixcore/engine/table_handle.h"
 
 using namespace tavrixcore::engine;
@@ -12,6 +14,8 @@ class TestEngineGlue : public QObject {
   Q_OBJECT
  private slots:
   void step_chain_on_engine_connection();
+  void user_sql_must_be_one_select_data();
+  void user_sql_must_be_one_select();
 };
 
 void TestEngineGlue::step_chain_on_engine_connection() {
@@ -49,6 +53,56 @@ void TestEngineGlue::step_chain_on_engine_connection() {
   QCOMPARE(rows.size(), 4);
   QVERIFY(rows[1][0].isNull());
   QCOMPARE(rows[2][0], QString("Rome"));
+}
+
+void TestEngineGlue::user_sql_must_be_one_select_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("error");  // "" = accepted
+  QTest::newRow("select") << "SELECT * FROM data WHERE x > 1"
+                          << "";
+  QTest::newRow("trailing semicolon") << "SELECT x FROM data;"
+                                      << "";
+  QTest::newRow("with") << "WITH a AS (SELECT x FROM data) SELECT * FROM a"
+                        << "";
+  QTest::newRow("two selects") << "SELECT 1; SELECT 2"
+                               << "Only a single SELECT query is allowed";
+  QTest::newRow("select then drop") << "SELECT 1; DROP TABLE data"
+                                    << "Only a single SELECT query is allowed";
+  QTest::newRow("drop") << "DROP TABLE data"
+                        << "Only a single SELECT query is allowed";
+  QTest::newRow("insert") << "INSERT INTO data VALUES (1)"
+                          << "Only a single SELECT query is allowed";
+  QTest::newRow("copy") << "COPY data TO '/tmp/x.csv'"
+                        << "Only a single SELECT query is allowed";
+  QTest::newRow("attach") << "ATTACH '/tmp/x.db'"
+                          << "Only a single SELECT query is allowed";
+  QTest::newRow("set") << "SET threads = 1"
+                       << "Only a single SELECT query is allowed";
+  QTest::newRow("create as") << "CREATE TABLE y AS SELECT * FROM data"
+                             << "Only a single SELECT query is allowed";
+  QTest::newRow("comment only") << "-- nothing"
+                                << "Empty SQL query";
+  QTest::newRow("syntax") << "SELEC 1"
+                          << "syntax error";
+  QTest::newRow("unknown table") << "SELECT * FROM other"
+                                 << "other";
+}
+
+void TestEngineGlue::user_sql_must_be_one_select() {
+  QFETCH(QString, sql);
+  QFETCH(QString, error);
+  duckdb_database raw = nullptr;
+  QVERIFY(duckdb_open(nullptr, &raw) == DuckDBSuccess);
+  auto db = std::make_shared<Database>(raw, QString());
+  DbConnection con(db);
+  con.execute("CREATE TABLE data AS SELECT 1 AS x");
+  try {
+    UserSqlCheck::check_single_select(con, sql);
+    QVERIFY2(error.isEmpty(), "expected a refusal");
+  } catch (const tavrixcore::Error& e) {
+    QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+  }
+  QCOMPARE(con.query_int("SELECT count(*) FROM data"), 1);  // nothing ran
 }
 
 QTEST_GUILESS_MAIN(TestEngineGlue)

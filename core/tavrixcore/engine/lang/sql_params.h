@@ -16,7 +16,7 @@ struct CompiledSql {
   bool renumber = false;
 };
 
-// Collects bound values while SQL text is built. Placeholders are numbered, so a piece of text that
+// Collects bound values while SQL text is built. Placeholders are numbered, so a fragment of text that
 // holds one may be repeated freely.
 class SqlParams {
  public:

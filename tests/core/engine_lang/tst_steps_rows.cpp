@@ -369,10 +369,12 @@ void TestStepsRows::handle_missing_data() {
                                << "day=2024-01-01 00:00:00|2024-01-02 10:00:00|2000-01-01 00:00:00|2024-02-01 00:00:00|"
                                   "2023-12-31 23:59:59|2024-01-01 00:00:00|2024-03-01 00:00:00"
                                << "TIMESTAMP";
-  QTest::newRow("custom all skips misfits") << "custom" << QStringList{} << QVariant("0")
-                                            << "flag=true|false|false|true|"
-                                               "false|true|false"
-                                            << "BOOLEAN";
+  QTest::newRow("custom for all columns must fit each")
+      << "custom" << QStringList{} << QVariant("0") << "ERR:does not fit column 'day'"
+      << "";
+  QTest::newRow("custom bool") << "custom" << QStringList{"flag"} << QVariant("yes")
+                               << "flag=true|false|true|true|false|true|false"
+                               << "BOOLEAN";
   QTest::newRow("unknown technique") << "median" << QStringList{} << none << "ERR:Unknown technique"
                                      << "";
 }

@@ -691,10 +691,6 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
         ok = false;
       }
       if (!ok) {
-        if (all) {  // columns the value does not fit are left alone when none were named
-          list << qid(c.name);
-          continue;
-        }
         bad(QStringLiteral("Value '%1' does not fit column '%2' (%3)").arg(text, c.name, to_string(t)));
       }
       const QString x = value_sql(c);

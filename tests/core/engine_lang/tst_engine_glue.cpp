@@ -2,7 +2,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
-#include "tavrixcore/engine/lang/step_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/lang/user_sql_check.h"
 #include "tavrixcore/engine/table_handle.h"
 
@@ -27,12 +27,12 @@ void TestEngineGlue::step_chain_on_engine_connection() {
   con.execute(R"(CREATE TABLE w_v1 AS SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, city, price FROM (VALUES
       (0, 'Paris', 1.5::DECIMAL(9,2)), (1, NULL, 2.0), (2, 'Rome', NULL), (3, 'Paris', 4.25)) v(i, city, price))");
   auto v1 = TableHandle::adopt(con, "w_v1");
-  const StepTable t1 = StepCompiler::table_of(*v1);
+  const StepTable t1 = StepQueries::table_of(*v1);
   QCOMPARE(t1.columns.size(), 2);
   QCOMPARE(t1.columns[0].lang_type(), LangType::Text);
   QCOMPARE(t1.columns[1].lang_type(), LangType::Decimal);
 
-  const CompiledSql filter = StepCompiler::run_filter(t1, "col[price] > 1.75 or col[city] == BLANK");
+  const CompiledSql filter = StepQueries::run_filter(t1, "col[price] > 1.75 or col[city] == BLANK");
   QVERIFY(filter.renumber);  // rows in order, positions still the old ones
   con.execute("CREATE TABLE stage AS " + filter.sql, filter.params);
   con.execute(
@@ -42,14 +42,14 @@ void TestEngineGlue::step_chain_on_engine_connection() {
   QCOMPARE(v2->row_count(), 2);
   QCOMPARE(con.query_int("SELECT __tvx_label AS l FROM w_v2 WHERE __tvx_pos = 1"), 3);
 
-  const CompiledSql hot = StepCompiler::one_hot(StepCompiler::table_of(*v1), "city", "c", StepCompiler::probe_on(con));
+  const CompiledSql hot = StepQueries::one_hot(StepQueries::table_of(*v1), "city", "c", StepQueries::probe_on(con));
   con.execute("CREATE TABLE w_v3 AS " + hot.sql, hot.params);
   auto v3 = TableHandle::adopt(con, "w_v3");
   QCOMPARE(v3->column_names(), QStringList({"city", "price", "c_Paris", "c_Rome"}));
   QCOMPARE(con.query_int("SELECT sum(c_Paris) FROM w_v3"), 2);
 
   // probes bring nulls back as null texts
-  const auto rows = StepCompiler::probe_on(con)({"SELECT city FROM w_v1 ORDER BY __tvx_pos", {}});
+  const auto rows = StepQueries::probe_on(con)({"SELECT city FROM w_v1 ORDER BY __tvx_pos", {}});
   QCOMPARE(rows.size(), 4);
   QVERIFY(rows[1][0].isNull());
   QCOMPARE(rows[2][0], QString("Rome"));

@@ -32,7 +32,7 @@ using ProbeFn = std::function<QList<QStringList>(const CompiledSql& query)>;
 // new row order, for the engine to write as the next table version; CompiledSql::renumber says whether
 // __tvx_pos still needs renumbering (filters, sorts, deleted rows) or already holds 0..n-1. Bad
 // parameters throw InvalidInputError (FilterError/FormulaError for expressions) naming the step and column.
-class StepCompiler {
+class StepQueries {
  public:
   inline static const int MAX_NEW_COLUMNS = 1000;
 

@@ -1,4 +1,4 @@
-#include "tavrixcore/engine/lang/step_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -135,9 +135,9 @@ QString lang_type_sql(LangType t) {
 
 }  // namespace
 
-StepTable StepCompiler::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
+StepTable StepQueries::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
 
-ProbeFn StepCompiler::probe_on(DbConnection& connection) {
+ProbeFn StepQueries::probe_on(DbConnection& connection) {
   return [&connection](const CompiledSql& q) {
     QueryResult result = connection.query(q.sql, q.params);
     const int columns = result.column_count();
@@ -168,7 +168,7 @@ ProbeFn StepCompiler::probe_on(DbConnection& connection) {
   };
 }
 
-QString StepCompiler::decode_sql_code(const QString& code_block) {
+QString StepQueries::decode_sql_code(const QString& code_block) {
   const QByteArray raw = code_block.trimmed().toLatin1();
   auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || raw.isEmpty()) bad(QStringLiteral("The SQL of the step is not valid Base64 text"));
@@ -177,7 +177,7 @@ QString StepCompiler::decode_sql_code(const QString& code_block) {
   return text;
 }
 
-CompiledSql StepCompiler::delete_columns(const StepTable& in, const QStringList& columns) {
+CompiledSql StepQueries::delete_columns(const StepTable& in, const QStringList& columns) {
   if (columns.isEmpty()) bad(QStringLiteral("Delete columns: no column given"));
   for (const auto& c : columns) need(in, c);
   QStringList keep;
@@ -186,7 +186,7 @@ CompiledSql StepCompiler::delete_columns(const StepTable& in, const QStringList&
   return {keep_rows(in, keep), {}};
 }
 
-CompiledSql StepCompiler::sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending) {
+CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending) {
   if (!ascending.isEmpty() && ascending.size() != columns.size())
     bad(QStringLiteral("Sort: %1 columns but %2 directions").arg(columns.size()).arg(ascending.size()));
   if (columns.isEmpty()) return {keep_rows(in, quoted_columns(in)), {}};
@@ -200,17 +200,17 @@ CompiledSql StepCompiler::sort(const StepTable& in, const QStringList& columns, 
   return renumbered({keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}});
 }
 
-CompiledSql StepCompiler::run_filter(const StepTable& in, const QString& expression) {
+CompiledSql StepQueries::run_filter(const StepTable& in, const QString& expression) {
   SqlParams params;
   const QString where = FilterCompiler::compile(expression, in.columns, params);
   return renumbered(params.finish(keep_rows(in, quoted_columns(in), where)));
 }
 
-CompiledSql StepCompiler::rename_column(const StepTable& in, const QString& from, const QString& to) {
+CompiledSql StepQueries::rename_column(const StepTable& in, const QString& from, const QString& to) {
   return rename_columns(in, {{from, to}});
 }
 
-CompiledSql StepCompiler::rename_columns(const StepTable& in, const QList<QPair<QString, QString>>& pairs) {
+CompiledSql StepQueries::rename_columns(const StepTable& in, const QList<QPair<QString, QString>>& pairs) {
   if (pairs.isEmpty()) bad(QStringLiteral("Rename columns: no column given"));
   QHash<QString, QString> map;
   for (const auto& p : pairs) {
@@ -232,7 +232,7 @@ CompiledSql StepCompiler::rename_columns(const StepTable& in, const QList<QPair<
   return {keep_rows(in, list), {}};
 }
 
-QString StepCompiler::datetime_from_text(const StepTable& in, const QString& column, const ProbeFn& probe) {
+QString StepQueries::datetime_from_text(const StepTable& in, const QString& column, const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
   QStringList candidates = {DateTimeText::sql_iso(x)};
@@ -255,8 +255,8 @@ QString StepCompiler::datetime_from_text(const StepTable& in, const QString& col
           .arg(first_bad.isNull() ? QStringLiteral("?") : first_bad, column));
 }
 
-CompiledSql StepCompiler::change_column_type(const StepTable& in, const QString& column, const QString& column_type,
-                                             const ProbeFn& probe) {
+CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& column, const QString& column_type,
+                                            const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const LangType from = c.lang_type();
   const QString x = value_sql(c);
@@ -308,8 +308,8 @@ CompiledSql StepCompiler::change_column_type(const StepTable& in, const QString&
   return {keep_rows(in, list), {}};
 }
 
-CompiledSql StepCompiler::update_values(const StepTable& in, const QString& column, const QVariant& old_value,
-                                        const QVariant& new_value) {
+CompiledSql StepQueries::update_values(const StepTable& in, const QString& column, const QVariant& old_value,
+                                       const QVariant& new_value) {
   const ColumnMeta& c = need(in, column);
   const LangType t = c.lang_type();
   const QString x = value_sql(c);
@@ -405,8 +405,8 @@ CompiledSql StepCompiler::update_values(const StepTable& in, const QString& colu
   return params.finish(keep_rows(in, list));
 }
 
-CompiledSql StepCompiler::split_column(const StepTable& in, const QString& column, const QString& split_using,
-                                       int number_of_splits, const ProbeFn& probe) {
+CompiledSql StepQueries::split_column(const StepTable& in, const QString& column, const QString& split_using,
+                                      int number_of_splits, const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   if (number_of_splits < -1) bad(QStringLiteral("Split: the number of splits must be -1 or more"));
   SqlParams params;
@@ -454,8 +454,8 @@ CompiledSql StepCompiler::split_column(const StepTable& in, const QString& colum
   return params.finish(keep_rows(in, list));
 }
 
-CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
-                                   const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe) {
+CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
+                                  const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe) {
   if (keys.isEmpty()) bad(QStringLiteral("Group by: no column to group by"));
   if (aggregations.isEmpty()) bad(QStringLiteral("Group by: no aggregation given"));
   QStringList key_vals, not_null, src_cols;
@@ -530,8 +530,8 @@ CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
   return {new_rows(inner, out_names), {}};
 }
 
-CompiledSql StepCompiler::time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
-                                      const QString& agg_method, const QString& frequency, const ProbeFn& probe) {
+CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
+                                     const QString& agg_method, const QString& frequency, const ProbeFn& probe) {
   const ColumnMeta& d = need(in, date_column);
   const ColumnMeta& s = need(in, summary_column);
   if (date_column == summary_column) bad(QStringLiteral("Time sample: the date and summary columns must differ"));
@@ -579,8 +579,8 @@ CompiledSql StepCompiler::time_sample(const StepTable& in, const QString& date_c
   return {sql, {}};
 }
 
-CompiledSql StepCompiler::one_hot(const StepTable& in, const QString& column, const QString& prefix,
-                                  const ProbeFn& probe) {
+CompiledSql StepQueries::one_hot(const StepTable& in, const QString& column, const QString& prefix,
+                                 const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
   const QString tf = text_form_sql(x, c.lang_type());
@@ -604,7 +604,7 @@ CompiledSql StepCompiler::one_hot(const StepTable& in, const QString& column, co
   return params.finish(keep_rows(in, list));
 }
 
-CompiledSql StepCompiler::categorical_map(const StepTable& in, const QString& column, const QString& suffix) {
+CompiledSql StepQueries::categorical_map(const StepTable& in, const QString& column, const QString& suffix) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
   NameSet taken = names_of(in);
@@ -617,8 +617,8 @@ CompiledSql StepCompiler::categorical_map(const StepTable& in, const QString& co
   return {keep_rows(in, list), {}};
 }
 
-CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& technique, const QStringList& columns,
-                                         const QVariant& custom_value, const ProbeFn& probe) {
+CompiledSql StepQueries::handle_missing(const StepTable& in, const QString& technique, const QStringList& columns,
+                                        const QVariant& custom_value, const ProbeFn& probe) {
   const QString tech = technique.trimmed().toLower();
   for (const auto& name : columns) need(in, name);
   const bool all = columns.isEmpty();
@@ -702,9 +702,9 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
   bad(QStringLiteral("Unknown technique '%1' for missing values").arg(technique));
 }
 
-CompiledSql StepCompiler::join(const StepTable& left, const StepTable& right, const QString& left_key,
-                               const QString& right_key, const QString& technique, const QString& suffix,
-                               bool summary_column) {
+CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, const QString& left_key,
+                              const QString& right_key, const QString& technique, const QString& suffix,
+                              bool summary_column) {
   const QString tech = technique.trimmed().toLower();
   static const QHash<QString, QString> kinds = {{"left", "LEFT JOIN"},
                                                 {"right", "RIGHT JOIN"},
@@ -758,7 +758,7 @@ CompiledSql StepCompiler::join(const StepTable& left, const StepTable& right, co
   return {sql, {}};
 }
 
-CompiledSql StepCompiler::run_formula(const StepTable& in, const QString& new_column, const QString& formula) {
+CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_column, const QString& formula) {
   if (new_column.isEmpty()) bad(QStringLiteral("Formula: the new column has no name"));
   if (new_column.startsWith(QLatin1String("__tvx_")))
     bad(QStringLiteral("Column names beginning with __tvx_ are reserved"));

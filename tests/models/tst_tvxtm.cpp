@@ -90,6 +90,7 @@ class TestTVXTM : public QObject {
   void frame_without_rows();
   void delete_resets_an_attached_view();
   void failing_cell_shows_empty_and_logs_once();
+  void failing_formatter_is_switched_off_once();
   void cost_per_cell_does_not_grow_with_columns_or_steps();
 };
 
@@ -314,6 +315,25 @@ void TestTVXTM::failing_cell_shows_empty_and_logs_once() {
   QCOMPARE(m.headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QString());
   QCOMPARE(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("qty"));
   QCOMPARE(log_text().count(QStringLiteral("Could not read the cell")), before + 1);
+}
+
+void TestTVXTM::failing_formatter_is_switched_off_once() {
+  Column v("v", DType::FLOAT64);
+  for (double d : {1e8, 0.123456789, 3e8}) v.append_double(d);
+  TVXTM m(nullptr, DataFrame::from_columns({v}));
+  QCOMPARE(m.data(m.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("0.1235"));
+  // A pattern too wide to render makes the formatter fail for values above ten million.
+  m.tvx_number_format_util.float_formatter_above_10m.decimals = 1000;
+  const qsizetype before = log_text().count(QStringLiteral("Could not format number"));
+  QCOMPARE(m.data(m.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("100000000.0"));
+  QVERIFY(!m.format_numbers);
+  QCOMPARE(m.data(m.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("0.123456789"));
+  QCOMPARE(m.data(m.index(2, 0), Qt::DisplayRole).toString(), QStringLiteral("300000000.0"));
+  const QString log = log_text();
+  QCOMPARE(log.count(QStringLiteral("Could not format number")), before + 1);
+  QVERIFY(log.contains(QStringLiteral("Could not format number 100000000.0  Will skip formatting all numbers")));
+  TVXTM fresh(nullptr, DataFrame::from_columns({v}));
+  QVERIFY(fresh.format_numbers);
 }
 
 void TestTVXTM::cost_per_cell_does_not_grow_with_columns_or_steps() {

@@ -233,6 +233,11 @@ void TestCloudNodeTree::children_in_a_view() {
   QCOMPARE(view.currentIndex().row(), 1);
   m->delete_node(m->index(0, 0, parent));
   QCOMPARE(TreeModel::get_node(m->index(1, 0, parent))->row, 1);
+  m->add_child(parent, std::make_shared<E>(base_args()));
+  QCOMPARE(m->rowCount(parent), 3);
+  m->reset_data();
+  m->refresh_children(parent, QList<E::Ptr>{std::make_shared<E>(base_args())});
+  QCOMPARE(m->rowCount(parent), 1);
 }
 
 QTEST_MAIN(TestCloudNodeTree)

@@ -215,6 +215,11 @@ void TestExploreConnTree::tree_in_a_view() {
   auto again = m->find_by_uuid(reg->sub_elements[2]->uuid);
   QVERIFY(again);
   QCOMPARE(*again, m->index(2, 0, r));
+  m->delete_node(m->index(0, 0, r));
+  m->add_child(r, std::make_shared<E>("folder", region, T::DIRECTORY));
+  m->reset_data();
+  QCOMPARE(m->rowCount(r), 3);
+  QCOMPARE(TreeModel::get_node(m->index(2, 0, r))->row, 2);
 }
 
 QTEST_MAIN(TestExploreConnTree)

@@ -1,0 +1,132 @@
+#include "tavrixcore/engine/db_connection.h"
+
+#include <QDir>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/frame/timedelta.h"
+#include "tavrixcore/frame/timestamp.h"
+
+namespace tavrixcore::engine {
+
+Database::~Database() {
+  duckdb_close(&db_);
+  if (!spill_dir_.isEmpty()) QDir(spill_dir_).removeRecursively();
+}
+
+QueryResult::~QueryResult() {
+  if (valid_) duckdb_destroy_result(&res_);
+}
+
+QueryResult::QueryResult(QueryResult&& o) noexcept : res_(o.res_), valid_(o.valid_) { o.valid_ = false; }
+
+QueryResult& QueryResult::operator=(QueryResult&& o) noexcept {
+  std::swap(res_, o.res_);
+  std::swap(valid_, o.valid_);
+  return *this;
+}
+
+int QueryResult::column_count() { return valid_ ? static_cast<int>(duckdb_column_count(&res_)) : 0; }
+
+QString QueryResult::column_name(int col) {
+  return QString::fromUtf8(duckdb_column_name(&res_, static_cast<idx_t>(col)));
+}
+
+duckdb_type QueryResult::column_type(int col) { return duckdb_column_type(&res_, static_cast<idx_t>(col)); }
+
+duckdb_logical_type QueryResult::column_logical_type(int col) {
+  return duckdb_column_logical_type(&res_, static_cast<idx_t>(col));
+}
+
+Chunk QueryResult::fetch_chunk() {
+  if (!valid_) return Chunk();
+  return Chunk(duckdb_fetch_chunk(res_));
+}
+
+DbConnection::DbConnection(std::shared_ptr<Database> db) : db_(std::move(db)) {
+  if (duckdb_connect(db_->raw(), &con_) != DuckDBSuccess)
+    throw Error(QStringLiteral("Could not connect to the data engine"));
+}
+
+DbConnection::~DbConnection() {
+  if (con_) duckdb_disconnect(&con_);
+}
+
+namespace {
+
+struct Prepared {
+  duckdb_prepared_statement stmt = nullptr;
+  ~Prepared() {
+    if (stmt) duckdb_destroy_prepare(&stmt);
+  }
+};
+
+void bind_param(duckdb_prepared_statement stmt, idx_t i, const QVariant& v) {
+  duckdb_state st = DuckDBSuccess;
+  if (!v.isValid() || v.isNull()) {
+    st = duckdb_bind_null(stmt, i);
+  } else {
+    const int id = v.metaType().id();
+    if (id == QMetaType::Bool) {
+      st = duckdb_bind_boolean(stmt, i, v.toBool());
+    } else if (id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Long || id == QMetaType::Short ||
+               id == QMetaType::UInt || id == QMetaType::UShort || id == QMetaType::UChar || id == QMetaType::SChar) {
+      st = duckdb_bind_int64(stmt, i, v.toLongLong());
+    } else if (id == QMetaType::ULongLong || id == QMetaType::ULong) {
+      st = duckdb_bind_uint64(stmt, i, v.toULongLong());
+    } else if (id == QMetaType::Double || id == QMetaType::Float) {
+      st = duckdb_bind_double(stmt, i, v.toDouble());
+    } else if (id == qMetaTypeId<Timestamp>()) {
+      const Timestamp ts = v.value<Timestamp>();
+      duckdb_value val = duckdb_create_timestamp_ns(duckdb_timestamp_ns{ts.ns_since_epoch});
+      st = duckdb_bind_value(stmt, i, val);
+      duckdb_destroy_value(&val);
+    } else if (id == qMetaTypeId<Timedelta>()) {
+      const qint64 ns = v.value<Timedelta>().ns;
+      st = duckdb_bind_interval(stmt, i, duckdb_interval{0, 0, ns / 1000});
+    } else {
+      const QByteArray u = v.toString().toUtf8();
+      st = duckdb_bind_varchar_length(stmt, i, u.constData(), static_cast<idx_t>(u.size()));
+    }
+  }
+  if (st != DuckDBSuccess) throw Error(QStringLiteral("Could not bind query parameter %1").arg(i));
+}
+
+}  // namespace
+
+QueryResult DbConnection::query(const QString& sql, const QVariantList& params, bool streaming) {
+  QueryResult r;
+  const QByteArray text = sql.toUtf8();
+  if (params.isEmpty() && !streaming) {
+    const auto st = duckdb_query(con_, text.constData(), &r.res_);
+    r.valid_ = true;
+    if (st != DuckDBSuccess) throw Error(QString::fromUtf8(duckdb_result_error(&r.res_)));
+    return r;
+  }
+  Prepared p;
+  if (duckdb_prepare(con_, text.constData(), &p.stmt) != DuckDBSuccess)
+    throw Error(QString::fromUtf8(duckdb_prepare_error(p.stmt)));
+  for (int i = 0; i < params.size(); ++i) bind_param(p.stmt, static_cast<idx_t>(i + 1), params[i]);
+  const auto st =
+      streaming ? duckdb_execute_prepared_streaming(p.stmt, &r.res_) : duckdb_execute_prepared(p.stmt, &r.res_);
+  r.valid_ = true;
+  if (st != DuckDBSuccess) throw Error(QString::fromUtf8(duckdb_result_error(&r.res_)));
+  return r;
+}
+
+void DbConnection::execute(const QString& sql, const QVariantList& params) { query(sql, params); }
+
+QVariant DbConnection::query_value(const QString& sql, const QVariantList& params) {
+  QueryResult r = query(sql, params);
+  auto frame = result_to_frame(r);
+  if (frame->row_count() == 0 || frame->column_count() == 0) return {};
+  return frame->iat(0, 0);
+}
+
+qint64 DbConnection::query_int(const QString& sql, const QVariantList& params) {
+  return query_value(sql, params).toLongLong();
+}
+
+void DbConnection::interrupt() { duckdb_interrupt(con_); }
+
+}  // namespace tavrixcore::engine

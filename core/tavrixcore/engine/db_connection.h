@@ -1,0 +1,91 @@
+#pragma once
+
+#include <duckdb.h>
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace tavrixcore::engine {
+
+// The process's DuckDB database; closed when the engine and the last connection let it go.
+class Database {
+ public:
+  Database(duckdb_database db, QString spill_dir) : db_(db), spill_dir_(std::move(spill_dir)) {}
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  duckdb_database raw() const { return db_; }
+
+ private:
+  duckdb_database db_;
+  QString spill_dir_;
+};
+
+// One data chunk of a result (RAII).
+class Chunk {
+ public:
+  explicit Chunk(duckdb_data_chunk c = nullptr) : c_(c) {}
+  ~Chunk() {
+    if (c_) duckdb_destroy_data_chunk(&c_);
+  }
+  Chunk(Chunk&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+  Chunk& operator=(Chunk&& o) noexcept {
+    std::swap(c_, o.c_);
+    return *this;
+  }
+  Chunk(const Chunk&) = delete;
+  explicit operator bool() const { return c_ != nullptr; }
+  duckdb_data_chunk raw() const { return c_; }
+  qint64 size() const { return c_ ? static_cast<qint64>(duckdb_data_chunk_get_size(c_)) : 0; }
+  duckdb_vector vector(int col) const { return duckdb_data_chunk_get_vector(c_, static_cast<idx_t>(col)); }
+
+ private:
+  duckdb_data_chunk c_;
+};
+
+// A query result read chunk by chunk (RAII, move-only).
+class QueryResult {
+ public:
+  QueryResult() = default;
+  ~QueryResult();
+  QueryResult(QueryResult&& o) noexcept;
+  QueryResult& operator=(QueryResult&& o) noexcept;
+  QueryResult(const QueryResult&) = delete;
+
+  int column_count();
+  QString column_name(int col);
+  duckdb_type column_type(int col);
+  duckdb_logical_type column_logical_type(int col);  // caller destroys
+  Chunk fetch_chunk();                               // empty Chunk at the end
+  duckdb_result* raw() { return &res_; }
+
+ private:
+  friend class DbConnection;
+  duckdb_result res_{};
+  bool valid_ = false;
+};
+
+// A connection for one thread (never shared across threads). Every failing call throws Error with DuckDB's
+// message.
+class DbConnection {
+ public:
+  explicit DbConnection(std::shared_ptr<Database> db);
+  ~DbConnection();
+  DbConnection(const DbConnection&) = delete;
+  DbConnection& operator=(const DbConnection&) = delete;
+
+  void execute(const QString& sql, const QVariantList& params = {});
+  QueryResult query(const QString& sql, const QVariantList& params = {}, bool streaming = false);
+  QVariant query_value(const QString& sql, const QVariantList& params = {});  // first cell, or invalid
+  qint64 query_int(const QString& sql, const QVariantList& params = {});
+  void interrupt();
+  duckdb_connection raw() const { return con_; }
+  const std::shared_ptr<Database>& database() const { return db_; }
+
+ private:
+  std::shared_ptr<Database> db_;
+  duckdb_connection con_ = nullptr;
+};
+
+}  // namespace tavrixcore::engine

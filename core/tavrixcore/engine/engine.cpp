@@ -1,0 +1,120 @@
+#include "tavrixcore/engine/engine.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <atomic>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine_settings.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+std::atomic<qint64> g_table_counter{0};
+
+void set_config(duckdb_config cfg, const char* key, const QString& value) {
+  const QByteArray v = value.toUtf8();
+  if (duckdb_set_config(cfg, key, v.constData()) != DuckDBSuccess)
+    throw Error(QStringLiteral("Invalid data engine setting %1 = %2").arg(QString::fromLatin1(key), value));
+}
+
+}  // namespace
+
+Engine& Engine::instance() {
+  static Engine engine;
+  return engine;
+}
+
+Engine::Engine() {
+  const EngineSettings s = EngineSettings::current();
+  spill_dir_ = s.spill_dir;
+  QDir().mkpath(spill_dir_);
+  duckdb_config cfg = nullptr;
+  duckdb_create_config(&cfg);
+  try {
+    set_config(cfg, "temp_directory", spill_dir_);
+    if (!s.memory_limit.isEmpty()) set_config(cfg, "memory_limit", s.memory_limit);
+    if (s.threads > 0) set_config(cfg, "threads", QString::number(s.threads));
+    set_config(cfg, "preserve_insertion_order", QStringLiteral("true"));
+    set_config(cfg, "autoinstall_known_extensions", QStringLiteral("false"));
+    set_config(cfg, "autoload_known_extensions", QStringLiteral("false"));
+  } catch (...) {
+    duckdb_destroy_config(&cfg);
+    throw;
+  }
+  duckdb_database db = nullptr;
+  char* err = nullptr;
+  const auto st = duckdb_open_ext(nullptr, &db, cfg, &err);
+  duckdb_destroy_config(&cfg);
+  if (st != DuckDBSuccess) {
+    const QString msg = err ? QString::fromUtf8(err) : QStringLiteral("unknown error");
+    if (err) duckdb_free(err);
+    throw Error(QStringLiteral("Could not start the data engine: %1").arg(msg));
+  }
+  db_ = std::make_shared<Database>(db, spill_dir_);
+  DbConnection& con = thread_connection();
+  con.execute(QStringLiteral("SET TimeZone = 'UTC'"));
+  const qint64 loaded = con.query_int(QStringLiteral(
+      "SELECT count(*) FROM duckdb_extensions() WHERE loaded AND extension_name IN ('parquet', 'json', 'icu')"));
+  if (loaded < 3)
+    throw Error(QStringLiteral("The data engine library lacks one of the built-in extensions parquet, json, icu"));
+}
+
+DbConnection& Engine::thread_connection() {
+  thread_local std::unique_ptr<DbConnection> con;
+  if (!con) {
+    con = std::make_unique<DbConnection>(db_);
+    con->execute(QStringLiteral("SET TimeZone = 'UTC'"));
+  }
+  return *con;
+}
+
+std::unique_ptr<DbConnection> Engine::connect() {
+  auto con = std::make_unique<DbConnection>(db_);
+  con->execute(QStringLiteral("SET TimeZone = 'UTC'"));
+  return con;
+}
+
+QString Engine::new_table_name(const QString& prefix) {
+  return QStringLiteral("%1_%2").arg(prefix).arg(g_table_counter.fetch_add(1) + 1);
+}
+
+QString Engine::new_worksheet_prefix() {
+  return QStringLiteral("w_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+TableHandlePtr Engine::register_frame(DbConnection& con, const DataFrame& frame, const QString& name) {
+  const QString table = name.isEmpty() ? new_table_name(QStringLiteral("f")) : name;
+  append_frame_as_table(con, table, frame);
+  std::vector<ColumnMeta> cols;
+  for (int c = 0; c < frame.column_count(); ++c)
+    cols.push_back(ColumnMeta{frame.column_name(c), frame.dtype(c), frame.column_tz(c)});
+  return std::make_shared<TableHandle>(db_, table, std::move(cols), frame.row_count(), frame.index().is_text());
+}
+
+TableHandlePtr Engine::table_of(DbConnection& con, const DataFrame& frame) {
+  if (auto t = frame.table_handle()) return t;
+  if (auto t = frame.registered_table()) return t;
+  auto t = register_frame(con, frame);
+  frame.set_registered_table(t);
+  return t;
+}
+
+TableHandlePtr Engine::create_table_as(DbConnection& con, const QString& name, const QString& select_sql,
+                                       const QVariantList& params) {
+  con.execute(QStringLiteral("CREATE TABLE %1 AS %2").arg(quote_identifier(name), select_sql), params);
+  try {
+    return TableHandle::adopt(con, name);
+  } catch (...) {
+    con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(name)));
+    throw;
+  }
+}
+
+}  // namespace tavrixcore::engine

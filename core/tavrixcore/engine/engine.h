@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/frame/data_frame.h"
+
+namespace tavrixcore::engine {
+
+// The process's data engine: one in-memory DuckDB database, one connection per thread.
+class Engine {
+ public:
+  static Engine& instance();
+
+  // The calling thread's own connection (created on first use, closed when the thread ends).
+  DbConnection& thread_connection();
+  // A fresh connection for the caller (e.g. a job that wants to interrupt its own query).
+  std::unique_ptr<DbConnection> connect();
+  const std::shared_ptr<Database>& database() const { return db_; }
+  const QString& spill_dir() const { return spill_dir_; }
+
+  // A table name not used before in this process: "<prefix>_<n>".
+  QString new_table_name(const QString& prefix);
+  // A worksheet's table prefix: "w_<8 hex>".
+  QString new_worksheet_prefix();
+
+  // The table of a frame: an engine-backed frame's own table, or an in-memory frame copied in once through
+  // the appender and kept with the frame.
+  TableHandlePtr table_of(DbConnection& con, const DataFrame& frame);
+  // Copies a frame into a new table named `name` (labels and positions kept).
+  TableHandlePtr register_frame(DbConnection& con, const DataFrame& frame, const QString& name = {});
+  // CREATE TABLE name AS <select> and adopt it. The select must produce __tvx_label and __tvx_pos first.
+  TableHandlePtr create_table_as(DbConnection& con, const QString& name, const QString& select_sql,
+                                 const QVariantList& params = {});
+
+ private:
+  Engine();
+  std::shared_ptr<Database> db_;
+  QString spill_dir_;
+};
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,452 @@
+#include "tavrixcore/engine/frame_io.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine {
+
+DType dtype_of(duckdb_type t) {
+  switch (t) {
+    case DUCKDB_TYPE_BOOLEAN:
+      return DType::BOOL;
+    case DUCKDB_TYPE_TINYINT:
+      return DType::INT8;
+    case DUCKDB_TYPE_SMALLINT:
+      return DType::INT16;
+    case DUCKDB_TYPE_INTEGER:
+      return DType::INT32;
+    case DUCKDB_TYPE_BIGINT:
+      return DType::INT64;
+    case DUCKDB_TYPE_UTINYINT:
+      return DType::UINT8;
+    case DUCKDB_TYPE_USMALLINT:
+      return DType::UINT16;
+    case DUCKDB_TYPE_UINTEGER:
+      return DType::UINT32;
+    case DUCKDB_TYPE_UBIGINT:
+      return DType::UINT64;
+    case DUCKDB_TYPE_FLOAT:
+      return DType::FLOAT32;
+    case DUCKDB_TYPE_DOUBLE:
+    case DUCKDB_TYPE_HUGEINT:
+    case DUCKDB_TYPE_UHUGEINT:
+    case DUCKDB_TYPE_DECIMAL:
+      return DType::FLOAT64;
+    case DUCKDB_TYPE_DATE:
+    case DUCKDB_TYPE_TIMESTAMP:
+    case DUCKDB_TYPE_TIMESTAMP_S:
+    case DUCKDB_TYPE_TIMESTAMP_MS:
+    case DUCKDB_TYPE_TIMESTAMP_NS:
+    case DUCKDB_TYPE_TIMESTAMP_TZ:
+      return DType::DATETIME;
+    case DUCKDB_TYPE_INTERVAL:
+      return DType::TIMEDELTA;
+    case DUCKDB_TYPE_ENUM:
+      return DType::CATEGORY;
+    default:
+      return DType::OBJECT;
+  }
+}
+
+QString canonical_expr(const QString& q, duckdb_type t) {
+  switch (t) {
+    case DUCKDB_TYPE_DATE:
+    case DUCKDB_TYPE_TIMESTAMP_S:
+    case DUCKDB_TYPE_TIMESTAMP_MS:
+      return QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(q);
+    case DUCKDB_TYPE_HUGEINT:
+    case DUCKDB_TYPE_UHUGEINT:
+    case DUCKDB_TYPE_DECIMAL:
+      return QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
+    case DUCKDB_TYPE_BLOB:
+      return QStringLiteral("base64(%1)").arg(q);
+    case DUCKDB_TYPE_LIST:
+    case DUCKDB_TYPE_STRUCT:
+    case DUCKDB_TYPE_MAP:
+    case DUCKDB_TYPE_ARRAY:
+    case DUCKDB_TYPE_UNION:
+      return QStringLiteral("CAST(to_json(%1) AS VARCHAR)").arg(q);
+    case DUCKDB_TYPE_TIME:
+    case DUCKDB_TYPE_TIME_TZ:
+    case DUCKDB_TYPE_TIME_NS:
+    case DUCKDB_TYPE_UUID:
+    case DUCKDB_TYPE_BIT:
+    case DUCKDB_TYPE_BIGNUM:
+    case DUCKDB_TYPE_SQLNULL:
+      return QStringLiteral("CAST(%1 AS VARCHAR)").arg(q);
+    case DUCKDB_TYPE_VARCHAR:
+      return QStringLiteral("CAST(%1 AS VARCHAR)").arg(q);  // drops a JSON alias
+    default:
+      return q;
+  }
+}
+
+QString sql_type(DType t, const QString& tz) {
+  switch (t) {
+    case DType::INT8:
+      return QStringLiteral("TINYINT");
+    case DType::INT16:
+      return QStringLiteral("SMALLINT");
+    case DType::INT32:
+      return QStringLiteral("INTEGER");
+    case DType::INT64:
+      return QStringLiteral("BIGINT");
+    case DType::UINT8:
+      return QStringLiteral("UTINYINT");
+    case DType::UINT16:
+      return QStringLiteral("USMALLINT");
+    case DType::UINT32:
+      return QStringLiteral("UINTEGER");
+    case DType::UINT64:
+      return QStringLiteral("UBIGINT");
+    case DType::FLOAT32:
+      return QStringLiteral("FLOAT");
+    case DType::FLOAT64:
+      return QStringLiteral("DOUBLE");
+    case DType::BOOL:
+      return QStringLiteral("BOOLEAN");
+    case DType::DATETIME:
+      return tz.isEmpty() ? QStringLiteral("TIMESTAMP_NS") : QStringLiteral("TIMESTAMPTZ");
+    case DType::TIMEDELTA:
+      return QStringLiteral("INTERVAL");
+    case DType::OBJECT:
+    case DType::CATEGORY:
+      return QStringLiteral("VARCHAR");
+  }
+  return QStringLiteral("VARCHAR");
+}
+
+ChunkReader::Src ChunkReader::make_src(QueryResult& r, int col) {
+  Src s;
+  s.result_col = col;
+  duckdb_logical_type lt = r.column_logical_type(col);
+  s.type = duckdb_get_type_id(lt);
+  if (s.type == DUCKDB_TYPE_DECIMAL) {
+    s.decimal_scale = duckdb_decimal_scale(lt);
+    s.decimal_internal = duckdb_decimal_internal_type(lt);
+  } else if (s.type == DUCKDB_TYPE_ENUM) {
+    s.enum_internal = duckdb_enum_internal_type(lt);
+    const auto n = duckdb_enum_dictionary_size(lt);
+    for (uint32_t i = 0; i < n; ++i) {
+      char* v = duckdb_enum_dictionary_value(lt, i);
+      s.enum_dict.emplace_back(v);
+      duckdb_free(v);
+    }
+  } else if (dtype_of(s.type) == DType::OBJECT && s.type != DUCKDB_TYPE_VARCHAR) {
+    duckdb_destroy_logical_type(&lt);
+    throw Error(QStringLiteral("Column '%1' has a type the data engine cannot read directly").arg(r.column_name(col)));
+  }
+  duckdb_destroy_logical_type(&lt);
+  return s;
+}
+
+ChunkReader::ChunkReader(QueryResult& result) {
+  const int n = result.column_count();
+  for (int c = 0; c < n; ++c) {
+    const QString name = result.column_name(c);
+    if (name == POS_COL) continue;
+    if (name == LABEL_COL && c == 0) {
+      label_src_ = 0;
+      label_info_ = make_src(result, c);
+      labels_ = Column(QString(), label_info_.type == DUCKDB_TYPE_VARCHAR ? DType::OBJECT : DType::INT64);
+      continue;
+    }
+    Src s = make_src(result, c);
+    cols_.emplace_back(name, dtype_of(s.type), s.type == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString());
+    srcs_.push_back(std::move(s));
+  }
+}
+
+ChunkReader::~ChunkReader() = default;
+
+namespace {
+
+inline bool row_valid(const uint64_t* mask, idx_t i) { return !mask || ((mask[i / 64] >> (i % 64)) & 1); }
+
+template <class T, class Fn>
+void convert_each(Column& out, duckdb_vector vec, qint64 n, const std::vector<idx_t>* rows, Fn fn) {
+  const T* data = static_cast<const T*>(duckdb_vector_get_data(vec));
+  const uint64_t* mask = duckdb_vector_get_validity(vec);
+  const qint64 count = rows ? static_cast<qint64>(rows->size()) : n;
+  for (qint64 k = 0; k < count; ++k) {
+    const idx_t i = rows ? (*rows)[static_cast<size_t>(k)] : static_cast<idx_t>(k);
+    if (!row_valid(mask, i))
+      out.append_null();
+    else
+      fn(data[i]);
+  }
+}
+
+double hugeint_to_double(duckdb_hugeint h) {
+  return static_cast<double>(h.upper) * 18446744073709551616.0 + static_cast<double>(h.lower);
+}
+
+}  // namespace
+
+void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, qint64 n,
+                                const std::vector<idx_t>* rows) {
+  auto bulk = [&](int width) {
+    if (!rows) {
+      out.append_fixed_bulk(duckdb_vector_get_data(vec), n, duckdb_vector_get_validity(vec));
+      return;
+    }
+    const auto* data = static_cast<const uint8_t*>(duckdb_vector_get_data(vec));
+    const uint64_t* mask = duckdb_vector_get_validity(vec);
+    for (idx_t i : *rows) {
+      uint64_t m = row_valid(mask, i) ? ~0ULL : 0ULL;
+      out.append_fixed_bulk(data + i * static_cast<idx_t>(width), 1, &m);
+    }
+  };
+  switch (src.type) {
+    case DUCKDB_TYPE_BOOLEAN:
+    case DUCKDB_TYPE_TINYINT:
+    case DUCKDB_TYPE_UTINYINT:
+      return bulk(1);
+    case DUCKDB_TYPE_SMALLINT:
+    case DUCKDB_TYPE_USMALLINT:
+      return bulk(2);
+    case DUCKDB_TYPE_INTEGER:
+    case DUCKDB_TYPE_UINTEGER:
+    case DUCKDB_TYPE_FLOAT:
+      return bulk(4);
+    case DUCKDB_TYPE_BIGINT:
+    case DUCKDB_TYPE_UBIGINT:
+    case DUCKDB_TYPE_DOUBLE:
+    case DUCKDB_TYPE_TIMESTAMP_NS:
+      return bulk(8);
+    case DUCKDB_TYPE_TIMESTAMP:
+    case DUCKDB_TYPE_TIMESTAMP_TZ:
+      return convert_each<int64_t>(out, vec, n, rows, [&](int64_t us) { out.append_int(us * 1000); });
+    case DUCKDB_TYPE_TIMESTAMP_MS:
+      return convert_each<int64_t>(out, vec, n, rows, [&](int64_t v) { out.append_int(v * 1000000); });
+    case DUCKDB_TYPE_TIMESTAMP_S:
+      return convert_each<int64_t>(out, vec, n, rows, [&](int64_t v) { out.append_int(v * 1000000000); });
+    case DUCKDB_TYPE_DATE:
+      return convert_each<int32_t>(out, vec, n, rows,
+                                   [&](int32_t d) { out.append_int(static_cast<qint64>(d) * 86400000000000LL); });
+    case DUCKDB_TYPE_INTERVAL:
+      return convert_each<duckdb_interval>(out, vec, n, rows, [&](duckdb_interval iv) {
+        out.append_int((static_cast<qint64>(iv.months) * 30 + iv.days) * 86400000000000LL + iv.micros * 1000);
+      });
+    case DUCKDB_TYPE_HUGEINT:
+      return convert_each<duckdb_hugeint>(out, vec, n, rows,
+                                          [&](duckdb_hugeint h) { out.append_double(hugeint_to_double(h)); });
+    case DUCKDB_TYPE_UHUGEINT:
+      return convert_each<duckdb_uhugeint>(out, vec, n, rows, [&](duckdb_uhugeint h) {
+        out.append_double(static_cast<double>(h.upper) * 18446744073709551616.0 + static_cast<double>(h.lower));
+      });
+    case DUCKDB_TYPE_DECIMAL: {
+      const double scale = std::pow(10.0, src.decimal_scale);
+      switch (src.decimal_internal) {
+        case DUCKDB_TYPE_SMALLINT:
+          return convert_each<int16_t>(out, vec, n, rows, [&](int16_t v) { out.append_double(v / scale); });
+        case DUCKDB_TYPE_INTEGER:
+          return convert_each<int32_t>(out, vec, n, rows, [&](int32_t v) { out.append_double(v / scale); });
+        case DUCKDB_TYPE_BIGINT:
+          return convert_each<int64_t>(out, vec, n, rows,
+                                       [&](int64_t v) { out.append_double(static_cast<double>(v) / scale); });
+        default:
+          return convert_each<duckdb_hugeint>(
+              out, vec, n, rows, [&](duckdb_hugeint h) { out.append_double(hugeint_to_double(h) / scale); });
+      }
+    }
+    case DUCKDB_TYPE_ENUM: {
+      auto put = [&](uint64_t k) {
+        out.append_text(k < src.enum_dict.size() ? std::string_view(src.enum_dict[k]) : std::string_view());
+      };
+      switch (src.enum_internal) {
+        case DUCKDB_TYPE_UTINYINT:
+          return convert_each<uint8_t>(out, vec, n, rows, put);
+        case DUCKDB_TYPE_USMALLINT:
+          return convert_each<uint16_t>(out, vec, n, rows, put);
+        default:
+          return convert_each<uint32_t>(out, vec, n, rows, put);
+      }
+    }
+    case DUCKDB_TYPE_VARCHAR:
+      return convert_each<duckdb_string_t>(out, vec, n, rows, [&](duckdb_string_t s) {
+        const uint32_t len = s.value.inlined.length;
+        const char* p = len <= 12 ? s.value.inlined.inlined : s.value.pointer.ptr;
+        out.append_text(std::string_view(p, len));
+      });
+    default:
+      throw Error(QStringLiteral("Unsupported column type in a result"));
+  }
+}
+
+void ChunkReader::append_chunk(const Chunk& chunk) {
+  const qint64 n = chunk.size();
+  if (label_src_ >= 0) append_vector(labels_, label_info_, chunk.vector(label_info_.result_col), n, nullptr);
+  for (size_t i = 0; i < srcs_.size(); ++i)
+    append_vector(cols_[i], srcs_[i], chunk.vector(srcs_[i].result_col), n, nullptr);
+}
+
+void ChunkReader::append_rows(const Chunk& chunk, const std::vector<idx_t>& rows) {
+  const qint64 n = chunk.size();
+  if (label_src_ >= 0) append_vector(labels_, label_info_, chunk.vector(label_info_.result_col), n, &rows);
+  for (size_t i = 0; i < srcs_.size(); ++i)
+    append_vector(cols_[i], srcs_[i], chunk.vector(srcs_[i].result_col), n, &rows);
+}
+
+std::shared_ptr<const DataFrame> ChunkReader::to_frame() {
+  if (label_src_ >= 0) return DataFrame::from_columns(std::move(cols_), RowIndex::stored(std::move(labels_)));
+  return DataFrame::from_columns(std::move(cols_));
+}
+
+std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result) {
+  ChunkReader reader(result);
+  while (Chunk c = result.fetch_chunk()) reader.append_chunk(c);
+  return reader.to_frame();
+}
+
+namespace {
+
+void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n) {
+  const DType t = col.dtype();
+  if (col.has_nulls()) {
+    duckdb_vector_ensure_validity_writable(vec);
+    uint64_t* mask = duckdb_vector_get_validity(vec);
+    for (qint64 i = 0; i < n; ++i)
+      if (!col.is_valid(start + i)) duckdb_validity_set_row_invalid(mask, static_cast<idx_t>(i));
+  }
+  if (dtype_is_text(t)) {
+    for (qint64 i = 0; i < n; ++i) {
+      if (!col.is_valid(start + i)) continue;
+      auto v = col.text_view(start + i);
+      duckdb_vector_assign_string_element_len(vec, static_cast<idx_t>(i), v.data(), static_cast<idx_t>(v.size()));
+    }
+    return;
+  }
+  if (t == DType::TIMEDELTA) {
+    auto* out = static_cast<duckdb_interval*>(duckdb_vector_get_data(vec));
+    for (qint64 i = 0; i < n; ++i) {
+      const qint64 ns = col.int_at(start + i);
+      out[i] = duckdb_interval{0, 0, ns / 1000};
+    }
+    return;
+  }
+  if (t == DType::DATETIME && !col.tz().isEmpty()) {
+    auto* out = static_cast<int64_t*>(duckdb_vector_get_data(vec));
+    for (qint64 i = 0; i < n; ++i) out[i] = col.int_at(start + i) / 1000;
+    return;
+  }
+  const int w = dtype_width(t);
+  std::memcpy(duckdb_vector_get_data(vec), col.raw_data() + start * w, static_cast<size_t>(n * w));
+}
+
+duckdb_logical_type logical_type_for(DType t, const QString& tz) {
+  switch (t) {
+    case DType::INT8:
+      return duckdb_create_logical_type(DUCKDB_TYPE_TINYINT);
+    case DType::INT16:
+      return duckdb_create_logical_type(DUCKDB_TYPE_SMALLINT);
+    case DType::INT32:
+      return duckdb_create_logical_type(DUCKDB_TYPE_INTEGER);
+    case DType::INT64:
+      return duckdb_create_logical_type(DUCKDB_TYPE_BIGINT);
+    case DType::UINT8:
+      return duckdb_create_logical_type(DUCKDB_TYPE_UTINYINT);
+    case DType::UINT16:
+      return duckdb_create_logical_type(DUCKDB_TYPE_USMALLINT);
+    case DType::UINT32:
+      return duckdb_create_logical_type(DUCKDB_TYPE_UINTEGER);
+    case DType::UINT64:
+      return duckdb_create_logical_type(DUCKDB_TYPE_UBIGINT);
+    case DType::FLOAT32:
+      return duckdb_create_logical_type(DUCKDB_TYPE_FLOAT);
+    case DType::FLOAT64:
+      return duckdb_create_logical_type(DUCKDB_TYPE_DOUBLE);
+    case DType::BOOL:
+      return duckdb_create_logical_type(DUCKDB_TYPE_BOOLEAN);
+    case DType::DATETIME:
+      return duckdb_create_logical_type(tz.isEmpty() ? DUCKDB_TYPE_TIMESTAMP_NS : DUCKDB_TYPE_TIMESTAMP_TZ);
+    case DType::TIMEDELTA:
+      return duckdb_create_logical_type(DUCKDB_TYPE_INTERVAL);
+    default:
+      return duckdb_create_logical_type(DUCKDB_TYPE_VARCHAR);
+  }
+}
+
+}  // namespace
+
+void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame) {
+  const bool text_labels = frame.index().is_text();
+  QStringList defs{
+      QStringLiteral("%1 %2").arg(LABEL_COL, text_labels ? QStringLiteral("VARCHAR") : QStringLiteral("BIGINT")),
+      QStringLiteral("%1 BIGINT").arg(POS_COL)};
+  const int ncols = frame.column_count();
+  for (int c = 0; c < ncols; ++c)
+    defs << QStringLiteral("%1 %2").arg(quote_identifier(frame.column_name(c)),
+                                        sql_type(frame.dtype(c), frame.column_tz(c)));
+  con.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_identifier(table), defs.join(QStringLiteral(", "))));
+
+  std::vector<duckdb_logical_type> types;
+  types.push_back(duckdb_create_logical_type(text_labels ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT));
+  types.push_back(duckdb_create_logical_type(DUCKDB_TYPE_BIGINT));
+  for (int c = 0; c < ncols; ++c) types.push_back(logical_type_for(frame.dtype(c), frame.column_tz(c)));
+
+  duckdb_appender app = nullptr;
+  const QByteArray tname = table.toUtf8();
+  QString err;
+  if (duckdb_appender_create(con.raw(), nullptr, tname.constData(), &app) != DuckDBSuccess) {
+    err = QString::fromUtf8(duckdb_appender_error(app));
+  } else {
+    const qint64 cap = static_cast<qint64>(duckdb_vector_size());
+    const qint64 n = frame.row_count();
+    // Columns are read once (engine-backed frames fetch them whole); labels too.
+    std::vector<const Column*> cols;
+    for (int c = 0; c < ncols; ++c) cols.push_back(&frame.column(c));
+    Column labels(QString(), text_labels ? DType::OBJECT : DType::INT64);
+    labels.reserve(n);
+    for (qint64 i = 0; i < n; ++i) labels.append_variant(frame.row_label(i));
+    for (qint64 start = 0; start < n && err.isEmpty(); start += cap) {
+      const qint64 m = std::min(cap, n - start);
+      duckdb_data_chunk chunk = duckdb_create_data_chunk(types.data(), types.size());
+      fill_vector(duckdb_data_chunk_get_vector(chunk, 0), labels, start, m);
+      auto* pos = static_cast<int64_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 1)));
+      for (qint64 i = 0; i < m; ++i) pos[i] = start + i;
+      for (int c = 0; c < ncols; ++c)
+        fill_vector(duckdb_data_chunk_get_vector(chunk, static_cast<idx_t>(c + 2)), *cols[static_cast<size_t>(c)],
+                    start, m);
+      duckdb_data_chunk_set_size(chunk, static_cast<idx_t>(m));
+      if (duckdb_append_data_chunk(app, chunk) != DuckDBSuccess) err = QString::fromUtf8(duckdb_appender_error(app));
+      duckdb_destroy_data_chunk(&chunk);
+    }
+    if (err.isEmpty() && duckdb_appender_close(app) != DuckDBSuccess)
+      err = QString::fromUtf8(duckdb_appender_error(app));
+  }
+  if (app) duckdb_appender_destroy(&app);
+  for (auto& t : types) duckdb_destroy_logical_type(&t);
+  if (!err.isEmpty()) {
+    try {
+      con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(table)));
+    } catch (...) {
+    }
+    throw Error(QStringLiteral("Could not copy the frame into the data engine: %1").arg(err));
+  }
+}
+
+}  // namespace tavrixcore::engine
+
+namespace tavrixcore::engine {
+
+QString canonical_select(DbConnection& con, const QString& from_sql, QStringList* names) {
+  QueryResult probe = con.query(QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(from_sql));
+  QStringList parts;
+  const int n = probe.column_count();
+  for (int c = 0; c < n; ++c) {
+    const QString name = probe.column_name(c);
+    if (name.startsWith(HIDDEN_PREFIX))
+      throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
+    const QString q = quote_identifier(name);
+    parts << QStringLiteral("%1 AS %2").arg(canonical_expr(q, probe.column_type(c)), q);
+    if (names) names->append(name);
+  }
+  if (parts.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
+  return QStringLiteral("SELECT %1 FROM (%2)").arg(parts.join(QStringLiteral(", ")), from_sql);
+}
+
+}  // namespace tavrixcore::engine

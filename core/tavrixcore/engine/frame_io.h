@@ -1,0 +1,79 @@
+#pragma once
+
+#include <duckdb.h>
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/frame/column.h"
+#include "tavrixcore/frame/data_frame.h"
+
+namespace tavrixcore::engine {
+
+inline const QString LABEL_COL = QStringLiteral("__tvx_label");
+inline const QString POS_COL = QStringLiteral("__tvx_pos");
+inline const QString HIDDEN_PREFIX = QStringLiteral("__tvx_");
+
+// Converts the vectors of result chunks into typed columns (bulk copies for fixed-width values). A leading
+// __tvx_label column becomes the row labels, __tvx_pos columns are skipped.
+class ChunkReader {
+ public:
+  explicit ChunkReader(QueryResult& result);
+  ~ChunkReader();
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+  // Appends every row of the chunk.
+  void append_chunk(const Chunk& chunk);
+  // Appends only the chunk rows whose offsets are listed (ascending).
+  void append_rows(const Chunk& chunk, const std::vector<idx_t>& rows);
+  std::vector<Column>& columns() { return cols_; }
+  bool has_labels() const { return label_src_ >= 0; }
+  Column& labels() { return labels_; }
+  std::shared_ptr<const DataFrame> to_frame();
+
+ private:
+  struct Src {
+    int result_col;
+    duckdb_type type;
+    int decimal_scale = 0;
+    duckdb_type decimal_internal = DUCKDB_TYPE_INVALID;
+    duckdb_type enum_internal = DUCKDB_TYPE_INVALID;
+    std::vector<std::string> enum_dict;
+  };
+  void append_vector(Column& out, const Src& src, duckdb_vector vec, qint64 n, const std::vector<idx_t>* rows);
+  static Src make_src(QueryResult& r, int col);
+
+  std::vector<Src> srcs_;
+  std::vector<Column> cols_;
+  int label_src_ = -1;
+  Src label_info_{};
+  Column labels_;
+};
+
+// Reads a whole result into an in-memory frame.
+std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result);
+
+// The DType a DuckDB type reads as (3.2 table); OBJECT for the text-converted kinds.
+DType dtype_of(duckdb_type t);
+// SQL expression that reads a source column in the engine's canonical column types: DATE and second or
+// millisecond timestamps widened to TIMESTAMP, HUGEINT and DECIMAL to DOUBLE, BLOB as Base64 text,
+// nested values as JSON text, other exotic types as their text.
+QString canonical_expr(const QString& quoted_name, duckdb_type t);
+// SQL column type for a frame column.
+QString sql_type(DType t, const QString& tz);
+
+// Creates table `table` (label, position, then the frame's columns) and fills it through the appender.
+void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame);
+
+}  // namespace tavrixcore::engine
+
+namespace tavrixcore::engine {
+
+// "SELECT <canonical columns> FROM (<from_sql>)": probes the source's columns (LIMIT 0) and reads each in
+// the engine's canonical types. Refuses column names that start with __tvx_
+// (InvalidInputError).
+QString canonical_select(DbConnection& con, const QString& from_sql, QStringList* names = nullptr);
+
+}  // namespace tavrixcore::engine

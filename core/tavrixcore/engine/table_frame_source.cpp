@@ -1,0 +1,86 @@
+#include "tavrixcore/engine/table_frame_source.h"
+
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine {
+
+TableFrameSource::TableFrameSource(TableHandlePtr table, std::vector<int> table_cols)
+    : table_(std::move(table)), table_cols_(std::move(table_cols)) {}
+
+QString TableFrameSource::select_list(bool with_label) const {
+  QStringList parts;
+  if (with_label) parts << LABEL_COL;
+  for (int c : table_cols_) parts << quote_identifier(table_->columns()[static_cast<size_t>(c)].name);
+  return parts.join(QStringLiteral(", "));
+}
+
+std::shared_ptr<const TableFrameSource::Block> TableFrameSource::fetch_range(qint64 start, qint64 n) const {
+  DbConnection& con = Engine::instance().thread_connection();
+  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
+                                .arg(select_list(true), table_->quoted_name(), POS_COL),
+                            {start, start + n}, true);
+  ChunkReader reader(r);
+  while (Chunk c = r.fetch_chunk()) reader.append_chunk(c);
+  auto b = std::make_shared<Block>();
+  b->start = start;
+  b->cols = std::move(reader.columns());
+  b->labels = std::move(reader.labels());
+  b->bytes = b->labels.memory_bytes();
+  for (const auto& c : b->cols) b->bytes += c.memory_bytes();
+  return b;
+}
+
+std::shared_ptr<const TableFrameSource::Block> TableFrameSource::block_for_row(qint64 row) const {
+  const qint64 k = row / BLOCK_ROWS;
+  {
+    TimedLock lock(mutex_);
+    for (auto it = lru_.begin(); it != lru_.end(); ++it) {
+      if (it->first == k) {
+        auto b = it->second;
+        lru_.splice(lru_.begin(), lru_, it);
+        return b;
+      }
+    }
+  }
+  auto b = fetch_range(k * BLOCK_ROWS, BLOCK_ROWS);
+  TimedLock lock(mutex_);
+  for (const auto& e : lru_)
+    if (e.first == k) return e.second;  // another thread fetched it meanwhile
+  lru_.emplace_front(k, b);
+  cached_bytes_ += b->bytes;
+  while (lru_.size() > 2 && cached_bytes_ > CACHE_BYTES) {
+    cached_bytes_ -= lru_.back().second->bytes;
+    lru_.pop_back();
+  }
+  return b;
+}
+
+const Column& TableFrameSource::full_column(int i) const {
+  {
+    TimedLock lock(mutex_);
+    auto it = full_cols_.find(i);
+    if (it != full_cols_.end()) return *it->second;
+  }
+  DbConnection& con = Engine::instance().thread_connection();
+  const QString name =
+      quote_identifier(table_->columns()[static_cast<size_t>(table_cols_[static_cast<size_t>(i)])].name);
+  QueryResult r =
+      con.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(name, table_->quoted_name(), POS_COL), {}, true);
+  ChunkReader reader(r);
+  while (Chunk c = r.fetch_chunk()) reader.append_chunk(c);
+  auto col = std::make_shared<const Column>(std::move(reader.columns().at(0)));
+  TimedLock lock(mutex_);
+  auto [it, inserted] = full_cols_.emplace(i, col);
+  return *it->second;
+}
+
+qint64 TableFrameSource::memory_bytes() const {
+  TimedLock lock(mutex_);
+  qint64 total = cached_bytes_;
+  for (const auto& [k, c] : full_cols_) total += c->memory_bytes();
+  return total;
+}
+
+}  // namespace tavrixcore::engine

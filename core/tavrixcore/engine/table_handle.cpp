@@ -1,0 +1,65 @@
+#include "tavrixcore/engine/table_handle.h"
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine {
+
+TableHandle::TableHandle(std::shared_ptr<Database> db, QString name, std::vector<ColumnMeta> columns, qint64 row_count,
+                         bool text_labels)
+    : db_(std::move(db)),
+      name_(std::move(name)),
+      columns_(std::move(columns)),
+      row_count_(row_count),
+      text_labels_(text_labels) {}
+
+TableHandle::~TableHandle() {
+  // A connection of its own: the handle may go on any thread, also while thread-local connections unwind.
+  duckdb_connection con = nullptr;
+  if (duckdb_connect(db_->raw(), &con) != DuckDBSuccess) return;
+  const QByteArray sql = QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted_name()).toUtf8();
+  duckdb_result res;
+  duckdb_query(con, sql.constData(), &res);
+  duckdb_destroy_result(&res);
+  duckdb_disconnect(&con);
+}
+
+QString TableHandle::quoted_name() const { return quote_identifier(name_); }
+
+QStringList TableHandle::column_names() const {
+  QStringList out;
+  for (const auto& c : columns_) out << c.name;
+  return out;
+}
+
+int TableHandle::column_index(const QString& name) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+std::shared_ptr<TableHandle> TableHandle::adopt(DbConnection& con, const QString& name) {
+  const QString q = quote_identifier(name);
+  std::vector<ColumnMeta> cols;
+  bool text_labels = false;
+  {
+    QueryResult r = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(q));
+    const int n = r.column_count();
+    for (int c = 0; c < n; ++c) {
+      const QString cname = r.column_name(c);
+      const duckdb_type t = r.column_type(c);
+      if (cname == LABEL_COL) {
+        text_labels = t == DUCKDB_TYPE_VARCHAR;
+        continue;
+      }
+      if (cname == POS_COL) continue;
+      cols.push_back(ColumnMeta{cname, dtype_of(t), t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString()});
+      if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
+    }
+  }
+  const qint64 rows = con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(q));
+  return std::make_shared<TableHandle>(con.database(), name, std::move(cols), rows, text_labels);
+}
+
+}  // namespace tavrixcore::engine

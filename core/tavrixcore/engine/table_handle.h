@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/frame/dtype.h"
+
+namespace tavrixcore::engine {
+
+struct ColumnMeta {
+  QString name;
+  DType dtype = DType::OBJECT;
+  QString tz;
+};
+
+// One engine table (worksheet version, registered frame or derived result) with its shape. Reference
+// counted through shared_ptr: the table is dropped when the last handle goes.
+class TableHandle {
+ public:
+  TableHandle(std::shared_ptr<Database> db, QString name, std::vector<ColumnMeta> columns, qint64 row_count,
+              bool text_labels);
+  ~TableHandle();
+  TableHandle(const TableHandle&) = delete;
+  TableHandle& operator=(const TableHandle&) = delete;
+
+  // Takes ownership of an existing table with __tvx_label and __tvx_pos columns, reading its shape.
+  static std::shared_ptr<TableHandle> adopt(DbConnection& con, const QString& name);
+
+  const QString& name() const { return name_; }
+  QString quoted_name() const;
+  qint64 row_count() const { return row_count_; }
+  const std::vector<ColumnMeta>& columns() const { return columns_; }
+  QStringList column_names() const;
+  int column_index(const QString& name) const;  // -1 when absent
+  bool text_labels() const { return text_labels_; }
+
+ private:
+  std::shared_ptr<Database> db_;
+  QString name_;
+  std::vector<ColumnMeta> columns_;
+  qint64 row_count_;
+  bool text_labels_;
+};
+
+using TableHandlePtr = std::shared_ptr<TableHandle>;
+
+}  // namespace tavrixcore::engine

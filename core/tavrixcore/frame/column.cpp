@@ -1,0 +1,304 @@
+#include "tavrixcore/frame/column.h"
+
+#include <cmath>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/timedelta.h"
+#include "tavrixcore/frame/timestamp.h"
+#include "tavrixcore/util/value_text.h"
+
+namespace tavrixcore {
+
+Column::Column(QString name, DType dtype, QString tz)
+    : name_(std::move(name)), dtype_(dtype), tz_(std::move(tz)), width_(dtype_width(dtype)) {
+  if (width_ == 0) offsets_.push_back(0);
+}
+
+QString Column::dtype_name() const { return tavrixcore::dtype_name(dtype_, tz_); }
+
+bool Column::has_nulls() const {
+  for (uint8_t v : validity_)
+    if (!v) return true;
+  return false;
+}
+
+bool Column::is_null(qint64 i) const {
+  if (!is_valid(i)) return true;
+  if (dtype_ == DType::FLOAT64) return std::isnan(fixed_at<double>(i));
+  if (dtype_ == DType::FLOAT32) return std::isnan(fixed_at<float>(i));
+  return false;
+}
+
+qint64 Column::int_at(qint64 i) const {
+  switch (dtype_) {
+    case DType::INT8:
+      return fixed_at<int8_t>(i);
+    case DType::INT16:
+      return fixed_at<int16_t>(i);
+    case DType::INT32:
+      return fixed_at<int32_t>(i);
+    case DType::INT64:
+    case DType::DATETIME:
+    case DType::TIMEDELTA:
+      return fixed_at<int64_t>(i);
+    case DType::UINT8:
+    case DType::BOOL:
+      return fixed_at<uint8_t>(i);
+    case DType::UINT16:
+      return fixed_at<uint16_t>(i);
+    case DType::UINT32:
+      return fixed_at<uint32_t>(i);
+    case DType::UINT64:
+      return static_cast<qint64>(fixed_at<uint64_t>(i));
+    case DType::FLOAT32:
+      return static_cast<qint64>(fixed_at<float>(i));
+    case DType::FLOAT64:
+      return static_cast<qint64>(fixed_at<double>(i));
+    default:
+      return 0;
+  }
+}
+
+double Column::double_at(qint64 i) const {
+  switch (dtype_) {
+    case DType::FLOAT32:
+      return fixed_at<float>(i);
+    case DType::FLOAT64:
+      return fixed_at<double>(i);
+    case DType::UINT64:
+      return static_cast<double>(fixed_at<uint64_t>(i));
+    default:
+      return static_cast<double>(int_at(i));
+  }
+}
+
+std::string_view Column::text_view(qint64 i) const {
+  if (width_ != 0) return {};
+  const auto b = offsets_[static_cast<size_t>(i)];
+  const auto e = offsets_[static_cast<size_t>(i) + 1];
+  return std::string_view(bytes_.data() + b, static_cast<size_t>(e - b));
+}
+
+QVariant Column::value(qint64 i) const {
+  if (!is_valid(i)) return {};
+  switch (dtype_) {
+    case DType::BOOL:
+      return QVariant(fixed_at<uint8_t>(i) != 0);
+    case DType::FLOAT32:
+    case DType::FLOAT64:
+      return QVariant(double_at(i));
+    case DType::UINT64:
+      return QVariant(static_cast<quint64>(fixed_at<uint64_t>(i)));
+    case DType::DATETIME:
+      return QVariant::fromValue(Timestamp{fixed_at<int64_t>(i), tz_});
+    case DType::TIMEDELTA:
+      return QVariant::fromValue(Timedelta{fixed_at<int64_t>(i)});
+    case DType::OBJECT:
+    case DType::CATEGORY: {
+      auto v = text_view(i);
+      return QVariant(QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())));
+    }
+    default:
+      return QVariant(int_at(i));
+  }
+}
+
+QString Column::text(qint64 i) const {
+  if (!is_valid(i)) return {};
+  if (dtype_is_float(dtype_)) return float_text(double_at(i));
+  return value_text(value(i));
+}
+
+void Column::reserve(qint64 n) {
+  if (width_ != 0)
+    fixed_.reserve(static_cast<size_t>(n * width_));
+  else
+    offsets_.reserve(static_cast<size_t>(n + 1));
+}
+
+void Column::mark_valid() {
+  if (!validity_.empty()) validity_.push_back(1);
+}
+
+void Column::mark_null() {
+  if (validity_.empty()) validity_.assign(static_cast<size_t>(size_), 1);
+  validity_.push_back(0);
+}
+
+void Column::append_null() {
+  mark_null();
+  if (width_ != 0)
+    fixed_.resize(fixed_.size() + static_cast<size_t>(width_), 0);
+  else
+    offsets_.push_back(static_cast<qint64>(bytes_.size()));
+  ++size_;
+}
+
+void Column::append_int(qint64 v) {
+  switch (dtype_) {
+    case DType::FLOAT32:
+    case DType::FLOAT64:
+      append_double(static_cast<double>(v));
+      return;
+    case DType::OBJECT:
+    case DType::CATEGORY:
+      append_text(std::to_string(v));
+      return;
+    default:
+      break;
+  }
+  mark_valid();
+  const size_t at = fixed_.size();
+  fixed_.resize(at + static_cast<size_t>(width_));
+  switch (width_) {
+    case 1: {
+      uint8_t x = static_cast<uint8_t>(v);
+      std::memcpy(&fixed_[at], &x, 1);
+      break;
+    }
+    case 2: {
+      int16_t x = static_cast<int16_t>(v);
+      std::memcpy(&fixed_[at], &x, 2);
+      break;
+    }
+    case 4: {
+      int32_t x = static_cast<int32_t>(v);
+      std::memcpy(&fixed_[at], &x, 4);
+      break;
+    }
+    default: {
+      int64_t x = v;
+      std::memcpy(&fixed_[at], &x, 8);
+      break;
+    }
+  }
+  ++size_;
+}
+
+void Column::append_uint(quint64 v) {
+  if (dtype_ == DType::UINT64) {
+    mark_valid();
+    const size_t at = fixed_.size();
+    fixed_.resize(at + 8);
+    std::memcpy(&fixed_[at], &v, 8);
+    ++size_;
+    return;
+  }
+  append_int(static_cast<qint64>(v));
+}
+
+void Column::append_double(double v) {
+  if (dtype_ == DType::FLOAT64 || dtype_ == DType::FLOAT32) {
+    mark_valid();
+    const size_t at = fixed_.size();
+    fixed_.resize(at + static_cast<size_t>(width_));
+    if (width_ == 8) {
+      std::memcpy(&fixed_[at], &v, 8);
+    } else {
+      float f = static_cast<float>(v);
+      std::memcpy(&fixed_[at], &f, 4);
+    }
+    ++size_;
+    return;
+  }
+  if (dtype_is_text(dtype_)) {
+    append_text(float_text(v).toStdString());
+    return;
+  }
+  append_int(static_cast<qint64>(v));
+}
+
+void Column::append_text(std::string_view utf8) {
+  if (width_ != 0)
+    throw InvalidInputError(QStringLiteral("Text value for the %1 column '%2'").arg(dtype_name(), name_));
+  mark_valid();
+  bytes_.append(utf8.data(), utf8.size());
+  offsets_.push_back(static_cast<qint64>(bytes_.size()));
+  ++size_;
+}
+
+void Column::append_variant(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    append_null();
+    return;
+  }
+  const int id = v.metaType().id();
+  if (dtype_is_text(dtype_)) {
+    append_text(value_text(v).toStdString());
+    return;
+  }
+  if (dtype_ == DType::DATETIME) {
+    if (id == qMetaTypeId<Timestamp>()) return append_int(v.value<Timestamp>().ns_since_epoch);
+    if (id == QMetaType::QDateTime) return append_int(Timestamp::from_qdatetime(v.toDateTime()).ns_since_epoch);
+    throw InvalidInputError(QStringLiteral("Value '%1' is not a date-time for column '%2'").arg(value_text(v), name_));
+  }
+  if (dtype_ == DType::TIMEDELTA) {
+    if (id == qMetaTypeId<Timedelta>()) return append_int(v.value<Timedelta>().ns);
+    throw InvalidInputError(QStringLiteral("Value '%1' is not a duration for column '%2'").arg(value_text(v), name_));
+  }
+  if (id == QMetaType::QString)
+    throw InvalidInputError(
+        QStringLiteral("Text value '%1' for the %2 column '%3'").arg(v.toString(), dtype_name(), name_));
+  if (dtype_is_float(dtype_)) return append_double(v.toDouble());
+  if (id == QMetaType::Double || id == QMetaType::Float) {
+    const double d = v.toDouble();
+    if (d != std::floor(d))
+      throw InvalidInputError(QStringLiteral("Value %1 is not an integer for column '%2'").arg(float_text(d), name_));
+    return append_int(static_cast<qint64>(d));
+  }
+  if (id == QMetaType::ULongLong) return append_uint(v.toULongLong());
+  append_int(v.toLongLong());
+}
+
+void Column::append_fixed_bulk(const void* src, qint64 n, const uint64_t* valid_mask) {
+  if (n <= 0) return;
+  const size_t at = fixed_.size();
+  fixed_.resize(at + static_cast<size_t>(n * width_));
+  std::memcpy(&fixed_[at], src, static_cast<size_t>(n * width_));
+  if (valid_mask) {
+    bool all = true;
+    const qint64 words = n / 64;
+    for (qint64 w = 0; w < words && all; ++w) all = valid_mask[w] == ~0ULL;
+    for (qint64 i = words * 64; i < n && all; ++i) all = (valid_mask[i / 64] >> (i % 64)) & 1;
+    if (!all) {
+      if (validity_.empty()) validity_.assign(static_cast<size_t>(size_), 1);
+      validity_.reserve(validity_.size() + static_cast<size_t>(n));
+      for (qint64 i = 0; i < n; ++i) validity_.push_back(static_cast<uint8_t>((valid_mask[i / 64] >> (i % 64)) & 1));
+      size_ += n;
+      return;
+    }
+  }
+  if (!validity_.empty()) validity_.resize(validity_.size() + static_cast<size_t>(n), 1);
+  size_ += n;
+}
+
+void Column::append_from(const Column& other, qint64 row) {
+  if (!other.is_valid(row)) return append_null();
+  if (width_ == 0) return append_text(other.text_view(row));
+  mark_valid();
+  const size_t at = fixed_.size();
+  fixed_.resize(at + static_cast<size_t>(width_));
+  std::memcpy(&fixed_[at], other.fixed_.data() + static_cast<size_t>(row * width_), static_cast<size_t>(width_));
+  ++size_;
+}
+
+Column Column::take(const std::vector<qint64>& positions) const {
+  Column out(name_, dtype_, tz_);
+  out.reserve(static_cast<qint64>(positions.size()));
+  for (qint64 p : positions) out.append_from(*this, p);
+  return out;
+}
+
+Column Column::slice(qint64 start, qint64 n) const {
+  Column out(name_, dtype_, tz_);
+  out.reserve(n);
+  for (qint64 i = start; i < start + n; ++i) out.append_from(*this, i);
+  return out;
+}
+
+qint64 Column::memory_bytes() const {
+  return static_cast<qint64>(fixed_.capacity() + offsets_.capacity() * sizeof(qint64) + bytes_.capacity() +
+                             validity_.capacity());
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tavrixcore/frame/dtype.h"
+
+namespace tavrixcore {
+
+// One typed column: fixed-width values in one contiguous array, text as one UTF-8 buffer with int64
+// offsets, and a validity byte per row (kept only once a null was appended). QString and QVariant are
+// made only when a cell is read.
+class Column {
+ public:
+  Column() = default;
+  Column(QString name, DType dtype, QString tz = {});
+
+  const QString& name() const { return name_; }
+  void set_name(const QString& n) { name_ = n; }
+  DType dtype() const { return dtype_; }
+  const QString& tz() const { return tz_; }
+  QString dtype_name() const;
+  qint64 size() const { return size_; }
+
+  bool is_valid(qint64 i) const { return validity_.empty() || validity_[static_cast<size_t>(i)] != 0; }
+  bool has_nulls() const;
+  // null, NaN (floats) or NaT
+  bool is_null(qint64 i) const;
+  QVariant value(qint64 i) const;  // invalid QVariant for null
+  QString text(qint64 i) const;    // value_text form; "" for null
+
+  // Typed reads without QVariant (caller checks validity and type).
+  qint64 int_at(qint64 i) const;     // integers, bool, datetime and timedelta nanoseconds
+  double double_at(qint64 i) const;  // any numeric or bool
+  std::string_view text_view(qint64 i) const;
+  const uint8_t* raw_data() const { return fixed_.data(); }
+
+  // Building.
+  void reserve(qint64 n);
+  void append_null();
+  void append_int(qint64 v);  // integer, bool, datetime, timedelta columns
+  void append_uint(quint64 v);
+  void append_double(double v);
+  void append_bool(bool v) { append_int(v ? 1 : 0); }
+  void append_text(std::string_view utf8);
+  void append_text(const QString& s) { append_text(std::string_view(s.toUtf8().toStdString())); }
+  // Appends a cell converted to this column's type; throws InvalidInputError when it does not convert.
+  void append_variant(const QVariant& v);
+  // Bulk append of n fixed-width values in this column's own layout; valid_mask (one bit per row, DuckDB
+  // layout) may be null when every value is present.
+  void append_fixed_bulk(const void* src, qint64 n, const uint64_t* valid_mask);
+  void append_from(const Column& other, qint64 row);  // same dtype
+
+  Column take(const std::vector<qint64>& positions) const;
+  Column slice(qint64 start, qint64 n) const;
+  qint64 memory_bytes() const;
+
+ private:
+  void mark_valid();
+  void mark_null();
+  template <class T>
+  T fixed_at(qint64 i) const {
+    T v;
+    std::memcpy(&v, fixed_.data() + static_cast<size_t>(i) * sizeof(T), sizeof(T));
+    return v;
+  }
+
+  QString name_;
+  DType dtype_ = DType::OBJECT;
+  QString tz_;
+  int width_ = 0;
+  qint64 size_ = 0;
+  std::vector<uint8_t> fixed_;
+  std::vector<qint64> offsets_;
+  std::string bytes_;
+  std::vector<uint8_t> validity_;  // empty = every row valid
+};
+
+}  // namespace tavrixcore

@@ -1,0 +1,410 @@
+#include "tavrixcore/frame/data_frame.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cmath>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/table_frame_source.h"
+#include "tavrixcore/util/value_text.h"
+
+namespace tavrixcore {
+
+using engine::Engine;
+using engine::quote_identifier;
+using engine::quote_literal;
+using engine::TableFrameSource;
+using engine::TableHandle;
+
+namespace {
+
+std::shared_ptr<DataFrame> make_mutable() { return std::make_shared<DataFrame>(); }
+
+}  // namespace
+
+std::shared_ptr<const DataFrame> DataFrame::empty_frame() {
+  static const std::shared_ptr<const DataFrame> e = make_mutable();
+  return e;
+}
+
+std::shared_ptr<const DataFrame> DataFrame::from_columns(std::vector<Column> columns) {
+  const qint64 n = columns.empty() ? 0 : columns.front().size();
+  return from_columns(std::move(columns), RowIndex::range(n));
+}
+
+std::shared_ptr<const DataFrame> DataFrame::from_columns(std::vector<Column> columns, RowIndex index) {
+  auto f = make_mutable();
+  f->nrows_ = index.size();
+  QSet<QString> seen;
+  for (const auto& c : columns) {
+    if (c.size() != f->nrows_)
+      throw InvalidInputError(
+          QStringLiteral("Column '%1' has %2 rows, expected %3").arg(c.name()).arg(c.size()).arg(f->nrows_));
+    if (seen.contains(c.name())) throw InvalidInputError(QStringLiteral("Duplicate column name '%1'").arg(c.name()));
+    seen.insert(c.name());
+    f->names_ << c.name();
+    f->dtypes_.push_back(c.dtype());
+    f->tzs_ << c.tz();
+  }
+  f->cols_ = std::move(columns);
+  f->index_ = std::move(index);
+  return f;
+}
+
+std::shared_ptr<const DataFrame> DataFrame::from_table(std::shared_ptr<TableHandle> table, const QStringList& columns) {
+  std::vector<int> cols;
+  if (columns.isEmpty()) {
+    for (size_t i = 0; i < table->columns().size(); ++i) cols.push_back(static_cast<int>(i));
+  } else {
+    for (const auto& name : columns) {
+      const int i = table->column_index(name);
+      if (i < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(name));
+      cols.push_back(i);
+    }
+  }
+  auto f = make_mutable();
+  f->nrows_ = table->row_count();
+  for (int i : cols) {
+    const auto& m = table->columns()[static_cast<size_t>(i)];
+    f->names_ << m.name;
+    f->dtypes_.push_back(m.dtype);
+    f->tzs_ << m.tz;
+  }
+  f->source_ = std::make_shared<TableFrameSource>(table, std::move(cols));
+  std::weak_ptr<TableFrameSource> weak = f->source_;
+  f->index_ = RowIndex::lazy(f->nrows_, table->text_labels(), [weak](qint64 row) -> QVariant {
+    auto src = weak.lock();
+    if (!src) return {};
+    auto b = src->block_for_row(row);
+    return b->labels.value(row - b->start);
+  });
+  return f;
+}
+
+std::shared_ptr<const DataFrame> DataFrame::read_csv_text(const QString& text, QChar sep, bool header) {
+  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tvx_csv_XXXXXX"));
+  if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the text"));
+  const QString path = dir.filePath(QStringLiteral("text.csv"));
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write a temporary file for the text"));
+    f.write(text.toUtf8());
+  }
+  if (text.trimmed().isEmpty()) return empty_frame();
+  auto& con = Engine::instance().thread_connection();
+  const QString from = QStringLiteral("SELECT * FROM read_csv(%1, delim = %2, header = %3, sample_size = 20480)")
+                           .arg(quote_literal(path), quote_literal(QString(sep)),
+                                header ? QStringLiteral("true") : QStringLiteral("false"));
+  try {
+    engine::QueryResult r = con.query(engine::canonical_select(con, from));
+    return engine::result_to_frame(r);
+  } catch (const InvalidInputError&) {
+    throw;
+  } catch (const Error& e) {
+    throw InvalidInputError(QStringLiteral("Could not read the text as delimited data: %1").arg(e.message()));
+  }
+}
+
+QString DataFrame::dtype_name(int col) const {
+  check_col(col);
+  return tavrixcore::dtype_name(dtypes_[static_cast<size_t>(col)], tzs_.value(col));
+}
+
+QStringList DataFrame::dtype_names() const {
+  QStringList out;
+  for (int c = 0; c < column_count(); ++c) out << dtype_name(c);
+  return out;
+}
+
+qint64 DataFrame::resolve_row(qint64 row) const {
+  const qint64 r = row < 0 ? row + nrows_ : row;
+  if (r < 0 || r >= nrows_)
+    throw InvalidInputError(QStringLiteral("Row position %1 is out of range for %2 rows").arg(row).arg(nrows_));
+  return r;
+}
+
+void DataFrame::check_col(int col) const {
+  if (col < 0 || col >= column_count())
+    throw InvalidInputError(
+        QStringLiteral("Column position %1 is out of range for %2 columns").arg(col).arg(column_count()));
+}
+
+QVariant DataFrame::iat(qint64 row, int col) const {
+  const qint64 r = resolve_row(row);
+  check_col(col);
+  if (!source_) return cols_[static_cast<size_t>(col)].value(r);
+  auto b = source_->block_for_row(r);
+  return b->cols[static_cast<size_t>(col)].value(r - b->start);
+}
+
+bool DataFrame::is_null(qint64 row, int col) const {
+  const qint64 r = resolve_row(row);
+  check_col(col);
+  if (!source_) return cols_[static_cast<size_t>(col)].is_null(r);
+  auto b = source_->block_for_row(r);
+  return b->cols[static_cast<size_t>(col)].is_null(r - b->start);
+}
+
+QString DataFrame::value_text(qint64 row, int col) const {
+  const qint64 r = resolve_row(row);
+  check_col(col);
+  if (!source_) return cols_[static_cast<size_t>(col)].text(r);
+  auto b = source_->block_for_row(r);
+  return b->cols[static_cast<size_t>(col)].text(r - b->start);
+}
+
+QVariant DataFrame::row_label(qint64 row) const { return index_.label(resolve_row(row)); }
+
+std::shared_ptr<const DataFrame> DataFrame::head(qint64 n) const {
+  n = std::clamp<qint64>(n < 0 ? nrows_ + n : n, 0, nrows_);
+  if (source_) {
+    auto b = source_->fetch_range(0, n);
+    std::vector<Column> cols = b->cols;
+    return from_columns(std::move(cols), RowIndex::stored(b->labels));
+  }
+  std::vector<Column> cols;
+  for (const auto& c : cols_) cols.push_back(c.slice(0, n));
+  return from_columns(std::move(cols), index_.slice(0, n));
+}
+
+std::shared_ptr<const DataFrame> DataFrame::tail(qint64 n) const {
+  n = std::clamp<qint64>(n < 0 ? nrows_ + n : n, 0, nrows_);
+  const qint64 start = nrows_ - n;
+  if (source_) {
+    auto b = source_->fetch_range(start, n);
+    std::vector<Column> cols = b->cols;
+    return from_columns(std::move(cols), RowIndex::stored(b->labels));
+  }
+  std::vector<Column> cols;
+  for (const auto& c : cols_) cols.push_back(c.slice(start, n));
+  return from_columns(std::move(cols), index_.slice(start, n));
+}
+
+std::shared_ptr<const DataFrame> DataFrame::take_rows(const std::vector<qint64>& positions) const {
+  std::vector<qint64> pos;
+  pos.reserve(positions.size());
+  for (qint64 p : positions) pos.push_back(resolve_row(p));
+  if (!source_) {
+    std::vector<Column> cols;
+    for (const auto& c : cols_) cols.push_back(c.take(pos));
+    return from_columns(std::move(cols), index_.take(pos));
+  }
+  std::vector<Column> cols;
+  for (int c = 0; c < column_count(); ++c) cols.emplace_back(names_[c], dtypes_[static_cast<size_t>(c)], tzs_[c]);
+  Column labels(QString(), index_.is_text() ? DType::OBJECT : DType::INT64);
+  for (qint64 p : pos) {
+    auto b = source_->block_for_row(p);
+    for (size_t c = 0; c < cols.size(); ++c) cols[c].append_from(b->cols[c], p - b->start);
+    labels.append_from(b->labels, p - b->start);
+  }
+  return from_columns(std::move(cols), RowIndex::stored(std::move(labels)));
+}
+
+std::shared_ptr<const DataFrame> DataFrame::select_columns(const QStringList& names) const {
+  for (const auto& n : names)
+    if (!names_.contains(n)) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(n));
+  if (source_) return from_table(source_->table(), names);
+  std::vector<Column> cols;
+  for (const auto& n : names) cols.push_back(cols_[static_cast<size_t>(names_.indexOf(n))]);
+  return from_columns(std::move(cols), index_);
+}
+
+std::shared_ptr<const DataFrame> DataFrame::sort_by(const QString& column, bool ascending) const {
+  if (!names_.contains(column)) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(column));
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, *this);
+  QStringList sel{engine::LABEL_COL};
+  const QString order =
+      QStringLiteral("%1 %2 NULLS LAST, %3")
+          .arg(quote_identifier(column), ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"), engine::POS_COL);
+  sel << QStringLiteral("(row_number() OVER (ORDER BY %1) - 1)::BIGINT AS %2").arg(order, engine::POS_COL);
+  for (const auto& n : names_) sel << quote_identifier(n);
+  auto sorted = eng.create_table_as(
+      con, eng.new_table_name(QStringLiteral("s")),
+      QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(sel.join(QStringLiteral(", ")), table->quoted_name(), order));
+  auto out = from_table(sorted);
+  if (source_) return out;
+  return out->head(out->row_count());
+}
+
+std::shared_ptr<const DataFrame> DataFrame::describe() const {
+  throw NotSupportedError(QStringLiteral("Quick statistics are not available in this build yet"));
+}
+
+std::shared_ptr<const DataFrame> DataFrame::pivot_table(const PivotSpec&) const {
+  throw NotSupportedError(QStringLiteral("Pivot tables are not available in this build yet"));
+}
+
+std::shared_ptr<const DataFrame> DataFrame::drop_all_na_columns_then_rows() const {
+  std::vector<int> keep_cols;
+  for (int c = 0; c < column_count(); ++c) {
+    const Column& col = column(c);
+    for (qint64 r = 0; r < nrows_; ++r) {
+      if (!col.is_null(r)) {
+        keep_cols.push_back(c);
+        break;
+      }
+    }
+  }
+  std::vector<qint64> keep_rows;
+  for (qint64 r = 0; r < nrows_; ++r) {
+    for (int c : keep_cols) {
+      if (!column(c).is_null(r)) {
+        keep_rows.push_back(r);
+        break;
+      }
+    }
+  }
+  std::vector<Column> cols;
+  for (int c : keep_cols) cols.push_back(column(c).take(keep_rows));
+  RowIndex idx;
+  if (source_) {
+    Column labels(QString(), index_.is_text() ? DType::OBJECT : DType::INT64);
+    for (qint64 r : keep_rows) labels.append_variant(index_.label(r));
+    idx = RowIndex::stored(std::move(labels));
+  } else {
+    idx = index_.take(keep_rows);
+  }
+  return from_columns(std::move(cols), std::move(idx));
+}
+
+qint64 DataFrame::unique_count(const QString& column) const {
+  const int c = column_index(column);
+  if (c < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(column));
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, *this);
+  const QString q = quote_identifier(column);
+  const QString filter = dtype_is_float(dtype(c)) ? QStringLiteral(" FILTER (WHERE NOT isnan(%1))").arg(q) : QString();
+  return con.query_int(QStringLiteral("SELECT count(DISTINCT %1)%2 FROM %3").arg(q, filter, table->quoted_name()));
+}
+
+bool DataFrame::column_is_unique(const QString& column) const {
+  const int c = column_index(column);
+  if (c < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(column));
+  const Column& col = this->column(c);
+  qint64 non_null = 0;
+  for (qint64 r = 0; r < nrows_; ++r)
+    if (!col.is_null(r)) ++non_null;
+  return non_null == nrows_ && unique_count(column) == nrows_;
+}
+
+namespace {
+
+QString csv_field(const QString& s, QChar sep) {
+  if (s.contains(sep) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+      s.contains(QLatin1Char('\r'))) {
+    QString q = s;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+  }
+  return s;
+}
+
+}  // namespace
+
+template <class Fn>
+void DataFrame::for_each_row_block(Fn fn) const {
+  // fn(const std::vector<Column>& cols, labels accessor, first row, row count)
+  if (!source_) {
+    fn(
+        cols_, [this](qint64 r) { return index_.label(r); }, 0, nrows_, 0);
+    return;
+  }
+  for (qint64 start = 0; start < nrows_; start += TableFrameSource::BLOCK_ROWS * 8) {
+    const qint64 n = std::min(TableFrameSource::BLOCK_ROWS * 8, nrows_ - start);
+    auto b = source_->fetch_range(start, n);
+    fn(
+        b->cols, [&b](qint64 r) { return b->labels.value(r); }, 0, n, start);
+  }
+}
+
+QString DataFrame::to_csv(const CsvOptions& options) const {
+  QString out;
+  QTextStream ts(&out);
+  const QString sep(options.sep);
+  if (options.header) {
+    QStringList h;
+    if (options.index) h << QString();
+    for (const auto& n : names_) h << csv_field(n, options.sep);
+    ts << h.join(sep) << options.line_terminator;
+  }
+  for_each_row_block([&](const std::vector<Column>& cols, auto label, qint64 first, qint64 n, qint64) {
+    for (qint64 r = first; r < first + n; ++r) {
+      QStringList row;
+      if (options.index) row << csv_field(tavrixcore::value_text(label(r)), options.sep);
+      for (const auto& c : cols) row << (c.is_null(r) ? options.na_rep : csv_field(c.text(r), options.sep));
+      ts << row.join(sep) << options.line_terminator;
+    }
+  });
+  ts.flush();
+  return out;
+}
+
+void DataFrame::write_csv(const QString& path, const CsvOptions& options) const {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+  QByteArray buf;
+  auto flush = [&](bool force) {
+    if (force || buf.size() > (1 << 20)) {
+      if (file.write(buf) != buf.size())
+        throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+      buf.clear();
+    }
+  };
+  const QString sep(options.sep);
+  const QByteArray eol = options.line_terminator.toUtf8();
+  if (options.header) {
+    QStringList h;
+    if (options.index) h << QString();
+    for (const auto& n : names_) h << csv_field(n, options.sep);
+    buf += h.join(sep).toUtf8() + eol;
+  }
+  for_each_row_block([&](const std::vector<Column>& cols, auto label, qint64 first, qint64 n, qint64) {
+    for (qint64 r = first; r < first + n; ++r) {
+      QStringList row;
+      if (options.index) row << csv_field(tavrixcore::value_text(label(r)), options.sep);
+      for (const auto& c : cols) row << (c.is_null(r) ? options.na_rep : csv_field(c.text(r), options.sep));
+      buf += row.join(sep).toUtf8() + eol;
+      flush(false);
+    }
+  });
+  flush(true);
+  if (!file.commit()) throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+}
+
+const Column& DataFrame::column(int i) const {
+  check_col(i);
+  if (!source_) return cols_[static_cast<size_t>(i)];
+  return source_->full_column(i);
+}
+
+qint64 DataFrame::memory_bytes() const {
+  if (source_) return source_->memory_bytes();
+  qint64 total = index_.memory_bytes();
+  for (const auto& c : cols_) total += c.memory_bytes();
+  return total;
+}
+
+std::shared_ptr<TableHandle> DataFrame::table_handle() const { return source_ ? source_->table() : nullptr; }
+
+void DataFrame::set_registered_table(std::shared_ptr<TableHandle> handle) const {
+  TimedLock lock(reg_mutex_);
+  registered_ = std::move(handle);
+}
+
+std::shared_ptr<TableHandle> DataFrame::registered_table() const {
+  TimedLock lock(reg_mutex_);
+  return registered_;
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,31 @@
+#include "tavrixcore/frame/timedelta.h"
+
+namespace tavrixcore {
+
+QString Timedelta::to_string() const {
+  constexpr qint64 NS_PER_SEC = 1000000000LL;
+  constexpr qint64 NS_PER_DAY = 86400LL * NS_PER_SEC;
+  qint64 days = ns / NS_PER_DAY;
+  qint64 rem = ns % NS_PER_DAY;
+  if (rem < 0) {
+    rem += NS_PER_DAY;
+    --days;
+  }
+  const qint64 secs = rem / NS_PER_SEC;
+  const qint64 frac = rem % NS_PER_SEC;
+  QString s = QStringLiteral("%1 days %2%3:%4:%5")
+                  .arg(days)
+                  .arg(days < 0 ? QStringLiteral("+") : QString())
+                  .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+                  .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
+                  .arg(secs % 60, 2, 10, QLatin1Char('0'));
+  if (frac != 0) {
+    if (frac % 1000 == 0)
+      s += QStringLiteral(".%1").arg(frac / 1000, 6, 10, QLatin1Char('0'));
+    else
+      s += QStringLiteral(".%1").arg(frac, 9, 10, QLatin1Char('0'));
+  }
+  return s;
+}
+
+}  // namespace tavrixcore

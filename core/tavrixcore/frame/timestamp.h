@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+
+namespace tavrixcore {
+
+// A point in time with nanosecond precision. A naive value (tz "") is wall-clock time; with a zone the
+// value is a UTC instant shown in that zone.
+struct Timestamp {
+  qint64 ns_since_epoch = 0;
+  QString tz;  // "" = naive
+
+  // "YYYY-MM-DD HH:MM:SS", plus ".ffffff" or ".fffffffff" when there is a fraction, plus "+00:00" for UTC.
+  QString to_string() const;
+  QDateTime to_qdatetime() const;  // millisecond precision
+  static Timestamp from_qdatetime(const QDateTime& dt);
+  bool operator==(const Timestamp& o) const = default;
+};
+
+}  // namespace tavrixcore
+
+Q_DECLARE_METATYPE(tavrixcore::Timestamp)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace tavrixcore {
+
+// Default text form of a cell value: text unchanged, integers in decimal, floats as the shortest digits
+// that read back as the same number (plain with at least one decimal while the exponent lies in -4..15,
+// else "1e-05" / "1e+16"), booleans "True"/"False", Timestamp and Timedelta by their to_string(), none "".
+QString value_text(const QVariant& v);
+// The float rule above on its own ("nan", "inf", "-inf" for the special values).
+QString float_text(double d);
+
+}  // namespace tavrixcore

@@ -1,0 +1,199 @@
+#include <fcntl.h>
+#include <unistd.h>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/errors.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+QString read_text(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+// Captures what the process writes to standard error while alive.
+class StderrCapture {
+ public:
+  explicit StderrCapture(const QString& path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+  ~StderrCapture() { restore(); }
+  QString text() {
+    restore();
+    return read_text(path_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QString path_;
+  int saved_ = -1;
+};
+
+}  // namespace
+
+class TestLogManager : public QObject {
+  Q_OBJECT
+ private slots:
+  void default_path_is_below_home();
+  void line_format_and_levels();
+  void redaction_data();
+  void redaction();
+  void exc_info_appends_exception_redacted();
+  void rotation_keeps_backups();
+  void write_failure_prints_one_line_and_carries_on();
+  void concurrent_lines_stay_whole();
+};
+
+void TestLogManager::default_path_is_below_home() {
+  QCOMPARE(log_manager_glbl().log_path(), QDir(CorePaths::home()).filePath(".tavrix/logs/tavrix.log"));
+  log_manager_glbl().get_logger().info("hello from the test");
+  QVERIFY(read_text(CorePaths::log_path()).contains("hello from the test"));
+}
+
+void TestLogManager::line_format_and_levels() {
+  const QString path = tavrix_test::temp_dir("format") + "/sub/t.log";
+  LogManager mgr(path);
+  mgr.set_debug_mode(false);
+  Logger& log = mgr.get_logger();
+  log.debug("hidden");
+  log.info("shown info");
+  log.warning("shown warning");
+  log.error("shown error");
+  mgr.set_debug_mode(true);
+  log.debug("shown debug");
+  const QStringList lines = read_text(path).split('\n', Qt::SkipEmptyParts);
+  QCOMPARE(lines.size(), 4);
+  static const QRegularExpression re(
+      R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} (DEBUG|INFO|WARNING|ERROR) \[\d+\] (.*)$)");
+  const QStringList levels{"INFO", "WARNING", "ERROR", "DEBUG"};
+  for (int i = 0; i < lines.size(); ++i) {
+    const auto m = re.match(lines.at(i));
+    QVERIFY2(m.hasMatch(), qPrintable(lines.at(i)));
+    QCOMPARE(m.captured(1), levels.at(i));
+    QVERIFY(m.captured(2).startsWith("shown"));
+  }
+}
+
+void TestLogManager::redaction_data() {
+  QTest::addColumn<QStringList>("secrets");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("expected_tail");
+  QTest::newRow("one") << QStringList{"s3cr3t"} << "password=s3cr3t;"
+                       << "password=***;";
+  QTest::newRow("repeated") << QStringList{"tok"} << "tok tok"
+                            << "*** ***";
+  QTest::newRow("overlapping, longest first") << QStringList{"abc", "abcdef"} << "x abcdef y abc"
+                                              << "x *** y ***";
+  QTest::newRow("regex characters literal") << QStringList{"a.b*c"} << "a.b*c axbbc"
+                                            << "*** axbbc";
+  QTest::newRow("empty secret ignored") << QStringList{""} << "nothing hidden"
+                                        << "nothing hidden";
+  QTest::newRow("unicode") << QStringList{QStringLiteral("pässwörd")} << QStringLiteral("pw pässwörd.") << "pw ***.";
+}
+
+void TestLogManager::redaction() {
+  QFETCH(QStringList, secrets);
+  QFETCH(QString, message);
+  QFETCH(QString, expected_tail);
+  const QString path = tavrix_test::temp_dir("redaction") + "/t.log";
+  LogManager mgr(path);
+  for (const QString& s : secrets) mgr.add_redaction(s);
+  mgr.get_logger().warning(message);
+  const QString line = read_text(path).trimmed();
+  QVERIFY2(line.endsWith("] " + expected_tail), qPrintable(line));
+  for (const QString& s : secrets)
+    if (!s.isEmpty()) QVERIFY(!line.contains(s));
+}
+
+void TestLogManager::exc_info_appends_exception_redacted() {
+  const QString path = tavrix_test::temp_dir("exc") + "/t.log";
+  LogManager mgr(path);
+  mgr.add_redaction("hunter2");
+  try {
+    throw InvalidInputError("bad password hunter2", "detail line with hunter2");
+  } catch (...) {
+    mgr.get_logger().error("Sign-in failed", true);
+  }
+  mgr.get_logger().error("outside a catch", true);
+  const QString text = read_text(path);
+  QVERIFY(text.contains("Sign-in failed\nValueError: bad password ***\ndetail line with ***\n"));
+  QVERIFY(!text.contains("hunter2"));
+  QVERIFY(text.trimmed().endsWith("outside a catch"));
+}
+
+void TestLogManager::rotation_keeps_backups() {
+  const QString dir = tavrix_test::temp_dir("rotation");
+  const QString path = dir + "/t.log";
+  LogManager mgr(path, 1000, 3);
+  const QString chunk(90, 'x');
+  for (int i = 0; i < 100; ++i) mgr.get_logger().info(QStringLiteral("%1 %2").arg(i, 3, 10, QChar('0')).arg(chunk));
+  QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{"t.log", "t.log.1", "t.log.2", "t.log.3"}));
+  for (const QString& f : QDir(dir).entryList(QDir::Files)) {
+    QVERIFY(QFileInfo(dir + "/" + f).size() <= 1000);
+    QVERIFY(read_text(dir + "/" + f).endsWith('\n'));
+  }
+  // The newest lines are in the live file, older ones in .1, and lines run on without a gap.
+  QVERIFY(read_text(path).contains("] 099 "));
+  const QString last_of_1 = read_text(path + ".1").trimmed().split('\n').last();
+  const QString first_of_live = read_text(path).split('\n').first();
+  const int n1 = last_of_1.section("] ", 1).left(3).toInt();
+  const int n0 = first_of_live.section("] ", 1).left(3).toInt();
+  QCOMPARE(n0, n1 + 1);
+}
+
+void TestLogManager::write_failure_prints_one_line_and_carries_on() {
+  const QString dir = tavrix_test::temp_dir("failure");
+  QFile blocker(dir + "/not_a_folder");
+  QVERIFY(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  LogManager mgr(dir + "/not_a_folder/t.log");
+  QString err;
+  {
+    StderrCapture cap(dir + "/stderr.txt");
+    mgr.get_logger().info("first");
+    mgr.get_logger().error("second");
+    err = cap.text();
+  }
+  QCOMPARE(err.count("Could not write the log: "), 1);
+  QVERIFY(err.startsWith("Could not write the log: "));
+  QVERIFY(err.endsWith('\n'));
+}
+
+void TestLogManager::concurrent_lines_stay_whole() {
+  const QString path = tavrix_test::temp_dir("threads") + "/t.log";
+  LogManager mgr(path);
+  QList<QThread*> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.append(QThread::create([&mgr, t] {
+      for (int i = 0; i < 250; ++i) mgr.get_logger().info(QStringLiteral("t%1 line %2 end").arg(t).arg(i));
+    }));
+    threads.last()->start();
+  }
+  for (QThread* th : threads) {
+    QVERIFY(th->wait(30000));
+    delete th;
+  }
+  const QStringList lines = read_text(path).split('\n', Qt::SkipEmptyParts);
+  QCOMPARE(lines.size(), 1000);
+  for (const QString& l : lines) QVERIFY2(l.endsWith(" end") && l.count(" INFO ") == 1, qPrintable(l));
+}
+
+QTEST_GUILESS_MAIN(TestLogManager)
+#include "tst_log_manager.moc"

@@ -1,0 +1,249 @@
+#include <QtTest>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using engine::Engine;
+
+namespace {
+
+constexpr qint64 NS = 1000000000LL;
+
+// Every type of frame column, with nulls, NaN and unicode text.
+DataFramePtr typed_frame(qint64 n) {
+  Column i64(QStringLiteral("i64"), DType::INT64), i8(QStringLiteral("i8"), DType::INT8),
+      u64(QStringLiteral("u64"), DType::UINT64), f64(QStringLiteral("f64"), DType::FLOAT64),
+      f32(QStringLiteral("f32"), DType::FLOAT32), b(QStringLiteral("b"), DType::BOOL),
+      s(QString::fromUtf8("téxt \"q\""), DType::OBJECT), ts(QStringLiteral("ts"), DType::DATETIME),
+      td(QStringLiteral("td"), DType::TIMEDELTA);
+  Column labels(QString(), DType::INT64);
+  for (qint64 r = 0; r < n; ++r) {
+    labels.append_int(1000 + r * 3);
+    if (r % 7 == 3)
+      i64.append_null();
+    else
+      i64.append_int(r * 1000003 - 5);
+    i8.append_int(static_cast<qint8>(r % 200 - 100));
+    u64.append_uint(18446744073709551615ULL - static_cast<quint64>(r));
+    if (r % 11 == 5)
+      f64.append_double(std::nan(""));
+    else if (r % 13 == 1)
+      f64.append_null();
+    else
+      f64.append_double(r * 0.5 + 0.1);
+    f32.append_double(r * 0.25);
+    if (r % 5 == 2)
+      b.append_null();
+    else
+      b.append_bool(r % 2 == 0);
+    if (r % 9 == 4)
+      s.append_null();
+    else
+      s.append_text(QString::fromUtf8("zeile %1 ✓ 東京").arg(r));
+    if (r % 17 == 8)
+      ts.append_null();
+    else
+      ts.append_int(1700000000LL * NS + r * 123456789LL);
+    td.append_int(r * NS + 1000);
+  }
+  std::vector<Column> cols{i64, i8, u64, f64, f32, b, s, ts, td};
+  return DataFrame::from_columns(std::move(cols), RowIndex::stored(std::move(labels)));
+}
+
+}  // namespace
+
+class TestDataFrame : public QObject {
+  Q_OBJECT
+ private slots:
+  void dtype_names() {
+    auto f = typed_frame(3);
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "int8", "uint64", "float64", "float32", "bool", "object",
+                                            "datetime64[ns]", "timedelta64[ns]"}));
+    QCOMPARE(dtype_name(DType::DATETIME, "UTC"), QStringLiteral("datetime64[ns, UTC]"));
+    QString tz;
+    QCOMPARE(dtype_from_name("datetime64[ns, UTC]", &tz), DType::DATETIME);
+    QCOMPARE(tz, QStringLiteral("UTC"));
+  }
+
+  void cells_data() {
+    QTest::addColumn<qint64>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("null");
+    QTest::newRow("int") << qint64(0) << 0 << QVariant(qint64(-5)) << "-5" << false;
+    QTest::newRow("int null keeps type") << qint64(3) << 0 << QVariant() << "" << true;
+    QTest::newRow("int8 negative") << qint64(1) << 1 << QVariant(qint64(-99)) << "-99" << false;
+    QTest::newRow("uint64 max") << qint64(0) << 2 << QVariant(quint64(18446744073709551615ULL))
+                                << "18446744073709551615" << false;
+    QTest::newRow("float") << qint64(2) << 3 << QVariant(1.1) << "1.1" << false;
+    QTest::newRow("NaN is null") << qint64(5) << 3 << QVariant(std::nan("")) << "nan" << true;
+    QTest::newRow("float null") << qint64(1) << 3 << QVariant() << "" << true;
+    QTest::newRow("float32") << qint64(2) << 4 << QVariant(0.5) << "0.5" << false;
+    QTest::newRow("bool") << qint64(0) << 5 << QVariant(true) << "True" << false;
+    QTest::newRow("bool null") << qint64(2) << 5 << QVariant() << "" << true;
+    QTest::newRow("unicode") << qint64(1) << 6 << QVariant(QString::fromUtf8("zeile 1 ✓ 東京"))
+                             << QString::fromUtf8("zeile 1 ✓ 東京") << false;
+    QTest::newRow("text null") << qint64(4) << 6 << QVariant() << "" << true;
+    QTest::newRow("ts ns") << qint64(1) << 7 << QVariant::fromValue(Timestamp{1700000000LL * NS + 123456789LL, {}})
+                           << "2023-11-14 22:13:20.123456789" << false;
+    QTest::newRow("ts NaT") << qint64(8) << 7 << QVariant() << "" << true;
+    QTest::newRow("timedelta") << qint64(2) << 8 << QVariant::fromValue(Timedelta{2 * NS + 1000})
+                               << "0 days 00:00:02.000001" << false;
+    QTest::newRow("negative position") << qint64(-1) << 0 << QVariant(qint64(9 * 1000003 - 5)) << "9000022" << false;
+  }
+  void cells() {
+    QFETCH(qint64, row);
+    QFETCH(int, col);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QFETCH(bool, null);
+    auto mem = typed_frame(10);
+    auto& eng = Engine::instance();
+    auto eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem));
+    QVERIFY(eb->is_engine_backed());
+    for (const auto& f : {mem, eb}) {
+      const QVariant v = f->iat(row, col);
+      if (value.metaType().id() == QMetaType::Double && std::isnan(value.toDouble()))
+        QVERIFY(std::isnan(v.toDouble()));
+      else
+        QCOMPARE(v, value);
+      QCOMPARE(f->value_text(row, col), text);
+      QCOMPARE(f->is_null(row, col), null);
+    }
+  }
+
+  void engine_backed_matches_in_memory_across_blocks() {
+    const qint64 n = 2 * 1024 + 77;  // spans block borders
+    auto mem = typed_frame(n);
+    auto& eng = Engine::instance();
+    auto eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem));
+    QCOMPARE(eb->row_count(), n);
+    QCOMPARE(eb->columns(), mem->columns());
+    QCOMPARE(eb->dtype_names(), mem->dtype_names());
+    for (qint64 r : {qint64(0), qint64(1023), qint64(1024), qint64(2047), qint64(2048), n - 1, qint64(-1), -n}) {
+      QCOMPARE(eb->row_label(r), mem->row_label(r));
+      for (int c = 0; c < mem->column_count(); ++c) {
+        QCOMPARE(eb->value_text(r, c), mem->value_text(r, c));
+        QCOMPARE(eb->is_null(r, c), mem->is_null(r, c));
+      }
+    }
+    QCOMPARE(eb->to_csv(), mem->to_csv());
+    // A fetched column equals the in-memory one.
+    for (qint64 r = 0; r < n; r += 97) QCOMPARE(eb->column(0).value(r), mem->column(0).value(r));
+  }
+
+  void out_of_range_throws() {
+    auto f = typed_frame(3);
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, f->iat(3, 0));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, f->iat(-4, 0));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, f->iat(0, 9));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, f->select_columns({"nope"}));
+  }
+
+  void head_tail_select_keep_labels() {
+    auto mem = typed_frame(3000);
+    auto& eng = Engine::instance();
+    auto eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem));
+    for (const auto& f : {mem, eb}) {
+      auto h = f->head(2);
+      QCOMPARE(h->row_count(), 2);
+      QCOMPARE(h->row_label(1), QVariant(qint64(1003)));
+      auto t = f->tail(2);
+      QCOMPARE(t->row_label(0), QVariant(qint64(1000 + 2998 * 3)));
+      QCOMPARE(t->value_text(1, 0), f->value_text(-1, 0));
+      auto s = f->select_columns({"ts", "i64"});
+      QCOMPARE(s->columns(), (QStringList{"ts", "i64"}));
+      QCOMPARE(s->is_engine_backed(), f->is_engine_backed());
+      QCOMPARE(s->value_text(2500, 1), f->value_text(2500, 0));
+      QCOMPARE(s->row_label(2500), f->row_label(2500));
+    }
+  }
+
+  void sort_by_is_stable_nulls_last() {
+    auto f = DataFrame::read_csv_text("k,v\n2,a\n,b\n1,c\n2,d\n1,e\n");
+    auto s = f->sort_by("k");
+    QStringList order;
+    for (qint64 r = 0; r < s->row_count(); ++r) order << s->value_text(r, 1);
+    QCOMPARE(order, (QStringList{"c", "e", "a", "d", "b"}));
+    QCOMPARE(s->row_label(0), QVariant(qint64(2)));
+    auto d = f->sort_by("k", false);
+    QCOMPARE(d->value_text(0, 1), QStringLiteral("a"));
+    QCOMPARE(d->value_text(4, 1), QStringLiteral("b"));
+  }
+
+  void to_csv_rules() {
+    auto f = DataFrame::read_csv_text("a,b,c\n1,\"x,y\",true\n,\"say \"\"hi\"\"\",false\n3,,\n");
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "object", "bool"}));
+    QCOMPARE(f->to_csv(), QStringLiteral("a,b,c\n1,\"x,y\",True\n,\"say \"\"hi\"\"\",False\n3,,\n"));
+    CsvOptions o;
+    o.sep = QLatin1Char('\t');
+    o.index = true;
+    o.na_rep = QStringLiteral("NA");
+    QCOMPARE(f->to_csv(o), QStringLiteral("\ta\tb\tc\n0\t1\tx,y\tTrue\n1\tNA\tsay \"\"hi\"\"\tFalse\n2\t3\tNA\tNA\n")
+                               .replace(QLatin1String("say \"\"hi\"\""), QLatin1String("\"say \"\"hi\"\"\"")));
+  }
+
+  void write_csv_matches_to_csv() {
+    auto mem = typed_frame(2500);
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("tvx_write_csv_%1.csv").arg(QCoreApplication::applicationPid()));
+    mem->write_csv(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), mem->to_csv());
+    file.close();
+    QFile::remove(path);
+    QVERIFY_THROWS_EXCEPTION(Error, mem->write_csv(QStringLiteral("/nonexistent-folder/x.csv")));
+  }
+
+  void read_csv_text_types() {
+    auto f = DataFrame::read_csv_text("n;x;d;t\n1;2.5;2024-01-02;ä\n2;;2024-01-03;\n", QLatin1Char(';'));
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "datetime64[ns]", "object"}));
+    QVERIFY(f->is_null(1, 1));
+    QCOMPARE(f->value_text(0, 2), QStringLiteral("2024-01-02 00:00:00"));
+    QCOMPARE(f->value_text(0, 3), QString::fromUtf8("ä"));
+    auto nh = DataFrame::read_csv_text("1,2\n3,4\n", QLatin1Char(','), false);
+    QCOMPARE(nh->row_count(), 2);
+    QCOMPARE(nh->column_count(), 2);
+    QCOMPARE(DataFrame::read_csv_text("")->column_count(), 0);
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, DataFrame::read_csv_text("__tvx_pos,b\n1,2\n"));
+  }
+
+  void drop_all_na_columns_then_rows() {
+    auto f = DataFrame::read_csv_text("a,b,c\n1,,\n,,\n3,,x\n");
+    auto d = f->drop_all_na_columns_then_rows();
+    QCOMPARE(d->columns(), (QStringList{"a", "c"}));
+    QCOMPARE(d->row_count(), 2);
+    QCOMPARE(d->row_label(1), QVariant(qint64(2)));
+    auto& eng = Engine::instance();
+    auto eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *f))->drop_all_na_columns_then_rows();
+    QCOMPARE(eb->to_csv(), d->to_csv());
+  }
+
+  void unique_count_ignores_nulls_and_nan() {
+    auto f = typed_frame(30);
+    QCOMPARE(f->unique_count("b"), 2);
+    QVERIFY(!f->column_is_unique("b"));
+    QVERIFY(f->column_is_unique("u64"));
+    const qint64 fcount = f->unique_count("f64");
+    qint64 expect = 0;
+    for (qint64 r = 0; r < 30; ++r) expect += f->is_null(r, 3) ? 0 : 1;
+    QCOMPARE(fcount, expect);
+  }
+
+  void from_columns_validates() {
+    Column a("a", DType::INT64), b("a", DType::INT64);
+    a.append_int(1);
+    b.append_int(2);
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, DataFrame::from_columns({a, b}));
+    Column c("c", DType::INT64);
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, DataFrame::from_columns({a, c}));
+    QVERIFY(DataFrame::empty_frame()->empty());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDataFrame)
+#include "tst_data_frame.moc"

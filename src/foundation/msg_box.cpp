@@ -41,7 +41,8 @@ std::optional<QPixmap> load_pixmap(const QString& path) {
 }
 
 QString current_error_text(const std::exception& e) {
-  if (const auto* err = dynamic_cast<const tavrixcore::Error*>(&e)) return err->type_name() + QStringLiteral(": ") + err->message();
+  if (const auto* err = dynamic_cast<const tavrixcore::Error*>(&e))
+    return err->type_name() + QStringLiteral(": ") + err->message();
   return QString::fromUtf8(e.what());
 }
 
@@ -156,7 +157,8 @@ std::optional<QMessageBox::StandardButton> MsgBox::question(const QString& msg, 
   try {
     _show(MsgBoxType::QUESTION, msg, details, title, additional_question, custom_pixmap_resource,
           [&](QMessageBox& box) {
-            if (buttons != QMessageBox::StandardButtons()) box.setStandardButtons(buttons);
+            // Without buttons Qt would add a lone OK when showing; have it from the start.
+            box.setStandardButtons(buttons != QMessageBox::StandardButtons() ? buttons : QMessageBox::Ok);
             if (default_button) box.setDefaultButton(*default_button);
           });
     if (!_q_alert_box) return QMessageBox::NoButton;
@@ -165,8 +167,7 @@ std::optional<QMessageBox::StandardButton> MsgBox::question(const QString& msg, 
   } catch (const std::exception& e) {
     _write_failure("Error occurred while displaying question message. ", current_error_text(e), msg, details);
   } catch (...) {
-    _write_failure("Error occurred while displaying question message. ", QStringLiteral("unknown error"), msg,
-                   details);
+    _write_failure("Error occurred while displaying question message. ", QStringLiteral("unknown error"), msg, details);
   }
   return std::nullopt;
 }

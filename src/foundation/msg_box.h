@@ -25,8 +25,7 @@ class MsgBox {
   void success(const QString& msg, const QString& details = {}, const QString& title = {},
                const std::optional<QString>& additional_question = {}, const QString& custom_pixmap_resource = {});
   void information(const QString& msg, const QString& details = {}, const QString& title = {},
-                   const std::optional<QString>& additional_question = {},
-                   const QString& custom_pixmap_resource = {});
+                   const std::optional<QString>& additional_question = {}, const QString& custom_pixmap_resource = {});
   void error(const QString& msg, const QString& details = {}, const QString& title = {},
              const std::optional<QString>& additional_question = {}, bool exc_info = false, bool user_error = false,
              const QString& custom_pixmap_resource = {});
@@ -34,10 +33,12 @@ class MsgBox {
                const std::optional<QString>& additional_question = {}, bool exc_info = false,
                const QString& custom_pixmap_resource = {});
   // The clicked standard button (NoButton when none was clicked); none when the box could not be shown.
-  std::optional<QMessageBox::StandardButton> question(
-      const QString& msg, const QString& details = {}, const QString& title = {},
-      const std::optional<QString>& additional_question = {}, QMessageBox::StandardButtons buttons = {},
-      std::optional<QMessageBox::StandardButton> default_button = {}, const QString& custom_pixmap_resource = {});
+  std::optional<QMessageBox::StandardButton> question(const QString& msg, const QString& details = {},
+                                                      const QString& title = {},
+                                                      const std::optional<QString>& additional_question = {},
+                                                      QMessageBox::StandardButtons buttons = {},
+                                                      std::optional<QMessageBox::StandardButton> default_button = {},
+                                                      const QString& custom_pixmap_resource = {});
 
   // Whether the extra check box of the box built last is ticked.
   bool additional_question_reply() const;

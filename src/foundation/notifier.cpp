@@ -46,7 +46,7 @@ MsgBox& Notifier::_alert_box() {
 }
 
 TVXStatusBar* Notifier::_status_bar() const {
-  if (TVXStatusBar* bar = session_state_glbl().statusbar) return bar;
+  if (auto* bar = qobject_cast<TVXStatusBar*>(session_state_glbl().statusbar.data())) return bar;
   return mainwnd ? mainwnd->findChild<TVXStatusBar*>() : nullptr;
 }
 
@@ -68,8 +68,8 @@ void Notifier::popup_result(bool success, const QString& msg, const QString& det
   _alert_box().error(final_msg, details, title, std::nullopt, false, user_error);
 }
 
-void Notifier::popup_success(const QString& msg, const QString& details, const QString& title,
-                             const QString& intro_msg, bool log_errors, const std::optional<QString>& log_context) {
+void Notifier::popup_success(const QString& msg, const QString& details, const QString& title, const QString& intro_msg,
+                             bool log_errors, const std::optional<QString>& log_context) {
   popup_result(true, msg, details, title, intro_msg, false, log_errors, log_context);
 }
 
@@ -167,9 +167,8 @@ void Notifier::notify_op_result(OPResult* op_result, const NotifyOptions& option
 
 void Notifier::notify_op_result_list(QList<OPResult>* op_result_list, const NotifyOptions& options) {
   if (!op_result_list || op_result_list->isEmpty()) return;
-  const NotifyOptions pass_on{.force_popup = options.force_popup,
-                              .force_status_bar = options.force_status_bar,
-                              .intro_msg = options.intro_msg};
+  const NotifyOptions pass_on{
+      .force_popup = options.force_popup, .force_status_bar = options.force_status_bar, .intro_msg = options.intro_msg};
   if (op_result_list->size() <= 2) {
     for (OPResult& result : *op_result_list) notify_op_result(&result, pass_on);
     return;

@@ -144,8 +144,8 @@ int ThreadCoordinator::_calculate_breathing_room_msec(Clock::time_point now, qin
 
 void ThreadCoordinator::_on_thread_finished(quint64 thread_id, QPointer<TVXThread> started_job) {
   if (_verbose())
-    logger().debug(QStringLiteral("Thread finished id: ") + num(thread_id) + QStringLiteral(". Current threads list: ") +
-                   _ids_text());
+    logger().debug(QStringLiteral("Thread finished id: ") + num(thread_id) +
+                   QStringLiteral(". Current threads list: ") + _ids_text());
   if (thread_id == 0) {
     logger().error(QStringLiteral("thread_id None cannot be located in _on_thread_finished()"));
     return;
@@ -209,12 +209,12 @@ void ThreadCoordinator::_on_thread_finished(quint64 thread_id, QPointer<TVXThrea
 
   // Delivery.
   try {
-    if (job->final_on_finished && !job->isInterruptionRequested()) {
+    if (job->final_on_finished && !job->interruption_requested()) {
       if (job->handling_parent.isNull()) {
         if (_verbose())
           logger().debug(QStringLiteral("Underlying c/c++ instance of ") + job->handling_parent_class_name() +
-                         QStringLiteral(" is deleted after thread ") + job->class_name() + QStringLiteral(" with id: ") +
-                         num(thread_id) + QStringLiteral(" is finished"));
+                         QStringLiteral(" is deleted after thread ") + job->class_name() +
+                         QStringLiteral(" with id: ") + num(thread_id) + QStringLiteral(" is finished"));
       } else {
         // A copy: the callback may detach its own job, which clears the stored one.
         const TVXThread::OnFinished callback = job->final_on_finished;

@@ -9,8 +9,8 @@ ThreadManager::~ThreadManager() {
     disconnect();
   } catch (...) {
     try {
-      tavrixcore::log_manager_glbl().get_logger().error(QStringLiteral("Could not disconnect threads of a destroyed owner"),
-                                                        true);
+      tavrixcore::log_manager_glbl().get_logger().error(
+          QStringLiteral("Could not disconnect threads of a destroyed owner"), true);
     } catch (...) {
     }
   }

@@ -34,7 +34,7 @@ QString demangled_name(const std::type_info& info) {
 // Jobs are Qt children of the main window, whatever their owner.
 QObject* qt_parent_for(QObject* owner) {
   if (!owner) throw tavrixcore::Error(QStringLiteral("TVXThread parent is none"));
-  return session_state_glbl().mainwnd;
+  return session_state_glbl().mainwnd.data();
 }
 
 }  // namespace
@@ -76,15 +76,26 @@ double TVXThread::second_passed() const {
   return static_cast<double>(QDateTime::currentMSecsSinceEpoch() - _start_msecs.load()) / 1000.0;
 }
 
-void TVXThread::_run() {
-  throw tavrixcore::NotSupportedError(QStringLiteral("Implement thread run() code here"));
-}
+void TVXThread::_run() { throw tavrixcore::NotSupportedError(QStringLiteral("Implement thread run() code here")); }
 
 void TVXThread::raise_if_interrupted() const {
   if (isInterruptionRequested()) throw tavrixcore::CancelledError(QStringLiteral("The task was interrupted"));
 }
 
+void TVXThread::requestInterruption() {
+  _interruption_requested.store(true);
+  QThread::requestInterruption();
+}
+
 void TVXThread::run() {
+  // Also catches requests made through the QThread base.
+  struct RememberInterruption {
+    TVXThread* job;
+    ~RememberInterruption() {
+      if (job->isInterruptionRequested()) job->_interruption_requested.store(true);
+    }
+  } remember{this};
+
   // A writer must never be cut off half-way, whatever asks for it.
   QThread::setTerminationEnabled(!writes_data());
   try {
@@ -101,9 +112,8 @@ void TVXThread::run() {
   } catch (...) {
     try {
       op_result = tavrixcore::OPResult({.msg = error_msg, .exc_info = true});
-      logger().error(error_msg.isEmpty() ? QStringLiteral("Thread ") + class_name() + QStringLiteral(" failed")
-                                         : error_msg,
-                     true);
+      logger().error(
+          error_msg.isEmpty() ? QStringLiteral("Thread ") + class_name() + QStringLiteral(" failed") : error_msg, true);
     } catch (...) {
       // nothing more can be reported from here
     }

@@ -51,6 +51,10 @@ class TVXThread : public QThread {
   QString class_name() const;
   QString handling_parent_class_name() const { return _handling_parent_class_name; }
 
+  // Qt forgets an interruption request once the thread has ended; the job remembers it for its hand-back.
+  void requestInterruption();
+  bool interruption_requested() const { return _interruption_requested.load() || isInterruptionRequested(); }
+
   // A job that writes (files, settings, uploads) is never hard-terminated at shut-down; it is waited for.
   bool writes_data() const { return _writes_data.load(); }
 
@@ -79,6 +83,7 @@ class TVXThread : public QThread {
 
   std::atomic<qint64> _start_msecs;
   std::atomic<bool> _writes_data{false};
+  std::atomic<bool> _interruption_requested{false};
   quint64 _thread_id;
   QString _handling_parent_class_name;
   QMetaObject::Connection _finished_connection;

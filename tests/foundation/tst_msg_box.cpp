@@ -57,14 +57,14 @@ void TestMsgBox::long_message_moves_to_details_data() {
   const QString m480(480, QLatin1Char('e'));
   QTest::newRow("error heading counts: 500 whole") << "error" << m480 << "" << heading + m480 << "";
   QTest::newRow("error heading counts: 501 cut")
-      << "error" << m480 + "x" << "" << (heading + m480).left(500) + "...\n..."
-      << heading + m480 + "x" + "\n\n";
+      << "error" << m480 + "x"
+      << "" << (heading + m480).left(500) + "...\n..." << heading + m480 + "x" + "\n\n";
   // Characters outside the basic plane count once each and are never split.
   const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
   QString wide;
   for (int i = 0; i < 501; ++i) wide += smile;
-  QTest::newRow("code points, not UTF-16 units") << "warning" << wide << "" << wide.left(1000) + "...\n..."
-                                                 << wide + "\n\n";
+  QTest::newRow("code points, not UTF-16 units")
+      << "warning" << wide << "" << wide.left(1000) + "...\n..." << wide + "\n\n";
   QString wide500;
   for (int i = 0; i < 500; ++i) wide500 += smile;
   QTest::newRow("500 code points shown whole") << "warning" << wide500 << "" << wide500 << "";
@@ -110,12 +110,24 @@ void TestMsgBox::titles_and_icons_data() {
   QTest::addColumn<QString>("title");
   QTest::addColumn<QString>("expected_title");
   QTest::addColumn<int>("expected_icon");
-  QTest::newRow("success") << "success" << "" << "Success" << int(QMessageBox::Information);
-  QTest::newRow("info") << "info" << "" << "Info" << int(QMessageBox::Information);
-  QTest::newRow("error uses the warning icon") << "error" << "" << "Error" << int(QMessageBox::Warning);
-  QTest::newRow("warning") << "warning" << "" << "Warning" << int(QMessageBox::Warning);
-  QTest::newRow("question") << "question" << "" << "Question" << int(QMessageBox::Question);
-  QTest::newRow("given title") << "error" << "Saving" << "Saving" << int(QMessageBox::Warning);
+  QTest::newRow("success") << "success"
+                           << ""
+                           << "Success" << int(QMessageBox::Information);
+  QTest::newRow("info") << "info"
+                        << ""
+                        << "Info" << int(QMessageBox::Information);
+  QTest::newRow("error uses the warning icon") << "error"
+                                               << ""
+                                               << "Error" << int(QMessageBox::Warning);
+  QTest::newRow("warning") << "warning"
+                           << ""
+                           << "Warning" << int(QMessageBox::Warning);
+  QTest::newRow("question") << "question"
+                            << ""
+                            << "Question" << int(QMessageBox::Question);
+  QTest::newRow("given title") << "error"
+                               << "Saving"
+                               << "Saving" << int(QMessageBox::Warning);
 }
 
 void TestMsgBox::titles_and_icons() {

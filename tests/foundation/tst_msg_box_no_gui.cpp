@@ -1,7 +1,7 @@
+#include <unistd.h>
 #include <QFile>
 #include <QtTest>
 #include <cstdio>
-#include <unistd.h>
 
 #include "foundation/msg_box.h"
 #include "support/test_support.h"

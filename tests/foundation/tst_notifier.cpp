@@ -78,25 +78,39 @@ void TestNotifier::routing_data() {
   QTest::addColumn<QString>("expected_text");
   QTest::addColumn<int>("expected_error_records");
 
-  QTest::newRow("success: status bar") << true << "Saved" << "" << false << false << false << "" << ""
+  QTest::newRow("success: status bar") << true << "Saved"
+                                       << "" << false << false << false << ""
+                                       << ""
                                        << "Saved" << 0;
-  QTest::newRow("success with intro") << true << "Saved" << "" << false << false << false << "Export"
-                                      << "" << "Export - Saved" << 0;
-  QTest::newRow("success forced to pop-up") << true << "Saved" << "" << false << true << false << "" << "success"
+  QTest::newRow("success with intro") << true << "Saved"
+                                      << "" << false << false << false << "Export"
+                                      << ""
+                                      << "Export - Saved" << 0;
+  QTest::newRow("success forced to pop-up") << true << "Saved"
+                                            << "" << false << true << false << ""
+                                            << "success"
                                             << "Saved" << 0;
-  QTest::newRow("failure: pop-up, logged twice") << false << "Broken" << "trace" << false << false << false << ""
+  QTest::newRow("failure: pop-up, logged twice") << false << "Broken"
+                                                 << "trace" << false << false << false << ""
                                                  << "error" << kHeading + "Broken" << 2;
-  QTest::newRow("failure forced to status bar: marked, logged once")
-      << false << "Broken" << "trace" << false << false << true << "" << "" << "Error: Broken" << 1;
-  QTest::newRow("both forced: pop-up wins") << false << "Broken" << "" << false << true << true << "" << "error"
-                                            << kHeading + "Broken" << 2;
-  QTest::newRow("user's own error: no heading, logged once")
-      << false << "Bad value" << "" << true << false << false << "" << "error" << "Bad value" << 1;
-  QTest::newRow("failure with intro") << false << "Broken" << "" << false << false << false << "Saving failed"
+  QTest::newRow("failure forced to status bar: marked, logged once") << false << "Broken"
+                                                                     << "trace" << false << false << true << ""
+                                                                     << ""
+                                                                     << "Error: Broken" << 1;
+  QTest::newRow("both forced: pop-up wins") << false << "Broken"
+                                            << "" << false << true << true << ""
+                                            << "error" << kHeading + "Broken" << 2;
+  QTest::newRow("user's own error: no heading, logged once") << false << "Bad value"
+                                                             << "" << true << false << false << ""
+                                                             << "error"
+                                                             << "Bad value" << 1;
+  QTest::newRow("failure with intro") << false << "Broken"
+                                      << "" << false << false << false << "Saving failed"
                                       << "error" << kHeading + "Saving failed\n\nBroken" << 2;
   QTest::newRow("failure without any text is still shown")
-      << false << "" << "" << false << false << false << "" << "error"
-      << kHeading + "The operation failed without an error message." << 2;
+      << false << ""
+      << "" << false << false << false << ""
+      << "error" << kHeading + "The operation failed without an error message." << 2;
 }
 
 void TestNotifier::routing() {
@@ -117,8 +131,8 @@ void TestNotifier::routing() {
               .msg = msg.isEmpty() ? QString() : msg,
               .details = details.isEmpty() ? QString() : details,
               .user_error = flagged_user_error});
-  notifier->notify_op_result(&r, {.force_popup = force_popup, .force_status_bar = force_status_bar,
-                                  .intro_msg = intro});
+  notifier->notify_op_result(&r,
+                             {.force_popup = force_popup, .force_status_bar = force_status_bar, .intro_msg = intro});
   if (expected_box.isEmpty()) {
     QCOMPARE(rec.boxes.size(), 0);
     QCOMPARE(status(), expected_text);
@@ -167,10 +181,18 @@ void TestNotifier::popup_text_composition_data() {
   QTest::addColumn<QString>("intro");
   QTest::addColumn<QString>("msg");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("intro equal to message shown once") << "Done" << "Done" << "Done";
-  QTest::newRow("neither") << "" << "" << "";
-  QTest::newRow("message only") << "" << "Done" << "Done";
-  QTest::newRow("both") << "Export" << "Done" << "Export\n\nDone";
+  QTest::newRow("intro equal to message shown once") << "Done"
+                                                     << "Done"
+                                                     << "Done";
+  QTest::newRow("neither") << ""
+                           << ""
+                           << "";
+  QTest::newRow("message only") << ""
+                                << "Done"
+                                << "Done";
+  QTest::newRow("both") << "Export"
+                        << "Done"
+                        << "Export\n\nDone";
 }
 
 void TestNotifier::popup_text_composition() {
@@ -211,7 +233,8 @@ void TestNotifier::known_connection_failure_is_explained() {
                       QStringLiteral("websocket: WebSocketBadStatusException 502"));
   notifier->notify_op_result(&r, {.log_context = QStringLiteral("Run steps")});
   const QString text = log.text();
-  QVERIFY(text.contains(QStringLiteral("Run steps: Could not reach worker\nwebsocket: WebSocketBadStatusException 502")));
+  QVERIFY(
+      text.contains(QStringLiteral("Run steps: Could not reach worker\nwebsocket: WebSocketBadStatusException 502")));
   QVERIFY(text.contains(QStringLiteral("Could not reach worker\n") + Notifier::CONNECTION_ERROR_ADVICE));
   QCOMPARE(rec.boxes.last().details, Notifier::CONNECTION_ERROR_ADVICE);
   QCOMPARE(r.details, Notifier::CONNECTION_ERROR_ADVICE);
@@ -225,20 +248,31 @@ void TestNotifier::result_list_data() {
   QTest::addColumn<QString>("expected_status");
   QTest::addColumn<QString>("must_log");
 
-  QTest::newRow("two failures: two boxes") << "fA;fB" << 2 << kHeading + "A" << "" << "A";
-  QTest::newRow("three with one failure: one combined box")
-      << "sA;fB;sC" << 1 << kHeading + "- A\n- B\n- C\n" << "" << "- B";
-  QTest::newRow("three successes: status bar") << "sA;sB;sC" << 0 << "" << "- A\n- B\n- C\n" << "";
+  QTest::newRow("two failures: two boxes") << "fA;fB" << 2 << kHeading + "A"
+                                           << ""
+                                           << "A";
+  QTest::newRow("three with one failure: one combined box") << "sA;fB;sC" << 1 << kHeading + "- A\n- B\n- C\n"
+                                                            << ""
+                                                            << "- B";
+  QTest::newRow("three successes: status bar") << "sA;sB;sC" << 0 << ""
+                                               << "- A\n- B\n- C\n"
+                                               << "";
   QString late_failure;
   for (int i = 0; i < 24; ++i) late_failure += QStringLiteral("sok%1;").arg(i);
   late_failure += QStringLiteral("flate failure");
-  QTest::newRow("failure 25th of 25 is shown and logged")
-      << late_failure << 1 << kHeading + "- ok0\n- ok1\n- ok2\n" << "" << "- late failure";
-  QTest::newRow("first three without message, later failure")
-      << "s;s;s;s;fDisk full" << 1 << kHeading + "- Disk full\n" << "" << "Disk full";
+  QTest::newRow("failure 25th of 25 is shown and logged") << late_failure << 1 << kHeading + "- ok0\n- ok1\n- ok2\n"
+                                                          << ""
+                                                          << "- late failure";
+  QTest::newRow("first three without message, later failure") << "s;s;s;s;fDisk full" << 1 << kHeading + "- Disk full\n"
+                                                              << ""
+                                                              << "Disk full";
   QTest::newRow("failure without message in a list")
-      << "s;f;s" << 1 << kHeading + "- The operation failed without an error message.\n" << "" << "without";
-  QTest::newRow("nothing to tell") << "s;s;s" << 0 << "" << "" << "";
+      << "s;f;s" << 1 << kHeading + "- The operation failed without an error message.\n"
+      << ""
+      << "without";
+  QTest::newRow("nothing to tell") << "s;s;s" << 0 << ""
+                                   << ""
+                                   << "";
 }
 
 void TestNotifier::result_list() {
@@ -268,15 +302,30 @@ void TestNotifier::thread_result_data() {
   QTest::addColumn<QString>("error_msg");
   QTest::addColumn<QString>("expected_status");
   QTest::addColumn<QString>("expected_box_text");
-  QTest::newRow("result begins with success message") << "ok:Loaded 10 rows" << "Loaded" << "" << "Loaded 10 rows"
+  QTest::newRow("result begins with success message") << "ok:Loaded 10 rows"
+                                                      << "Loaded"
+                                                      << ""
+                                                      << "Loaded 10 rows"
                                                       << "";
-  QTest::newRow("result after success message") << "ok:10 rows" << "Loaded" << "" << "Loaded - 10 rows" << "";
-  QTest::newRow("no result message") << "ok:" << "Loaded" << "" << "Loaded" << "";
-  QTest::newRow("failure introduced by error message")
-      << "fail:disk full" << "" << "Could not save" << "" << kHeading + "Could not save\n\ndisk full";
+  QTest::newRow("result after success message") << "ok:10 rows"
+                                                << "Loaded"
+                                                << ""
+                                                << "Loaded - 10 rows"
+                                                << "";
+  QTest::newRow("no result message") << "ok:"
+                                     << "Loaded"
+                                     << ""
+                                     << "Loaded"
+                                     << "";
+  QTest::newRow("failure introduced by error message") << "fail:disk full"
+                                                       << ""
+                                                       << "Could not save"
+                                                       << "" << kHeading + "Could not save\n\ndisk full";
   QTest::newRow("failure without any message names the task")
-      << "fail:" << "" << "" << ""
-      << kHeading + "The task foundation_test::FnJob failed without an error message.";
+      << "fail:"
+      << ""
+      << ""
+      << "" << kHeading + "The task foundation_test::FnJob failed without an error message.";
 }
 
 void TestNotifier::thread_result() {

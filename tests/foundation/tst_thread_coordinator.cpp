@@ -99,6 +99,7 @@ void TestThreadCoordinator::hand_backs_keep_order_and_spacing() {
       QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
     });
   }
+  QTest::qWait(20);  // a quiet spell: the first hand-back of the burst goes at once
   // Finish them one after the other without letting the event loop run: a burst of hand-backs.
   for (int i = 0; i < n; ++i) {
     gates[i].release();
@@ -106,6 +107,7 @@ void TestThreadCoordinator::hand_backs_keep_order_and_spacing() {
   }
   QVERIFY(tavrix_test::wait_until([&] { return order.size() == n; }));
   QCOMPARE(order, QList<int>({0, 1, 2, 3, 4}));
+  QVERIFY(!postponed[0]);
   for (int i = 1; i < n; ++i) {
     QVERIFY2(postponed[i], "every hand-back after the first of a burst waits its turn");
     // Each is due 10 ms behind the one before (whole milliseconds, so at least 9 per step).
@@ -178,8 +180,8 @@ void TestThreadCoordinator::interruption_or_no_callback_purges_payload() {
   });
   auto probe = job->probe;
   bool called = false;
-  coordinator.start_thread(job, with_callback ? TVXThread::OnFinished([&](TVXThread*) { called = true; })
-                                              : TVXThread::OnFinished());
+  coordinator.start_thread(
+      job, with_callback ? TVXThread::OnFinished([&](TVXThread*) { called = true; }) : TVXThread::OnFinished());
   if (interrupt) job->requestInterruption();
   go = true;
   QVERIFY(wait_until_gone(probe));

@@ -53,7 +53,8 @@ void TestThreadManager::detached_jobs_run_on_and_are_purged() {
   bool detached_called = false;
   bool kept_called = false;
   manager.start_thread(detached, [&](TVXThread*) { detached_called = true; });
-  manager.start_thread(kept, [&](TVXThread*) { kept_called = true; }, false);
+  manager.start_thread(
+      kept, [&](TVXThread*) { kept_called = true; }, false);
   QCOMPARE(manager._instance_thread_id_history_list, QList<quint64>({detached->thread_id()}));
   manager.disconnect();
   QVERIFY(detached->isRunning());

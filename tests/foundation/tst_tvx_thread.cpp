@@ -40,14 +40,24 @@ void TestTVXThread::outcome_data() {
   QTest::addColumn<bool>("expected_success");
   QTest::addColumn<QString>("expected_msg");
   QTest::addColumn<int>("error_lines");
-  QTest::newRow("no outcome recorded: success message") << "nothing" << "Loaded" << "Load failed" << true << "Loaded" << 0;
-  QTest::newRow("no outcome, no message") << "nothing" << "" << "" << true << "" << 0;
-  QTest::newRow("stored failure kept") << "store_failure" << "Loaded" << "Load failed" << false << "own failure" << 0;
-  QTest::newRow("stored success kept") << "store_success" << "Loaded" << "" << true << "own success" << 0;
-  QTest::newRow("raise: error message, logged once") << "raise" << "Loaded" << "Load failed" << false << "Load failed"
-                                                      << 1;
-  QTest::newRow("raise without error message: exception text")
-      << "raise" << "" << "" << false << "ValueError: broken input" << 1;
+  QTest::newRow("no outcome recorded: success message") << "nothing"
+                                                        << "Loaded"
+                                                        << "Load failed" << true << "Loaded" << 0;
+  QTest::newRow("no outcome, no message") << "nothing"
+                                          << ""
+                                          << "" << true << "" << 0;
+  QTest::newRow("stored failure kept") << "store_failure"
+                                       << "Loaded"
+                                       << "Load failed" << false << "own failure" << 0;
+  QTest::newRow("stored success kept") << "store_success"
+                                       << "Loaded"
+                                       << "" << true << "own success" << 0;
+  QTest::newRow("raise: error message, logged once") << "raise"
+                                                     << "Loaded"
+                                                     << "Load failed" << false << "Load failed" << 1;
+  QTest::newRow("raise without error message: exception text") << "raise"
+                                                               << ""
+                                                               << "" << false << "ValueError: broken input" << 1;
 }
 
 void TestTVXThread::outcome() {

@@ -143,6 +143,18 @@ int ThreadCoordinator::_calculate_breathing_room_msec(Clock::time_point now, qin
 }
 
 void ThreadCoordinator::_on_thread_finished(quint64 thread_id, QPointer<TVXThread> started_job) {
+  // Called from the event loop, which must never see an exception.
+  try {
+    _hand_back(thread_id, started_job);
+  } catch (...) {
+    try {
+      logger().error(QStringLiteral("Could not hand back thread id: ") + num(thread_id), true);
+    } catch (...) {
+    }
+  }
+}
+
+void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>& started_job) {
   if (_verbose())
     logger().debug(QStringLiteral("Thread finished id: ") + num(thread_id) +
                    QStringLiteral(". Current threads list: ") + _ids_text());

@@ -51,6 +51,7 @@ class ThreadCoordinator {
   int _calculate_breathing_room_msec(Clock::time_point now, qint64 msec_since_last_on_finished);
   // started_job: the job as connected at its start, used when the table cannot tell.
   void _on_thread_finished(quint64 thread_id = 0, QPointer<TVXThread> started_job = {});
+  void _hand_back(quint64 thread_id, const QPointer<TVXThread>& started_job);
   void _quit_threads();
   void _wait_threads();
   void _terminate_threads();

@@ -2,8 +2,10 @@
 #include <QtTest>
 
 #include "common/foundation_test_util.h"
+#include "foundation/thread_coordinator.h"
 #include "foundation/tvx_thread.h"
 #include "support/test_support.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -30,6 +32,7 @@ class TestTVXThread : public QObject {
   void job_without_work_fails();
   void owner_is_required();
   void verbose_lines();
+  void verbose_default_is_read_once();
   void second_passed_counts_from_start();
 };
 
@@ -112,17 +115,39 @@ void TestTVXThread::verbose_lines() {
   tavrixcore::log_manager_glbl().set_debug_mode(true);
   QObject owner;
   for (const bool verbose : {true, false}) {
+    ThreadCoordinator coordinator;
     LogCapture log;
-    FnJob job(&owner, {}, {}, {}, verbose);
-    job.start();
-    QVERIFY(job.wait(5000));
+    auto* job = new FnJob(&owner, {}, {}, {}, verbose);
+    const QString id = QString::number(job->thread_id());
+    bool handed_back = false;
+    coordinator.start_thread(job, [&](TVXThread*) { handed_back = true; });
+    QVERIFY(tavrix_test::wait_until([&] { return handed_back; }));
     const QString text = log.text();
-    QCOMPARE(text.count(QStringLiteral("Starting thread foundation_test::FnJob id: %1").arg(job.thread_id())),
-             verbose ? 1 : 0);
-    QCOMPARE(text.count(QStringLiteral("Finished thread foundation_test::FnJob id: %1").arg(job.thread_id())),
-             verbose ? 1 : 0);
+    const QString name = QStringLiteral("foundation_test::FnJob");
+    const int initialized = text.indexOf(QStringLiteral("Initialized thread ") + name + QStringLiteral("  id: ") + id);
+    const int starting = text.indexOf(QStringLiteral("Starting thread ") + name + QStringLiteral(" id: ") + id);
+    const int finished = text.indexOf(QStringLiteral("Finished thread ") + name + QStringLiteral(" id: ") + id);
+    if (verbose) {
+      QVERIFY(initialized >= 0 && initialized < starting && starting < finished);
+      QVERIFY(text.contains(QStringLiteral("Registering thread to active thread list ") + name));
+    } else {
+      QCOMPARE(initialized, -1);
+      QCOMPARE(starting, -1);
+      QCOMPARE(finished, -1);
+    }
   }
   tavrixcore::log_manager_glbl().set_debug_mode(false);
+}
+
+void TestTVXThread::verbose_default_is_read_once() {
+  QObject owner;
+  FnJob before(&owner, {});
+  tavrixcore::core_conf_glbl().verbose_logging__threading = !before.verbose_logging;
+  FnJob after(&owner, {});
+  QCOMPARE(after.verbose_logging, before.verbose_logging);
+  FnJob explicit_flag(&owner, {}, {}, {}, !before.verbose_logging);
+  QCOMPARE(explicit_flag.verbose_logging, !before.verbose_logging);
+  tavrixcore::core_conf_glbl().verbose_logging__threading = before.verbose_logging;
 }
 
 void TestTVXThread::second_passed_counts_from_start() {

@@ -38,6 +38,9 @@ void TestMsgBox::kinds_have_fixed_values() {
   QCOMPARE(static_cast<int>(MsgBoxType::ERROR), 2);
   QCOMPARE(static_cast<int>(MsgBoxType::WARN), 3);
   QCOMPARE(static_cast<int>(MsgBoxType::QUESTION), 4);
+  const auto unknown = static_cast<MsgBoxType>(7);
+  QCOMPARE(MsgBox::_get_default_title(unknown), QStringLiteral("Info"));
+  QCOMPARE(MsgBox::_get_default_icon(unknown), QMessageBox::Information);
 }
 
 void TestMsgBox::long_message_moves_to_details_data() {

@@ -53,6 +53,7 @@ class TestThreadCoordinator : public QObject {
   void interruption_or_no_callback_purges_payload();
   void raising_callback_is_logged_and_job_still_released();
   void job_missing_from_table_is_still_handed_back();
+  void missing_id_and_running_job_stay_put();
   void start_fails_on_lock_time_out();
   void hand_back_survives_lock_time_out();
   void shutdown_waits_for_writing_job();
@@ -218,6 +219,24 @@ void TestThreadCoordinator::job_missing_from_table_is_still_handed_back() {
   QVERIFY(wait_until_gone(probe));
   QVERIFY(called);
   QVERIFY(log.text().contains(QStringLiteral("Thread finished but could not be located. ")));
+}
+
+void TestThreadCoordinator::missing_id_and_running_job_stay_put() {
+  ThreadCoordinator coordinator;
+  QObject owner;
+  QSemaphore gate;
+  auto* job = gated_job(&owner, gate);
+  auto probe = job->probe;
+  coordinator.start_thread(job, {});
+  LogCapture log;
+  coordinator._on_thread_finished();
+  QVERIFY(log.text().contains(QStringLiteral("thread_id None cannot be located in _on_thread_finished()")));
+  coordinator._unregister_thread(job->thread_id());
+  QVERIFY(log.text().contains(QStringLiteral("Trying to unregister thread while it is still running")));
+  QCOMPARE(table_size(coordinator), 1);
+  gate.release();
+  QVERIFY(wait_until_gone(probe));
+  QCOMPARE(table_size(coordinator), 0);
 }
 
 void TestThreadCoordinator::start_fails_on_lock_time_out() {

@@ -1,13 +1,13 @@
 #include "tavrixcore/core_conf/core_conf.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <QDir>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QRegularExpression>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -82,8 +82,8 @@ void CoreConf::apply_proxy_settings(bool apply_to_environment) {
   QNetworkProxyFactory::setApplicationProxyFactory(new CoreProxyFactory(proxy));
 
   if (apply_to_environment) {
-    const QString url = QStringLiteral("http://%1:%2").arg(host.contains(QLatin1Char(':')) ? "[" + host + "]" : host)
-                            .arg(port);
+    const QString url =
+        QStringLiteral("http://%1:%2").arg(host.contains(QLatin1Char(':')) ? "[" + host + "]" : host).arg(port);
     for (const char* var : {"HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"}) qputenv(var, url.toUtf8());
     for (const char* var : {"NO_PROXY", "no_proxy"}) qputenv(var, "localhost,127.0.0.1,::1");
   }
@@ -107,7 +107,8 @@ void CoreConf::add_cloud_config_as_default(const QVariantMap& conf_dict) {
   TimedLock lock(conf_mutex());
   QList<QVariantMap> list = cloud_config_list.get();
   const auto same = [&](const QVariantMap& m) {
-    return m.value(QStringLiteral("account_id")).toString() == conf_dict.value(QStringLiteral("account_id")).toString() &&
+    return m.value(QStringLiteral("account_id")).toString() ==
+               conf_dict.value(QStringLiteral("account_id")).toString() &&
            m.value(QStringLiteral("cloud_region_name")).toString() ==
                conf_dict.value(QStringLiteral("cloud_region_name")).toString() &&
            m.value(QStringLiteral("cloud")).toString() == conf_dict.value(QStringLiteral("cloud")).toString();

@@ -54,8 +54,7 @@ class CoreConf : public ConfBase {
   // passwords stored protected and returned in protected form. Each read is a new list.
   ConfValue<QList<QVariantMap>, SecretJsonListCodec> k8s_config_list{this, "k8s", "config_list", {}};
 
-  ConfValue<bool> development_settings__use_development_ami{this, "development_settings", "use_development_ami",
-                                                            false};
+  ConfValue<bool> development_settings__use_development_ami{this, "development_settings", "use_development_ami", false};
   ConfValue<QString> current_username;  // the OS user name when unset
 
   ConfValue<QString> engine__memory_limit{this, "engine", "memory_limit", QStringLiteral("60%")};

@@ -27,7 +27,8 @@ IniDocument IniDocument::parse(const QString& text) {
 
   doc.sections_.append(Section{.name = QString(), .header = false, .lines = {}});
   Section* current = &doc.sections_.last();
-  Line* last_entry = nullptr;  // the entry a continuation line extends
+  Line* last_entry = nullptr;   // the entry a continuation line extends
+  bool in_bad_section = false;  // after a header that could not be read
 
   for (int i = 0; i < lines.size(); ++i) {
     const QString& line = lines.at(i);
@@ -51,13 +52,16 @@ IniDocument IniDocument::parse(const QString& text) {
     if (trimmed.startsWith(QLatin1Char('['))) {
       if (!trimmed.endsWith(QLatin1Char(']')) || trimmed.size() < 3) {
         keep(true, QStringLiteral("malformed section header"));
+        in_bad_section = true;
         continue;
       }
       const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
       if (name.isEmpty()) {
         keep(true, QStringLiteral("empty section name"));
+        in_bad_section = true;
         continue;
       }
+      in_bad_section = false;
       Section* existing = doc.find_section(name);
       if (existing) {
         doc.parse_errors_.append(QStringLiteral("line %1: section '%2' repeated; merged").arg(i + 1).arg(name));
@@ -79,6 +83,11 @@ IniDocument IniDocument::parse(const QString& text) {
     }
     if (!current->header) {
       keep(true, QStringLiteral("key outside any section"));
+      continue;
+    }
+    if (in_bad_section) {
+      // Its section is unknown: never let it land in the section before.
+      keep(true, QStringLiteral("key under a malformed section header"));
       continue;
     }
     const QString key = trimmed.left(sep).trimmed();

@@ -1,5 +1,6 @@
 #include "tavrixcore/core_conf/log_manager.h"
 
+#include <sys/stat.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -8,10 +9,21 @@
 #include <exception>
 
 #include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_conf/ini_document.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
+
+namespace {
+bool same_file_on_disk(int fd, const QString& path) {
+  struct stat open_st {};
+  struct stat path_st {};
+  if (fd < 0 || ::fstat(fd, &open_st) != 0) return false;
+  if (::stat(QFile::encodeName(path).constData(), &path_st) != 0) return false;
+  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+}  // namespace
 
 void Logger::debug(const QString& msg, bool exc_info) { manager_->write(LogManager::Level::DEBUG, msg, exc_info); }
 void Logger::info(const QString& msg, bool exc_info) { manager_->write(LogManager::Level::INFO, msg, exc_info); }
@@ -76,7 +88,10 @@ void LogManager::report_failure(const QString& reason) {
 }
 
 bool LogManager::open_locked(QString* err) {
-  if (file_.isOpen()) return true;
+  // A log removed or rotated away by someone else (another process of ours) is started afresh, so
+  // new lines land in the live file that the log viewer follows.
+  if (file_.isOpen() && same_file_on_disk(file_.handle(), path_)) return true;
+  if (file_.isOpen()) file_.close();
   const QFileInfo info(path_);
   if (!QDir().mkpath(info.absolutePath())) {
     *err = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
@@ -152,8 +167,25 @@ void LogManager::write(Level level, const QString& msg, bool exc_info) {
   }
 }
 
+namespace {
+// The level from "core.conf", read directly: the settings classes log, so they cannot be asked here.
+bool debug_mode_in_core_conf() {
+  QFile in(QDir(CorePaths::config_home()).filePath(QStringLiteral("core.conf")));
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  const IniDocument doc = IniDocument::parse(QString::fromUtf8(in.readAll()));
+  const QString v = doc.value(QStringLiteral("logging"), QStringLiteral("debug_mode")).value_or(QString());
+  const QString t = v.trimmed().toLower();
+  return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes") || t == QLatin1String("on");
+}
+}  // namespace
+
 LogManager& log_manager_glbl() {
   static LogManager manager;
+  static const bool level_set = [] {
+    if (CoreDef::DEBUG || debug_mode_in_core_conf()) manager.set_debug_mode(true);
+    return true;
+  }();
+  (void)level_set;
   return manager;
 }
 

@@ -1,5 +1,9 @@
 #include "tavrixcore/core_conf/secret_store.h"
 
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/rand.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <openssl/evp.h>
-#include <openssl/kdf.h>
-#include <openssl/rand.h>
-#include <unistd.h>
 
 #include "tavrixcore/core_conf/conf_base.h"
 #include "tavrixcore/core_conf/core_paths.h"
@@ -37,8 +37,8 @@ QByteArray hkdf(const QByteArray& master, const QByteArray& label) {
   if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) <= 0 ||
       EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), reinterpret_cast<const unsigned char*>(master.constData()),
                                  master.size()) <= 0 ||
-      EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char*>(label.constData()),
-                                  label.size()) <= 0 ||
+      EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char*>(label.constData()), label.size()) <=
+          0 ||
       EVP_PKEY_derive(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &out_len) <= 0 ||
       out_len != static_cast<size_t>(kKeyLen))
     throw Error(QStringLiteral("Could not derive the secret store keys"));
@@ -113,8 +113,7 @@ bool SecretStore::is_protected(const QString& text) { return text.startsWith(PRE
 
 QByteArray SecretStore::load_or_create_master_key() {
   const QString dir = QFileInfo(key_path_).absolutePath();
-  if (!CorePaths::make_private_dir(dir))
-    throw Error(QStringLiteral("Could not create the key folder %1").arg(dir));
+  if (!CorePaths::make_private_dir(dir)) throw Error(QStringLiteral("Could not create the key folder %1").arg(dir));
   for (int attempt = 0; attempt < 2; ++attempt) {
     QFile in(key_path_);
     if (in.exists()) {
@@ -171,8 +170,8 @@ QString SecretStore::reveal(const QString& stored) {
   std::optional<QByteArray> plain;
   if (decoded) plain = gcm_decrypt(enc_key_, *decoded);
   if (!plain)
-    throw Error(QStringLiteral(
-        "A protected value could not be read: it was changed, or it was protected with another key"));
+    throw Error(
+        QStringLiteral("A protected value could not be read: it was changed, or it was protected with another key"));
   const QString text = QString::fromUtf8(*plain);
   log_manager_glbl().add_redaction(text);
   return text;
@@ -202,10 +201,10 @@ QString SecretTextCodec::to_text(const std::optional<QString>& v) {
 }
 
 bool SecretJsonListCodec::is_secret_field(const QString& name) {
-  static const QStringList fields = {
-      QStringLiteral("secret_key"),    QStringLiteral("aws_secret_access_key"), QStringLiteral("password"),
-      QStringLiteral("refresh_token"), QStringLiteral("access_token"),          QStringLiteral("session_token"),
-      QStringLiteral("token")};
+  static const QStringList fields = {QStringLiteral("secret_key"),   QStringLiteral("aws_secret_access_key"),
+                                     QStringLiteral("password"),     QStringLiteral("refresh_token"),
+                                     QStringLiteral("access_token"), QStringLiteral("session_token"),
+                                     QStringLiteral("token")};
   return fields.contains(name.toLower());
 }
 

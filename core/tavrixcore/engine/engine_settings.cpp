@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDir>
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/core_paths.h"
 
 namespace tavrixcore::engine {
 
@@ -22,10 +22,9 @@ QString EngineSettings::resolve_memory_limit(const QString& text) {
 
 EngineSettings EngineSettings::current() {
   EngineSettings s;
-  QString home = qEnvironmentVariable("TAVRIX_HOME");
-  if (home.isEmpty()) home = QDir::homePath();
-  s.spill_dir = QStringLiteral("%1/.tavrix/engine_spill/%2").arg(home).arg(QCoreApplication::applicationPid());
-  s.memory_limit = resolve_memory_limit(QStringLiteral("60%"));
+  s.spill_dir = CorePaths::engine_spill_dir();
+  s.memory_limit = resolve_memory_limit(core_conf_glbl().engine__memory_limit.get());
+  s.threads = core_conf_glbl().engine__threads.get();
   return s;
 }
 

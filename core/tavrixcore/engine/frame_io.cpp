@@ -200,6 +200,33 @@ void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, 
       out.append_fixed_bulk(data + i * static_cast<idx_t>(width), 1, &m);
     }
   };
+  if (!rows) {
+    const uint64_t* mask = duckdb_vector_get_validity(vec);
+    auto scaled = [&](qint64 factor) {
+      const auto* in = static_cast<const int64_t*>(duckdb_vector_get_data(vec));
+      auto* out_p = reinterpret_cast<int64_t*>(out.extend_fixed(n, mask));
+      for (qint64 i = 0; i < n; ++i) out_p[i] = in[i] * factor;
+    };
+    switch (src.type) {
+      case DUCKDB_TYPE_TIMESTAMP:
+      case DUCKDB_TYPE_TIMESTAMP_TZ:
+        return scaled(1000);
+      case DUCKDB_TYPE_TIMESTAMP_MS:
+        return scaled(1000000);
+      case DUCKDB_TYPE_TIMESTAMP_S:
+        return scaled(1000000000);
+      case DUCKDB_TYPE_VARCHAR: {
+        auto* strs = static_cast<duckdb_string_t*>(duckdb_vector_get_data(vec));
+        return out.extend_text(n, mask, [strs](qint64 i) {
+          const duckdb_string_t& s = strs[i];
+          const uint32_t len = s.value.inlined.length;
+          return std::string_view(len <= 12 ? s.value.inlined.inlined : s.value.pointer.ptr, len);
+        });
+      }
+      default:
+        break;
+    }
+  }
   switch (src.type) {
     case DUCKDB_TYPE_BOOLEAN:
     case DUCKDB_TYPE_TINYINT:
@@ -296,8 +323,14 @@ std::shared_ptr<const DataFrame> ChunkReader::to_frame() {
   return DataFrame::from_columns(std::move(cols_));
 }
 
-std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result) {
+void ChunkReader::reserve(qint64 n) {
+  if (label_src_ >= 0) labels_.reserve(n);
+  for (auto& c : cols_) c.reserve(n);
+}
+
+std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows) {
   ChunkReader reader(result);
+  if (expected_rows > 0) reader.reserve(expected_rows);
   while (Chunk c = result.fetch_chunk()) reader.append_chunk(c);
   return reader.to_frame();
 }

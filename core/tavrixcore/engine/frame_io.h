@@ -26,6 +26,8 @@ class ChunkReader {
   ChunkReader& operator=(const ChunkReader&) = delete;
   // Appends every row of the chunk.
   void append_chunk(const Chunk& chunk);
+  // Reserves room for n rows when the count is known ahead.
+  void reserve(qint64 n);
   // Appends only the chunk rows whose offsets are listed (ascending).
   void append_rows(const Chunk& chunk, const std::vector<idx_t>& rows);
   std::vector<Column>& columns() { return cols_; }
@@ -52,8 +54,8 @@ class ChunkReader {
   Column labels_;
 };
 
-// Reads a whole result into an in-memory frame.
-std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result);
+// Reads a whole result into an in-memory frame (expected_rows, when known, saves regrowing the columns).
+std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows = -1);
 
 // The DType a DuckDB type reads as (3.2 table); OBJECT for the text-converted kinds.
 DType dtype_of(duckdb_type t);

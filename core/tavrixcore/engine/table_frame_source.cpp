@@ -22,6 +22,7 @@ std::shared_ptr<const TableFrameSource::Block> TableFrameSource::fetch_range(qin
                                 .arg(select_list(true), table_->quoted_name(), POS_COL),
                             {start, start + n}, true);
   ChunkReader reader(r);
+  reader.reserve(std::min(n, std::max<qint64>(0, row_count() - start)));
   while (Chunk c = r.fetch_chunk()) reader.append_chunk(c);
   auto b = std::make_shared<Block>();
   b->start = start;
@@ -69,6 +70,7 @@ const Column& TableFrameSource::full_column(int i) const {
   QueryResult r =
       con.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(name, table_->quoted_name(), POS_COL), {}, true);
   ChunkReader reader(r);
+  reader.reserve(row_count());
   while (Chunk c = r.fetch_chunk()) reader.append_chunk(c);
   auto col = std::make_shared<const Column>(std::move(reader.columns().at(0)));
   TimedLock lock(mutex_);

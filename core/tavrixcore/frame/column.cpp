@@ -110,10 +110,12 @@ QString Column::text(qint64 i) const {
 }
 
 void Column::reserve(qint64 n) {
-  if (width_ != 0)
+  if (width_ != 0) {
     fixed_.reserve(static_cast<size_t>(n * width_));
-  else
+  } else {
     offsets_.reserve(static_cast<size_t>(n + 1));
+    bytes_.reserve(static_cast<size_t>(n * 8));
+  }
 }
 
 void Column::mark_valid() {
@@ -250,26 +252,35 @@ void Column::append_variant(const QVariant& v) {
   append_int(v.toLongLong());
 }
 
-void Column::append_fixed_bulk(const void* src, qint64 n, const uint64_t* valid_mask) {
-  if (n <= 0) return;
-  const size_t at = fixed_.size();
-  fixed_.resize(at + static_cast<size_t>(n * width_));
-  std::memcpy(&fixed_[at], src, static_cast<size_t>(n * width_));
+void Column::extend_validity(qint64 n, const uint64_t* valid_mask) {
+  bool all = true;
   if (valid_mask) {
-    bool all = true;
     const qint64 words = n / 64;
     for (qint64 w = 0; w < words && all; ++w) all = valid_mask[w] == ~0ULL;
     for (qint64 i = words * 64; i < n && all; ++i) all = (valid_mask[i / 64] >> (i % 64)) & 1;
-    if (!all) {
-      if (validity_.empty()) validity_.assign(static_cast<size_t>(size_), 1);
-      validity_.reserve(validity_.size() + static_cast<size_t>(n));
-      for (qint64 i = 0; i < n; ++i) validity_.push_back(static_cast<uint8_t>((valid_mask[i / 64] >> (i % 64)) & 1));
-      size_ += n;
-      return;
-    }
   }
-  if (!validity_.empty()) validity_.resize(validity_.size() + static_cast<size_t>(n), 1);
+  if (all) {
+    if (!validity_.empty()) validity_.resize(validity_.size() + static_cast<size_t>(n), 1);
+    return;
+  }
+  if (validity_.empty()) validity_.assign(static_cast<size_t>(size_), 1);
+  const size_t at = validity_.size();
+  validity_.resize(at + static_cast<size_t>(n));
+  for (qint64 i = 0; i < n; ++i)
+    validity_[at + static_cast<size_t>(i)] = static_cast<uint8_t>((valid_mask[i / 64] >> (i % 64)) & 1);
+}
+
+uint8_t* Column::extend_fixed(qint64 n, const uint64_t* valid_mask) {
+  extend_validity(n, valid_mask);
+  const size_t at = fixed_.size();
+  fixed_.resize(at + static_cast<size_t>(n * width_));
   size_ += n;
+  return fixed_.data() + at;
+}
+
+void Column::append_fixed_bulk(const void* src, qint64 n, const uint64_t* valid_mask) {
+  if (n <= 0) return;
+  std::memcpy(extend_fixed(n, valid_mask), src, static_cast<size_t>(n * width_));
 }
 
 void Column::append_from(const Column& other, qint64 row) {

@@ -53,6 +53,22 @@ class Column {
   // layout) may be null when every value is present.
   void append_fixed_bulk(const void* src, qint64 n, const uint64_t* valid_mask);
   void append_from(const Column& other, qint64 row);  // same dtype
+  // Low-level bulk building: adds n fixed-width slots (validity from a DuckDB bit mask, null = all valid) and
+  // returns where their bytes start, for the caller to fill.
+  uint8_t* extend_fixed(qint64 n, const uint64_t* valid_mask);
+  // Adds n text slots; text_at(i) gives the i-th value (ignored for rows the mask marks invalid).
+  template <class TextAt>
+  void extend_text(qint64 n, const uint64_t* valid_mask, TextAt text_at) {
+    extend_validity(n, valid_mask);
+    for (qint64 i = 0; i < n; ++i) {
+      if (!valid_mask || ((valid_mask[i / 64] >> (i % 64)) & 1)) {
+        const std::string_view v = text_at(i);
+        bytes_.append(v.data(), v.size());
+      }
+      offsets_.push_back(static_cast<qint64>(bytes_.size()));
+    }
+    size_ += n;
+  }
 
   Column take(const std::vector<qint64>& positions) const;
   Column slice(qint64 start, qint64 n) const;
@@ -60,6 +76,7 @@ class Column {
 
  private:
   void mark_valid();
+  void extend_validity(qint64 n, const uint64_t* valid_mask);
   void mark_null();
   template <class T>
   T fixed_at(qint64 i) const {

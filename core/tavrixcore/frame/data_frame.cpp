@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <cmath>
 
+#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -89,7 +90,7 @@ std::shared_ptr<const DataFrame> DataFrame::from_table(std::shared_ptr<TableHand
 }
 
 std::shared_ptr<const DataFrame> DataFrame::read_csv_text(const QString& text, QChar sep, bool header) {
-  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tvx_csv_XXXXXX"));
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/csv_XXXXXX"));
   if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the text"));
   const QString path = dir.filePath(QStringLiteral("text.csv"));
   {

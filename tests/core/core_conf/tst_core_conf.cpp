@@ -72,43 +72,79 @@ void TestCoreConf::init() {
 void TestCoreConf::defaults_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("debug_mode") << "debug_mode" << "False";
-  QTest::newRow("threading") << "verbose_logging__threading" << "False";
-  QTest::newRow("networking") << "verbose_logging__networking" << "False";
-  QTest::newRow("ws kb") << "verbose_logging__log_websocket_traffic_kb" << "0";
-  QTest::newRow("bypass ssl") << "network__bypass_ssl_verification" << "False";
-  QTest::newRow("vpc") << "network__aws_custom_vpc" << "<none>";
-  QTest::newRow("subnet") << "network__aws_custom_subnet" << "<none>";
-  QTest::newRow("proxy host") << "network__proxy_host" << "<none>";
-  QTest::newRow("proxy port") << "network__proxy_port" << "<none>";
-  QTest::newRow("proxy user") << "network__proxy_user" << "<none>";
-  QTest::newRow("proxy pwd") << "network__proxy_pwd" << "<none>";
-  QTest::newRow("custom ssh") << "network__proxy_custom_ssh" << "<none>";
-  QTest::newRow("container engine") << "container__engine" << "docker";
-  QTest::newRow("local container") << "cloud__local_container_enabled" << "True";
-  QTest::newRow("latest node") << "cloud__latest_node_number" << "0";
-  QTest::newRow("cpu disk") << "cloud__default_cpu_node_disk_size" << "20";
-  QTest::newRow("gpu disk") << "cloud__default_gpu_node_disk_size" << "100";
-  QTest::newRow("always wait") << "cloud__always_wait_until_cloud_vendor_ready" << "False";
-  QTest::newRow("never wait") << "cloud__never_wait_until_cloud_vendor_ready" << "False";
-  QTest::newRow("preview saas") << "cloud__preview_saas" << "False";
-  QTest::newRow("default index") << "cloud__default_config_index" << "-1";
-  QTest::newRow("cloud list") << "cloud_config_list" << "0 records";
-  QTest::newRow("k8s list") << "k8s_config_list" << "0 records";
-  QTest::newRow("dev ami") << "development_settings__use_development_ami" << "False";
+  QTest::newRow("debug_mode") << "debug_mode"
+                              << "False";
+  QTest::newRow("threading") << "verbose_logging__threading"
+                             << "False";
+  QTest::newRow("networking") << "verbose_logging__networking"
+                              << "False";
+  QTest::newRow("ws kb") << "verbose_logging__log_websocket_traffic_kb"
+                         << "0";
+  QTest::newRow("bypass ssl") << "network__bypass_ssl_verification"
+                              << "False";
+  QTest::newRow("vpc") << "network__aws_custom_vpc"
+                       << "<none>";
+  QTest::newRow("subnet") << "network__aws_custom_subnet"
+                          << "<none>";
+  QTest::newRow("proxy host") << "network__proxy_host"
+                              << "<none>";
+  QTest::newRow("proxy port") << "network__proxy_port"
+                              << "<none>";
+  QTest::newRow("proxy user") << "network__proxy_user"
+                              << "<none>";
+  QTest::newRow("proxy pwd") << "network__proxy_pwd"
+                             << "<none>";
+  QTest::newRow("custom ssh") << "network__proxy_custom_ssh"
+                              << "<none>";
+  QTest::newRow("container engine") << "container__engine"
+                                    << "docker";
+  QTest::newRow("local container") << "cloud__local_container_enabled"
+                                   << "True";
+  QTest::newRow("latest node") << "cloud__latest_node_number"
+                               << "0";
+  QTest::newRow("cpu disk") << "cloud__default_cpu_node_disk_size"
+                            << "20";
+  QTest::newRow("gpu disk") << "cloud__default_gpu_node_disk_size"
+                            << "100";
+  QTest::newRow("always wait") << "cloud__always_wait_until_cloud_vendor_ready"
+                               << "False";
+  QTest::newRow("never wait") << "cloud__never_wait_until_cloud_vendor_ready"
+                              << "False";
+  QTest::newRow("preview saas") << "cloud__preview_saas"
+                                << "False";
+  QTest::newRow("default index") << "cloud__default_config_index"
+                                 << "-1";
+  QTest::newRow("cloud list") << "cloud_config_list"
+                              << "0 records";
+  QTest::newRow("k8s list") << "k8s_config_list"
+                            << "0 records";
+  QTest::newRow("dev ami") << "development_settings__use_development_ami"
+                           << "False";
   QTest::newRow("username") << "current_username" << CoreConf::os_user_name();
-  QTest::newRow("memory limit") << "engine__memory_limit" << "60%";
-  QTest::newRow("threads") << "engine__threads" << "0";
-  QTest::newRow("python") << "python__interpreter" << "/usr/bin/python3";
-  QTest::newRow("step timeout") << "python__step_timeout_sec" << "3600";
-  QTest::newRow("udf timeout") << "python__udf_timeout_sec" << "20";
-  QTest::newRow("code from files") << "security__code_from_files" << "ask";
-  QTest::newRow("sim") << "sim__enabled" << "True";
-  QTest::newRow("sim aws") << "sim__aws_enabled" << "True";
-  QTest::newRow("sim autostart") << "sim__service_autostart" << "True";
-  QTest::newRow("sim keep nodes") << "sim__keep_nodes_running" << "False";
-  QTest::newRow("sim delay") << "sim__node_ready_delay_ms" << "1500";
-  QTest::newRow("sim users") << "sim__auto_register_users" << "True";
+  QTest::newRow("memory limit") << "engine__memory_limit"
+                                << "60%";
+  QTest::newRow("threads") << "engine__threads"
+                           << "0";
+  QTest::newRow("python") << "python__interpreter"
+                          << "/usr/bin/python3";
+  QTest::newRow("step timeout") << "python__step_timeout_sec"
+                                << "3600";
+  QTest::newRow("udf timeout") << "python__udf_timeout_sec"
+                               << "20";
+  QTest::newRow("code from files") << "security__code_from_files"
+                                   << "ask";
+  QTest::newRow("sim") << "sim__enabled"
+                       << "True";
+  QTest::newRow("sim aws") << "sim__aws_enabled"
+                           << "True";
+  QTest::newRow("sim autostart") << "sim__service_autostart"
+                                 << "True";
+  QTest::newRow("sim keep nodes") << "sim__keep_nodes_running"
+                                  << "False";
+  QTest::newRow("sim delay") << "sim__node_ready_delay_ms"
+                             << "1500";
+  QTest::newRow("sim users") << "sim__auto_register_users"
+                             << "True";
 }
 
 void TestCoreConf::defaults() {
@@ -119,7 +155,8 @@ void TestCoreConf::defaults() {
       {"debug_mode", [&] { return text_of(c.debug_mode); }},
       {"verbose_logging__threading", [&] { return text_of(c.verbose_logging__threading); }},
       {"verbose_logging__networking", [&] { return text_of(c.verbose_logging__networking); }},
-      {"verbose_logging__log_websocket_traffic_kb", [&] { return text_of(c.verbose_logging__log_websocket_traffic_kb); }},
+      {"verbose_logging__log_websocket_traffic_kb",
+       [&] { return text_of(c.verbose_logging__log_websocket_traffic_kb); }},
       {"network__bypass_ssl_verification", [&] { return text_of(c.network__bypass_ssl_verification); }},
       {"network__aws_custom_vpc", [&] { return text_of(c.network__aws_custom_vpc); }},
       {"network__aws_custom_subnet", [&] { return text_of(c.network__aws_custom_subnet); }},
@@ -204,10 +241,8 @@ void TestCoreConf::custom_ssh_percent_rule() {
 
 void TestCoreConf::account_secrets_stored_protected() {
   CoreConf& c = core_conf_glbl();
-  c.cloud_config_list = {QVariantMap{{"cloud", "AWS"},
-                                     {"account_id", "123"},
-                                     {"access_key", "AKIAEXAMPLE"},
-                                     {"secret_key", "wJalrXUtnFEMIsecret"}}};
+  c.cloud_config_list = {QVariantMap{
+      {"cloud", "AWS"}, {"account_id", "123"}, {"access_key", "AKIAEXAMPLE"}, {"secret_key", "wJalrXUtnFEMIsecret"}}};
   c.k8s_config_list = {QVariantMap{{"host_url", "http://localhost:47810"},
                                    {"email", "a@b.c"},
                                    {"refresh_token", "rt-0123456789"},

@@ -84,6 +84,13 @@ void TestIniDocument::parse_values_data() {
                                            << "a"
                                            << "m"
                                            << "2";
+  QTest::newRow("key after broken header not in section before") << "[a]\nk = 1\n[b ; note\nm = 2\n"
+                                                                 << "a"
+                                                                 << "m" << QString();
+  QTest::newRow("valid header after broken one") << "[a]\n[b\nm = 2\n[c]\nm = 3\n"
+                                                 << "c"
+                                                 << "m"
+                                                 << "3";
   QTest::newRow("comment not a key") << "[a]\n# k = 1\n; k = 2\n"
                                      << "a"
                                      << "k" << QString();
@@ -115,31 +122,33 @@ void TestIniDocument::parse_values() {
 void TestIniDocument::malformed_lines_are_kept_and_reported_data() {
   QTest::addColumn<QString>("bad_line");
   QTest::addColumn<QString>("why");
+  QTest::addColumn<bool>("is_header");  // keys after a broken header belong to no known section
   QTest::newRow("no separator") << "just words"
-                                << "not a key = value line";
+                                << "not a key = value line" << false;
   QTest::newRow("empty key") << "= value"
-                             << "empty key";
+                             << "empty key" << false;
   QTest::newRow("unclosed header") << "[broken"
-                                   << "malformed section header";
+                                   << "malformed section header" << true;
   QTest::newRow("empty header") << "[]"
-                                << "malformed section header";
+                                << "malformed section header" << true;
   QTest::newRow("blank header") << "[  ]"
-                                << "empty section name";
+                                << "empty section name" << true;
 }
 
 void TestIniDocument::malformed_lines_are_kept_and_reported() {
   QFETCH(QString, bad_line);
   QFETCH(QString, why);
+  QFETCH(bool, is_header);
   const QString text = QStringLiteral("[a]\nk = 1\n%1\nm = 2\n").arg(bad_line);
   const IniDocument doc = IniDocument::parse(text);
-  QCOMPARE(doc.parse_errors().size(), 1);
+  QCOMPARE(doc.parse_errors().size(), is_header ? 2 : 1);
   QVERIFY2(doc.parse_errors().first().startsWith(QStringLiteral("line 3: ") + why),
            qPrintable(doc.parse_errors().first()));
-  // Values around it still read, and saving keeps the line as it stands.
   QCOMPARE(doc.value("a", "k").value_or("?"), QStringLiteral("1"));
-  QCOMPARE(doc.value("a", "m").value_or("?"), QStringLiteral("2"));
-  QVERIFY(doc.to_text().contains(QStringLiteral("\n") + bad_line + QStringLiteral("\n")));
-  QCOMPARE(IniDocument::parse(doc.to_text()).value("a", "m").value_or("?"), QStringLiteral("2"));
+  QCOMPARE(doc.value("a", "m").value_or("?"), is_header ? QStringLiteral("?") : QStringLiteral("2"));
+  // Saving keeps every line as it stands.
+  QVERIFY(doc.to_text().contains(QStringLiteral("\n") + bad_line + QStringLiteral("\nm = 2\n")));
+  QCOMPARE(IniDocument::parse(doc.to_text()).to_text(), doc.to_text());
 }
 
 void TestIniDocument::save_round_trip_keeps_order_comments_and_values() {

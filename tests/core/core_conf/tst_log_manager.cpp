@@ -51,7 +51,9 @@ class StderrCapture {
 class TestLogManager : public QObject {
   Q_OBJECT
  private slots:
+  void global_level_comes_from_core_conf();
   void default_path_is_below_home();
+  void removed_log_is_started_afresh();
   void line_format_and_levels();
   void redaction_data();
   void redaction();
@@ -60,6 +62,34 @@ class TestLogManager : public QObject {
   void write_failure_prints_one_line_and_carries_on();
   void concurrent_lines_stay_whole();
 };
+
+void TestLogManager::global_level_comes_from_core_conf() {
+  // Runs first: the global log reads the level when it is first used.
+  QFile conf(CorePaths::config_home() + "/core.conf");
+  QVERIFY(conf.open(QIODevice::WriteOnly));
+  conf.write("[logging]\ndebug_mode = True\n");
+  conf.close();
+  QCOMPARE(log_manager_glbl().level(), LogManager::Level::DEBUG);
+  log_manager_glbl().set_debug_mode(false);
+}
+
+void TestLogManager::removed_log_is_started_afresh() {
+  const QString path = tavrix_test::temp_dir("removed") + "/t.log";
+  LogManager mgr(path);
+  mgr.get_logger().info("before");
+  QVERIFY(QFile::remove(path));
+  mgr.get_logger().info("after");
+  const QString text = read_text(path);
+  QVERIFY(text.contains("after"));
+  QVERIFY(!text.contains("before"));
+  // Rotated by another writer: renamed away and a new file in its place.
+  QVERIFY(QFile::rename(path, path + ".1"));
+  LogManager other(path);
+  other.get_logger().info("other");
+  mgr.get_logger().info("again");
+  QVERIFY(read_text(path).contains("again"));
+  QVERIFY(!read_text(path + ".1").contains("again"));
+}
 
 void TestLogManager::default_path_is_below_home() {
   QCOMPARE(log_manager_glbl().log_path(), QDir(CorePaths::home()).filePath(".tavrix/logs/tavrix.log"));

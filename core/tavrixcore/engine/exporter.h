@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "tavrixcore/frame/data_frame.h"
+
+namespace tavrixcore::engine {
+
+// Writes a frame's rows (without labels) to a file. Each writer writes a temporary file in the target
+// folder and renames it when complete, so a failed export never leaves a half file. Throws Error naming
+// the file on failure.
+class Exporter {
+ public:
+  // Header, ",", "\n", UTF-8 without BOM; value text forms.
+  static void write_csv(const DataFrame& frame, const QString& path);
+  // A UTF-8 array of row objects in column order; timestamps ISO 8601; null for missing and NaN.
+  static void write_json(const DataFrame& frame, const QString& path);
+  // DuckDB's Parquet writer, rows in frame order.
+  static void write_parquet(const DataFrame& frame, const QString& path);
+};
+
+}  // namespace tavrixcore::engine

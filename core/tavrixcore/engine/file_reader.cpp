@@ -1,0 +1,160 @@
+#include "tavrixcore/engine/file_reader.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/xlsx_reader.h"
+
+namespace tavrixcore::engine {
+
+FileReader::Kind FileReader::kind_of(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt") || suffix == QLatin1String("part"))
+    return Kind::CSV;
+  if (suffix == QLatin1String("tsv")) return Kind::TSV;
+  if (suffix == QLatin1String("json") || suffix == QLatin1String("jsonl") || suffix == QLatin1String("ndjson"))
+    return Kind::JSON;
+  if (suffix == QLatin1String("parquet")) return Kind::PARQUET;
+  if (suffix == QLatin1String("xlsx")) return Kind::XLSX;
+  return Kind::UNKNOWN;
+}
+
+std::vector<qint64> FileReader::random_positions(qint64 total, qint64 n) {
+  n = std::clamp<qint64>(n, 0, total);
+  std::vector<qint64> out;
+  if (n == total) {
+    out.resize(static_cast<size_t>(n));
+    for (qint64 i = 0; i < n; ++i) out[static_cast<size_t>(i)] = i;
+    return out;
+  }
+  // Floyd's algorithm: n distinct values with n draws.
+  std::mt19937_64 gen(42);
+  std::set<qint64> chosen;
+  for (qint64 j = total - n; j < total; ++j) {
+    const qint64 t = static_cast<qint64>(gen() % static_cast<quint64>(j + 1));
+    if (!chosen.insert(t).second) chosen.insert(j);
+  }
+  out.assign(chosen.begin(), chosen.end());
+  return out;
+}
+
+namespace {
+
+QString technique_of(const SampleSpec& spec) {
+  const QString t = spec.technique.trimmed().toLower();
+  if (t.isEmpty() || t == QLatin1String("all") || !spec.sample_size) return QStringLiteral("all");
+  if (t == QLatin1String("top") || t == QLatin1String("bottom") || t == QLatin1String("random")) return t;
+  throw InvalidInputError(QStringLiteral("Unknown sampling technique '%1'").arg(spec.technique));
+}
+
+}  // namespace
+
+ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
+                                     const SampleSpec& spec, bool keep_labels) {
+  auto& eng = Engine::instance();
+  const QString technique = technique_of(spec);
+  const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
+  ReadOutcome out;
+  QStringList names;
+  QString canonical;
+  if (keep_labels) {
+    // A worksheet table: its columns are canonical already; keep its labels, read in position order.
+    canonical = QStringLiteral("SELECT * FROM (%1)").arg(from_sql);
+  } else {
+    canonical = canonical_select(con, from_sql, &names);
+  }
+  const QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("__n");
+  const QString cols = keep_labels ? QStringLiteral("* EXCLUDE (__n, %1, %2)").arg(LABEL_COL, POS_COL)
+                                   : QStringLiteral("* EXCLUDE (__n)");
+  QString numbered;
+  if (technique == QLatin1String("top")) {
+    numbered =
+        QStringLiteral("SELECT (row_number() OVER () - 1)::BIGINT AS __n, * FROM (%1 LIMIT %2)").arg(canonical).arg(n);
+  } else {
+    numbered = QStringLiteral("SELECT (row_number() OVER () - 1)::BIGINT AS __n, * FROM (%1)").arg(canonical);
+  }
+  QString where;
+  QString pos_expr = QStringLiteral("__n");
+  TableHandlePtr positions;
+  if (technique != QLatin1String("all") && technique != QLatin1String("top")) {
+    const qint64 total = con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
+    out.total_rows = total;
+    const qint64 take = std::min(n, total);
+    if (technique == QLatin1String("bottom")) {
+      where = QStringLiteral("WHERE __n >= %1").arg(total - take);
+      pos_expr = QStringLiteral("(__n - %1)").arg(total - take);
+    } else {
+      const auto pos = random_positions(total, take);
+      Column pc(QStringLiteral("p"), DType::INT64);
+      pc.reserve(static_cast<qint64>(pos.size()));
+      for (qint64 p : pos) pc.append_int(p);
+      auto pos_frame = DataFrame::from_columns({pc});
+      positions = eng.register_frame(con, *pos_frame);
+      where = QStringLiteral("WHERE __n IN (SELECT p FROM %1)").arg(positions->quoted_name());
+      pos_expr = QStringLiteral("(row_number() OVER (ORDER BY __n) - 1)");
+    }
+  }
+  const QString select = QStringLiteral("SELECT %1 AS %2, %3::BIGINT AS %4, %5 FROM (%6) %7 ORDER BY __n")
+                             .arg(label_expr, LABEL_COL, pos_expr, POS_COL, cols, numbered, where);
+  out.table = eng.create_table_as(con, table_name, select);
+  if (technique == QLatin1String("all")) out.total_rows = out.table->row_count();
+  if (technique != QLatin1String("all") && n == 0) out.warning = QStringLiteral("Sample size is 0: no rows were read");
+  return out;
+}
+
+ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QString& table_name,
+                             const SampleSpec& spec) {
+  const QFileInfo fi(path);
+  if (!fi.exists()) throw Error(QStringLiteral("File not found: %1").arg(path));
+  if (!fi.isFile() || !fi.isReadable()) throw Error(QStringLiteral("Cannot read %1: not a readable file").arg(path));
+  const Kind kind = kind_of(path);
+  if (kind == Kind::UNKNOWN)
+    throw NotSupportedError(QStringLiteral("Cannot read %1: unsupported file type '%2'").arg(path, fi.suffix()));
+  if (fi.size() == 0) throw Error(QStringLiteral("Cannot read %1: the file is empty").arg(path));
+  if (kind == Kind::XLSX) return XlsxReader::read(con, path, table_name, spec);
+
+  const QString lit = quote_literal(fi.absoluteFilePath());
+  auto source_for = [&](const QString& encoding) -> QString {
+    switch (kind) {
+      case Kind::CSV:
+        return QStringLiteral("SELECT * FROM read_csv(%1, sample_size = 20480, encoding = %2)")
+            .arg(lit, quote_literal(encoding));
+      case Kind::TSV:
+        return QStringLiteral("SELECT * FROM read_csv(%1, delim = '\t', sample_size = 20480, encoding = %2)")
+            .arg(lit, quote_literal(encoding));
+      case Kind::JSON:
+        return QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(lit);
+      default:
+        return QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
+    }
+  };
+  auto attempt = [&](const QString& encoding) {
+    ReadOutcome o = sample_query(con, source_for(encoding), table_name, spec);
+    if (kind == Kind::PARQUET && !o.total_rows)
+      o.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_parquet(%1)").arg(lit));
+    return o;
+  };
+  try {
+    try {
+      return attempt(QStringLiteral("utf-8"));
+    } catch (const Error& e) {
+      const QString m = e.message().toLower();
+      const bool encoding_problem = m.contains(QLatin1String("unicode")) || m.contains(QLatin1String("utf-8")) ||
+                                    m.contains(QLatin1String("utf8")) || m.contains(QLatin1String("encoding"));
+      if ((kind != Kind::CSV && kind != Kind::TSV) || !encoding_problem) throw;
+      return attempt(QStringLiteral("latin-1"));
+    }
+  } catch (const InvalidInputError& e) {
+    throw InvalidInputError(QStringLiteral("Cannot read %1: %2").arg(path, e.message()));
+  } catch (const Error& e) {
+    throw Error(QStringLiteral("Cannot read %1: %2").arg(path, e.message()));
+  }
+}
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/table_handle.h"
+
+namespace tavrixcore::engine {
+
+// What part of a source to read. technique: "All", "Top", "Bottom", "Random" in any case; empty = All.
+struct SampleSpec {
+  QString technique;
+  std::optional<qint64> sample_size;  // none = every row
+  QString sheet_name;                 // xlsx: "" = the first sheet
+};
+
+struct ReadOutcome {
+  TableHandlePtr table;
+  std::optional<qint64> total_rows;  // set when the read counted the source
+  QString warning;                   // "" when none
+};
+
+// Reads local files (CSV/TSV/TXT, JSON/NDJSON, Parquet, xlsx) into engine tables whose rows carry their
+// source position as label. Every failure throws Error naming the file.
+class FileReader {
+ public:
+  enum class Kind { CSV, TSV, JSON, PARQUET, XLSX, UNKNOWN };
+  static Kind kind_of(const QString& path);
+  static bool is_readable_kind(const QString& path) { return kind_of(path) != Kind::UNKNOWN; }
+
+  static ReadOutcome read(DbConnection& con, const QString& path, const QString& table_name, const SampleSpec& spec);
+
+  // Samples an arbitrary source query (rows in source order) into a table; labels are source positions
+  // (or taken from a __tvx_label column of the source when keep_labels).
+  static ReadOutcome sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
+                                  const SampleSpec& spec, bool keep_labels = false);
+
+  // Positions chosen by the Random technique: n distinct positions of 0..total-1, ascending, the same for
+  // the same (total, n) on every run.
+  static std::vector<qint64> random_positions(qint64 total, qint64 n);
+};
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <vector>
+
+#include "tavrixcore/engine/lang/lang_type.h"
+
+namespace tavrixcore::engine {
+struct ColumnMeta;
+}
+
+namespace tavrixcore::engine::lang {
+
+// One visible column of a worksheet table: its name and DuckDB type text (hidden __tvx_ columns excluded).
+struct ColumnMeta {
+  QString name;
+  QString sql_type;
+
+  LangType lang_type() const { return lang_type_of_sql(sql_type); }
+  // FLOAT and DOUBLE hold NaN, which the languages treat as missing.
+  bool is_float() const;
+  bool is_varchar() const;
+};
+
+using ColumnMetaList = QList<ColumnMeta>;
+
+// The language view of an engine table's columns (DType-based metadata of TableHandle).
+ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns);
+
+// Index of the column named exactly `name`, -1 when absent.
+int find_column(const ColumnMetaList& columns, const QString& name);
+
+}  // namespace tavrixcore::engine::lang

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include "tavrixcore/engine/lang/lang_type.h"
+
+namespace tavrixcore::engine::lang {
+
+// One compiled sub-expression: DuckDB SQL text (parameters live in the compiler's SqlParams) and its type.
+struct CompiledExpr {
+  QString sql;
+  LangType type = LangType::Any;
+  bool nonnull = false;     // a Boolean that is never null (comparisons), so no coalesce is needed
+  bool has_window = false;  // contains a window (column) function
+  QVariant constant;        // value of a literal (number, text, bool); invalid otherwise
+  bool is_blank = false;    // the BLANK keyword
+  QString column;           // set when the expression is exactly one column reference
+};
+
+}  // namespace tavrixcore::engine::lang

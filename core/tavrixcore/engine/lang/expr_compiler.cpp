@@ -1,0 +1,417 @@
+#include "tavrixcore/engine/lang/expr_compiler.h"
+
+#include <QHash>
+#include <stdexcept>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/datetime_text.h"
+#include "tavrixcore/engine/lang/expr_parser.h"
+#include "tavrixcore/engine/lang/function_catalogue.h"
+#include "tavrixcore/engine/lang/sql_text.h"
+
+namespace tavrixcore::engine::lang {
+
+using Kind = ExprNode::Kind;
+
+namespace {
+
+QStringList names_of(const ColumnMetaList& columns) {
+  QStringList out;
+  for (const auto& c : columns) out << c.name;
+  return out;
+}
+
+std::optional<bool> parse_bool_text(const QString& text) {
+  const QString t = text.trimmed().toLower();
+  if (t == "true" || t == "yes" || t == "t" || t == "y" || t == "1") return true;
+  if (t == "false" || t == "no" || t == "f" || t == "n" || t == "0") return false;
+  return std::nullopt;
+}
+
+bool is_loose(LangType t) { return t == LangType::Null || t == LangType::Any; }
+
+}  // namespace
+
+ExprCompiler::ExprCompiler(Mode mode, const ColumnMetaList& columns, SqlParams& params)
+    : mode_(mode), columns_(columns), params_(params) {}
+
+void ExprCompiler::fail(const QString& type_name, const QString& msg, int pos) const {
+  if (mode_ == Mode::Filter) throw FilterError(type_name, msg, pos);
+  throw FormulaError(type_name, msg, pos);
+}
+
+ExprNodePtr ExprCompiler::parse(const QString& text) const {
+  auto failer = [this](const QString& t, const QString& m, int p) { fail(t, m, p); };
+  return ExprParser(text, names_of(columns_), mode_ == Mode::Formula, failer).parse();
+}
+
+QString ExprCompiler::as_predicate(const CompiledExpr& e, int pos) const {
+  switch (e.type) {
+    case LangType::Boolean:
+      return e.nonnull ? e.sql : QStringLiteral("coalesce(%1, false)").arg(e.sql);
+    case LangType::Any:
+      return QStringLiteral("coalesce(CAST(%1 AS BOOLEAN), false)").arg(e.sql);
+    case LangType::Null:
+      return QStringLiteral("false");
+    default:
+      fail("TypeError",
+           QStringLiteral("Expected a condition (True or False) at %1, not %2").arg(pos).arg(to_string(e.type)), pos);
+  }
+}
+
+QString ExprCompiler::predicate(const ExprNodePtr& node) { return as_predicate(compile(node), node->pos); }
+
+QString ExprCompiler::text_form(const CompiledExpr& e) const {
+  switch (e.type) {
+    case LangType::Text:
+      return e.sql;
+    case LangType::Null:
+      return QStringLiteral("CAST(NULL AS VARCHAR)");
+    case LangType::Boolean:
+      return QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(e.sql);
+    case LangType::Decimal:
+      return QStringLiteral("CAST(CAST(%1 AS DOUBLE) AS VARCHAR)").arg(e.sql);
+    case LangType::DateTime:
+      return QStringLiteral("strftime(CAST(%1 AS TIMESTAMP), '%Y-%m-%d %H:%M:%S')").arg(e.sql);
+    default:
+      return QStringLiteral("CAST(%1 AS VARCHAR)").arg(e.sql);
+  }
+}
+
+QString ExprCompiler::missing_test(const CompiledExpr& e) const {
+  if (e.type == LangType::Text) return QStringLiteral("coalesce(%1 = '', true)").arg(e.sql);
+  return QStringLiteral("(%1 IS NULL)").arg(e.sql);
+}
+
+CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
+  CompiledExpr out;
+  switch (n->kind) {
+    case Kind::Number: {
+      const bool is_int = n->value.typeId() == QMetaType::LongLong;
+      out.type = is_int ? LangType::Integer : LangType::Decimal;
+      out.sql = bind(n->value, is_int ? "BIGINT" : "DOUBLE");
+      out.constant = n->value;
+      return out;
+    }
+    case Kind::String:
+      out.type = LangType::Text;
+      out.sql = bind(n->text, "VARCHAR");
+      out.constant = n->text;
+      return out;
+    case Kind::Bool:
+      out.type = LangType::Boolean;
+      out.sql = n->value.toBool() ? "true" : "false";
+      out.nonnull = true;
+      out.constant = n->value;
+      return out;
+    case Kind::Blank:
+      out.type = LangType::Null;
+      out.sql = "NULL";
+      out.is_blank = true;
+      return out;
+    case Kind::Column:
+      return _column(n);
+    case Kind::List:
+      fail("SyntaxError", QStringLiteral("A list is allowed only after == or != (at %1)").arg(n->pos), n->pos);
+    case Kind::Negate: {
+      const CompiledExpr inner = compile(n->kids[0]);
+      out.sql = QStringLiteral("(-%1)").arg(_numeric_operand(inner, "-", n->pos));
+      out.type = inner.type == LangType::Decimal ? LangType::Decimal : LangType::Integer;
+      if (is_loose(inner.type)) out.type = inner.type;
+      out.has_window = inner.has_window;
+      return out;
+    }
+    case Kind::Not: {
+      const CompiledExpr inner = compile(n->kids[0]);
+      out.sql = QStringLiteral("(NOT %1)").arg(as_predicate(inner, n->kids[0]->pos));
+      out.type = LangType::Boolean;
+      out.nonnull = true;
+      out.has_window = inner.has_window;
+      return out;
+    }
+    case Kind::And:
+    case Kind::Or: {
+      const CompiledExpr l = compile(n->kids[0]);
+      const CompiledExpr r = compile(n->kids[1]);
+      out.sql = QStringLiteral("(%1 %2 %3)")
+                    .arg(as_predicate(l, n->kids[0]->pos), n->kind == Kind::And ? "AND" : "OR",
+                         as_predicate(r, n->kids[1]->pos));
+      out.type = LangType::Boolean;
+      out.nonnull = true;
+      out.has_window = l.has_window || r.has_window;
+      return out;
+    }
+    case Kind::Arith:
+      return arith(n->text, compile(n->kids[0]), compile(n->kids[1]), n->pos);
+    case Kind::Compare:
+      return _compare(n);
+    case Kind::Method:
+      return _method(n);
+    case Kind::Call:
+      return _call(n);
+    case Kind::Placeholder:
+      fail("SyntaxError", QStringLiteral("Missing parameter %1").arg(n->text), n->pos);
+  }
+  fail("SyntaxError", QStringLiteral("Unsupported expression at %1").arg(n->pos), n->pos);
+}
+
+CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {
+  const int i = find_column(columns_, n->text);
+  if (i < 0) fail("NameError", QStringLiteral("Unknown column '%1' at %2").arg(n->text).arg(n->pos), n->pos);
+  const ColumnMeta& c = columns_[i];
+  CompiledExpr out;
+  out.type = c.lang_type();
+  out.column = c.name;
+  out.sql = qid(c.name);
+  if (c.is_float())
+    out.sql = QStringLiteral("NULLIF(CAST(%1 AS DOUBLE), CAST('NaN' AS DOUBLE))").arg(out.sql);  // NaN is missing
+  else if (out.type == LangType::Text && !c.is_varchar())
+    out.sql = QStringLiteral("CAST(%1 AS VARCHAR)").arg(out.sql);
+  else if (out.type == LangType::DateTime && c.sql_type.toUpper() == "DATE")
+    out.sql = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(out.sql);
+  return out;
+}
+
+QString ExprCompiler::_numeric_operand(const CompiledExpr& e, const QString& op, int pos) const {
+  if (is_numeric(e.type) || is_loose(e.type)) return e.sql;
+  if (e.type == LangType::Boolean) return QStringLiteral("CAST(%1 AS INTEGER)").arg(e.sql);
+  fail("TypeError", QStringLiteral("Operator '%1' at %2 needs numbers, not %3").arg(op).arg(pos).arg(to_string(e.type)),
+       pos);
+}
+
+CompiledExpr ExprCompiler::arith(const QString& op, const CompiledExpr& l, const CompiledExpr& r, int pos) {
+  CompiledExpr out;
+  out.has_window = l.has_window || r.has_window;
+  if (op == "+" && (l.type == LangType::Text || r.type == LangType::Text)) {
+    if (mode_ == Mode::Filter && !(l.type == LangType::Text && r.type == LangType::Text) && !is_loose(l.type) &&
+        !is_loose(r.type))
+      fail("TypeError", QStringLiteral("Operator '+' at %1 joins texts only with texts").arg(pos), pos);
+    out.type = LangType::Text;
+    out.sql = QStringLiteral("(%1 || %2)").arg(text_form(l), text_form(r));
+    return out;
+  }
+  if (l.type == LangType::DateTime || r.type == LangType::DateTime) {
+    if (op == "-" && l.type == LangType::DateTime && r.type == LangType::DateTime) {
+      out.type = LangType::Timedelta;
+      out.sql = QStringLiteral("(%1 - %2)").arg(l.sql, r.sql);
+      return out;
+    }
+    fail("TypeError",
+         QStringLiteral("Operator '%1' at %2 cannot be used with a date and time (use DATE_ADD)").arg(op).arg(pos),
+         pos);
+  }
+  const QString a = _numeric_operand(l, op, pos);
+  const QString b = _numeric_operand(r, op, pos);
+  const bool both_int = (l.type == LangType::Integer || l.type == LangType::Boolean) &&
+                        (r.type == LangType::Integer || r.type == LangType::Boolean);
+  const bool any_loose = is_loose(l.type) || is_loose(r.type);
+  out.type = both_int ? LangType::Integer : LangType::Decimal;
+  if (any_loose) out.type = LangType::Any;
+  if (op == "+" || op == "-" || op == "*") {
+    out.sql = QStringLiteral("(%1 %2 %3)").arg(a, op, b);
+    if (any_loose && (l.type == LangType::Null || r.type == LangType::Null)) out.type = LangType::Null;
+  } else if (op == "/") {
+    out.type = LangType::Decimal;
+    out.sql = QStringLiteral("(CAST(%1 AS DOUBLE) / NULLIF(CAST(%2 AS DOUBLE), 0))").arg(a, b);
+  } else if (op == "//") {
+    if (both_int)  // exact floor division of integers
+      out.sql = QStringLiteral(
+                    "((%1 // NULLIF(%2, 0)) - CASE WHEN %1 % NULLIF(%2, 0) <> 0 AND (%1 < 0) <> (%2 < 0) "
+                    "THEN 1 ELSE 0 END)")
+                    .arg(a, b);
+    else
+      out.sql = QStringLiteral("floor(CAST(%1 AS DOUBLE) / NULLIF(CAST(%2 AS DOUBLE), 0))").arg(a, b);
+  } else if (op == "%") {
+    if (both_int)  // the result takes the divisor's sign
+      out.sql = QStringLiteral("(((%1 % NULLIF(%2, 0)) + %2) % NULLIF(%2, 0))").arg(a, b);
+    else
+      out.sql = QStringLiteral(
+                    "(CAST(%1 AS DOUBLE) - CAST(%2 AS DOUBLE) * floor(CAST(%1 AS DOUBLE) / "
+                    "NULLIF(CAST(%2 AS DOUBLE), 0)))")
+                    .arg(a, b);
+  } else {  // "**"
+    out.type = LangType::Decimal;
+    out.sql = QStringLiteral("pow(CAST(%1 AS DOUBLE), CAST(%2 AS DOUBLE))").arg(a, b);
+  }
+  return out;
+}
+
+CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr& other) {
+  CompiledExpr out;
+  out.constant = t->text;
+  const QString what =
+      other.column.isEmpty() ? QStringLiteral("the other side") : QStringLiteral("column '%1'").arg(other.column);
+  switch (other.type) {
+    case LangType::DateTime: {
+      const auto ts = DateTimeText::parse(t->text);
+      if (!ts)
+        fail("TypeError",
+             QStringLiteral("Value '%1' at %2 is not a date and time (compared with %3)")
+                 .arg(t->text)
+                 .arg(t->pos)
+                 .arg(what),
+             t->pos);
+      out.type = LangType::DateTime;
+      out.sql = bind(*ts, "TIMESTAMP");
+      return out;
+    }
+    case LangType::Integer:
+    case LangType::Decimal: {
+      bool ok = false;
+      const QString s = t->text.trimmed();
+      const qint64 i = s.toLongLong(&ok);
+      if (ok) {
+        out.type = LangType::Integer;
+        out.sql = bind(QVariant::fromValue<qint64>(i), "BIGINT");
+        return out;
+      }
+      const double d = s.toDouble(&ok);
+      if (!ok)
+        fail("TypeError",
+             QStringLiteral("Value '%1' at %2 is not a number (compared with %3)").arg(t->text).arg(t->pos).arg(what),
+             t->pos);
+      out.type = LangType::Decimal;
+      out.sql = bind(d, "DOUBLE");
+      return out;
+    }
+    case LangType::Boolean: {
+      const auto b = parse_bool_text(t->text);
+      if (!b)
+        fail("TypeError",
+             QStringLiteral("Value '%1' at %2 is not True or False (compared with %3)")
+                 .arg(t->text)
+                 .arg(t->pos)
+                 .arg(what),
+             t->pos);
+      out.type = LangType::Boolean;
+      out.sql = *b ? "true" : "false";
+      return out;
+    }
+    case LangType::Timedelta:
+      fail("TypeError", QStringLiteral("A time span cannot be compared with text (at %1)").arg(t->pos), t->pos);
+    default:
+      return compile(t);
+  }
+}
+
+CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, CompiledExpr r, int pos) {
+  auto describe = [](const CompiledExpr& e) {
+    return e.column.isEmpty() ? to_string(e.type) : QStringLiteral("%1 column '%2'").arg(to_string(e.type), e.column);
+  };
+  CompiledExpr out;
+  out.type = LangType::Boolean;
+  out.nonnull = true;
+  out.has_window = l.has_window || r.has_window;
+  if (l.is_blank || r.is_blank) {
+    const CompiledExpr& other = l.is_blank ? r : l;
+    if (op != "==" && op != "!=")
+      fail("TypeError", QStringLiteral("BLANK can only be compared with == or != (at %1)").arg(pos), pos);
+    const QString m = other.is_blank ? QStringLiteral("true") : missing_test(other);
+    out.sql = op == "==" ? m : QStringLiteral("(NOT %1)").arg(m);
+    return out;
+  }
+  QString a = l.sql, b = r.sql;
+  const LangType lt = l.type, rt = r.type;
+  if (is_loose(lt) || is_loose(rt) || lt == rt) {
+    // same family or unknown: compare as they are
+  } else if ((is_numeric(lt) || lt == LangType::Boolean) && (is_numeric(rt) || rt == LangType::Boolean)) {
+    // never narrowed: any fraction compares in DOUBLE, booleans as 0/1
+    const bool dbl = lt == LangType::Decimal || rt == LangType::Decimal;
+    const QString to = dbl ? "DOUBLE" : "BIGINT";
+    a = QStringLiteral("CAST(%1 AS %2)").arg(a, to);
+    b = QStringLiteral("CAST(%1 AS %2)").arg(b, to);
+  } else if ((lt == LangType::Text && !l.column.isEmpty() && r.constant.isValid()) ||
+             (rt == LangType::Text && !r.column.isEmpty() && l.constant.isValid())) {
+    const QString col = lt == LangType::Text ? l.column : r.column;
+    fail("TypeError", QStringLiteral("Compare text column '%1' with a quoted value (at %2)").arg(col).arg(pos), pos);
+  } else {
+    fail("TypeError", QStringLiteral("Cannot compare %1 with %2 (at %3)").arg(describe(l), describe(r)).arg(pos), pos);
+  }
+  static const QHash<QString, QString> sql_op = {{"==", "="},  {"!=", "<>"}, {"<", "<"},
+                                                 {"<=", "<="}, {">", ">"},   {">=", ">="}};
+  if (op == "!=")
+    out.sql = QStringLiteral("coalesce((%1 <> %2), true)").arg(a, b);
+  else
+    out.sql = QStringLiteral("coalesce((%1 %2 %3), false)").arg(a, sql_op.value(op), b);
+  return out;
+}
+
+CompiledExpr ExprCompiler::_compare(const ExprNodePtr& n) {
+  if (n->kids[1]->kind == Kind::List) return _compare_list(n);
+  return compare_nodes(n->text, n->kids[0], n->kids[1], n->pos);
+}
+
+CompiledExpr ExprCompiler::compare_nodes(const QString& op, const ExprNodePtr& ln, const ExprNodePtr& rn, int pos) {
+  CompiledExpr l, r;
+  if (ln->kind == Kind::String && rn->kind != Kind::String) {
+    r = compile(rn);
+    l = _literal_for(ln, r);
+  } else if (rn->kind == Kind::String && ln->kind != Kind::String) {
+    l = compile(ln);
+    r = _literal_for(rn, l);
+  } else {
+    l = compile(ln);
+    r = compile(rn);
+  }
+  return compare_values(op, l, r, pos);
+}
+
+CompiledExpr ExprCompiler::_compare_list(const ExprNodePtr& n) {
+  const QString& op = n->text;
+  if (op != "==" && op != "!=")
+    fail("TypeError", QStringLiteral("A list can only follow == or != (at %1)").arg(n->pos), n->pos);
+  const CompiledExpr l = compile(n->kids[0]);
+  bool has_blank = false;
+  QStringList terms;
+  for (const auto& k : n->kids[1]->kids) {
+    if (k->kind == Kind::Blank) {
+      has_blank = true;
+      continue;
+    }
+    const CompiledExpr item = k->kind == Kind::String ? _literal_for(k, l) : compile(k);
+    // reuse the pairwise rules for the type check and the widening casts
+    const CompiledExpr eq = compare_values("==", l, item, k->pos);
+    terms << eq.sql;
+  }
+  CompiledExpr out;
+  out.type = LangType::Boolean;
+  out.nonnull = true;
+  out.has_window = l.has_window;
+  QStringList any;
+  if (!terms.isEmpty()) any << QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" OR ")));
+  if (has_blank) any << missing_test(l);
+  const QString eq = any.isEmpty() ? QStringLiteral("false") : QStringLiteral("(%1)").arg(any.join(" OR "));
+  out.sql = op == "==" ? eq : QStringLiteral("(NOT %1)").arg(eq);
+  return out;
+}
+
+CompiledExpr ExprCompiler::_method(const ExprNodePtr& n) {
+  const CompiledExpr l = compile(n->kids[0]);
+  const ExprNodePtr& an = n->kids[1];
+  const CompiledExpr arg = compile(an);
+  if (arg.type != LangType::Text && !is_loose(arg.type))
+    fail("TypeError", QStringLiteral("%1 at %2 needs a text argument").arg(n->text).arg(an->pos), an->pos);
+  static const QHash<QString, QString> fn = {
+      {"startswith", "starts_with"}, {"endswith", "ends_with"}, {"contains", "contains"}};
+  CompiledExpr out;
+  out.type = LangType::Boolean;
+  out.nonnull = true;
+  out.has_window = l.has_window || arg.has_window;
+  out.sql = QStringLiteral("coalesce(%1(%2, %3), false)").arg(fn.value(n->text), text_form(l), text_form(arg));
+  return out;
+}
+
+CompiledExpr ExprCompiler::_call(const ExprNodePtr& n) {
+  if (mode_ != Mode::Formula)
+    fail("SyntaxError", QStringLiteral("Function calls are not part of filters (at %1)").arg(n->pos), n->pos);
+  const QString name = n->text.toUpper();
+  if (name.startsWith(QLatin1String("UDF_")))
+    throw NotSupportedError(QStringLiteral("%1: user-defined functions need the Python bridge, which is not available "
+                                           "in this build yet")
+                                .arg(n->text));
+  const FuncDef* def = FunctionCatalogue::find(name);
+  if (!def) fail("NameError", QStringLiteral("Unknown function '%1' at %2").arg(n->text).arg(n->pos), n->pos);
+  return FunctionCatalogue::compile_call(*this, *def, n);
+}
+
+}  // namespace tavrixcore::engine::lang

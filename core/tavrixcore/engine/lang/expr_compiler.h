@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include "tavrixcore/engine/lang/column_meta.h"
+#include "tavrixcore/engine/lang/compiled_expr.h"
+#include "tavrixcore/engine/lang/expr_node.h"
+#include "tavrixcore/engine/lang/sql_params.h"
+
+namespace tavrixcore::engine::lang {
+
+// Type-checks a syntax tree and compiles it into one DuckDB expression over a worksheet table
+// (visible columns plus __tvx_pos). Values are bound through SqlParams, identifiers quoted.
+class ExprCompiler {
+ public:
+  enum class Mode { Filter, Formula };
+
+  ExprCompiler(Mode mode, const ColumnMetaList& columns, SqlParams& params);
+
+  ExprNodePtr parse(const QString& text) const;
+  CompiledExpr compile(const ExprNodePtr& node);
+  // A never-null BOOLEAN: null conditions count as false.
+  QString predicate(const ExprNodePtr& node);
+  QString as_predicate(const CompiledExpr& e, int pos) const;
+
+  // Helpers shared with the function catalogue.
+  Mode mode() const { return mode_; }
+  QString bind(const QVariant& value, const QString& sql_type) { return params_.add(value, sql_type); }
+  QString text_form(const CompiledExpr& e) const;     // the value's text form (True/False, 3.0, ...)
+  QString missing_test(const CompiledExpr& e) const;  // null, NaN (already null) and '' for text
+  CompiledExpr compare_values(const QString& op, CompiledExpr l, CompiledExpr r, int pos);
+  // Compiles "left op right" from syntax nodes, so that a quoted text takes the other side's type.
+  CompiledExpr compare_nodes(const QString& op, const ExprNodePtr& left, const ExprNodePtr& right, int pos);
+  // Arithmetic on compiled operands (+ - * / // % **).
+  CompiledExpr arith(const QString& op, const CompiledExpr& l, const CompiledExpr& r, int pos);
+  QString window_order() const { return QStringLiteral("ORDER BY \"__tvx_pos\""); }
+  [[noreturn]] void fail(const QString& type_name, const QString& msg, int pos) const;
+
+ private:
+  CompiledExpr _column(const ExprNodePtr& n);
+  CompiledExpr _compare(const ExprNodePtr& n);
+  CompiledExpr _compare_list(const ExprNodePtr& n);
+  CompiledExpr _method(const ExprNodePtr& n);
+  CompiledExpr _call(const ExprNodePtr& n);
+  CompiledExpr _literal_for(const ExprNodePtr& text_node, const CompiledExpr& other);
+  QString _numeric_operand(const CompiledExpr& e, const QString& op, int pos) const;
+
+  Mode mode_;
+  ColumnMetaList columns_;
+  SqlParams& params_;
+};
+
+}  // namespace tavrixcore::engine::lang

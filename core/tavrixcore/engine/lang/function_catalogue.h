@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "tavrixcore/engine/lang/compiled_expr.h"
+#include "tavrixcore/engine/lang/expr_node.h"
+
+namespace tavrixcore::engine::lang {
+
+class ExprCompiler;
+
+struct FuncParam {
+  QString name;
+  bool required = true;
+  bool repeatable = false;  // always the last parameter
+  QString types;            // "Integer, Decimal", "Text", "Any", ...
+  QString description;
+};
+
+// One built-in formula function: its catalogue record and how it compiles.
+struct FuncDef {
+  QString name;  // UPPER CASE
+  QString category;
+  QString description;
+  QString return_type;
+  QList<FuncParam> params;
+  bool column_function = false;  // sees the whole column in row order (a window expression)
+  // Builds the SQL from type-checked compiled arguments.
+  std::function<CompiledExpr(ExprCompiler&, const QList<CompiledExpr>&, int pos)> build;
+  // Or compiles from the argument nodes itself (comparisons, where quoted texts take the other side's type).
+  std::function<CompiledExpr(ExprCompiler&, const std::vector<ExprNodePtr>&, int pos)> build_nodes;
+
+  // Parameter in the catalogue's text notation: optional "*" then "!" before the name.
+  QStringList param_entry(int i) const;
+};
+
+// The formula functions in their fixed order (MATH, TEXT, STATISTICS, DATETIME, LOGIC).
+class FunctionCatalogue {
+ public:
+  static const QList<FuncDef>& all();
+  static const FuncDef* find(const QString& upper_name);
+  static CompiledExpr compile_call(ExprCompiler& c, const FuncDef& def, const ExprNodePtr& call);
+};
+
+}  // namespace tavrixcore::engine::lang

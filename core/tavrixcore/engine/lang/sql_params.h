@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+namespace tavrixcore::engine::lang {
+
+// SQL text with the values it binds: "$1" ... "$n" stand for params[0] ... params[n-1].
+struct CompiledSql {
+  QString sql;
+  QVariantList params;
+};
+
+// Collects bound values while SQL text is built. Placeholders are numbered, so a piece of text that
+// holds one may be repeated freely.
+class SqlParams {
+ public:
+  // Adds a value and returns "CAST($k AS <sql_type>)", typing the parameter whatever the context.
+  // Values: qint64, double, QString (also for TIMESTAMP, as ISO text), or a null QVariant.
+  QString add(const QVariant& value, const QString& sql_type);
+  const QVariantList& values() const { return values_; }
+  // The statement with the values it uses: placeholders of values that did not end up in the text
+  // (constants a function read at compile time) are dropped and the rest renumbered.
+  CompiledSql finish(const QString& sql) const;
+
+ private:
+  QVariantList values_;
+};
+
+}  // namespace tavrixcore::engine::lang

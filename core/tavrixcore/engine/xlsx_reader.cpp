@@ -1,0 +1,366 @@
+#include "tavrixcore/engine/xlsx_reader.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <cmath>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/util/value_text.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+struct Cell {
+  enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE } kind = EMPTY;
+  double num = 0;
+  QString text;
+};
+
+QByteArray read_entry(QuaZip& zip, const QString& name, bool required, const QString& path) {
+  if (!zip.setCurrentFile(name)) {
+    if (required) throw Error(QStringLiteral("Cannot read %1: the workbook has no %2").arg(path, name));
+    return {};
+  }
+  QuaZipFile f(&zip);
+  if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1: damaged entry %2").arg(path, name));
+  QByteArray data = f.readAll();
+  if (f.getZipError() != 0) throw Error(QStringLiteral("Cannot read %1: damaged entry %2").arg(path, name));
+  return data;
+}
+
+void check_xml(const QXmlStreamReader& xml, const QString& path, const QString& entry) {
+  if (xml.hasError())
+    throw Error(QStringLiteral("Cannot read %1: malformed %2 (%3)").arg(path, entry, xml.errorString()));
+}
+
+int column_of_ref(QStringView ref) {
+  int col = 0;
+  for (QChar c : ref) {
+    if (c < QLatin1Char('A') || c > QLatin1Char('Z')) break;
+    col = col * 26 + (c.unicode() - 'A' + 1);
+  }
+  return col - 1;
+}
+
+QString unique_name(const QString& base, QSet<QString>& used) {
+  QString name = base;
+  for (int k = 1; used.contains(name); ++k) name = QStringLiteral("%1.%2").arg(base).arg(k);
+  used.insert(name);
+  return name;
+}
+
+}  // namespace
+
+bool XlsxReader::is_date_format(int id, const QString& code) {
+  if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
+  if (code.isEmpty()) return false;
+  bool in_quote = false, in_bracket = false;
+  for (int i = 0; i < code.size(); ++i) {
+    const QChar c = code[i];
+    if (in_quote) {
+      if (c == QLatin1Char('"')) in_quote = false;
+      continue;
+    }
+    if (in_bracket) {
+      if (c == QLatin1Char(']')) in_bracket = false;
+      continue;
+    }
+    if (c == QLatin1Char('"'))
+      in_quote = true;
+    else if (c == QLatin1Char('['))
+      in_bracket = true;
+    else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*'))
+      ++i;
+    else if (QStringLiteral("dmyhsDMYHS").contains(c))
+      return true;
+  }
+  return false;
+}
+
+std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name,
+                                                        qint64 max_rows) {
+  QuaZip zip(path);
+  if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a valid xlsx workbook").arg(path));
+
+  // Workbook: sheets and date system.
+  bool date1904 = false;
+  QString sheet_rid;
+  {
+    QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/workbook.xml"), true, path));
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+      if (xml.name() == QLatin1String("workbookPr")) {
+        const auto v = xml.attributes().value(QLatin1String("date1904"));
+        date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+      } else if (xml.name() == QLatin1String("sheet") && sheet_rid.isEmpty()) {
+        const auto attrs = xml.attributes();
+        if (sheet_name.isEmpty() || attrs.value(QLatin1String("name")) == sheet_name) {
+          for (const auto& a : attrs)
+            if (a.name() == QLatin1String("id")) sheet_rid = a.value().toString();
+        }
+      }
+    }
+    check_xml(xml, path, QStringLiteral("workbook.xml"));
+  }
+  if (sheet_rid.isEmpty())
+    throw Error(sheet_name.isEmpty() ? QStringLiteral("Cannot read %1: the workbook has no sheet").arg(path)
+                                     : QStringLiteral("Cannot read %1: no sheet named '%2'").arg(path, sheet_name));
+  QString sheet_entry;
+  {
+    QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true, path));
+    while (!xml.atEnd()) {
+      if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship")) continue;
+      if (xml.attributes().value(QLatin1String("Id")) == sheet_rid) {
+        QString target = xml.attributes().value(QLatin1String("Target")).toString();
+        sheet_entry = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+      }
+    }
+    check_xml(xml, path, QStringLiteral("workbook.xml.rels"));
+  }
+  if (sheet_entry.isEmpty()) throw Error(QStringLiteral("Cannot read %1: the sheet's part is missing").arg(path));
+
+  // Shared strings.
+  QStringList shared;
+  {
+    QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/sharedStrings.xml"), false, path));
+    QString cur;
+    int depth_rph = 0;
+    while (!xml.atEnd()) {
+      const auto tok = xml.readNext();
+      if (tok == QXmlStreamReader::StartElement) {
+        if (xml.name() == QLatin1String("si"))
+          cur.clear();
+        else if (xml.name() == QLatin1String("rPh"))
+          ++depth_rph;
+        else if (xml.name() == QLatin1String("t") && depth_rph == 0)
+          cur += xml.readElementText();
+      } else if (tok == QXmlStreamReader::EndElement) {
+        if (xml.name() == QLatin1String("si"))
+          shared << cur;
+        else if (xml.name() == QLatin1String("rPh"))
+          --depth_rph;
+      }
+    }
+    check_xml(xml, path, QStringLiteral("sharedStrings.xml"));
+  }
+
+  // Styles: which cell formats show dates.
+  std::vector<bool> style_is_date;
+  {
+    QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/styles.xml"), false, path));
+    QHash<int, QString> custom;
+    bool in_xfs = false;
+    while (!xml.atEnd()) {
+      const auto tok = xml.readNext();
+      if (tok == QXmlStreamReader::StartElement) {
+        if (xml.name() == QLatin1String("numFmt")) {
+          custom.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                        xml.attributes().value(QLatin1String("formatCode")).toString());
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+          in_xfs = true;
+        } else if (in_xfs && xml.name() == QLatin1String("xf")) {
+          const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+          style_is_date.push_back(is_date_format(id, custom.value(id)));
+        }
+      } else if (tok == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
+        in_xfs = false;
+      }
+    }
+    check_xml(xml, path, QStringLiteral("styles.xml"));
+  }
+
+  // The sheet, streamed.
+  std::vector<std::vector<Cell>> rows;  // header first
+  {
+    QByteArray data = read_entry(zip, sheet_entry, true, path);
+    QXmlStreamReader xml(data);
+    std::vector<Cell>* row = nullptr;
+    qint64 expected_row = 1;
+    while (!xml.atEnd()) {
+      const auto tok = xml.readNext();
+      if (tok != QXmlStreamReader::StartElement) continue;
+      if (xml.name() == QLatin1String("row")) {
+        const qint64 r = xml.attributes().value(QLatin1String("r")).toLongLong();
+        while (r > expected_row && (max_rows < 0 || static_cast<qint64>(rows.size()) <= max_rows)) {
+          rows.emplace_back();  // blank rows keep their place
+          ++expected_row;
+        }
+        if (max_rows >= 0 && static_cast<qint64>(rows.size()) > max_rows) break;
+        rows.emplace_back();
+        row = &rows.back();
+        expected_row = (r > 0 ? r : expected_row) + 1;
+      } else if (xml.name() == QLatin1String("c") && row) {
+        const auto attrs = xml.attributes();
+        int col = column_of_ref(attrs.value(QLatin1String("r")));
+        if (col < 0) col = static_cast<int>(row->size());
+        if (col > 16383) throw Error(QStringLiteral("Cannot read %1: cell reference out of range").arg(path));
+        const QString t = attrs.value(QLatin1String("t")).toString();
+        const int style = attrs.value(QLatin1String("s")).toInt();
+        Cell cell;
+        QString v;
+        bool has_v = false;
+        while (xml.readNextStartElement()) {
+          if (xml.name() == QLatin1String("v")) {
+            v = xml.readElementText();
+            has_v = true;
+          } else if (xml.name() == QLatin1String("is")) {
+            QString txt;
+            while (xml.readNextStartElement()) {
+              if (xml.name() == QLatin1String("t"))
+                txt += xml.readElementText();
+              else if (xml.name() == QLatin1String("r")) {
+                while (xml.readNextStartElement()) {
+                  if (xml.name() == QLatin1String("t"))
+                    txt += xml.readElementText();
+                  else
+                    xml.skipCurrentElement();
+                }
+              } else
+                xml.skipCurrentElement();
+            }
+            cell = Cell{Cell::TEXT, 0, txt};
+          } else {
+            xml.skipCurrentElement();
+          }
+        }
+        if (has_v) {
+          if (t == QLatin1String("s")) {
+            bool ok = false;
+            const int k = v.toInt(&ok);
+            if (!ok || k < 0 || k >= shared.size())
+              throw Error(QStringLiteral("Cannot read %1: bad shared string reference").arg(path));
+            cell = Cell{Cell::TEXT, 0, shared[k]};
+          } else if (t == QLatin1String("b")) {
+            cell = Cell{Cell::BOOL, v.trimmed() == QLatin1String("1") ? 1.0 : 0.0, {}};
+          } else if (t == QLatin1String("str") || t == QLatin1String("inlineStr")) {
+            cell = Cell{Cell::TEXT, 0, v};
+          } else if (t == QLatin1String("e")) {
+            cell = Cell{};
+          } else {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok) throw Error(QStringLiteral("Cannot read %1: bad number '%2'").arg(path, v.left(40)));
+            const bool is_date = style >= 0 && static_cast<size_t>(style) < style_is_date.size() &&
+                                 style_is_date[static_cast<size_t>(style)];
+            cell = Cell{is_date ? Cell::DATE : Cell::NUMBER, d, {}};
+          }
+        }
+        if (row->size() <= static_cast<size_t>(col)) row->resize(static_cast<size_t>(col) + 1);
+        (*row)[static_cast<size_t>(col)] = std::move(cell);
+      }
+    }
+    check_xml(xml, path, sheet_entry);
+  }
+  if (rows.empty()) return DataFrame::empty_frame();
+
+  size_t ncols = 0;
+  for (const auto& r : rows) ncols = std::max(ncols, r.size());
+  const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
+  std::vector<Column> cols;
+  QSet<QString> used;
+  const double epoch_offset = date1904 ? 24107.0 : 25569.0;
+  for (size_t c = 0; c < ncols; ++c) {
+    const auto& hdr = rows[0];
+    QString name;
+    if (c < hdr.size() && hdr[c].kind != Cell::EMPTY) {
+      name = hdr[c].kind == Cell::TEXT
+                 ? hdr[c].text
+                 : value_text(hdr[c].kind == Cell::BOOL ? QVariant(hdr[c].num != 0) : QVariant(hdr[c].num));
+      if (hdr[c].kind == Cell::NUMBER && hdr[c].num == std::floor(hdr[c].num))
+        name = QString::number(static_cast<qint64>(hdr[c].num));
+    }
+    if (name.isEmpty()) name = QStringLiteral("Unnamed: %1").arg(c);
+    name = unique_name(name, used);
+    // Narrowest type that holds every non-empty cell.
+    bool all_int = true, all_num = true, all_bool = true, all_date = true, any = false;
+    for (qint64 r = 1; r <= nrows; ++r) {
+      const auto& row = rows[static_cast<size_t>(r)];
+      if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
+      any = true;
+      const Cell& cell = row[c];
+      all_num = all_num && cell.kind == Cell::NUMBER;
+      all_int =
+          all_int && cell.kind == Cell::NUMBER && cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18;
+      all_bool = all_bool && cell.kind == Cell::BOOL;
+      all_date = all_date && cell.kind == Cell::DATE;
+    }
+    DType t = !any       ? DType::OBJECT
+              : all_int  ? DType::INT64
+              : all_num  ? DType::FLOAT64
+              : all_bool ? DType::BOOL
+              : all_date ? DType::DATETIME
+                         : DType::OBJECT;
+    if (!any) t = DType::FLOAT64;  // an empty column reads as all-missing numbers
+    Column col(name, t);
+    col.reserve(nrows);
+    for (qint64 r = 1; r <= nrows; ++r) {
+      const auto& row = rows[static_cast<size_t>(r)];
+      if (c >= row.size() || row[c].kind == Cell::EMPTY) {
+        col.append_null();
+        continue;
+      }
+      const Cell& cell = row[c];
+      switch (t) {
+        case DType::INT64:
+          col.append_int(static_cast<qint64>(cell.num));
+          break;
+        case DType::FLOAT64:
+          col.append_double(cell.num);
+          break;
+        case DType::BOOL:
+          col.append_bool(cell.num != 0);
+          break;
+        case DType::DATETIME:
+          col.append_int(static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL);
+          break;
+        default:
+          if (cell.kind == Cell::TEXT)
+            col.append_text(cell.text);
+          else if (cell.kind == Cell::BOOL)
+            col.append_text(QString(cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False")));
+          else if (cell.kind == Cell::DATE)
+            col.append_text(Timestamp{
+                static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL,
+                {}}.to_string());
+          else if (cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18)
+            col.append_text(QString::number(static_cast<qint64>(cell.num)));
+          else
+            col.append_text(float_text(cell.num));
+      }
+    }
+    cols.push_back(std::move(col));
+  }
+  return DataFrame::from_columns(std::move(cols));
+}
+
+ReadOutcome XlsxReader::read(DbConnection& con, const QString& path, const QString& table_name,
+                             const SampleSpec& spec) {
+  const QString t = spec.technique.trimmed().toLower();
+  const bool top = t == QLatin1String("top") && spec.sample_size;
+  const bool all = t.isEmpty() || t == QLatin1String("all") || !spec.sample_size;
+  auto frame = read_frame(path, spec.sheet_name, top ? std::max<qint64>(0, *spec.sample_size) : -1);
+  for (const auto& name : frame->columns())
+    if (name.startsWith(HIDDEN_PREFIX))
+      throw InvalidInputError(
+          QStringLiteral("Cannot read %1: Column names beginning with __tvx_ are reserved").arg(path));
+  auto& eng = Engine::instance();
+  ReadOutcome out;
+  if (top || all) {
+    out.table = eng.register_frame(con, *frame, table_name);
+    if (all) out.total_rows = frame->row_count();
+    if (top && *spec.sample_size <= 0) out.warning = QStringLiteral("Sample size is 0: no rows were read");
+    return out;
+  }
+  auto full = eng.register_frame(con, *frame);
+  return FileReader::sample_query(con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(full->quoted_name(), POS_COL),
+                                  table_name, spec, true);
+}
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+namespace tavrixcore::engine {
+
+// Reads the first (or a named) sheet of an .xlsx workbook: first row = header, typed columns (int64,
+// float64, bool, datetime when every non-empty cell fits, else object text), date cells recognised by
+// their number format in both date systems.
+class XlsxReader {
+ public:
+  // max_rows < 0 reads every row. Throws Error naming the file on a damaged workbook.
+  static std::shared_ptr<const DataFrame> read_frame(const QString& path, const QString& sheet_name = {},
+                                                     qint64 max_rows = -1);
+  static ReadOutcome read(DbConnection& con, const QString& path, const QString& table_name, const SampleSpec& spec);
+  // True for a number format that shows a date or time (built-in ids 14-22, 45-47, or a custom code with
+  // d, m, y, h or s outside quotes and brackets).
+  static bool is_date_format(int num_fmt_id, const QString& format_code);
+};
+
+}  // namespace tavrixcore::engine

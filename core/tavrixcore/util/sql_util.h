@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrixcore {
+
+class SQLUtil {
+ public:
+  // Replaces every internal table or view name of the data engine in a text (an error message) by
+  // table_name. Internal names are "w_<8 hex>_v<n>" (worksheet table versions) and
+  // "w_<8 hex>_t<n>" (temporary views), optionally quoted or qualified by a schema.
+  static QString replace_table_name(const QString& text, const QString& table_name);
+  static bool is_internal_table_name(const QString& name);
+};
+
+}  // namespace tavrixcore

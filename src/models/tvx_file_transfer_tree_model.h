@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <optional>
+
+#include "models/tree_model.h"
+#include "models/tvx_file_transfer_tree_element.h"
+
+// The files of a transfer in four columns, with the completed percentage fed by progress reports.
+class TVXFileTransferTreeModel : public TreeModel {
+  Q_OBJECT
+ public:
+  static constexpr int COLUMN_COUNT = 4;
+  static constexpr int COLUMN_INDEX_FILE_PATH = 0;
+  static constexpr int COLUMN_INDEX_FILE_SIZE = 1;
+  static constexpr int COLUMN_INDEX_FILE_MODIFIED = 2;
+  static constexpr int COLUMN_INDEX_COMPLETED_PERCENTAGE = 3;
+  inline static const QString HEADER_COLUMN_FILE_PATH = QStringLiteral("File Path");
+  inline static const QString HEADER_COLUMN_FILE_SIZE = QStringLiteral("Size");
+  inline static const QString HEADER_COLUMN_FILE_MODIFIED = QStringLiteral("Last Modified");
+  inline static const QString HEADER_COLUMN_COMPLETED_PERCENTAGE = QStringLiteral("Completed %");
+
+  TVXFileTransferTreeModel(QObject* parent, QList<TVXFileTransferTreeElement::Ptr> root_elements);
+
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Row of the first file, depth-first, whose path equals file_path exactly.
+  std::optional<QModelIndex> find_by_file_path(const QString& file_path) const;
+  // Adds a progress report to the file's element; an unknown path changes nothing.
+  void increment_completed_size(const QString& file_path, qint64 transferred_size);
+  void reset_file_transfer_rates();
+  bool all_completed() const;
+
+  QList<TVXFileTransferTreeElement::Ptr> root_elements;
+
+ protected:
+  TreeNodeList _get_root_nodes() override;
+};

@@ -1,0 +1,289 @@
+#include <QtTest>
+
+#include <QRandomGenerator>
+
+#include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/xlsx_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir + QLatin1Char('/') + name;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
+  f.write(bytes);
+  return path;
+}
+
+DataFramePtr read(const QString& path, const SampleSpec& spec = {}, std::optional<qint64>* total = nullptr,
+                  QString* warning = nullptr) {
+  auto& eng = Engine::instance();
+  auto out = FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), spec);
+  if (total) *total = out.total_rows;
+  if (warning) *warning = out.warning;
+  return DataFrame::from_table(out.table);
+}
+
+QStringList labels(const DataFramePtr& f) {
+  QStringList out;
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->row_label(r).toString();
+  return out;
+}
+
+QStringList column_texts(const DataFramePtr& f, int col) {
+  QStringList out;
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->value_text(r, col);
+  return out;
+}
+
+}  // namespace
+
+class TestFileReader : public QObject {
+  Q_OBJECT
+  QString dir_;
+  QString big_csv_;
+
+ private slots:
+  void initTestCase() {
+    dir_ = tavrix_test::temp_dir(QStringLiteral("readers"));
+    QByteArray big = "id,val\n";
+    for (int i = 0; i < 300000; ++i) big += QByteArray::number(i) + ',' + QByteArray::number(i % 97) + '\n';
+    big_csv_ = write_file(dir_, QStringLiteral("big.csv"), big);
+  }
+
+  void csv_types_and_labels() {
+    const QString p =
+        write_file(dir_, "a.csv", "n,x,s,d,b\n1,2.5,ä,2024-01-02,true\n2,,\"q,\"\"r\",2024-01-03,false\n");
+    std::optional<qint64> total;
+    auto f = read(p, {}, &total);
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "object", "datetime64[ns]", "bool"}));
+    QCOMPARE(column_texts(f, 2), (QStringList{QString::fromUtf8("ä"), "q,\"r"}));
+    QCOMPARE(labels(f), (QStringList{"0", "1"}));
+    QCOMPARE(total, std::optional<qint64>(2));
+  }
+
+  void tsv_and_latin1() {
+    auto t = read(write_file(dir_, "b.tsv", "a\tb\n1\tx y\n"));
+    QCOMPARE(t->columns(), (QStringList{"a", "b"}));
+    QCOMPARE(t->value_text(0, 1), QStringLiteral("x y"));
+    auto l = read(write_file(dir_, "latin.csv", "name,city\nJos\xe9,K\xf6ln\n"));
+    QCOMPARE(l->value_text(0, 0), QString::fromUtf8("José"));
+    QCOMPARE(l->value_text(0, 1), QString::fromUtf8("Köln"));
+  }
+
+  void json_array_and_ndjson() {
+    auto a = read(write_file(dir_, "a.json", R"([{"a": 1, "n": {"x": [1, 2]}}, {"a": 2, "n": null}])"));
+    QCOMPARE(a->columns(), (QStringList{"a", "n"}));
+    QCOMPARE(a->dtype_name(1), QStringLiteral("object"));
+    QCOMPARE(a->value_text(0, 1), QStringLiteral(R"({"x":[1,2]})"));
+    QVERIFY(a->is_null(1, 1));
+    auto n = read(write_file(dir_, "b.ndjson", "{\"k\": \"x\"}\n{\"k\": \"y\"}\n"));
+    QCOMPARE(column_texts(n, 0), (QStringList{"x", "y"}));
+  }
+
+  void parquet_keeps_types_and_counts() {
+    const QString p = dir_ + "/p.parquet";
+    auto& con = Engine::instance().thread_connection();
+    con.execute(QStringLiteral("COPY (SELECT i AS id, i * 1.5 AS v, DATE '2024-01-01' + i::INTEGER AS d, "
+                               "CAST(i AS DECIMAL(10,2)) AS dec FROM range(5) t(i)) TO %1 (FORMAT parquet)")
+                    .arg(quote_literal(p)));
+    std::optional<qint64> total;
+    auto f = read(p, {.technique = "Top", .sample_size = 2}, &total);
+    QCOMPARE(f->row_count(), 2);
+    QCOMPARE(total, std::optional<qint64>(5));
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "datetime64[ns]", "float64"}));
+    QCOMPARE(f->value_text(1, 2), QStringLiteral("2024-01-02 00:00:00"));
+  }
+
+  void xlsx_typed_columns() {
+    auto f = read(QFINDTESTDATA("fixtures/typed.xlsx"));
+    QCOMPARE(f->columns(),
+             (QStringList{"id", "name", "price", "when", "flag", "mixed", "Unnamed: 6", "id.1", "stamp", "days"}));
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "object", "float64", "datetime64[ns]", "bool", "object", "object",
+                                            "int64", "datetime64[ns]", "float64"}));
+    QCOMPARE(f->row_count(), 4);  // the blank row keeps its place
+    QCOMPARE(column_texts(f, 0), (QStringList{"1", "2", "", "4"}));
+    QCOMPARE(column_texts(f, 1), (QStringList{QString::fromUtf8("Zürich"), "plain", "", ""}));
+    QCOMPARE(column_texts(f, 2), (QStringList{"2.5", "3.0", "", "1e-05"}));
+    QCOMPARE(column_texts(f, 3), (QStringList{"2024-01-01 00:00:00", "2024-01-02 00:00:00", "", ""}));
+    QCOMPARE(column_texts(f, 4), (QStringList{"True", "False", "", "True"}));
+    QCOMPARE(column_texts(f, 5), (QStringList{"3", "abc", "", "True"}));
+    QCOMPARE(column_texts(f, 8), (QStringList{"2024-01-01 12:00:00", "", "", ""}));
+    QCOMPARE(column_texts(f, 9), (QStringList{"1.5", "", "", ""}));
+    auto other = XlsxReader::read_frame(QFINDTESTDATA("fixtures/typed.xlsx"), "other");
+    QCOMPARE(other->value_text(0, 0), QStringLiteral("7"));
+    auto d1904 = XlsxReader::read_frame(QFINDTESTDATA("fixtures/date1904.xlsx"));
+    QCOMPARE(d1904->value_text(0, 0), QStringLiteral("1904-01-01 00:00:00"));
+    QVERIFY_THROWS_EXCEPTION(Error, XlsxReader::read_frame(QFINDTESTDATA("fixtures/typed.xlsx"), "nope"));
+  }
+
+  void date_formats_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("is_date");
+    QTest::newRow("builtin 14") << 14 << "" << true;
+    QTest::newRow("builtin 2") << 2 << "" << false;
+    QTest::newRow("custom ymd") << 164 << "yyyy-mm-dd" << true;
+    QTest::newRow("quoted d") << 165 << "\"day\"0.00" << false;
+    QTest::newRow("colour bracket") << 166 << "[Red]0.00" << false;
+    QTest::newRow("elapsed hours") << 167 << "[h]:mm:ss" << true;
+    QTest::newRow("general") << 168 << "General" << false;
+  }
+  void date_formats() {
+    QFETCH(int, id);
+    QFETCH(QString, code);
+    QFETCH(bool, is_date);
+    QCOMPARE(XlsxReader::is_date_format(id, code), is_date);
+  }
+
+  void sampling_data() {
+    QTest::addColumn<QString>("technique");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("all") << "All" << qint64(3) << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("top") << "TOP" << qint64(2) << QStringList{"0", "1"};
+    QTest::newRow("bottom") << "bottom" << qint64(2) << QStringList{"4", "5"};
+    QTest::newRow("bottom larger than source") << "Bottom" << qint64(10) << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("zero") << "Top" << qint64(0) << QStringList{};
+  }
+  void sampling() {
+    QFETCH(QString, technique);
+    QFETCH(qint64, size);
+    QFETCH(QStringList, labels);
+    const QString p = write_file(dir_, "s.csv", "v\na\nb\nc\nd\ne\nf\n");
+    auto f = read(p, {.technique = technique, .sample_size = size});
+    QCOMPARE(::labels(f), labels);
+    // Values follow their labels.
+    for (qint64 r = 0; r < f->row_count(); ++r)
+      QCOMPARE(f->value_text(r, 0), QString(QChar('a' + f->row_label(r).toInt())));
+  }
+
+  void random_sample_is_repeatable_and_in_source_order() {
+    QString w1, w2;
+    auto a = read(big_csv_, {.technique = "Random", .sample_size = 1000});
+    auto b = read(big_csv_, {.technique = "random", .sample_size = 1000});
+    QCOMPARE(a->row_count(), 1000);
+    QCOMPARE(labels(a), labels(b));
+    qint64 prev = -1;
+    for (qint64 r = 0; r < a->row_count(); ++r) {
+      const qint64 l = a->row_label(r).toLongLong();
+      QVERIFY(l > prev);
+      QCOMPARE(a->iat(r, 0).toLongLong(), l);  // the label is the source position
+      prev = l;
+    }
+    const auto pos = FileReader::random_positions(10, 10);
+    QCOMPARE(pos.size(), size_t(10));
+  }
+
+  void large_reads_keep_source_order() {
+    std::optional<qint64> total;
+    auto all = read(big_csv_, {}, &total);
+    QCOMPARE(total, std::optional<qint64>(300000));
+    auto& con = Engine::instance().thread_connection();
+    const QString t = all->table_handle()->quoted_name();
+    QCOMPARE(con.query_int(QStringLiteral("SELECT count(*) FROM %1 WHERE __tvx_label <> id OR __tvx_pos <> id").arg(t)),
+             0);
+    auto bottom = read(big_csv_, {.technique = "Bottom", .sample_size = 5}, &total);
+    QCOMPARE(total, std::optional<qint64>(300000));
+    QCOMPARE(labels(bottom), (QStringList{"299995", "299996", "299997", "299998", "299999"}));
+    QCOMPARE(bottom->value_text(0, 0), QStringLiteral("299995"));
+  }
+
+  void zero_sample_warns() {
+    QString warning;
+    auto f = read(write_file(dir_, "z.csv", "a\n1\n"), {.technique = "Top", .sample_size = 0}, nullptr, &warning);
+    QCOMPARE(f->row_count(), 0);
+    QCOMPARE(warning, QStringLiteral("Sample size is 0: no rows were read"));
+  }
+
+  void bad_input_names_the_file_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << "empty.csv" << QByteArray();
+    QTest::newRow("bad json") << "bad.json" << QByteArray("[{\"a\": 1}, {\"a\": ");
+    QTest::newRow("not parquet") << "bad.parquet" << QByteArray("PAR1 nonsense");
+    QTest::newRow("not a zip") << "bad.xlsx" << QByteArray("hello");
+    QTest::newRow("reserved name") << "res.csv" << QByteArray("__tvx_label,b\n1,2\n");
+    QTest::newRow("unknown kind") << "x.docx" << QByteArray("abc");
+  }
+  void bad_input_names_the_file() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString p = write_file(dir_, name, bytes);
+    try {
+      read(p);
+      QFAIL("no failure");
+    } catch (const Error& e) {
+      QVERIFY2(e.message().contains(p), qPrintable(e.message()));
+    }
+  }
+
+  void missing_file() {
+    try {
+      read(dir_ + "/missing.csv");
+      QFAIL("no failure");
+    } catch (const Error& e) {
+      QVERIFY(e.message().startsWith("File not found: "));
+    }
+  }
+
+  void truncated_xlsx() {
+    QFile src(QFINDTESTDATA("fixtures/typed.xlsx"));
+    QVERIFY(src.open(QIODevice::ReadOnly));
+    const QByteArray all = src.readAll();
+    const QString p = write_file(dir_, "cut.xlsx", all.left(all.size() / 2));
+    QVERIFY_THROWS_EXCEPTION(Error, read(p));
+  }
+
+  void mutated_inputs_never_crash() {
+    QFile src(QFINDTESTDATA("fixtures/typed.xlsx"));
+    QVERIFY(src.open(QIODevice::ReadOnly));
+    const QByteArray xlsx = src.readAll();
+    const QByteArray csv = "a,b,c\n1,\"x\",2.5\n2,\"y\"\"z\",\n3,,7\n";
+    const QByteArray json = R"([{"a": 1, "b": [1, {"c": "d"}]}, {"a": null, "b": "x"}])";
+    QRandomGenerator gen(7);
+    int failures = 0, reads = 0;
+    for (int i = 0; i < 300; ++i) {
+      const int kind = i % 3;
+      QByteArray data = kind == 0 ? csv : kind == 1 ? json : xlsx;
+      const int edits = 1 + gen.bounded(4);
+      for (int e = 0; e < edits; ++e) {
+        const int at = gen.bounded(static_cast<int>(data.size()));
+        switch (gen.bounded(3)) {
+          case 0:
+            data[at] = static_cast<char>(gen.bounded(256));
+            break;
+          case 1:
+            data.remove(at, 1 + gen.bounded(8));
+            break;
+          default:
+            data.insert(at, static_cast<char>(gen.bounded(256)));
+        }
+      }
+      const QString name = QStringLiteral("fuzz_%1.%2").arg(i).arg(kind == 0 ? "csv" : kind == 1 ? "json" : "xlsx");
+      const QString p = write_file(dir_, name, data);
+      try {
+        auto f = read(p);
+        for (qint64 r = 0; r < f->row_count(); ++r)
+          for (int c = 0; c < f->column_count(); ++c) f->value_text(r, c);
+        ++reads;
+      } catch (const Error& e) {
+        QVERIFY2(e.message().contains(p), qPrintable(e.message()));
+        ++failures;
+      }
+      QFile::remove(p);
+    }
+    QCOMPARE(reads + failures, 300);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestFileReader)
+#include "tst_file_reader.moc"

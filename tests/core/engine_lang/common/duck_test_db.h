@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "duckdb.h"
+#include "tavrixcore/engine/lang/sql_params.h"
+
+// An in-memory DuckDB for the compiler tests, opened as the engine opens its database (UTC session).
+class DuckTestDb {
+ public:
+  DuckTestDb();
+  ~DuckTestDb();
+  DuckTestDb(const DuckTestDb&) = delete;
+  DuckTestDb& operator=(const DuckTestDb&) = delete;
+
+  // Runs a statement; returns the error text ("" on success).
+  QString exec(const QString& sql, const QVariantList& params = {});
+  // Runs a query and returns its rows, each cell as text ("NULL" for null); throws std::runtime_error on error.
+  QList<QStringList> rows(const QString& sql, const QVariantList& params = {});
+  QList<QStringList> rows(const tavrixcore::engine::lang::CompiledSql& q) { return rows(q.sql, q.params); }
+  // Column names and DuckDB type texts of a table, in order.
+  QList<QPair<QString, QString>> table_columns(const QString& table);
+  // One text cell per row of the first column, joined by ",".
+  QString column_text(const QString& sql, const QVariantList& params = {});
+
+ private:
+  bool _run(const QString& sql, const QVariantList& params, duckdb_result* result, QString* error);
+
+  duckdb_database db_ = nullptr;
+  duckdb_connection conn_ = nullptr;
+};

@@ -1,0 +1,273 @@
+#include <QtTest>
+
+#include <ctime>
+
+#include "common/lang_fixture.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/formula_compiler.h"
+#include "tavrixcore/engine/lang/function_catalogue.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine::lang;
+
+class TestFormulaLanguage : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void values_data();
+  void values();
+  void errors_data();
+  void errors();
+  void udf_calls_need_the_bridge();
+  void now_is_local_wall_clock();
+  void catalogue_records();
+
+ private:
+  QString run(const QString& formula);
+  DuckTestDb db_;
+  ColumnMetaList columns_;
+};
+
+void TestFormulaLanguage::initTestCase() {
+  create_lang_fixture(db_);
+  columns_ = lang_fixture_columns(db_);
+}
+
+QString TestFormulaLanguage::run(const QString& formula) {
+  const CompiledSql e = FormulaCompiler::compile(formula, columns_);
+  if (qEnvironmentVariableIsSet("LANG_TEST_DEBUG")) qDebug() << e.sql << e.params;
+  QStringList out;
+  for (const auto& row : db_.rows("SELECT " + e.sql + " FROM t ORDER BY __tvx_pos", e.params)) out << row[0];
+  return out.join("|");
+}
+
+void TestFormulaLanguage::values_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QString>("values");
+  // operators and types
+  QTest::newRow("int plus int") << "col[qty] + 1"
+                                << "13|14|NULL|1|-6|6|2";
+  QTest::newRow("true division") << "col[qty] / 2"
+                                 << "6.0|6.5|NULL|0.0|-3.5|2.5|0.5";
+  QTest::newRow("text plus text") << "col[name] + '!'"
+                                  << "Paris!|Rome!|NULL|!|x'); DROP TABLE t; --!|O'Brien!|Pa!";
+  QTest::newRow("number plus text") << "col[qty] + ' units'"
+                                    << "12 units|13 units|NULL|0 units|-7 units|5 units|1 units";
+  QTest::newRow("float text form") << "col[price] + ''"
+                                   << "12.0|12.5|NULL|NULL|-3.5|100.0|0.0";
+  QTest::newRow("bool text form") << "col[flag] + ''"
+                                  << "True|False|NULL|True|False|True|False";
+  QTest::newRow("datetime text form") << "'' + col[day]"
+                                      << "2024-01-01 00:00:00|2024-01-02 10:00:00|NULL|2024-02-01 00:00:00|"
+                                         "2023-12-31 23:59:59|2024-01-01 00:00:00|2024-03-01 00:00:00";
+  QTest::newRow("bracketed name") << "col[a]]b] * 2"
+                                  << "20|40|NULL|60|80|100|120";
+  QTest::newRow("condition value") << "col[qty] > 5 and col[flag]"
+                                   << "true|false|false|false|false|false|false";
+  QTest::newRow("blank literal") << "BLANK"
+                                 << "NULL|NULL|NULL|NULL|NULL|NULL|NULL";
+  // MATH
+  QTest::newRow("ADD") << "ADD(col[qty], col[a])"
+                       << "13|15|NULL|3|-3|10|7";
+  QTest::newRow("DIVIDE by zero") << "DIVIDE(col[qty], 0)"
+                                  << "NULL|NULL|NULL|NULL|NULL|NULL|NULL";
+  QTest::newRow("MOD") << "MOD(col[qty], 5)"
+                       << "2|3|NULL|0|3|0|1";
+  QTest::newRow("ROUND half even") << "ROUND(col[price])"
+                                   << "12.0|12.0|NULL|NULL|-4.0|100.0|0.0";
+  QTest::newRow("ROUND digits") << "ROUND(1.2345, 2)"
+                                << "1.23|1.23|1.23|1.23|1.23|1.23|1.23";
+  QTest::newRow("SQRT negative") << "SQRT(col[qty])"
+                                 << "3.4641016151377544|3.605551275463989|NULL|0.0|NULL|2.23606797749979|1.0";
+  QTest::newRow("LN of zero") << "LN(col[qty] - 1)"
+                              << "2.3978952727983707|2.4849066497880004|NULL|NULL|NULL|"
+                                 "1.3862943611198906|NULL";
+  QTest::newRow("CLIP") << "CLIP(col[qty], 0, 10)"
+                        << "10|10|NULL|0|0|5|1";
+  // TEXT
+  QTest::newRow("LEN") << "LEN(col[name])"
+                       << "5|4|NULL|0|21|7|2";
+  QTest::newRow("UPPER LEFT") << "UPPER(LEFT(col[name], 2))"
+                              << "PA|RO|NULL||X'|O'|PA";
+  QTest::newRow("PROPER") << "PROPER(MID('xhello wORLD', 2, 11))"
+                          << "Hello World|Hello World|Hello World|Hello World|Hello World|Hello World|Hello World";
+  QTest::newRow("FIND") << "FIND(col[name], 'a')"
+                        << "2|0|NULL|0|0|0|2";
+  QTest::newRow("REPLACE literal") << "REPLACE(col[name], '.', '?')"
+                                   << "Paris|Rome|NULL||x'); DROP TABLE t; --|O'Brien|Pa";
+  QTest::newRow("APPEND") << "APPEND(col[name], '-', col[qty])"
+                          << "Paris-12|Rome-13|-|-0|x'); DROP TABLE t; ----7|O'Brien-5|Pa-1";
+  QTest::newRow("SPLIT_PART") << "SPLIT_PART(col[My col] + ',b', ',', 2)"
+                              << "b|b|NULL|b|b|b|b";
+  QTest::newRow("PAD_LEFT") << "PAD_LEFT(TEXT(col[qty]), 3, '0')"
+                            << "012|013|NULL|000|0-7|005|001";
+  QTest::newRow("NUMBER") << "NUMBER(' 12.5 ') * 2"
+                          << "25.0|25.0|25.0|25.0|25.0|25.0|25.0";
+  // STATISTICS
+  QTest::newRow("ROW_SUM ignores blanks") << "ROW_SUM(col[qty], col[a])"
+                                          << "13|15|0|3|-3|10|7";
+  QTest::newRow("ROW_COUNT") << "ROW_COUNT(col[name], col[price])"
+                             << "2|2|0|1|2|2|2";
+  QTest::newRow("ROW_MEDIAN") << "ROW_MEDIAN(col[qty], col[a], 100)"
+                              << "12.0|13.0|100.0|3.0|4.0|5.0|6.0";
+  QTest::newRow("COL_SUM") << "COL_SUM(col[qty])"
+                           << "24|24|24|24|24|24|24";
+  QTest::newRow("COL_MEAN skips NaN") << "COL_MEAN(col[price])"
+                                      << "24.2|24.2|24.2|24.2|24.2|24.2|24.2";
+  QTest::newRow("COL_COUNT") << "COL_COUNT(col[name])"
+                             << "6|6|6|6|6|6|6";
+  QTest::newRow("CUMSUM") << "CUMSUM(col[qty])"
+                          << "12|25|NULL|25|18|23|24";
+  QTest::newRow("RANK") << "RANK(col[qty])"
+                        << "5|6|NULL|2|1|4|3";
+  QTest::newRow("RANK descending") << "RANK(col[qty], False)"
+                                   << "2|1|NULL|5|6|3|4";
+  QTest::newRow("LAG") << "LAG(col[qty])"
+                       << "NULL|12|13|NULL|0|-7|5";
+  QTest::newRow("LEAD 2") << "LEAD(col[qty], 2)"
+                          << "NULL|0|-7|5|1|NULL|NULL";
+  QTest::newRow("ROLLING_MEAN") << "ROLLING_MEAN(col[a], 2)"
+                                << "NULL|1.5|NULL|NULL|3.5|4.5|5.5";
+  QTest::newRow("window inside arithmetic") << "col[qty] - COL_MIN(col[qty])"
+                                            << "19|20|NULL|7|0|12|8";
+  // DATETIME
+  QTest::newRow("YEAR") << "YEAR(col[day])"
+                        << "2024|2024|NULL|2024|2023|2024|2024";
+  QTest::newRow("WEEKDAY monday 0") << "WEEKDAY(col[day])"
+                                    << "0|1|NULL|3|6|0|4";
+  QTest::newRow("DATE_DIFF") << "DATE_DIFF('day', col[day], DATE(2024, 3, 1))"
+                             << "60|59|NULL|29|61|60|0";
+  QTest::newRow("DATE invalid") << "DATE(2024, 2, 30)"
+                                << "NULL|NULL|NULL|NULL|NULL|NULL|NULL";
+  QTest::newRow("DATE_ADD month") << "DATE_ADD(col[day], 1, 'months') == '2024-02-01'"
+                                  << "true|false|false|false|false|true|false";
+  QTest::newRow("START_OF") << "START_OF(col[day], 'month') == '2024-01-01'"
+                            << "true|true|false|false|false|true|false";
+  QTest::newRow("TO_DATE default formats") << "TO_DATE('31/01/2024') + ''"
+                                           << "2024-01-31 00:00:00|2024-01-31 00:00:00|2024-01-31 00:00:00|"
+                                              "2024-01-31 00:00:00|2024-01-31 00:00:00|2024-01-31 00:00:00|"
+                                              "2024-01-31 00:00:00";
+  QTest::newRow("DATE_FORMAT") << "DATE_FORMAT(col[day], '%Y/%m')"
+                               << "2024/01|2024/01|NULL|2024/02|2023/12|2024/01|2024/03";
+  // LOGIC
+  QTest::newRow("IF null condition is false") << "IF(col[qty] > 5, 'big', 'small')"
+                                              << "big|big|small|small|small|small|small";
+  QTest::newRow("IF widens numbers") << "IF(col[flag], col[qty], col[price])"
+                                     << "12.0|12.5|NULL|0.0|-3.5|5.0|0.0";
+  QTest::newRow("ISBLANK") << "ISBLANK(col[name])"
+                           << "false|false|true|true|false|false|false";
+  QTest::newRow("IFBLANK NaN") << "IFBLANK(col[price], -1)"
+                               << "12.0|12.5|-1.0|-1.0|-3.5|100.0|0.0";
+  QTest::newRow("IN") << "IN(col[name], 'Paris', 'Pa')"
+                      << "true|false|false|false|false|false|true";
+  QTest::newRow("BETWEEN dates") << "BETWEEN(col[day], '2024-01-01', '2024-01-31')"
+                                 << "true|true|false|false|false|true|false";
+  QTest::newRow("NOT and OR") << "NOT(OR(col[flag], col[qty] < 0))"
+                              << "false|true|true|false|false|false|true";
+}
+
+void TestFormulaLanguage::values() {
+  QFETCH(QString, formula);
+  QFETCH(QString, values);
+  QCOMPARE(run(formula), values);
+}
+
+void TestFormulaLanguage::errors_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<int>("pos");
+  QTest::addColumn<QString>("fragment");
+  QTest::newRow("placeholder repeatable") << "ROW_SUM(___values 1___)"
+                                          << "SyntaxError" << 8 << "Missing parameter values 1";
+  QTest::newRow("placeholder in call") << "ADD(col[qty], ___d___)"
+                                       << "SyntaxError" << 14 << "Missing parameter d";
+  QTest::newRow("decimal for integer") << "LEFT(col[name], 2.5)"
+                                       << "TypeError" << 16 << "'count'";
+  QTest::newRow("integer for text") << "LEN(col[qty])"
+                                    << "TypeError" << 4 << "'text'";
+  QTest::newRow("text for number") << "ABS(col[name])"
+                                   << "TypeError" << 4 << "Integer, Decimal";
+  QTest::newRow("datetime plus number") << "col[day] + 1"
+                                        << "TypeError" << 9 << "DATE_ADD";
+  QTest::newRow("unknown function") << "col[qty] + NOPE(1)"
+                                    << "NameError" << 11 << "NOPE";
+  QTest::newRow("IF types differ") << "IF(col[qty] > 1, 'a', 2)"
+                                   << "TypeError" << 0 << "different types";
+  QTest::newRow("missing argument") << "LEFT(col[name])"
+                                    << "TypeError" << 0 << "'count'";
+  QTest::newRow("too many arguments") << "ABS(1, 2)"
+                                      << "TypeError" << 0 << "at most 1";
+  QTest::newRow("nested column functions") << "COL_SUM(CUMSUM(col[qty]))"
+                                           << "TypeError" << 0 << "column function";
+  QTest::newRow("bad unit") << "DATE_ADD(col[day], 1, 'fortnight')"
+                            << "TypeError" << 0 << "unit";
+  QTest::newRow("unit from a column") << "START_OF(col[day], col[name])"
+                                      << "TypeError" << 0 << "unit";
+  QTest::newRow("rank direction not literal") << "RANK(col[qty], col[flag])"
+                                              << "TypeError" << 0 << "True or False";
+  QTest::newRow("unknown column") << "col[zz] * 2"
+                                  << "NameError" << 0 << "Unknown column 'zz'";
+  QTest::newRow("unclosed call") << "ABS(col[qty]"
+                                 << "SyntaxError" << 12 << "')'";
+  QTest::newRow("empty") << ""
+                         << "SyntaxError" << 0 << "Empty formula";
+}
+
+void TestFormulaLanguage::errors() {
+  QFETCH(QString, formula);
+  QFETCH(QString, type);
+  QFETCH(int, pos);
+  QFETCH(QString, fragment);
+  try {
+    FormulaCompiler::compile(formula, columns_);
+    QFAIL("expected a FormulaError");
+  } catch (const FormulaError& e) {
+    QVERIFY2(e.message().contains(fragment), qPrintable(e.message()));
+    QCOMPARE(e.type_name(), type);
+    QCOMPARE(e.position(), pos);
+  }
+}
+
+void TestFormulaLanguage::udf_calls_need_the_bridge() {
+  QVERIFY_THROWS_EXCEPTION(NotSupportedError, FormulaCompiler::compile("UDF_my_sine(col[qty])", columns_));
+}
+
+void TestFormulaLanguage::now_is_local_wall_clock() {
+  const CompiledSql e = FormulaCompiler::compile("NOW()", columns_);
+  const CompiledSql today = FormulaCompiler::compile("TODAY()", columns_);
+  const QDateTime local = QDateTime::currentDateTime();
+  const QString got = db_.rows("SELECT CAST(" + e.sql + " AS VARCHAR)", e.params)[0][0];
+  const QString got_today = db_.rows("SELECT CAST(" + today.sql + " AS VARCHAR)", today.params)[0][0];
+  QVERIFY(local.offsetFromUtc() != 0);  // the zone change took effect, so UTC would differ
+  QDateTime parsed = QDateTime::fromString(got.left(19), "yyyy-MM-dd HH:mm:ss");
+  QVERIFY2(parsed.isValid(), qPrintable(got));
+  // the naive local wall-clock value, not UTC (New York is 4 or 5 hours from UTC)
+  QVERIFY2(qAbs(parsed.secsTo(QDateTime(local.date(), local.time()))) < 60, qPrintable(got));
+  QCOMPARE(got_today, local.date().toString("yyyy-MM-dd") + " 00:00:00");
+}
+
+void TestFormulaLanguage::catalogue_records() {
+  const QList<FuncDef>& all = FunctionCatalogue::all();
+  QStringList categories;
+  for (const auto& f : all) {
+    if (categories.isEmpty() || categories.last() != f.category) categories << f.category;
+    QVERIFY2(f.description.contains("Example: " + f.name + "("), qPrintable(f.name));
+    QVERIFY(!f.return_type.isEmpty());
+    for (int i = 0; i < f.params.size(); ++i)
+      if (f.params[i].repeatable) QCOMPARE(i, f.params.size() - 1);
+  }
+  QCOMPARE(categories, QStringList({"MATH", "TEXT", "STATISTICS", "DATETIME", "LOGIC"}));
+  QCOMPARE(all.first().name, QString("ADD"));
+  QCOMPARE(all.first().param_entry(0), QStringList({"*!numbers", "Integer, Decimal", "numbers to add"}));
+  QCOMPARE(all.last().name, QString("IN"));
+}
+
+// The whole test runs in a zone away from UTC, so that NOW() and TODAY() show local time.
+int main(int argc, char** argv) {
+  qputenv("TZ", "America/New_York");
+  tzset();
+  QCoreApplication app(argc, argv);
+  TestFormulaLanguage test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "tst_formula_language.moc"

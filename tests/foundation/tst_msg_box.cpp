@@ -26,7 +26,7 @@ class TestMsgBox : public QObject {
   void details_and_extra_check_box();
   void question_buttons_and_reply();
   void custom_picture();
-  void missing_pictures_fall_back_to_standard_icons();
+  void kind_pictures_come_from_the_bundle();
   void modality_follows_active_modal_widget();
   void mac_cuts_long_details();
   void real_modal_loop_returns_clicked_button();
@@ -140,7 +140,9 @@ void TestMsgBox::titles_and_icons() {
   QFETCH(int, expected_icon);
   BoxRecorder rec;
   MsgBox box(nullptr);
-  // The test binary has no image bundle: every kind falls back to its standard icon.
+  // Without its picture a kind shows its standard icon.
+  box.success_pixmap = box.information_pixmap = box.err_pixmap = box.warning_pixmap = box.question_pixmap =
+      std::nullopt;
   if (kind == "success") box.success(QStringLiteral("m"), {}, title);
   if (kind == "info") box.information(QStringLiteral("m"), {}, title);
   if (kind == "error") box.error(QStringLiteral("m"), {}, title);
@@ -201,11 +203,13 @@ void TestMsgBox::custom_picture() {
   QCOMPARE(rec.boxes.last().icon, QMessageBox::Information);
 }
 
-void TestMsgBox::missing_pictures_fall_back_to_standard_icons() {
+void TestMsgBox::kind_pictures_come_from_the_bundle() {
+  BoxRecorder rec;
   MsgBox box(nullptr);
-  // This binary carries no image bundle: nothing loads, and nothing breaks.
-  QVERIFY(!box.err_pixmap.has_value());
-  QVERIFY(!box.success_pixmap.has_value());
+  QVERIFY2(box.err_pixmap && box.success_pixmap && box.question_pixmap && box.information_pixmap,
+           "the image bundle provides the pictures of the kinds");
+  box.error(QStringLiteral("m"));
+  QVERIFY(rec.boxes.last().has_pixmap);
   QCOMPARE(box.Yes, QMessageBox::Yes);
   QCOMPARE(box.No, QMessageBox::No);
 }

@@ -67,6 +67,7 @@ class Notifier {
   // Display time of a status-bar message given no (or a non-positive) time.
   static int status_timeout_msec(const QString& msg, std::optional<int> timeout_msec);
 
+  tavrixcore::Logger& logger;
   QPointer<QMainWindow> mainwnd;
   std::unique_ptr<MsgBox> alert_box;
 
@@ -80,7 +81,6 @@ class Notifier {
   TVXStatusBar* _status_bar() const;
   MsgBox& _alert_box();
 
-  tavrixcore::Logger& logger;
   std::unique_ptr<MsgBox> _fallback_alert_box;
 };
 

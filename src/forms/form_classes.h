@@ -6,3 +6,6 @@
 #include "ui_form_pick_values.h"
 #include "ui_form_sampling.h"
 #include "ui_form_sampling_panel.h"
+#include "ui_form_about.h"
+#include "ui_form_transfer.h"
+#include "ui_form_welcome.h"

@@ -57,6 +57,7 @@ void TestAppConf::init() { QFile::remove(conf_path()); }
 void TestAppConf::defaults_without_file() {
   AppConf conf;
   QCOMPARE(conf.get_conf_file_name(), QStringLiteral("app.conf"));
+  QVERIFY(QFileInfo::exists(conf.get_default_config_dir() + "/libtavrixapp.so"));
   QCOMPARE(conf.help__development_mode(), false);
   QCOMPARE(conf.display_welcome_dialog(), std::nullopt);
   QCOMPARE(conf.gpt__max_words(), 250);

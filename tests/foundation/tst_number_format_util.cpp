@@ -5,6 +5,13 @@
 
 #include "foundation/number_format_util.h"
 
+namespace {
+
+// The cases are written with a point; the formatter uses the process's decimal mark.
+QString local(const NumberFormatUtil& fmt, QString text) { return text.replace(QLatin1Char('.'), fmt.decimal_point); }
+
+}  // namespace
+
 class TestNumberFormatUtil : public QObject {
   Q_OBJECT
  private slots:
@@ -78,8 +85,9 @@ void TestNumberFormatUtil::format_float() {
   QFETCH(double, value);
   QFETCH(QString, normal);
   QFETCH(QString, compact);
-  QCOMPARE(NumberFormatUtil().format_float(value), normal);
-  QCOMPARE(NumberFormatUtil(true).format_float(value), compact);
+  const NumberFormatUtil fmt;
+  QCOMPARE(fmt.format_float(value), local(fmt, normal));
+  QCOMPARE(NumberFormatUtil(true).format_float(value), local(fmt, compact));
 }
 
 void TestNumberFormatUtil::ladder_bounds_data() {
@@ -104,7 +112,8 @@ void TestNumberFormatUtil::ladder_bounds_data() {
 void TestNumberFormatUtil::ladder_bounds() {
   QFETCH(double, value);
   QFETCH(QString, expected);
-  QCOMPARE(NumberFormatUtil().format_float(value), expected);
+  const NumberFormatUtil fmt;
+  QCOMPARE(fmt.format_float(value), local(fmt, expected));
 }
 
 void TestNumberFormatUtil::none_gives_empty_text() {
@@ -147,7 +156,12 @@ void TestNumberFormatUtil::format_number_data() {
 void TestNumberFormatUtil::format_number() {
   QFETCH(QVariant, value);
   QFETCH(QVariant, expected);
-  QCOMPARE(NumberFormatUtil().format_number(value), expected);
+  const NumberFormatUtil fmt;
+  const QVariant got = fmt.format_number(value);
+  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+    QCOMPARE(got, QVariant(local(fmt, expected.toString())));
+  else
+    QCOMPARE(got, expected);
 }
 
 struct Opaque {
@@ -165,7 +179,7 @@ void TestNumberFormatUtil::unformattable_value_comes_back() {
 void TestNumberFormatUtil::separators_never_shown() {
   const NumberFormatUtil fmt(false, true);
   QCOMPARE(fmt.thousands_sep, QString());
-  QCOMPARE(fmt.format_float(1234567.891), QStringLiteral("1234567.89"));
+  QCOMPARE(fmt.format_float(1234567.891), local(fmt, "1234567.89"));
   QCOMPARE(fmt.format_int(1234567), QStringLiteral("1234567"));
 }
 

@@ -97,10 +97,12 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
       auto pos_frame = DataFrame::from_columns({pc});
       positions = eng.register_frame(con, *pos_frame);
       where = QStringLiteral("WHERE __n IN (SELECT p FROM %1)").arg(positions->quoted_name());
-      pos_expr = QStringLiteral("(row_number() OVER (ORDER BY __n) - 1)");
+      pos_expr = QStringLiteral("(row_number() OVER () - 1)");
     }
   }
-  const QString select = QStringLiteral("SELECT %1 AS %2, %3::BIGINT AS %4, %5 FROM (%6) %7 ORDER BY __n")
+  // No ORDER BY: the numbering window streams in source order and the table is written in that order
+  // (preserve_insertion_order), which saves a sort of the whole source.
+  const QString select = QStringLiteral("SELECT %1 AS %2, %3::BIGINT AS %4, %5 FROM (SELECT * FROM (%6) %7)")
                              .arg(label_expr, LABEL_COL, pos_expr, POS_COL, cols, numbered, where);
   out.table = eng.create_table_as(con, table_name, select);
   if (technique == QLatin1String("all")) out.total_rows = out.table->row_count();

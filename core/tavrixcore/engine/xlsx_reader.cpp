@@ -84,8 +84,9 @@ bool XlsxReader::is_date_format(int id, const QString& code) {
   return false;
 }
 
-std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name,
-                                                        qint64 max_rows) {
+std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name, qint64 max_rows,
+                                                        qint64* sheet_rows) {
+  if (sheet_rows) *sheet_rows = 0;
   QuaZip zip(path);
   if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a valid xlsx workbook").arg(path));
 
@@ -186,7 +187,14 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     while (!xml.atEnd()) {
       const auto tok = xml.readNext();
       if (tok != QXmlStreamReader::StartElement) continue;
-      if (xml.name() == QLatin1String("row")) {
+      if (xml.name() == QLatin1String("dimension") && sheet_rows) {
+        // "A1:J5": the last row number minus the header row.
+        const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
+        const QString last = ref.section(QLatin1Char(':'), -1);
+        qsizetype i = 0;
+        while (i < last.size() && last[i].isLetter()) ++i;
+        *sheet_rows = std::max<qint64>(0, last.mid(i).toLongLong() - 1);
+      } else if (xml.name() == QLatin1String("row")) {
         const qint64 r = xml.attributes().value(QLatin1String("r")).toLongLong();
         while (r > expected_row && (max_rows < 0 || static_cast<qint64>(rows.size()) <= max_rows)) {
           rows.emplace_back();  // blank rows keep their place

@@ -237,7 +237,73 @@ std::shared_ptr<const DataFrame> DataFrame::sort_by(const QString& column, bool 
 }
 
 std::shared_ptr<const DataFrame> DataFrame::describe() const {
-  throw NotSupportedError(QStringLiteral("Quick statistics are not available in this build yet"));
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, *this);
+  const QString t = table->quoted_name();
+  std::vector<int> picked;
+  for (int c = 0; c < column_count(); ++c)
+    if (dtype_is_numeric(dtype(c)) || dtype(c) == DType::DATETIME) picked.push_back(c);
+  const QStringList num_rows{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
+  std::vector<Column> out;
+  if (!picked.empty()) {
+    for (int c : picked) {
+      const QString q = quote_identifier(names_[c]);
+      const bool dt = dtype(c) == DType::DATETIME;
+      const QString v = dt ? QStringLiteral("epoch_ns(%1)").arg(q) : QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
+      const QString where = dtype_is_float(dtype(c)) ? QStringLiteral("%1 IS NOT NULL AND NOT isnan(%1)").arg(q)
+                                                     : QStringLiteral("%1 IS NOT NULL").arg(q);
+      engine::QueryResult r = con.query(
+          QStringLiteral(
+              "SELECT count(v)::DOUBLE, avg(v)::DOUBLE, stddev_samp(v)::DOUBLE, min(v)::DOUBLE, "
+              "quantile_cont(v, 0.25)::DOUBLE, quantile_cont(v, 0.5)::DOUBLE, quantile_cont(v, 0.75)::DOUBLE, "
+              "max(v)::DOUBLE FROM (SELECT %1 AS v FROM %2 WHERE %3)")
+              .arg(v, t, where));
+      auto f = engine::result_to_frame(r);
+      if (!dt) {
+        Column col(names_[c], DType::FLOAT64);
+        for (int i = 0; i < num_rows.size(); ++i)
+          col.append_double(f->is_null(0, i) ? std::nan("") : f->iat(0, i).toDouble());
+        out.push_back(std::move(col));
+      } else {
+        Column col(names_[c], DType::OBJECT);
+        col.append_text(QString::number(static_cast<qint64>(f->iat(0, 0).toDouble())));
+        for (int i = 1; i < num_rows.size(); ++i) {
+          if (i == 2 || f->is_null(0, i))
+            col.append_null();
+          else
+            col.append_text(Timestamp{static_cast<qint64>(std::llround(f->iat(0, i).toDouble())), tzs_[c]}.to_string());
+        }
+        out.push_back(std::move(col));
+      }
+    }
+    Column labels(QString(), DType::OBJECT);
+    for (const auto& l : num_rows) labels.append_text(l);
+    return from_columns(std::move(out), RowIndex::stored(std::move(labels)));
+  }
+  for (int c = 0; c < column_count(); ++c) {
+    const QString q = quote_identifier(names_[c]);
+    Column col(names_[c], DType::OBJECT);
+    const qint64 count = con.query_int(QStringLiteral("SELECT count(%1) FROM %2").arg(q, t));
+    col.append_text(QString::number(count));
+    col.append_text(QString::number(con.query_int(QStringLiteral("SELECT count(DISTINCT %1) FROM %2").arg(q, t))));
+    engine::QueryResult r =
+        con.query(QStringLiteral("SELECT %1, count(*) AS n FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 "
+                                 "ORDER BY n DESC, min(%3) LIMIT 1")
+                      .arg(q, t, engine::POS_COL));
+    auto f = engine::result_to_frame(r);
+    if (f->row_count() == 0) {
+      col.append_null();
+      col.append_null();
+    } else {
+      col.append_text(f->value_text(0, 0));
+      col.append_text(f->value_text(0, 1));
+    }
+    out.push_back(std::move(col));
+  }
+  Column labels(QString(), DType::OBJECT);
+  for (const char* l : {"count", "unique", "top", "freq"}) labels.append_text(QString::fromLatin1(l));
+  return from_columns(std::move(out), RowIndex::stored(std::move(labels)));
 }
 
 std::shared_ptr<const DataFrame> DataFrame::pivot_table(const PivotSpec&) const {

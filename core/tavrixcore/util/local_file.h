@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/util/file_read_stats.h"
 
 namespace tavrixcore {
 
@@ -22,6 +23,11 @@ class LocalFile {
   // followed). Throws on the first failure: InvalidInputError for an empty key, a ".." segment, a
   // folder without delete_sub_keys or a file-system root; Error for a missing key or a failed delete.
   static OPResult delete_keys(const QStringList& keys, bool delete_sub_keys);
+  // A bounded look at a file for previews: tabular kinds give their first PREVIEW_ROWS rows as a frame
+  // (reading at most PREVIEW_MAX_BYTES of delimited or JSON text); other files up to 64 KB of UTF-8 text,
+  // binary files nothing. estimated_rows is exact for Parquet, xlsx and files read whole, else the file
+  // size divided by the average bytes per row read. Throws Error naming the file when it cannot be read.
+  static FileReadStats get_file_read_stats(const QString& path);
 };
 
 }  // namespace tavrixcore

@@ -18,6 +18,7 @@ class TestFormulaLanguage : public QObject {
   void values();
   void errors_data();
   void errors();
+  void bad_format_fails_cleanly();
   void udf_calls_need_the_bridge();
   void now_is_local_wall_clock();
   void catalogue_records();
@@ -147,6 +148,11 @@ void TestFormulaLanguage::values_data() {
                                            << "2024-01-31 00:00:00|2024-01-31 00:00:00|2024-01-31 00:00:00|"
                                               "2024-01-31 00:00:00|2024-01-31 00:00:00|2024-01-31 00:00:00|"
                                               "2024-01-31 00:00:00";
+  QTest::newRow("text form keeps a fraction") << "TEXT(TO_DATE('2024-01-01T10:00:00.25'))"
+                                              << "2024-01-01 10:00:00.250000|2024-01-01 10:00:00.250000|"
+                                                 "2024-01-01 10:00:00.250000|2024-01-01 10:00:00.250000|"
+                                                 "2024-01-01 10:00:00.250000|2024-01-01 10:00:00.250000|"
+                                                 "2024-01-01 10:00:00.250000";
   QTest::newRow("DATE_FORMAT") << "DATE_FORMAT(col[day], '%Y/%m')"
                                << "2024/01|2024/01|NULL|2024/02|2023/12|2024/01|2024/03";
   // LOGIC
@@ -228,6 +234,12 @@ void TestFormulaLanguage::errors() {
   }
 }
 
+void TestFormulaLanguage::bad_format_fails_cleanly() {
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("DATE_FORMAT(col[day], '%Q')"));
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("TO_DATE('x', '%Q')"));
+  QCOMPARE(run("TO_DATE('x', '%Y')"), QString("NULL|NULL|NULL|NULL|NULL|NULL|NULL"));
+}
+
 void TestFormulaLanguage::udf_calls_need_the_bridge() {
   QVERIFY_THROWS_EXCEPTION(NotSupportedError, FormulaCompiler::compile("UDF_my_sine(col[qty])", columns_));
 }
@@ -260,10 +272,21 @@ void TestFormulaLanguage::catalogue_records() {
   QCOMPARE(all.first().name, QString("ADD"));
   QCOMPARE(all.first().param_entry(0), QStringList({"*!numbers", "Integer, Decimal", "numbers to add"}));
   QCOMPARE(all.last().name, QString("IN"));
+  // the help page the records point into
+  const QString url = FunctionCatalogue::help_url("ROUND");
+  QVERIFY2(url.startsWith("file://") && url.endsWith("/docs/formula.html#ROUND"), qPrintable(url));
+  FunctionCatalogue::write_help_page();
+  QFile page(FunctionCatalogue::help_page_path());
+  QVERIFY(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  QVERIFY(html.contains("id=\"ROUND\""));
+  QVERIFY(html.contains("LEFT(!text, !count) &rarr; Text"));
 }
 
 // The whole test runs in a zone away from UTC, so that NOW() and TODAY() show local time.
 int main(int argc, char** argv) {
+  QTemporaryDir home;  // the help page is written below the home folder
+  if (qEnvironmentVariableIsEmpty("TAVRIX_HOME")) qputenv("TAVRIX_HOME", home.path().toUtf8());
   qputenv("TZ", "America/New_York");
   tzset();
   QCoreApplication app(argc, argv);

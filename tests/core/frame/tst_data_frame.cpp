@@ -234,6 +234,29 @@ class TestDataFrame : public QObject {
     QCOMPARE(fcount, expect);
   }
 
+  void describe_numeric_and_text() {
+    auto f = DataFrame::read_csv_text("a,b,s,t\n1,2.0,x,2024-01-01\n2,,y,2024-01-03\n3,4.0,x,\n4,nan,,2024-01-02\n");
+    auto d = f->describe();
+    QCOMPARE(d->columns(), (QStringList{"a", "b", "t"}));
+    QCOMPARE(d->dtype_names(), (QStringList{"float64", "float64", "object"}));
+    QStringList rows;
+    for (qint64 r = 0; r < d->row_count(); ++r) rows << d->row_label(r).toString();
+    QCOMPARE(rows, (QStringList{"count", "mean", "std", "min", "25%", "50%", "75%", "max"}));
+    QCOMPARE(d->value_text(0, 0), QStringLiteral("4.0"));
+    QCOMPARE(d->value_text(1, 0), QStringLiteral("2.5"));
+    QCOMPARE(d->value_text(4, 0), QStringLiteral("1.75"));
+    QCOMPARE(d->value_text(0, 1), QStringLiteral("2.0"));  // null and NaN left out
+    QCOMPARE(d->value_text(0, 2), QStringLiteral("3"));
+    QVERIFY(d->is_null(2, 2));
+    QCOMPARE(d->value_text(5, 2), QStringLiteral("2024-01-02 00:00:00"));
+    auto text = f->select_columns({"s"})->describe();
+    QCOMPARE(text->columns(), (QStringList{"s"}));
+    QCOMPARE(text->value_text(0, 0), QStringLiteral("3"));
+    QCOMPARE(text->value_text(1, 0), QStringLiteral("2"));
+    QCOMPARE(text->value_text(2, 0), QStringLiteral("x"));
+    QCOMPARE(text->value_text(3, 0), QStringLiteral("2"));
+  }
+
   void from_columns_validates() {
     Column a("a", DType::INT64), b("a", DType::INT64);
     a.append_int(1);

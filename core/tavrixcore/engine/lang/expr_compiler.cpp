@@ -7,7 +7,7 @@
 #include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/engine/lang/expr_parser.h"
 #include "tavrixcore/engine/lang/function_catalogue.h"
-#include "tavrixcore/engine/lang/sql_text.h"
+#include "tavrixcore/engine/lang/sql_forms.h"
 
 namespace tavrixcore::engine::lang {
 
@@ -61,27 +61,9 @@ QString ExprCompiler::as_predicate(const CompiledExpr& e, int pos) const {
 
 QString ExprCompiler::predicate(const ExprNodePtr& node) { return as_predicate(compile(node), node->pos); }
 
-QString ExprCompiler::text_form(const CompiledExpr& e) const {
-  switch (e.type) {
-    case LangType::Text:
-      return e.sql;
-    case LangType::Null:
-      return QStringLiteral("CAST(NULL AS VARCHAR)");
-    case LangType::Boolean:
-      return QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(e.sql);
-    case LangType::Decimal:
-      return QStringLiteral("CAST(CAST(%1 AS DOUBLE) AS VARCHAR)").arg(e.sql);
-    case LangType::DateTime:
-      return QStringLiteral("strftime(CAST(%1 AS TIMESTAMP), '%Y-%m-%d %H:%M:%S')").arg(e.sql);
-    default:
-      return QStringLiteral("CAST(%1 AS VARCHAR)").arg(e.sql);
-  }
-}
+QString ExprCompiler::text_form(const CompiledExpr& e) const { return text_form_sql(e.sql, e.type); }
 
-QString ExprCompiler::missing_test(const CompiledExpr& e) const {
-  if (e.type == LangType::Text) return QStringLiteral("coalesce(%1 = '', true)").arg(e.sql);
-  return QStringLiteral("(%1 IS NULL)").arg(e.sql);
-}
+QString ExprCompiler::missing_test(const CompiledExpr& e) const { return missing_sql(e.sql, e.type); }
 
 CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
   CompiledExpr out;
@@ -162,13 +144,7 @@ CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {
   CompiledExpr out;
   out.type = c.lang_type();
   out.column = c.name;
-  out.sql = qid(c.name);
-  if (c.is_float())
-    out.sql = QStringLiteral("NULLIF(CAST(%1 AS DOUBLE), CAST('NaN' AS DOUBLE))").arg(out.sql);  // NaN is missing
-  else if (out.type == LangType::Text && !c.is_varchar())
-    out.sql = QStringLiteral("CAST(%1 AS VARCHAR)").arg(out.sql);
-  else if (out.type == LangType::DateTime && c.sql_type.toUpper() == "DATE")
-    out.sql = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(out.sql);
+  out.sql = value_sql(c);
   return out;
 }
 

@@ -1,7 +1,15 @@
 #include "tavrixcore/engine/lang/function_catalogue.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
+#include <QUrl>
+
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
 
 #include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/engine/lang/expr_compiler.h"
@@ -128,6 +136,14 @@ QString time_unit(ExprCompiler& c, const Args& a, int i, const QString& fn, int 
     c.fail("TypeError",
            QStringLiteral("%1 at %2 needs a unit written as text: %3").arg(fn).arg(pos).arg(units.join(", ")), pos);
   return u;  // from the fixed list above, safe to write into SQL
+}
+
+// DuckDB needs a constant format, and a prepared statement with a format read from a column brings the
+// process down (DuckDB 1.4.4); so the format must be written as a text value.
+void literal_format(ExprCompiler& c, const CompiledExpr& format, const QString& fn, int pos) {
+  if (format.constant.typeId() != QMetaType::QString)
+    c.fail("TypeError",
+           QStringLiteral("%1 at %2 needs the format written as a text value, e.g. '%Y-%m-%d'").arg(fn).arg(pos), pos);
 }
 
 CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b, const QString& fn, int pos,
@@ -535,13 +551,20 @@ QList<FuncDef> build_catalogue() {
                   LangType::DateTime, a);
       });
   add("TO_DATE", D, "DateTime", "Reads a date from text, by format when given. Example: TO_DATE(col[day], '%d/%m/%Y')",
-      {P("!text", "Text", "text"), P("format", "Text", "strftime format")}, [](ExprCompiler&, const Args& a, int) {
-        if (a.size() > 1)
+      {P("!text", "Text", "text"), P("format", "Text", "strftime format")},
+      [](ExprCompiler& c, const Args& a, int pos) {
+        if (a.size() > 1) {
+          literal_format(c, a[1], "TO_DATE", pos);
           return ex(QStringLiteral("try_strptime(%1, %2)").arg(a[0].sql, a[1].sql), LangType::DateTime, a);
+        }
         return ex(DateTimeText::sql_any(a[0].sql), LangType::DateTime, a);
       });
   add("DATE_FORMAT", D, "Text", "Writes a date as text by format. Example: DATE_FORMAT(col[day], '%Y-%m')",
-      {P("!date", "DateTime", "date"), P("!format", "Text", "strftime format")}, text_fn("strftime", LangType::Text));
+      {P("!date", "DateTime", "date"), P("!format", "Text", "strftime format")},
+      [](ExprCompiler& c, const Args& a, int pos) {
+        literal_format(c, a[1], "DATE_FORMAT", pos);
+        return ex(QStringLiteral("strftime(%1, %2)").arg(a[0].sql, a[1].sql), LangType::Text, a);
+      });
   add("DATE_ADD", D, "DateTime", "Adds amount units (second ... year) to a date. Example: DATE_ADD(col[day], 7, 'day')",
       {P("!date", "DateTime", "date"), P("!amount", "Integer", "amount"),
        P("!unit", "Text", "second, minute, hour, day, week, month or year")},
@@ -677,6 +700,48 @@ const FuncDef* FunctionCatalogue::find(const QString& upper_name) {
   }();
   const auto it = index.constFind(upper_name);
   return it == index.constEnd() ? nullptr : &all()[*it];
+}
+
+QString FunctionCatalogue::help_page_path() { return CoreDef::CONFIG_HOME() + QStringLiteral("/docs/formula.html"); }
+
+QString FunctionCatalogue::help_url(const QString& name) {
+  return QUrl::fromLocalFile(help_page_path()).toString() + QLatin1Char('#') + name;
+}
+
+QString FunctionCatalogue::help_page_html() {
+  QString html = QStringLiteral(
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Formula functions</title></head><body>\n"
+      "<h1>Formula functions</h1>\n<p>Columns are written col[name]; parameters marked ! are required, * may "
+      "repeat.</p>\n");
+  QString category;
+  for (const FuncDef& f : all()) {
+    if (f.category != category) {
+      category = f.category;
+      html += QStringLiteral("<h2>%1</h2>\n").arg(category.toHtmlEscaped());
+    }
+    QStringList params;
+    for (int i = 0; i < f.params.size(); ++i) params << f.param_entry(i).first();
+    html += QStringLiteral("<h3 id=\"%1\">%1(%2) &rarr; %3</h3>\n<p>%4</p>\n<ul>\n")
+                .arg(f.name.toHtmlEscaped(), params.join(", ").toHtmlEscaped(), f.return_type.toHtmlEscaped(),
+                     f.description.toHtmlEscaped());
+    for (const FuncParam& p : f.params)
+      html += QStringLiteral("<li><b>%1</b> (%2): %3</li>\n")
+                  .arg(p.name.toHtmlEscaped(), p.types.toHtmlEscaped(), p.description.toHtmlEscaped());
+    html += QStringLiteral("</ul>\n");
+  }
+  return html + QStringLiteral("</body></html>\n");
+}
+
+void FunctionCatalogue::write_help_page() {
+  const QString path = help_page_path();
+  const QByteArray content = help_page_html().toUtf8();
+  QFile existing(path);
+  if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content) return;
+  existing.close();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+    throw Error(QStringLiteral("Could not write the formula help page %1").arg(path));
 }
 
 CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def, const ExprNodePtr& call) {

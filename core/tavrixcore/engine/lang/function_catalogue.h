@@ -43,6 +43,13 @@ class FunctionCatalogue {
   static const QList<FuncDef>& all();
   static const FuncDef* find(const QString& upper_name);
   static CompiledExpr compile_call(ExprCompiler& c, const FuncDef& def, const ExprNodePtr& call);
+
+  // The help page every function's help_url points into: "file://<CONFIG_HOME>/docs/formula.html#<NAME>".
+  static QString help_page_path();
+  static QString help_url(const QString& name);
+  static QString help_page_html();
+  // Writes the page when it is missing or differs; throws Error when it cannot be written.
+  static void write_help_page();
 };
 
 }  // namespace tavrixcore::engine::lang

@@ -86,6 +86,31 @@ QList<QPair<QString, QString>> DuckTestDb::table_columns(const QString& table) {
   return out;
 }
 
+QList<QStringList> DuckTestDb::probe(const tavrixcore::engine::lang::CompiledSql& q) {
+  duckdb_result r;
+  QString error;
+  if (!_run(q.sql, q.params, &r, &error)) {
+    duckdb_destroy_result(&r);
+    throw std::runtime_error(error.toStdString());
+  }
+  QList<QStringList> out;
+  for (idx_t row = 0; row < duckdb_row_count(&r); ++row) {
+    QStringList cells;
+    for (idx_t c = 0; c < duckdb_column_count(&r); ++c) {
+      if (duckdb_value_is_null(&r, c, row)) {
+        cells << QString();
+        continue;
+      }
+      char* v = duckdb_value_varchar(&r, c, row);
+      cells << QString::fromUtf8(v);
+      duckdb_free(v);
+    }
+    out << cells;
+  }
+  duckdb_destroy_result(&r);
+  return out;
+}
+
 QString DuckTestDb::column_text(const QString& sql, const QVariantList& params) {
   QStringList out;
   for (const auto& row : rows(sql, params)) out << row.value(0);

@@ -23,6 +23,8 @@ class DuckTestDb {
   QList<QStringList> rows(const tavrixcore::engine::lang::CompiledSql& q) { return rows(q.sql, q.params); }
   // Column names and DuckDB type texts of a table, in order.
   QList<QPair<QString, QString>> table_columns(const QString& table);
+  // Rows with null cells as null QStrings (the step compilers' probe contract).
+  QList<QStringList> probe(const tavrixcore::engine::lang::CompiledSql& q);
   // One text cell per row of the first column, joined by ",".
   QString column_text(const QString& sql, const QVariantList& params = {});
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QVariant>
+
+#include "tavrixcore/api_base/conn_conf.h"
+
+namespace tavrixcore {
+
+// Typed configurations from stored forms.
+class ConnConfFactory {
+ public:
+  // A ConnConfPtr as it is; a stored map, JSON object or JSON text ({"conn_type": "...", ...})
+  // made into its typed configuration. Throws InvalidInputError for anything else.
+  static ConnConfPtr create_or_get(const QVariant& stored);
+  // Secrets stored protected are revealed; throws InvalidInputError for a malformed object.
+  static ConnConfPtr from_json(const QJsonObject& o);
+};
+
+}  // namespace tavrixcore

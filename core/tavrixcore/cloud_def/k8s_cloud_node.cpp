@@ -1,0 +1,19 @@
+#include "tavrixcore/cloud_def/k8s_cloud_node.h"
+
+namespace tavrixcore {
+
+void K8sCloudNode::set_token_provider(std::function<QString()> provider) {
+  TimedLock lock(token_mutex_);
+  token_provider_ = std::move(provider);
+}
+
+QString K8sCloudNode::get_jwt_access_token() const {
+  std::function<QString()> provider;
+  {
+    TimedLock lock(token_mutex_);
+    provider = token_provider_;
+  }
+  return provider ? provider() : QString();
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,194 @@
+#include "tavrixcore/cloud_def/local_store_connection_provider.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+
+#include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/api_base/conn_conf_factory.h"
+#include "tavrixcore/cloud_def/local_file_connection.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+
+namespace tavrixcore {
+
+namespace {
+
+constexpr int kLockTimeoutMs = 3000;
+
+OPResult user_fail(const QString& msg, OPResultErrorCode code = OPResultErrorCode::INVALID_INPUT) {
+  return OPResult(
+      {.success = false, .msg = msg, .error_code = code, .user_error = code == OPResultErrorCode::INVALID_INPUT});
+}
+
+QJsonObject make_entry(const QString& uuid, const QString& name, const ConnConfPtr& conn_conf,
+                       const std::optional<QString>& tree_path, bool can_write) {
+  return QJsonObject{{QStringLiteral("uuid"), uuid},
+                     {QStringLiteral("name"), name},
+                     {QStringLiteral("tree_path"), tree_path ? QJsonValue(*tree_path) : QJsonValue(QJsonValue::Null)},
+                     {QStringLiteral("can_write"), can_write},
+                     {QStringLiteral("conn_conf"), conn_conf->to_json()}};
+}
+
+}  // namespace
+
+LocalStoreConnectionProvider::LocalStoreConnectionProvider(std::shared_ptr<CloudRegion> region)
+    : DefinedConnectionProvider(std::move(region)) {}
+
+QString LocalStoreConnectionProvider::store_path() const {
+  const QString key = region()->hash_key();
+  QString file = key;
+  file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+  return QDir(CoreDef::CONFIG_HOME()).filePath(QStringLiteral("connections/") + file + QStringLiteral(".json"));
+}
+
+std::pair<QJsonArray, OPResult> LocalStoreConnectionProvider::read_store() const {
+  QFile f(store_path());
+  if (!f.exists()) return {QJsonArray(), OPResult::ok()};
+  if (!f.open(QIODevice::ReadOnly))
+    return {QJsonArray(), OPResult::fail(QStringLiteral("Could not read stored connections"), f.errorString())};
+  QJsonParseError err;
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject())
+    return {QJsonArray(), OPResult::fail(QStringLiteral("The stored connections file %1 is damaged").arg(store_path()),
+                                         err.errorString())};
+  return {doc.object().value(QStringLiteral("connections")).toArray(), OPResult::ok()};
+}
+
+OPResult LocalStoreConnectionProvider::edit_store(const std::function<OPResult(QJsonArray&)>& change) {
+  const QString path = store_path();
+  const QString dir = QFileInfo(path).path();
+  if (!QDir().mkpath(dir)) return OPResult::fail(QStringLiteral("Could not create folder %1").arg(dir));
+  QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // A file lock, so that two jobs (or two application windows) never lose each other's change.
+  QLockFile lock(path + QStringLiteral(".lock"));
+  if (!lock.tryLock(kLockTimeoutMs))
+    return OPResult::fail(QStringLiteral("Stored connections are busy; try again"), {}, OPResultErrorCode::BUSY);
+  auto [entries, read] = read_store();
+  if (!read.success) return read;
+  OPResult r = change(entries);
+  if (!r.success) return r;
+  QSaveFile out(path);
+  out.setDirectWriteFallback(false);
+  if (!out.open(QIODevice::WriteOnly))
+    return OPResult::fail(QStringLiteral("Could not write stored connections"), out.errorString());
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  out.write(QJsonDocument(QJsonObject{{QStringLiteral("connections"), entries}}).toJson());
+  if (!out.commit()) return OPResult::fail(QStringLiteral("Could not write stored connections"), out.errorString());
+  return r;
+}
+
+std::shared_ptr<DefinedConnection> LocalStoreConnectionProvider::from_entry(const QJsonObject& e) const {
+  auto c = std::make_shared<DefinedConnection>();
+  c->uuid = e.value(QStringLiteral("uuid")).toString();
+  c->name = e.value(QStringLiteral("name")).toString();
+  const QJsonValue tp = e.value(QStringLiteral("tree_path"));
+  if (tp.isString()) c->tree_path = tp.toString();
+  c->key = DefinedConnection::make_key(c->tree_path, c->name);
+  c->can_write = e.value(QStringLiteral("can_write")).toBool(true);
+  c->region = region();
+  c->conn_conf = ConnConfFactory::from_json(e.value(QStringLiteral("conn_conf")).toObject());
+  return c;
+}
+
+OPResult LocalStoreConnectionProvider::check_input(const QString& name, const ConnConfPtr& conn_conf) const {
+  if (name.trimmed().isEmpty()) return user_fail(QStringLiteral("A connection needs a name"));
+  if (!conn_conf) return user_fail(QStringLiteral("A connection needs its settings"));
+  if (conn_conf->conn_type == TVXConn::IN_MEMORY)
+    return user_fail(QStringLiteral("In-memory data cannot be stored as a connection"));
+  return OPResult::ok();
+}
+
+QList<std::shared_ptr<DefinedConnection>> LocalStoreConnectionProvider::get_conn_list(DefinedConnectionType type) {
+  QList<std::shared_ptr<DefinedConnection>> out;
+  if (type == DefinedConnectionType::WN_FILE && !region()->is_local()) {
+    // Worker file connections come from the region's worker list.
+    throw OperationError(not_available());
+  }
+  if (type != DefinedConnectionType::DATA_CONNECTION) return out;
+  if (region()->is_local()) out << std::make_shared<LocalFileConnection>();
+  const auto [entries, r] = read_store();
+  if (!r.success) throw OperationError(r);
+  try {
+    for (const auto& e : entries) out << from_entry(e.toObject());
+  } catch (...) {
+    throw OperationError(OPResult({.msg = QStringLiteral("Could not read stored connections"), .exc_info = true}));
+  }
+  return out;
+}
+
+std::pair<QString, OPResult> LocalStoreConnectionProvider::create(const QString& name, ConnConfPtr conn_conf,
+                                                                  std::optional<QString> tree_path, bool can_write) {
+  OPResult r = check_input(name, conn_conf);
+  if (!r.success) return {QString(), r};
+  const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  try {
+    r = edit_store([&](QJsonArray& entries) {
+      entries.append(make_entry(uuid, name, conn_conf, tree_path, can_write));
+      return OPResult::ok(QStringLiteral("Created connection %1").arg(name));
+    });
+  } catch (...) {
+    r = OPResult({.msg = QStringLiteral("Could not store connection %1").arg(name), .exc_info = true});
+  }
+  return {r.success ? uuid : QString(), r};
+}
+
+OPResult LocalStoreConnectionProvider::update(const QString& conn_uuid, const QString& name, ConnConfPtr conn_conf,
+                                              std::optional<QString> tree_path, bool can_write) {
+  if (conn_uuid == LocalFileConnection::UUID)
+    return user_fail(QStringLiteral("The local files connection cannot be changed"));
+  OPResult r = check_input(name, conn_conf);
+  if (!r.success) return r;
+  try {
+    return edit_store([&](QJsonArray& entries) {
+      for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).toObject().value(QStringLiteral("uuid")).toString() != conn_uuid) continue;
+        entries.replace(i, make_entry(conn_uuid, name, conn_conf, tree_path, can_write));
+        return OPResult::ok(QStringLiteral("Updated connection %1").arg(name));
+      }
+      return user_fail(QStringLiteral("No stored connection %1").arg(conn_uuid), OPResultErrorCode::NOT_FOUND);
+    });
+  } catch (...) {
+    return OPResult({.msg = QStringLiteral("Could not store connection %1").arg(name), .exc_info = true});
+  }
+}
+
+std::pair<std::shared_ptr<DefinedConnection>, OPResult> LocalStoreConnectionProvider::get_conn(
+    const QString& conn_uuid) {
+  if (conn_uuid == LocalFileConnection::UUID && region()->is_local())
+    return {std::make_shared<LocalFileConnection>(), OPResult::ok()};
+  const auto [entries, r] = read_store();
+  if (!r.success) return {nullptr, r};
+  try {
+    for (const auto& e : entries)
+      if (e.toObject().value(QStringLiteral("uuid")).toString() == conn_uuid)
+        return {from_entry(e.toObject()), OPResult::ok()};
+  } catch (...) {
+    return {nullptr, OPResult({.msg = QStringLiteral("Could not read stored connection"), .exc_info = true})};
+  }
+  return {nullptr, user_fail(QStringLiteral("No stored connection %1").arg(conn_uuid), OPResultErrorCode::NOT_FOUND)};
+}
+
+OPResult LocalStoreConnectionProvider::delete_conn(const QString& conn_uuid) {
+  if (conn_uuid == LocalFileConnection::UUID)
+    return user_fail(QStringLiteral("The local files connection cannot be deleted"));
+  try {
+    return edit_store([&](QJsonArray& entries) {
+      for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).toObject().value(QStringLiteral("uuid")).toString() != conn_uuid) continue;
+        entries.removeAt(i);
+        return OPResult::ok(QStringLiteral("Deleted connection"));
+      }
+      return user_fail(QStringLiteral("No stored connection %1").arg(conn_uuid), OPResultErrorCode::NOT_FOUND);
+    });
+  } catch (...) {
+    return OPResult({.msg = QStringLiteral("Could not delete connection"), .exc_info = true});
+  }
+}
+
+}  // namespace tavrixcore

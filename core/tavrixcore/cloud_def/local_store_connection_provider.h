@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonArray>
+#include <functional>
+
+#include "tavrixcore/cloud_def/defined_connection_provider.h"
+
+namespace tavrixcore {
+
+// Data connections of the local machine, local containers and AWS regions, stored in
+// CONFIG_HOME/connections/<region hash key>.json with every secret protected. The local region
+// lists this machine's files first.
+class LocalStoreConnectionProvider : public DefinedConnectionProvider {
+ public:
+  explicit LocalStoreConnectionProvider(std::shared_ptr<CloudRegion> region);
+
+  QList<std::shared_ptr<DefinedConnection>> get_conn_list(DefinedConnectionType type) override;
+  std::pair<QString, OPResult> create(const QString& name, ConnConfPtr conn_conf, std::optional<QString> tree_path,
+                                      bool can_write) override;
+  OPResult update(const QString& conn_uuid, const QString& name, ConnConfPtr conn_conf,
+                  std::optional<QString> tree_path, bool can_write) override;
+  std::pair<std::shared_ptr<DefinedConnection>, OPResult> get_conn(const QString& conn_uuid) override;
+  OPResult delete_conn(const QString& conn_uuid) override;
+
+  QString store_path() const;
+
+ private:
+  OPResult check_input(const QString& name, const ConnConfPtr& conn_conf) const;
+  // Reads, lets change() edit the entries, then writes them atomically, under a file lock.
+  OPResult edit_store(const std::function<OPResult(QJsonArray&)>& change);
+  std::pair<QJsonArray, OPResult> read_store() const;
+  std::shared_ptr<DefinedConnection> from_entry(const QJsonObject& entry) const;
+};
+
+}  // namespace tavrixcore

@@ -1,0 +1,191 @@
+#include "tavrixcore/containers/container_helper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVersionNumber>
+
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+
+namespace tavrixcore {
+
+namespace {
+
+struct RunOutput {
+  bool started = false;
+  bool finished = false;
+  int exit_code = -1;
+  QString out;
+  QString err;
+};
+
+RunOutput run(const QString& program, const QStringList& args, int timeout_ms) {
+  RunOutput r;
+  QProcess p;
+  p.setProgram(program);
+  p.setArguments(args);
+  p.start();
+  r.started = p.waitForStarted(timeout_ms);
+  if (!r.started) return r;
+  p.closeWriteChannel();
+  r.finished = p.waitForFinished(timeout_ms);
+  if (!r.finished) {
+    p.kill();
+    p.waitForFinished(1000);
+    return r;
+  }
+  r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+OperationError engine_error(const QString& msg, const QString& details = {},
+                            OPResultErrorCode code = OPResultErrorCode::INTERNAL) {
+  return OperationError(OPResult::fail(msg, details, code));
+}
+
+QJsonObject default_catalogue() {
+  return QJsonObject{
+      {QStringLiteral("pulled_versions"), QJsonArray{}},
+      {QStringLiteral("catalogue"),
+       QJsonArray{QJsonObject{{QStringLiteral("version"), QStringLiteral("24.1.0")},
+                              {QStringLiteral("min_app_version"), QStringLiteral("24.1.0")}},
+                  QJsonObject{{QStringLiteral("version"), QStringLiteral("24.2.0")},
+                              {QStringLiteral("min_app_version"), QStringLiteral("24.2.0")}}}},
+  };
+}
+
+QJsonObject read_catalogue() {
+  const QString path = ContainerHelper::catalogue_path();
+  QFile f(path);
+  if (!f.exists()) {
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(default_catalogue()).toJson()) < 0 || !out.commit())
+      throw Error(QStringLiteral("Could not write the container image catalogue %1").arg(path), out.errorString());
+  }
+  if (!f.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Could not read the container image catalogue %1").arg(path), f.errorString());
+  QJsonParseError err;
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isObject())
+    throw Error(QStringLiteral("The container image catalogue %1 is not valid JSON").arg(path), err.errorString());
+  return doc.object();
+}
+
+}  // namespace
+
+ContainerHelper::ContainerHelper()
+    : ContainerHelper(core_conf_glbl().container__engine.get().value_or(QStringLiteral("docker"))) {}
+
+ContainerHelper::ContainerHelper(QString engine) : engine_(std::move(engine).trimmed().toLower()) {
+  if (engine_ != QLatin1String("docker") && engine_ != QLatin1String("podman")) engine_ = QStringLiteral("docker");
+}
+
+QString ContainerHelper::engine_path() const { return QStandardPaths::findExecutable(engine_); }
+
+QString ContainerHelper::catalogue_path() {
+  return QDir(CoreDef::CONFIG_HOME()).filePath(QStringLiteral("sim/container_images.json"));
+}
+
+bool ContainerHelper::container_is_running() const {
+  const QString exe = engine_path();
+  if (exe.isEmpty())
+    throw engine_error(QStringLiteral("No container engine is installed (%1 was not found)").arg(engine_), {},
+                       OPResultErrorCode::NOT_CONFIGURED);
+  const RunOutput r = run(exe, {QStringLiteral("info")}, ENGINE_TIMEOUT_MS);
+  return r.started && r.finished && r.exit_code == 0;
+}
+
+QStringList ContainerHelper::list_tvx_container_image_versions() const {
+  const QString exe = engine_path();
+  if (exe.isEmpty()) {
+    QStringList out;
+    for (const auto& v : read_catalogue().value(QStringLiteral("pulled_versions")).toArray()) out << v.toString();
+    return out;
+  }
+  const RunOutput r =
+      run(exe, {QStringLiteral("images"), QStringLiteral("--format"), QStringLiteral("{{.Repository}}\t{{.Tag}}")},
+          ENGINE_TIMEOUT_MS);
+  if (!r.started) throw engine_error(QStringLiteral("Could not start %1").arg(engine_));
+  if (!r.finished)
+    throw engine_error(QStringLiteral("%1 did not answer within 10 seconds").arg(engine_), {},
+                       OPResultErrorCode::TIMEOUT);
+  if (r.exit_code != 0)
+    throw engine_error(QStringLiteral("Could not list the local %1 images").arg(engine_), r.err.trimmed());
+  QStringList out;
+  const QString repo = CoreDef::WORKER_IMAGE_REPOSITORY;
+  for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QStringList parts = line.trimmed().split(QLatin1Char('\t'));
+    if (parts.size() != 2) continue;
+    // podman names local images "localhost/<repository>".
+    const QString& name = parts.at(0);
+    if ((name == repo || name.endsWith(QLatin1Char('/') + repo)) && parts.at(1) != QLatin1String("<none>") &&
+        !out.contains(parts.at(1)))
+      out << parts.at(1);
+  }
+  return out;
+}
+
+std::pair<QString, std::optional<QString>> ContainerHelper::get_image_tags(const QString& app_version) const {
+  const QVersionNumber app = QVersionNumber::fromString(app_version);
+  if (app.isNull()) throw InvalidInputError(QStringLiteral("Not a version number: %1").arg(app_version));
+  QVersionNumber best, newer;
+  QString best_text, newer_text;
+  for (const auto& e : read_catalogue().value(QStringLiteral("catalogue")).toArray()) {
+    const QJsonObject o = e.toObject();
+    const QString text = o.value(QStringLiteral("version")).toString();
+    const QVersionNumber v = QVersionNumber::fromString(text);
+    const QVersionNumber min_app = QVersionNumber::fromString(o.value(QStringLiteral("min_app_version")).toString());
+    if (v.isNull()) continue;
+    if (min_app.isNull() || min_app <= app) {
+      if (best.isNull() || v > best) best = v, best_text = text;
+    } else if (newer.isNull() || v > newer) {
+      newer = v, newer_text = text;
+    }
+  }
+  if (best_text.isEmpty())
+    throw Error(QStringLiteral("No worker image version suits application version %1").arg(app_version));
+  if (!newer.isNull() && newer > best) return {best_text, newer_text};
+  return {best_text, std::nullopt};
+}
+
+std::pair<QString, QString> ContainerHelper::parse_pull_command(const QString& command) {
+  // Registry host (with an optional port) and path components, then the tag.
+  static const QRegularExpression pull(
+      QStringLiteral(R"(^\s*(?<engine>docker|podman)\s+pull\s+)"
+                     R"((?<image>(?:[a-z0-9]+(?:[._-][a-z0-9]+)*(?::[0-9]{1,5})?/)*[a-z0-9]+(?:[._-][a-z0-9]+)*))"
+                     R"(:(?<tag>[A-Za-z0-9_.-]{1,128})\s*$)"));
+  const auto m = pull.match(command);
+  if (!m.hasMatch()) throw InvalidInputError(QStringLiteral("Not a container image pull command: %1").arg(command));
+  return {m.captured(QStringLiteral("engine")),
+          m.captured(QStringLiteral("image")) + QLatin1Char(':') + m.captured(QStringLiteral("tag"))};
+}
+
+void ContainerHelper::pull_image(const QString& command) const {
+  const auto [engine, image] = parse_pull_command(command);
+  const QStringList pull_args = {engine, QStringLiteral("pull"), image};
+  const QList<QPair<QString, QStringList>> terminals = {
+      {QStringLiteral("x-terminal-emulator"), QStringList{QStringLiteral("-e")} + pull_args},
+      {QStringLiteral("gnome-terminal"), QStringList{QStringLiteral("--")} + pull_args},
+      {QStringLiteral("konsole"), QStringList{QStringLiteral("-e")} + pull_args},
+      {QStringLiteral("xterm"), QStringList{QStringLiteral("-e")} + pull_args},
+  };
+  for (const auto& [program, args] : terminals) {
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty()) continue;
+    if (QProcess::startDetached(exe, args)) return;
+  }
+  throw Error(QStringLiteral("No terminal program was found to run: %1").arg(pull_args.join(QLatin1Char(' '))));
+}
+
+}  // namespace tavrixcore

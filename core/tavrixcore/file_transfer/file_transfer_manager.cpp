@@ -1,0 +1,225 @@
+#include "tavrixcore/file_transfer/file_transfer_manager.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_def/errors.h"
+
+namespace tavrixcore {
+
+namespace {
+
+const QString kNotAvailable =
+    QStringLiteral("File transfer with Cloud Workers and object storage is not available in this build yet");
+
+// Cleaned absolute form for comparisons; worker and object paths are POSIX paths.
+QString norm(const QString& path, bool local) {
+  if (local) return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString p = QDir::cleanPath(path);
+  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+  return p;
+}
+
+bool is_same_or_inside(const QString& target, const QString& source) {
+  return target == source || target.startsWith(source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/'));
+}
+
+bool interrupted() {
+  QThread* t = QThread::currentThread();
+  return t && t->isInterruptionRequested();
+}
+
+}  // namespace
+
+FileTransferManager::FileTransferManager(std::shared_ptr<FileTransferDef> def, ProgressCallback progress_callback)
+    : def_(std::move(def)), progress_callback_(std::move(progress_callback)) {}
+
+bool FileTransferManager::begin(FileTransferStatus running_status, OPResult& refusal) {
+  TimedLock lock(run_mutex_);
+  if (running_) {
+    refusal = OPResult({.success = false,
+                        .msg = QStringLiteral("This file transfer is already running"),
+                        .error_code = OPResultErrorCode::INVALID_INPUT,
+                        .user_error = true});
+    return false;
+  }
+  running_ = true;
+  status_ = running_status;
+  return true;
+}
+
+OPResult FileTransferManager::check_paths() const {
+  FileTransferType type;
+  try {
+    type = def_->file_transfer_type();
+  } catch (const InvalidInputError& e) {
+    return OPResult(
+        {.success = false, .msg = e.message(), .error_code = OPResultErrorCode::INVALID_INPUT, .user_error = true});
+  }
+  if (def_->source_path_list.isEmpty())
+    return OPResult({.success = false,
+                     .msg = QStringLiteral("No files were chosen to transfer"),
+                     .error_code = OPResultErrorCode::INVALID_INPUT,
+                     .user_error = true});
+  bool same_place = false;
+  if (type == FileTransferType::LOCAL_TO_LOCAL) same_place = true;
+  if (type == FileTransferType::NODE_TO_NODE) {
+    same_place = !def_->source_node || !def_->target_node ||
+                 def_->source_node->instance_id() == def_->target_node->instance_id();
+  }
+  if (type == FileTransferType::CLOUD_TO_CLOUD) {
+    const auto* s = dynamic_cast<const S3ConnConf*>(def_->source_conn_conf.get());
+    const auto* t = dynamic_cast<const S3ConnConf*>(def_->target_conn_conf.get());
+    same_place = s && t && s->s3_bucket == t->s3_bucket;
+  }
+  if (!same_place) return OPResult::ok();
+  const bool local = type == FileTransferType::LOCAL_TO_LOCAL;
+  const QString target = norm(def_->target_dir_path, local);
+  for (const QString& src : def_->source_path_list) {
+    const QString source = norm(src, local);
+    if (is_same_or_inside(target, source)) {
+      return OPResult({.success = false,
+                       .msg = QStringLiteral("The target folder %1 is the source or lies inside it: %2")
+                                  .arg(def_->target_dir_path, src),
+                       .error_code = OPResultErrorCode::INVALID_INPUT,
+                       .user_error = true});
+    }
+  }
+  return OPResult::ok();
+}
+
+OPResult FileTransferManager::list_local_sources() {
+  handler_.source_file_status_list.clear();
+  for (const QString& path : def_->source_path_list) {
+    const QFileInfo info(path);
+    if (!info.exists())
+      return OPResult({.success = false,
+                       .msg = QStringLiteral("File not found: %1").arg(path),
+                       .error_code = OPResultErrorCode::NOT_FOUND});
+    if (info.isDir()) {
+      QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+      QStringList files;
+      while (it.hasNext()) files << it.next();
+      files.sort();
+      for (const QString& f : files) {
+        const QFileInfo fi(f);
+        handler_.source_file_status_list << FileStatus{f, fi.size(), fi.lastModified().toMSecsSinceEpoch() / 1000.0};
+      }
+    } else {
+      handler_.source_file_status_list << FileStatus{path, info.size(),
+                                                     info.lastModified().toMSecsSinceEpoch() / 1000.0};
+    }
+  }
+  return OPResult::ok(QStringLiteral("%1 files to transfer").arg(handler_.source_file_status_list.size()));
+}
+
+OPResult FileTransferManager::get_ready() {
+  OPResult refusal;
+  if (!begin(FileTransferStatus::PREPARING, refusal)) return refusal;
+  OPResult r = check_paths();
+  if (r.success) {
+    if (def_->file_transfer_type() != FileTransferType::LOCAL_TO_LOCAL &&
+        def_->file_transfer_type() != FileTransferType::LOCAL_TO_NODE &&
+        def_->file_transfer_type() != FileTransferType::LOCAL_TO_CLOUD) {
+      r = OPResult::fail(kNotAvailable, {}, OPResultErrorCode::NOT_SUPPORTED);
+    } else {
+      r = list_local_sources();
+    }
+  }
+  ready_ = r.success;
+  status_ = r.success ? FileTransferStatus::READY : FileTransferStatus::FAILED;
+  TimedLock lock(run_mutex_);
+  running_ = false;
+  return r;
+}
+
+OPResult FileTransferManager::copy_local_to_local() {
+  handler_.target_file_status_list.clear();
+  const QString cut = def_->source_path_to_cut.isEmpty() ? QString() : norm(def_->source_path_to_cut, true);
+  for (const FileStatus& fs : handler_.source_file_status_list) {
+    if (interrupted())
+      return OPResult({.success = false,
+                       .msg = QStringLiteral("File transfer cancelled"),
+                       .error_code = OPResultErrorCode::CANCELLED});
+    const QString src = norm(fs.file_path, true);
+    QString rel = QFileInfo(src).fileName();
+    if (!cut.isEmpty() && is_same_or_inside(src, cut) && src != cut)
+      rel = src.mid(cut.size() + (cut.endsWith('/') ? 0 : 1));
+    const QString dest = QDir(def_->target_dir_path).filePath(rel);
+    const QFileInfo dest_info(dest);
+    if (def_->skip_unmodified_files && dest_info.exists() && dest_info.size() == fs.file_size &&
+        dest_info.lastModified().toMSecsSinceEpoch() / 1000.0 >= fs.file_epoch) {
+      // Counted as done, so that progress shown per file still reaches its end.
+      if (progress_callback_ && fs.file_size > 0)
+        progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
+      continue;
+    }
+    if (!QDir().mkpath(dest_info.path()))
+      return OPResult::fail(QStringLiteral("Could not create folder %1").arg(dest_info.path()));
+    QFile in(src);
+    QFile out(dest);
+    if (!in.open(QIODevice::ReadOnly))
+      return OPResult::fail(QStringLiteral("Could not read %1").arg(src), in.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      return OPResult::fail(QStringLiteral("Could not write %1").arg(dest), out.errorString());
+    while (!in.atEnd()) {
+      const QByteArray chunk = in.read(PACKAGE_SIZE);
+      if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+        return OPResult::fail(QStringLiteral("Could not read %1").arg(src), in.errorString());
+      if (out.write(chunk) != chunk.size())
+        return OPResult::fail(QStringLiteral("Could not write %1").arg(dest), out.errorString());
+      if (progress_callback_) progress_callback_(fs.file_path, chunk.size(), {});
+      if (interrupted()) {
+        out.close();
+        out.remove();
+        return OPResult({.success = false,
+                         .msg = QStringLiteral("File transfer cancelled"),
+                         .error_code = OPResultErrorCode::CANCELLED});
+      }
+    }
+    out.close();
+    out.open(QIODevice::ReadWrite);
+    out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
+    out.close();
+    const QFileInfo written(dest);
+    handler_.target_file_status_list << FileStatus{dest, written.size(),
+                                                   written.lastModified().toMSecsSinceEpoch() / 1000.0};
+  }
+  return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
+}
+
+OPResult FileTransferManager::transfer() {
+  if (!ready_) {
+    const OPResult r = get_ready();
+    if (!r.success) return r;
+  }
+  OPResult refusal;
+  if (!begin(FileTransferStatus::IN_PROGRESS, refusal)) return refusal;
+  OPResult r;
+  try {
+    if (def_->file_transfer_type() == FileTransferType::LOCAL_TO_LOCAL) {
+      r = copy_local_to_local();
+    } else {
+      r = OPResult::fail(kNotAvailable, {}, OPResultErrorCode::NOT_SUPPORTED);
+    }
+  } catch (...) {
+    r = OPResult({.msg = QStringLiteral("File transfer failed"), .exc_info = true});
+  }
+  if (r.success) {
+    status_ = FileTransferStatus::COMPLETED;
+  } else {
+    status_ = r.error_code == OPResultErrorCode::CANCELLED ? FileTransferStatus::CANCELLED : FileTransferStatus::FAILED;
+  }
+  ready_ = false;
+  TimedLock lock(run_mutex_);
+  running_ = false;
+  return r;
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/file_transfer/file_transfer_def.h"
+#include "tavrixcore/file_transfer/file_transfer_handler.h"
+#include "tavrixcore/file_transfer/file_transfer_status.h"
+#include "tavrixcore/util/timed_mutex.h"
+
+namespace tavrixcore {
+
+// Copies the files of a FileTransferDef. Each source path minus source_path_to_cut is recreated
+// under target_dir_path (folders with their sub-trees). get_ready() and transfer() are slow:
+// background jobs only. The progress callback runs on the calling thread once per package of at most
+// 1 MiB, with the file's path as listed and the package's length; a skipped unchanged file is reported
+// once with its whole size.
+class FileTransferManager {
+ public:
+  using ProgressCallback =
+      std::function<void(const QString& file_path, qint64 package_length, const QVariantList& extra)>;
+
+  explicit FileTransferManager(std::shared_ptr<FileTransferDef> def, ProgressCallback progress_callback = {});
+
+  OPResult get_ready();
+  OPResult transfer();
+  FileTransferStatus status() const { return status_.load(); }
+  const FileTransferHandler& handler() const { return handler_; }
+  std::shared_ptr<FileTransferDef> def() const { return def_; }
+
+  static constexpr qint64 PACKAGE_SIZE = 1024 * 1024;
+
+ private:
+  bool begin(FileTransferStatus running_status, OPResult& refusal);
+  OPResult check_paths() const;
+  OPResult list_local_sources();
+  OPResult copy_local_to_local();
+
+  std::shared_ptr<FileTransferDef> def_;
+  ProgressCallback progress_callback_;
+  std::atomic<FileTransferStatus> status_{FileTransferStatus::NOT_STARTED};
+  TimedMutex run_mutex_{QStringLiteral("file transfer")};
+  bool running_ = false;
+  std::atomic<bool> ready_{false};
+  FileTransferHandler handler_;
+};
+
+}  // namespace tavrixcore

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tavrixcore {
+
+// Keys of step parameters; the text form (JSON) is the member name.
+enum class StepParam : int {
+  CONN_CONF = 1,
+  COLUMN_LIST = 2,
+  ASCENDING_LIST = 3,
+  COLUMN_NAME = 4,
+  COLUMN_TYPE = 5,
+  FROM_COLUMN_NAME = 6,
+  TO_COLUMN_NAME = 7,
+  COLUMNS_DICT = 8,
+  FILTER_EXPRESSION = 9,
+  COLUMN_PREFIX = 10,
+  COLUMN_SUFFIX = 11,
+  SPLIT_USING = 12,
+  NUMBER_OF_SPLITS = 13,
+  GROUP_BY_AGG_DICT = 14,
+  TIME_SAMPLE_DATE_COL = 15,
+  TIME_SAMPLE_SUMMARY_COL = 16,
+  TIME_SAMPLE_AGG_METHOD = 17,
+  TIME_SAMPLE_FREQUENCY = 18,
+  OLD_VALUE = 19,
+  NEW_VALUE = 20,
+  NEW_COLUMN_NAME = 21,
+  FORMULA_EXPRESSION = 22,
+  UDF_DEF_CODE_LIST = 23,
+  HANDLE_MISSING_TECHNIQUE = 24,
+  HANDLE_MISSING_CUSTOM_VALUE = 25,
+  RIGHT_WS_UUID = 26,
+  RIGHT_WS_NAME = 27,
+  LEFT_KEY_COLUMN_NAME = 28,
+  RIGHT_KEY_COLUMN_NAME = 29,
+  JOIN_TECHNIQUE = 30,
+  JOIN_SUFFIX_FOR_OVERLAP = 31,
+  JOIN_SUMMARY_COLUMN = 32,
+  NODE_ENG_CONF = 33,
+  CODE_BLOCK = 34,
+  CODE_BLOCK_IS_ENCODED = 35,
+  TABLE_NAME = 36,
+  SNIPPET_PATH = 37,
+  SNIPPET_PARAMS = 38,
+  MODEL_CONF = 39,
+  MODEL_CONF_FILE = 40,
+  NODE_MODEL_MLFLOW_MODEL_URI = 41,
+  MODEL_PROBLEM_TYPE = 42,
+  MODEL_COLUMN_LIST = 43,
+  MODEL_FORECAST_HORIZON = 44,
+  PREDICT_API_URL = 45,
+  PREDICT_API_MODEL_ID = 46,
+  PREDICT_API_TOKEN = 47,
+  PREDICT_API_BATCH_SIZE = 48,
+  COMPRESSION_ALGO = 49,
+};
+
+QString to_string(StepParam param);
+// Accepts the member name; throws InvalidInputError otherwise.
+StepParam StepParam_from_string(const QString& text);
+QList<StepParam> StepParam_all();
+
+}  // namespace tavrixcore

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <optional>
+
+#include "models/tree_model.h"
+#include "models/tvx_directory_tree_element.h"
+
+// Four-column tree of a file-like source: name, last modified, size and total rows.
+class TVXDirectoryTreeModel : public TreeModel {
+  Q_OBJECT
+ public:
+  static constexpr int COLUMN_COUNT = 4;
+  static constexpr int COLUMN_INDEX_NAME = 0;
+  static constexpr int COLUMN_INDEX_LAST_MODIFIED = 1;
+  static constexpr int COLUMN_INDEX_SIZE = 2;
+  static constexpr int COLUMN_INDEX_TOTAL_ROWS = 3;
+  inline static const QString HEADER_COLUMN_NAME_TEXT = QStringLiteral("Name");
+  inline static const QString HEADER_COLUMN_LAST_MODIFIED_TEXT = QStringLiteral("Last Modified");
+  inline static const QString HEADER_COLUMN_SIZE_TEXT = QStringLiteral("Size");
+  inline static const QString HEADER_COLUMN_TOTAL_ROWS = QStringLiteral("Total Rows");
+
+  TVXDirectoryTreeModel(QObject* parent, QList<TVXDirectoryTreeElement::Ptr> root_elements);
+
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // First item, depth-first among listed folders, whose key equals `key` exactly (keys are case-sensitive).
+  std::optional<QModelIndex> find_by_key(const QString& key) const;
+
+  QList<TVXDirectoryTreeElement::Ptr> root_elements;
+
+ protected:
+  TreeNodeList _get_root_nodes() override;
+};

@@ -1,0 +1,48 @@
+#include "models/workflow_tree_model.h"
+
+#include <QIcon>
+
+#include "foundation/icon_manager.h"
+#include "models/workflow_tree_node.h"
+
+WorkflowTreeModel::WorkflowTreeModel(QObject* parent, QList<WorkflowTreeElement::Ptr> root_elements)
+    : TreeModel(parent), root_elements(std::move(root_elements)) {
+  _build_root_nodes();
+}
+
+TreeNodeList WorkflowTreeModel::_get_root_nodes() {
+  TreeNodeList out;
+  for (const auto& e : root_elements)
+    out.push_back(std::make_unique<WorkflowTreeNode>(e, nullptr, static_cast<int>(out.size())));
+  return out;
+}
+
+int WorkflowTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
+
+QVariant WorkflowTreeModel::data(const QModelIndex& index, int role) const {
+  const TreeNode* node = get_node(index);
+  if (!node) return {};
+  const auto& e = static_cast<const WorkflowTreeElement&>(*node->ref);
+  switch (role) {
+    case Qt::DisplayRole:
+      if (index.column() == COLUMN_INDEX_KEY) return e.key;
+      if (index.column() == COLUMN_INDEX_NAME) return e.name;
+      return {};
+    case Qt::WhatsThisRole:
+      return e.uuid;
+    case Qt::DecorationRole:
+      if (index.column() != COLUMN_INDEX_KEY) return {};
+      if (e.element_type == WorkflowTreeElementType::FOLDER) return icons_glbl().folder_mini_icon();
+      if (e.element_type == WorkflowTreeElementType::DAG) return icons_glbl().airflow_icon();
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant WorkflowTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section == COLUMN_INDEX_KEY) return HEADER_COLUMN_KEY;
+  if (section == COLUMN_INDEX_NAME) return HEADER_COLUMN_NAME;
+  return {};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+
+#include "models/tree_model.h"
+#include "models/workflow_tree_element.h"
+
+// Workflows of a workflow service and their folders, in two columns: Key and Name.
+class WorkflowTreeModel : public TreeModel {
+  Q_OBJECT
+ public:
+  static constexpr int COLUMN_COUNT = 2;
+  static constexpr int COLUMN_INDEX_KEY = 0;
+  static constexpr int COLUMN_INDEX_NAME = 1;
+  inline static const QString HEADER_COLUMN_KEY = QStringLiteral("Key");
+  inline static const QString HEADER_COLUMN_NAME = QStringLiteral("Name");
+
+  WorkflowTreeModel(QObject* parent, QList<WorkflowTreeElement::Ptr> root_elements);
+
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  QList<WorkflowTreeElement::Ptr> root_elements;
+
+ protected:
+  TreeNodeList _get_root_nodes() override;
+};

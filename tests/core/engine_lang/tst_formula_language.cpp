@@ -237,6 +237,9 @@ void TestFormulaLanguage::errors() {
 void TestFormulaLanguage::bad_format_fails_cleanly() {
   QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("DATE_FORMAT(col[day], '%Q')"));
   QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("TO_DATE('x', '%Q')"));
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, run("REPEAT('x', 2000000000)"));
+  QCOMPARE(run("REPEAT('ab', 2) + PAD_LEFT('7', 3, '0')"),
+           QString("abab007|abab007|abab007|abab007|abab007|abab007|abab007"));
   QCOMPARE(run("TO_DATE('x', '%Y')"), QString("NULL|NULL|NULL|NULL|NULL|NULL|NULL"));
 }
 
@@ -272,6 +275,10 @@ void TestFormulaLanguage::catalogue_records() {
   QCOMPARE(all.first().name, QString("ADD"));
   QCOMPARE(all.first().param_entry(0), QStringList({"*!numbers", "Integer, Decimal", "numbers to add"}));
   QCOMPARE(all.last().name, QString("IN"));
+  const QList<TVXFunction> records = FunctionCatalogue::records();
+  QCOMPARE(records.size(), all.size());
+  QCOMPARE(records[0].arr_param.first(), QStringList({"*!numbers", "Integer, Decimal", "numbers to add"}));
+  QCOMPARE(records[0].help_url, FunctionCatalogue::help_url("ADD"));
   // the help page the records point into
   const QString url = FunctionCatalogue::help_url("ROUND");
   QVERIFY2(url.startsWith("file://") && url.endsWith("/docs/formula.html#ROUND"), qPrintable(url));

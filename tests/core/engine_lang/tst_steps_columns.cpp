@@ -321,6 +321,11 @@ void TestStepsColumns::one_hot_limits() {
       QString());
   const StepResult r = runner_.run(StepCompiler::one_hot(runner_.table("clash"), "v", "v", runner_.probe()));
   QCOMPARE(r.columns, QStringList({"v", "V_A", "v_a.1"}));
+  // a value that looks like a hidden column's name does not become one
+  QCOMPARE(db_.exec("CREATE TABLE hidden AS SELECT 0::BIGINT AS __tvx_label, 0::BIGINT AS __tvx_pos, '__tvx_pos' AS v"),
+           QString());
+  const StepResult h = runner_.run(StepCompiler::one_hot(runner_.table("hidden"), "v", "", runner_.probe()));
+  QCOMPARE(h.columns, QStringList({"v", "_tvx_pos"}));
 }
 
 void TestStepsColumns::categorical_map() {

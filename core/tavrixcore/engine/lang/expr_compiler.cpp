@@ -97,6 +97,11 @@ CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
       fail("SyntaxError", QStringLiteral("A list is allowed only after == or != (at %1)").arg(n->pos), n->pos);
     case Kind::Negate: {
       const CompiledExpr inner = compile(n->kids[0]);
+      if (inner.type == LangType::Null) {
+        out.type = LangType::Integer;
+        out.sql = QStringLiteral("CAST(NULL AS BIGINT)");
+        return out;
+      }
       out.sql = QStringLiteral("(-%1)").arg(_numeric_operand(inner, "-", n->pos));
       out.type = inner.type == LangType::Decimal ? LangType::Decimal : LangType::Integer;
       if (is_loose(inner.type)) out.type = inner.type;
@@ -176,6 +181,21 @@ CompiledExpr ExprCompiler::arith(const QString& op, const CompiledExpr& l, const
          QStringLiteral("Operator '%1' at %2 cannot be used with a date and time (use DATE_ADD)").arg(op).arg(pos),
          pos);
   }
+  if (l.type == LangType::Null || r.type == LangType::Null) {
+    // an empty operand takes the other side's number type, so that DuckDB can bind the operator
+    auto typed_null = [](const CompiledExpr& other) {
+      CompiledExpr e;
+      const bool dbl = other.type == LangType::Decimal || other.type == LangType::Null;
+      e.type = other.type == LangType::Any ? LangType::Any : dbl ? LangType::Decimal : LangType::Integer;
+      e.sql = dbl ? QStringLiteral("CAST(NULL AS DOUBLE)") : QStringLiteral("CAST(NULL AS BIGINT)");
+      return e;
+    };
+    if (l.type == LangType::Null && r.type != LangType::Null) _numeric_operand(r, op, pos);
+    if (r.type == LangType::Null && l.type != LangType::Null) _numeric_operand(l, op, pos);
+    const CompiledExpr nl = l.type == LangType::Null ? typed_null(r) : l;
+    const CompiledExpr nr = r.type == LangType::Null ? typed_null(l) : r;
+    return arith(op, nl, nr, pos);
+  }
   const QString a = _numeric_operand(l, op, pos);
   const QString b = _numeric_operand(r, op, pos);
   const bool both_int = (l.type == LangType::Integer || l.type == LangType::Boolean) &&
@@ -185,7 +205,6 @@ CompiledExpr ExprCompiler::arith(const QString& op, const CompiledExpr& l, const
   if (any_loose) out.type = LangType::Any;
   if (op == "+" || op == "-" || op == "*") {
     out.sql = QStringLiteral("(%1 %2 %3)").arg(a, op, b);
-    if (any_loose && (l.type == LangType::Null || r.type == LangType::Null)) out.type = LangType::Null;
   } else if (op == "/") {
     out.type = LangType::Decimal;
     out.sql = QStringLiteral("(CAST(%1 AS DOUBLE) / NULLIF(CAST(%2 AS DOUBLE), 0))").arg(a, b);

@@ -68,10 +68,10 @@ class NameSet {
 
 // A new column name that clashes gets ".1", ".2", ...; an empty one (a value of empty text) is "(blank)".
 QString unique_name(const QString& wanted_name, NameSet& taken) {
-  const QString wanted = wanted_name.isEmpty() ? QStringLiteral("(blank)") : wanted_name;
+  QString wanted = wanted_name.isEmpty() ? QStringLiteral("(blank)") : wanted_name;
+  while (wanted.startsWith(QLatin1String("__tvx_"))) wanted = wanted.mid(1);  // the hidden columns' prefix is reserved
   QString name = wanted;
-  for (int k = 1; taken.contains(name) || name.startsWith(QLatin1String("__tvx_")); ++k)
-    name = wanted + QLatin1Char('.') + QString::number(k);
+  for (int k = 1; taken.contains(name); ++k) name = wanted + QLatin1Char('.') + QString::number(k);
   taken.insert(name);
   return name;
 }

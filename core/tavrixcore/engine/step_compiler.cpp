@@ -1,0 +1,128 @@
+#include "tavrixcore/engine/step_compiler.h"
+
+#include <map>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/util/timed_mutex.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+struct Entry {
+  StepCompiler::Fn fn;
+  int priority = -1;
+};
+
+struct Registry {
+  TimedMutex mutex{QStringLiteral("StepCompiler.registry")};
+  std::map<StepType, Entry> entries;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+void register_builtin_compilers();
+
+}  // namespace
+
+bool StepCompiler::register_compiler(StepType type, Fn fn, int priority) {
+  auto& r = registry();
+  TimedLock lock(r.mutex);
+  auto it = r.entries.find(type);
+  if (it == r.entries.end() || it->second.priority <= priority) r.entries[type] = Entry{std::move(fn), priority};
+  return true;
+}
+
+StepCompiler::Fn StepCompiler::find(StepType type) {
+  static const bool builtins = (register_builtin_compilers(), true);
+  Q_UNUSED(builtins);
+  auto& r = registry();
+  TimedLock lock(r.mutex);
+  auto it = r.entries.find(type);
+  return it == r.entries.end() ? Fn() : it->second.fn;
+}
+
+QString StepCompiler::data_columns(const TableHandle& t) {
+  QStringList parts;
+  for (const auto& c : t.columns()) parts << quote_identifier(c.name);
+  return parts.join(QStringLiteral(", "));
+}
+
+QString StepCompiler::quoted_column(const TableHandle& t, const QString& name) {
+  if (t.column_index(name) < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(name));
+  return quote_identifier(name);
+}
+
+QString StepCompiler::keep_order_pos() {
+  return QStringLiteral("(row_number() OVER () - 1)::BIGINT AS %1").arg(POS_COL);
+}
+
+TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, const Step& step,
+                               const QString& new_table) {
+  auto fn = StepCompiler::find(step.step_type);
+  if (!fn)
+    throw NotSupportedError(
+        QStringLiteral("The step type %1 cannot run in this build yet").arg(to_string(step.step_type)));
+  StepInput input{con, *prev};
+  const CompiledStep compiled = fn(input, step);
+  const QString sql =
+      compiled.in_order ? compiled.sql : QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(compiled.sql, POS_COL);
+  return Engine::instance().create_table_as(con, new_table, sql, compiled.params);
+}
+
+namespace {
+
+QStringList string_list(const QVariant& v) {
+  if (v.metaType().id() == QMetaType::QStringList) return v.toStringList();
+  QStringList out;
+  for (const auto& x : v.toList()) out << x.toString();
+  return out;
+}
+
+CompiledStep compile_delete_columns(StepInput& in, const Step& step) {
+  const QStringList cols = string_list(step.step_params.value(StepParam::COLUMN_LIST));
+  if (cols.isEmpty()) throw InvalidInputError(QStringLiteral("No columns to delete"));
+  QStringList excluded;
+  for (const auto& c : cols) excluded << StepCompiler::quoted_column(in.prev, c);
+  if (excluded.size() >= static_cast<qsizetype>(in.prev.columns().size()))
+    throw InvalidInputError(QStringLiteral("A worksheet needs at least one column"));
+  return {
+      QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name()),
+      {},
+      true};
+}
+
+CompiledStep compile_sort(StepInput& in, const Step& step) {
+  const QStringList cols = string_list(step.step_params.value(StepParam::COLUMN_LIST));
+  const QVariantList asc = step.step_params.value_or(StepParam::ASCENDING_LIST, QVariantList()).toList();
+  if (!asc.isEmpty() && asc.size() != cols.size())
+    throw InvalidInputError(QStringLiteral("The sort needs one direction per column"));
+  QStringList keys;
+  for (int i = 0; i < cols.size(); ++i) {
+    const bool up = asc.isEmpty() || asc[i].toBool();
+    keys << QStringLiteral("%1 %2 NULLS LAST")
+                .arg(StepCompiler::quoted_column(in.prev, cols[i]),
+                     up ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+  }
+  keys << POS_COL;
+  return {QStringLiteral("SELECT %1, %2, %3 FROM (SELECT * FROM %4 ORDER BY %5)")
+              .arg(LABEL_COL, StepCompiler::keep_order_pos(), StepCompiler::data_columns(in.prev),
+                   in.prev.quoted_name(), keys.join(QStringLiteral(", "))),
+          {},
+          true};
+}
+
+void register_builtin_compilers() {
+  StepCompiler::register_compiler(StepType::DELETE_COLUMNS, compile_delete_columns, 0);
+  StepCompiler::register_compiler(StepType::SORT, compile_sort, 0);
+}
+
+}  // namespace
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/steps/step.h"
+
+namespace tavrixcore::engine {
+
+// What a step compiler sees: the current table (never changed by a step) and a connection for probing
+// queries (distinct values, counts) that the SQL may need.
+struct StepInput {
+  DbConnection& con;
+  const TableHandle& prev;
+};
+
+// A compiled step: one SELECT over `prev` producing __tvx_label, __tvx_pos (the new row order as 0..n-1)
+// and then the data columns; user values only as bound parameters. Rows may come in any physical order;
+// in_order = true promises they already come in __tvx_pos order (a projection or filter of `prev`, which
+// scans in its stored order, or a streaming row_number() OVER () over an ordered subquery), which spares
+// the runner a sort.
+struct CompiledStep {
+  QString sql;
+  QVariantList params;
+  bool in_order = false;
+};
+
+// Registry of step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a
+// message naming the step's column or problem; the runner turns that into the step's failed result.
+// Registration from several places is allowed: the one with the highest priority wins, so specialised
+// compilers (priority 1 and up) replace the built-in ones (priority 0) whatever the load order.
+class StepCompiler {
+ public:
+  using Fn = std::function<CompiledStep(StepInput& input, const Step& step)>;
+  static bool register_compiler(StepType type, Fn fn, int priority = 1);
+  static Fn find(StepType type);  // empty when no compiler knows the type
+
+  // Helpers for compilers.
+  static QString data_columns(const TableHandle& t);  // every data column, quoted, comma-separated
+  static QString quoted_column(const TableHandle& t, const QString& name);  // throws "Column 'x' does not exist"
+  static QString keep_order_pos();  // __tvx_pos renumbered in scan order: row_number() OVER () - 1
+};
+
+// Runs one step as CREATE TABLE <new> AS <compiled SQL> ORDER BY __tvx_pos. The previous table stays as it
+// was, so a failure changes nothing.
+class StepRunner {
+ public:
+  static TableHandlePtr run(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
+};
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,767 @@
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QThread>
+#include <QUuid>
+#include <cmath>
+
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exporter.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/wsm/ws_file.h"
+
+namespace tavrixcore {
+
+using engine::Engine;
+using engine::FileReader;
+using engine::quote_identifier;
+using engine::TableHandlePtr;
+
+namespace {
+
+const QString NO_WORKER_MSG = QStringLiteral("Cloud Workers are not available in this build yet");
+
+OPResult closed_result() { return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED); }
+
+QString step_error_text() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<WorksheetManager> WorksheetManager::create(std::shared_ptr<CloudNode> node,
+                                                           std::optional<SamplingSettings> sampling_settings) {
+  return std::shared_ptr<WorksheetManager>(new WorksheetManager(std::move(node), std::move(sampling_settings)));
+}
+
+WorksheetManager::WorksheetManager(std::shared_ptr<CloudNode> node, std::optional<SamplingSettings> sampling_settings)
+    : node_(std::move(node)),
+      initial_sampling_(sampling_settings ? *sampling_settings : SamplingSettings::create_default_instance()),
+      table_prefix_(Engine::instance().new_worksheet_prefix()) {}
+
+WorksheetManager::~WorksheetManager() = default;
+
+std::shared_ptr<Worksheet> WorksheetManager::ws() const {
+  TimedLock lock(state_mutex_);
+  return ws_;
+}
+
+QString WorksheetManager::tab_name() const {
+  TimedLock lock(state_mutex_);
+  return tab_name_;
+}
+
+void WorksheetManager::set_tab_name(const QString& name) {
+  TimedLock lock(state_mutex_);
+  tab_name_ = name;
+}
+
+QString WorksheetManager::next_table_name() { return QStringLiteral("%1_v%2").arg(table_prefix_).arg(++version_); }
+
+TableHandlePtr WorksheetManager::current_table() const {
+  TimedLock lock(state_mutex_);
+  return current_table_;
+}
+
+WorksheetManager::Snapshot WorksheetManager::snapshot() const {
+  TimedLock lock(state_mutex_);
+  if (closed_) throw Error(CLOSED_MSG);
+  if (!current_table_ || !ws_) throw InvalidInputError(QStringLiteral("The worksheet has no data yet"));
+  return Snapshot{current_table_, ws_->df()};
+}
+
+void WorksheetManager::add_activity(const QString& text, ActivityState state, bool is_comment) {
+  std::shared_ptr<Worksheet> w = ws();
+  if (!w) return;
+  ActivityLog entry;
+  entry.activity_text = text;
+  entry.activity_state = state;
+  entry.log_time = QDateTime::currentDateTime();
+  entry.is_comment = is_comment;
+  entry.is_sys_log = !is_comment;
+  if (is_comment) entry.activity_username = core_conf_glbl().current_username.get();
+  w->add_activity_log(entry);
+}
+
+void WorksheetManager::add_sys_log_success(const QString& text) { add_activity(text, ActivityState::SUCCESS, false); }
+void WorksheetManager::add_sys_log_err(const QString& text) { add_activity(text, ActivityState::ERROR, false); }
+
+void WorksheetManager::add_comment(const QString& text) {
+  if (text.trimmed().isEmpty()) throw InvalidInputError(QStringLiteral("A comment cannot be empty"));
+  add_activity(text, ActivityState::INFO, true);
+}
+
+bool WorksheetManager::has_others_comment_in_activities() const {
+  auto w = ws();
+  if (!w) return false;
+  const QString me = core_conf_glbl().current_username.get();
+  for (const auto& a : w->activity_log_list())
+    if (a.is_comment && a.activity_username.value_or(QString()) != me) return true;
+  return false;
+}
+
+// ---- loading
+
+OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr) {
+  if (closed_) return closed_result();
+  if (!conn_conf) return OPResult::fail(QStringLiteral("No data source given"), {}, OPResultErrorCode::INVALID_INPUT);
+  if (node_) return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
+  if (!run_mutex_.try_lock_for_ms(TimedMutex::TIMEOUT_MS)) return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
+  OPResult res;
+  try {
+    res = load_locked(conn_conf);
+  } catch (...) {
+    res = OPResult::from_exception(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()));
+  }
+  run_mutex_.unlock();
+  return res;
+}
+
+OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
+  auto& con = Engine::instance().thread_connection();
+  SamplingSettings sampling;
+  {
+    TimedLock lock(state_mutex_);
+    sampling = ws_ ? ws_->sampling_settings_copy() : initial_sampling_;
+  }
+  engine::SampleSpec spec;
+  spec.technique = sampling.sampling_technique.value_or(QString());
+  spec.sample_size = sampling.sample_size_app;
+  if (conn_conf->sampling_method) {
+    spec.technique = *conn_conf->sampling_method;
+    spec.sample_size = conn_conf->sample_size ? conn_conf->sample_size : conn_conf->sample_size_app;
+  }
+  const QString table_name = next_table_name();
+  engine::ReadOutcome outcome;
+  if (conn_conf->conn_type == TVXConn::LOCAL_FILE) {
+    auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conn_conf);
+    if (!lf)
+      return OPResult::fail(QStringLiteral("Invalid local file configuration"), {}, OPResultErrorCode::INVALID_INPUT);
+    if (lf->file_path.endsWith(CoreDef::APP_FILE_TYPE)) return load_ws_file(lf->file_path, conn_conf);
+    spec.sheet_name = lf->sheet_name.value_or(QString());
+    outcome = FileReader::read(con, lf->file_path, table_name, spec);
+  } else if (conn_conf->conn_type == TVXConn::IN_MEMORY) {
+    auto im = std::dynamic_pointer_cast<InMemoryConnConf>(conn_conf);
+    if (!im || !im->df()) return OPResult::fail(InMemoryConnConf::NOT_STORED_MSG, {}, OPResultErrorCode::NOT_FOUND);
+    auto src = Engine::instance().table_of(con, *im->df());
+    outcome = FileReader::sample_query(
+        con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(src->quoted_name(), engine::POS_COL), table_name, spec,
+        true);
+  } else {
+    return OPResult::fail(QStringLiteral("This data source needs a Cloud Worker"), {},
+                          OPResultErrorCode::NOT_SUPPORTED);
+  }
+
+  auto df = DataFrame::from_table(outcome.table);
+  std::shared_ptr<Worksheet> w;
+  {
+    TimedLock lock(state_mutex_);
+    if (closed_) return closed_result();
+    if (!ws_) {
+      ws_ = std::make_shared<Worksheet>();
+      ws_->set_sampling_settings(initial_sampling_);
+    }
+    w = ws_;
+    conn_conf->ws_uuid = w->ws_uuid();
+    SamplingSettings s = w->sampling_settings_copy();
+    if (outcome.total_rows) s.total_rows = outcome.total_rows;
+    w->set_sampling_settings(s);
+    load_table_ = outcome.table;
+    current_table_ = outcome.table;
+    unique_values_cache_.clear();
+    unique_count_cache_.clear();
+    w->set_df(df);
+    w->set_original_df(df);
+    w->set_original_row_count(df->row_count());
+    w->set_row_count(df->row_count());
+    w->set_step_list({Step(StepType::LOAD, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(conn_conf)}})});
+  }
+  reset_col_view_stat_list();
+  add_sys_log_success(QStringLiteral("Loaded %1").arg(conn_conf->friendly_desc()));
+  OPResult res = OPResult::ok(QStringLiteral("Loaded %1").arg(conn_conf->friendly_desc()));
+  if (!outcome.warning.isEmpty()) {
+    res.warning = true;
+    res.msg = outcome.warning;
+    res.msgs = QStringList{outcome.warning};
+  }
+  return res;
+}
+
+OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
+  const QString table_name = next_table_name();
+  WsFile::ReadResult rr = WsFile::read(path, table_name);
+  QString warning;
+  engine::TableHandlePtr table = rr.table;
+  const Step load_step = rr.content.steps.first();
+  const auto original = load_step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+  if (!rr.has_data) {
+    QString reason;
+    if (!original) {
+      reason = QStringLiteral("the load step has no data source");
+    } else if (original->conn_type == TVXConn::LOCAL_FILE) {
+      auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(original);
+      engine::SampleSpec spec;
+      spec.technique = rr.content.sampling.sampling_technique.value_or(QString());
+      spec.sample_size = rr.content.sampling.sample_size_app;
+      spec.sheet_name = lf ? lf->sheet_name.value_or(QString()) : QString();
+      try {
+        if (!lf || lf->file_path.endsWith(CoreDef::APP_FILE_TYPE)) throw Error(QStringLiteral("not a data file"));
+        table = FileReader::read(Engine::instance().thread_connection(), lf->file_path, table_name, spec).table;
+      } catch (const Error& e) {
+        reason = e.message();
+      }
+    } else if (original->conn_type == TVXConn::IN_MEMORY) {
+      reason = InMemoryConnConf::NOT_STORED_MSG;
+    } else {
+      reason = QStringLiteral("This data source needs a Cloud Worker");
+    }
+    if (!table)
+      warning =
+          QStringLiteral("Could not read the original data source %1: %2. The worksheet shows its steps without data")
+              .arg(original ? original->friendly_long_desc() : QString(), reason);
+  }
+  auto df = table ? DataFrame::from_table(table) : DataFrame::empty_frame();
+  {
+    TimedLock lock(state_mutex_);
+    if (closed_) return closed_result();
+    ws_ = std::make_shared<Worksheet>(rr.content.ws_uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                                   : rr.content.ws_uuid);
+    ws_->set_sampling_settings(rr.content.sampling);
+    ws_->set_step_list(rr.content.steps);
+    ws_->set_activity_log_list(rr.content.activity);
+    ws_->set_export_data_step(rr.content.export_data_step);
+    ws_->set_build_model_step(rr.content.build_model_step);
+    load_table_ = table;
+    current_table_ = table;
+    unique_values_cache_.clear();
+    unique_count_cache_.clear();
+    ws_->set_df(df);
+    ws_->set_original_df(table ? df : nullptr);
+    ws_->set_original_row_count(df->row_count());
+    ws_->set_row_count(df->row_count());
+    const QJsonValue data = rr.manifest.value(QStringLiteral("data"));
+    if (data.isObject()) {
+      const QJsonObject d = data.toObject();
+      const QJsonValue n = d.value(QStringLiteral("sample_size"));
+      file_data_choice_ = std::make_pair(d.value(QStringLiteral("sampling_method")).toString(QStringLiteral("ALL")),
+                                         n.isDouble() ? std::optional<qint64>(n.toInteger()) : std::nullopt);
+    } else {
+      file_data_choice_.reset();
+    }
+  }
+  if (rr.content.col_views.isEmpty()) {
+    reset_col_view_stat_list();
+  } else {
+    ws()->col_view_stat_list() = rr.content.col_views;
+    refresh_col_view_stat();
+  }
+  add_sys_log_success(QStringLiteral("Opened worksheet %1").arg(path));
+  OPResult res = OPResult::ok(QStringLiteral("Opened worksheet %1").arg(path));
+  if (!warning.isEmpty()) {
+    res.warning = true;
+    res.msg = warning;
+    res.msgs = QStringList{warning};
+  }
+  return res;
+}
+
+// ---- steps
+
+bool WorksheetManager::has_node_only_step(const QList<Step>& step_list) {
+  for (const auto& s : step_list) {
+    if (s.run_on_node) return true;
+    switch (s.step_type) {
+      case StepType::NODE_MODEL_BUILD:
+      case StepType::NODE_PREDICT:
+      case StepType::NODE_HANDLE_MISSING_INFER:
+        return true;
+      case StepType::HANDLE_MISSING:
+        if (s.step_params.value_or(StepParam::HANDLE_MISSING_TECHNIQUE, QString()).toString() ==
+            QLatin1String("polynomial"))
+          return true;
+        break;
+      case StepType::JOIN:
+      case StepType::LOAD: {
+        const auto cc = s.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+        if (cc && cc->conn_type != TVXConn::LOCAL_FILE && cc->conn_type != TVXConn::IN_MEMORY) return true;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+QList<Step> WorksheetManager::get_steps_from_dict(const QList<QJsonObject>& step_dict_list) {
+  QList<Step> out;
+  for (const auto& d : step_dict_list) out << Step::from_dict(d);
+  return out;
+}
+
+QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bool reset_steps) {
+  QList<OPResult> results;
+  auto fail_all = [&](const OPResult& r) {
+    QList<OPResult> out;
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, step_list.size()); ++i) out << r;
+    return out;
+  };
+  if (closed_) return fail_all(closed_result());
+  if (node_) return fail_all(OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED));
+  if (!run_mutex_.try_lock_for_ms(TimedMutex::TIMEOUT_MS))
+    return fail_all(OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY));
+  struct Unlock {
+    TimedMutex& m;
+    ~Unlock() { m.unlock(); }
+  } unlock{run_mutex_};
+
+  QList<Step> steps = step_list;
+  if (reset_steps && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type)) {
+    const Step load_step = steps.takeFirst();
+    const auto cc = load_step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+    OPResult r;
+    try {
+      r = cc ? load_locked(cc) : OPResult::fail(QStringLiteral("The load step has no data source"));
+    } catch (...) {
+      r = OPResult::from_exception(QStringLiteral("Could not run step: %1").arg(load_step.get_friendly_name()));
+    }
+    results << r;
+    if (!r.success) {
+      for (const auto& s : steps)
+        results << OPResult::fail(QStringLiteral("Could not run step: %1").arg(s.get_friendly_name()),
+                                  QStringLiteral("The data could not be loaded"));
+      return results;
+    }
+  }
+
+  TableHandlePtr table;
+  QList<Step> recorded;
+  std::shared_ptr<Worksheet> w;
+  {
+    TimedLock lock(state_mutex_);
+    if (closed_) return fail_all(closed_result());
+    if (!ws_ || !load_table_)
+      return fail_all(
+          OPResult::fail(QStringLiteral("The worksheet has no data yet"), {}, OPResultErrorCode::INVALID_INPUT));
+    w = ws_;
+    table = reset_steps ? load_table_ : current_table_;
+    const QList<Step> current = ws_->step_list();
+    recorded = reset_steps ? current.mid(0, 1) : current;
+  }
+  auto& con = Engine::instance().thread_connection();
+  const QString code_setting = core_conf_glbl().security__code_from_files.get();
+  for (const Step& step : steps) {
+    const QString friendly = step.get_friendly_name();
+    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(friendly);
+    if (QThread::currentThread()->isInterruptionRequested()) {
+      results << OPResult::fail(fail_msg, QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED);
+      continue;
+    }
+    if (closed_) {
+      results << closed_result();
+      continue;
+    }
+    OPResult r;
+    if (has_node_only_step({step})) {
+      r = OPResult::fail(QStringLiteral("This step can only run on a Cloud Worker"), {},
+                         OPResultErrorCode::NOT_SUPPORTED);
+    } else if (step.carries_code() && !step.trusted) {
+      const QString why = code_setting == QLatin1String("never")
+                              ? QStringLiteral("Code from worksheet files is disabled by the code_from_files setting")
+                              : UNTRUSTED_MSG;
+      r = OPResult::fail(fail_msg, why, OPResultErrorCode::UNTRUSTED_CODE);
+      r.add_msg(why);
+    }
+    if (r.error) {
+      add_sys_log_err(fail_msg);
+      results << r;
+      continue;
+    }
+    try {
+      TableHandlePtr next = engine::StepRunner::run(con, table, step, next_table_name());
+      table = next;
+      recorded << step;
+      add_sys_log_success(friendly);
+      results << OPResult::ok(friendly);
+    } catch (...) {
+      const QString details = step_error_text();
+      log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
+      add_sys_log_err(QStringLiteral("%1: %2").arg(fail_msg, details));
+      results << OPResult::fail(fail_msg, details);
+    }
+  }
+
+  auto df = DataFrame::from_table(table);
+  {
+    TimedLock lock(state_mutex_);
+    if (closed_ || ws_ != w) return results;  // closed (or reloaded) meanwhile: nothing is installed
+    current_table_ = table;
+    unique_values_cache_.clear();
+    unique_count_cache_.clear();
+    w->set_df(df);
+    w->set_row_count(df->row_count());
+    w->set_step_list(recorded);
+  }
+  return results;
+}
+
+OPResult WorksheetManager::run_step_list_on_node(const QList<Step>&, bool) {
+  return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
+}
+
+void WorksheetManager::update_df(std::shared_ptr<const DataFrame> df) {
+  if (closed_ || !df) return;
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  TableHandlePtr t = df->table_handle();
+  if (!t) t = eng.register_frame(con, *df, next_table_name());
+  auto eb = DataFrame::from_table(t);
+  TimedLock lock(state_mutex_);
+  if (closed_) return;
+  if (!ws_) ws_ = std::make_shared<Worksheet>();
+  current_table_ = t;
+  unique_values_cache_.clear();
+  unique_count_cache_.clear();
+  ws_->set_df(eb);
+  if (ws_->row_count() == 0) ws_->set_row_count(eb->row_count());
+}
+
+void WorksheetManager::update_steps(const QList<Step>& new_step_list) {
+  auto w = ws();
+  if (w) w->set_step_list(new_step_list);
+}
+
+void WorksheetManager::refresh_col_view_stat() {
+  auto w = ws();
+  if (!w) return;
+  const QStringList cols = w->df()->columns();
+  QList<ColViewStat>& list = w->col_view_stat_list();
+  QList<ColViewStat> kept;
+  for (const auto& c : list)
+    if (cols.contains(c.col_name)) kept << c;
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const ColViewStat& a, const ColViewStat& b) { return a.view_index < b.view_index; });
+  QSet<QString> have;
+  for (const auto& c : kept) have.insert(c.col_name);
+  for (const auto& name : cols) {
+    if (have.contains(name)) continue;
+    ColViewStat s;
+    s.col_name = name;
+    kept << s;
+  }
+  for (int i = 0; i < kept.size(); ++i) kept[i].view_index = i;
+  QList<ColViewStat> ordered;
+  for (const auto& name : cols)
+    for (const auto& c : kept)
+      if (c.col_name == name) {
+        ordered << c;
+        break;
+      }
+  list = ordered;
+}
+
+void WorksheetManager::reset_col_view_stat_list() {
+  auto w = ws();
+  if (!w) return;
+  const QStringList cols = w->df()->columns();
+  QList<ColViewStat> list;
+  for (int i = 0; i < cols.size(); ++i) {
+    ColViewStat s;
+    s.col_name = cols[i];
+    s.view_index = i;
+    list << s;
+  }
+  w->col_view_stat_list() = list;
+}
+
+// ---- reading
+
+QVariantList WorksheetManager::get_unique_values(const QString& col_name, int rows_to_return) const {
+  const Snapshot snap = snapshot();
+  const int c = snap.table->column_index(col_name);
+  if (c < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(col_name));
+  const QString key = QStringLiteral("%1\n%2\n%3").arg(snap.table->name(), col_name).arg(rows_to_return);
+  {
+    TimedLock lock(state_mutex_);
+    auto it = unique_values_cache_.find(key);
+    if (it != unique_values_cache_.end()) return it->second;
+  }
+  QVariantList out;
+  if (rows_to_return > 0) {
+    auto& con = Engine::instance().thread_connection();
+    // The table is stored in row order, so a plain streaming scan reads it in that order and can stop early.
+    engine::QueryResult r = con.query(
+        QStringLiteral("SELECT %1 FROM %2").arg(quote_identifier(col_name), snap.table->quoted_name()), {}, true);
+    engine::ChunkReader reader(r);
+    QSet<QString> seen;
+    bool null_seen = false;
+    while (out.size() < rows_to_return) {
+      engine::Chunk chunk = r.fetch_chunk();
+      if (!chunk) break;
+      reader.columns()[0] = Column(col_name, reader.columns()[0].dtype(), reader.columns()[0].tz());
+      reader.append_chunk(chunk);
+      const Column& col = reader.columns()[0];
+      for (qint64 i = 0; i < col.size() && out.size() < rows_to_return; ++i) {
+        if (col.is_null(i)) {
+          if (!null_seen) {
+            null_seen = true;
+            out << QVariant();
+          }
+          continue;
+        }
+        const QString k = col.text(i);
+        if (seen.contains(k)) continue;
+        seen.insert(k);
+        out << col.value(i);
+      }
+    }
+  }
+  TimedLock lock(state_mutex_);
+  unique_values_cache_[key] = out;
+  return out;
+}
+
+qint64 WorksheetManager::get_unique_values_count(const QString& col_name) const {
+  const Snapshot snap = snapshot();
+  const int c = snap.table->column_index(col_name);
+  if (c < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(col_name));
+  const QString key = QStringLiteral("%1\n%2").arg(snap.table->name(), col_name);
+  {
+    TimedLock lock(state_mutex_);
+    auto it = unique_count_cache_.find(key);
+    if (it != unique_count_cache_.end()) return it->second;
+  }
+  const QString q = quote_identifier(col_name);
+  const QString filter = dtype_is_float(snap.table->columns()[static_cast<size_t>(c)].dtype)
+                             ? QStringLiteral(" FILTER (WHERE NOT isnan(%1))").arg(q)
+                             : QString();
+  const qint64 n = Engine::instance().thread_connection().query_int(
+      QStringLiteral("SELECT count(DISTINCT %1)%2 FROM %3").arg(q, filter, snap.table->quoted_name()));
+  TimedLock lock(state_mutex_);
+  unique_count_cache_[key] = n;
+  return n;
+}
+
+std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_name) const {
+  const Snapshot snap = snapshot();
+  const int c = snap.table->column_index(col_name);
+  if (c < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(col_name));
+  const DType t = snap.table->columns()[static_cast<size_t>(c)].dtype;
+  if (!dtype_is_numeric(t) && t != DType::BOOL) return nullptr;
+  auto stats = std::make_shared<ColStats>();
+  stats->col_name = col_name;
+  stats->is_boolean_field = t == DType::BOOL;
+  auto& con = Engine::instance().thread_connection();
+  const QString v = QStringLiteral("CAST(%1 AS DOUBLE)").arg(quote_identifier(col_name));
+  const QString src = QStringLiteral("(SELECT %1 AS v FROM %2 WHERE %3 IS NOT NULL AND NOT isnan(%1))")
+                          .arg(v, snap.table->quoted_name(), quote_identifier(col_name));
+  engine::QueryResult r = con.query(
+      QStringLiteral(
+          "SELECT count(v)::DOUBLE, avg(v), stddev_samp(v), min(v), quantile_cont(v, 0.25), quantile_cont(v, 0.5), "
+          "quantile_cont(v, 0.75), max(v), min(v) FILTER (WHERE isfinite(v)), max(v) FILTER (WHERE isfinite(v)) FROM "
+          "%1")
+          .arg(src));
+  auto f = engine::result_to_frame(r);
+  auto num = [&](int i) { return f->is_null(0, i) ? std::nan("") : f->iat(0, i).toDouble(); };
+  const QStringList keys{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
+  for (int i = 0; i < keys.size(); ++i) stats->stats[keys[i]] = num(i);
+  stats->stats["count"] = f->iat(0, 0).toDouble();
+  const double lo = num(8), hi = num(9);
+  QList<double> edges;
+  QList<qint64> counts(10, 0);
+  if (std::isnan(lo)) {
+    for (int i = 0; i <= 10; ++i) edges << -0.5 + i / 10.0;
+  } else if (lo == hi) {
+    for (int i = 0; i <= 10; ++i) edges << (i == 5 ? lo : lo - 0.5 + i / 10.0);
+    counts[5] = con.query_int(QStringLiteral("SELECT count(*) FROM %1 WHERE isfinite(v)").arg(src));
+  } else {
+    for (int i = 0; i < 10; ++i) edges << lo + i * (hi - lo) / 10.0;
+    edges << hi;
+    // Bins by comparison with the exact edges; the maximum goes to the last bin.
+    QStringList cases;
+    QVariantList params;
+    for (int i = 9; i >= 1; --i) {
+      cases << QStringLiteral("WHEN v >= ? THEN %1").arg(i);
+      params << edges[i];
+    }
+    engine::QueryResult h =
+        con.query(QStringLiteral("SELECT CASE %1 ELSE 0 END AS b, count(*) FROM %2 WHERE isfinite(v) GROUP BY b")
+                      .arg(cases.join(QLatin1Char(' ')), src),
+                  params);
+    auto hf = engine::result_to_frame(h);
+    for (qint64 row = 0; row < hf->row_count(); ++row) counts[hf->iat(row, 0).toInt()] = hf->iat(row, 1).toLongLong();
+  }
+  stats->bin_edges = edges;
+  stats->hist_values = counts;
+  return stats;
+}
+
+// ---- saving and exporting
+
+OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
+  if (closed_) return closed_result();
+  auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conn_conf);
+  if (!lf) {
+    if (conn_conf && conn_conf->conn_type == TVXConn::NODE_FILE)
+      return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
+    return OPResult::fail(QStringLiteral("Worksheets are saved to a file"), {}, OPResultErrorCode::INVALID_INPUT);
+  }
+  try {
+    WsFileData data;
+    if (include_data) {
+      TimedLock lock(state_mutex_);
+      data.table = load_table_;
+      if (lf->sampling_method) {
+        data.sampling_method = lf->sampling_method->toUpper();
+        data.sample_size = lf->sample_size;
+      } else if (file_data_choice_) {
+        data.sampling_method = file_data_choice_->first;
+        data.sample_size = file_data_choice_->second;
+      }
+    }
+    save_to_path(lf->file_path, data);
+  } catch (...) {
+    return OPResult::from_exception(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path));
+  }
+  add_sys_log_success(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));
+  return OPResult::ok(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));
+}
+
+void WorksheetManager::save_ws_to_local_path(const QString& file_path, bool include_data) {
+  if (closed_) throw Error(CLOSED_MSG);
+  WsFileData data;
+  if (include_data) {
+    TimedLock lock(state_mutex_);
+    data.table = load_table_;
+  }
+  save_to_path(file_path, data);
+}
+
+void WorksheetManager::save_to_path(const QString& path, const WsFileData& data) {
+  auto w = ws();
+  if (!w) throw InvalidInputError(QStringLiteral("The worksheet has no data yet"));
+  WsFileContent c;
+  c.ws_uuid = w->ws_uuid();
+  c.name = tab_name();
+  c.steps = w->step_list();
+  c.sampling = w->sampling_settings_copy();
+  c.activity = w->activity_log_list();
+  c.export_data_step = w->export_data_step();
+  c.build_model_step = w->build_model_step();
+  auto df = w->df();
+  c.row_count = w->row_count();
+  for (int i = 0; i < df->column_count(); ++i) c.columns << qMakePair(df->column_name(i), df->dtype_name(i));
+  c.col_views = w->col_view_stat_list();  // saves run on the user-interface thread, which owns this list
+  WsFile::write(path, c, data);
+}
+
+OPResult WorksheetManager::export_to_xl(const QString&, const QString&, qint64, bool for_xl_prep) {
+  const QString msg = QStringLiteral("Spreadsheet exports are not available in this build yet");
+  if (for_xl_prep) return OPResult::fail(msg, {}, OPResultErrorCode::NOT_SUPPORTED);
+  throw NotSupportedError(msg);
+}
+
+OPResult WorksheetManager::export_to_csv(const QString& path) {
+  const Snapshot snap = snapshot();
+  engine::Exporter::write_csv(*snap.df, path);
+  add_sys_log_success(QStringLiteral("Exported data to %1").arg(path));
+  return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
+}
+
+OPResult WorksheetManager::export_to_json(const QString& path) {
+  const Snapshot snap = snapshot();
+  engine::Exporter::write_json(*snap.df, path);
+  add_sys_log_success(QStringLiteral("Exported data to %1").arg(path));
+  return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
+}
+
+std::tuple<QString, QString, OPResult> WorksheetManager::import_from_xl(const QString&) {
+  return {QString(), QString(),
+          OPResult::fail(QStringLiteral("Spreadsheet imports are not available in this build yet"), {},
+                         OPResultErrorCode::NOT_SUPPORTED)};
+}
+
+std::pair<QList<Step>, QString> WorksheetManager::process_dp_commands(const QString&) {
+  throw NotSupportedError(QStringLiteral(".dp commands are not available in this build yet"));
+}
+
+OPResult WorksheetManager::create_profile(std::shared_ptr<WebsClient>, const QString&, const QString&, bool) {
+  return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
+}
+
+QString WorksheetManager::get_code_friendly_ws_name() const {
+  QString name = tab_name().toLower();
+  QString out;
+  bool last_us = false;
+  for (QChar ch : name) {
+    const bool ok = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+                    (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('_');
+    if (ok) {
+      out += ch;
+      last_us = ch == QLatin1Char('_');
+    } else if (!last_us) {
+      out += QLatin1Char('_');
+      last_us = true;
+    }
+  }
+  while (!out.isEmpty() && (out[0].isDigit() || out[0] == QLatin1Char('_'))) out.remove(0, 1);
+  return out.isEmpty() ? QStringLiteral("code_export") : out;
+}
+
+// ---- closing and trust
+
+void WorksheetManager::delete_() {
+  TimedLock lock(state_mutex_);
+  if (closed_.exchange(true)) return;
+  load_table_.reset();
+  current_table_.reset();
+  unique_values_cache_.clear();
+  unique_count_cache_.clear();
+  if (ws_) {
+    ws_->set_df(DataFrame::empty_frame());
+    ws_->set_original_df(nullptr);
+  }
+}
+
+QList<Step> WorksheetManager::untrusted_code_steps() const {
+  QList<Step> out;
+  auto w = ws();
+  if (!w) return out;
+  for (const auto& s : w->step_list())
+    if (s.carries_code() && !s.trusted) out << s;
+  return out;
+}
+
+void WorksheetManager::trust_code_steps() {
+  auto w = ws();
+  if (!w) return;
+  if (core_conf_glbl().security__code_from_files.get() == QLatin1String("never")) return;
+  QList<Step> steps = w->step_list();
+  trust_code_steps(steps);
+  w->set_step_list(steps);
+}
+
+void WorksheetManager::trust_code_steps(QList<Step>& steps) {
+  for (auto& s : steps) s.trusted = true;
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+#include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/api_base/eng_conf.h"
+#include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/ws/col_stats.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/ws_file.h"
+
+namespace tavrixcore {
+
+class CloudNode;
+class WebsClient;
+
+namespace engine {
+class TableHandle;
+}
+
+// Owns one worksheet's data in the engine (a table per version), runs its steps and answers the grid's
+// questions about it. Held by Ptr: the tab and every job keep one. Local worksheets run in-process;
+// worksheets on a Cloud Worker are not available in this build yet and fail with NOT_SUPPORTED.
+class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
+ public:
+  static std::shared_ptr<WorksheetManager> create(std::shared_ptr<CloudNode> node = {},
+                                                  std::optional<SamplingSettings> sampling_settings = {});
+  ~WorksheetManager();
+
+  inline static const QString BUSY_MSG = QStringLiteral("Worksheet is busy with another operation");
+  inline static const QString CLOSED_MSG = QStringLiteral("The worksheet was closed");
+  inline static const QString UNTRUSTED_MSG = QStringLiteral(
+      "This step runs code that came from outside this installation and has not been allowed. Allow it when the "
+      "worksheet asks, or set code_from_files = always in the [security] section of core.conf.");
+
+  // state, [any]
+  std::shared_ptr<Worksheet> ws() const;
+  std::shared_ptr<CloudNode> node() const { return node_; }
+  QString tab_name() const;
+  void set_tab_name(const QString& name);
+  std::shared_ptr<WebsClient> webs_client() const { return {}; }
+  QString worker_uuid() const { return {}; }
+  bool has_others_comment_in_activities() const;
+  bool is_closed() const { return closed_.load(); }
+
+  // loading and steps, [job]
+  OPResult load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf = {});
+  QList<OPResult> run_step_list(const QList<Step>& step_list, bool reset_steps);
+  OPResult run_step_list_on_node(const QList<Step>& step_list, bool reset_steps);
+  static bool has_node_only_step(const QList<Step>& step_list);
+  static QList<Step> get_steps_from_dict(const QList<QJsonObject>& step_dict_list);
+  void update_df(std::shared_ptr<const DataFrame> df);
+  void update_steps(const QList<Step>& new_step_list);
+  void refresh_col_view_stat();
+  void reset_col_view_stat_list();
+
+  // reading
+  QVariantList get_unique_values(const QString& col_name, int rows_to_return) const;  // [ui] throws
+  qint64 get_unique_values_count(const QString& col_name) const;                      // [ui] throws
+  std::shared_ptr<ColStats> get_col_stats(const QString& col_name) const;             // [job] throws
+
+  // saving and exporting (not available in this build yet: they fail or throw NotSupportedError)
+  OPResult save_ws(ConnConfPtr conn_conf, bool include_data);
+  void save_ws_to_local_path(const QString& file_path, bool include_data = false);
+  OPResult export_to_xl(const QString& export_file_path, const QString& sampling_method = QStringLiteral("ALL"),
+                        qint64 sample_size = 50000, bool for_xl_prep = false);
+  OPResult export_to_csv(const QString& path);
+  OPResult export_to_json(const QString& path);
+  std::tuple<QString, QString, OPResult> import_from_xl(const QString& import_file_path);
+  static std::pair<QList<Step>, QString> process_dp_commands(const QString& commands);
+  OPResult create_profile(std::shared_ptr<WebsClient> webs_client, const QString& profile_uuid,
+                          const QString& profile_title, bool compare_to_original = false);
+  QString get_code_friendly_ws_name() const;
+
+  // activity
+  void add_sys_log_success(const QString& text);
+  void add_sys_log_err(const QString& text);
+  void add_comment(const QString& text);
+  void delete_();
+
+  // code from outside
+  QList<Step> untrusted_code_steps() const;
+  void trust_code_steps();
+  static void trust_code_steps(QList<Step>& steps);
+
+  // For tests and the engine side: the table of the current data (null before a load or after delete_()).
+  std::shared_ptr<engine::TableHandle> current_table() const;
+
+ private:
+  WorksheetManager(std::shared_ptr<CloudNode> node, std::optional<SamplingSettings> sampling_settings);
+  struct Snapshot {
+    std::shared_ptr<engine::TableHandle> table;
+    std::shared_ptr<const DataFrame> df;
+  };
+  Snapshot snapshot() const;  // throws Error(CLOSED) after delete_()
+  OPResult load_locked(ConnConfPtr conn_conf);
+  OPResult load_ws_file(const QString& path, ConnConfPtr conn_conf);
+  void save_to_path(const QString& path, const WsFileData& data);
+  void add_activity(const QString& text, ActivityState state, bool is_comment);
+  QString next_table_name();
+
+  std::shared_ptr<CloudNode> node_;
+  SamplingSettings initial_sampling_;
+  QString table_prefix_;
+  std::atomic<qint64> version_{0};
+  std::atomic<bool> closed_{false};
+
+  mutable TimedMutex state_mutex_{QStringLiteral("WorksheetManager.state")};
+  TimedMutex run_mutex_{QStringLiteral("WorksheetManager.run")};
+  std::shared_ptr<Worksheet> ws_;
+  QString tab_name_;
+  std::shared_ptr<engine::TableHandle> load_table_;
+  std::shared_ptr<engine::TableHandle> current_table_;
+  // The include-data choice of the worksheet file this worksheet came from (method, size).
+  std::optional<std::pair<QString, std::optional<qint64>>> file_data_choice_;
+  // unique values and counts per (table, column[, n])
+  mutable std::map<QString, QVariantList> unique_values_cache_;
+  mutable std::map<QString, qint64> unique_count_cache_;
+};
+
+using WorksheetManagerPtr = std::shared_ptr<WorksheetManager>;
+
+}  // namespace tavrixcore

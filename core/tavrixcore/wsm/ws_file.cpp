@@ -1,0 +1,245 @@
+#include "tavrixcore/wsm/ws_file.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_conf/secret_store.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/step_compiler.h"
+
+namespace tavrixcore {
+
+using engine::quote_identifier;
+using engine::quote_literal;
+
+namespace {
+
+QByteArray to_json(const QJsonValue& v) {
+  return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Indented)
+                     : QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
+}
+
+QString signature_of(const QByteArray& steps_json) {
+  const QByteArray key = secret_store_glbl().signing_key();
+  return QString::fromLatin1(QMessageAuthenticationCode::hash(steps_json, key, QCryptographicHash::Sha256).toHex());
+}
+
+void add_entry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool store_only, const QString& path) {
+  QuaZipFile f(&zip);
+  QuaZipNewInfo info(name);
+  info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!f.open(QIODevice::WriteOnly, info, nullptr, 0, store_only ? 0 : Z_DEFLATED,
+              store_only ? 0 : Z_DEFAULT_COMPRESSION) ||
+      f.write(bytes) != bytes.size())
+    throw Error(QStringLiteral("Could not write %1: %2").arg(path, name));
+  f.close();
+  if (f.getZipError() != 0) throw Error(QStringLiteral("Could not write %1: %2").arg(path, name));
+}
+
+QByteArray read_entry(QuaZip& zip, const QString& name, const QString& path, bool required) {
+  if (!zip.setCurrentFile(name)) {
+    if (required) throw Error(QStringLiteral("Cannot read %1: it holds no %2").arg(path, name));
+    return {};
+  }
+  QuaZipFile f(&zip);
+  if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1: damaged entry %2").arg(path, name));
+  QByteArray data = f.readAll();
+  f.close();
+  if (f.getZipError() != 0) throw Error(QStringLiteral("Cannot read %1: damaged entry %2").arg(path, name));
+  return data;
+}
+
+QJsonDocument parse(const QByteArray& bytes, const QString& path, const QString& entry) {
+  QJsonParseError err;
+  QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error != QJsonParseError::NoError)
+    throw Error(QStringLiteral("Cannot read %1: malformed %2 (%3)").arg(path, entry, err.errorString()));
+  return doc;
+}
+
+}  // namespace
+
+void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData& data) {
+  const QFileInfo fi(path);
+  if (!QFileInfo(fi.absolutePath()).isDir())
+    throw Error(QStringLiteral("Could not write %1: the folder does not exist").arg(path));
+  const QString tmp =
+      fi.absolutePath() + QStringLiteral("/.%1.%2.tmp").arg(fi.fileName(), QUuid::createUuid().toString(QUuid::Id128));
+
+  QJsonArray steps;
+  for (const auto& s : c.steps) steps << s.to_dict();
+  const QByteArray steps_json = to_json(steps);
+
+  QJsonObject data_obj;
+  QByteArray parquet;
+  if (data.table) {
+    QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
+    if (!dir.isValid()) throw Error(QStringLiteral("Could not write %1: no temporary folder").arg(path));
+    const QString pq = dir.filePath(QStringLiteral("data.parquet"));
+    const QString method = data.sampling_method.toUpper();
+    const qint64 total = data.table->row_count();
+    const qint64 n = data.sample_size ? std::clamp<qint64>(*data.sample_size, 0, total) : total;
+    QString where;
+    if (method == QLatin1String("TOP"))
+      where = QStringLiteral("WHERE %1 < %2").arg(engine::POS_COL).arg(n);
+    else if (method == QLatin1String("BOTTOM"))
+      where = QStringLiteral("WHERE %1 >= %2").arg(engine::POS_COL).arg(total - n);
+    const qint64 first = method == QLatin1String("BOTTOM") ? total - n : 0;
+    auto& con = engine::Engine::instance().thread_connection();
+    const QString cols = data.table->columns().empty()
+                             ? QString()
+                             : QStringLiteral(", ") + engine::StepCompiler::data_columns(*data.table);
+    con.execute(
+        QStringLiteral("COPY (SELECT %1, (%2 - %3)::BIGINT AS %2%4 FROM %5 %6 ORDER BY %2) TO %7 (FORMAT parquet)")
+            .arg(engine::LABEL_COL, engine::POS_COL)
+            .arg(first)
+            .arg(cols, data.table->quoted_name(), where, quote_literal(pq)));
+    QFile f(pq);
+    if (!f.open(QIODevice::ReadOnly))
+      throw Error(QStringLiteral("Could not write %1: the rows could not be stored").arg(path));
+    parquet = f.readAll();
+    const bool all = method != QLatin1String("TOP") && method != QLatin1String("BOTTOM");
+    data_obj = QJsonObject{{"sampling_method", all ? QStringLiteral("ALL") : method},
+                           {"sample_size", all || !data.sample_size ? QJsonValue() : QJsonValue(*data.sample_size)},
+                           {"stored_rows", all ? total : n},
+                           {"total_rows", total}};
+  }
+  QJsonArray columns;
+  for (const auto& [name, dtype] : c.columns) columns << QJsonObject{{"name", name}, {"dtype", dtype}};
+  QJsonObject manifest{{"format", "tavrix-worksheet"},
+                       {"format_version", FORMAT_VERSION},
+                       {"app_version", CoreDef::APP_VERSION_FOR_WORKERS},
+                       {"ws_uuid", c.ws_uuid},
+                       {"name", c.name},
+                       {"saved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                       {"saved_by", core_conf_glbl().current_username.get()},
+                       {"include_data", data.table != nullptr},
+                       {"row_count", c.row_count},
+                       {"columns", columns},
+                       {"data", data.table ? QJsonValue(data_obj) : QJsonValue()},
+                       {"signature", signature_of(steps_json)}};
+  QJsonArray activity;
+  for (const auto& a : c.activity) activity << a.to_json();
+  QJsonArray views;
+  for (const auto& v : c.col_views)
+    views << QJsonObject{
+        {"col_name", v.col_name}, {"view_index", v.view_index}, {"is_hidden", v.is_hidden}, {"width", v.width}};
+
+  try {
+    QuaZip zip(tmp);
+    if (!zip.open(QuaZip::mdCreate)) throw Error(QStringLiteral("Could not write %1").arg(path));
+    add_entry(zip, QStringLiteral("manifest.json"), to_json(manifest), false, path);
+    add_entry(zip, QStringLiteral("steps.json"), steps_json, false, path);
+    add_entry(zip, QStringLiteral("sampling.json"), to_json(c.sampling.to_json()), false, path);
+    add_entry(zip, QStringLiteral("activity.json"), to_json(activity), false, path);
+    add_entry(zip, QStringLiteral("col_view.json"), to_json(views), false, path);
+    if (c.export_data_step)
+      add_entry(zip, QStringLiteral("export_data_step.json"), to_json(c.export_data_step->to_dict()), false, path);
+    if (c.build_model_step)
+      add_entry(zip, QStringLiteral("build_model_step.json"), to_json(c.build_model_step->to_dict()), false, path);
+    if (data.table) add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path);
+    zip.close();
+    if (zip.getZipError() != 0) throw Error(QStringLiteral("Could not write %1").arg(path));
+  } catch (...) {
+    QFile::remove(tmp);
+    throw;
+  }
+  QFile::remove(path);
+  if (!QFile::rename(tmp, path)) {
+    QFile::remove(tmp);
+    throw Error(QStringLiteral("Could not write %1: the file could not be replaced").arg(path));
+  }
+}
+
+WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name) {
+  QuaZip zip(path);
+  if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a worksheet file").arg(path));
+  ReadResult out;
+  const QByteArray manifest_bytes = read_entry(zip, QStringLiteral("manifest.json"), path, false);
+  if (manifest_bytes.isEmpty())
+    throw Error(QStringLiteral("Cannot read %1: not a worksheet file (no manifest)").arg(path));
+  out.manifest = parse(manifest_bytes, path, QStringLiteral("manifest.json")).object();
+  if (out.manifest.value("format").toString() != QLatin1String("tavrix-worksheet"))
+    throw Error(QStringLiteral("Cannot read %1: not a worksheet file").arg(path));
+  if (out.manifest.value("format_version").toInt() > FORMAT_VERSION)
+    throw Error(QStringLiteral("This worksheet file was written by a newer version"));
+
+  const QByteArray steps_json = read_entry(zip, QStringLiteral("steps.json"), path, true);
+  const bool signed_here = out.manifest.value("signature").toString() == signature_of(steps_json);
+  const bool always = core_conf_glbl().security__code_from_files.get() == QLatin1String("always");
+  for (const auto& v : parse(steps_json, path, QStringLiteral("steps.json")).array()) {
+    Step s = Step::from_dict(v.toObject());
+    if (s.carries_code() && !signed_here && !always) s.trusted = false;
+    out.content.steps << s;
+  }
+  if (out.content.steps.isEmpty() || !StepType_is_load_step(out.content.steps.first().step_type))
+    throw Error(QStringLiteral("Cannot read %1: the worksheet has no load step").arg(path));
+  out.content.ws_uuid = out.manifest.value("ws_uuid").toString();
+  out.content.name = out.manifest.value("name").toString();
+  out.content.row_count = out.manifest.value("row_count").toInteger();
+  out.content.sampling = SamplingSettings::from_json(
+      parse(read_entry(zip, QStringLiteral("sampling.json"), path, true), path, "sampling.json").object());
+  for (const auto& a :
+       parse(read_entry(zip, QStringLiteral("activity.json"), path, true), path, "activity.json").array())
+    out.content.activity << ActivityLog::from_json(a.toObject());
+  const QByteArray views = read_entry(zip, QStringLiteral("col_view.json"), path, false);
+  if (!views.isEmpty()) {
+    for (const auto& v : parse(views, path, "col_view.json").array()) {
+      const QJsonObject o = v.toObject();
+      ColViewStat s;
+      s.col_name = o.value("col_name").toString();
+      s.view_index = o.value("view_index").toInt();
+      s.is_hidden = o.value("is_hidden").toBool();
+      s.width = o.value("width").toInt();
+      out.content.col_views << s;
+    }
+  }
+  const QByteArray eds = read_entry(zip, QStringLiteral("export_data_step.json"), path, false);
+  if (!eds.isEmpty())
+    out.content.export_data_step = Step::from_dict(parse(eds, path, "export_data_step.json").object());
+  const QByteArray bms = read_entry(zip, QStringLiteral("build_model_step.json"), path, false);
+  if (!bms.isEmpty())
+    out.content.build_model_step = Step::from_dict(parse(bms, path, "build_model_step.json").object());
+
+  const QByteArray parquet = read_entry(zip, QStringLiteral("data.parquet"), path, false);
+  if (!parquet.isEmpty()) {
+    QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
+    if (!dir.isValid()) throw Error(QStringLiteral("Cannot read %1: no temporary folder").arg(path));
+    const QString pq = dir.filePath(QStringLiteral("data.parquet"));
+    QFile f(pq);
+    if (!f.open(QIODevice::WriteOnly) || f.write(parquet) != parquet.size())
+      throw Error(QStringLiteral("Cannot read %1: the stored rows could not be unpacked").arg(path));
+    f.close();
+    auto& con = engine::Engine::instance().thread_connection();
+    try {
+      out.table =
+          engine::FileReader::sample_query(
+              con, QStringLiteral("SELECT * FROM read_parquet(%1) ORDER BY %2").arg(quote_literal(pq), engine::POS_COL),
+              table_name, {}, true)
+              .table;
+    } catch (const Error& e) {
+      throw Error(QStringLiteral("Cannot read %1: the stored rows are damaged (%2)").arg(path, e.message()));
+    }
+    out.has_data = true;
+  }
+  return out;
+}
+
+}  // namespace tavrixcore

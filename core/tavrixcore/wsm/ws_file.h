@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/activity_log.h"
+#include "tavrixcore/ws/col_view_stat.h"
+#include "tavrixcore/ws/sampling_settings.h"
+
+namespace tavrixcore {
+
+// Everything a worksheet file holds besides its rows.
+struct WsFileContent {
+  QString ws_uuid;
+  QString name;
+  QList<Step> steps;  // LOAD first
+  SamplingSettings sampling;
+  QList<ActivityLog> activity;
+  QList<ColViewStat> col_views;
+  std::optional<Step> export_data_step;
+  std::optional<Step> build_model_step;
+  qint64 row_count = 0;
+  QList<QPair<QString, QString>> columns;  // name, dtype name
+};
+
+// Which of the load table's rows a file stores: "ALL", or the first or last n ("TOP"/"BOTTOM").
+struct WsFileData {
+  engine::TableHandlePtr table;  // null = no rows
+  QString sampling_method = QStringLiteral("ALL");
+  std::optional<qint64> sample_size;
+};
+
+// The worksheet file (a ZIP archive): manifest.json, steps.json, sampling.json, activity.json,
+// col_view.json, the optional step records and data.parquet with the stored rows. Written atomically.
+class WsFile {
+ public:
+  static constexpr int FORMAT_VERSION = 1;
+
+  static void write(const QString& path, const WsFileContent& content, const WsFileData& data);
+
+  struct ReadResult {
+    WsFileContent content;
+    bool has_data = false;
+    engine::TableHandlePtr table;  // the stored rows with their labels, when has_data
+    QJsonObject manifest;
+  };
+  // Reads a file; code-carrying steps come back untrusted unless the file is signed by this installation
+  // (and the step was not marked untrusted), or code_from_files is "always". Throws Error naming the file.
+  static ReadResult read(const QString& path, const QString& table_name);
+};
+
+}  // namespace tavrixcore

@@ -1,0 +1,344 @@
+#include <QtTest>
+
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+
+#include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+QString write_csv(const QString& dir, const QString& name, const QByteArray& text) {
+  const QString p = dir + "/" + name;
+  QFile f(p);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write");
+  f.write(text);
+  return p;
+}
+
+Step delete_columns(const QStringList& cols) {
+  return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
+}
+
+Step sort(const QStringList& cols, const QVariantList& asc = {}) {
+  StepParams p{{StepParam::COLUMN_LIST, cols}};
+  if (!asc.isEmpty()) p.insert(StepParam::ASCENDING_LIST, asc);
+  return Step(StepType::SORT, p);
+}
+
+QStringList labels(const DataFramePtr& f) {
+  QStringList out;
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->row_label(r).toString();
+  return out;
+}
+
+QStringList column(const DataFramePtr& f, const QString& name) {
+  QStringList out;
+  const int c = f->column_index(name);
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->value_text(r, c);
+  return out;
+}
+
+// A step type whose compiler blocks until released, so a run can be held open deterministically.
+struct Gate {
+  QSemaphore entered, release;
+  std::atomic<bool> armed{false};
+};
+Gate& gate() {
+  static Gate g;
+  return g;
+}
+const bool gate_registered = engine::StepCompiler::register_compiler(
+    StepType::RENAME_COLUMN,
+    [](engine::StepInput& in, const Step&) {
+      if (gate().armed) {
+        gate().entered.release();
+        gate().release.acquire();
+      }
+      return engine::CompiledStep{QStringLiteral("SELECT * FROM %1").arg(in.prev.quoted_name()), {}};
+    },
+    100);
+
+}  // namespace
+
+class TestWorksheetManager : public QObject {
+  Q_OBJECT
+  QString dir_;
+  QString csv_;
+
+  WorksheetManagerPtr loaded(std::optional<SamplingSettings> s = {}) {
+    auto wsm = WorksheetManager::create({}, s ? s : std::optional<SamplingSettings>(SamplingSettings()));
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(csv_));
+    if (!r.success) qFatal("load failed: %s", qPrintable(r.msgs_text() + r.details));
+    return wsm;
+  }
+
+ private slots:
+  void initTestCase() {
+    dir_ = tavrix_test::temp_dir("wsm");
+    csv_ = write_csv(dir_, "people.csv",
+                     "name,age,city,score,flag\nann,31,Oslo,1.5,true\nbob,,Rome,2.5,false\ncid,25,Oslo,,true\n"
+                     "dan,31,,0.5,\neve,19,Rome,2.5,false\n");
+    QVERIFY(gate_registered);
+  }
+
+  void load_fills_the_worksheet() {
+    auto wsm = WorksheetManager::create();
+    QVERIFY(!wsm->ws());
+    auto cc = std::make_shared<LocalFileConnConf>(csv_);
+    const OPResult r = wsm->load(cc);
+    QVERIFY2(r.success, qPrintable(r.details));
+    auto ws = wsm->ws();
+    QVERIFY(ws);
+    QCOMPARE(ws->df()->columns(), (QStringList{"name", "age", "city", "score", "flag"}));
+    QVERIFY(ws->df()->is_engine_backed());
+    QCOMPARE(ws->row_count(), 5);
+    QCOMPARE(ws->original_row_count(), 5);
+    QCOMPARE(ws->step_list().size(), 1);
+    QCOMPARE(ws->step_list().first().step_type, StepType::LOAD);
+    QCOMPARE(cc->ws_uuid, ws->ws_uuid());
+    QCOMPARE(ws->col_view_stat_list().size(), 5);
+    QVERIFY(ws->activity_log_list().last().activity_text.startsWith("Loaded "));
+  }
+
+  void load_sampling_data() {
+    QTest::addColumn<QString>("technique");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("default top") << "Top" << qint64(2) << QStringList{"0", "1"};
+    QTest::newRow("bottom") << "Bottom" << qint64(2) << QStringList{"3", "4"};
+    QTest::newRow("all") << "All" << qint64(2) << QStringList{"0", "1", "2", "3", "4"};
+  }
+  void load_sampling() {
+    QFETCH(QString, technique);
+    QFETCH(qint64, size);
+    QFETCH(QStringList, labels);
+    SamplingSettings s;
+    s.sampling_technique = technique;
+    s.sample_size_app = size;
+    auto wsm = loaded(s);
+    QCOMPARE(::labels(wsm->ws()->df()), labels);
+    // A configuration that carries its own sampling overrides the manager's.
+    auto wsm2 = WorksheetManager::create({}, s);
+    QVERIFY(wsm2->load(std::make_shared<LocalFileConnConf>(csv_, QStringLiteral("BOTTOM"), 1)).success);
+    QCOMPARE(::labels(wsm2->ws()->df()), (QStringList{"4"}));
+  }
+
+  void load_failure_names_the_file() {
+    auto wsm = WorksheetManager::create();
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(dir_ + "/missing.csv"));
+    QVERIFY(!r.success);
+    QVERIFY((r.msgs_text() + r.details).contains("missing.csv"));
+    QVERIFY(!wsm->ws());
+  }
+
+  void load_in_memory_keeps_labels() {
+    auto f = DataFrame::read_csv_text("a\nx\ny\nz\n")->take_rows({2, 0});
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<InMemoryConnConf>(QString(), f)).success);
+    QCOMPARE(labels(wsm->ws()->df()), (QStringList{"2", "0"}));
+    QCOMPARE(column(wsm->ws()->df(), "a"), (QStringList{"z", "x"}));
+  }
+
+  void steps_run_in_order_and_failures_change_nothing() {
+    auto wsm = loaded();
+    const auto results = wsm->run_step_list(
+        {sort({"age", "name"}, {false, true}), delete_columns({"nope"}), delete_columns({"flag"})}, false);
+    QCOMPARE(results.size(), 3);
+    QVERIFY(results[0].success);
+    QVERIFY(!results[1].success);
+    QVERIFY(results[1].msg.startsWith("Could not run step: "));
+    QVERIFY(results[1].details.contains("Column 'nope' does not exist"));
+    QVERIFY(results[2].success);
+    auto df = wsm->ws()->df();
+    QCOMPARE(df->columns(), (QStringList{"name", "age", "city", "score"}));
+    // Descending age, nulls last, ties by name; labels travel with their rows.
+    QCOMPARE(column(df, "name"), (QStringList{"ann", "dan", "cid", "eve", "bob"}));
+    QCOMPARE(labels(df), (QStringList{"0", "3", "2", "4", "1"}));
+    const auto steps = wsm->ws()->step_list();
+    QCOMPARE(steps.size(), 3);  // the failed step is not recorded
+    QCOMPARE(steps[1].step_type, StepType::SORT);
+    QCOMPARE(steps[2].step_type, StepType::DELETE_COLUMNS);
+    QCOMPARE(wsm->ws()->activity_log_list().size(), 4);
+    QCOMPARE(wsm->ws()->activity_log_list()[2].activity_state, ActivityState::ERROR);
+  }
+
+  void reset_steps_replays_from_the_load() {
+    auto wsm = loaded();
+    QVERIFY(wsm->run_step_list({delete_columns({"city"})}, false).first().success);
+    QVERIFY(wsm->run_step_list({delete_columns({"age"})}, true).first().success);
+    QCOMPARE(wsm->ws()->df()->columns(), (QStringList{"name", "city", "score", "flag"}));
+    QCOMPARE(wsm->ws()->step_list().size(), 2);
+    // A list starting with LOAD reloads.
+    const auto again = wsm->ws()->step_list();
+    const auto res = wsm->run_step_list(again, true);
+    QCOMPARE(res.size(), 2);
+    QVERIFY(res[0].success && res[1].success);
+    QCOMPARE(wsm->ws()->df()->columns(), (QStringList{"name", "city", "score", "flag"}));
+  }
+
+  void refused_steps() {
+    auto wsm = loaded();
+    Step sql(StepType::RUN_SQL,
+             StepParams{{StepParam::CODE_BLOCK, QString("U0VMRUNUIDE=")}, {StepParam::TABLE_NAME, QString("t")}});
+    sql.trusted = false;
+    Step remote = delete_columns({"age"});
+    remote.run_on_node = true;
+    const auto res = wsm->run_step_list({sql, remote}, false);
+    QCOMPARE(res[0].error_code, OPResultErrorCode::UNTRUSTED_CODE);
+    QVERIFY(res[0].msgs_text().contains("code_from_files = always"));
+    QCOMPARE(res[1].error_code, OPResultErrorCode::NOT_SUPPORTED);
+    QCOMPARE(res[1].msg, QStringLiteral("This step can only run on a Cloud Worker"));
+    QCOMPARE(wsm->untrusted_code_steps().size(), 0);  // refused steps are not recorded
+    QVERIFY(WorksheetManager::has_node_only_step({remote}));
+    QVERIFY(!WorksheetManager::has_node_only_step({sql}));
+  }
+
+  void unique_values_and_counts() {
+    auto wsm = loaded();
+    QCOMPARE(wsm->get_unique_values("city", 100), (QVariantList{"Oslo", "Rome", QVariant()}));
+    QCOMPARE(wsm->get_unique_values("city", 2), (QVariantList{"Oslo", "Rome"}));
+    QCOMPARE(wsm->get_unique_values("age", 2), (QVariantList{qint64(31), QVariant()}));
+    QCOMPARE(wsm->get_unique_values_count("city"), 2);
+    QCOMPARE(wsm->get_unique_values_count("score"), 3);
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, wsm->get_unique_values("nope", 5));
+    // A step makes a new version and so fresh answers.
+    QVERIFY(wsm->run_step_list({sort({"city"}, {false})}, false).first().success);
+    QCOMPARE(wsm->get_unique_values("city", 100), (QVariantList{"Rome", "Oslo", QVariant()}));
+  }
+
+  void col_stats_rules_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<double>("v");
+    QTest::newRow("0.1") << QByteArray("x\n0.1\n0.1\n\n0.1\n") << 0.1;
+    QTest::newRow("1e17") << QByteArray("x\n1e17\n1e17\n") << 1e17;
+    QTest::newRow("-3") << QByteArray("x\n-3\n-3\n-3\n") << -3.0;
+  }
+  void col_stats_rules() {
+    QFETCH(QByteArray, csv);
+    QFETCH(double, v);
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(write_csv(dir_, "const.csv", csv))).success);
+    auto s = wsm->get_col_stats("x");
+    QVERIFY(s);
+    QCOMPARE(s->bin_edges.size(), 11);
+    QVERIFY(s->bin_edges[5] == v);  // exactly
+    const qint64 n = static_cast<qint64>(s->stats["count"]);
+    QCOMPARE(s->hist_values[5], n);
+    for (int i = 0; i < 10; ++i) {
+      if (i != 5) QCOMPARE(s->hist_values[i], 0);
+      QVERIFY(s->bin_edges[i] <= s->bin_edges[i + 1]);
+    }
+  }
+
+  void col_stats_values() {
+    auto wsm = loaded();
+    auto score = wsm->get_col_stats("score");
+    QCOMPARE(score->stats["count"], 4.0);
+    QCOMPARE(score->stats["mean"], 7.0 / 4);
+    QCOMPARE(score->stats["min"], 0.5);
+    QCOMPARE(score->stats["max"], 2.5);
+    QCOMPARE(score->bin_edges.first(), 0.5);
+    QCOMPARE(score->bin_edges.last(), 2.5);
+    QCOMPARE(score->hist_values[9], 2);  // the maximum falls into the last bin
+    qint64 total = 0;
+    for (auto h : score->hist_values) total += h;
+    QCOMPARE(total, 4);
+    auto flag = wsm->get_col_stats("flag");
+    QVERIFY(flag->is_boolean_field);
+    QCOMPARE(flag->hist_values[0], 2);
+    QCOMPARE(flag->hist_values[9], 2);
+    QVERIFY(!wsm->get_col_stats("city"));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, wsm->get_col_stats("nope"));
+  }
+
+  void second_run_is_busy() {
+    auto wsm = loaded();
+    gate().armed = true;
+    QList<OPResult> first;
+    QThread* t = QThread::create([&] { first = wsm->run_step_list({Step(StepType::RENAME_COLUMN)}, false); });
+    t->start();
+    QVERIFY(gate().entered.tryAcquire(1, 10000));
+    const auto second = wsm->run_step_list({delete_columns({"age"})}, false);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(second[0].error_code, OPResultErrorCode::BUSY);
+    QCOMPARE(second[0].msg, WorksheetManager::BUSY_MSG);
+    QCOMPARE(wsm->load(std::make_shared<LocalFileConnConf>(csv_)).error_code, OPResultErrorCode::BUSY);
+    gate().armed = false;
+    gate().release.release();
+    QVERIFY(t->wait(10000));
+    delete t;
+    QVERIFY(first[0].success);
+    QVERIFY(wsm->run_step_list({delete_columns({"age"})}, false).first().success);
+  }
+
+  void close_during_job() {
+    auto wsm = loaded();
+    auto before = wsm->ws()->df();  // a reader's snapshot
+    gate().armed = true;
+    QList<OPResult> res;
+    QThread* t = QThread::create([&] {
+      res = wsm->run_step_list({Step(StepType::RENAME_COLUMN), sort({"name"})}, false);
+    });
+    t->start();
+    QVERIFY(gate().entered.tryAcquire(1, 10000));
+    wsm->delete_();
+    wsm->delete_();  // idempotent
+    QVERIFY(wsm->is_closed());
+    QVERIFY(wsm->ws()->df()->empty());
+    gate().armed = false;
+    gate().release.release();
+    QVERIFY(t->wait(10000));
+    delete t;
+    QCOMPARE(res.size(), 2);
+    QVERIFY(res[0].success);  // the running step finished on its own snapshot
+    QCOMPARE(res[1].error_code, OPResultErrorCode::CLOSED);
+    QVERIFY(wsm->ws()->df()->empty());  // nothing was installed after the close
+    QCOMPARE(before->row_count(), 5);   // the old snapshot still reads
+    QCOMPARE(before->value_text(4, 0), QStringLiteral("eve"));
+    QCOMPARE(wsm->load(std::make_shared<LocalFileConnConf>(csv_)).error_code, OPResultErrorCode::CLOSED);
+    QCOMPARE(wsm->run_step_list({sort({"name"})}, false).first().error_code, OPResultErrorCode::CLOSED);
+    QVERIFY_THROWS_EXCEPTION(Error, wsm->get_unique_values("name", 3));
+  }
+
+  void col_view_refresh_keeps_user_order() {
+    auto wsm = loaded();
+    auto& list = wsm->ws()->col_view_stat_list();
+    list[0].view_index = 4;  // name moved to the end by the user
+    list[4].view_index = 0;
+    list[1].width = 120;
+    QVERIFY(wsm->run_step_list({delete_columns({"city"})}, false).first().success);
+    wsm->refresh_col_view_stat();
+    const auto& after = wsm->ws()->col_view_stat_list();
+    QCOMPARE(after.size(), 4);
+    QCOMPARE(after[0].col_name, QStringLiteral("name"));
+    QCOMPARE(after[0].view_index, 3);
+    QCOMPARE(after[3].col_name, QStringLiteral("flag"));
+    QCOMPARE(after[3].view_index, 0);
+    QCOMPARE(after[1].width, 120);
+  }
+
+  void comments() {
+    auto wsm = loaded();
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, wsm->add_comment("  "));
+    wsm->add_comment("looks fine");
+    QVERIFY(!wsm->has_others_comment_in_activities());
+    auto log = wsm->ws()->activity_log_list();
+    ActivityLog other = log.last();
+    other.activity_username = QStringLiteral("someone-else");
+    wsm->ws()->add_activity_log(other);
+    QVERIFY(wsm->has_others_comment_in_activities());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWorksheetManager)
+#include "tst_worksheet_manager.moc"

@@ -1,0 +1,177 @@
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+QString write_file(const QString& dir, const QString& name, const QByteArray& text) {
+  const QString p = dir + "/" + name;
+  QFile f(p);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write");
+  f.write(text);
+  return p;
+}
+
+Step delete_columns(const QStringList& cols) {
+  return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
+}
+
+QStringList labels(const DataFramePtr& f) {
+  QStringList out;
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->row_label(r).toString();
+  return out;
+}
+
+}  // namespace
+
+class TestWsFile : public QObject {
+  Q_OBJECT
+  QString dir_;
+  QString csv_;
+
+  WorksheetManagerPtr loaded(const QString& csv) {
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    if (!wsm->load(std::make_shared<LocalFileConnConf>(csv)).success) qFatal("load failed");
+    wsm->set_tab_name("people");
+    return wsm;
+  }
+
+  // Opens a worksheet file the way the application does: load, then replay the steps after the load.
+  WorksheetManagerPtr open(const QString& path, OPResult* load_result = nullptr) {
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(path));
+    if (load_result) *load_result = r;
+    if (r.success && !wsm->ws()->df()->empty()) wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);
+    return wsm;
+  }
+
+ private slots:
+  void initTestCase() {
+    dir_ = tavrix_test::temp_dir("wsfile");
+    QByteArray text = "id,name,city\n";
+    for (int i = 0; i < 1000; ++i)
+      text += QByteArray::number(i) + ",n" + QByteArray::number(i) + ",c" + QByteArray::number(i % 7) + "\n";
+    csv_ = write_file(dir_, "people.csv", text);
+  }
+
+  void stored_rows_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<QString>("first_label");
+    QTest::newRow("top 10") << "TOP" << qint64(10) << qint64(10) << "0";
+    QTest::newRow("bottom 3") << "BOTTOM" << qint64(3) << qint64(3) << "997";
+    QTest::newRow("all") << "ALL" << qint64(0) << qint64(1000) << "0";
+  }
+  void stored_rows() {
+    QFETCH(QString, method);
+    QFETCH(qint64, size);
+    QFETCH(qint64, rows);
+    QFETCH(QString, first_label);
+    auto wsm = loaded(csv_);
+    QVERIFY(wsm->run_step_list({delete_columns({"city"})}, false).first().success);
+    const QString path = dir_ + "/with_data" + CoreDef::APP_FILE_TYPE;
+    const OPResult r = wsm->save_ws(std::make_shared<LocalFileConnConf>(path, method, size), true);
+    QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+    QCOMPARE(r.msg, "Saved worksheet to " + path);
+    auto back = open(path);
+    QCOMPARE(back->ws()->ws_uuid(), wsm->ws()->ws_uuid());
+    QCOMPARE(back->ws()->original_row_count(), rows);
+    QCOMPARE(back->ws()->df()->row_count(), rows);
+    QCOMPARE(back->ws()->df()->columns(), (QStringList{"id", "name"}));  // steps replayed
+    QCOMPARE(labels(back->ws()->df()).first(), first_label);
+    QCOMPARE(back->ws()->step_list().size(), 2);
+    // The load step keeps its original source.
+    auto cc = back->ws()->load_step_conn_conf();
+    QVERIFY(cc);
+    QCOMPARE(cc->friendly_desc(), std::make_shared<LocalFileConnConf>(csv_)->friendly_desc());
+  }
+
+  void without_data_rereads_the_source() {
+    const QString csv = write_file(dir_, "small.csv", "a,b\n1,x\n2,y\n");
+    auto wsm = loaded(csv);
+    QVERIFY(wsm->run_step_list({delete_columns({"b"})}, false).first().success);
+    wsm->add_comment("check this");
+    const QString path = dir_ + "/no_data" + CoreDef::APP_FILE_TYPE;
+    wsm->save_ws_to_local_path(path);
+    OPResult r;
+    auto back = open(path, &r);
+    QVERIFY(r.success);
+    QVERIFY(!r.warning);
+    QCOMPARE(back->ws()->df()->columns(), (QStringList{"a"}));
+    QCOMPARE(back->ws()->df()->row_count(), 2);
+    bool has_comment = false;
+    for (const auto& a : back->ws()->activity_log_list())
+      has_comment = has_comment || (a.is_comment && a.activity_text == "check this");
+    QVERIFY(has_comment);
+
+    QVERIFY(QFile::remove(csv));
+    auto gone = open(path, &r);
+    QVERIFY(r.success);
+    QVERIFY(r.warning);
+    QVERIFY2(r.msg.startsWith("Could not read the original data source"), qPrintable(r.msg));
+    QVERIFY(r.msg.endsWith("The worksheet shows its steps without data"));
+    QVERIFY(gone->ws()->df()->empty());
+    QCOMPARE(gone->ws()->step_list().size(), 2);
+  }
+
+  void code_steps_from_a_signed_file() {
+    auto wsm = loaded(csv_);
+    QList<Step> steps = wsm->ws()->step_list();
+    Step trusted_sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, QString("U0VMRUNUIDE=")},
+                                                   {StepParam::TABLE_NAME, QString("t")}});
+    Step marked = trusted_sql;
+    marked.trusted = false;
+    steps << trusted_sql << marked;
+    wsm->update_steps(steps);
+    const QString path = dir_ + "/code" + CoreDef::APP_FILE_TYPE;
+    wsm->save_ws_to_local_path(path);
+    auto back = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(back->load(std::make_shared<LocalFileConnConf>(path)).success);
+    const auto st = back->ws()->step_list();
+    QVERIFY(st[1].trusted);   // signed by this installation
+    QVERIFY(!st[2].trusted);  // the signature never vouches for a step that was not allowed
+    QCOMPARE(back->untrusted_code_steps().size(), 1);
+    back->trust_code_steps();
+    QCOMPARE(back->untrusted_code_steps().size(), 0);
+  }
+
+  void bad_files_fail_cleanly() {
+    const QString junk = write_file(dir_, QString("junk") + CoreDef::APP_FILE_TYPE, "not a zip");
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(junk));
+    QVERIFY(!r.success);
+    QVERIFY((r.msgs_text() + r.details).contains(junk));
+
+    auto ok = loaded(csv_);
+    const QString path = dir_ + "/cut" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(ok->save_ws(std::make_shared<LocalFileConnConf>(path), true).success);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    f.close();
+    write_file(dir_, QString("cut2") + CoreDef::APP_FILE_TYPE, all.left(all.size() / 2));
+    QVERIFY(!wsm->load(std::make_shared<LocalFileConnConf>(dir_ + "/cut2" + CoreDef::APP_FILE_TYPE)).success);
+  }
+
+  void exports_read_back() {
+    auto wsm = loaded(write_file(dir_, "exp.csv", "a,b\n1,x\n2,\n"));
+    const QString csv = dir_ + "/out.csv";
+    QVERIFY(wsm->export_to_csv(csv).success);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("a,b\n1,x\n2,\n"));
+    const QString json = dir_ + "/out.json";
+    QVERIFY(wsm->export_to_json(json).success);
+    QVERIFY_THROWS_EXCEPTION(Error, wsm->export_to_csv("/nonexistent-dir/x.csv"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWsFile)
+#include "tst_ws_file.moc"

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "common/foundation_test_util.h"
+#include "foundation/app_state.h"
 #include "foundation/notifier.h"
 #include "support/test_support.h"
 #include "widgets/tvx_status_bar.h"
@@ -57,6 +58,7 @@ void TestNotifier::init() {
   win = new QMainWindow;
   bar = new TVXStatusBar(win);
   win->setStatusBar(bar);
+  session_state_glbl().statusbar = bar;
   notifier = std::make_unique<Notifier>();
   notifier->set_main_win(win);
 }

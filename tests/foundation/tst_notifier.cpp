@@ -244,7 +244,7 @@ void TestNotifier::known_connection_failure_is_explained() {
 
 void TestNotifier::result_list_data() {
   // Each result: 's' success or 'f' failure, followed by its message (may be empty); ';' separates results.
-  QTest::addColumn<QString>("spec");
+  QTest::addColumn<QString>("results_text");
   QTest::addColumn<int>("expected_boxes");
   QTest::addColumn<QString>("expected_first_text");
   QTest::addColumn<QString>("expected_status");
@@ -278,13 +278,13 @@ void TestNotifier::result_list_data() {
 }
 
 void TestNotifier::result_list() {
-  QFETCH(QString, spec);
+  QFETCH(QString, results_text);
   QFETCH(int, expected_boxes);
   QFETCH(QString, expected_first_text);
   QFETCH(QString, expected_status);
   QFETCH(QString, must_log);
   QList<OPResult> results;
-  for (const QString& item : spec.split(QLatin1Char(';'))) {
+  for (const QString& item : results_text.split(QLatin1Char(';'))) {
     const QString msg = item.mid(1);
     results << result(item.startsWith(QLatin1Char('s')), msg.isEmpty() ? QString() : msg);
   }

@@ -68,6 +68,14 @@ const bool gate_registered = engine::StepCompiler::register_compiler(
     },
     100);
 
+// A step whose SQL names a column that does not exist, so the engine's error names the internal table.
+const bool broken_registered = engine::StepCompiler::register_compiler(
+    StepType::CATEGORICAL_MAP,
+    [](engine::StepInput& in, const Step&) {
+      return engine::CompiledStep{QStringLiteral("SELECT %1.nope FROM %1").arg(in.prev.quoted_name()), {}};
+    },
+    100);
+
 }  // namespace
 
 class TestWorksheetManager : public QObject {
@@ -191,6 +199,15 @@ class TestWorksheetManager : public QObject {
                 .arg(t)),
         0);
     QCOMPARE(wsm->ws()->df()->row_count(), 300000);
+  }
+
+  void errors_never_show_internal_table_names() {
+    QVERIFY(broken_registered);
+    auto wsm = loaded();
+    const auto res = wsm->run_step_list({Step(StepType::CATEGORICAL_MAP)}, false);
+    QVERIFY(!res[0].success);
+    QVERIFY2(!res[0].details.contains(QRegularExpression("w_[0-9a-f]{8}_v")), qPrintable(res[0].details));
+    QVERIFY2(res[0].details.contains("data"), qPrintable(res[0].details));
   }
 
   void reset_steps_replays_from_the_load() {

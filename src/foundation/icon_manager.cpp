@@ -2,6 +2,11 @@
 
 #include <QPixmap>
 
+#include "tavrixcore/cloud_def/aws_region.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/cloud_def/local_container_region.h"
+#include "tavrixcore/cloud_def/local_region.h"
+
 IconManager::IconManager() : logger(tavrixcore::log_manager_glbl().get_logger()) {}
 
 void IconManager::reset_icons() {
@@ -41,46 +46,38 @@ QIcon IconManager::_get_icon(const QString& path) {
   return icon;
 }
 
-std::optional<QIcon> IconManager::_get_icon_by_conn_path(const std::function<QString()>& path_lookup,
-                                                         const QString& kind_text) {
+std::optional<QIcon> IconManager::get_icon_by_conn_type(tavrixcore::TVXConn conn_type) {
   try {
-    return _get_icon(path_lookup());
+    return _get_icon(tavrixcore::TVXConnIcons::get_icon_path(conn_type));
   } catch (...) {
-    logger.warning(QStringLiteral("Icon not found for conn_type : ") + kind_text, true);
+    const int value = static_cast<int>(conn_type);
+    const QString text =
+        tavrixcore::is_valid_tvx_conn(value) ? tavrixcore::to_string(conn_type) : QString::number(value);
+    logger.warning(QStringLiteral("Icon not found for conn_type : ") + text, true);
     return std::nullopt;
   }
 }
 
-std::optional<QIcon> IconManager::get_icon_by_conn_type(tavrixcore::TVXConn conn_type) {
-  const int value = static_cast<int>(conn_type);
-  const QString text = tavrixcore::is_valid_tvx_conn(value) ? tavrixcore::to_string(conn_type) : QString::number(value);
-  return _get_icon_by_conn_path([conn_type] { return tavrixcore::TVXConnIcons::get_icon_path(conn_type); }, text);
-}
-
-QString IconManager::region_icon_path(RegionKind kind, bool large) {
-  switch (kind) {
-    case RegionKind::K8S:
-      return large ? QStringLiteral(":/rc/img/tavrix_50_50.png") : QStringLiteral(":/rc/img/tavrix_app_win.png");
-    case RegionKind::AWS:
-      return QStringLiteral(":/rc/img/other/aws.png");
-    case RegionKind::LOCAL_CONTAINER:
-      return QStringLiteral(":/rc/img/other/docker.png");
-    case RegionKind::LOCAL:
-      return QStringLiteral(":/rc/img/explorer_types/laptop.png");
-    case RegionKind::OTHER:
-      break;
-  }
+QString IconManager::_region_icon_path(const tavrixcore::CloudRegion& region, bool large) {
+  using namespace tavrixcore;
+  // Tested in this order; a derived class matches its base. The container region is not a LocalRegion.
+  if (dynamic_cast<const K8sRegion*>(&region))
+    return large ? QStringLiteral(":/rc/img/tavrix_50_50.png") : QStringLiteral(":/rc/img/tavrix_app_win.png");
+  if (dynamic_cast<const AWSRegion*>(&region)) return QStringLiteral(":/rc/img/other/aws.png");
+  if (dynamic_cast<const LocalContainerRegion*>(&region)) return QStringLiteral(":/rc/img/other/docker.png");
+  if (dynamic_cast<const LocalRegion*>(&region)) return QStringLiteral(":/rc/img/explorer_types/laptop.png");
   return {};
 }
 
-std::optional<QIcon> IconManager::get_icon_by_region_kind(const std::function<RegionKind()>& kind_of,
-                                                          const QString& region_name, bool large) {
+std::optional<QIcon> IconManager::get_icon_by_region(const std::shared_ptr<const tavrixcore::CloudRegion>& region,
+                                                     bool large) {
+  if (!region) return std::nullopt;
   try {
-    const QString path = region_icon_path(kind_of(), large);
+    const QString path = _region_icon_path(*region, large);
     if (path.isEmpty()) return std::nullopt;
     return _get_icon(path);
   } catch (...) {
-    logger.warning(QStringLiteral("Icon not found for region : ") + region_name, true);
+    logger.warning(QStringLiteral("Icon not found for region : ") + region->name, true);
     return std::nullopt;
   }
 }

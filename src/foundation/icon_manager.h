@@ -3,9 +3,11 @@
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "foundation/icon_catalogue.h"
+#include "tavrixcore/cloud_def/cloud_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/tvx_conn.h"
 
@@ -14,9 +16,6 @@
 // dark image while is_dark_mode is set. Used on the user-interface thread only.
 class IconManager {
  public:
-  // Kinds of region that have an icon, in the order they are tested.
-  enum class RegionKind : int { K8S = 0, AWS = 1, LOCAL_CONTAINER = 2, LOCAL = 3, OTHER = 4 };
-
   IconManager();
   IconManager(const IconManager&) = delete;
   IconManager& operator=(const IconManager&) = delete;
@@ -25,17 +24,13 @@ class IconManager {
   void reset_icons();
 
   // The icon of a connection kind, from the image path the core gives for it; none, with one warning, when the
-  // core has no image for the kind.
+  // core has no image for the kind. Each call builds a new icon.
   std::optional<QIcon> get_icon_by_conn_type(tavrixcore::TVXConn conn_type);
 
-  // The icon of a region of the given kind (large only changes the K8s image); none for RegionKind::OTHER.
-  // kind_of is asked for the kind; when it throws, one warning "Icon not found for region : " + region_name
-  // is logged and the result is none.
-  std::optional<QIcon> get_icon_by_region_kind(const std::function<RegionKind()>& kind_of, const QString& region_name,
-                                               bool large = false);
-
-  // The image path of a region kind; empty for RegionKind::OTHER.
-  static QString region_icon_path(RegionKind kind, bool large);
+  // The icon of a region by its class (large only changes the K8s image); none, without a warning, for no
+  // region or a class without an icon. Each call builds a new icon.
+  std::optional<QIcon> get_icon_by_region(const std::shared_ptr<const tavrixcore::CloudRegion>& region,
+                                          bool large = false);
 
   // True while dark-theme images are wanted; written only by the main window, each time followed by reset_icons().
   bool is_dark_mode = true;
@@ -53,9 +48,8 @@ class IconManager {
  private:
   // A new icon holding the image at path as a pixmap (normal mode, off state); nothing is cached.
   static QIcon _get_icon(const QString& path);
-  // The icon of the image that path_lookup returns; none, with one warning "Icon not found for conn_type : "
-  // followed by kind_text, when the lookup or the build throws.
-  std::optional<QIcon> _get_icon_by_conn_path(const std::function<QString()>& path_lookup, const QString& kind_text);
+  // The image of a region's class; empty for a class without an icon.
+  static QString _region_icon_path(const tavrixcore::CloudRegion& region, bool large);
   QIcon _named_icon(std::optional<QIcon>& cache, const char* light_path, const char* dark_path);
 
 #define TAVRIX_DECLARE_CACHE(name, light, dark) std::optional<QIcon> _##name;

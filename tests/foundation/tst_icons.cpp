@@ -4,6 +4,11 @@
 #include <stdexcept>
 
 #include "foundation/icon_manager.h"
+#include "tavrixcore/api_k8s/k8s_config.h"
+#include "tavrixcore/cloud_def/aws_region.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/cloud_def/local_container_region.h"
+#include "tavrixcore/cloud_def/local_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/tvx_conn.h"
 
@@ -79,7 +84,6 @@ class TestIcons : public QObject {
   void failed_conn_lookup_warns_once();
   void region_icons_data();
   void region_icons();
-  void failed_region_lookup_warns_once();
   void global_catalogue_is_one_instance();
 };
 
@@ -237,29 +241,53 @@ void TestIcons::failed_conn_lookup_warns_once() {
 }
 
 void TestIcons::region_icons_data() {
-  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("region");
   QTest::addColumn<bool>("large");
-  QTest::addColumn<QString>("path");
-  using K = IconManager::RegionKind;
-  QTest::newRow("k8s") << int(K::K8S) << false << ":/rc/img/tavrix_app_win.png";
-  QTest::newRow("k8s large") << int(K::K8S) << true << ":/rc/img/tavrix_50_50.png";
-  QTest::newRow("aws") << int(K::AWS) << false << ":/rc/img/other/aws.png";
-  QTest::newRow("aws large") << int(K::AWS) << true << ":/rc/img/other/aws.png";
-  QTest::newRow("local container") << int(K::LOCAL_CONTAINER) << false << ":/rc/img/other/docker.png";
-  QTest::newRow("local") << int(K::LOCAL) << true << ":/rc/img/explorer_types/laptop.png";
-  QTest::newRow("other") << int(K::OTHER) << false << QString();
-  QTest::newRow("other large") << int(K::OTHER) << true << QString();
+  QTest::addColumn<QString>("path");  // empty: no icon
+  QTest::newRow("k8s") << "k8s" << false << ":/rc/img/tavrix_app_win.png";
+  QTest::newRow("k8s large") << "k8s" << true << ":/rc/img/tavrix_50_50.png";
+  QTest::newRow("aws") << "aws" << false << ":/rc/img/other/aws.png";
+  QTest::newRow("aws large") << "aws" << true << ":/rc/img/other/aws.png";
+  QTest::newRow("derived from aws") << "aws derived" << false << ":/rc/img/other/aws.png";
+  QTest::newRow("local container") << "local container" << false << ":/rc/img/other/docker.png";
+  QTest::newRow("local") << "local" << true << ":/rc/img/explorer_types/laptop.png";
+  QTest::newRow("other class") << "other" << false << QString();
+  QTest::newRow("no region") << "none" << false << QString();
 }
 
+namespace {
+class OtherRegion : public tavrixcore::CloudRegion {
+ public:
+  OtherRegion() : CloudRegion("elsewhere", "Elsewhere", "other") {}
+  QString hash_key() const override { return "other"; }
+};
+
+class DerivedAwsRegion : public tavrixcore::AWSRegion {
+ public:
+  DerivedAwsRegion() : AWSRegion("eu-west-1", "Europe (Ireland)") {}
+};
+
+std::shared_ptr<const tavrixcore::CloudRegion> make_region(const QString& kind) {
+  using namespace tavrixcore;
+  if (kind == "k8s")
+    return std::make_shared<K8sRegion>(std::make_shared<K8sConfig>("https://k8s.example.test", "ann@example.test"));
+  if (kind == "aws") return std::make_shared<AWSRegion>("us-east-1", "US East (N. Virginia)");
+  if (kind == "aws derived") return std::make_shared<DerivedAwsRegion>();
+  if (kind == "local container") return std::make_shared<LocalContainerRegion>();
+  if (kind == "local") return std::make_shared<LocalRegion>();
+  if (kind == "other") return std::make_shared<OtherRegion>();
+  return nullptr;
+}
+}  // namespace
+
 void TestIcons::region_icons() {
-  QFETCH(int, kind);
+  QFETCH(QString, region);
   QFETCH(bool, large);
   QFETCH(QString, path);
   IconManager m;
   const QString before = log_text();
-  const auto k = IconManager::RegionKind(kind);
-  QCOMPARE(IconManager::region_icon_path(k, large), path);
-  const auto icon = m.get_icon_by_region_kind([k] { return k; }, "r1", large);
+  const auto r = make_region(region);
+  const auto icon = m.get_icon_by_region(r, large);
   QCOMPARE(log_text(), before);
   if (path.isEmpty()) {
     QVERIFY(!icon.has_value());
@@ -267,19 +295,7 @@ void TestIcons::region_icons() {
   }
   QVERIFY(icon.has_value());
   QCOMPARE(drawn(*icon, path), image_of(path));
-  QVERIFY(m.get_icon_by_region_kind([k] { return k; }, "r1", large)->cacheKey() != icon->cacheKey());
-}
-
-void TestIcons::failed_region_lookup_warns_once() {
-  IconManager m;
-  const QString before = log_text();
-  const auto icon = m.get_icon_by_region_kind([]() -> IconManager::RegionKind { throw std::runtime_error("broken"); },
-                                              "us-east-1", false);
-  QVERIFY(!icon.has_value());
-  const QString added = log_text().mid(before.size());
-  QCOMPARE(added.count("Icon not found"), 1);
-  QVERIFY(added.contains(QRegularExpression(" WARNING \\[\\d+\\] Icon not found for region : us-east-1\n")));
-  QVERIFY(added.contains("broken"));
+  QVERIFY(m.get_icon_by_region(r, large)->cacheKey() != icon->cacheKey());
 }
 
 void TestIcons::global_catalogue_is_one_instance() {

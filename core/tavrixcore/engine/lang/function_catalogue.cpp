@@ -23,9 +23,9 @@ using Build = std::function<CompiledExpr(ExprCompiler&, const Args&, int)>;
 
 const QString N = QStringLiteral("Integer, Decimal");
 
-FuncParam P(const QString& spec, const QString& types, const QString& description) {
+FuncParam P(const QString& notation, const QString& types, const QString& description) {
   FuncParam p;
-  QString name = spec;
+  QString name = notation;
   if (name.startsWith('*')) {
     p.repeatable = true;
     name = name.mid(1);
@@ -341,16 +341,23 @@ QList<FuncDef> build_catalogue() {
       {P("!text", "Text", "text"), P("!separator", "Text", "separator"), P("!index", "Integer", "part number, from 1")},
       text_fn("split_part", LangType::Text));
   add("REPEAT", T, "Text", "text repeated count times. Example: REPEAT('-', 10)",
-      {P("!text", "Text", "text"), P("!count", "Integer", "repetitions")}, text_fn("repeat", LangType::Text));
+      {P("!text", "Text", "text"), P("!count", "Integer", "repetitions")}, [](ExprCompiler&, const Args& a, int) {
+        return ex(
+            QStringLiteral("CASE WHEN %2 > 1000000 THEN error('REPEAT: count above 1,000,000') ELSE repeat(%1, %2) END")
+                .arg(a[0].sql, a[1].sql),
+            LangType::Text, a);
+      });
   add("PAD_LEFT", T, "Text",
       "Pads text on the left to width with fill (default a blank). Example: PAD_LEFT(col[id], 5, '0')",
       {P("!text", "Text", "text"), P("!width", "Integer", "width"), P("fill", "Text", "fill character")},
       [](ExprCompiler&, const Args& a, int) {
         const QString fill =
             a.size() > 2 ? QStringLiteral("coalesce(NULLIF(%1, ''), ' ')").arg(a[2].sql) : QStringLiteral("' '");
-        return ex(QStringLiteral("CASE WHEN length(%1) >= %2 THEN %1 ELSE lpad(%1, CAST(%2 AS INTEGER), %3) END")
-                      .arg(a[0].sql, a[1].sql, fill),
-                  LangType::Text, a);
+        return ex(
+            QStringLiteral("CASE WHEN length(%1) >= %2 THEN %1 WHEN %2 > 1000000 THEN error('PAD_LEFT: width above "
+                           "1,000,000') ELSE lpad(%1, CAST(%2 AS INTEGER), %3) END")
+                .arg(a[0].sql, a[1].sql, fill),
+            LangType::Text, a);
       });
   add("TEXT", T, "Text", "The value's text form. Example: TEXT(col[amount])", {P("!value", "Any", "value")},
       [](ExprCompiler& c, const Args& a, int) { return ex(c.text_form(a[0]), LangType::Text, a); });
@@ -702,6 +709,21 @@ const FuncDef* FunctionCatalogue::find(const QString& upper_name) {
   return it == index.constEnd() ? nullptr : &all()[*it];
 }
 
+QList<TVXFunction> FunctionCatalogue::records() {
+  QList<TVXFunction> out;
+  for (const FuncDef& f : all()) {
+    TVXFunction r;
+    r.name = f.name;
+    r.category = f.category;
+    r.description = f.description;
+    r.return_type = f.return_type;
+    r.help_url = help_url(f.name);
+    for (int i = 0; i < f.params.size(); ++i) r.arr_param.append(f.param_entry(i));
+    out.append(r);
+  }
+  return out;
+}
+
 QString FunctionCatalogue::help_page_path() { return CoreDef::CONFIG_HOME() + QStringLiteral("/docs/formula.html"); }
 
 QString FunctionCatalogue::help_url(const QString& name) {
@@ -772,6 +794,18 @@ CompiledExpr FunctionCatalogue::compile_call(ExprCompiler& c, const FuncDef& def
   for (int i = 0; i < n; ++i) {
     const FuncParam& p = def.params[qMin(i, int(def.params.size()) - 1)];
     CompiledExpr a = c.compile(nodes[i]);
+    if (a.type == LangType::Null) {  // an untyped NULL leaves DuckDB unable to pick the function
+      static const QHash<QString, QString> sql_types = {{"Integer", "BIGINT"},
+                                                        {"Decimal", "DOUBLE"},
+                                                        {"Text", "VARCHAR"},
+                                                        {"DateTime", "TIMESTAMP"},
+                                                        {"Boolean", "BOOLEAN"}};
+      const QString first = p.types.section(", ", 0, 0);
+      if (sql_types.contains(first)) {
+        a.sql = QStringLiteral("CAST(NULL AS %1)").arg(sql_types.value(first));
+        a.type = lang_type_of_sql(sql_types.value(first));
+      }
+    }
     if (!accepts(p.types, a.type))
       c.fail("TypeError",
              QStringLiteral("%1: parameter '%2' at %3 takes %4, not %5")

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "tavrixcore/core_def/tvx_function.h"
 #include "tavrixcore/engine/lang/compiled_expr.h"
 #include "tavrixcore/engine/lang/expr_node.h"
 
@@ -41,6 +42,8 @@ struct FuncDef {
 class FunctionCatalogue {
  public:
   static const QList<FuncDef>& all();
+  // The catalogue as the application's records (DataPrepC::arr_f), in the same order.
+  static QList<TVXFunction> records();
   static const FuncDef* find(const QString& upper_name);
   static CompiledExpr compile_call(ExprCompiler& c, const FuncDef& def, const ExprNodePtr& call);
 

@@ -20,6 +20,8 @@ bool DuckTestDb::_run(const QString& sql, const QVariantList& params, duckdb_res
   if (duckdb_prepare(conn_, text.constData(), &stmt) == DuckDBError) {
     *error = QString::fromUtf8(duckdb_prepare_error(stmt));
     duckdb_destroy_prepare(&stmt);
+    // leave an empty result behind, so that callers may destroy it either way
+    duckdb_query(conn_, "SELECT 1 WHERE false", result);
     return false;
   }
   for (int i = 0; i < params.size(); ++i) {

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Tab;
+
+// A tab as it travels in a signal: the registry never looks inside a tab, so Tab may stay incomplete here.
+struct SignalTabRef {
+  Tab* tab = nullptr;
+};
+Q_DECLARE_METATYPE(SignalTabRef)
+
+namespace tavrixcore {
+class CloudNode;
+class ConnConf;
+class DataFrame;
+class EngConf;
+class FileTransferDef;
+class K8sRegion;
+class SamplingSettings;
+class Step;
+}  // namespace tavrixcore
+
+// The application-wide request hub: one Qt signal per request, an emitter that any component (and, for the
+// replace request, a background job) calls, and a connector that the receiver calls once. Handlers always
+// run on the thread the registry lives in (the user-interface thread).
+class SignalRegistry : public QObject {
+  Q_OBJECT
+
+ public:
+  using CloudNodePtr = std::shared_ptr<tavrixcore::CloudNode>;
+  using ConnConfPtr = std::shared_ptr<tavrixcore::ConnConf>;
+  using DataFramePtr = std::shared_ptr<const tavrixcore::DataFrame>;
+  using EngConfPtr = std::shared_ptr<tavrixcore::EngConf>;
+  using FileTransferDefPtr = std::shared_ptr<tavrixcore::FileTransferDef>;
+  using K8sRegionPtr = std::shared_ptr<tavrixcore::K8sRegion>;
+  using SamplingSettingsPtr = std::shared_ptr<tavrixcore::SamplingSettings>;
+  using StepListPtr = std::shared_ptr<QList<tavrixcore::Step>>;
+  using LayerStructPtr = std::shared_ptr<QVariantList>;
+
+  SignalRegistry();
+
+  // Emitters.
+  void on_close_current_tab();
+  void on_close_tab(Tab* tab);
+  void on_display_tab(int tab_id);
+  void on_remove_tab(int tab_id);
+  void on_mainwnd_toggle_toolbar_action_visibility(bool is_visible);
+  void on_mainwnd_toggle_actions(const QStringList& actions_to_hide);
+  void on_file_transfer_request(const FileTransferDefPtr& file_transfer_def);
+  void on_create_chart_tab(Tab* parent_datasheet_tab, const LayerStructPtr& layer_struct = nullptr,
+                           const QString& graph_title = QString());
+  void on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode = QStringLiteral("python"),
+                            const QString& initial_code_block = QString());
+  void on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
+                     const QString& sql_table_name, bool run_on_node);
+  void on_create_profiling_tab(const CloudNodePtr& cloud_node, const QString& profile_name,
+                               const QString& profile_uuid);
+  void on_display_in_memory_conn(const DataFramePtr& df, const QString& tab_name,
+                                 const QString& activity_log = QString());
+  void on_open_web_page(const QString& tab_name, const QString& web_url);
+  void on_open_help(bool use_development_server = false);
+  void on_open_tutorial(bool use_development_server = false);
+  void on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
+                                const K8sRegionPtr& k8s_region = nullptr, const CloudNodePtr& node = nullptr,
+                                const std::optional<QString>& service_url = std::nullopt,
+                                const std::optional<QString>& url_suffix = std::nullopt,
+                                const std::optional<QString>& tool_tip = std::nullopt,
+                                std::optional<int> delay_open_sec = std::nullopt);
+  void on_open_datasheet_tab(const QString& file_path, const QString& tab_name = QString(),
+                             bool delete_after_open = false);
+  void on_open_cloud_nodes_tab_requested(bool also_start_launch = false);
+  // May be called from a background job. The handler receives its own copies of the connection, engine and
+  // sampling records and of the steps, so the job may keep changing its originals. The worker is passed as
+  // the shared object: its members are safe to read from any thread.
+  void on_replace_datasheet_tab(int current_tab_id, const CloudNodePtr& node,
+                                const std::shared_ptr<const tavrixcore::ConnConf>& conn_conf,
+                                const std::shared_ptr<const tavrixcore::EngConf>& eng_conf,
+                                const std::shared_ptr<const tavrixcore::SamplingSettings>& sampling_settings,
+                                const std::optional<QList<tavrixcore::Step>>& initial_steps, bool replicate = false);
+  void on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
+                                         bool replicate);
+  void on_settings(const std::optional<QString>& auto_config = std::nullopt,
+                   const std::optional<QString>& view_tab_name = std::nullopt);
+  void on_rename_tab(int tab_id, const QString& new_name);
+
+  // Connectors: each connects one handler with Qt's automatic connection, with this registry as the context.
+  QMetaObject::Connection connect_to_on_close_current_tab(const std::function<void()>& handler);
+  QMetaObject::Connection connect_to_on_close_tab(const std::function<void(Tab*)>& handler);
+  QMetaObject::Connection connect_to_on_display_tab(const std::function<void(int)>& handler);
+  QMetaObject::Connection connect_to_on_remove_tab(const std::function<void(int)>& handler);
+  QMetaObject::Connection connect_to_on_mainwnd_toggle_toolbar_action_visibility(
+      const std::function<void(bool)>& handler);
+  QMetaObject::Connection connect_to_on_mainwnd_toggle_actions(const std::function<void(QStringList)>& handler);
+  QMetaObject::Connection connect_to_on_file_transfer_request(const std::function<void(FileTransferDefPtr)>& handler);
+  QMetaObject::Connection connect_to_on_create_chart_tab(
+      const std::function<void(Tab*, LayerStructPtr, QString)>& handler);
+  QMetaObject::Connection connect_to_on_create_script_tab(const std::function<void(Tab*, QString, QString)>& handler);
+  QMetaObject::Connection connect_to_on_apply_code(
+      const std::function<void(int, int, QString, bool, QString, bool)>& handler);
+  QMetaObject::Connection connect_to_on_create_profiling_tab(
+      const std::function<void(CloudNodePtr, QString, QString)>& handler);
+  QMetaObject::Connection connect_to_on_display_in_memory_conn(
+      const std::function<void(DataFramePtr, QString, QString)>& handler);
+  QMetaObject::Connection connect_to_on_open_web_page(const std::function<void(QString, QString)>& handler);
+  QMetaObject::Connection connect_to_on_open_help(const std::function<void(bool)>& handler);
+  QMetaObject::Connection connect_to_on_open_tutorial(const std::function<void(bool)>& handler);
+  QMetaObject::Connection connect_to_on_open_ext_svc_web_page(
+      const std::function<void(QString, QString, K8sRegionPtr, CloudNodePtr, QString, QString, QString, int)>& handler);
+  QMetaObject::Connection connect_to_on_open_datasheet_tab(const std::function<void(QString, QString, bool)>& handler);
+  QMetaObject::Connection connect_to_on_open_cloud_nodes_tab_requested(const std::function<void(bool)>& handler);
+  QMetaObject::Connection connect_on_replace_datasheet_tab(
+      const std::function<void(int, CloudNodePtr, ConnConfPtr, EngConfPtr, SamplingSettingsPtr, StepListPtr, bool)>&
+          handler);
+  QMetaObject::Connection connect_to_on_replace_datasheet_tab_finished(
+      const std::function<void(int, int, bool, bool)>& handler);
+  QMetaObject::Connection connect_to_on_settings(const std::function<void(QString, QString)>& handler);
+  QMetaObject::Connection connect_to_on_rename_tab(const std::function<void(int, QString)>& handler);
+
+ signals:
+  void _on_close_current_tab();
+  void _on_close_tab(SignalTabRef tab);
+  void _on_display_tab(int tab_id);
+  void _on_remove_tab(int tab_id);
+  void _on_mainwnd_toggle_toolbar_action_visibility(bool is_visible);
+  void _on_mainwnd_toggle_actions(QStringList actions_to_hide);
+  void _on_file_transfer_request(SignalRegistry::FileTransferDefPtr file_transfer_def);
+  void _on_create_chart_tab(SignalTabRef parent_datasheet_tab, SignalRegistry::LayerStructPtr layer_struct,
+                            QString graph_title);
+  void _on_create_script_tab(SignalTabRef parent_datasheet_tab, QString mode, QString initial_code_block);
+  void _on_apply_code(int datasheet_tab_id, int script_tab_id, QString custom_code, bool is_sql, QString sql_table_name,
+                      bool run_on_node);
+  void _on_create_profiling_tab(SignalRegistry::CloudNodePtr cloud_node, QString profile_name, QString profile_uuid);
+  void _on_display_in_memory_conn(SignalRegistry::DataFramePtr df, QString tab_name, QString activity_log);
+  void _on_open_web_page(QString tab_name, QString web_url);
+  void _on_open_help(bool use_development_server);
+  void _on_open_tutorial(bool use_development_server);
+  void _on_open_ext_svc_node_web_page(QString ext_svc_name, QString tab_name, SignalRegistry::K8sRegionPtr k8s_region,
+                                      SignalRegistry::CloudNodePtr node, QString service_url, QString url_suffix,
+                                      QString tool_tip, int delay_open_sec);
+  void _on_open_datasheet_tab(QString file_path, QString tab_name, bool delete_after_open);
+  void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
+  void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node,
+                                 SignalRegistry::ConnConfPtr conn_conf, SignalRegistry::EngConfPtr eng_conf,
+                                 SignalRegistry::SamplingSettingsPtr sampling_settings,
+                                 SignalRegistry::StepListPtr initial_steps, bool replicate);
+  void _on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
+                                          bool replicate);
+  void _on_settings(QString auto_config, QString view_tab_name);
+  void _on_rename_tab(int tab_id, QString new_name);
+};

@@ -1,0 +1,336 @@
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+
+#include "foundation/signal_registry.h"
+#include "support/test_support.h"
+#include "tavrixcore/api_base/eng_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/sampling_settings.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+// The registry never looks inside a tab or a frame, so stand-ins with a known address will do.
+Tab* fake_tab(int& storage) { return reinterpret_cast<Tab*>(&storage); }
+
+SignalRegistry::DataFramePtr fake_frame() {
+  auto owner = std::make_shared<int>(0);
+  return SignalRegistry::DataFramePtr(owner, reinterpret_cast<const DataFrame*>(owner.get()));
+}
+
+}  // namespace
+
+class TestSignalRegistry : public QObject {
+  Q_OBJECT
+ private slots:
+  void every_connector_reaches_its_own_signal();
+  void emit_without_handler_is_harmless();
+  void chart_tab_layers();
+  void script_tab_and_in_memory_defaults();
+  void ext_svc_page_fills_none();
+  void settings_fill_none();
+  void objects_arrive_identical();
+  void same_thread_emit_runs_handler_before_returning();
+  void replace_from_job_is_queued_to_ui_thread();
+  void replace_hands_over_copies();
+  void replace_none_steps_become_empty_list();
+};
+
+void TestSignalRegistry::every_connector_reaches_its_own_signal() {
+  SignalRegistry reg;
+  QStringList log;
+  reg.connect_to_on_close_current_tab([&] { log << "close_current_tab"; });
+  reg.connect_to_on_close_tab([&](Tab*) { log << "close_tab"; });
+  reg.connect_to_on_display_tab([&](int id) { log << QStringLiteral("display_tab %1").arg(id); });
+  reg.connect_to_on_remove_tab([&](int id) { log << QStringLiteral("remove_tab %1").arg(id); });
+  reg.connect_to_on_mainwnd_toggle_toolbar_action_visibility(
+      [&](bool v) { log << QStringLiteral("toolbar %1").arg(v); });
+  reg.connect_to_on_mainwnd_toggle_actions([&](QStringList a) { log << "actions " + a.join(','); });
+  reg.connect_to_on_file_transfer_request([&](SignalRegistry::FileTransferDefPtr) { log << "file_transfer"; });
+  reg.connect_to_on_create_chart_tab([&](Tab*, SignalRegistry::LayerStructPtr, QString t) { log << "chart " + t; });
+  reg.connect_to_on_create_script_tab([&](Tab*, QString m, QString c) { log << "script " + m + " " + c; });
+  reg.connect_to_on_apply_code([&](int a, int b, QString code, bool sql, QString table, bool node) {
+    log << QStringLiteral("apply %1 %2 %3 %4 %5 %6").arg(a).arg(b).arg(code).arg(sql).arg(table).arg(node);
+  });
+  reg.connect_to_on_create_profiling_tab(
+      [&](SignalRegistry::CloudNodePtr, QString n, QString u) { log << "profile " + n + " " + u; });
+  reg.connect_to_on_display_in_memory_conn(
+      [&](SignalRegistry::DataFramePtr, QString n, QString a) { log << "in_memory " + n + " " + a; });
+  reg.connect_to_on_open_web_page([&](QString n, QString u) { log << "web " + n + " " + u; });
+  reg.connect_to_on_open_help([&](bool d) { log << QStringLiteral("help %1").arg(d); });
+  reg.connect_to_on_open_tutorial([&](bool d) { log << QStringLiteral("tutorial %1").arg(d); });
+  reg.connect_to_on_open_ext_svc_web_page([&](QString s, QString t, SignalRegistry::K8sRegionPtr,
+                                              SignalRegistry::CloudNodePtr, QString, QString, QString,
+                                              int d) { log << QStringLiteral("ext %1 %2 %3").arg(s, t).arg(d); });
+  reg.connect_to_on_open_datasheet_tab(
+      [&](QString p, QString n, bool del) { log << QStringLiteral("open %1 %2 %3").arg(p, n).arg(del); });
+  reg.connect_to_on_open_cloud_nodes_tab_requested([&](bool l) { log << QStringLiteral("cloud %1").arg(l); });
+  reg.connect_on_replace_datasheet_tab([&](int id, SignalRegistry::CloudNodePtr, SignalRegistry::ConnConfPtr,
+                                           SignalRegistry::EngConfPtr, SignalRegistry::SamplingSettingsPtr,
+                                           SignalRegistry::StepListPtr,
+                                           bool r) { log << QStringLiteral("replace %1 %2").arg(id).arg(r); });
+  reg.connect_to_on_replace_datasheet_tab_finished([&](int a, int b, bool s, bool r) {
+    log << QStringLiteral("replace_finished %1 %2 %3 %4").arg(a).arg(b).arg(s).arg(r);
+  });
+  reg.connect_to_on_settings([&](QString a, QString v) { log << "settings " + a + "|" + v; });
+  reg.connect_to_on_rename_tab([&](int id, QString n) { log << QStringLiteral("rename %1 %2").arg(id).arg(n); });
+
+  int tab_storage = 0;
+  reg.on_close_current_tab();
+  reg.on_close_tab(fake_tab(tab_storage));
+  reg.on_display_tab(3);
+  reg.on_remove_tab(4);
+  reg.on_mainwnd_toggle_toolbar_action_visibility(true);
+  reg.on_mainwnd_toggle_actions({"a", "b"});
+  reg.on_file_transfer_request(nullptr);
+  reg.on_create_chart_tab(fake_tab(tab_storage), nullptr, "T");
+  reg.on_create_script_tab(fake_tab(tab_storage), "sql", "select 1");
+  reg.on_apply_code(5, 6, "code", true, "tbl", false);
+  reg.on_create_profiling_tab(nullptr, "p", "u");
+  reg.on_display_in_memory_conn(fake_frame(), "n", "log");
+  reg.on_open_web_page("w", "http://x");
+  reg.on_open_help(true);
+  reg.on_open_tutorial(false);
+  reg.on_open_ext_svc_web_page("mlflow", "MLflow", nullptr, nullptr, "u", "s", "t", 5);
+  reg.on_open_datasheet_tab("/f.csv", "f", true);
+  reg.on_open_cloud_nodes_tab_requested(true);
+  reg.on_replace_datasheet_tab(7, nullptr, nullptr, nullptr, nullptr, QList<Step>{}, true);
+  reg.on_replace_datasheet_tab_finished(7, 8, true, false);
+  reg.on_settings("cfg", "container_tab");
+  reg.on_rename_tab(9, "new");
+
+  const QStringList expected{"close_current_tab",
+                             "close_tab",
+                             "display_tab 3",
+                             "remove_tab 4",
+                             "toolbar 1",
+                             "actions a,b",
+                             "file_transfer",
+                             "chart T",
+                             "script sql select 1",
+                             "apply 5 6 code 1 tbl 0",
+                             "profile p u",
+                             "in_memory n log",
+                             "web w http://x",
+                             "help 1",
+                             "tutorial 0",
+                             "ext mlflow MLflow 5",
+                             "open /f.csv f 1",
+                             "cloud 1",
+                             "replace 7 1",
+                             "replace_finished 7 8 1 0",
+                             "settings cfg|container_tab",
+                             "rename 9 new"};
+  QCOMPARE(log, expected);
+}
+
+void TestSignalRegistry::emit_without_handler_is_harmless() {
+  SignalRegistry reg;
+  int tab_storage = 0;
+  reg.on_close_current_tab();
+  reg.on_close_tab(fake_tab(tab_storage));
+  reg.on_create_chart_tab(fake_tab(tab_storage));
+  reg.on_replace_datasheet_tab(1, nullptr, nullptr, nullptr, nullptr, std::nullopt);
+  reg.on_settings();
+  QVERIFY(true);
+}
+
+void TestSignalRegistry::chart_tab_layers() {
+  SignalRegistry reg;
+  SignalRegistry::LayerStructPtr got;
+  QString title = "unset";
+  Tab* got_tab = nullptr;
+  reg.connect_to_on_create_chart_tab([&](Tab* t, SignalRegistry::LayerStructPtr l, QString g) {
+    got_tab = t;
+    got = l;
+    title = g;
+  });
+  int tab_storage = 0;
+  reg.on_create_chart_tab(fake_tab(tab_storage));
+  QVERIFY(got && got->isEmpty());
+  QCOMPARE(title, QString());
+  QCOMPARE(got_tab, fake_tab(tab_storage));
+
+  auto empty = std::make_shared<QVariantList>();
+  reg.on_create_chart_tab(fake_tab(tab_storage), empty);
+  QVERIFY(got && got->isEmpty());
+  QVERIFY(got != empty);  // a new list, not the caller's
+
+  auto layers = std::make_shared<QVariantList>(QVariantList{QVariantMap{{"kind", "Histogram"}}});
+  reg.on_create_chart_tab(fake_tab(tab_storage), layers, "Sales");
+  QCOMPARE(got, layers);  // the very same list
+  QCOMPARE(title, QStringLiteral("Sales"));
+}
+
+void TestSignalRegistry::script_tab_and_in_memory_defaults() {
+  SignalRegistry reg;
+  QString mode, code, activity = "unset";
+  reg.connect_to_on_create_script_tab([&](Tab*, QString m, QString c) {
+    mode = m;
+    code = c;
+  });
+  reg.connect_to_on_display_in_memory_conn([&](SignalRegistry::DataFramePtr, QString, QString a) { activity = a; });
+  int tab_storage = 0;
+  reg.on_create_script_tab(fake_tab(tab_storage));
+  QCOMPARE(mode, QStringLiteral("python"));
+  QCOMPARE(code, QString());
+  reg.on_display_in_memory_conn(fake_frame(), "stats");
+  QCOMPARE(activity, QString());
+}
+
+void TestSignalRegistry::ext_svc_page_fills_none() {
+  SignalRegistry reg;
+  QStringList texts;
+  int delay = -1;
+  SignalRegistry::K8sRegionPtr region_seen;
+  reg.connect_to_on_open_ext_svc_web_page([&](QString s, QString t, SignalRegistry::K8sRegionPtr r,
+                                              SignalRegistry::CloudNodePtr, QString url, QString suffix, QString tip,
+                                              int d) {
+    texts = {s, t, url, suffix, tip};
+    region_seen = r;
+    delay = d;
+  });
+  reg.on_open_ext_svc_web_page("jupyter_lab", "Notebook", nullptr, nullptr);
+  QCOMPARE(texts, (QStringList{"jupyter_lab", "Notebook", "", "", ""}));
+  QCOMPARE(delay, 0);
+  QVERIFY(!region_seen);
+  delay = -1;
+  reg.on_open_ext_svc_web_page("jupyter_lab", "Notebook", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt,
+                               std::nullopt);
+  QCOMPARE(texts, (QStringList{"jupyter_lab", "Notebook", "", "", ""}));
+  QCOMPARE(delay, 0);
+}
+
+void TestSignalRegistry::settings_fill_none() {
+  SignalRegistry reg;
+  QStringList got{"unset"};
+  reg.connect_to_on_settings([&](QString a, QString v) { got = {a, v}; });
+  reg.on_settings();
+  QCOMPARE(got, (QStringList{"", ""}));
+  got = {"unset"};
+  reg.on_settings(std::nullopt, std::nullopt);
+  QCOMPARE(got, (QStringList{"", ""}));
+}
+
+void TestSignalRegistry::objects_arrive_identical() {
+  SignalRegistry reg;
+  Tab* closed = nullptr;
+  SignalRegistry::DataFramePtr frame_seen;
+  reg.connect_to_on_close_tab([&](Tab* t) { closed = t; });
+  reg.connect_to_on_display_in_memory_conn([&](SignalRegistry::DataFramePtr df, QString, QString) { frame_seen = df; });
+  int tab_storage = 0;
+  const auto frame = fake_frame();
+  reg.on_close_tab(fake_tab(tab_storage));
+  reg.on_display_in_memory_conn(frame, "n");
+  QCOMPARE(closed, fake_tab(tab_storage));
+  QCOMPARE(frame_seen.get(), frame.get());
+}
+
+void TestSignalRegistry::same_thread_emit_runs_handler_before_returning() {
+  SignalRegistry reg;
+  int calls = 0;
+  reg.connect_to_on_rename_tab([&](int, QString) { ++calls; });
+  reg.on_rename_tab(1, "x");
+  QCOMPARE(calls, 1);
+}
+
+void TestSignalRegistry::replace_from_job_is_queued_to_ui_thread() {
+  SignalRegistry reg;
+  std::atomic<int> calls{0};
+  QThread* handler_thread = nullptr;
+  int tab_id = -1;
+  reg.connect_on_replace_datasheet_tab([&](int id, SignalRegistry::CloudNodePtr, SignalRegistry::ConnConfPtr,
+                                           SignalRegistry::EngConfPtr, SignalRegistry::SamplingSettingsPtr,
+                                           SignalRegistry::StepListPtr, bool) {
+    handler_thread = QThread::currentThread();
+    tab_id = id;
+    ++calls;
+  });
+  auto conn = std::make_shared<LocalFileConnConf>("/data/a.csv");
+  std::unique_ptr<QThread> job(QThread::create([&] {
+    reg.on_replace_datasheet_tab(42, nullptr, conn, std::make_shared<EngConf>(), std::make_shared<SamplingSettings>(),
+                                 QList<Step>{});
+  }));
+  job->start();
+  QVERIFY(job->wait(10000));
+  // The job has returned from the emitter; nothing has run yet because the UI event loop has not turned.
+  QCOMPARE(calls.load(), 0);
+  QVERIFY(tavrix_test::wait_until([&] { return calls.load() == 1; }, 10000));
+  QCOMPARE(handler_thread, QThread::currentThread());
+  QCOMPARE(tab_id, 42);
+}
+
+void TestSignalRegistry::replace_hands_over_copies() {
+  SignalRegistry reg;
+  SignalRegistry::ConnConfPtr got_conn;
+  SignalRegistry::EngConfPtr got_eng;
+  SignalRegistry::SamplingSettingsPtr got_sampling;
+  SignalRegistry::StepListPtr got_steps;
+  SignalRegistry::CloudNodePtr got_node;
+  bool got_replicate = false;
+  reg.connect_on_replace_datasheet_tab([&](int, SignalRegistry::CloudNodePtr n, SignalRegistry::ConnConfPtr c,
+                                           SignalRegistry::EngConfPtr e, SignalRegistry::SamplingSettingsPtr s,
+                                           SignalRegistry::StepListPtr st, bool r) {
+    got_node = n;
+    got_conn = c;
+    got_eng = e;
+    got_sampling = s;
+    got_steps = st;
+    got_replicate = r;
+  });
+  auto conn = std::make_shared<LocalFileConnConf>("/data/a.csv");
+  auto eng = std::make_shared<EngConf>();
+  eng->sample_size_app = 10;
+  auto sampling = std::make_shared<SamplingSettings>();
+  sampling->sample_size_app = 500;
+  QList<Step> steps{Step(StepType::SORT)};
+
+  std::atomic<bool> emitted{false};
+  std::unique_ptr<QThread> job(QThread::create([&] {
+    reg.on_replace_datasheet_tab(1, nullptr, conn, eng, sampling, steps, true);
+    emitted = true;
+    // The job goes on changing its own records after the request was sent.
+    conn->file_path = "/data/changed.csv";
+    eng->sample_size_app = 99;
+    sampling->sample_size_app = 1;
+    steps.clear();
+  }));
+  job->start();
+  QVERIFY(job->wait(10000));
+  QVERIFY(emitted);
+  QVERIFY(tavrix_test::wait_until([&] { return got_conn != nullptr; }, 10000));
+
+  QVERIFY(got_conn.get() != conn.get());
+  QCOMPARE(std::dynamic_pointer_cast<LocalFileConnConf>(got_conn)->file_path, QStringLiteral("/data/a.csv"));
+  QVERIFY(got_eng.get() != eng.get());
+  QCOMPARE(got_eng->sample_size_app, std::optional<qint64>(10));
+  QVERIFY(got_sampling.get() != sampling.get());
+  QCOMPARE(got_sampling->sample_size_app, std::optional<qint64>(500));
+  QVERIFY(got_steps);
+  QCOMPARE(got_steps->size(), 1);
+  QCOMPARE(got_steps->first().step_type, StepType::SORT);
+  QVERIFY(got_replicate);
+  QVERIFY(!got_node);
+}
+
+void TestSignalRegistry::replace_none_steps_become_empty_list() {
+  SignalRegistry reg;
+  SignalRegistry::StepListPtr got;
+  SignalRegistry::ConnConfPtr got_conn = std::make_shared<LocalFileConnConf>();
+  reg.connect_on_replace_datasheet_tab([&](int, SignalRegistry::CloudNodePtr, SignalRegistry::ConnConfPtr c,
+                                           SignalRegistry::EngConfPtr, SignalRegistry::SamplingSettingsPtr,
+                                           SignalRegistry::StepListPtr st, bool) {
+    got = st;
+    got_conn = c;
+  });
+  reg.on_replace_datasheet_tab(1, nullptr, nullptr, nullptr, nullptr, std::nullopt);
+  QVERIFY(got);
+  QVERIFY(got->isEmpty());
+  QVERIFY(!got_conn);  // a missing record stays missing
+}
+
+QTEST_GUILESS_MAIN(TestSignalRegistry)
+#include "tst_signal_registry.moc"

@@ -210,6 +210,33 @@ class TestWorksheetManager : public QObject {
     QVERIFY2(res[0].details.contains("data"), qPrintable(res[0].details));
   }
 
+  void language_steps_run_through_the_dispatcher() {
+    auto wsm = loaded();
+    Step filter(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[age] > 20")}});
+    auto right = DataFrame::read_csv_text("city,country\nOslo,NO\nRome,IT\n");
+    Step join(StepType::JOIN,
+              StepParams{{StepParam::CONN_CONF,
+                          QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
+                         {StepParam::RIGHT_WS_UUID, QString("r")},
+                         {StepParam::RIGHT_WS_NAME, QString("cities")},
+                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::JOIN_TECHNIQUE, QString("left")},
+                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
+    const auto res = wsm->run_step_list({filter, join}, false);
+    QVERIFY2(res[0].success, qPrintable(res[0].details));
+    QVERIFY2(res[1].success, qPrintable(res[1].details));
+    auto df = wsm->ws()->df();
+    QCOMPARE(column(df, "name"), (QStringList{"ann", "cid", "dan"}));
+    QCOMPARE(column(df, "country"), (QStringList{"NO", "NO", ""}));
+    // A filter that does not parse fails as a step and changes nothing.
+    Step bad(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[age] >")}});
+    const auto r2 = wsm->run_step_list({bad}, false);
+    QVERIFY(!r2[0].success);
+    QCOMPARE(wsm->ws()->df()->row_count(), 3);
+  }
+
   void reset_steps_replays_from_the_load() {
     auto wsm = loaded();
     QVERIFY(wsm->run_step_list({delete_columns({"city"})}, false).first().success);

@@ -1,0 +1,157 @@
+#include "tavrixcore/dataprep/data_prep_c.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/dataprep/udf_store.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/lang/column_meta.h"
+#include "tavrixcore/engine/lang/formula_compiler.h"
+#include "tavrixcore/engine/lang/function_catalogue.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/snippets_helper/snippet_helper.h"
+
+namespace tavrixcore {
+
+using engine::Engine;
+
+namespace {
+
+const char* kNoPython = "Running Python code is not available in this build yet";
+
+}  // namespace
+
+DataPrepC::DataPrepC() {
+  for (const auto& def : engine::lang::FunctionCatalogue::all()) {
+    TVXFunction f;
+    f.name = def.name;
+    f.category = def.category;
+    f.description = def.description;
+    f.return_type = def.return_type;
+    f.help_url = engine::lang::FunctionCatalogue::help_url(def.name);
+    for (int i = 0; i < def.params.size(); ++i) f.arr_param << def.param_entry(i);
+    arr_f << f;
+  }
+  populate_arr_udf_related();
+}
+
+void DataPrepC::populate_arr_udf_related() { arr_udf = UdfStore::records(); }
+
+QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<const DataFrame> df, qint64 row_no,
+                                 const QStringList&, bool) {
+  if (!df) throw InvalidInputError(QStringLiteral("No data to evaluate the formula on"));
+  static const QRegularExpression udf_re(UDF_FORMULA_REGEX, QRegularExpression::CaseInsensitiveOption);
+  const qint64 n = df->row_count();
+  const qint64 row = row_no < 0 ? n + row_no : row_no;
+  if (n == 0) throw InvalidInputError(QStringLiteral("The data has no rows"));
+  if (row < 0 || row >= n)
+    throw InvalidInputError(QStringLiteral("Row %1 is outside the data (0..%2)").arg(row_no).arg(n - 1));
+
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, *df);
+  const engine::lang::ColumnMetaList cols = engine::lang::lang_columns(table->columns());
+  engine::lang::SqlParams params;
+  // Compiles first, so syntax and type errors (and missing parameters) come before any Python question.
+  const engine::lang::CompiledExpr expr = engine::lang::FormulaCompiler::compile(formula_text, cols, params);
+  if (udf_re.match(formula_text).hasMatch()) throw NotSupportedError(QString::fromLatin1(kNoPython));
+  const engine::lang::CompiledSql q = params.finish(expr.sql);
+  const QString pos = QString::number(row);  // our own row number, not user text
+
+  std::shared_ptr<const DataFrame> out;
+  if (!expr.has_window) {
+    engine::QueryResult r = con.query(
+        QStringLiteral("SELECT %1 AS v FROM %2 WHERE %3 = %4").arg(q.sql, table->quoted_name(), engine::POS_COL, pos),
+        q.params);
+    out = engine::result_to_frame(r);
+  } else {
+    // A column function sees the whole column: computed once per table version and formula, then looked up.
+    const QString key = table->name() + QChar(0) + formula_text;
+    std::shared_ptr<engine::TableHandle> values;
+    {
+      TimedLock lock(cache_mutex_);
+      if (column_cache_.contains(key)) {
+        values = column_cache_.value(key).values;
+        cache_order_.removeAll(key);
+        cache_order_ << key;
+      }
+    }
+    if (!values) {
+      values = eng.create_table_as(con, eng.new_table_name(QStringLiteral("dp_eval")),
+                                   QStringLiteral("SELECT %1, %2, %3 AS v FROM %4 ORDER BY %2")
+                                       .arg(engine::LABEL_COL, engine::POS_COL, q.sql, table->quoted_name()),
+                                   q.params);
+      TimedLock lock(cache_mutex_);
+      column_cache_.insert(key, CachedColumn{table, values});
+      cache_order_.removeAll(key);
+      cache_order_ << key;
+      while (cache_order_.size() > COLUMN_FUNCTION_CACHE_SIZE) column_cache_.remove(cache_order_.takeFirst());
+    }
+    engine::QueryResult r =
+        con.query(QStringLiteral("SELECT v FROM %1 WHERE %2 = %3").arg(values->quoted_name(), engine::POS_COL, pos));
+    out = engine::result_to_frame(r);
+  }
+  if (out->row_count() != 1 || out->column_count() != 1)
+    throw Error(QStringLiteral("The formula gave no value for row %1").arg(row_no));
+  return out->iat(0, 0);
+}
+
+std::shared_ptr<const DataFrame> DataPrepC::sample(std::shared_ptr<const DataFrame> df, const QString& sampling_method,
+                                                   std::optional<qint64> sample_size) {
+  if (!df) throw InvalidInputError(QStringLiteral("No data to sample"));
+  const QString m = sampling_method.trimmed().toUpper();
+  if (m == u"ALL") return df;
+  if (m != u"TOP" && m != u"BOTTOM" && m != u"RANDOM")
+    throw InvalidInputError(QStringLiteral("Unknown sampling method '%1'").arg(sampling_method));
+  if (!sample_size || *sample_size < 1) throw InvalidInputError(QStringLiteral("Sample size must be at least 1"));
+  const qint64 n = std::min(*sample_size, df->row_count());
+  if (m == u"TOP") return df->head(n);
+  if (m == u"BOTTOM") return df->tail(n);
+  return df->take_rows(engine::FileReader::random_positions(df->row_count(), n));
+}
+
+StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Step& step) {
+  if (!df) throw InvalidInputError(QStringLiteral("No data to run the step on"));
+  switch (step.step_type) {
+    case StepType::RUN_CODE:
+    case StepType::RUN_SNIPPET:
+      throw NotSupportedError(QString::fromLatin1(kNoPython));
+    case StepType::RUN_SQL:
+      if (step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().trimmed().isEmpty())
+        throw InvalidInputError(QStringLiteral("No SQL table name defined"));
+      // User SQL runs only in its own locked-down database, which this build does not have yet.
+      throw NotSupportedError(QStringLiteral("SQL steps are not available in this build yet"));
+    case StepType::RUN_FORMULA: {
+      static const QRegularExpression udf_re(UDF_FORMULA_REGEX, QRegularExpression::CaseInsensitiveOption);
+      const QString f = step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString();
+      if (udf_re.match(f).hasMatch()) throw NotSupportedError(QString::fromLatin1(kNoPython));
+      break;
+    }
+    default:
+      break;
+  }
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, *df);
+  auto next = engine::StepRunner::run(con, table, step, eng.new_table_name(QStringLiteral("dp_step")));
+  StepRunOutput out;
+  out.df = DataFrame::from_table(next);
+  return out;
+}
+
+QString DataPrepC::get_udf_code(const QString& name) { return UdfStore::get_udf_code(name); }
+QString DataPrepC::validate_udf(const QString& code) { return UdfStore::validate_udf(code); }
+OPResult DataPrepC::save_udf(const QString& name, const QString& code) { return UdfStore::save_udf(name, code); }
+bool DataPrepC::delete_udf(const QString& name) { return UdfStore::delete_udf(name); }
+
+QString DataPrepC::get_snippet_params_assigner(const Step& step, const SnippetMeta& snippet_meta, int indent_count,
+                                               bool space_around_equals, bool add_comma_to_end) {
+  return SnippetHelper::get_snippet_params_assigner(step, snippet_meta, indent_count, space_around_equals,
+                                                    add_comma_to_end);
+}
+
+}  // namespace tavrixcore

@@ -70,6 +70,10 @@ void TestWorkflowTree::nested_tree_in_a_view() {
   m->delete_node(m->index(0, 0, m->index(0, 0)));
   QCOMPARE(TreeModel::get_node(m->index(0, 0, m->index(0, 0)))->ref, TreeElementPtr(mid));
   QCOMPARE(m->parent(*m->find_by_uuid(leaf->uuid)), m->index(0, 0, m->index(0, 0)));
+  leaf->name = "renamed";
+  m->reset_data();
+  QCOMPARE(m->data(m->find_by_uuid(leaf->uuid)->siblingAtColumn(1), Qt::DisplayRole).toString(),
+           QStringLiteral("renamed"));
 }
 
 QTEST_MAIN(TestWorkflowTree)

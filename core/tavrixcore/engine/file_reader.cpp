@@ -61,50 +61,49 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   const QString technique = technique_of(spec);
   const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
   ReadOutcome out;
-  QStringList names;
-  QString canonical;
-  if (keep_labels) {
-    // A worksheet table: its columns are canonical already; keep its labels, read in position order.
-    canonical = QStringLiteral("SELECT * FROM (%1)").arg(from_sql);
-  } else {
-    canonical = canonical_select(con, from_sql, &names);
-  }
-  const QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("__n");
-  const QString cols = keep_labels ? QStringLiteral("* EXCLUDE (__n, %1, %2)").arg(LABEL_COL, POS_COL)
-                                   : QStringLiteral("* EXCLUDE (__n)");
-  QString numbered;
-  if (technique == QLatin1String("top")) {
-    numbered =
-        QStringLiteral("SELECT (row_number() OVER () - 1)::BIGINT AS __n, * FROM (%1 LIMIT %2)").arg(canonical).arg(n);
-  } else {
-    numbered = QStringLiteral("SELECT (row_number() OVER () - 1)::BIGINT AS __n, * FROM (%1)").arg(canonical);
-  }
-  QString where;
-  QString pos_expr = QStringLiteral("__n");
+  // A worksheet table's columns are canonical already (and it keeps its labels).
+  const QString canonical =
+      keep_labels ? QStringLiteral("SELECT * FROM (%1)").arg(from_sql) : canonical_select(con, from_sql);
+  // Rows are staged in source order (a parallel scan; preserve_insertion_order keeps the order), so the
+  // staged table's rowid is the source position. That avoids numbering the rows in a single-threaded window.
+  QString staged_sql = canonical;
+  qint64 first_position = 0;
   TableHandlePtr positions;
-  if (technique != QLatin1String("all") && technique != QLatin1String("top")) {
+  if (technique == QLatin1String("top")) {
+    staged_sql = QStringLiteral("%1 LIMIT %2").arg(canonical).arg(n);
+  } else if (technique != QLatin1String("all")) {
     const qint64 total = con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
     out.total_rows = total;
     const qint64 take = std::min(n, total);
     if (technique == QLatin1String("bottom")) {
-      where = QStringLiteral("WHERE __n >= %1").arg(total - take);
-      pos_expr = QStringLiteral("(__n - %1)").arg(total - take);
+      first_position = total - take;
+      staged_sql = QStringLiteral("%1 LIMIT %2 OFFSET %3").arg(canonical).arg(take).arg(first_position);
     } else {
       const auto pos = random_positions(total, take);
       Column pc(QStringLiteral("p"), DType::INT64);
       pc.reserve(static_cast<qint64>(pos.size()));
       for (qint64 p : pos) pc.append_int(p);
-      auto pos_frame = DataFrame::from_columns({pc});
-      positions = eng.register_frame(con, *pos_frame);
-      where = QStringLiteral("WHERE __n IN (SELECT p FROM %1)").arg(positions->quoted_name());
-      pos_expr = QStringLiteral("(row_number() OVER () - 1)");
+      positions = eng.register_frame(con, *DataFrame::from_columns({pc}));
     }
   }
-  // No ORDER BY: the numbering window streams in source order and the table is written in that order
-  // (preserve_insertion_order), which saves a sort of the whole source.
-  const QString select = QStringLiteral("SELECT %1 AS %2, %3::BIGINT AS %4, %5 FROM (SELECT * FROM (%6) %7)")
-                             .arg(label_expr, LABEL_COL, pos_expr, POS_COL, cols, numbered, where);
-  out.table = eng.create_table_as(con, table_name, select);
+  TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
+  QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
+  if (positions) {
+    // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.
+    staged = eng.create_table_as(
+        con, eng.new_table_name(QStringLiteral("stage")),
+        QStringLiteral("SELECT %1::BIGINT AS __src_pos, * FROM %2 WHERE rowid IN (SELECT p FROM %3) ORDER BY rowid")
+            .arg(keep_labels ? LABEL_COL : QStringLiteral("rowid"), staged->quoted_name(), positions->quoted_name()));
+    label_expr = QStringLiteral("__src_pos");
+  }
+  QStringList excluded;
+  if (positions) excluded << QStringLiteral("__src_pos");
+  if (keep_labels) excluded << LABEL_COL << POS_COL;
+  const QString cols = excluded.isEmpty() ? QStringLiteral("*")
+                                          : QStringLiteral("* EXCLUDE (%1)").arg(excluded.join(QStringLiteral(", ")));
+  out.table = eng.create_table_as(con, table_name,
+                                  QStringLiteral("SELECT %1 AS %2, rowid::BIGINT AS %3, %4 FROM %5")
+                                      .arg(label_expr, LABEL_COL, POS_COL, cols, staged->quoted_name()));
   if (technique == QLatin1String("all")) out.total_rows = out.table->row_count();
   if (technique != QLatin1String("all") && n == 0) out.warning = QStringLiteral("Sample size is 0: no rows were read");
   return out;

@@ -71,9 +71,17 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
         QStringLiteral("The step type %1 cannot run in this build yet").arg(to_string(step.step_type)));
   StepInput input{con, *prev};
   const CompiledStep compiled = fn(input, step);
+  auto& eng = Engine::instance();
+  if (compiled.renumber) {
+    TableHandlePtr staged =
+        eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), compiled.sql, compiled.params);
+    return eng.create_table_as(con, new_table,
+                               QStringLiteral("SELECT %1, rowid::BIGINT AS %2, * EXCLUDE (%1, %2) FROM %3")
+                                   .arg(LABEL_COL, POS_COL, staged->quoted_name()));
+  }
   const QString sql =
       compiled.in_order ? compiled.sql : QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(compiled.sql, POS_COL);
-  return Engine::instance().create_table_as(con, new_table, sql, compiled.params);
+  return eng.create_table_as(con, new_table, sql, compiled.params);
 }
 
 namespace {
@@ -111,11 +119,10 @@ CompiledStep compile_sort(StepInput& in, const Step& step) {
                      up ? QStringLiteral("ASC") : QStringLiteral("DESC"));
   }
   keys << POS_COL;
-  return {QStringLiteral("SELECT %1, %2, %3 FROM (SELECT * FROM %4 ORDER BY %5)")
-              .arg(LABEL_COL, StepCompiler::keep_order_pos(), StepCompiler::data_columns(in.prev),
-                   in.prev.quoted_name(), keys.join(QStringLiteral(", "))),
-          {},
-          true};
+  CompiledStep out;
+  out.sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(in.prev.quoted_name(), keys.join(QStringLiteral(", ")));
+  out.renumber = true;
+  return out;
 }
 
 void register_builtin_compilers() {

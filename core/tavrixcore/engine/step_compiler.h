@@ -17,15 +17,19 @@ struct StepInput {
   const TableHandle& prev;
 };
 
-// A compiled step: one SELECT over `prev` producing __tvx_label, __tvx_pos (the new row order as 0..n-1)
-// and then the data columns; user values only as bound parameters. Rows may come in any physical order;
-// in_order = true promises they already come in __tvx_pos order (a projection or filter of `prev`, which
-// scans in its stored order, or a streaming row_number() OVER () over an ordered subquery), which spares
-// the runner a sort.
+// A compiled step: one SELECT over `prev` producing __tvx_label, __tvx_pos and then the data columns; user
+// values only as bound parameters. How the new row order is given:
+// - default: __tvx_pos holds the new positions 0..n-1, rows in any physical order (the runner sorts);
+// - in_order: rows already come in __tvx_pos order (a projection or filter that keeps `prev`'s
+//   positions, or positions from a streaming row_number() OVER ()), nothing more to do;
+// - renumber: rows come in the new order (the SQL may end with ORDER BY); the runner stages them and
+//   numbers them from their staged rowid, replacing the SQL's own __tvx_pos. Fastest for reorders and
+//   for filters (a parallel scan instead of a sort or a single-threaded window).
 struct CompiledStep {
   QString sql;
   QVariantList params;
   bool in_order = false;
+  bool renumber = false;
 };
 
 // Registry of step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a
@@ -44,8 +48,8 @@ class StepCompiler {
   static QString keep_order_pos();  // __tvx_pos renumbered in scan order: row_number() OVER () - 1
 };
 
-// Runs one step as CREATE TABLE <new> AS <compiled SQL> ORDER BY __tvx_pos. The previous table stays as it
-// was, so a failure changes nothing.
+// Runs one step into a new table (see CompiledStep for the order). The previous table stays as it was, so a
+// failure changes nothing.
 class StepRunner {
  public:
   static TableHandlePtr run(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);

@@ -1,7 +1,9 @@
 #include <QtTest>
 
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
-#include "tavrixcore/engine/lang/step_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
+#include "tavrixcore/engine/lang/user_sql_check.h"
 #include "tavrixcore/engine/table_handle.h"
 
 using namespace tavrixcore::engine;
@@ -12,6 +14,8 @@ class TestEngineGlue : public QObject {
   Q_OBJECT
  private slots:
   void step_chain_on_engine_connection();
+  void user_sql_must_be_one_select_data();
+  void user_sql_must_be_one_select();
 };
 
 void TestEngineGlue::step_chain_on_engine_connection() {
@@ -23,27 +27,82 @@ void TestEngineGlue::step_chain_on_engine_connection() {
   con.execute(R"(CREATE TABLE w_v1 AS SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, city, price FROM (VALUES
       (0, 'Paris', 1.5::DECIMAL(9,2)), (1, NULL, 2.0), (2, 'Rome', NULL), (3, 'Paris', 4.25)) v(i, city, price))");
   auto v1 = TableHandle::adopt(con, "w_v1");
-  const StepTable t1 = StepCompiler::table_of(*v1);
+  const StepTable t1 = StepQueries::table_of(*v1);
   QCOMPARE(t1.columns.size(), 2);
   QCOMPARE(t1.columns[0].lang_type(), LangType::Text);
   QCOMPARE(t1.columns[1].lang_type(), LangType::Decimal);
 
-  const CompiledSql filter = StepCompiler::run_filter(t1, "col[price] > 1.75 or col[city] == BLANK");
-  con.execute("CREATE TABLE w_v2 AS " + filter.sql, filter.params);
+  const CompiledSql filter = StepQueries::run_filter(t1, "col[price] > 1.75 or col[city] == BLANK");
+  QVERIFY(filter.renumber);  // rows in order, positions still the old ones
+  con.execute("CREATE TABLE stage AS " + filter.sql, filter.params);
+  con.execute(
+      "CREATE TABLE w_v2 AS SELECT __tvx_label, rowid::BIGINT AS __tvx_pos, * EXCLUDE (__tvx_label, __tvx_pos) "
+      "FROM stage");
   auto v2 = TableHandle::adopt(con, "w_v2");
   QCOMPARE(v2->row_count(), 2);
+  QCOMPARE(con.query_int("SELECT __tvx_label AS l FROM w_v2 WHERE __tvx_pos = 1"), 3);
 
-  const CompiledSql hot = StepCompiler::one_hot(StepCompiler::table_of(*v1), "city", "c", StepCompiler::probe_on(con));
+  const CompiledSql hot = StepQueries::one_hot(StepQueries::table_of(*v1), "city", "c", StepQueries::probe_on(con));
   con.execute("CREATE TABLE w_v3 AS " + hot.sql, hot.params);
   auto v3 = TableHandle::adopt(con, "w_v3");
   QCOMPARE(v3->column_names(), QStringList({"city", "price", "c_Paris", "c_Rome"}));
   QCOMPARE(con.query_int("SELECT sum(c_Paris) FROM w_v3"), 2);
 
   // probes bring nulls back as null texts
-  const auto rows = StepCompiler::probe_on(con)({"SELECT city FROM w_v1 ORDER BY __tvx_pos", {}});
+  const auto rows = StepQueries::probe_on(con)({"SELECT city FROM w_v1 ORDER BY __tvx_pos", {}});
   QCOMPARE(rows.size(), 4);
   QVERIFY(rows[1][0].isNull());
   QCOMPARE(rows[2][0], QString("Rome"));
+}
+
+void TestEngineGlue::user_sql_must_be_one_select_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("error");  // "" = accepted
+  QTest::newRow("select") << "SELECT * FROM data WHERE x > 1"
+                          << "";
+  QTest::newRow("trailing semicolon") << "SELECT x FROM data;"
+                                      << "";
+  QTest::newRow("with") << "WITH a AS (SELECT x FROM data) SELECT * FROM a"
+                        << "";
+  QTest::newRow("two selects") << "SELECT 1; SELECT 2"
+                               << "Only a single SELECT query is allowed";
+  QTest::newRow("select then drop") << "SELECT 1; DROP TABLE data"
+                                    << "Only a single SELECT query is allowed";
+  QTest::newRow("drop") << "DROP TABLE data"
+                        << "Only a single SELECT query is allowed";
+  QTest::newRow("insert") << "INSERT INTO data VALUES (1)"
+                          << "Only a single SELECT query is allowed";
+  QTest::newRow("copy") << "COPY data TO '/tmp/x.csv'"
+                        << "Only a single SELECT query is allowed";
+  QTest::newRow("attach") << "ATTACH '/tmp/x.db'"
+                          << "Only a single SELECT query is allowed";
+  QTest::newRow("set") << "SET threads = 1"
+                       << "Only a single SELECT query is allowed";
+  QTest::newRow("create as") << "CREATE TABLE y AS SELECT * FROM data"
+                             << "Only a single SELECT query is allowed";
+  QTest::newRow("comment only") << "-- nothing"
+                                << "Empty SQL query";
+  QTest::newRow("syntax") << "SELEC 1"
+                          << "syntax error";
+  QTest::newRow("unknown table") << "SELECT * FROM other"
+                                 << "other";
+}
+
+void TestEngineGlue::user_sql_must_be_one_select() {
+  QFETCH(QString, sql);
+  QFETCH(QString, error);
+  duckdb_database raw = nullptr;
+  QVERIFY(duckdb_open(nullptr, &raw) == DuckDBSuccess);
+  auto db = std::make_shared<Database>(raw, QString());
+  DbConnection con(db);
+  con.execute("CREATE TABLE data AS SELECT 1 AS x");
+  try {
+    UserSqlCheck::check_single_select(con, sql);
+    QVERIFY2(error.isEmpty(), "expected a refusal");
+  } catch (const tavrixcore::Error& e) {
+    QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+  }
+  QCOMPARE(con.query_int("SELECT count(*) FROM data"), 1);  // nothing ran
 }
 
 QTEST_GUILESS_MAIN(TestEngineGlue)

@@ -20,6 +20,7 @@ class TestFormulaLanguage : public QObject {
   void errors();
   void bad_format_fails_cleanly();
   void udf_calls_need_the_bridge();
+  void value_of_one_row();
   void now_is_local_wall_clock();
   void catalogue_records();
 
@@ -241,6 +242,17 @@ void TestFormulaLanguage::bad_format_fails_cleanly() {
   QCOMPARE(run("REPEAT('ab', 2) + PAD_LEFT('7', 3, '0')"),
            QString("abab007|abab007|abab007|abab007|abab007|abab007|abab007"));
   QCOMPARE(run("TO_DATE('x', '%Y')"), QString("NULL|NULL|NULL|NULL|NULL|NULL|NULL"));
+}
+
+void TestFormulaLanguage::value_of_one_row() {
+  auto at = [this](const QString& f, qint64 row) {
+    const CompiledSql q = FormulaCompiler::value_at(f, columns_, "t", row);
+    return db_.rows(q.sql, q.params).value(0).value(0);
+  };
+  QCOMPARE(at("col[qty] * 2", 1), QString("26"));
+  QCOMPARE(at("CUMSUM(col[qty])", 4), QString("18"));  // the window sees the rows before it
+  QCOMPARE(at("COL_SUM(col[qty]) - col[qty]", 0), QString("12"));
+  QCOMPARE(at("col[qty] * 2", 99), QString());  // no such row
 }
 
 void TestFormulaLanguage::udf_calls_need_the_bridge() {

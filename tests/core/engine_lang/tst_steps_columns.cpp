@@ -50,11 +50,11 @@ void TestStepsColumns::initTestCase() {
 }
 
 void TestStepsColumns::delete_columns() {
-  const StepResult r = runner_.run(StepCompiler::delete_columns(t_, {"name", "a]b"}));
+  const StepResult r = runner_.run(StepQueries::delete_columns(t_, {"name", "a]b"}));
   QCOMPARE(r.columns, QStringList({"id", "price", "qty", "flag", "day", "a", "My col"}));
   QCOMPARE(r.labels, QStringList({"0", "1", "2", "3", "4", "5", "6"}));
   try {
-    StepCompiler::delete_columns(t_, {"id", "nope"});
+    StepQueries::delete_columns(t_, {"id", "nope"});
     QFAIL("expected an error");
   } catch (const InvalidInputError& e) {
     QCOMPARE(e.message(), QString("Column 'nope' does not exist"));
@@ -84,8 +84,8 @@ void TestStepsColumns::rename_columns() {
   QList<QPair<QString, QString>> p;
   for (int i = 0; i + 1 < pairs.size(); i += 2) p.append({pairs[i], pairs[i + 1]});
   try {
-    const StepResult r = runner_.run(p.size() == 1 ? StepCompiler::rename_column(t_, p[0].first, p[0].second)
-                                                   : StepCompiler::rename_columns(t_, p));
+    const StepResult r = runner_.run(p.size() == 1 ? StepQueries::rename_column(t_, p[0].first, p[0].second)
+                                                   : StepQueries::rename_columns(t_, p));
     QCOMPARE(r.columns.join("|"), columns);
     QCOMPARE(r.rows.size(), 7);
   } catch (const InvalidInputError& e) {
@@ -200,7 +200,7 @@ void TestStepsColumns::change_column_type() {
   QFETCH(QString, sql_type);
   try {
     const StepResult r =
-        runner_.run(StepCompiler::change_column_type(runner_.table(table), column, type, runner_.probe()));
+        runner_.run(StepQueries::change_column_type(runner_.table(table), column, type, runner_.probe()));
     QCOMPARE(r.column(column, "|"), values);
     QCOMPARE(r.types[r.columns.indexOf(column)], sql_type);
   } catch (const InvalidInputError& e) {
@@ -262,7 +262,7 @@ void TestStepsColumns::update_values() {
   QFETCH(QVariant, new_value);
   QFETCH(QString, values);
   QFETCH(QString, sql_type);
-  const StepResult r = runner_.run(StepCompiler::update_values(t_, column, old_value, new_value));
+  const StepResult r = runner_.run(StepQueries::update_values(t_, column, old_value, new_value));
   QString got = r.column(column, "|");
   QCOMPARE(got, values);
   QCOMPARE(r.types[r.columns.indexOf(column)], sql_type);
@@ -288,7 +288,7 @@ void TestStepsColumns::split_column() {
   QFETCH(int, splits);
   QFETCH(QString, parts);
   const StepTable conv = runner_.table("conv");
-  const StepResult r = runner_.run(StepCompiler::split_column(conv, "s", split_using, splits, runner_.probe()));
+  const StepResult r = runner_.run(StepQueries::split_column(conv, "s", split_using, splits, runner_.probe()));
   QStringList got;
   for (int i = conv.columns.size(); i < r.columns.size(); ++i) got << r.columns[i] + "=" + r.column(r.columns[i], "|");
   QCOMPARE(got.join(" / "), parts);
@@ -296,18 +296,18 @@ void TestStepsColumns::split_column() {
 }
 
 void TestStepsColumns::one_hot() {
-  const StepResult r = runner_.run(StepCompiler::one_hot(t_, "name", "n", runner_.probe()));
+  const StepResult r = runner_.run(StepQueries::one_hot(t_, "name", "n", runner_.probe()));
   QCOMPARE(r.columns.mid(9), QStringList({"n_", "n_O'Brien", "n_Pa", "n_Paris", "n_Rome", "n_x'); DROP TABLE t; --"}));
   QCOMPARE(r.column("n_Paris", "|"), QString("1|0|0|0|0|0|0"));
   QCOMPARE(r.column("n_", "|"), QString("0|0|0|1|0|0|0"));  // empty text is a value; null is none
   QCOMPARE(r.types.last(), QString("UTINYINT"));
   QCOMPARE(r.column("name", "|").split("|").size(), 7);  // the source column stays
   // no prefix: names are the value texts, clashes get ".1", an empty text gets a name
-  const StepResult s = runner_.run(StepCompiler::one_hot(t_, "My col", "", runner_.probe()));
+  const StepResult s = runner_.run(StepQueries::one_hot(t_, "My col", "", runner_.probe()));
   QCOMPARE(s.columns.mid(9), QStringList({"(blank)", "x", "y", "z"}));
-  const StepResult b = runner_.run(StepCompiler::one_hot(t_, "flag", "flag", runner_.probe()));
+  const StepResult b = runner_.run(StepQueries::one_hot(t_, "flag", "flag", runner_.probe()));
   QCOMPARE(b.columns.mid(9), QStringList({"flag_False", "flag_True"}));
-  const StepResult a = runner_.run(StepCompiler::one_hot(t_, "a", "", runner_.probe()));
+  const StepResult a = runner_.run(StepQueries::one_hot(t_, "a", "", runner_.probe()));
   QCOMPARE(a.columns.mid(9), QStringList({"1", "2", "3", "4", "5", "6"}));
 }
 
@@ -315,46 +315,46 @@ void TestStepsColumns::one_hot_limits() {
   QCOMPARE(
       db_.exec("CREATE TABLE many AS SELECT range AS __tvx_label, range AS __tvx_pos, range AS v FROM range(1001)"),
       QString());
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::one_hot(runner_.table("many"), "v", "v", runner_.probe()));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::one_hot(runner_.table("many"), "v", "v", runner_.probe()));
   QCOMPARE(
       db_.exec("CREATE TABLE clash AS SELECT 0::BIGINT AS __tvx_label, 0::BIGINT AS __tvx_pos, 'a' AS v, 1 AS V_A"),
       QString());
-  const StepResult r = runner_.run(StepCompiler::one_hot(runner_.table("clash"), "v", "v", runner_.probe()));
+  const StepResult r = runner_.run(StepQueries::one_hot(runner_.table("clash"), "v", "v", runner_.probe()));
   QCOMPARE(r.columns, QStringList({"v", "V_A", "v_a.1"}));
   // a value that looks like a hidden column's name does not become one
   QCOMPARE(db_.exec("CREATE TABLE hidden AS SELECT 0::BIGINT AS __tvx_label, 0::BIGINT AS __tvx_pos, '__tvx_pos' AS v"),
            QString());
-  const StepResult h = runner_.run(StepCompiler::one_hot(runner_.table("hidden"), "v", "", runner_.probe()));
+  const StepResult h = runner_.run(StepQueries::one_hot(runner_.table("hidden"), "v", "", runner_.probe()));
   QCOMPARE(h.columns, QStringList({"v", "_tvx_pos"}));
 }
 
 void TestStepsColumns::categorical_map() {
-  const StepResult r = runner_.run(StepCompiler::categorical_map(t_, "qty", "category"));
+  const StepResult r = runner_.run(StepQueries::categorical_map(t_, "qty", "category"));
   QCOMPARE(r.column("qty_category", "|"), QString("4|5|-1|1|0|3|2"));
   QCOMPARE(r.types.last(), QString("BIGINT"));
-  const StepResult s = runner_.run(StepCompiler::categorical_map(t_, "price", "c"));  // NaN is missing
+  const StepResult s = runner_.run(StepQueries::categorical_map(t_, "price", "c"));  // NaN is missing
   QCOMPARE(s.column("price_c", "|"), QString("2|3|-1|-1|0|4|1"));
 }
 
 void TestStepsColumns::run_formula() {
-  StepResult r = runner_.run(StepCompiler::run_formula(t_, "double", "col[qty] * 2"));
+  StepResult r = runner_.run(StepQueries::run_formula(t_, "double", "col[qty] * 2"));
   QCOMPARE(r.columns.last(), QString("double"));
   QCOMPARE(r.column("double", "|"), QString("24|26|NULL|0|-14|10|2"));
-  r = runner_.run(StepCompiler::run_formula(t_, "qty", "CUMSUM(col[qty])"));  // replaces in place
+  r = runner_.run(StepQueries::run_formula(t_, "qty", "CUMSUM(col[qty])"));  // replaces in place
   QCOMPARE(r.columns.size(), t_.columns.size());
   QCOMPARE(r.column("qty", "|"), QString("12|25|NULL|25|18|23|24"));
-  r = runner_.run(StepCompiler::run_formula(t_, "note", "'x\\'); DROP TABLE t; --'"));
+  r = runner_.run(StepQueries::run_formula(t_, "note", "'x\\'); DROP TABLE t; --'"));
   QCOMPARE(r.column("note", "|").split("|").first(), QString("x'); DROP TABLE t; --"));
   QCOMPARE(db_.column_text("SELECT count(*) FROM t"), QString("7"));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::run_formula(t_, "", "1"));
-  QVERIFY_THROWS_EXCEPTION(FormulaError, StepCompiler::run_formula(t_, "x", ""));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::run_formula(t_, "", "1"));
+  QVERIFY_THROWS_EXCEPTION(FormulaError, StepQueries::run_formula(t_, "x", ""));
 }
 
 void TestStepsColumns::decode_sql_code() {
-  QCOMPARE(StepCompiler::decode_sql_code(QString::fromLatin1(QByteArray("SELECT * FROM t").toBase64())),
+  QCOMPARE(StepQueries::decode_sql_code(QString::fromLatin1(QByteArray("SELECT * FROM t").toBase64())),
            QString("SELECT * FROM t"));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::decode_sql_code("SELECT * FROM t"));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::decode_sql_code(""));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::decode_sql_code("SELECT * FROM t"));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::decode_sql_code(""));
 }
 
 QTEST_GUILESS_MAIN(TestStepsColumns)

@@ -28,6 +28,7 @@ class TestStepsRows : public QObject {
   void join_data();
   void join();
   void quick_pivot_codes();
+  void empty_tables();
 
  private:
   DuckTestDb db_;
@@ -86,23 +87,24 @@ void TestStepsRows::sort() {
   QFETCH(QStringList, columns);
   QFETCH(QVariantList, ascending);
   QFETCH(QString, labels);
-  const StepResult r = runner_.run(StepCompiler::sort(t_, columns, ascending));
+  const StepResult r = runner_.run(StepQueries::sort(t_, columns, ascending));
   QCOMPARE(r.labels.join(","), labels);
   QCOMPARE(r.column("id"), labels);  // rows travel with their labels
 }
 
 void TestStepsRows::run_filter() {
-  StepResult r = runner_.run(StepCompiler::run_filter(t_, "col[qty] > 0 and col[name] != 'Rome'"));
+  StepResult r = runner_.run(StepQueries::run_filter(t_, "col[qty] > 0 and col[name] != 'Rome'"));
   QCOMPARE(r.labels.join(","), QString("0,5,6"));
   // labels survive a sort followed by a filter (positions renumbered each time)
-  QCOMPARE(db_.exec("CREATE TABLE sorted AS " + StepCompiler::sort(t_, {"qty"}, {false}).sql), QString());
-  r = runner_.run(StepCompiler::run_filter(runner_.table("sorted"), "col[qty] < 13"));
+  runner_.run(StepQueries::sort(t_, {"qty"}, {false}));
+  QCOMPARE(db_.exec("CREATE TABLE sorted AS SELECT * FROM out"), QString());
+  r = runner_.run(StepQueries::run_filter(runner_.table("sorted"), "col[qty] < 13"));
   QCOMPARE(r.labels.join(","), QString("0,5,6,3,4"));
-  r = runner_.run(StepCompiler::run_filter(t_, "col[qty] > 1000"));
+  r = runner_.run(StepQueries::run_filter(t_, "col[qty] > 1000"));
   QCOMPARE(r.rows.size(), 0);
   QCOMPARE(r.columns.size(), t_.columns.size());
   try {
-    StepCompiler::run_filter(t_, "  ");
+    StepQueries::run_filter(t_, "  ");
     QFAIL("expected an error");
   } catch (const FilterError& e) {
     QCOMPARE(e.message(), QString("Empty filter expression"));
@@ -147,7 +149,7 @@ void TestStepsRows::group_by() {
   QFETCH(QString, types);
   QList<QPair<QString, QStringList>> map;
   for (const QString& part : aggs.split(";")) map.append({part.section(':', 0, 0), part.section(':', 1).split(",")});
-  const StepResult r = runner_.run(StepCompiler::group_by(runner_.table("g"), keys, map));
+  const StepResult r = runner_.run(StepQueries::group_by(runner_.table("g"), keys, map));
   QStringList rows;
   for (const auto& row : r.rows) rows << row.join(",");
   QCOMPARE(rows.join("|"), result);
@@ -163,13 +165,23 @@ void TestStepsRows::group_by() {
 
 void TestStepsRows::group_by_errors() {
   const StepTable g = runner_.table("g");
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::group_by(g, {}, {{"v", {"sum"}}}));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::group_by(g, {"k"}, {}));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::group_by(g, {"k"}, {{"k", {"mean"}}}));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::group_by(g, {"k"}, {{"v", {"average"}}}));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::group_by(g, {"nope"}, {{"v", {"sum"}}}));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {}, {{"v", {"sum"}}}));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {"k"}, {}));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {"k"}, {{"k", {"mean"}}}));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {"k"}, {{"v", {"average"}}}));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {"nope"}, {{"v", {"sum"}}}));
+  // an integer sum that does not fit BIGINT becomes DOUBLE rather than failing
+  QCOMPARE(db_.exec("CREATE TABLE big AS SELECT range AS __tvx_label, range AS __tvx_pos, range % 2 AS k, "
+                    "9000000000000000000 AS v FROM range(4)"),
+           QString());
+  const StepResult wide =
+      runner_.run(StepQueries::group_by(runner_.table("big"), {"k"}, {{"v", {"sum", "count"}}}, runner_.probe()));
+  QCOMPARE(wide.types, QStringList({"BIGINT", "DOUBLE", "BIGINT"}));
+  QCOMPARE(wide.column("v_sum", "|"), QString("1.8e+19|1.8e+19"));
+  const StepResult narrow = runner_.run(StepQueries::group_by(g, {"k"}, {{"v", {"sum"}}}, runner_.probe()));
+  QCOMPARE(narrow.types.last(), QString("BIGINT"));
   // text columns take min, max and count
-  const StepResult r = runner_.run(StepCompiler::group_by(g, {"b"}, {{"k", {"min", "max", "count"}}}));
+  const StepResult r = runner_.run(StepQueries::group_by(g, {"b"}, {{"k", {"min", "max", "count"}}}));
   QCOMPARE(r.column("k_max", "|"), QString("b|b"));
 }
 
@@ -278,7 +290,7 @@ void TestStepsRows::time_sample() {
   QFETCH(QString, freq);
   QFETCH(QString, result);
   const StepResult r =
-      runner_.run(StepCompiler::time_sample(runner_.table("ts"), date_col, "v", agg, freq, runner_.probe()));
+      runner_.run(StepQueries::time_sample(runner_.table("ts"), date_col, "v", agg, freq, runner_.probe()));
   QCOMPARE(r.columns, QStringList({date_col, "v"}));
   QCOMPARE(r.types.first(), QString("TIMESTAMP"));
   QStringList rows;
@@ -296,19 +308,19 @@ void TestStepsRows::time_sample() {
 
 void TestStepsRows::time_sample_errors() {
   const StepTable ts = runner_.table("ts");
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::time_sample(ts, "d", "v", "sum", "X", runner_.probe()));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::time_sample(ts, "d", "v", "sum", "0D", runner_.probe()));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::time_sample(ts, "v", "d", "sum", "D", runner_.probe()));
-  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepCompiler::time_sample(ts, "d", "v", "avg", "D", runner_.probe()));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::time_sample(ts, "d", "v", "sum", "X", runner_.probe()));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::time_sample(ts, "d", "v", "sum", "0D", runner_.probe()));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::time_sample(ts, "v", "d", "sum", "D", runner_.probe()));
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::time_sample(ts, "d", "v", "avg", "D", runner_.probe()));
   try {
-    StepCompiler::time_sample(ts, "d", "v", "sum", "fortnight", runner_.probe());
+    StepQueries::time_sample(ts, "d", "v", "sum", "fortnight", runner_.probe());
     QFAIL("expected an error");
   } catch (const InvalidInputError& e) {
     QCOMPARE(e.message(), QString("Unknown time frequency 'fortnight'"));
   }
   // a nanosecond grid over days is refused rather than filling memory
   try {
-    runner_.run(StepCompiler::time_sample(ts, "d", "v", "sum", "N", runner_.probe()));
+    runner_.run(StepQueries::time_sample(ts, "d", "v", "sum", "N", runner_.probe()));
     QFAIL("expected an error");
   } catch (const std::runtime_error& e) {
     QVERIFY2(QString(e.what()).contains("more than 10,000,000 time buckets"), e.what());
@@ -357,10 +369,12 @@ void TestStepsRows::handle_missing_data() {
                                << "day=2024-01-01 00:00:00|2024-01-02 10:00:00|2000-01-01 00:00:00|2024-02-01 00:00:00|"
                                   "2023-12-31 23:59:59|2024-01-01 00:00:00|2024-03-01 00:00:00"
                                << "TIMESTAMP";
-  QTest::newRow("custom all skips misfits") << "custom" << QStringList{} << QVariant("0")
-                                            << "flag=true|false|false|true|"
-                                               "false|true|false"
-                                            << "BOOLEAN";
+  QTest::newRow("custom for all columns must fit each")
+      << "custom" << QStringList{} << QVariant("0") << "ERR:does not fit column 'day'"
+      << "";
+  QTest::newRow("custom bool") << "custom" << QStringList{"flag"} << QVariant("yes")
+                               << "flag=true|false|true|true|false|true|false"
+                               << "BOOLEAN";
   QTest::newRow("unknown technique") << "median" << QStringList{} << none << "ERR:Unknown technique"
                                      << "";
 }
@@ -372,7 +386,7 @@ void TestStepsRows::handle_missing() {
   QFETCH(QString, check);
   QFETCH(QString, sql_type);
   try {
-    const StepResult r = runner_.run(StepCompiler::handle_missing(t_, technique, columns, custom, runner_.probe()));
+    const StepResult r = runner_.run(StepQueries::handle_missing(t_, technique, columns, custom, runner_.probe()));
     QVERIFY2(!check.startsWith("ERR:"), "expected an error");
     const QString what = check.section('=', 0, 0);
     const QString expected = check.section('=', 1);
@@ -442,7 +456,7 @@ void TestStepsRows::join() {
   QFETCH(QString, check);
   try {
     const StepResult r =
-        runner_.run(StepCompiler::join(t_, runner_.table("r"), left_key, right_key, technique, "_right", true));
+        runner_.run(StepQueries::join(t_, runner_.table("r"), left_key, right_key, technique, "_right", true));
     QVERIFY2(!check.startsWith("ERR:"), "expected an error");
     QCOMPARE(r.columns.join("|"), columns + "|_merge");
     const QString what = check.section('=', 0, 0);
@@ -471,6 +485,26 @@ void TestStepsRows::quick_pivot_codes() {
   } catch (const InvalidInputError& e) {
     QCOMPARE(e.message(), QString("Unknown Aggregation function for quick pivot: Mode"));
   }
+}
+
+void TestStepsRows::empty_tables() {
+  QCOMPARE(db_.exec("CREATE TABLE e AS SELECT * FROM t WHERE false"), QString());
+  const StepTable e = runner_.table("e");
+  const ProbeFn p = runner_.probe();
+  const QList<CompiledSql> steps = {StepQueries::run_filter(e, "col[qty] > 1"),
+                                    StepQueries::sort(e, {"qty", "name"}, {true, false}),
+                                    StepQueries::group_by(e, {"name"}, {{"qty", {"sum", "mad"}}}, p),
+                                    StepQueries::time_sample(e, "day", "qty", "sum", "D", p),
+                                    StepQueries::one_hot(e, "name", "n", p),
+                                    StepQueries::split_column(e, "name", ",", -1, p),
+                                    StepQueries::categorical_map(e, "name", "c"),
+                                    StepQueries::handle_missing(e, "average", {"qty"}, {}, p),
+                                    StepQueries::change_column_type(e, "name", "Date Time", p),
+                                    StepQueries::run_formula(e, "z", "CUMSUM(col[qty])"),
+                                    StepQueries::join(e, runner_.table("r"), "id", "id", "outer", "_right", true)};
+  for (const CompiledSql& q : steps)
+    QVERIFY2(runner_.run(q).rows.isEmpty() || q.sql.contains("FULL OUTER"), qPrintable(q.sql));
+  QCOMPARE(runner_.run(StepQueries::handle_missing(e, "average", {"qty"}, {}, p)).types[3], QString("BIGINT"));
 }
 
 QTEST_GUILESS_MAIN(TestStepsRows)

@@ -172,6 +172,27 @@ class TestWorksheetManager : public QObject {
     QCOMPARE(wsm->ws()->activity_log_list()[2].activity_state, ActivityState::ERROR);
   }
 
+  void large_sort_keeps_order_and_labels() {
+    QByteArray text = "id,k\n";
+    for (qint64 i = 0; i < 300000; ++i)
+      text += QByteArray::number(i) + ',' + QByteArray::number((i * 7919) % 1009) + '\n';
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(write_csv(dir_, "big.csv", text))).success);
+    QVERIFY(wsm->run_step_list({sort({"k"}, {false})}, false).first().success);
+    auto& con = engine::Engine::instance().thread_connection();
+    const QString t = wsm->current_table()->quoted_name();
+    // Positions are 0..n-1, keys descend, ties keep source order, and every label is its row's source id.
+    QCOMPARE(
+        con.query_int(
+            QStringLiteral(
+                "SELECT count(*) FROM (SELECT __tvx_pos, row_number() OVER (ORDER BY __tvx_pos) - 1 AS r, "
+                "lag(k) OVER (ORDER BY __tvx_pos) AS pk, lag(id) OVER (ORDER BY __tvx_pos) AS pid, k, id, "
+                "__tvx_label FROM %1) WHERE __tvx_pos <> r OR pk < k OR (pk = k AND pid > id) OR __tvx_label <> id")
+                .arg(t)),
+        0);
+    QCOMPARE(wsm->ws()->df()->row_count(), 300000);
+  }
+
   void reset_steps_replays_from_the_load() {
     auto wsm = loaded();
     QVERIFY(wsm->run_step_list({delete_columns({"city"})}, false).first().success);

@@ -61,11 +61,20 @@ QString ExprCompiler::as_predicate(const CompiledExpr& e, int pos) const {
 
 QString ExprCompiler::predicate(const ExprNodePtr& node) { return as_predicate(compile(node), node->pos); }
 
+QString ExprCompiler::where_predicate(const ExprNodePtr& node) {
+  where_ctx_ = true;
+  const CompiledExpr e = compile(node);
+  where_ctx_ = false;
+  return e.type == LangType::Boolean ? e.sql : as_predicate(e, node->pos);
+}
+
 QString ExprCompiler::text_form(const CompiledExpr& e) const { return text_form_sql(e.sql, e.type); }
 
 QString ExprCompiler::missing_test(const CompiledExpr& e) const { return missing_sql(e.sql, e.type); }
 
 CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
+  const bool where = where_ctx_;
+  where_ctx_ = false;
   CompiledExpr out;
   switch (n->kind) {
     case Kind::Number: {
@@ -118,22 +127,28 @@ CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
     }
     case Kind::And:
     case Kind::Or: {
+      // null AND/OR behave as false does when the result only decides whether a row stays
+      where_ctx_ = where;
       const CompiledExpr l = compile(n->kids[0]);
+      where_ctx_ = where;
       const CompiledExpr r = compile(n->kids[1]);
+      where_ctx_ = false;
+      auto side = [&](const CompiledExpr& e, int pos) {
+        return where && e.type == LangType::Boolean ? e.sql : as_predicate(e, pos);
+      };
       out.sql = QStringLiteral("(%1 %2 %3)")
-                    .arg(as_predicate(l, n->kids[0]->pos), n->kind == Kind::And ? "AND" : "OR",
-                         as_predicate(r, n->kids[1]->pos));
+                    .arg(side(l, n->kids[0]->pos), n->kind == Kind::And ? "AND" : "OR", side(r, n->kids[1]->pos));
       out.type = LangType::Boolean;
-      out.nonnull = true;
+      out.nonnull = !where || (l.nonnull && r.nonnull);
       out.has_window = l.has_window || r.has_window;
       return out;
     }
     case Kind::Arith:
       return arith(n->text, compile(n->kids[0]), compile(n->kids[1]), n->pos);
     case Kind::Compare:
-      return _compare(n);
+      return _compare(n, where);
     case Kind::Method:
-      return _method(n);
+      return _method(n, where);
     case Kind::Call:
       return _call(n);
     case Kind::Placeholder:
@@ -289,7 +304,7 @@ CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr
   }
 }
 
-CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, CompiledExpr r, int pos) {
+CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, CompiledExpr r, int pos, bool where) {
   auto describe = [](const CompiledExpr& e) {
     return e.column.isEmpty() ? to_string(e.type) : QStringLiteral("%1 column '%2'").arg(to_string(e.type), e.column);
   };
@@ -324,19 +339,24 @@ CompiledExpr ExprCompiler::compare_values(const QString& op, CompiledExpr l, Com
   }
   static const QHash<QString, QString> sql_op = {{"==", "="},  {"!=", "<>"}, {"<", "<"},
                                                  {"<=", "<="}, {">", ">"},   {">=", ">="}};
-  if (op == "!=")
+  if (op == "!=") {
     out.sql = QStringLiteral("coalesce((%1 <> %2), true)").arg(a, b);
-  else
+  } else if (where) {
+    out.sql = QStringLiteral("(%1 %2 %3)").arg(a, sql_op.value(op), b);
+    out.nonnull = false;
+  } else {
     out.sql = QStringLiteral("coalesce((%1 %2 %3), false)").arg(a, sql_op.value(op), b);
+  }
   return out;
 }
 
-CompiledExpr ExprCompiler::_compare(const ExprNodePtr& n) {
-  if (n->kids[1]->kind == Kind::List) return _compare_list(n);
-  return compare_nodes(n->text, n->kids[0], n->kids[1], n->pos);
+CompiledExpr ExprCompiler::_compare(const ExprNodePtr& n, bool where) {
+  if (n->kids[1]->kind == Kind::List) return _compare_list(n, where);
+  return compare_nodes(n->text, n->kids[0], n->kids[1], n->pos, where);
 }
 
-CompiledExpr ExprCompiler::compare_nodes(const QString& op, const ExprNodePtr& ln, const ExprNodePtr& rn, int pos) {
+CompiledExpr ExprCompiler::compare_nodes(const QString& op, const ExprNodePtr& ln, const ExprNodePtr& rn, int pos,
+                                         bool where) {
   CompiledExpr l, r;
   if (ln->kind == Kind::String && rn->kind != Kind::String) {
     r = compile(rn);
@@ -348,10 +368,10 @@ CompiledExpr ExprCompiler::compare_nodes(const QString& op, const ExprNodePtr& l
     l = compile(ln);
     r = compile(rn);
   }
-  return compare_values(op, l, r, pos);
+  return compare_values(op, l, r, pos, where);
 }
 
-CompiledExpr ExprCompiler::_compare_list(const ExprNodePtr& n) {
+CompiledExpr ExprCompiler::_compare_list(const ExprNodePtr& n, bool where) {
   const QString& op = n->text;
   if (op != "==" && op != "!=")
     fail("TypeError", QStringLiteral("A list can only follow == or != (at %1)").arg(n->pos), n->pos);
@@ -365,7 +385,7 @@ CompiledExpr ExprCompiler::_compare_list(const ExprNodePtr& n) {
     }
     const CompiledExpr item = k->kind == Kind::String ? _literal_for(k, l) : compile(k);
     // reuse the pairwise rules for the type check and the widening casts
-    const CompiledExpr eq = compare_values("==", l, item, k->pos);
+    const CompiledExpr eq = compare_values("==", l, item, k->pos, where && op == "==");
     terms << eq.sql;
   }
   CompiledExpr out;
@@ -377,10 +397,11 @@ CompiledExpr ExprCompiler::_compare_list(const ExprNodePtr& n) {
   if (has_blank) any << missing_test(l);
   const QString eq = any.isEmpty() ? QStringLiteral("false") : QStringLiteral("(%1)").arg(any.join(" OR "));
   out.sql = op == "==" ? eq : QStringLiteral("(NOT %1)").arg(eq);
+  out.nonnull = !(where && op == "==");
   return out;
 }
 
-CompiledExpr ExprCompiler::_method(const ExprNodePtr& n) {
+CompiledExpr ExprCompiler::_method(const ExprNodePtr& n, bool where) {
   const CompiledExpr l = compile(n->kids[0]);
   const ExprNodePtr& an = n->kids[1];
   const CompiledExpr arg = compile(an);
@@ -392,7 +413,11 @@ CompiledExpr ExprCompiler::_method(const ExprNodePtr& n) {
   out.type = LangType::Boolean;
   out.nonnull = true;
   out.has_window = l.has_window || arg.has_window;
-  out.sql = QStringLiteral("coalesce(%1(%2, %3), false)").arg(fn.value(n->text), text_form(l), text_form(arg));
+  out.sql = QStringLiteral("%1(%2, %3)").arg(fn.value(n->text), text_form(l), text_form(arg));
+  if (where)
+    out.nonnull = false;
+  else
+    out.sql = QStringLiteral("coalesce(%1, false)").arg(out.sql);
   return out;
 }
 

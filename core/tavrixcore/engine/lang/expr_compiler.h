@@ -21,6 +21,9 @@ class ExprCompiler {
   CompiledExpr compile(const ExprNodePtr& node);
   // A never-null BOOLEAN: null conditions count as false.
   QString predicate(const ExprNodePtr& node);
+  // The same for a WHERE clause, where null and false both drop the row: conditions outside any "not"
+  // stay uncoalesced, so that DuckDB can push them into the scan.
+  QString where_predicate(const ExprNodePtr& node);
   QString as_predicate(const CompiledExpr& e, int pos) const;
 
   // Helpers shared with the function catalogue.
@@ -28,9 +31,11 @@ class ExprCompiler {
   QString bind(const QVariant& value, const QString& sql_type) { return params_.add(value, sql_type); }
   QString text_form(const CompiledExpr& e) const;     // the value's text form (True/False, 3.0, ...)
   QString missing_test(const CompiledExpr& e) const;  // null, NaN (already null) and '' for text
-  CompiledExpr compare_values(const QString& op, CompiledExpr l, CompiledExpr r, int pos);
+  // `where`: the result may be null where it would be false (see where_predicate).
+  CompiledExpr compare_values(const QString& op, CompiledExpr l, CompiledExpr r, int pos, bool where = false);
   // Compiles "left op right" from syntax nodes, so that a quoted text takes the other side's type.
-  CompiledExpr compare_nodes(const QString& op, const ExprNodePtr& left, const ExprNodePtr& right, int pos);
+  CompiledExpr compare_nodes(const QString& op, const ExprNodePtr& left, const ExprNodePtr& right, int pos,
+                             bool where = false);
   // Arithmetic on compiled operands (+ - * / // % **).
   CompiledExpr arith(const QString& op, const CompiledExpr& l, const CompiledExpr& r, int pos);
   QString window_order() const { return QStringLiteral("ORDER BY \"__tvx_pos\""); }
@@ -38,9 +43,9 @@ class ExprCompiler {
 
  private:
   CompiledExpr _column(const ExprNodePtr& n);
-  CompiledExpr _compare(const ExprNodePtr& n);
-  CompiledExpr _compare_list(const ExprNodePtr& n);
-  CompiledExpr _method(const ExprNodePtr& n);
+  CompiledExpr _compare(const ExprNodePtr& n, bool where);
+  CompiledExpr _compare_list(const ExprNodePtr& n, bool where);
+  CompiledExpr _method(const ExprNodePtr& n, bool where);
   CompiledExpr _call(const ExprNodePtr& n);
   CompiledExpr _literal_for(const ExprNodePtr& text_node, const CompiledExpr& other);
   QString _numeric_operand(const CompiledExpr& e, const QString& op, int pos) const;
@@ -48,6 +53,7 @@ class ExprCompiler {
   Mode mode_;
   ColumnMetaList columns_;
   SqlParams& params_;
+  bool where_ctx_ = false;  // the node compiled next sits directly in a WHERE context
 };
 
 }  // namespace tavrixcore::engine::lang

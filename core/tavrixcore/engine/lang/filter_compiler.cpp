@@ -8,7 +8,7 @@ namespace tavrixcore::engine::lang {
 QString FilterCompiler::compile(const QString& expression, const ColumnMetaList& columns, SqlParams& params) {
   if (expression.trimmed().isEmpty()) throw FilterError("SyntaxError", QStringLiteral("Empty filter expression"), 0);
   ExprCompiler c(ExprCompiler::Mode::Filter, columns, params);
-  return c.predicate(c.parse(expression));
+  return c.where_predicate(c.parse(expression));
 }
 
 CompiledSql FilterCompiler::compile(const QString& expression, const ColumnMetaList& columns) {

@@ -2,6 +2,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/lang/expr_compiler.h"
+#include "tavrixcore/engine/lang/sql_text.h"
 
 namespace tavrixcore::engine::lang {
 
@@ -15,6 +16,19 @@ CompiledSql FormulaCompiler::compile(const QString& formula, const ColumnMetaLis
   SqlParams params;
   const CompiledExpr e = compile(formula, columns, params);
   return params.finish(e.sql);
+}
+
+CompiledSql FormulaCompiler::value_at(const QString& formula, const ColumnMetaList& columns, const QString& table,
+                                      qint64 row) {
+  SqlParams params;
+  const CompiledExpr e = compile(formula, columns, params);
+  const QString at = params.add(QVariant::fromValue<qint64>(row), "BIGINT");
+  if (!e.has_window)
+    return params.finish(
+        QStringLiteral("SELECT %1 AS value FROM %2 WHERE \"__tvx_pos\" = %3").arg(e.sql, qid(table), at));
+  return params.finish(
+      QStringLiteral("SELECT value FROM (SELECT \"__tvx_pos\", %1 AS value FROM %2) WHERE \"__tvx_pos\" = %3")
+          .arg(e.sql, qid(table), at));
 }
 
 }  // namespace tavrixcore::engine::lang

@@ -12,6 +12,9 @@ class FormulaCompiler {
  public:
   static CompiledExpr compile(const QString& formula, const ColumnMetaList& columns, SqlParams& params);
   static CompiledSql compile(const QString& formula, const ColumnMetaList& columns);
+  // One row's value (position `row`, 0-based) from the worksheet table `table`: row-wise formulas read
+  // only that row; column functions see the whole column first.
+  static CompiledSql value_at(const QString& formula, const ColumnMetaList& columns, const QString& table, qint64 row);
 };
 
 }  // namespace tavrixcore::engine::lang

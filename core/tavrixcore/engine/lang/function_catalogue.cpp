@@ -23,9 +23,9 @@ using Build = std::function<CompiledExpr(ExprCompiler&, const Args&, int)>;
 
 const QString N = QStringLiteral("Integer, Decimal");
 
-FuncParam P(const QString& spec, const QString& types, const QString& description) {
+FuncParam P(const QString& notation, const QString& types, const QString& description) {
   FuncParam p;
-  QString name = spec;
+  QString name = notation;
   if (name.startsWith('*')) {
     p.repeatable = true;
     name = name.mid(1);

@@ -9,9 +9,14 @@ namespace tavrixcore::engine::lang {
 struct CompiledSql {
   QString sql;
   QVariantList params;
+  // For a step's SELECT: false = __tvx_pos already holds 0..n-1 and rows come in that order; true = rows
+  // come in their new order (the SQL ends with ORDER BY) but __tvx_pos still holds the previous positions,
+  // so the writer numbers them 0..n-1 from their stored order (a staging table's rowid). Cheaper than a
+  // window over a sort for filters and sorts.
+  bool renumber = false;
 };
 
-// Collects bound values while SQL text is built. Placeholders are numbered, so a piece of text that
+// Collects bound values while SQL text is built. Placeholders are numbered, so a fragment of text that
 // holds one may be repeated freely.
 class SqlParams {
  public:

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "tavrixcore/engine/lang/step_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/steps/step.h"
 
 namespace tavrixcore::engine::lang {
 
-// Compiles a recorded step into the SELECT of the next table version (see StepCompiler). Step types
+// Compiles a recorded step into the SELECT of the next table version (see StepQueries). Step types
 // that do not run as one query here (LOAD, SAVE, RUN_CODE, RUN_SQL, RUN_SNIPPET, worker-only and model
 // steps) throw NotSupportedError; JOIN needs the right data as a table (right_table).
 class StepSql {

@@ -22,7 +22,16 @@ tavrixcore::engine::lang::ProbeFn StepRunner::probe() {
 }
 
 StepResult StepRunner::run(const tavrixcore::engine::lang::CompiledSql& q) {
-  const QString err = db_.exec("CREATE OR REPLACE TABLE out AS " + q.sql, q.params);
+  QString err;
+  if (q.renumber) {  // as the engine does: stage in order, then number from the stored order
+    err = db_.exec("CREATE OR REPLACE TABLE out_stage AS " + q.sql, q.params);
+    if (err.isEmpty())
+      err = db_.exec(
+          "CREATE OR REPLACE TABLE out AS SELECT __tvx_label, rowid::BIGINT AS __tvx_pos, * EXCLUDE "
+          "(__tvx_label, __tvx_pos) FROM out_stage ORDER BY rowid");
+  } else {
+    err = db_.exec("CREATE OR REPLACE TABLE out AS " + q.sql, q.params);
+  }
   if (!err.isEmpty()) throw std::runtime_error(err.toStdString());
   StepResult r;
   const auto cols = db_.table_columns("out");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "duck_test_db.h"
-#include "tavrixcore/engine/lang/step_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 
 // Writes a compiled step's SELECT as table "out" (as the engine writes a version) and reads it back.
 struct StepResult {

@@ -28,10 +28,11 @@ struct StepTable {
 // a null cell comes back as a null QString.
 using ProbeFn = std::function<QList<QStringList>(const CompiledSql& query)>;
 
-// Step compilers: each returns one SELECT that yields __tvx_label, __tvx_pos (0..n-1, in order) and the
-// output columns, ordered by __tvx_pos, for the engine to write as the next table version. Bad
+// Step compilers: each returns one SELECT that yields __tvx_label, __tvx_pos and the output columns in the
+// new row order, for the engine to write as the next table version; CompiledSql::renumber says whether
+// __tvx_pos still needs renumbering (filters, sorts, deleted rows) or already holds 0..n-1. Bad
 // parameters throw InvalidInputError (FilterError/FormulaError for expressions) naming the step and column.
-class StepCompiler {
+class StepQueries {
  public:
   inline static const int MAX_NEW_COLUMNS = 1000;
 
@@ -52,8 +53,9 @@ class StepCompiler {
                                    const QVariant& new_value);
   static CompiledSql split_column(const StepTable& in, const QString& column, const QString& split_using,
                                   int number_of_splits, const ProbeFn& probe);
+  // With a probe, integer sums and products that overflow BIGINT become DOUBLE columns.
   static CompiledSql group_by(const StepTable& in, const QStringList& keys,
-                              const QList<QPair<QString, QStringList>>& aggregations);
+                              const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe = {});
   static CompiledSql time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
                                  const QString& agg_method, const QString& frequency, const ProbeFn& probe);
   static CompiledSql one_hot(const StepTable& in, const QString& column, const QString& prefix, const ProbeFn& probe);

@@ -1,4 +1,4 @@
-#include "tavrixcore/engine/lang/step_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -43,9 +43,15 @@ QString keep_rows(const StepTable& in, const QStringList& select_list, const QSt
   const QString list = select_list.isEmpty() ? QString() : QStringLiteral(", ") + select_list.join(", ");
   if (where.isEmpty() && order.isEmpty())
     return QStringLiteral("SELECT %1, %2%3 FROM %4 ORDER BY %2").arg(LABEL, POS, list, qid(in.name));
+  // rows in their new order with their old positions: the result is marked renumber
   const QString by = order.isEmpty() ? POS : order;
-  return QStringLiteral("SELECT %1, CAST(row_number() OVER (ORDER BY %2) - 1 AS BIGINT) AS %3%4 FROM %5%6 ORDER BY 2")
-      .arg(LABEL, by, POS, list, qid(in.name), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+  return QStringLiteral("SELECT %1, %2%3 FROM %4%5 ORDER BY %6")
+      .arg(LABEL, POS, list, qid(in.name), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, by);
+}
+
+CompiledSql renumbered(CompiledSql q) {
+  q.renumber = true;
+  return q;
 }
 
 // New rows numbered 0..n-1: `inner` yields the output columns and a leading "__ord" column giving the order.
@@ -87,6 +93,11 @@ QString probe_one(const ProbeFn& probe, const CompiledSql& q) {
   return rows.isEmpty() || rows.first().isEmpty() ? QString() : rows.first().first();
 }
 
+QStringList probe_one_row(const ProbeFn& probe, const CompiledSql& q) {
+  const auto rows = probe(q);
+  return rows.isEmpty() ? QStringList() : rows.first();
+}
+
 std::optional<bool> bool_text(const QString& text) {
   const QString t = text.trimmed().toLower();
   if (t == "true" || t == "yes" || t == "t" || t == "y" || t == "1") return true;
@@ -124,9 +135,9 @@ QString lang_type_sql(LangType t) {
 
 }  // namespace
 
-StepTable StepCompiler::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
+StepTable StepQueries::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
 
-ProbeFn StepCompiler::probe_on(DbConnection& connection) {
+ProbeFn StepQueries::probe_on(DbConnection& connection) {
   return [&connection](const CompiledSql& q) {
     QueryResult result = connection.query(q.sql, q.params);
     const int columns = result.column_count();
@@ -157,7 +168,7 @@ ProbeFn StepCompiler::probe_on(DbConnection& connection) {
   };
 }
 
-QString StepCompiler::decode_sql_code(const QString& code_block) {
+QString StepQueries::decode_sql_code(const QString& code_block) {
   const QByteArray raw = code_block.trimmed().toLatin1();
   auto decoded = QByteArray::fromBase64Encoding(raw, QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || raw.isEmpty()) bad(QStringLiteral("The SQL of the step is not valid Base64 text"));
@@ -166,7 +177,7 @@ QString StepCompiler::decode_sql_code(const QString& code_block) {
   return text;
 }
 
-CompiledSql StepCompiler::delete_columns(const StepTable& in, const QStringList& columns) {
+CompiledSql StepQueries::delete_columns(const StepTable& in, const QStringList& columns) {
   if (columns.isEmpty()) bad(QStringLiteral("Delete columns: no column given"));
   for (const auto& c : columns) need(in, c);
   QStringList keep;
@@ -175,7 +186,7 @@ CompiledSql StepCompiler::delete_columns(const StepTable& in, const QStringList&
   return {keep_rows(in, keep), {}};
 }
 
-CompiledSql StepCompiler::sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending) {
+CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending) {
   if (!ascending.isEmpty() && ascending.size() != columns.size())
     bad(QStringLiteral("Sort: %1 columns but %2 directions").arg(columns.size()).arg(ascending.size()));
   if (columns.isEmpty()) return {keep_rows(in, quoted_columns(in)), {}};
@@ -186,20 +197,20 @@ CompiledSql StepCompiler::sort(const StepTable& in, const QStringList& columns, 
     order << QStringLiteral("%1 %2 NULLS LAST").arg(value_sql(c), asc ? "ASC" : "DESC");
   }
   order << POS;  // stable
-  return {keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}};
+  return renumbered({keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}});
 }
 
-CompiledSql StepCompiler::run_filter(const StepTable& in, const QString& expression) {
+CompiledSql StepQueries::run_filter(const StepTable& in, const QString& expression) {
   SqlParams params;
   const QString where = FilterCompiler::compile(expression, in.columns, params);
-  return params.finish(keep_rows(in, quoted_columns(in), where));
+  return renumbered(params.finish(keep_rows(in, quoted_columns(in), where)));
 }
 
-CompiledSql StepCompiler::rename_column(const StepTable& in, const QString& from, const QString& to) {
+CompiledSql StepQueries::rename_column(const StepTable& in, const QString& from, const QString& to) {
   return rename_columns(in, {{from, to}});
 }
 
-CompiledSql StepCompiler::rename_columns(const StepTable& in, const QList<QPair<QString, QString>>& pairs) {
+CompiledSql StepQueries::rename_columns(const StepTable& in, const QList<QPair<QString, QString>>& pairs) {
   if (pairs.isEmpty()) bad(QStringLiteral("Rename columns: no column given"));
   QHash<QString, QString> map;
   for (const auto& p : pairs) {
@@ -221,7 +232,7 @@ CompiledSql StepCompiler::rename_columns(const StepTable& in, const QList<QPair<
   return {keep_rows(in, list), {}};
 }
 
-QString StepCompiler::datetime_from_text(const StepTable& in, const QString& column, const ProbeFn& probe) {
+QString StepQueries::datetime_from_text(const StepTable& in, const QString& column, const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
   QStringList candidates = {DateTimeText::sql_iso(x)};
@@ -244,8 +255,8 @@ QString StepCompiler::datetime_from_text(const StepTable& in, const QString& col
           .arg(first_bad.isNull() ? QStringLiteral("?") : first_bad, column));
 }
 
-CompiledSql StepCompiler::change_column_type(const StepTable& in, const QString& column, const QString& column_type,
-                                             const ProbeFn& probe) {
+CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& column, const QString& column_type,
+                                            const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const LangType from = c.lang_type();
   const QString x = value_sql(c);
@@ -297,8 +308,8 @@ CompiledSql StepCompiler::change_column_type(const StepTable& in, const QString&
   return {keep_rows(in, list), {}};
 }
 
-CompiledSql StepCompiler::update_values(const StepTable& in, const QString& column, const QVariant& old_value,
-                                        const QVariant& new_value) {
+CompiledSql StepQueries::update_values(const StepTable& in, const QString& column, const QVariant& old_value,
+                                       const QVariant& new_value) {
   const ColumnMeta& c = need(in, column);
   const LangType t = c.lang_type();
   const QString x = value_sql(c);
@@ -394,8 +405,8 @@ CompiledSql StepCompiler::update_values(const StepTable& in, const QString& colu
   return params.finish(keep_rows(in, list));
 }
 
-CompiledSql StepCompiler::split_column(const StepTable& in, const QString& column, const QString& split_using,
-                                       int number_of_splits, const ProbeFn& probe) {
+CompiledSql StepQueries::split_column(const StepTable& in, const QString& column, const QString& split_using,
+                                      int number_of_splits, const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   if (number_of_splits < -1) bad(QStringLiteral("Split: the number of splits must be -1 or more"));
   SqlParams params;
@@ -443,11 +454,11 @@ CompiledSql StepCompiler::split_column(const StepTable& in, const QString& colum
   return params.finish(keep_rows(in, list));
 }
 
-CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
-                                   const QList<QPair<QString, QStringList>>& aggregations) {
+CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
+                                  const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe) {
   if (keys.isEmpty()) bad(QStringLiteral("Group by: no column to group by"));
   if (aggregations.isEmpty()) bad(QStringLiteral("Group by: no aggregation given"));
-  QStringList key_vals, key_names, not_null, src_cols;
+  QStringList key_vals, not_null, src_cols;
   for (int i = 0; i < keys.size(); ++i) {
     const ColumnMeta& k = need(in, keys[i]);
     key_vals << QStringLiteral("__k%1").arg(i);
@@ -462,7 +473,11 @@ CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
     out_names << qid(keys[i]);
     taken.insert(keys[i]);
   }
-  int v = 0;
+  struct Out {
+    QString code, val, name;
+    LangType type;
+  };
+  QList<Out> outs;
   QStringList stage2;  // the mad deviations need the group mean first
   for (const auto& agg : aggregations) {
     const ColumnMeta& c = need(in, agg.first);
@@ -472,20 +487,42 @@ CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
       const QString name = c.name + "_" + code;
       if (taken.contains(name)) bad(QStringLiteral("Group by: output column '%1' would appear twice").arg(name));
       taken.insert(name);
-      const QString val = QStringLiteral("__v%1").arg(v++);
+      const QString val = QStringLiteral("__v%1").arg(outs.size());
       src_cols << QStringLiteral("%1 AS %2").arg(value_sql(c), val);
       QString over = val;
       if (code == "mad") {
         stage2 << QStringLiteral("%1 AS %2_dev").arg(Aggregation::mad_deviation(val, c.lang_type(), partition), val);
         over = val + "_dev";
       }
-      outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(code, over, c.lang_type()), qid(name));
-      out_names << qid(name);
+      outs.append({code, over, name, c.lang_type()});
     }
   }
   const QString src =
       QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(src_cols.join(", "), qid(in.name), not_null.join(" AND "));
   const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
+  // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE.
+  QList<int> checked;
+  QStringList check_aggs, check_flags;
+  for (int i = 0; i < outs.size(); ++i) {
+    if (outs[i].type != LangType::Integer || (outs[i].code != "sum" && outs[i].code != "prod")) continue;
+    checked << i;
+    const QString wide = outs[i].code == "sum" ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
+                                               : QStringLiteral("product(CAST(%1 AS DOUBLE))").arg(outs[i].val);
+    check_aggs << QStringLiteral("%1 AS __c%2").arg(wide).arg(i);
+    check_flags << QStringLiteral("CAST(coalesce(max(abs(CAST(__c%1 AS DOUBLE))) >= 9.2e18, false) AS VARCHAR)").arg(i);
+  }
+  if (probe && !checked.isEmpty()) {
+    const QStringList flags =
+        probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
+                                  .arg(check_flags.join(", "), check_aggs.join(", "), staged, partition),
+                              {}});
+    for (int k = 0; k < checked.size(); ++k)
+      if (flags.value(k) == "true") outs[checked[k]].type = LangType::Decimal;
+  }
+  for (const Out& o : outs) {
+    outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type), qid(o.name));
+    out_names << qid(o.name);
+  }
   QStringList order;
   for (const auto& k : key_vals) order << k + " ASC NULLS LAST";
   const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __ord, %2 FROM (%3) GROUP BY %4")
@@ -493,8 +530,8 @@ CompiledSql StepCompiler::group_by(const StepTable& in, const QStringList& keys,
   return {new_rows(inner, out_names), {}};
 }
 
-CompiledSql StepCompiler::time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
-                                      const QString& agg_method, const QString& frequency, const ProbeFn& probe) {
+CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
+                                     const QString& agg_method, const QString& frequency, const ProbeFn& probe) {
   const ColumnMeta& d = need(in, date_column);
   const ColumnMeta& s = need(in, summary_column);
   if (date_column == summary_column) bad(QStringLiteral("Time sample: the date and summary columns must differ"));
@@ -542,8 +579,8 @@ CompiledSql StepCompiler::time_sample(const StepTable& in, const QString& date_c
   return {sql, {}};
 }
 
-CompiledSql StepCompiler::one_hot(const StepTable& in, const QString& column, const QString& prefix,
-                                  const ProbeFn& probe) {
+CompiledSql StepQueries::one_hot(const StepTable& in, const QString& column, const QString& prefix,
+                                 const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
   const QString tf = text_form_sql(x, c.lang_type());
@@ -567,7 +604,7 @@ CompiledSql StepCompiler::one_hot(const StepTable& in, const QString& column, co
   return params.finish(keep_rows(in, list));
 }
 
-CompiledSql StepCompiler::categorical_map(const StepTable& in, const QString& column, const QString& suffix) {
+CompiledSql StepQueries::categorical_map(const StepTable& in, const QString& column, const QString& suffix) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
   NameSet taken = names_of(in);
@@ -580,8 +617,8 @@ CompiledSql StepCompiler::categorical_map(const StepTable& in, const QString& co
   return {keep_rows(in, list), {}};
 }
 
-CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& technique, const QStringList& columns,
-                                         const QVariant& custom_value, const ProbeFn& probe) {
+CompiledSql StepQueries::handle_missing(const StepTable& in, const QString& technique, const QStringList& columns,
+                                        const QVariant& custom_value, const ProbeFn& probe) {
   const QString tech = technique.trimmed().toLower();
   for (const auto& name : columns) need(in, name);
   const bool all = columns.isEmpty();
@@ -590,7 +627,7 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
     QStringList any;
     for (const auto& c : in.columns)
       if (listed(c)) any << missing_sql(value_sql(c), c.lang_type());
-    return {keep_rows(in, quoted_columns(in), QStringLiteral("NOT (%1)").arg(any.join(" OR "))), {}};
+    return renumbered({keep_rows(in, quoted_columns(in), QStringLiteral("NOT (%1)").arg(any.join(" OR "))), {}});
   }
   if (tech == "polynomial")
     throw NotSupportedError(QStringLiteral("Polynomial interpolation of missing values runs on a Cloud Worker"));
@@ -613,7 +650,7 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
         const QString mean =
             probe_one(probe, {QStringLiteral("SELECT CAST(avg(%1) AS VARCHAR) FROM %2").arg(x, qid(in.name)), {}});
         const double m = mean.toDouble();
-        if (!mean.isNull() && m == std::trunc(m))
+        if (mean.isNull() || m == std::trunc(m))
           filled = QStringLiteral("coalesce(%1, CAST(%2 AS BIGINT))").arg(x, fill);
         else
           filled = QStringLiteral("coalesce(CAST(%1 AS DOUBLE), %2)").arg(x, fill);
@@ -654,10 +691,6 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
         ok = false;
       }
       if (!ok) {
-        if (all) {  // columns the value does not fit are left alone when none were named
-          list << qid(c.name);
-          continue;
-        }
         bad(QStringLiteral("Value '%1' does not fit column '%2' (%3)").arg(text, c.name, to_string(t)));
       }
       const QString x = value_sql(c);
@@ -669,9 +702,9 @@ CompiledSql StepCompiler::handle_missing(const StepTable& in, const QString& tec
   bad(QStringLiteral("Unknown technique '%1' for missing values").arg(technique));
 }
 
-CompiledSql StepCompiler::join(const StepTable& left, const StepTable& right, const QString& left_key,
-                               const QString& right_key, const QString& technique, const QString& suffix,
-                               bool summary_column) {
+CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, const QString& left_key,
+                              const QString& right_key, const QString& technique, const QString& suffix,
+                              bool summary_column) {
   const QString tech = technique.trimmed().toLower();
   static const QHash<QString, QString> kinds = {{"left", "LEFT JOIN"},
                                                 {"right", "RIGHT JOIN"},
@@ -725,7 +758,7 @@ CompiledSql StepCompiler::join(const StepTable& left, const StepTable& right, co
   return {sql, {}};
 }
 
-CompiledSql StepCompiler::run_formula(const StepTable& in, const QString& new_column, const QString& formula) {
+CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_column, const QString& formula) {
   if (new_column.isEmpty()) bad(QStringLiteral("Formula: the new column has no name"));
   if (new_column.startsWith(QLatin1String("__tvx_")))
     bad(QStringLiteral("Column names beginning with __tvx_ are reserved"));

@@ -1,0 +1,23 @@
+#include "tavrixcore/api_k8s/k8s_console_client.h"
+
+#include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/core_def/errors.h"
+
+namespace tavrixcore {
+
+K8sConsoleClient::K8sConsoleClient(std::shared_ptr<K8sRegion> region) : region_(std::move(region)) {
+  if (!region_) throw InvalidInputError(QStringLiteral("A console client needs a service region"));
+}
+
+OPResult K8sConsoleClient::not_available() {
+  return OPResult::fail(QStringLiteral("The Kubernetes-hosted service is not available in this build yet"), {},
+                        OPResultErrorCode::NOT_SUPPORTED);
+}
+
+std::pair<QString, OPResult> K8sConsoleClient::get_model_token(qint64, bool) { return {QString(), not_available()}; }
+
+std::pair<QList<WorkflowService>, OPResult> K8sConsoleClient::get_workflow_services() {
+  return {QList<WorkflowService>(), not_available()};
+}
+
+}  // namespace tavrixcore

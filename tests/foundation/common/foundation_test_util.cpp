@@ -1,0 +1,61 @@
+#include "foundation_test_util.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include "tavrixcore/core_conf/log_manager.h"
+
+namespace foundation_test {
+
+FnJob::FnJob(QObject* owner, Work work_fn, const QString& success_msg, const QString& error_msg,
+             std::optional<bool> verbose_logging)
+    : TVXThread(owner, success_msg, error_msg, verbose_logging), work(std::move(work_fn)) {}
+
+FnJob::~FnJob() { probe->destroyed = true; }
+
+void FnJob::purge_payload() {
+  payload.clear();
+  probe->purged = true;
+}
+
+void FnJob::_run() {
+  probe->run_thread = QThread::currentThread();
+  probe->ran = true;
+  if (work) work(*this);
+  probe->completed = true;
+}
+
+LogCapture::LogCapture() : path_(tavrixcore::log_manager_glbl().log_path()) { start_ = QFileInfo(path_).size(); }
+
+QString LogCapture::text() const {
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  file.seek(start_);
+  return QString::fromUtf8(file.readAll());
+}
+
+BoxRecorder::BoxRecorder() {
+  MsgBox::set_exec_hook([this](QMessageBox& box) {
+    ShownBox shown;
+    shown.title = box.windowTitle();
+    shown.text = box.text();
+    shown.details = box.detailedText();
+    shown.icon = box.icon();
+    shown.has_pixmap = box.icon() == QMessageBox::NoIcon && !box.iconPixmap().isNull();
+    shown.has_checkbox = box.checkBox() != nullptr;
+    shown.checkbox_text = box.checkBox() ? box.checkBox()->text() : QString();
+    shown.modality = box.windowModality();
+    shown.buttons = box.standardButtons();
+    shown.default_button = box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
+    boxes << shown;
+    if (tick_checkbox && box.checkBox()) box.checkBox()->setChecked(true);
+    if (click != QMessageBox::NoButton && box.button(click)) box.button(click)->click();
+    return 0;
+  });
+}
+
+BoxRecorder::~BoxRecorder() { MsgBox::set_exec_hook({}); }
+
+}  // namespace foundation_test

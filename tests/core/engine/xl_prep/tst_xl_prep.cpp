@@ -85,6 +85,7 @@ class TestXlPrep : public QObject {
   void round_trip_warnings_data();
   void round_trip_warnings();
   void import_refuses_other_workbooks();
+  void export_to_xl_results();
   void dp_commands_data();
   void dp_commands();
   void dp_text_round_trip();
@@ -287,6 +288,22 @@ void TestXlPrep::import_refuses_other_workbooks() {
     QVERIFY2(result.msg.contains(msg), qPrintable(result.msg));
     QVERIFY(text.isEmpty());
   }
+}
+
+void TestXlPrep::export_to_xl_results() {
+  const QString dir = tavrix_test::temp_dir("xl7");
+  const OPResult top = XlPrep::export_to_xl(fixture(), dir + "/top.xlsx", "top", 2, false);
+  QVERIFY2(top.success, qPrintable(top.msg));
+  QCOMPARE(XlsxReader::read_frame(dir + "/top.xlsx")->row_count(), 2);
+  const OPResult rt = XlPrep::export_to_xl(fixture(), dir + "/rt.xlsx", "ALL", 50000, true, "u1", "Tab");
+  QVERIFY(rt.success);
+  QVERIFY(XlsxCells(dir + "/rt.xlsx").has_sheet("_tvx_orig"));
+  const OPResult bad_size = XlPrep::export_to_xl(fixture(), dir + "/x.xlsx", "RANDOM", 0, false);
+  QVERIFY(!bad_size.success);
+  QCOMPARE(bad_size.error_code, OPResultErrorCode::INVALID_INPUT);
+  const OPResult bad_path = XlPrep::export_to_xl(fixture(), dir + "/no/such/x.xlsx", "ALL", 1, false);
+  QVERIFY(!bad_path.success);
+  QVERIFY(bad_path.msg.contains("x.xlsx"));
 }
 
 void TestXlPrep::dp_commands_data() {

@@ -86,6 +86,7 @@ class TestXlPrep : public QObject {
   void round_trip_warnings();
   void import_refuses_other_workbooks();
   void export_to_xl_results();
+  void damaged_workbooks_never_crash();
   void dp_commands_data();
   void dp_commands();
   void dp_text_round_trip();
@@ -304,6 +305,37 @@ void TestXlPrep::export_to_xl_results() {
   const OPResult bad_path = XlPrep::export_to_xl(fixture(), dir + "/no/such/x.xlsx", "ALL", 1, false);
   QVERIFY(!bad_path.success);
   QVERIFY(bad_path.msg.contains("x.xlsx"));
+}
+
+void TestXlPrep::damaged_workbooks_never_crash() {
+  const QString dir = tavrix_test::temp_dir("xl8");
+  XlPrep::export_for_xl_prep(*fixture(), dir + "/rt.xlsx", "u", "t");
+  QFile f(dir + "/rt.xlsx");
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray good = f.readAll();
+  f.close();
+  quint32 seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  int failed = 0;
+  for (int i = 0; i < 300; ++i) {
+    QByteArray bad = good;
+    if (i % 3 == 0) {
+      bad.truncate(static_cast<qsizetype>(next() % static_cast<quint32>(good.size())));
+    } else {
+      for (int k = 0; k < 1 + i % 8; ++k)
+        bad[static_cast<qsizetype>(next() % static_cast<quint32>(bad.size()))] = static_cast<char>(next() & 0xff);
+    }
+    QFile out(dir + "/bad.xlsx");
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bad);
+    out.close();
+    auto [text, warn, result] = XlPrep::import_from_xl(dir + "/bad.xlsx");
+    if (!result.success) {
+      ++failed;
+      QVERIFY(!result.msg.isEmpty());
+    }
+  }
+  QVERIFY(failed > 0);
 }
 
 void TestXlPrep::dp_commands_data() {

@@ -97,6 +97,7 @@ void TestXlPrep::export_reads_back() {
   Column longtext("t", DType::OBJECT);
   longtext.append_text(QString(40000, u'x'));
   longtext.append_text(QString("=HYPERLINK(\"http://evil\")"));
+  longtext.append_text(QString(" spaced \x01 <b>&amp; "));
   std::vector<Column> cols;
   cols.push_back(std::move(longtext));
   const auto texts = DataFrame::from_columns(std::move(cols));
@@ -109,6 +110,8 @@ void TestXlPrep::export_reads_back() {
   // Text that looks like a formula stays text.
   QVERIFY(cells.sheet("data")[2][0].formula.isEmpty());
   QCOMPARE(cells.sheet("data")[2][0].value.toString(), QString("=HYPERLINK(\"http://evil\")"));
+  // Blanks kept, markup stays text, a control character does not break the sheet.
+  QCOMPARE(cells.sheet("data")[3][0].value.toString(), QString(" spaced _x0001_ <b>&amp; "));
 
   XlsxExport::write_xlsx(*fixture(), dir + "/f.xlsx");
   const auto back = XlsxReader::read_frame(dir + "/f.xlsx");
@@ -209,6 +212,17 @@ void TestXlPrep::round_trip_steps_replay() {
   QCOMPARE(column_text(cur, 1), QStringList({"A", "b", "A"}));
   QCOMPARE(column_text(cur, 2), QStringList({"1.5", "3.0", "null"}));
   QCOMPARE(column_text(cur, 3), QStringList({"4.0", "8.0", "null"}));
+
+  // Filling the cell of a missing (NaN) value: the step replaces the missing value.
+  write_edited(dir + "/rt.xlsx", dir + "/filled.xlsx",
+               {{"id", "name", "price", "when"},
+                {1.0, "a", 1.5, 25569.0},
+                {2.0, "b", 2.0, 25934.5},
+                {3.0, "a", 7.0, QVariant()}});
+  auto [fill, fill_warn, fill_ok] = XlPrep::import_steps(dir + "/filled.xlsx");
+  QVERIFY(fill_ok.success && fill_warn.isEmpty());
+  QCOMPARE(fill.size(), 1);
+  QCOMPARE(column_text(dp.run_step(df, fill[0]).df, 2), QStringList({"1.5", "2.0", "7.0"}));
 }
 
 void TestXlPrep::round_trip_warnings_data() {

@@ -87,6 +87,8 @@ class TestXlPrep : public QObject {
   void import_refuses_other_workbooks();
   void export_to_xl_results();
   void damaged_workbooks_never_crash();
+  void shared_formula_shift_data();
+  void shared_formula_shift();
   void dp_commands_data();
   void dp_commands();
   void dp_text_round_trip();
@@ -350,6 +352,25 @@ void TestXlPrep::damaged_workbooks_never_crash() {
     }
   }
   QVERIFY(failed > 0);
+}
+
+void TestXlPrep::shared_formula_shift_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<int>("rows");
+  QTest::addColumn<int>("cols");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("relative") << "C2*2+A2" << 2 << 0 << "C4*2+A4";
+  QTest::newRow("fixed parts stay") << "$C2*2+A$2" << 3 << 1 << "$C5*2+B$2";
+  QTest::newRow("text and functions untouched") << "IF(A2>1,\"B2\",LOG10(A2))" << 1 << 0 << "IF(A3>1,\"B2\",LOG10(A3))";
+  QTest::newRow("column past Z") << "Z1+AA1" << 0 << 1 << "AA1+AB1";
+}
+
+void TestXlPrep::shared_formula_shift() {
+  QFETCH(QString, formula);
+  QFETCH(int, rows);
+  QFETCH(int, cols);
+  QFETCH(QString, expected);
+  QCOMPARE(XlsxCells::shift_formula(formula, rows, cols), expected);
 }
 
 void TestXlPrep::dp_commands_data() {

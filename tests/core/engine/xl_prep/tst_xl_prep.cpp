@@ -7,7 +7,6 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
-#include "tavrixcore/engine/lang/step_sql.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xl_prep/dp_commands.h"
 #include "tavrixcore/engine/xl_prep/xl_prep.h"
@@ -182,16 +181,6 @@ void TestXlPrep::round_trip_edits_become_steps() {
 
 void TestXlPrep::round_trip_steps_replay() {
   // The steps read back replay on the original data and give what the spreadsheet showed.
-  // The language compilers, registered below any the engine registers itself.
-  for (StepType t : {StepType::RENAME_COLUMN, StepType::UPDATE_VALUES, StepType::RUN_FORMULA})
-    StepCompiler::register_compiler(
-        t,
-        [](StepInput& in, const Step& st) {
-          const auto c =
-              lang::StepSql::compile(st, lang::StepQueries::table_of(in.prev), lang::StepQueries::probe_on(in.con));
-          return CompiledStep{c.sql, c.params, false};
-        },
-        -1);
   const QString dir = tavrix_test::temp_dir("xl6");
   const auto df = fixture();
   XlPrep::export_for_xl_prep(*df, dir + "/rt.xlsx", "uuid-1", "Sales");

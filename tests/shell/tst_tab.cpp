@@ -8,6 +8,8 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "foundation/thread_manager.h"
+#include "foundation/tvx_thread.h"
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
 #include "support/test_support.h"
@@ -156,6 +158,21 @@ class SampleTab : public Tab {
   Builder _builder;
 };
 
+// A job that runs until its gate opens.
+class GatedJob : public TVXThread {
+ public:
+  GatedJob(QObject* owner, QSemaphore& gate) : TVXThread(owner), _gate(gate) {}
+
+ protected:
+  void _run() override {
+    while (!_gate.tryAcquire(1, 20)) {
+    }
+  }
+
+ private:
+  QSemaphore& _gate;
+};
+
 std::function<void()> noop() {
   return [] {};
 }
@@ -248,6 +265,7 @@ class TestTab : public QObject {
   void names_and_titles();
   void deleted_tab_frees_everything();
   void deleted_tab_placeholder();
+  void delete_detaches_jobs();
   void base_defaults();
   void open_local_file_by_kind_data();
   void open_local_file_by_kind();
@@ -820,6 +838,29 @@ void TestTab::deleted_tab_frees_everything() {
   flush_deletes();
   QCOMPARE(win->findChildren<QObject*>().size(), objects_before);
   QCOMPARE(win->toolbar->actions().size(), toolbar_before);
+}
+
+void TestTab::delete_detaches_jobs() {
+  auto closing = Tab::create<SampleTab>(32, "closing");
+  auto staying = Tab::create<SampleTab>(33, "staying");
+  QSemaphore gate;
+  bool closing_called = false;
+  bool staying_called = false;
+  QPointer<TVXThread> closing_job = new GatedJob(closing.get(), gate);
+  QPointer<TVXThread> staying_job = new GatedJob(staying.get(), gate);
+  closing->thread_manager->start_thread(closing_job, [&](TVXThread*) { closing_called = true; });
+  staying->thread_manager->start_thread(staying_job, [&](TVXThread*) { staying_called = true; });
+  closing->delete_();
+  QVERIFY(closing_job && closing_job->isRunning());  // the job goes on
+  gate.release(2);
+  QVERIFY(tavrix_test::wait_until(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !closing_job && !staying_job;
+      },
+      10000));
+  QVERIFY(staying_called);
+  QVERIFY(!closing_called);
 }
 
 void TestTab::deleted_tab_placeholder() {

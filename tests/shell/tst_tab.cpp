@@ -14,6 +14,7 @@
 #include "shell/tab.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 
 // The tab framework on a main-window-like window offscreen: object names, merging into the shared toolbar and
@@ -252,6 +253,7 @@ class TestTab : public QObject {
   void insert_and_remove_are_idempotent();
   void parent_menus_collect_children();
   void missing_parents_are_logged();
+  void shared_shortcuts_reported_in_debug_mode();
   void toolbar_child_without_popup_action_fails();
   void toolbar_sub_menus_and_back();
   void main_window_entries_follow_visibility_requests();
@@ -566,6 +568,34 @@ void TestTab::missing_parents_are_logged() {
   QVERIFY(log.contains("Could not find parent main menu. parent_name: ghost. tab_action.name: mc"));
   QVERIFY(!tab->_find_action("tc")->toolbar_action->isVisible());
   QVERIFY(tab->_find_action("holder")->popup_menu->actions().isEmpty());
+}
+
+void TestTab::shared_shortcuts_reported_in_debug_mode() {
+  const QString before = log_text();
+  auto tab = Tab::create<SampleTab>(7, "k", [](SampleTab& t) {
+    t.create_action("ctx", {.text = "Ctx", .location = "popup"});
+    t.create_action("up", {.text = "Up", .on_action = noop(), .shortcut = "Ctrl+U", .popup_parent_name = "ctx"});
+    t.create_action("lift", {.text = "Lift", .on_action = noop(), .shortcut = "Ctrl+U", .popup_parent_name = "ctx"});
+    t.create_action("same", {.text = "S1", .on_action = noop(), .shortcut = "Ctrl+S", .popup_parent_name = "ctx"});
+    t.create_action("same", {.text = "S2", .on_action = noop(), .shortcut = "Ctrl+S", .popup_parent_name = "ctx"});
+  });
+  const QString added = log_text().mid(before.size());
+  if (!tavrixcore::CoreDef::DEBUG) {
+    QVERIFY(!added.contains("share the same shortcut"));
+    // The debug flag is read at start-up: check the reports in a run of this test with the flag on.
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVRIX_DEBUG", "1");
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {"shared_shortcuts_reported_in_debug_mode"});
+    QVERIFY(run.waitForFinished(60000));
+    QVERIFY2(run.exitCode() == 0, run.readAllStandardOutput().constData());
+    return;
+  }
+  QCOMPARE(added.count("up and lift actions share the same shortcut Ctrl+U"), 1);
+  QCOMPARE(added.count("lift and up actions share the same shortcut Ctrl+U"), 1);
+  QVERIFY(added.indexOf("up and lift") < added.indexOf("lift and up"));
+  QVERIFY(!added.contains("same and same"));
 }
 
 void TestTab::toolbar_child_without_popup_action_fails() {

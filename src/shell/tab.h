@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "shell/tab_action.h"
@@ -46,8 +47,10 @@ class Tab : public QObject {
 
  public:
   // Constructs the tab and runs its set-up: widgets, actions, wiring and the first merge into the bars.
+  // T's constructor must be public, or Tab a friend of T.
   template <class T, class... Args>
   static std::unique_ptr<T> create(Args&&... args) {
+    static_assert(std::is_base_of_v<Tab, T>);
     std::unique_ptr<T> tab(new T(std::forward<Args>(args)...));
     tab->_set_up();
     return tab;

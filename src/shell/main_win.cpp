@@ -583,6 +583,7 @@ void MainWin::_open_initial_file(const QString& file_path) {
 
 void MainWin::_ask_to_show_tutorial_startup_blocking() {
   try {
+    if (!tab_registry->tutorial_available()) return;
     const auto last = app_prefs_glbl().last_check_dates__tutorial();
     if (last && last->daysTo(QDateTime::currentDateTime()) <= AppDef::ASK_TO_SHOW_TUTORIALS_IN_DAYS) return;
     MsgBox box(this);

@@ -53,6 +53,8 @@ class TabManager : public QObject, public WsmListProvider {
   // Registers the tab under a session-unique name and shows it in the tab widget; returns its id.
   int add_tab(TabEntry tab);
   void on_settings(const QString& auto_config = {}, const QString& view_tab_name = {});
+  // Whether a tutorial can be opened; the start-up offer is made only then. None exists in this build.
+  bool tutorial_available() const { return false; }
 
   QList<std::shared_ptr<tavrixcore::WorksheetManager>> get_active_wsm_list() const override { return {}; }
 

@@ -10,7 +10,10 @@
 #include "explorer/explore2_tab_widget.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
+#include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
+#include "foundation/thread_manager.h"
+#include "foundation/tvx_thread.h"
 #include "settings/settings_dialog.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
@@ -32,6 +35,17 @@ QStringList names_of(const QList<QAction*>& actions) {
   for (QAction* a : actions) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
   return names;
 }
+
+// A job that runs until it is asked to stop.
+class WaitingJob : public TVXThread {
+ public:
+  using TVXThread::TVXThread;
+
+ protected:
+  void _run() override {
+    while (!interruption_requested()) QThread::msleep(5);
+  }
+};
 
 }  // namespace
 
@@ -351,9 +365,13 @@ class TestMainWin : public QObject {
     app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(true);
   }
 
-  // A failing step must not skip the later ones.
+  // A failing step must not skip the later ones: the running job is still stopped.
   void shutdown_runs_every_step() {
     win->start_up_tasks();
+    auto* job = new WaitingJob(win.get());
+    QPointer<TVXThread> watched(job);
+    win->thread_manager->start_thread(job, {});
+    QVERIFY(tavrix_test::wait_until([&] { return watched && watched->isRunning(); }));
     bool paused = false;
     win->_shutdown_pause = [&] {
       paused = true;
@@ -361,8 +379,46 @@ class TestMainWin : public QObject {
     };
     win->run_shutdown_cleanup_tasks();
     QVERIFY(paused);
-    // Nothing left running and the window object is still usable afterwards.
-    QVERIFY(win->tab_registry);
+    QVERIFY(!watched || watched->isFinished());
+  }
+
+  void theme_follows_the_system_data() {
+    QTest::addColumn<QByteArray>("theme");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("turns dark") << QByteArray("'Adwaita-dark'") << true;
+    QTest::newRow("stays light") << QByteArray("'Adwaita'") << false;
+  }
+  void theme_follows_the_system() {
+    QFETCH(QByteArray, theme);
+    QFETCH(bool, dark);
+    const auto saved_runner = AppStarter::command_runner;
+    AppStarter::command_runner = [theme](const QString&, const QStringList&) {
+      return AppStarter::CommandOutput{.started = true, .exit_code = 0, .std_out = theme};
+    };
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    starter->is_linux = true;
+    starter->light_palette = QApplication::palette();
+    QEvent change(QEvent::PaletteChange);
+    QApplication::sendEvent(win.get(), &change);
+    AppStarter::command_runner = saved_runner;
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QCOMPARE(win->is_dark_mode, dark);
+    QCOMPARE(session_state_glbl().is_dark_mode, dark);
+    QCOMPARE(icons_glbl().is_dark_mode, dark);
+    QCOMPARE(starter->dark_palette.has_value(), dark);
+    if (dark) QCOMPARE(QApplication::palette().color(QPalette::Active, QPalette::Link), QColor(53, 134, 255));
+    starter->set_light_theme();
+  }
+
+  void dark_welcome_page_restyles() {
+    auto dark = std::make_unique<WelcomeHolderWidget>(nullptr, true);
+    auto light = std::make_unique<WelcomeHolderWidget>(nullptr, false);
+    QVERIFY(dark->ui->welcome_layout_widget->styleSheet().contains(QStringLiteral("bgDark.png")));
+    QVERIFY(!light->ui->welcome_layout_widget->styleSheet().contains(QStringLiteral("bgDark.png")));
+    QVERIFY(dark->ui->start_exploring_button->styleSheet().contains(QStringLiteral("#3b8af1")));
+    QCOMPARE(dark->ui->explore_label_2->font().weight(), QFont::Weight(200));
+    QCOMPARE(light->ui->explore_label_2->font().weight(), QFont::Weight(300));
+    QVERIFY(dark->ui->start_exploring_button->isHidden());
   }
 
   void log_view_text_data() {

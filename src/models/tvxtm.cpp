@@ -50,7 +50,23 @@ TVXTM::TVXTM(std::shared_ptr<tavrixcore::Worksheet> ws, tavrixcore::DataFramePtr
 
 TVXTM::~TVXTM() = default;
 
-void TVXTM::resetInternalData() { _rebuild_view_state(); }
+void TVXTM::resetInternalData() {
+  // Runs inside endResetModel(): a failure must not leave the owner's reset half done, so the grid shows
+  // nothing rather than a state that does not match the frame.
+  try {
+    _rebuild_view_state();
+  } catch (...) {
+    tavrixcore::log_manager_glbl().get_logger().error(QStringLiteral("Could not prepare the grid's columns"), true);
+    view_to_df_.clear();
+    view_hidden_.clear();
+    header_text_.clear();
+    view_icon_.clear();
+    df_kind_.clear();
+    df_right_aligned_.clear();
+    rows_ = 0;
+    cols_ = 0;
+  }
+}
 
 void TVXTM::_rebuild_view_state() {
   view_to_df_.clear();

@@ -9,8 +9,7 @@
 
 namespace {
 
-// The floating label needs a parent to live in; without one it stays a hidden
-// child of the bar.
+// The floating label needs a parent to live in; without one it stays a hidden child of the bar.
 TVXFloatingLabel* make_floating_label(QStatusBar* bar) {
   auto* label = new TVXFloatingLabel(bar->parentWidget() ? bar->parentWidget() : bar);
   label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
@@ -29,8 +28,7 @@ TVXStatusBar::TVXStatusBar(QWidget* parent)
       hide_status_bar_timer(new QTimer(this)) {
   status_label->setAlignment(Qt::AlignRight);
   addWidget(status_label, 1);
-  // A coarse timer may tick a little early and miss the deadline by a whole
-  // interval.
+  // A coarse timer may tick a little early and miss the deadline by a whole interval.
   hide_status_bar_timer->setTimerType(Qt::PreciseTimer);
   connect(hide_status_bar_timer, &QTimer::timeout, this, &TVXStatusBar::_on_status_bar_timer);
 }

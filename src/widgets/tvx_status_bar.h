@@ -13,9 +13,8 @@
 
 class AppState;
 
-// The main window's status bar: timed messages in the bar, in its own label, or
-// in a label floating over the main window's bottom right corner. One repeating
-// timer hides everything at its first tick at or after the deadline of the
+// The main window's status bar: timed messages in the bar, in its own label, or in a label floating over the main
+// window's bottom right corner. One repeating timer hides everything at its first tick at or after the deadline of the
 // latest message.
 class TVXStatusBar : public QStatusBar {
   Q_OBJECT
@@ -24,18 +23,16 @@ class TVXStatusBar : public QStatusBar {
   // parent: the main window, which also becomes the floating label's parent.
   explicit TVXStatusBar(QWidget* parent);
 
-  // Shows the temporary message; a non-empty one shows the bar and moves the
-  // hide deadline.
+  // Shows the temporary message; a non-empty one shows the bar and moves the hide deadline.
   void showMessage(const QString& message, int msecs = 1000);
-  // With use_floating_label, in the floating label (the bar's visibility
-  // unchanged); else in status_label. A failure of the floating path falls back
-  // to status_label.
+  // With use_floating_label, in the floating label (the bar's visibility unchanged); else in status_label. A failure of
+  // the floating path falls back to status_label.
   void showMessage2(const QString& message, int msecs, bool use_floating_label = true);
   void clearMessage();
   void clear_messages_and_hide();
   bool has_messages() const;
-  // Deadline now + msecs; starts the timer with that interval when it is not
-  // running. No deadline while session_state is null.
+  // Deadline now + msecs; starts the timer with that interval when it is not running. No deadline while session_state
+  // is null.
   void set_timer_to_hide(int msecs);
 
   QString status_label_text() const { return status_label ? status_label->text() : QString(); }

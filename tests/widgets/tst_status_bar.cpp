@@ -76,11 +76,9 @@ void TestStatusBar::later_message_moves_deadline_keeps_interval_data() {
   QTest::addColumn<int>("first_msecs");
   QTest::addColumn<int>("second_msecs");
   QTest::addColumn<int>("earliest_hide");
-  // A short first message ticks often: the later, longer deadline hides at the
-  // tick after it.
+  // A short first message ticks often: the later, longer deadline hides at the tick after it.
   QTest::newRow("later deadline") << 100 << 500 << 500;
-  // A long first message sets a long interval: an earlier deadline waits for
-  // the first tick.
+  // A long first message sets a long interval: an earlier deadline waits for the first tick.
   QTest::newRow("earlier deadline waits for the tick") << 1000 << 50 << 1000;
 }
 

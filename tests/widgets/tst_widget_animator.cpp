@@ -108,8 +108,7 @@ void TestWidgetAnimator::overlapping_highlights() {
   const QString first = label.styleSheet();
   animator.highlight_widget(&label, 300);
   QCOMPARE(label.styleSheet(), first + first);
-  // The first restore puts back the empty sheet, the second the first
-  // highlight's, which then stays.
+  // The first restore puts back the empty sheet, the second the first highlight's, which then stays.
   QVERIFY(wait_until([&] { return label.styleSheet().isEmpty(); }, 5000));
   QVERIFY(wait_until([&] { return label.styleSheet() == first; }, 5000));
 }

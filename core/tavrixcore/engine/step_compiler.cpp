@@ -2,9 +2,13 @@
 
 #include <map>
 
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/lang/step_sql.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/util/timed_mutex.h"
 
@@ -125,9 +129,50 @@ CompiledStep compile_sort(StepInput& in, const Step& step) {
   return out;
 }
 
+// The right side of a join as a table: an in-memory frame registered once, or a local file read with the
+// configuration's own sampling.
+TableHandlePtr join_right_table(DbConnection& con, const Step& step) {
+  const auto cc = step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+  if (!cc) throw InvalidInputError(QStringLiteral("The join has no right data"));
+  auto& eng = Engine::instance();
+  if (auto im = std::dynamic_pointer_cast<InMemoryConnConf>(cc)) {
+    if (!im->df()) throw InvalidInputError(InMemoryConnConf::NOT_STORED_MSG);
+    return eng.table_of(con, *im->df());
+  }
+  if (auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(cc)) {
+    SampleSpec spec;
+    spec.technique = cc->sampling_method.value_or(QString());
+    spec.sample_size = cc->sample_size;
+    spec.sheet_name = lf->sheet_name.value_or(QString());
+    return FileReader::read(con, lf->file_path, eng.new_table_name(QStringLiteral("r")), spec).table;
+  }
+  throw NotSupportedError(QStringLiteral("This data source needs a Cloud Worker"));
+}
+
+CompiledStep compile_with_lang(StepInput& in, const Step& step) {
+  CompiledStep out;
+  lang::StepSql::RightTableFn right = [&](const Step& s) {
+    TableHandlePtr t = join_right_table(in.con, s);
+    out.tables.push_back(t);
+    return lang::StepQueries::table_of(*t);
+  };
+  const lang::CompiledSql c =
+      lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev), lang::StepQueries::probe_on(in.con), right);
+  out.sql = c.sql;
+  out.params = c.params;
+  out.renumber = c.renumber;
+  out.in_order = !c.renumber;
+  return out;
+}
+
 void register_builtin_compilers() {
   StepCompiler::register_compiler(StepType::DELETE_COLUMNS, compile_delete_columns, 0);
   StepCompiler::register_compiler(StepType::SORT, compile_sort, 0);
+  // The language compilers cover the engine steps (and replace the two above).
+  for (int t = static_cast<int>(StepType::LOAD); t <= static_cast<int>(StepType::PREDICT_API); ++t) {
+    const auto type = static_cast<StepType>(t);
+    if (lang::StepSql::compiles(type)) StepCompiler::register_compiler(type, compile_with_lang, 1);
+  }
 }
 
 }  // namespace

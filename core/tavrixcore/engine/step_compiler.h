@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <vector>
 
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/table_handle.h"
@@ -30,6 +31,7 @@ struct CompiledStep {
   QVariantList params;
   bool in_order = false;
   bool renumber = false;
+  std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
 };
 
 // Registry of step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a

@@ -10,6 +10,7 @@
 
 #include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/derived/pivot_table.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -306,8 +307,8 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
   return from_columns(std::move(out), RowIndex::stored(std::move(labels)));
 }
 
-std::shared_ptr<const DataFrame> DataFrame::pivot_table(const PivotSpec&) const {
-  throw NotSupportedError(QStringLiteral("Pivot tables are not available in this build yet"));
+std::shared_ptr<const DataFrame> DataFrame::pivot_table(const PivotSpec& spec) const {
+  return engine::PivotTable::pivot_table(*this, spec);
 }
 
 std::shared_ptr<const DataFrame> DataFrame::drop_all_na_columns_then_rows() const {

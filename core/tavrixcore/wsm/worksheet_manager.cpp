@@ -18,6 +18,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/util/sql_util.h"
 #include "tavrixcore/util/value_text.h"
 #include "tavrixcore/wsm/ws_file.h"
 
@@ -403,7 +404,11 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
       add_sys_log_success(friendly);
       results << OPResult::ok(friendly);
     } catch (...) {
-      const QString details = step_error_text();
+      // Internal table names never reach the user: they read as the step's table name (or "data").
+      const QString details = SQLUtil::replace_table_name(
+          step_error_text(), step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().isEmpty()
+                                 ? QStringLiteral("data")
+                                 : step.step_params.value(StepParam::TABLE_NAME).toString());
       log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
       add_sys_log_err(QStringLiteral("%1: %2").arg(fail_msg, details));
       results << OPResult::fail(fail_msg, details);

@@ -2,9 +2,12 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/lang/user_sql_check.h"
+#include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/steps/step.h"
 
 using namespace tavrixcore::engine;
 using namespace tavrixcore::engine::lang;
@@ -14,6 +17,7 @@ class TestEngineGlue : public QObject {
   Q_OBJECT
  private slots:
   void step_chain_on_engine_connection();
+  void steps_run_through_the_engine_registry();
   void user_sql_must_be_one_select_data();
   void user_sql_must_be_one_select();
 };
@@ -53,6 +57,33 @@ void TestEngineGlue::step_chain_on_engine_connection() {
   QCOMPARE(rows.size(), 4);
   QVERIFY(rows[1][0].isNull());
   QCOMPARE(rows[2][0], QString("Rome"));
+}
+
+void TestEngineGlue::steps_run_through_the_engine_registry() {
+  using tavrixcore::Step;
+  using tavrixcore::StepParam;
+  using tavrixcore::StepType;
+  auto& eng = Engine::instance();
+  DbConnection& con = eng.thread_connection();
+  TableHandlePtr t = eng.create_table_as(con, eng.new_table_name("glue"),
+                                         "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, v::BIGINT AS v, s "
+                                         "FROM (VALUES (0, 3, 'a'), (1, 1, 'b'), "
+                                         "(2, 2, 'a'), (3, NULL, 'c')) x(i, v, s)",
+                                         {});
+  QVERIFY(tavrixcore::engine::StepCompiler::find(StepType::RUN_FILTER));
+  const Step filter(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, "col[v] >= 2 or col[s] == 'c'"}});
+  TableHandlePtr f = StepRunner::run(con, t, filter, eng.new_table_name("glue"));
+  QCOMPARE(f->row_count(), 3);
+  const Step sort(StepType::SORT,
+                  {{StepParam::COLUMN_LIST, QStringList{"v"}}, {StepParam::ASCENDING_LIST, QVariantList{true}}});
+  TableHandlePtr g = StepRunner::run(con, f, sort, eng.new_table_name("glue"));
+  QStringList labels;
+  const auto rows = StepQueries::probe_on(con)({QStringLiteral("SELECT CAST(__tvx_label AS VARCHAR) || '@' || "
+                                                               "CAST(__tvx_pos AS VARCHAR) FROM %1 ORDER BY __tvx_pos")
+                                                    .arg(g->quoted_name()),
+                                                {}});
+  for (const auto& row : rows) labels << row[0];
+  QCOMPARE(labels, QStringList({"2@0", "0@1", "3@2"}));  // labels kept, positions dense, nulls last
 }
 
 void TestEngineGlue::user_sql_must_be_one_select_data() {

@@ -23,6 +23,7 @@ class TestStepsRows : public QObject {
   void time_sample_data();
   void time_sample();
   void time_sample_errors();
+  void time_sample_every_code();
   void handle_missing_data();
   void handle_missing();
   void join_data();
@@ -328,6 +329,37 @@ void TestStepsRows::time_sample_errors() {
   QCOMPARE(TimeFrequency::parse("15min").multiple(), 15);
   QCOMPARE(TimeFrequency::parse("2H").unit(), QString("H"));
   QCOMPARE(TimeFrequency::parse("BAS").unit(), QString("BYS"));
+}
+
+void TestStepsRows::time_sample_every_code() {
+  // every frequency (with and without a multiple): labels strictly increase and
+  // every non-null date lands in exactly one bucket
+  const QStringList freqs = {"N",   "U",  "us",  "L", "ms", "T",  "min", "H", "BH", "D",  "B",  "W",  "M",   "MS", "BM",
+                             "BMS", "SM", "SMS", "Q", "QS", "BQ", "BQS", "Y", "A",  "AS", "YS", "BA", "BAS", "BYS"};
+  const StepTable ts = runner_.table("ts");
+  for (const QString& base : freqs) {
+    const bool tiny = base == "N" || base == "U" || base == "us" || base == "L" || base == "ms";
+    for (const QString& freq : {base, "3" + base}) {
+      // every aggregation on a few codes, a count and a two-stage one on the rest
+      const bool all_aggs = base == "D" || base == "M" || base == "BH";
+      for (const QString& agg : all_aggs ? Aggregation::codes() : QStringList{"count", "mad"}) {
+        const QString what = freq + "/" + agg;
+        if (tiny) {  // sub-minute grids over six days exceed the bucket limit, which must fail cleanly
+          QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                   runner_.run(StepQueries::time_sample(ts, "d", "v", agg, freq, runner_.probe())));
+          continue;
+        }
+        const StepResult r = runner_.run(StepQueries::time_sample(ts, "d", "v", agg, freq, runner_.probe()));
+        QVERIFY2(!r.rows.isEmpty(), qPrintable(what));
+        for (int i = 1; i < r.rows.size(); ++i) QVERIFY2(r.rows[i - 1][0] < r.rows[i][0], qPrintable(what));
+        if (agg == "count") {
+          qint64 total = 0;
+          for (const auto& row : r.rows) total += row[1].toLongLong();
+          QVERIFY2(total == 4, qPrintable(what));
+        }
+      }
+    }
+  }
 }
 
 void TestStepsRows::handle_missing_data() {

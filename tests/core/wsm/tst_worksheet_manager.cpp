@@ -68,6 +68,14 @@ const bool gate_registered = engine::StepCompiler::register_compiler(
     },
     100);
 
+// A step whose SQL names a column that does not exist, so the engine's error names the internal table.
+const bool broken_registered = engine::StepCompiler::register_compiler(
+    StepType::CATEGORICAL_MAP,
+    [](engine::StepInput& in, const Step&) {
+      return engine::CompiledStep{QStringLiteral("SELECT %1.nope FROM %1").arg(in.prev.quoted_name()), {}};
+    },
+    100);
+
 }  // namespace
 
 class TestWorksheetManager : public QObject {
@@ -191,6 +199,42 @@ class TestWorksheetManager : public QObject {
                 .arg(t)),
         0);
     QCOMPARE(wsm->ws()->df()->row_count(), 300000);
+  }
+
+  void errors_never_show_internal_table_names() {
+    QVERIFY(broken_registered);
+    auto wsm = loaded();
+    const auto res = wsm->run_step_list({Step(StepType::CATEGORICAL_MAP)}, false);
+    QVERIFY(!res[0].success);
+    QVERIFY2(!res[0].details.contains(QRegularExpression("w_[0-9a-f]{8}_v")), qPrintable(res[0].details));
+    QVERIFY2(res[0].details.contains("data"), qPrintable(res[0].details));
+  }
+
+  void language_steps_run_through_the_dispatcher() {
+    auto wsm = loaded();
+    Step filter(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[age] > 20")}});
+    auto right = DataFrame::read_csv_text("city,country\nOslo,NO\nRome,IT\n");
+    Step join(StepType::JOIN,
+              StepParams{{StepParam::CONN_CONF,
+                          QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
+                         {StepParam::RIGHT_WS_UUID, QString("r")},
+                         {StepParam::RIGHT_WS_NAME, QString("cities")},
+                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::JOIN_TECHNIQUE, QString("left")},
+                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
+    const auto res = wsm->run_step_list({filter, join}, false);
+    QVERIFY2(res[0].success, qPrintable(res[0].details));
+    QVERIFY2(res[1].success, qPrintable(res[1].details));
+    auto df = wsm->ws()->df();
+    QCOMPARE(column(df, "name"), (QStringList{"ann", "cid", "dan"}));
+    QCOMPARE(column(df, "country"), (QStringList{"NO", "NO", ""}));
+    // A filter that does not parse fails as a step and changes nothing.
+    Step bad(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[age] >")}});
+    const auto r2 = wsm->run_step_list({bad}, false);
+    QVERIFY(!r2[0].success);
+    QCOMPARE(wsm->ws()->df()->row_count(), 3);
   }
 
   void reset_steps_replays_from_the_load() {

@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -26,6 +29,50 @@ QStringList labels(const DataFramePtr& f) {
   QStringList out;
   for (qint64 r = 0; r < f->row_count(); ++r) out << f->row_label(r).toString();
   return out;
+}
+
+// A minimal ZIP writer (stored entries), to build worksheet files that this installation did not write.
+quint32 crc32(const QByteArray& data) {
+  static quint32 table[256] = {0};
+  if (!table[1])
+    for (quint32 i = 0; i < 256; ++i) {
+      quint32 c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+  quint32 c = 0xFFFFFFFFu;
+  for (char ch : data) c = table[(c ^ static_cast<quint8>(ch)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void put16(QByteArray& b, quint16 v) { b.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); }
+void put32(QByteArray& b, quint32 v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+
+void write_zip(const QString& path, const QList<QPair<QString, QByteArray>>& entries) {
+  QByteArray out, central;
+  for (const auto& [name, data] : entries) {
+    const QByteArray n = name.toUtf8();
+    const quint32 offset = static_cast<quint32>(out.size());
+    put32(out, 0x04034b50), put16(out, 20), put16(out, 0), put16(out, 0), put16(out, 0), put16(out, 0);
+    put32(out, crc32(data)), put32(out, data.size()), put32(out, data.size()), put16(out, n.size()), put16(out, 0);
+    out += n + data;
+    put32(central, 0x02014b50), put16(central, 20), put16(central, 20), put16(central, 0), put16(central, 0);
+    put16(central, 0), put16(central, 0), put32(central, crc32(data)), put32(central, data.size());
+    put32(central, data.size()), put16(central, n.size()), put16(central, 0), put16(central, 0), put16(central, 0);
+    put16(central, 0), put32(central, 0), put32(central, offset);
+    central += n;
+  }
+  const quint32 cd_offset = static_cast<quint32>(out.size());
+  out += central;
+  put32(out, 0x06054b50), put16(out, 0), put16(out, 0), put16(out, entries.size()), put16(out, entries.size());
+  put32(out, central.size()), put32(out, cd_offset), put16(out, 0);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write zip");
+  f.write(out);
+}
+
+QByteArray json(const QJsonValue& v) {
+  return v.isArray() ? QJsonDocument(v.toArray()).toJson() : QJsonDocument(v.toObject()).toJson();
 }
 
 }  // namespace
@@ -140,6 +187,52 @@ class TestWsFile : public QObject {
     QCOMPARE(back->untrusted_code_steps().size(), 1);
     back->trust_code_steps();
     QCOMPARE(back->untrusted_code_steps().size(), 0);
+  }
+
+  void foreign_files_data() {
+    QTest::addColumn<int>("format_version");
+    QTest::addColumn<QString>("signature");
+    QTest::newRow("unsigned") << 1 << "";
+    QTest::newRow("forged signature") << 1 << "00ff";
+    QTest::newRow("newer format") << 2 << "";
+  }
+  void foreign_files() {
+    QFETCH(int, format_version);
+    QFETCH(QString, signature);
+    const QString csv = write_file(dir_, "foreign.csv", "a\n1\n2\n");
+    Step load(StepType::LOAD, StepParams{{StepParam::CONN_CONF,
+                                          QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(csv)))}});
+    Step sql(StepType::RUN_SQL,
+             StepParams{{StepParam::CODE_BLOCK, QString("U0VMRUNUIDE=")}, {StepParam::TABLE_NAME, QString("t")}});
+    const QJsonObject manifest{{"format", "tavrix-worksheet"},
+                               {"format_version", format_version},
+                               {"ws_uuid", "u-1"},
+                               {"include_data", false},
+                               {"data", QJsonValue()},
+                               {"signature", signature}};
+    const QString path = dir_ + "/foreign" + CoreDef::APP_FILE_TYPE;
+    write_zip(path, {{"manifest.json", json(manifest)},
+                     {"steps.json", json(QJsonArray{load.to_dict(), sql.to_dict()})},
+                     {"sampling.json", json(SamplingSettings().to_json())},
+                     {"activity.json", json(QJsonArray())}});
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(path));
+    if (format_version > 1) {
+      QVERIFY(!r.success);
+      QVERIFY((r.msgs_text() + r.details).contains("This worksheet file was written by a newer version"));
+      return;
+    }
+    QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+    QCOMPARE(wsm->ws()->df()->row_count(), 2);        // read again from the original source
+    QCOMPARE(wsm->untrusted_code_steps().size(), 1);  // what the application asks about before the replay
+    const auto res = wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);
+    QCOMPARE(res.first().error_code, OPResultErrorCode::UNTRUSTED_CODE);
+    QVERIFY(res.first().msgs_text().contains("code_from_files = always"));
+    // Trusting the file's steps before the replay lets them run.
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+    wsm->trust_code_steps();
+    QVERIFY(wsm->untrusted_code_steps().isEmpty());
+    QVERIFY(wsm->ws()->step_list().last().trusted);
   }
 
   void bad_files_fail_cleanly() {

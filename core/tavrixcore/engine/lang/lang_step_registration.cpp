@@ -1,0 +1,51 @@
+#include "tavrixcore/engine/lang/lang_step_registration.h"
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/step_queries.h"
+#include "tavrixcore/engine/lang/step_sql.h"
+#include "tavrixcore/engine/step_compiler.h"
+
+namespace tavrixcore::engine::lang {
+
+namespace {
+
+// A template, so that the branch for the registry's other form is never compiled.
+template <typename Out>
+Out to_compiled_step(const CompiledSql& q) {
+  Out out;
+  out.params = q.params;
+  if constexpr (requires(Out s) { s.renumber; }) {
+    out.sql = q.sql;
+    out.renumber = q.renumber;
+    out.in_order = !q.renumber;
+  } else {
+    // a runner without renumbering: number the ordered rows as they stream
+    out.sql = q.renumber ? QStringLiteral(
+                               "SELECT \"__tvx_label\", CAST(row_number() OVER () - 1 AS BIGINT) AS \"__tvx_pos\", "
+                               "* EXCLUDE (\"__tvx_label\", \"__tvx_pos\") FROM (%1)")
+                               .arg(q.sql)
+                         : q.sql;
+    out.in_order = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool LangStepRegistration::register_all() {
+  // JOIN is left to the engine, which knows where the right data lives.
+  for (const StepType type : StepType_all()) {
+    if (!StepSql::compiles(type) || type == StepType::JOIN) continue;
+    engine::StepCompiler::register_compiler(type, [](StepInput& in, const Step& step) {
+      return to_compiled_step<CompiledStep>(
+          StepSql::compile(step, StepQueries::table_of(in.prev), StepQueries::probe_on(in.con)));
+    });
+  }
+  return true;
+}
+
+namespace {
+const bool registered = LangStepRegistration::register_all();
+}
+
+}  // namespace tavrixcore::engine::lang

@@ -1,0 +1,175 @@
+#include "tavrixcore/engine/xl_prep/xlsx_cells.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QXmlStreamReader>
+
+#include "tavrixcore/core_def/errors.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+constexpr qint64 kMaxPartBytes = 512LL * 1024 * 1024;
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = 1048576;
+
+QByteArray read_part(QuaZip& zip, const QString& name, const QString& path, bool required) {
+  if (!zip.setCurrentFile(name)) {
+    if (required) throw Error(QStringLiteral("%1 is not a spreadsheet workbook (no %2)").arg(path, name));
+    return {};
+  }
+  QuaZipFile f(&zip);
+  if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1 in %2").arg(name, path));
+  if (f.usize() > kMaxPartBytes) throw Error(QStringLiteral("%1 in %2 is too large").arg(name, path));
+  const QByteArray data = f.readAll();
+  f.close();
+  return data;
+}
+
+QString resolve_target(const QString& target) {
+  if (target.startsWith(u'/')) return target.mid(1);
+  QString t = target;
+  while (t.startsWith(QStringLiteral("../"))) t = t.mid(3);
+  return t.startsWith(QStringLiteral("xl/")) ? t : QStringLiteral("xl/") + t;
+}
+
+}  // namespace
+
+int XlsxCells::column_index(const QString& letters) {
+  if (letters.isEmpty() || letters.size() > 3) return -1;
+  int n = 0;
+  for (QChar c : letters) {
+    if (c < u'A' || c > u'Z') return -1;
+    n = n * 26 + (c.unicode() - 'A' + 1);
+  }
+  return n - 1;
+}
+
+QString XlsxCells::column_letters(int index) {
+  QString s;
+  for (int n = index + 1; n > 0; n = (n - 1) / 26) s.prepend(QChar(u'A' + (n - 1) % 26));
+  return s;
+}
+
+const QList<QList<XlsxCell>>& XlsxCells::sheet(const QString& name) const {
+  static const QList<QList<XlsxCell>> none;
+  auto it = sheets_.constFind(name);
+  return it == sheets_.cend() ? none : *it;
+}
+
+XlsxCells::XlsxCells(const QString& path) {
+  QuaZip zip(path);
+  if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("%1 is not a readable spreadsheet workbook").arg(path));
+
+  // Sheet names and relationship ids.
+  QList<QPair<QString, QString>> sheet_ids;
+  {
+    QXmlStreamReader x(read_part(zip, QStringLiteral("xl/workbook.xml"), path, true));
+    while (!x.atEnd()) {
+      if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet") {
+        QString rid;
+        for (const auto& a : x.attributes())
+          if (a.name() == u"id") rid = a.value().toString();
+        sheet_ids << qMakePair(x.attributes().value(QStringLiteral("name")).toString(), rid);
+      }
+    }
+    if (x.hasError()) throw Error(QStringLiteral("%1: damaged workbook.xml (%2)").arg(path, x.errorString()));
+  }
+  QHash<QString, QString> targets;
+  {
+    QXmlStreamReader x(read_part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), path, true));
+    while (!x.atEnd())
+      if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"Relationship")
+        targets.insert(x.attributes().value(QStringLiteral("Id")).toString(),
+                       resolve_target(x.attributes().value(QStringLiteral("Target")).toString()));
+    if (x.hasError()) throw Error(QStringLiteral("%1: damaged relationships (%2)").arg(path, x.errorString()));
+  }
+  QStringList shared;
+  {
+    QXmlStreamReader x(read_part(zip, QStringLiteral("xl/sharedStrings.xml"), path, false));
+    QString cur;
+    bool in_si = false;
+    while (!x.atEnd()) {
+      const auto t = x.readNext();
+      if (t == QXmlStreamReader::StartElement && x.name() == u"si") {
+        in_si = true;
+        cur.clear();
+      } else if (t == QXmlStreamReader::StartElement && x.name() == u"t" && in_si) {
+        cur += x.readElementText();
+      } else if (t == QXmlStreamReader::StartElement && x.name() == u"rPh") {
+        x.skipCurrentElement();  // phonetic hints are not part of the text
+      } else if (t == QXmlStreamReader::EndElement && x.name() == u"si") {
+        shared << cur;
+        in_si = false;
+      }
+    }
+  }
+
+  for (const auto& [name, rid] : sheet_ids) {
+    const QString part = targets.value(rid);
+    if (part.isEmpty()) throw Error(QStringLiteral("%1: sheet '%2' has no part").arg(path, name));
+    QXmlStreamReader x(read_part(zip, part, path, true));
+    QList<QList<XlsxCell>> grid;
+    int row = -1;
+    while (!x.atEnd()) {
+      const auto t = x.readNext();
+      if (t != QXmlStreamReader::StartElement) continue;
+      if (x.name() == u"row") {
+        const QString r = x.attributes().value(QStringLiteral("r")).toString();
+        row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+        if (row < 0 || row >= kMaxRows) throw Error(QStringLiteral("%1: bad row number in sheet '%2'").arg(path, name));
+      } else if (x.name() == u"c") {
+        const QString ref = x.attributes().value(QStringLiteral("r")).toString();
+        const QString type = x.attributes().value(QStringLiteral("t")).toString();
+        qsizetype k = 0;
+        while (k < ref.size() && ref[k].isLetter()) ++k;
+        int col = column_index(ref.left(k));
+        if (ref.isEmpty()) col = grid.size() > row && row >= 0 ? static_cast<int>(grid[row].size()) : 0;
+        if (col < 0 || col >= kMaxColumns || row < 0)
+          throw Error(QStringLiteral("%1: bad cell reference '%2' in sheet '%3'").arg(path, ref, name));
+        XlsxCell cell;
+        QString v;
+        bool has_v = false;
+        while (!(x.isEndElement() && x.name() == u"c") && !x.atEnd()) {
+          x.readNext();
+          if (x.isStartElement() && x.name() == u"f") {
+            cell.formula = x.readElementText();
+          } else if (x.isStartElement() && x.name() == u"v") {
+            v = x.readElementText();
+            has_v = true;
+          } else if (x.isStartElement() && x.name() == u"t") {
+            v += x.readElementText();
+            has_v = true;
+          }
+        }
+        if (has_v) {
+          if (type == u"s") {
+            bool ok = false;
+            const int i = v.toInt(&ok);
+            if (!ok || i < 0 || i >= shared.size())
+              throw Error(QStringLiteral("%1: bad shared string in cell %2").arg(path, ref));
+            cell.value = shared[i];
+          } else if (type == u"str" || type == u"inlineStr") {
+            cell.value = v;
+          } else if (type == u"b") {
+            cell.value = v.trimmed() == u"1";
+          } else if (type != u"e") {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (ok) cell.value = d;
+          }
+        }
+        while (grid.size() <= row) grid.append(QList<XlsxCell>());
+        while (grid[row].size() <= col) grid[row].append(XlsxCell());
+        grid[row][col] = cell;
+      }
+    }
+    if (x.hasError()) throw Error(QStringLiteral("%1: damaged sheet '%2' (%3)").arg(path, name, x.errorString()));
+    names_ << name;
+    sheets_.insert(name, grid);
+  }
+}
+
+}  // namespace tavrixcore::engine

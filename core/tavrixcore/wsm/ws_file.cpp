@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/secret_store.h"
@@ -74,6 +75,56 @@ QJsonDocument parse(const QByteArray& bytes, const QString& path, const QString&
   return doc;
 }
 
+// Rows of a table (labels and positions kept) as Parquet bytes, written by the engine into a temporary file.
+QByteArray table_as_parquet(const engine::TableHandle& table, const QString& where, qint64 first_position,
+                            const QString& path) {
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
+  if (!dir.isValid()) throw Error(QStringLiteral("Could not write %1: no temporary folder").arg(path));
+  const QString pq = dir.filePath(QStringLiteral("rows.parquet"));
+  auto& con = engine::Engine::instance().thread_connection();
+  const QString cols =
+      table.columns().empty() ? QString() : QStringLiteral(", ") + engine::StepCompiler::data_columns(table);
+  con.execute(
+      QStringLiteral("COPY (SELECT %1, (%2 - %3)::BIGINT AS %2%4 FROM %5 %6 ORDER BY %2) TO %7 (FORMAT parquet)")
+          .arg(engine::LABEL_COL, engine::POS_COL)
+          .arg(first_position)
+          .arg(cols, table.quoted_name(), where, quote_literal(pq)));
+  QFile f(pq);
+  if (!f.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Could not write %1: the rows could not be stored").arg(path));
+  return f.readAll();
+}
+
+engine::TableHandlePtr table_from_parquet(const QByteArray& parquet, const QString& table_name, const QString& path) {
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
+  if (!dir.isValid()) throw Error(QStringLiteral("Cannot read %1: no temporary folder").arg(path));
+  const QString pq = dir.filePath(QStringLiteral("rows.parquet"));
+  QFile f(pq);
+  if (!f.open(QIODevice::WriteOnly) || f.write(parquet) != parquet.size())
+    throw Error(QStringLiteral("Cannot read %1: the stored rows could not be unpacked").arg(path));
+  f.close();
+  auto& con = engine::Engine::instance().thread_connection();
+  try {
+    return engine::FileReader::sample_query(
+               con,
+               QStringLiteral("SELECT * FROM read_parquet(%1) ORDER BY %2").arg(quote_literal(pq), engine::POS_COL),
+               table_name, {}, true)
+        .table;
+  } catch (const Error& e) {
+    throw Error(QStringLiteral("Cannot read %1: the stored rows are damaged (%2)").arg(path, e.message()));
+  }
+}
+
+// In-memory configurations of the steps after the load step (a join's right side).
+QList<std::shared_ptr<InMemoryConnConf>> in_memory_confs(const QList<Step>& steps) {
+  QList<std::shared_ptr<InMemoryConnConf>> out;
+  for (qsizetype i = 1; i < steps.size(); ++i) {
+    const auto cc = steps[i].step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+    if (auto im = std::dynamic_pointer_cast<InMemoryConnConf>(cc)) out << im;
+  }
+  return out;
+}
+
 }  // namespace
 
 void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData& data) {
@@ -90,9 +141,6 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
   QJsonObject data_obj;
   QByteArray parquet;
   if (data.table) {
-    QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
-    if (!dir.isValid()) throw Error(QStringLiteral("Could not write %1: no temporary folder").arg(path));
-    const QString pq = dir.filePath(QStringLiteral("data.parquet"));
     const QString method = data.sampling_method.toUpper();
     const qint64 total = data.table->row_count();
     const qint64 n = data.sample_size ? std::clamp<qint64>(*data.sample_size, 0, total) : total;
@@ -102,19 +150,7 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
     else if (method == QLatin1String("BOTTOM"))
       where = QStringLiteral("WHERE %1 >= %2").arg(engine::POS_COL).arg(total - n);
     const qint64 first = method == QLatin1String("BOTTOM") ? total - n : 0;
-    auto& con = engine::Engine::instance().thread_connection();
-    const QString cols = data.table->columns().empty()
-                             ? QString()
-                             : QStringLiteral(", ") + engine::StepCompiler::data_columns(*data.table);
-    con.execute(
-        QStringLiteral("COPY (SELECT %1, (%2 - %3)::BIGINT AS %2%4 FROM %5 %6 ORDER BY %2) TO %7 (FORMAT parquet)")
-            .arg(engine::LABEL_COL, engine::POS_COL)
-            .arg(first)
-            .arg(cols, data.table->quoted_name(), where, quote_literal(pq)));
-    QFile f(pq);
-    if (!f.open(QIODevice::ReadOnly))
-      throw Error(QStringLiteral("Could not write %1: the rows could not be stored").arg(path));
-    parquet = f.readAll();
+    parquet = table_as_parquet(*data.table, where, first, path);
     const bool all = method != QLatin1String("TOP") && method != QLatin1String("BOTTOM");
     data_obj = QJsonObject{{"sampling_method", all ? QStringLiteral("ALL") : method},
                            {"sample_size", all || !data.sample_size ? QJsonValue() : QJsonValue(*data.sample_size)},
@@ -154,7 +190,17 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
       add_entry(zip, QStringLiteral("export_data_step.json"), to_json(c.export_data_step->to_dict()), false, path);
     if (c.build_model_step)
       add_entry(zip, QStringLiteral("build_model_step.json"), to_json(c.build_model_step->to_dict()), false, path);
-    if (data.table) add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path);
+    if (data.table) {
+      add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path);
+      // A join replays correctly only against its whole right data, so those frames are stored whole.
+      auto& eng = engine::Engine::instance();
+      for (const auto& im : in_memory_confs(c.steps)) {
+        if (!im->df()) continue;
+        auto t = eng.table_of(eng.thread_connection(), *im->df());
+        add_entry(zip, QStringLiteral("frames/%1.parquet").arg(im->frame_id()), table_as_parquet(*t, {}, 0, path), true,
+                  path);
+      }
+    }
     zip.close();
     if (zip.getZipError() != 0) throw Error(QStringLiteral("Could not write %1").arg(path));
   } catch (...) {
@@ -220,24 +266,14 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name) 
 
   const QByteArray parquet = read_entry(zip, QStringLiteral("data.parquet"), path, false);
   if (!parquet.isEmpty()) {
-    QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
-    if (!dir.isValid()) throw Error(QStringLiteral("Cannot read %1: no temporary folder").arg(path));
-    const QString pq = dir.filePath(QStringLiteral("data.parquet"));
-    QFile f(pq);
-    if (!f.open(QIODevice::WriteOnly) || f.write(parquet) != parquet.size())
-      throw Error(QStringLiteral("Cannot read %1: the stored rows could not be unpacked").arg(path));
-    f.close();
-    auto& con = engine::Engine::instance().thread_connection();
-    try {
-      out.table =
-          engine::FileReader::sample_query(
-              con, QStringLiteral("SELECT * FROM read_parquet(%1) ORDER BY %2").arg(quote_literal(pq), engine::POS_COL),
-              table_name, {}, true)
-              .table;
-    } catch (const Error& e) {
-      throw Error(QStringLiteral("Cannot read %1: the stored rows are damaged (%2)").arg(path, e.message()));
-    }
+    out.table = table_from_parquet(parquet, table_name, path);
     out.has_data = true;
+    auto& eng = engine::Engine::instance();
+    for (const auto& im : in_memory_confs(out.content.steps)) {
+      const QByteArray frame = read_entry(zip, QStringLiteral("frames/%1.parquet").arg(im->frame_id()), path, false);
+      if (!frame.isEmpty())
+        im->set_df(DataFrame::from_table(table_from_parquet(frame, eng.new_table_name(QStringLiteral("f")), path)));
+    }
   }
   return out;
 }

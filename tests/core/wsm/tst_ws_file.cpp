@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 
 #include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -233,6 +234,39 @@ class TestWsFile : public QObject {
     wsm->trust_code_steps();
     QVERIFY(wsm->untrusted_code_steps().isEmpty());
     QVERIFY(wsm->ws()->step_list().last().trusted);
+  }
+
+  void join_with_in_memory_right_side() {
+    const QString csv = write_file(dir_, "left.csv", "city,n\nOslo,1\nRome,2\n");
+    auto wsm = loaded(csv);
+    auto right = DataFrame::read_csv_text("city,country\nOslo,NO\nRome,IT\n");
+    Step join(StepType::JOIN,
+              StepParams{{StepParam::CONN_CONF,
+                          QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
+                         {StepParam::RIGHT_WS_UUID, QString("r")},
+                         {StepParam::RIGHT_WS_NAME, QString("cities")},
+                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::JOIN_TECHNIQUE, QString("left")},
+                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
+    QVERIFY(wsm->run_step_list({join}, false).first().success);
+    const QString with = dir_ + "/join_data" + CoreDef::APP_FILE_TYPE;
+    const QString without = dir_ + "/join_nodata" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(wsm->save_ws(std::make_shared<LocalFileConnConf>(with), true).success);
+    wsm->save_ws_to_local_path(without);
+
+    auto a = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(a->load(std::make_shared<LocalFileConnConf>(with)).success);
+    const auto ra = a->run_step_list(a->ws()->steps_without_load_step(), true);
+    QVERIFY2(ra.first().success, qPrintable(ra.first().details));
+    QCOMPARE(a->ws()->df()->to_csv(), QStringLiteral("city,n,country\nOslo,1,NO\nRome,2,IT\n"));
+
+    auto b = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(b->load(std::make_shared<LocalFileConnConf>(without)).success);
+    const auto rb = b->run_step_list(b->ws()->steps_without_load_step(), true);
+    QVERIFY(!rb.first().success);
+    QVERIFY2(rb.first().details.contains("In-memory data is not stored in this file"), qPrintable(rb.first().details));
   }
 
   void bad_files_fail_cleanly() {

@@ -109,6 +109,10 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
   if (open_dict) {
     if (open_dict->contains(QStringLiteral("initial_steps")))
       core->initial_steps = open_dict->value(QStringLiteral("initial_steps")).value<QList<Step>>();
+    if (open_dict->contains(QStringLiteral("replacing_current_tab_id")))
+      replacing_current_tab_id = open_dict->value(QStringLiteral("replacing_current_tab_id")).toInt();
+    if (open_dict->contains(QStringLiteral("replicate")))
+      replicate = open_dict->value(QStringLiteral("replicate")).toBool();
   }
   set_state(TabState::LOADING);
   core->load();
@@ -122,8 +126,19 @@ void WSTab::_load_finished(LoaderThread* job) {
     auto df = ws ? ws->df() : nullptr;
     if (df && df->row_count() > 0 && df->column_count() > 0) _update_data_tab_with_loaded_data();
   }
+  if (job->success()) _send_replace_finished_signal(true);
   hide_tab_is_busy_msg();
   on_reset_toolbar_actions();
+  if (!job->success()) _send_replace_finished_signal(false);
+}
+
+void WSTab::_send_replace_finished_signal(bool success) {
+  if (!replacing_current_tab_id) return;
+  const int old_id = *replacing_current_tab_id;
+  const bool was_replica = replicate;
+  replacing_current_tab_id.reset();
+  replicate = false;
+  if (auto* hub = signal_hub()) hub->on_replace_datasheet_tab_finished(old_id, tab_id, success, was_replica);
 }
 
 void WSTab::_update_data_tab_with_loaded_data() {

@@ -87,6 +87,11 @@ class WSTab : public Tab {
   void clear_selection();
   void refresh_model_view();
 
+  // Reports the end of loading of a replacement tab to the tab manager, once.
+  void _send_replace_finished_signal(bool success);
+
+  std::optional<int> replacing_current_tab_id;
+  bool replicate = false;
   std::unique_ptr<WSTabCore> core;
   std::unique_ptr<WSTabUI> ui;
   QPointer<TVXTM> grid_model;

@@ -161,6 +161,31 @@ class TestWSTab : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
   }
 
+  void replacement_tabs_report_their_load_once_data() {
+    QTest::addColumn<bool>("good_source");
+    QTest::newRow("loaded") << true;
+    QTest::newRow("failed") << false;
+  }
+  void replacement_tabs_report_their_load_once() {
+    QFETCH(bool, good_source);
+    QList<QVariantList> reports;
+    auto c = session_state_glbl().signal_hub->connect_to_on_replace_datasheet_tab_finished(
+        [&](int old_id, int new_id, bool success, bool replica) {
+          reports << QVariantList{old_id, new_id, success, replica};
+        });
+    const QString source = good_source ? csv_ : csv_ + ".missing.csv";
+    auto tab = Tab::create<WSTab>(9, "replacement", std::make_shared<LocalFileConnConf>(source));
+    tab->open(QVariantMap{{"replacing_current_tab_id", 2}, {"replicate", true}});
+    QVERIFY(tavrix_test::wait_until([&] { return !reports.isEmpty(); }, 30000));
+    QObject::disconnect(c);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first(), (QVariantList{2, 9, good_source, true}));
+    QVERIFY(!tab->replacing_current_tab_id);
+    QVERIFY(!tab->replicate);
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    tab->delete_();
+  }
+
   void save_dialog_without_destination_is_refused() {
     auto tab = opened(5, "nodest");
     tab->_on_save_dialog_ok(nullptr, nullptr, true, true);

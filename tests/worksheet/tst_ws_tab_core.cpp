@@ -302,6 +302,37 @@ class TestWSTabCore : public QObject {
     QVERIFY(!back->has_changes());
   }
 
+  void autosave_left_by_a_killed_run_marks_the_reopened_file() {
+    auto core = loaded("Killed");
+    const QString path = dir_ + "/killed" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(core->save_to(std::make_shared<LocalFileConnConf>(path), true).success);
+    QVERIFY(core->_run_step(sort_step("age")));
+    QVERIFY(wait_ready(*core));
+    const QString autosave = core->_get_autosave_path();
+    QVERIFY(QFile::exists(autosave));
+    core.reset();  // the process ends without closing the worksheet
+
+    auto back = make("killed", std::make_shared<LocalFileConnConf>(path));
+    QCOMPARE(back->_get_autosave_path(), autosave);
+    back->load();
+    QVERIFY(wait_ready(*back));
+    QVERIFY(back->has_changes());
+    back->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return !QFile::exists(autosave); }));
+  }
+
+  void renaming_an_unsaved_worksheet_moves_its_autosave_path() {
+    auto core = loaded("Before");
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    QVERIFY(core->has_changes());
+    core->set_tab_name("After");
+    QCOMPARE(core->wsm->tab_name(), QString("After"));
+    QVERIFY(!core->has_changes());  // until the next change writes the new file
+    core->ws_changed();
+    QVERIFY(core->has_changes());
+  }
+
   void failed_save_keeps_name_and_changes() {
     auto core = loaded("Keep");
     QSignalSpy rename(core.get(), &WSTabCore::rename_requested);
@@ -371,8 +402,8 @@ class TestWSTabCore : public QObject {
     // A worksheet file holding a code step that was never allowed here.
     auto src = loaded("Code src");
     QList<Step> steps = src->wsm->ws()->step_list();
-    Step sql(StepType::RUN_SQL,
-             StepParams{{StepParam::CODE_BLOCK, QString("U0VMRUNUICogRlJPTSB0")}, {StepParam::TABLE_NAME, QString("t")}});
+    Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, QString("U0VMRUNUICogRlJPTSB0")},
+                                           {StepParam::TABLE_NAME, QString("t")}});
     sql.trusted = false;
     steps << sort_step("name") << sql;
     src->wsm->update_steps(steps);

@@ -2,6 +2,7 @@
 #include <QtWidgets>
 #include <memory>
 
+#include "explorer/exp2_tab.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -549,6 +550,51 @@ class TestTabManager : public QObject {
     QCOMPARE(_mgr->get_current_tab(), sheet);
     QCOMPARE(_mgr->get_tab(code->tab_id)->tab_name(), QString("Data code_deleted"));
     QCOMPARE(_boxes.size(), 1);
+  }
+
+  // Singleton tabs.
+
+  void explore_tab_is_hidden_on_close_and_shown_again_behind_open_tabs() {
+    _mgr->on_explore2();
+    Tab* explore = _mgr->get_current_tab();
+    QVERIFY(dynamic_cast<Exp2Tab*>(explore));
+    QCOMPARE(explore->tab_id, 0);
+    QCOMPARE(_mgr->last_tab_id, 2);
+    FakeSheet* first = _add_sheet("Data");
+    QCOMPARE(first->tab_id, 3);
+    _add_sheet("Data");
+    _mgr->close_tab(explore);
+    QCOMPARE(explore->state(), TabState::READY);
+    QVERIFY(explore->is_hidden_tab);
+    QCOMPARE(_mgr->tab_list.first(), explore);
+    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("Explore")), QString("Explore 2"));
+    _add_sheet("Data");
+    const int ids = _mgr->last_tab_id;
+    _mgr->on_explore2();
+    QCOMPARE(_mgr->last_tab_id, ids);
+    QCOMPARE(_win->tab_holder->indexOf(explore->tab_widget), 3);
+    QCOMPARE(_mgr->get_current_tab(), explore);
+    QCOMPARE(_mgr->tab_list.size(), 4);
+  }
+
+  void explore_paste_ignores_clipboard_text() {
+    _mgr->on_explore2();
+    QGuiApplication::clipboard()->setText("a\tb\n1\t2\n");
+    _mgr->on_paste();
+    QCOMPARE(_mgr->tab_list.size(), 1);
+    QCOMPARE(_boxes.size(), 1);
+    QCOMPARE(_boxes[0].text, Exp2Tab::PASTE_NOT_AVAILABLE);
+  }
+
+  void requests_for_tabs_not_in_this_build_say_so() {
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    hub.on_open_help(false);
+    hub.on_open_web_page("Page", "https://example.org");
+    hub.on_create_script_tab(nullptr, "sql", QString());
+    QCOMPARE(_boxes.size(), 3);
+    for (const Box& box : _boxes)
+      QVERIFY2(box.text.endsWith("is not available in this build yet."), qPrintable(box.text));
+    QCOMPARE(_mgr->tab_list.size(), 0);
   }
 
   // File commands and clipboard.

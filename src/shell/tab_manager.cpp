@@ -14,6 +14,7 @@
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
+#include "foundation/explore2_result.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
@@ -26,6 +27,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
 #include "widgets/tvx_status_bar.h"
 
 namespace {
@@ -380,6 +382,71 @@ void TabManager::_check_pending_removals() {
   if (_pending_removals.empty()) _removal_timer->stop();
 }
 
+void TabManager::_on_explore_2_ok(const Explore2Result& explore2_result) {
+  const auto* local = dynamic_cast<const tavrixcore::LocalFileConnConf*>(explore2_result.conn_conf.get());
+  const QString name =
+      local ? generate_tab_name_from_file_path(local->file_path)
+            : _get_session_unique_tab_name(explore2_result.conn_conf
+                                               ? std::optional<QString>(explore2_result.conn_conf->friendly_desc())
+                                               : std::nullopt);
+  std::unique_ptr<Tab> created = create_datasheet_tab(explore2_result.conn_conf, name, explore2_result.node,
+                                                      explore2_result.eng_conf, explore2_result.sampling_settings);
+  if (created && created->open()) add_tab(std::move(created));
+}
+
+void TabManager::_on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
+                                           SignalRegistry::EngConfPtr eng_conf,
+                                           SignalRegistry::SamplingSettingsPtr sampling_settings,
+                                           SignalRegistry::StepListPtr initial_steps, bool replicate) {
+  // A tab closed while its data was being prepared is not replaced: there is nothing left to take over.
+  Tab* old_tab = get_tab(current_tab_id);
+  if (!old_tab || old_tab->state() == TabState::DELETED) {
+    logger().debug(QStringLiteral("No open tab to replace with id %1").arg(current_tab_id));
+    return;
+  }
+  std::unique_ptr<Tab> created = create_datasheet_tab(std::move(conn_conf), QString(), std::move(node),
+                                                      std::move(eng_conf), std::move(sampling_settings));
+  if (!created) return;
+  QVariantMap open_dict;
+  open_dict.insert(QStringLiteral("replacing_current_tab_id"), current_tab_id);
+  open_dict.insert(QStringLiteral("replicate"), replicate);
+  if (initial_steps && !initial_steps->isEmpty())
+    open_dict.insert(QStringLiteral("initial_steps"), QVariant::fromValue(initial_steps));
+  if (!created->open(open_dict)) return;
+  created->set_tab_name(_get_session_unique_tab_name(old_tab->tab_name()));
+  std::optional<int> index = _get_tab_index_of(old_tab);
+  if (index && replicate) *index += 1;
+  add_tab(std::move(created), index);
+}
+
+void TabManager::_on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id,
+                                                    bool success, bool replicate) {
+  try {
+    if (replacing_current_tab_id < 0 || replacing_new_tab_id < 0) return;
+    Tab* old_tab = get_tab(replacing_current_tab_id);
+    Tab* new_tab = get_tab(replacing_new_tab_id);
+    if (!old_tab || !new_tab || new_tab->state() == TabState::DELETED) return;
+    if (success && replicate) {
+      logger().debug(QStringLiteral("Replicating tab finished. Will not delete the old one"));
+    } else if (success) {
+      // A placeholder means the user closed the old tab meanwhile: the new one keeps its own name.
+      if (old_tab->state() != TabState::DELETED) {
+        const QString old_name = old_tab->tab_name();
+        delete_tab(old_tab);
+        new_tab->update_tab_name(_get_session_unique_tab_name(old_name));
+      }
+      logger().debug(QStringLiteral("Deleting old one after replace finished."));
+    } else {
+      delete_tab(new_tab);
+      logger().debug(QStringLiteral("Replacing tab is not success. Deleting new tab."));
+    }
+  } catch (const std::exception&) {
+    logger().error(QStringLiteral("Couldn't replace tab id : %1 with the new : %2")
+                       .arg(replacing_current_tab_id)
+                       .arg(replacing_new_tab_id));
+  }
+}
+
 void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
                                             const QString& activity_log) {
   const QString name = _get_session_unique_tab_name(tab_name);
@@ -694,10 +761,18 @@ void TabManager::_connect_to_events() {
              [&]() { _on_open_cloud_nodes_tab_requested(also_start_launch); });
   });
   _hub_connections << hub->connect_on_replace_datasheet_tab(
-      [this](int, SignalRegistry::CloudNodePtr, SignalRegistry::ConnConfPtr, SignalRegistry::EngConfPtr,
-             SignalRegistry::SamplingSettingsPtr, SignalRegistry::StepListPtr,
-             bool) { _on_not_available(QStringLiteral("Moving a worksheet to another source")); });
-  _hub_connections << hub->connect_to_on_replace_datasheet_tab_finished([](int, int, bool, bool) {});
+      [this](int current_tab_id, const SignalRegistry::CloudNodePtr& node, const SignalRegistry::ConnConfPtr& conn_conf,
+             const SignalRegistry::EngConfPtr& eng_conf, const SignalRegistry::SamplingSettingsPtr& sampling_settings,
+             const SignalRegistry::StepListPtr& initial_steps, bool replicate) {
+        _guarded(QStringLiteral("Could not move the worksheet"), [&]() {
+          _on_replace_datasheet_tab(current_tab_id, node, conn_conf, eng_conf, sampling_settings, initial_steps,
+                                    replicate);
+        });
+      });
+  _hub_connections << hub->connect_to_on_replace_datasheet_tab_finished(
+      [this](int old_id, int new_id, bool success, bool replicate) {
+        _on_replace_datasheet_tab_finished(old_id, new_id, success, replicate);
+      });
   _hub_connections << hub->connect_to_on_settings([this](const QString& auto_config, const QString& view_tab_name) {
     _guarded(QStringLiteral("Could not handle the request"), [&]() { on_settings(auto_config, view_tab_name); });
   });

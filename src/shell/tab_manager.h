@@ -20,6 +20,7 @@
 class AppConf;
 class AppState;
 class CloudAppManager;
+class Explore2Result;
 class IconManager;
 class MsgBox;
 class Notifier;
@@ -126,6 +127,13 @@ class TabManager : public QObject, public WsmListProvider {
                                             SignalRegistry::EngConfPtr eng_conf = nullptr,
                                             SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
   void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
+  void _on_explore_2_ok(const Explore2Result& explore2_result);
+  void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
+                                 SignalRegistry::EngConfPtr eng_conf,
+                                 SignalRegistry::SamplingSettingsPtr sampling_settings,
+                                 SignalRegistry::StepListPtr initial_steps, bool replicate = false);
+  void _on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
+                                          bool replicate);
   void _on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
                                   const QString& activity_log);
   void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,

@@ -5,8 +5,10 @@
 #include "explorer/exp2_tab.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
+#include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "foundation/text_util.h"
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
 #include "shell/tab_manager.h"
@@ -14,6 +16,7 @@
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
 
 using tavrix_test::temp_dir;
 using tavrix_test::wait_until;
@@ -105,11 +108,13 @@ class FakeSheet : public FakeTab {
  public:
   FakeSheet(int tab_id, const QString& tab_name, std::shared_ptr<tavrixcore::ConnConf> conn)
       : FakeTab(tab_id, tab_name, nullptr), conn_conf(std::move(conn)) {}
-  bool open(const std::optional<QVariantMap>&) override {
+  bool open(const std::optional<QVariantMap>& open_dict) override {
     set_state(TabState::PROCESSING);
+    last_open_dict = open_dict;
     return true;
   }
   std::shared_ptr<tavrixcore::ConnConf> conn_conf;
+  std::optional<QVariantMap> last_open_dict;
   QStringList activity;
 };
 
@@ -161,6 +166,14 @@ class TestTabManager : public QObject {
     auto tab = _mgr->create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(), name);
     tab->open();
     return static_cast<FakeSheet*>(_mgr->add_tab(std::move(tab)));
+  }
+
+  void _on_ok_with(const std::shared_ptr<tavrixcore::ConnConf>& conn, const QString& expected_name) {
+    _mgr->_on_explore_2_ok(Explore2Result(conn, nullptr));
+    auto* sheet = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->conn_conf, conn);
+    QCOMPARE(sheet->tab_name(), expected_name);
   }
 
   QStringList _names() const {
@@ -550,6 +563,56 @@ class TestTabManager : public QObject {
     QCOMPARE(_mgr->get_current_tab(), sheet);
     QCOMPARE(_mgr->get_tab(code->tab_id)->tab_name(), QString("Data code_deleted"));
     QCOMPARE(_boxes.size(), 1);
+  }
+
+  // Worksheet replacement.
+
+  void replacement_takes_old_place_and_name_data() {
+    QTest::addColumn<bool>("replicate");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QStringList>("titles_while_loading");
+    QTest::addColumn<QStringList>("titles_after");
+    QTest::newRow("replace") << false << true << QStringList{"Other", "Sales 2", "Sales"}
+                             << QStringList{"Other", "Sales"};
+    QTest::newRow("replicate") << true << true << QStringList{"Other", "Sales", "Sales 2"}
+                               << QStringList{"Other", "Sales", "Sales 2"};
+    QTest::newRow("failed load") << false << false << QStringList{"Other", "Sales 2", "Sales"}
+                                 << QStringList{"Other", "Sales"};
+  }
+  void replacement_takes_old_place_and_name() {
+    QFETCH(bool, replicate);
+    QFETCH(bool, success);
+    QFETCH(QStringList, titles_while_loading);
+    QFETCH(QStringList, titles_after);
+    auto titles = [&] {
+      QStringList out;
+      for (int i = 0; i < _win->tab_holder->count(); ++i) out << _win->tab_holder->tabText(i);
+      return out;
+    };
+    _add("Other");
+    FakeSheet* sales = _add_sheet("Sales");
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    hub.on_replace_datasheet_tab(sales->tab_id, nullptr, std::make_shared<tavrixcore::InMemoryConnConf>(), nullptr,
+                                 nullptr, QList<tavrixcore::Step>{}, replicate);
+    auto* fresh = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
+    QVERIFY(fresh && fresh != sales);
+    QCOMPARE(titles(), titles_while_loading);
+    QCOMPARE(fresh->last_open_dict->keys(), (QStringList{"replacing_current_tab_id", "replicate"}));
+    QCOMPARE(fresh->last_open_dict->value("replacing_current_tab_id").toInt(), sales->tab_id);
+    hub.on_replace_datasheet_tab_finished(sales->tab_id, fresh->tab_id, success, replicate);
+    QCOMPARE(titles(), titles_after);
+    QCOMPARE(sales->state() == TabState::DELETED, success && !replicate);
+    QCOMPARE(fresh->state() == TabState::DELETED, !success);
+    if (success && !replicate) QCOMPARE(fresh->tab_name(), QString("Sales"));
+    // A report naming a tab that is not listed changes nothing.
+    hub.on_replace_datasheet_tab_finished(sales->tab_id, 999, true, false);
+    QCOMPARE(titles(), titles_after);
+  }
+
+  void explorer_result_named_after_file_or_source() {
+    _on_ok_with(std::make_shared<tavrixcore::LocalFileConnConf>(R"(C:\data\orders.csv)"), "orders");
+    auto conn = std::make_shared<tavrixcore::InMemoryConnConf>();
+    _on_ok_with(conn, TextUtil::clean_tab_name(conn->friendly_desc()));
   }
 
   // Singleton tabs.

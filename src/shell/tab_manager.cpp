@@ -24,7 +24,9 @@
 #include "shell/tab.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
@@ -344,6 +346,21 @@ std::unique_ptr<Tab> TabManager::create_datasheet_tab(ConnConfPtr conn_conf, con
                                                       SignalRegistry::SamplingSettingsPtr sampling_settings) {
   ++last_tab_id;
   if (_refuse_at_tab_limit()) return nullptr;
+  if (node && tab_kinds.find_node_by_instance_id) {
+    // The manager's record holds the worker's current figures.
+    const SignalRegistry::CloudNodePtr current =
+        tab_kinds.find_node_by_instance_id(node->instance_id(), node->region());
+    const std::optional<int> free_workers = current ? current->free_workers() : std::nullopt;
+    if (free_workers) {
+      if (*free_workers < 1) {
+        alert_box->error(QStringLiteral("You have used all the processes available on the Cloud Worker.\n\nPlease try "
+                                        "opening with another Cloud Worker, or free resources on the existing one."),
+                         {}, {}, std::nullopt, false, true);
+        return nullptr;
+      }
+      _warn_user_if_there_is_low_capacity(current);
+    }
+  }
   const QString unique_name = _get_session_unique_tab_name(tab_name);
   if (!tab_kinds.create_datasheet_tab) {
     _on_not_available_msg(WORKSHEETS_NOT_AVAILABLE);
@@ -351,6 +368,23 @@ std::unique_ptr<Tab> TabManager::create_datasheet_tab(ConnConfPtr conn_conf, con
   }
   return tab_kinds.create_datasheet_tab(last_tab_id, unique_name, std::move(conn_conf), std::move(node),
                                         std::move(eng_conf), std::move(sampling_settings));
+}
+
+void TabManager::_warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node) {
+  if (!node) return;
+  const QString intro = QStringLiteral("Your Cloud Worker : ") + node->name();
+  const std::optional<double> disk = node->disk_free_percentage();
+  if (disk && *disk <= tavrixcore::CoreDef::LOW_DISK_WARNING_LEVEL_PERCENTAGE && !node->is_local_container())
+    alert_box->warning(
+        intro + QStringLiteral(" is running low on disk space. \nPlease free up some space to use the Cloud Worker "
+                               "as expected."));
+  const std::optional<double> mem = node->free_mem_percentage();
+  if (mem && *mem <= tavrixcore::CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE) {
+    QString number = QString::number(*mem, 'g', QLocale::FloatingPointShortest);
+    if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e'))) number += QStringLiteral(".0");
+    alert_box->warning(intro + QStringLiteral(" is running low on memory (% ") + number +
+                       QStringLiteral("). \nPlease consider launching a new Cloud Worker with more memory capacity"));
+  }
 }
 
 void TabManager::_on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open) {

@@ -29,8 +29,9 @@ class QTimer;
 class Tab;
 
 namespace tavrixcore {
+class CloudRegion;
 class Logger;
-}
+}  // namespace tavrixcore
 
 // Raised when a session-unique tab name cannot be found within the try limit.
 class TabNameError : public std::runtime_error {
@@ -67,6 +68,10 @@ class TabManager : public QObject, public WsmListProvider {
     std::function<void(Tab* datasheet_tab, const QString& custom_code, bool is_sql, const QString& sql_table_name,
                        bool run_on_node, std::function<void(bool, QString)> on_done)>
         apply_custom_code;
+    // The Cloud Worker manager's current record of a worker; empty: workers are not checked.
+    std::function<SignalRegistry::CloudNodePtr(const QString& instance_id,
+                                               const std::shared_ptr<tavrixcore::CloudRegion>& region)>
+        find_node_by_instance_id;
     std::function<bool(const Tab*)> is_code_tab;
     std::function<bool(const Tab*)> code_tab_is_sql;
     // The two singleton tabs (fixed ids AppDef::TAB_ID_EXPLORE and AppDef::TAB_ID_CLOUD).
@@ -126,6 +131,7 @@ class TabManager : public QObject, public WsmListProvider {
                                             SignalRegistry::CloudNodePtr node = nullptr,
                                             SignalRegistry::EngConfPtr eng_conf = nullptr,
                                             SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
+  void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
   void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
   void _on_explore_2_ok(const Explore2Result& explore2_result);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,

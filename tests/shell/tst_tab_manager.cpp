@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/cloud_def/local_test_cloud_node.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 
@@ -563,6 +564,60 @@ class TestTabManager : public QObject {
     QCOMPARE(_mgr->get_current_tab(), sheet);
     QCOMPARE(_mgr->get_tab(code->tab_id)->tab_name(), QString("Data code_deleted"));
     QCOMPARE(_boxes.size(), 1);
+  }
+
+  void worker_capacity_checks_data() {
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<int>("free_workers");
+    QTest::addColumn<int>("disk_free_pct");
+    QTest::addColumn<int>("mem_free_pct");
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QStringList>("boxes");
+    const QString disk =
+        "Your Cloud Worker : w1 is running low on disk space. \nPlease free up some space to use the "
+        "Cloud Worker as expected.";
+    const QString mem =
+        "Your Cloud Worker : w1 is running low on memory (% 10.0). \nPlease consider launching a new "
+        "Cloud Worker with more memory capacity";
+    QTest::newRow("plenty") << false << 1 << 50 << 50 << true << QStringList{};
+    QTest::newRow("no free process") << false << 0 << 50 << 50 << false
+                                     << QStringList{
+                                            "You have used all the processes available on the Cloud Worker."
+                                            "\n\nPlease try opening with another Cloud Worker, or free "
+                                            "resources on the existing one."};
+    QTest::newRow("disk at the level") << false << 2 << 10 << 50 << true << QStringList{disk};
+    QTest::newRow("both low, disk first") << false << 2 << 5 << 10 << true << QStringList{disk, mem};
+    QTest::newRow("local container, disk not checked") << true << 2 << 5 << 10 << true << QStringList{mem};
+  }
+  void worker_capacity_checks() {
+    QFETCH(bool, local);
+    QFETCH(int, free_workers);
+    QFETCH(int, disk_free_pct);
+    QFETCH(int, mem_free_pct);
+    QFETCH(bool, created);
+    QFETCH(QStringList, boxes);
+    tavrixcore::CloudNodeData data{.instance_id = "i-1", .name = "w1"};
+    data.disk_total = 100;
+    data.disk_free = disk_free_pct;
+    data.max_workers = 4;
+    data.system_stat = tavrixcore::NodeSystemStat{
+        .free_mem_bytes = mem_free_pct, .total_mem_bytes = 100, .workers_count = 4 - free_workers};
+    std::shared_ptr<tavrixcore::CloudNode> current =
+        local ? std::make_shared<tavrixcore::LocalTestCloudNode>(data) : std::make_shared<tavrixcore::CloudNode>(data);
+    QString looked_up;
+    _mgr->tab_kinds.find_node_by_instance_id = [&](const QString& id, const auto&) {
+      looked_up = id;
+      return current;
+    };
+    // The request carries an older copy of the worker; the manager's record decides.
+    auto requested = std::make_shared<tavrixcore::CloudNode>(tavrixcore::CloudNodeData{.instance_id = "i-1"});
+    const bool made =
+        _mgr->create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(), "S", requested) != nullptr;
+    QCOMPARE(looked_up, QString("i-1"));
+    QCOMPARE(made, created);
+    QStringList texts;
+    for (const Box& b : _boxes) texts << b.text;
+    QCOMPARE(texts, boxes);
   }
 
   // Worksheet replacement.

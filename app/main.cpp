@@ -1,12 +1,16 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tvx_application.h"
+#include "shell/uncaught_exc_hook.h"
 
+// Files named on the command line are opened once the user leaves the welcome screen.
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tavrix"));
-  QMainWindow win;
-  win.setWindowTitle(QStringLiteral("Tavrix"));
-  win.resize(1456, 791);
-  win.show();
-  return QApplication::exec();
+  TVXApplication tavrix_app(argc, argv);
+  qt_exception_hook();
+  AppStarter::create_folders_and_save_supporting_files();
+  AppStarter starter(&tavrix_app);
+  starter.start();
+  if (starter.main_window) starter.main_window->run_shutdown_cleanup_tasks();
+  starter.main_window.reset();
+  return 0;
 }

@@ -17,6 +17,7 @@ class TestFilterLanguage : public QObject {
   void errors();
   void values_are_bound_never_spliced();
   void unescaped_names_take_longest_match();
+  void depth_is_bounded();
 
  private:
   QString run(const QString& expr);
@@ -255,6 +256,26 @@ void TestFilterLanguage::unescaped_names_take_longest_match() {
   QVERIFY(FilterCompiler::compile("col[a b]c] == 1", cols).sql.contains("\"a b]c\""));
   QVERIFY(FilterCompiler::compile("col[a b]c d] == 1", cols).sql.contains("\"a b]c d\""));
   QVERIFY(FilterCompiler::compile("col[a] == 1", cols).sql.contains("\"a\" "));
+}
+
+void TestFilterLanguage::depth_is_bounded() {
+  const QString parens = QString("(").repeated(100000) + "col[qty] > 1" + QString(")").repeated(100000);
+  QStringList chain(20000, "col[qty]");
+  const QStringList deep = {parens, QString("not ").repeated(50000) + "col[flag]",
+                            "col[qty] > " + QString("-").repeated(50000) + "1", chain.join(" + ") + " > 1",
+                            QString("col[flag] and ").repeated(5000) + "col[flag]"};
+  for (const QString& text : deep) {
+    try {
+      FilterCompiler::compile(text, columns_);
+      QFAIL("expected a FilterError");
+    } catch (const FilterError& e) {
+      QVERIFY2(e.message().contains("nested too deeply"), qPrintable(e.message()));
+    }
+  }
+  // ordinary depth works
+  QCOMPARE(run(QString("(").repeated(50) + "col[qty] > 5" + QString(")").repeated(50)), QString("0,1"));
+  QStringList terms(60, "col[qty]");
+  QCOMPARE(run(terms.join(" + ") + " > 600"), QString("0,1"));
 }
 
 QTEST_GUILESS_MAIN(TestFilterLanguage)

@@ -59,6 +59,9 @@ void TestStepsColumns::delete_columns() {
   } catch (const InvalidInputError& e) {
     QCOMPARE(e.message(), QString("Column 'nope' does not exist"));
   }
+  QStringList all;
+  for (const auto& c : t_.columns) all << c.name;
+  QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::delete_columns(t_, all));
 }
 
 void TestStepsColumns::rename_columns_data() {

@@ -69,6 +69,7 @@ class TestSnippetHelper : public QObject {
   void assigner();
   void assigner_refuses_unsafe_input();
   void library_folders();
+  void truncated_and_mangled_sources();
 };
 
 void TestSnippetHelper::full_snippet() {
@@ -301,6 +302,26 @@ void TestSnippetHelper::library_folders() {
   QVERIFY(!own[0].system_snippet);
   QVERIFY(SnippetHelper::generate_snippets_for_root_dir(root + "/missing", false).isEmpty());
   QVERIFY_THROWS_EXCEPTION(Error, SnippetHelper::get_snippet_meta(root + "/missing.py"));
+}
+
+void TestSnippetHelper::truncated_and_mangled_sources() {
+  // Every prefix of a snippet, and copies with characters swapped for quotes and brackets, scan without a
+  // crash or an exception; a result either names a function or gives a reason.
+  const QString src = QString::fromUtf8(kTrim);
+  const QString noise = "'\"()[]{}#\\\n:=,";
+  quint32 seed = 7;
+  auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 400; ++i) {
+    QString code = src.left(i * src.size() / 400);
+    if (i % 2) {
+      code = src;
+      for (int k = 0; k < 3; ++k)
+        code[static_cast<qsizetype>(next() % static_cast<quint32>(code.size()))] =
+            noise[static_cast<qsizetype>(next() % static_cast<quint32>(noise.size()))];
+    }
+    const SnippetMeta m = SnippetHelper::get_snippet_meta(std::nullopt, code);
+    QVERIFY(!m.last_func_name.isEmpty() || !m.short_desc.isEmpty());
+  }
 }
 
 QTEST_GUILESS_MAIN(TestSnippetHelper)

@@ -6,6 +6,16 @@ namespace tavrixcore::engine::lang {
 
 using Kind = ExprNode::Kind;
 
+// Counts the parser's own recursion (parentheses, calls, prefix operators).
+struct NestGuard {
+  NestGuard(ExprParser& p, int pos) : p_(p) {
+    if (++p_.nesting_ > ExprParser::MAX_DEPTH)
+      p_._fail("SyntaxError", QStringLiteral("Expression nested too deeply at %1").arg(pos), pos);
+  }
+  ~NestGuard() { --p_.nesting_; }
+  ExprParser& p_;
+};
+
 ExprParser::ExprParser(const QString& text, const QStringList& column_names, bool formula_mode, ExprLexer::FailFn fail)
     : text_(text), formula_(formula_mode), fail_(fail) {
   tokens_ = ExprLexer(text, column_names, formula_mode, fail).tokenize();
@@ -76,10 +86,20 @@ ExprNodePtr ExprParser::parse() {
   if (_peek().kind == TokenKind::End) _fail("SyntaxError", QStringLiteral("Empty expression"), 0);
   ExprNodePtr root = _or();
   if (_peek().kind != TokenKind::End) _unexpected(_peek());
+  // long operator chains nest too: measure the tree without recursion
+  std::vector<std::pair<const ExprNode*, int>> stack{{root.get(), 1}};
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (depth > MAX_DEPTH)
+      _fail("SyntaxError", QStringLiteral("Expression nested too deeply at %1").arg(node->pos), node->pos);
+    for (const auto& k : node->kids) stack.push_back({k.get(), depth + 1});
+  }
   return root;
 }
 
 ExprNodePtr ExprParser::_or() {
+  NestGuard guard(*this, _peek().pos);
   ExprNodePtr left = _and();
   while (_is_word("or") || _is_op("|")) {
     const int pos = _take().pos;
@@ -103,6 +123,7 @@ ExprNodePtr ExprParser::_and() {
 
 ExprNodePtr ExprParser::_not() {
   if (_is_word("not") || _is_op("~")) {
+    NestGuard guard(*this, _peek().pos);
     const int pos = _take().pos;
     auto n = _node(Kind::Not, pos);
     n->kids = {_not()};
@@ -161,6 +182,7 @@ ExprNodePtr ExprParser::_product() {
 
 ExprNodePtr ExprParser::_unary() {
   if (_is_op("-")) {
+    NestGuard guard(*this, _peek().pos);
     const int pos = _take().pos;
     ExprNodePtr inner = _unary();
     if (inner->kind == Kind::Number) {  // fold "-5" into a literal
@@ -176,6 +198,7 @@ ExprNodePtr ExprParser::_unary() {
     return n;
   }
   if (_is_op("+")) {
+    NestGuard guard(*this, _peek().pos);
     _take();
     return _unary();
   }
@@ -185,6 +208,7 @@ ExprNodePtr ExprParser::_unary() {
 ExprNodePtr ExprParser::_power() {
   ExprNodePtr base = _atom();
   if (_is_op("**")) {
+    NestGuard guard(*this, _peek().pos);
     const ExprToken op = _take();
     auto n = _node(Kind::Arith, op.pos, op.text);
     n->kids = {base, _unary()};

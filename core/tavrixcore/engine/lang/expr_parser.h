@@ -13,6 +13,10 @@ class ExprParser {
   ExprParser(const QString& text, const QStringList& column_names, bool formula_mode, ExprLexer::FailFn fail);
   ExprNodePtr parse();
 
+  // Deeper expressions are refused, so that neither the compiler's recursion nor DuckDB's expression
+  // depth limit is ever reached.
+  inline static const int MAX_DEPTH = 200;
+
  private:
   const ExprToken& _peek(int ahead = 0) const;
   ExprToken _take();
@@ -39,6 +43,8 @@ class ExprParser {
   ExprLexer::FailFn fail_;
   QList<ExprToken> tokens_;
   int at_ = 0;
+  int nesting_ = 0;  // recursion depth of the parser itself
+  friend struct NestGuard;
 };
 
 }  // namespace tavrixcore::engine::lang

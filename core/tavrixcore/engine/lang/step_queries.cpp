@@ -183,6 +183,7 @@ CompiledSql StepQueries::delete_columns(const StepTable& in, const QStringList& 
   QStringList keep;
   for (const auto& c : in.columns)
     if (!columns.contains(c.name)) keep << qid(c.name);
+  if (keep.isEmpty()) bad(QStringLiteral("A worksheet needs at least one column"));
   return {keep_rows(in, keep), {}};
 }
 

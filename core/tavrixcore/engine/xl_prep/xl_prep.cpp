@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/engine/xl_prep/dp_commands.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
@@ -107,6 +108,26 @@ QStringList XlPrep::export_for_xl_prep(const DataFrame& frame, const QString& pa
                                    XlsxExport::Sheet{META_SHEET, true, nullptr, false, meta},
                                    XlsxExport::Sheet{ORIG_SHEET, true, &frame, true, {}}},
                                   path);
+}
+
+OPResult XlPrep::export_to_xl(std::shared_ptr<const DataFrame> frame, const QString& export_file_path,
+                              const QString& sampling_method, qint64 sample_size, bool for_xl_prep,
+                              const QString& ws_uuid, const QString& tab_name) {
+  try {
+    DataPrepC dp;
+    const QString method = sampling_method.trimmed().isEmpty() ? QStringLiteral("ALL") : sampling_method;
+    const auto sample = dp.sample(frame, method, sample_size);
+    const QStringList warnings = for_xl_prep ? export_for_xl_prep(*sample, export_file_path, ws_uuid, tab_name)
+                                             : XlsxExport::write_xlsx(*sample, export_file_path);
+    OPResult r = OPResult::ok(QStringLiteral("Exported %1 rows to %2").arg(sample->row_count()).arg(export_file_path));
+    for (const QString& w : warnings) r.add_msg(w);
+    r.warning = !warnings.isEmpty();
+    return r;
+  } catch (const InvalidInputError& e) {
+    return OPResult::fail(e.message(), {}, OPResultErrorCode::INVALID_INPUT);
+  } catch (const std::exception& e) {
+    return OPResult::fail(QString::fromUtf8(e.what()));
+  }
 }
 
 std::tuple<QList<Step>, QStringList, OPResult> XlPrep::import_steps(const QString& path) {

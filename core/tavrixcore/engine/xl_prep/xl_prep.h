@@ -26,6 +26,13 @@ class XlPrep {
   static QStringList export_for_xl_prep(const DataFrame& frame, const QString& path, const QString& ws_uuid,
                                         const QString& tab_name);
 
+  // What WorksheetManager::export_to_xl does with its current data: the sample ("ALL", "TOP", "BOTTOM",
+  // "RANDOM"), then a plain workbook or the round-trip one. Never throws: failures (too many rows, an
+  // unwritable path) come back as a failed result; cut texts as warnings in the result.
+  static OPResult export_to_xl(std::shared_ptr<const DataFrame> frame, const QString& export_file_path,
+                               const QString& sampling_method, qint64 sample_size, bool for_xl_prep,
+                               const QString& ws_uuid = {}, const QString& tab_name = {});
+
   // (.dp text, errors and warnings text, result). Never throws: a workbook that cannot be read or was not
   // exported for data preparation gives a failed result.
   static std::tuple<QString, QString, OPResult> import_from_xl(const QString& path);

@@ -3,6 +3,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include "tavrixcore/core_def/errors.h"
@@ -51,6 +52,35 @@ QString XlsxCells::column_letters(int index) {
   QString s;
   for (int n = index + 1; n > 0; n = (n - 1) / 26) s.prepend(QChar(u'A' + (n - 1) % 26));
   return s;
+}
+
+QString XlsxCells::shift_formula(const QString& formula, int rows, int columns) {
+  static const QRegularExpression ref(QStringLiteral(R"((\$?)([A-Z]{1,3})(\$?)([0-9]+)(?![A-Za-z0-9_(]))"));
+  QString out;
+  bool in_text = false;
+  for (qsizetype i = 0; i < formula.size();) {
+    if (formula[i] == u'"') {
+      in_text = !in_text;
+      out += formula[i++];
+      continue;
+    }
+    if (!in_text && (i == 0 || !(formula[i - 1].isLetterOrNumber() || formula[i - 1] == u'_'))) {
+      const QRegularExpressionMatch m =
+          ref.match(formula, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+      if (m.hasMatch()) {
+        int col = column_index(m.captured(2));
+        int row = m.captured(4).toInt();
+        if (m.captured(1).isEmpty()) col += columns;
+        if (m.captured(3).isEmpty()) row += rows;
+        out += m.captured(1) + (col >= 0 ? column_letters(col) : QStringLiteral("#REF")) + m.captured(3) +
+               QString::number(row);
+        i = m.capturedEnd(0);
+        continue;
+      }
+    }
+    out += formula[i++];
+  }
+  return out;
 }
 
 const QList<QList<XlsxCell>>& XlsxCells::sheet(const QString& name) const {
@@ -112,6 +142,11 @@ XlsxCells::XlsxCells(const QString& path) {
     if (part.isEmpty()) throw Error(QStringLiteral("%1: sheet '%2' has no part").arg(path, name));
     QXmlStreamReader x(read_part(zip, part, path, true));
     QList<QList<XlsxCell>> grid;
+    struct Shared {
+      QString text;
+      int row, col;
+    };
+    QHash<QString, Shared> shared_formulas;  // si -> master formula and its cell
     int row = -1;
     while (!x.atEnd()) {
       const auto t = x.readNext();
@@ -135,7 +170,15 @@ XlsxCells::XlsxCells(const QString& path) {
         while (!(x.isEndElement() && x.name() == u"c") && !x.atEnd()) {
           x.readNext();
           if (x.isStartElement() && x.name() == u"f") {
+            const bool is_shared = x.attributes().value(QStringLiteral("t")) == u"shared";
+            const QString si = x.attributes().value(QStringLiteral("si")).toString();
             cell.formula = x.readElementText();
+            if (is_shared && !cell.formula.isEmpty()) {
+              shared_formulas.insert(si, Shared{cell.formula, row, col});
+            } else if (is_shared && shared_formulas.contains(si)) {
+              const Shared& m = shared_formulas[si];
+              cell.formula = shift_formula(m.text, row - m.row, col - m.col);
+            }
           } else if (x.isStartElement() && x.name() == u"v") {
             v = x.readElementText();
             has_v = true;

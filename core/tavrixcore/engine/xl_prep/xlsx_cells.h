@@ -30,6 +30,9 @@ class XlsxCells {
   // "A1"-style column letters to a 0-based index (-1 when malformed) and back.
   static int column_index(const QString& letters);
   static QString column_letters(int index);
+  // A formula moved by (rows, columns): relative references shift, "$"-fixed parts stay (how a shared
+  // formula of a filled-down range reads in each of its cells). Text in quotes is left alone.
+  static QString shift_formula(const QString& formula, int rows, int columns);
 
  private:
   QStringList names_;

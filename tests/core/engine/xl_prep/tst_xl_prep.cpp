@@ -84,6 +84,10 @@ class TestXlPrep : public QObject {
   void round_trip_warnings_data();
   void round_trip_warnings();
   void import_refuses_other_workbooks();
+  void export_to_xl_results();
+  void damaged_workbooks_never_crash();
+  void shared_formula_shift_data();
+  void shared_formula_shift();
   void dp_commands_data();
   void dp_commands();
   void dp_text_round_trip();
@@ -94,6 +98,7 @@ void TestXlPrep::export_reads_back() {
   Column longtext("t", DType::OBJECT);
   longtext.append_text(QString(40000, u'x'));
   longtext.append_text(QString("=HYPERLINK(\"http://evil\")"));
+  longtext.append_text(QString(" spaced \x01 <b>&amp; "));
   std::vector<Column> cols;
   cols.push_back(std::move(longtext));
   const auto texts = DataFrame::from_columns(std::move(cols));
@@ -106,6 +111,8 @@ void TestXlPrep::export_reads_back() {
   // Text that looks like a formula stays text.
   QVERIFY(cells.sheet("data")[2][0].formula.isEmpty());
   QCOMPARE(cells.sheet("data")[2][0].value.toString(), QString("=HYPERLINK(\"http://evil\")"));
+  // Blanks kept, markup stays text, a control character does not break the sheet.
+  QCOMPARE(cells.sheet("data")[3][0].value.toString(), QString(" spaced _x0001_ <b>&amp; "));
 
   XlsxExport::write_xlsx(*fixture(), dir + "/f.xlsx");
   const auto back = XlsxReader::read_frame(dir + "/f.xlsx");
@@ -196,6 +203,17 @@ void TestXlPrep::round_trip_steps_replay() {
   QCOMPARE(column_text(cur, 1), QStringList({"A", "b", "A"}));
   QCOMPARE(column_text(cur, 2), QStringList({"1.5", "3.0", "null"}));
   QCOMPARE(column_text(cur, 3), QStringList({"4.0", "8.0", "null"}));
+
+  // Filling the cell of a missing (NaN) value: the step replaces the missing value.
+  write_edited(dir + "/rt.xlsx", dir + "/filled.xlsx",
+               {{"id", "name", "price", "when"},
+                {1.0, "a", 1.5, 25569.0},
+                {2.0, "b", 2.0, 25934.5},
+                {3.0, "a", 7.0, QVariant()}});
+  auto [fill, fill_warn, fill_ok] = XlPrep::import_steps(dir + "/filled.xlsx");
+  QVERIFY(fill_ok.success && fill_warn.isEmpty());
+  QCOMPARE(fill.size(), 1);
+  QCOMPARE(column_text(dp.run_step(df, fill[0]).df, 2), QStringList({"1.5", "2.0", "7.0"}));
 }
 
 void TestXlPrep::round_trip_warnings_data() {
@@ -276,6 +294,72 @@ void TestXlPrep::import_refuses_other_workbooks() {
     QVERIFY2(result.msg.contains(msg), qPrintable(result.msg));
     QVERIFY(text.isEmpty());
   }
+}
+
+void TestXlPrep::export_to_xl_results() {
+  const QString dir = tavrix_test::temp_dir("xl7");
+  const OPResult top = XlPrep::export_to_xl(fixture(), dir + "/top.xlsx", "top", 2, false);
+  QVERIFY2(top.success, qPrintable(top.msg));
+  QCOMPARE(XlsxReader::read_frame(dir + "/top.xlsx")->row_count(), 2);
+  const OPResult rt = XlPrep::export_to_xl(fixture(), dir + "/rt.xlsx", "ALL", 50000, true, "u1", "Tab");
+  QVERIFY(rt.success);
+  QVERIFY(XlsxCells(dir + "/rt.xlsx").has_sheet("_tvx_orig"));
+  const OPResult bad_size = XlPrep::export_to_xl(fixture(), dir + "/x.xlsx", "RANDOM", 0, false);
+  QVERIFY(!bad_size.success);
+  QCOMPARE(bad_size.error_code, OPResultErrorCode::INVALID_INPUT);
+  const OPResult bad_path = XlPrep::export_to_xl(fixture(), dir + "/no/such/x.xlsx", "ALL", 1, false);
+  QVERIFY(!bad_path.success);
+  QVERIFY(bad_path.msg.contains("x.xlsx"));
+}
+
+void TestXlPrep::damaged_workbooks_never_crash() {
+  const QString dir = tavrix_test::temp_dir("xl8");
+  XlPrep::export_for_xl_prep(*fixture(), dir + "/rt.xlsx", "u", "t");
+  QFile f(dir + "/rt.xlsx");
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray good = f.readAll();
+  f.close();
+  quint32 seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  int failed = 0;
+  for (int i = 0; i < 300; ++i) {
+    QByteArray bad = good;
+    if (i % 3 == 0) {
+      bad.truncate(static_cast<qsizetype>(next() % static_cast<quint32>(good.size())));
+    } else {
+      for (int k = 0; k < 1 + i % 8; ++k)
+        bad[static_cast<qsizetype>(next() % static_cast<quint32>(bad.size()))] = static_cast<char>(next() & 0xff);
+    }
+    QFile out(dir + "/bad.xlsx");
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bad);
+    out.close();
+    auto [text, warn, result] = XlPrep::import_from_xl(dir + "/bad.xlsx");
+    if (!result.success) {
+      ++failed;
+      QVERIFY(!result.msg.isEmpty());
+    }
+  }
+  QVERIFY(failed > 0);
+}
+
+void TestXlPrep::shared_formula_shift_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<int>("rows");
+  QTest::addColumn<int>("cols");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("relative") << "C2*2+A2" << 2 << 0 << "C4*2+A4";
+  QTest::newRow("fixed parts stay") << "$C2*2+A$2" << 3 << 1 << "$C5*2+B$2";
+  QTest::newRow("text and functions untouched") << "IF(A2>1,\"B2\",LOG10(A2))" << 1 << 0 << "IF(A3>1,\"B2\",LOG10(A3))";
+  QTest::newRow("column past Z") << "Z1+AA1" << 0 << 1 << "AA1+AB1";
+}
+
+void TestXlPrep::shared_formula_shift() {
+  QFETCH(QString, formula);
+  QFETCH(int, rows);
+  QFETCH(int, cols);
+  QFETCH(QString, expected);
+  QCOMPARE(XlsxCells::shift_formula(formula, rows, cols), expected);
 }
 
 void TestXlPrep::dp_commands_data() {

@@ -1,0 +1,13 @@
+#include "cloud/cloud_app_manager_factory.h"
+
+QPointer<CloudAppManager>& CloudAppManagerFactory::_instance() {
+  static QPointer<CloudAppManager> instance;
+  return instance;
+}
+
+CloudAppManager* CloudAppManagerFactory::create_singleton(QObject* parent) {
+  if (!_instance()) _instance() = new CloudAppManager(parent);
+  return _instance();
+}
+
+CloudAppManager* CloudAppManagerFactory::get_singleton() { return _instance(); }

@@ -1,0 +1,732 @@
+#include "shell/main_win.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+#include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/activity_log_dialog.h"
+#include "foundation/app_conf.h"
+#include "foundation/app_def.h"
+#include "foundation/app_state.h"
+#include "foundation/icon_manager.h"
+#include "foundation/msg_box.h"
+#include "foundation/notifier.h"
+#include "foundation/thread_coordinator.h"
+#include "foundation/thread_manager.h"
+#include "shell/app_starter.h"
+#include "shell/uncaught_exc_hook.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/tcp_tunnel/tcp_tunnel_manager.h"
+#include "tavrixcore/util/local_file.h"
+#include "tavrixcore/util/os_helper.h"
+#include "widgets/tvx_status_bar.h"
+
+using tavrixcore::CoreDef;
+using tavrixcore::Error;
+
+namespace {
+
+tavrixcore::Logger& logger() { return tavrixcore::log_manager_glbl().get_logger(); }
+
+SignalRegistry& hub() { return *session_state_glbl().signal_hub; }
+
+}  // namespace
+
+MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QStringList> qt_open_file_requests)
+    : QMainWindow(nullptr),
+      app_launcher(app_launcher),
+      qt_open_file_requests(qt_open_file_requests ? std::move(qt_open_file_requests) : std::make_shared<QStringList>()),
+      is_dark_mode(is_dark_mode) {
+  icons_glbl().is_dark_mode = is_dark_mode;
+  icons_glbl().reset_icons();
+  thread_manager = std::make_unique<ThreadManager>();
+  _create_widgets();
+  session_state_glbl().set_main_win(this);
+  notifier_glbl().set_main_win(this);
+  _toolbar_action_list.clear();
+  _create_actions_menus();
+  _register_signals_shortcuts();
+  cloud_node_mgr = nullptr;
+  tab_registry = std::make_unique<TabManager>();
+  _connect_events();
+  _cosmetics();
+  _enable_entry_count = 0;
+  _shutdown_pause = [] { QThread::sleep(1); };
+}
+
+MainWin::~MainWin() {
+  for (const auto& c : std::as_const(_hub_connections)) QObject::disconnect(c);
+  if (tab_holder) tab_holder->tabBar()->removeEventFilter(this);
+  tab_registry.reset();
+}
+
+// ---- Construction and layout ----
+
+void MainWin::_create_widgets() {
+  if (objectName().isEmpty()) setObjectName(QStringLiteral("MainWindow"));
+  main_size_policy = QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  main_size_policy.setHorizontalStretch(0);
+  main_size_policy.setVerticalStretch(0);
+  main_size_policy.setHeightForWidth(sizePolicy().hasHeightForWidth());
+  setSizePolicy(main_size_policy);
+  setWindowTitle(QStringLiteral("Tavrix AI"));
+  setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+  statusbar = new TVXStatusBar(this);
+  statusbar->setObjectName(QStringLiteral("statusbar"));
+  statusbar_font = QFont();
+  statusbar_font.setBold(true);
+  statusbar_font.setWeight(QFont::Bold);
+  statusbar->setFont(statusbar_font);
+  statusbar->setAutoFillBackground(false);
+  statusbar->hide();
+  setStatusBar(statusbar);
+
+  toolbar = new QToolBar(this);
+  toolbar->setObjectName(QStringLiteral("main_toolbar"));
+  toolbar->setMouseTracking(false);
+  toolbar->setAutoFillBackground(false);
+  toolbar->setMovable(false);
+  toolbar->setIconSize(QSize(32, 32));
+  toolbar->hide();
+  addToolBar(Qt::TopToolBarArea, toolbar);
+
+  menubar = new QMenuBar(this);
+  menubar->setObjectName(QStringLiteral("menubar"));
+  menubar->setGeometry(QRect(0, 0, 720, 22));
+  menubar->hide();
+  setMenuBar(menubar);
+
+  central_stacked_widget = new QStackedWidget();
+  central_widget = new QWidget(this);
+  central_widget->setObjectName(QStringLiteral("central_widget"));
+  central_widget_h_layout = new QHBoxLayout(central_widget);
+  central_widget_h_layout->setSpacing(0);
+  central_widget_h_layout->setObjectName(QStringLiteral("central_widget_h_layout"));
+  central_widget_h_layout->setContentsMargins(0, 0, 0, 0);
+
+  tab_holder = new QTabWidget(central_widget);
+  tab_holder->setObjectName(QStringLiteral("tab_holder"));
+  tab_holder->setTabPosition(QTabWidget::South);
+  tab_holder->setDocumentMode(true);
+  tab_holder->tabBar()->installEventFilter(this);
+  tab_holder->tabBar()->setProperty("previous_index", -1);
+  tab_holder->hide();
+  central_widget_h_layout->addWidget(tab_holder);
+  central_widget->hide();
+
+  welcome_holder_widget = new WelcomeHolderWidget(this, is_dark_mode);
+  welcome_holder_widget->setObjectName(QStringLiteral("welcome_holder_widget"));
+  central_stacked_widget->addWidget(welcome_holder_widget);
+  central_stacked_widget->setCurrentWidget(welcome_holder_widget);
+  setCentralWidget(central_stacked_widget);
+}
+
+void MainWin::_register_signals_shortcuts() {
+  _hub_connections << hub().connect_to_on_mainwnd_toggle_toolbar_action_visibility(
+      [this](bool is_visible) { _on_mainwnd_toggle_toolbar_action_visibility(is_visible); });
+  _hub_connections << hub().connect_to_on_mainwnd_toggle_actions(
+      [this](const QStringList& actions_to_hide) { _on_mainwnd_toggle_actions(actions_to_hide); });
+}
+
+void MainWin::_connect_events() {
+  connect(welcome_holder_widget->ui->start_exploring_button, &QPushButton::clicked, this,
+          [this] { _on_welcome_explore(); });
+  auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), tab_holder);
+  auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), tab_holder);
+  TabManager* registry = tab_registry.get();
+  connect(backspace, &QShortcut::activated, registry, [registry] { registry->on_delete_key_pressed(); });
+  connect(del, &QShortcut::activated, registry, [registry] { registry->on_delete_key_pressed(); });
+}
+
+void MainWin::_cosmetics() {
+  _main_win_default_size();
+  central_widget->setContentsMargins(0, 0, 0, 0);
+  tab_holder->setContentsMargins(0, 0, 0, 0);
+  statusbar->setStyleSheet(QStringLiteral("padding: 2px;"));
+  toolbar->toggleViewAction()->setVisible(false);
+}
+
+QRect MainWin::_default_geometry(int screen_width, int screen_height) {
+  int w = AppDef::MAIN_WIN_DEF_WIDTH;
+  int h = AppDef::MAIN_WIN_DEF_HEIGHT;
+  if (screen_width * 0.9 < w) w = static_cast<int>(screen_width * 0.9);
+  if (screen_height * 0.8 < h) h = static_cast<int>(screen_height * 0.8);
+  const int x = static_cast<int>((screen_width - w) / 2.0);
+  const int y = static_cast<int>((screen_height - h) / 3.0);
+  return {x, y, w, h};
+}
+
+void MainWin::_main_win_default_size() {
+  try {
+    QScreen* s = screen();
+    if (!s) throw Error(QStringLiteral("no screen"));
+    const QRect full = s->geometry();
+    const QRect g = _default_geometry(full.width(), full.height());
+    resize(g.width(), g.height());
+    move(g.x(), g.y());
+  } catch (...) {
+    logger().error(QStringLiteral("Can't resize main window"), true);
+  }
+}
+
+void MainWin::resizeEvent(QResizeEvent* event) {
+  if (statusbar) statusbar->clear_messages_and_hide();
+  QMainWindow::resizeEvent(event);
+}
+
+// ---- Actions, menus and toolbar ----
+
+std::pair<QAction*, QAction*> MainWin::_create_action_duo(const QString& name, const QString& title, const QIcon& icon,
+                                                          void (MainWin::*on_action)(), const QString& tooltip,
+                                                          const QString& shortcut) {
+  QAction* made[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    auto* action = new QAction(this);
+    action->setObjectName(QStringLiteral("action_main_") + name + QLatin1Char('_') + QString::number(i));
+    action->setIcon(icon);
+    action->setText(title);
+    if (!tooltip.isEmpty()) action->setToolTip(tooltip);
+    if (!shortcut.isEmpty() && i == 0) action->setShortcut(QKeySequence(shortcut));
+    connect(action, &QAction::triggered, this, [this, on_action] { (this->*on_action)(); });
+    made[i] = action;
+  }
+  return {made[0], made[1]};
+}
+
+void MainWin::_add_toolbar_action(QAction* action) {
+  _toolbar_action_list.append(action);
+  toolbar->addAction(action);
+}
+
+void MainWin::_create_actions_menus() {
+  IconManager& icons = icons_glbl();
+  menu_file = new QMenu(menubar);
+  menu_file->setObjectName(QStringLiteral("menu_file"));
+  menu_file->setTitle(QStringLiteral("File"));
+  menubar->addAction(menu_file->menuAction());
+  menu_placeholder_for_tabs = new QMenu(menubar);
+  menu_placeholder_for_tabs->setObjectName(QStringLiteral("menu_placeholder_for_tabs"));
+  menu_placeholder_for_tabs->setTitle(QString());
+  menu_placeholder_for_tabs->menuAction()->setVisible(false);
+  menubar->addAction(menu_placeholder_for_tabs->menuAction());
+  menu_help = new QMenu(menubar);
+  menu_help->setObjectName(QStringLiteral("menu_help"));
+  menu_help->setTitle(QStringLiteral("Help"));
+  menubar->addAction(menu_help->menuAction());
+
+  std::tie(action_open_menu, action_open) =
+      _create_action_duo(QStringLiteral("open"), QStringLiteral("Open"), icons.open_icon, &MainWin::_on_open, {},
+                         QStringLiteral("Ctrl+O"));
+  menu_file->addAction(action_open_menu);
+  _add_toolbar_action(action_open);
+
+  action_copy_menu = new QAction(this);
+  action_copy_menu->setObjectName(QStringLiteral("action_main_copy"));
+  action_copy_menu->setIcon(icons.copy_icon());
+  action_copy_menu->setText(QStringLiteral("Copy"));
+  action_copy_menu->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+  connect(action_copy_menu, &QAction::triggered, this, [this] { _on_copy(); });
+  menu_file->addAction(action_copy_menu);
+  action_paste_menu = new QAction(this);
+  action_paste_menu->setObjectName(QStringLiteral("action_main_paste"));
+  action_paste_menu->setIcon(icons.copy_icon());
+  action_paste_menu->setText(QStringLiteral("Paste"));
+  action_paste_menu->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+  connect(action_paste_menu, &QAction::triggered, this, [this] { _on_paste(); });
+  menu_file->addAction(action_paste_menu);
+
+  std::tie(action_save_menu, action_save) =
+      _create_action_duo(QStringLiteral("save"), QStringLiteral("Save"), icons.save_icon, &MainWin::_on_save, {},
+                         QStringLiteral("Ctrl+S"));
+  menu_file->addAction(action_save_menu);
+  std::tie(action_save_as_menu, action_save_as) =
+      _create_action_duo(QStringLiteral("save_as"), QStringLiteral("Save As"), icons.save_icon, &MainWin::_on_save_as);
+  menu_file->addAction(action_save_as_menu);
+  std::tie(action_export_data_menu, action_export_data) = _create_action_duo(
+      QStringLiteral("export_data"), QStringLiteral("Export Data"), icons.export_data_icon, &MainWin::_on_export_data);
+  menu_file->addAction(action_export_data_menu);
+  std::tie(action_apply_steps_menu, action_apply_steps) =
+      _create_action_duo(QStringLiteral("apply_steps"), QStringLiteral("Apply Steps to Other Data"),
+                         icons.export_data_icon, &MainWin::_on_apply_steps);
+  menu_file->addAction(action_apply_steps_menu);
+
+  popup_menu_save = new QMenu(QStringLiteral("PopupMenuSave"), toolbar);
+  popup_menu_save->setToolTipsVisible(true);
+  popup_menu_save->addAction(action_save_as);
+  popup_menu_save->addAction(action_export_data);
+  popup_menu_save->addAction(action_apply_steps);
+  action_save_toolbar_popup = popup_menu_save->menuAction();
+  action_save_toolbar_popup->setObjectName(QStringLiteral("save_toolbar"));
+  action_save_toolbar_popup->setText(QStringLiteral("Save"));
+  action_save_toolbar_popup->setIcon(icons.save_icon);
+  connect(action_save_toolbar_popup, &QAction::triggered, this, [this] { _on_save(); });
+  _add_toolbar_action(action_save_toolbar_popup);
+
+  QAction* unused = nullptr;
+  std::tie(action_rename_menu, unused) =
+      _create_action_duo(QStringLiteral("rename"), QStringLiteral("Rename"), icons.rename_icon(), &MainWin::_on_rename);
+  menu_file->addAction(action_rename_menu);
+  std::tie(action_close_menu, action_close) =
+      _create_action_duo(QStringLiteral("close"), QStringLiteral("Close"), icons.close_icon, &MainWin::_on_close,
+                         QStringLiteral("Close Tab"), QStringLiteral("Ctrl+W"));
+  menu_file->addAction(action_close_menu);
+  _add_toolbar_action(action_close);
+  toolbar_separator_file = toolbar->addSeparator();
+  _toolbar_action_list.append(toolbar_separator_file);
+
+  std::tie(action_explore2_menu, action_explore2) = _create_action_duo(
+      QStringLiteral("explore"), QStringLiteral("Explore"), icons.explore_icon, &MainWin::_on_explore2,
+      QStringLiteral("Explore files, databases, data warehouses and data lakes"), QStringLiteral("Ctrl+E"));
+  menu_file->addAction(action_explore2_menu);
+  _add_toolbar_action(action_explore2);
+  std::tie(action_app_log_menu, unused) =
+      _create_action_duo(QStringLiteral("app_log"), QStringLiteral("Application Log"), icons.activity_log_icon(),
+                         &MainWin::_on_app_log, QStringLiteral("Display Application log"), QStringLiteral("Ctrl+L"));
+  menu_file->addAction(action_app_log_menu);
+  toolbar_separator_cloud = toolbar->addSeparator();
+  _toolbar_action_list.append(toolbar_separator_cloud);
+
+  action_placeholder_for_tabs = new QAction(this);
+  action_placeholder_for_tabs->setObjectName(QStringLiteral("action_placeholder_for_tabs"));
+  action_placeholder_for_tabs->setVisible(false);
+  _add_toolbar_action(action_placeholder_for_tabs);
+  toolbar_separator_tabs = toolbar->addSeparator();
+  _toolbar_action_list.append(toolbar_separator_tabs);
+
+  std::tie(action_settings_menu, action_settings) = _create_action_duo(
+      QStringLiteral("settings"), QStringLiteral("Settings"), icons.settings_icon, &MainWin::_on_settings);
+  std::tie(action_cloud_menu, action_cloud) =
+      _create_action_duo(QStringLiteral("cloud"), QStringLiteral("Cloud"), icons.cloud_details_icon,
+                         &MainWin::_on_cloud, QStringLiteral("Manage Cloud Workers"));
+  action_cloud_menu->setText(QStringLiteral("Cloud Workers"));
+  menu_file->addAction(action_cloud_menu);
+  _add_toolbar_action(action_cloud);
+  menu_help->addAction(action_settings_menu);
+  _add_toolbar_action(action_settings);
+  std::tie(action_help_menu, unused) =
+      _create_action_duo(QStringLiteral("help"), QStringLiteral("Help"), icons.help_icon, &MainWin::_on_help);
+  menu_help->addAction(action_help_menu);
+  std::tie(action_tutorial_menu, unused) = _create_action_duo(QStringLiteral("tutorial"), QStringLiteral("Tutorial"),
+                                                              icons.tutorial_icon(), &MainWin::_on_tutorial);
+  menu_help->addAction(action_tutorial_menu);
+  std::tie(action_about_menu, unused) =
+      _create_action_duo(QStringLiteral("about"), QStringLiteral("About"), icons.tavrix_icon, &MainWin::_on_about);
+  menu_help->addAction(action_about_menu);
+
+  popup_menu_tab_widget = new QMenu(QStringLiteral("MenuTabHolderWidget"), tab_holder);
+  popup_menu_tab_widget->setToolTipsVisible(true);
+}
+
+void MainWin::_on_mainwnd_toggle_actions(const QStringList& actions_to_hide) {
+  const auto set = [&](const QString& name, std::initializer_list<QAction*> actions) {
+    const bool visible = !actions_to_hide.contains(name);
+    for (QAction* a : actions) a->setVisible(visible);
+  };
+  set(QStringLiteral("copy"), {action_copy_menu});
+  set(QStringLiteral("paste"), {action_paste_menu});
+  set(QStringLiteral("save"), {action_save_menu, action_save});
+  set(QStringLiteral("save_as"), {action_save_as, action_save_as_menu});
+  set(QStringLiteral("save_toolbar"), {action_save_toolbar_popup});
+  set(QStringLiteral("rename"), {action_rename_menu});
+  set(QStringLiteral("export_data"), {action_export_data, action_export_data_menu});
+  set(QStringLiteral("apply_steps"), {action_apply_steps, action_apply_steps_menu});
+  set(QStringLiteral("settings_separator"), {toolbar_separator_tabs});
+  set(QStringLiteral("settings"), {action_settings});
+  set(QStringLiteral("cloud"), {action_cloud});
+}
+
+void MainWin::_on_mainwnd_toggle_toolbar_action_visibility(bool is_visible) {
+  for (QAction* action : std::as_const(_toolbar_action_list))
+    if (!action->objectName().contains(QStringLiteral("placeholder"))) action->setVisible(is_visible);
+}
+
+// ---- Commands ----
+
+void MainWin::_on_copy() { tab_registry->on_copy(); }
+void MainWin::_on_paste() { tab_registry->on_paste(); }
+void MainWin::_on_save() { tab_registry->on_save(SaveMode::SAVE); }
+void MainWin::_on_save_as() { tab_registry->on_save(SaveMode::SAVE_AS); }
+void MainWin::_on_export_data() { tab_registry->on_save(SaveMode::EXPORT_DATA); }
+void MainWin::_on_apply_steps() { tab_registry->on_save(SaveMode::APPLY_STEPS); }
+
+void MainWin::_on_rename() {
+  const TabManager::TabEntry* tab = tab_registry->get_current_tab();
+  if (!tab) return;
+  const int tab_id = tab->tab_id;
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(this, QStringLiteral("Rename Tab"), QString(), QLineEdit::Normal, tab->tab_name, &ok);
+  if (!ok) return;
+  hub().on_rename_tab(tab_id, text);
+}
+
+void MainWin::_on_close() { tab_registry->close_current_tab(); }
+void MainWin::_on_explore2() { tab_registry->on_explore2(); }
+void MainWin::_on_cloud() { tab_registry->on_cloud(); }
+void MainWin::_on_settings() { hub().on_settings(); }
+void MainWin::_on_help() { hub().on_open_help(app_prefs_glbl().help__development_mode()); }
+void MainWin::_on_tutorial() { hub().on_open_tutorial(app_prefs_glbl().help__development_mode()); }
+
+void MainWin::_on_about() {
+  AboutDialog dialog(this);
+  dialog.exec();
+}
+
+// ---- Opening files ----
+
+void MainWin::_on_open() {
+  try {
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, QStringLiteral("Open File"), session_state_glbl().last_used_folder,
+                                      QStringLiteral("Data and Tavrix AI files (*.csv *") + CoreDef::APP_FILE_TYPE +
+                                          QStringLiteral(" *.xlsx *.json)"));
+    if (paths.isEmpty()) return;
+    for (const QString& path : paths) {
+      if (_handle_auto_config(path)) continue;
+      hub().on_open_datasheet_tab(path);
+    }
+  } catch (...) {
+    const QString cause = tavrixcore::Err::get_err_traceback();
+    try {
+      throw Error(QStringLiteral("Couldn't open file"), cause);
+    } catch (...) {
+      qt_exception_hook().report_current_exception();
+    }
+  }
+}
+
+bool MainWin::_handle_auto_config(const QString& file_path) {
+  if (!file_path.endsWith(CoreDef::APP_FILE_TYPE)) return false;
+  if (tavrixcore::LocalFile::is_zip_file(file_path)) return false;
+  MsgBox box(this);
+  const auto answer = box.question(
+      QStringLiteral("The file you are about to open contains some configuration, which can help you setup "
+                     "quicker.\n\nWould you like to open app settings to view this configuration?"),
+      {}, QStringLiteral("Add configuration?"), std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  if (answer == box.Yes) {
+    QFile file(file_path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+      throw Error(QStringLiteral("Cannot read %1: %2").arg(file_path, file.errorString()));
+    const QString text = QString::fromLocal8Bit(file.readAll());
+    file.close();
+    hub().on_settings(text);
+  }
+  return true;
+}
+
+// ---- Application log ----
+
+QString MainWin::_log_text_to_view(const QString& log, const QString& log_path) {
+  const qint64 max = AppDef::APP_LOG_TO_VIEW_MAX_BYTES;
+  if (log.size() <= max) return log;
+  return QStringLiteral("Truncated top of log, displaying bottom ") + QString::number(max / 1024) +
+         QStringLiteral(" KBytes only.\nYou can view entire log file (") + QString::number(log.size() / 1024) +
+         QStringLiteral(" KBytes) located in ") + log_path + QStringLiteral("\n\n... ") + log.right(max);
+}
+
+void MainWin::_on_app_log() {
+  try {
+    const QString log_path = tavrixcore::core_conf_glbl().log_path;
+    QFile file(log_path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+      throw Error(QStringLiteral("Cannot read %1: %2").arg(log_path, file.errorString()));
+    const QString text = _log_text_to_view(QString::fromLocal8Bit(file.readAll()), log_path);
+    file.close();
+    ActivityLogDialog dialog(this, text, QStringLiteral("Tavrix AI Application Log"), true);
+    dialog.exec();
+    if (!dialog.save_clicked) return;
+    logger().debug(QStringLiteral("Save Clicked"));
+    QFileDialog file_dialog;
+    file_dialog.setAcceptMode(QFileDialog::AcceptSave);
+    file_dialog.setNameFilter(QStringLiteral("Log File (*.log)"));
+    file_dialog.selectNameFilter(QStringLiteral("Log File (*.log)"));
+    if (!file_dialog.exec()) return;
+    for (const QString& path : file_dialog.selectedFiles()) {
+      QFile out(path);
+      if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+      const QByteArray bytes = text.toUtf8();
+      if (out.write(bytes) != bytes.size()) throw Error(QStringLiteral("Cannot write %1").arg(path));
+      out.close();
+      try {
+        tavrixcore::OSHelper::open_file(path);
+        MsgBox(this).information(QStringLiteral("App logs saved to : ") + path + QStringLiteral("\n\nOpening file."));
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+    qt_exception_hook().report_current_exception();
+  }
+}
+
+// ---- Welcome screen ----
+
+void MainWin::show() {
+  QMainWindow::show();
+  _start_ready_checker();
+}
+
+void MainWin::_start_ready_checker() {
+  const bool ready = !QCoreApplication::startingUp() && isVisible();
+  if (_enable_entry_count > 30 || ready) {
+    if (tavrixcore::OSHelper::is_mac() && AppStarter::is_frozen()) {
+      QTimer::singleShot(2000, this, [this] { _enable_entry(); });
+    } else {
+      _enable_entry();
+    }
+    return;
+  }
+  logger().debug(QStringLiteral("Main window still loading.."));
+  ++_enable_entry_count;
+  QTimer::singleShot(1000, this, [this] { _start_ready_checker(); });
+}
+
+void MainWin::_enable_entry() {
+  welcome_holder_widget->ui->starting_up_label->hide();
+  welcome_holder_widget->ui->start_exploring_button->show();
+}
+
+void MainWin::_on_welcome_explore() {
+  try {
+    start_up_tasks();
+    turn_welcome_screen_off();
+  } catch (...) {
+    qt_exception_hook().report_current_exception();
+  }
+}
+
+void MainWin::turn_welcome_screen_off() {
+  tab_holder->show();
+  toolbar->show();
+  menubar->show();
+  if (central_stacked_widget->indexOf(central_widget) < 0) central_stacked_widget->addWidget(central_widget);
+  central_stacked_widget->setCurrentWidget(central_widget);
+  central_stacked_widget->removeWidget(welcome_holder_widget);
+  welcome_holder_widget->hide();
+}
+
+// ---- Start-up tasks ----
+
+void MainWin::start_up_tasks() {
+  create_cloud_node_mgr();
+  _on_explore2();
+  QTimer::singleShot(500, this, [this] { _delayed_start_tasks_async_non_blocking(); });
+  QTimer::singleShot(1000, this, [this] { _delayed_start_tasks_sync_blocking(); });
+}
+
+void MainWin::create_cloud_node_mgr() {
+  cloud_node_mgr = CloudAppManagerFactory::create_singleton(this);
+  tab_registry->assign_cloud_node_mgr();
+}
+
+void MainWin::_delayed_start_tasks_async_non_blocking() {
+  if (tavrixcore::core_conf_glbl().cloud__local_container_enabled)
+    QTimer::singleShot(5000, this, [this] { _check_for_newer_node_versions_async(); });
+}
+
+void MainWin::_check_for_newer_node_versions_async() {
+  // Asking for Cloud Worker image versions is not part of this build; the last-check date stays as it is.
+  logger().debug(QStringLiteral("Cloud Worker version check is not available in this build"));
+}
+
+void MainWin::_delayed_start_tasks_sync_blocking() {
+  try {
+    _open_initial_files_startup_blocking();
+    QTimer::singleShot(3000, this, [this] { _ask_to_show_tutorial_startup_blocking(); });
+  } catch (...) {
+    qt_exception_hook().report_current_exception();
+  }
+}
+
+void MainWin::_open_initial_files_startup_blocking() {
+  const QStringList args = QCoreApplication::arguments();
+  for (int i = 1; i < args.size(); ++i) _open_initial_file(args[i]);
+  for (const QString& path : std::as_const(*qt_open_file_requests)) {
+    if (args.contains(path)) continue;
+    _open_initial_file(path);
+  }
+}
+
+void MainWin::_open_initial_file(const QString& file_path) {
+  const QString last = file_path.section(QLatin1Char('/'), -1);
+  const int dot = last.lastIndexOf(QLatin1Char('.'));
+  if (dot > 0 && dot < last.size() - 1) {
+    static const QStringList skipped = {QStringLiteral(".py"), QStringLiteral(".app"), QStringLiteral(".so"),
+                                        QStringLiteral(".dll"), QStringLiteral(".exe")};
+    if (skipped.contains(last.mid(dot))) return;
+  }
+  if (file_path.endsWith(QStringLiteral("start_app"))) return;
+  if (!QFileInfo::exists(file_path)) return;
+  if (_handle_auto_config(file_path)) return;
+  hub().on_open_datasheet_tab(file_path);
+}
+
+void MainWin::_ask_to_show_tutorial_startup_blocking() {
+  try {
+    if (!tab_registry->tutorial_available()) return;
+    const auto last = app_prefs_glbl().last_check_dates__tutorial();
+    if (last && last->daysTo(QDateTime::currentDateTime()) <= AppDef::ASK_TO_SHOW_TUTORIALS_IN_DAYS) return;
+    MsgBox box(this);
+    const auto answer =
+        box.question(QStringLiteral("Would you like to view a quick tutorial to learn how to use Tavrix AI?\n"), {},
+                     QStringLiteral("Tutorial"), QStringLiteral("Do not ask again"), QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::Yes, QStringLiteral(":/rc/img/other/tutorial.png"));
+    if (answer == box.Yes) {
+      hub().on_open_tutorial(app_prefs_glbl().help__development_mode());
+    } else if (box.additional_question_reply()) {
+      app_prefs_glbl().set_last_check_dates__tutorial(QDateTime::currentDateTime());
+    }
+  } catch (...) {
+    qt_exception_hook().report_current_exception();
+  }
+}
+
+// ---- Closing and shut-down ----
+
+void MainWin::closeEvent(QCloseEvent* event) {
+  if (tab_registry->can_safely_close_tabs()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void MainWin::run_shutdown_cleanup_tasks() {
+  const auto guarded = [](const char* step, const std::function<void()>& work) {
+    try {
+      work();
+    } catch (...) {
+      try {
+        logger().error(QStringLiteral("Shut-down step failed: ") + QLatin1String(step), true);
+      } catch (...) {
+        std::fprintf(stderr, "Shut-down step failed: %s\n", step);
+      }
+    }
+  };
+  if (cloud_node_mgr) guarded("clean up Cloud Workers", [this] { cloud_node_mgr->clean_up_workers_for_all_regions(); });
+  guarded("disconnect TCP tunnels", [] {
+    if (auto mgr = session_state_glbl().tcp_tunnel_manager) mgr->disconnect_all_tcp_tunnels();
+  });
+  guarded("pause", [this] {
+    if (_shutdown_pause) _shutdown_pause();
+  });
+  guarded("stop background jobs", [] { thread_coordinator_glbl().kill_running_threads(); });
+}
+
+void MainWin::print_top_memory_trace() {
+  if (!AppDef::TRACE_MEMORY) throw Error(QStringLiteral("Memory trace not enabled"));
+  std::puts("[ Top 10 memory consumers ]");
+  std::puts("[ Top Traceback ]");
+}
+
+// ---- Window events ----
+
+void MainWin::changeEvent(QEvent* e) {
+  try {
+    if (e->type() == QEvent::PaletteChange) {
+      if (CoreDef::DEBUG) logger().debug(QStringLiteral("Palette change (dark/light mode?) detected"));
+      _dark_light_theme_changed();
+    }
+  } catch (...) {
+    if (CoreDef::DEBUG) logger().error(QStringLiteral("Could not process main window change event"), true);
+  }
+}
+
+void MainWin::_dark_light_theme_changed() {
+  try {
+    const bool previous = is_dark_mode;
+    is_dark_mode = app_launcher->detect_dark_mode();
+    if (is_dark_mode == previous) return;
+    if (CoreDef::DEBUG)
+      AppStarter::print_line(QStringLiteral("Dark mode change detected. prev is dark: ") +
+                             (previous ? QStringLiteral("True") : QStringLiteral("False")) +
+                             QStringLiteral(" current is dark: ") +
+                             (is_dark_mode ? QStringLiteral("True") : QStringLiteral("False")));
+    session_state_glbl().is_dark_mode = is_dark_mode;
+    icons_glbl().is_dark_mode = is_dark_mode;
+    icons_glbl().reset_icons();
+    if (is_dark_mode) {
+      app_launcher->set_dark_theme();
+    } else {
+      app_launcher->set_light_theme();
+    }
+  } catch (const std::exception& e) {
+    if (CoreDef::DEBUG) std::fprintf(stderr, "Could not process dark theme change. %s\n", e.what());
+  }
+}
+
+void MainWin::keyPressEvent(QKeyEvent* event) {
+  session_state_glbl().shift_pressed = event->key() == Qt::Key_Shift;
+  if (event->key() == Qt::Key_Control || event->key() == Qt::Key_Meta) session_state_glbl().ctl_pressed = true;
+}
+
+void MainWin::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Shift) session_state_glbl().shift_pressed = false;
+  if (event->key() == Qt::Key_Control || event->key() == Qt::Key_Meta) session_state_glbl().ctl_pressed = false;
+}
+
+bool MainWin::eventFilter(QObject* event_object, QEvent* event) {
+  if (!tab_holder || event_object != tab_holder->tabBar()) return false;
+  if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() == Qt::LeftButton) return false;
+  QTabBar* bar = tab_holder->tabBar();
+  const int index = bar->tabAt(mouse->position().toPoint());
+  if (event->type() == QEvent::MouseButtonPress) {
+    bar->setProperty("previous_index", index);
+    return true;
+  }
+  bool ok = false;
+  int previous = bar->property("previous_index").toInt(&ok);
+  if (!ok) {
+    logger().debug(QStringLiteral("Cannot read previous_index"));
+    previous = index;
+  }
+  if (index != -1 && index == previous) {
+    if (mouse->button() == Qt::MiddleButton) {
+      _on_tab_middle_click(index);
+    } else if (mouse->button() == Qt::RightButton) {
+      _on_tab_right_click(index);
+    }
+  }
+  bar->setProperty("previous_index", -1);
+  return true;
+}
+
+void MainWin::_on_tab_middle_click(int tab_holder_index) { tab_registry->close_tab(tab_holder_index); }
+
+void MainWin::_on_tab_right_click(int tab_holder_index) {
+  const auto [names, extra_actions] = tab_registry->get_get_tab_name_right_click_actions(tab_holder_index);
+  popup_menu_tab_widget->clear();
+  if (extra_actions && !extra_actions->isEmpty())
+    for (QAction* a : *extra_actions) popup_menu_tab_widget->addAction(a);
+  if (names) {
+    if (names->contains(QStringLiteral("save"))) popup_menu_tab_widget->addAction(action_save_menu);
+    if (names->contains(QStringLiteral("save_as"))) popup_menu_tab_widget->addAction(action_save_as_menu);
+    if (names->contains(QStringLiteral("rename"))) popup_menu_tab_widget->addAction(action_rename_menu);
+  }
+  popup_menu_tab_widget->addAction(action_close);
+  tab_holder->setCurrentIndex(tab_holder_index);
+  const QPoint pos = QCursor::pos();
+  popup_menu_tab_widget->popup(QPoint(pos.x() + 7, pos.y() + 7));
+}

@@ -1,0 +1,482 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTimer>
+#include <QtTest>
+
+#include "explorer/explore2_tab_widget.h"
+#include "foundation/app_conf.h"
+#include "foundation/app_state.h"
+#include "foundation/icon_manager.h"
+#include "foundation/msg_box.h"
+#include "foundation/thread_manager.h"
+#include "foundation/tvx_thread.h"
+#include "settings/settings_dialog.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "support/test_support.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "widgets/tvx_status_bar.h"
+
+namespace {
+
+// Message boxes shown while a test runs, answered with the next queued button (No when none is queued).
+struct BoxLog {
+  QStringList texts;
+  QStringList titles;
+  QList<QMessageBox::StandardButton> answers;
+};
+
+QStringList names_of(const QList<QAction*>& actions) {
+  QStringList names;
+  for (QAction* a : actions) names << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+  return names;
+}
+
+// A job that runs until it is asked to stop.
+class WaitingJob : public TVXThread {
+ public:
+  using TVXThread::TVXThread;
+
+ protected:
+  void _run() override {
+    while (!interruption_requested()) QThread::msleep(5);
+  }
+};
+
+}  // namespace
+
+class TestMainWin : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<AppStarter> starter;
+  std::unique_ptr<MainWin> win;
+  BoxLog boxes;
+
+  QAction* action(const QString& name) { return win->findChild<QAction*>(name); }
+
+ private slots:
+  void initTestCase() {
+    AppStarter::print_line = [](const QString&) {};
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      boxes.texts << box.text();
+      boxes.titles << box.windowTitle();
+      const QMessageBox::StandardButton answer = boxes.answers.isEmpty() ? QMessageBox::No : boxes.answers.takeFirst();
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
+    });
+  }
+
+  void init() {
+    boxes = {};
+    starter = std::make_unique<AppStarter>(qApp);
+    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
+    win->_shutdown_pause = [] {};
+  }
+
+  void cleanup() {
+    win.reset();
+    starter.reset();
+  }
+
+  void construction_state() {
+    QCOMPARE(session_state_glbl().mainwnd.data(), win.get());
+    QCOMPARE(session_state_glbl().tab_holder.data(), win->tab_holder);
+    QCOMPARE(win->central_stacked_widget->currentWidget(), win->welcome_holder_widget);
+    QVERIFY(win->statusbar->isHidden());
+    QVERIFY(win->toolbar->isHidden());
+    QVERIFY(win->menubar->isHidden());
+    QVERIFY(win->tab_holder->isHidden());
+    QVERIFY(!win->cloud_node_mgr);
+    QCOMPARE(win->windowTitle(), QStringLiteral("Tavrix AI"));
+  }
+
+  void menus_and_toolbar_order() {
+    QStringList menus;
+    for (QAction* a : win->menubar->actions())
+      if (a->isVisible()) menus << a->text();
+    QCOMPARE(menus, (QStringList{"File", "Help"}));
+    QStringList file;
+    for (QAction* a : win->menu_file->actions()) file << a->text();
+    QCOMPARE(file, (QStringList{"Open", "Copy", "Paste", "Save", "Save As", "Export Data", "Apply Steps to Other Data",
+                                "Rename", "Close", "Explore", "Application Log", "Cloud Workers"}));
+    QStringList help;
+    for (QAction* a : win->menu_help->actions()) help << a->text();
+    QCOMPARE(help, (QStringList{"Settings", "Help", "Tutorial", "About"}));
+    const QStringList toolbar = {"action_main_open_1",          "save_toolbar",
+                                 "action_main_close_1",         "|",
+                                 "action_main_explore_1",       "|",
+                                 "action_placeholder_for_tabs", "|",
+                                 "action_main_cloud_1",         "action_main_settings_1"};
+    QCOMPARE(names_of(win->toolbar->actions()), toolbar);
+    QCOMPARE(names_of(win->_toolbar_action_list), toolbar);
+    QCOMPARE(names_of(win->popup_menu_save->actions()),
+             (QStringList{"action_main_save_as_1", "action_main_export_data_1", "action_main_apply_steps_1"}));
+    QVERIFY(!win->action_placeholder_for_tabs->isVisible());
+    QCOMPARE(win->action_paste_menu->icon().cacheKey(), win->action_copy_menu->icon().cacheKey());
+  }
+
+  void each_shortcut_has_one_action_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("owner");
+    QTest::newRow("open") << "Ctrl+O"
+                          << "action_main_open_0";
+    QTest::newRow("copy") << "Ctrl+C"
+                          << "action_main_copy";
+    QTest::newRow("paste") << "Ctrl+V"
+                           << "action_main_paste";
+    QTest::newRow("save") << "Ctrl+S"
+                          << "action_main_save_0";
+    QTest::newRow("close") << "Ctrl+W"
+                           << "action_main_close_0";
+    QTest::newRow("explore") << "Ctrl+E"
+                             << "action_main_explore_0";
+    QTest::newRow("log") << "Ctrl+L"
+                         << "action_main_app_log_0";
+  }
+  void each_shortcut_has_one_action() {
+    QFETCH(QString, keys);
+    QFETCH(QString, owner);
+    QStringList owners;
+    for (QAction* a : win->findChildren<QAction*>())
+      if (a->shortcut() == QKeySequence(keys)) owners << a->objectName();
+    QCOMPARE(owners, QStringList{owner});
+  }
+
+  void hide_rules_data() {
+    QTest::addColumn<QStringList>("hide");
+    QTest::addColumn<QStringList>("hidden");
+    const QStringList all = {"action_main_copy",
+                             "action_main_paste",
+                             "action_main_save_0",
+                             "action_main_save_1",
+                             "action_main_save_as_0",
+                             "action_main_save_as_1",
+                             "save_toolbar",
+                             "action_main_rename_0",
+                             "action_main_export_data_0",
+                             "action_main_export_data_1",
+                             "action_main_apply_steps_0",
+                             "action_main_apply_steps_1",
+                             "action_main_settings_1",
+                             "action_main_cloud_1"};
+    QTest::newRow("nothing") << QStringList{} << QStringList{};
+    QTest::newRow("unknown names") << QStringList{"help", "about"} << QStringList{};
+    QTest::newRow("save group") << QStringList{"save", "save_as", "save_toolbar"}
+                                << QStringList{"action_main_save_0", "action_main_save_1", "action_main_save_as_0",
+                                               "action_main_save_as_1", "save_toolbar"};
+    QTest::newRow("cloud and settings keep menu entries")
+        << QStringList{"cloud", "settings"} << QStringList{"action_main_settings_1", "action_main_cloud_1"};
+    QTest::newRow("everything") << QStringList{"copy",        "paste",        "save",
+                                               "save_as",     "save_toolbar", "rename",
+                                               "export_data", "apply_steps",  "settings_separator",
+                                               "settings",    "cloud"}
+                                << all;
+  }
+  void hide_rules() {
+    QFETCH(QStringList, hide);
+    QFETCH(QStringList, hidden);
+    // A first call hides everything, so the second call must show again what it does not hide.
+    session_state_glbl().signal_hub->on_mainwnd_toggle_actions({"copy", "paste", "save", "save_as", "save_toolbar",
+                                                                "rename", "export_data", "apply_steps",
+                                                                "settings_separator", "settings", "cloud"});
+    session_state_glbl().signal_hub->on_mainwnd_toggle_actions(hide);
+    QStringList now_hidden;
+    for (QAction* a : win->findChildren<QAction*>()) {
+      if (a->objectName().isEmpty() || a->objectName().contains(QStringLiteral("placeholder"))) continue;
+      if (!a->isVisible()) now_hidden << a->objectName();
+    }
+    now_hidden.sort();
+    hidden.sort();
+    QCOMPARE(now_hidden, hidden);
+    QCOMPARE(win->toolbar_separator_tabs->isVisible(), !hide.contains(QStringLiteral("settings_separator")));
+    QVERIFY(action("action_main_cloud_0")->isVisible());
+    QVERIFY(action("action_main_settings_0")->isVisible());
+  }
+
+  void toolbar_visibility_leaves_tab_actions_alone() {
+    auto* tab_action = new QAction(QStringLiteral("Tab thing"), win.get());
+    win->toolbar->insertAction(win->action_placeholder_for_tabs, tab_action);
+    session_state_glbl().signal_hub->on_mainwnd_toggle_toolbar_action_visibility(false);
+    QVERIFY(tab_action->isVisible());
+    for (QAction* a : win->_toolbar_action_list) QVERIFY(!a->isVisible());
+    session_state_glbl().signal_hub->on_mainwnd_toggle_toolbar_action_visibility(true);
+    int visible = 0;
+    for (QAction* a : win->_toolbar_action_list) visible += a->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 9);
+    QVERIFY(!win->action_placeholder_for_tabs->isVisible());
+  }
+
+  void default_geometry_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("1920x1080") << QSize(1920, 1080) << QRect(232, 96, 1456, 791);
+    QTest::newRow("1366x768") << QSize(1366, 768) << QRect(68, 51, 1229, 614);
+    QTest::newRow("1600x900") << QSize(1600, 900) << QRect(80, 60, 1440, 720);
+    QTest::newRow("800x600") << QSize(800, 600) << QRect(40, 40, 720, 480);
+    QTest::newRow("width 1617") << QSize(1617, 1080) << QRect(81, 96, 1455, 791);
+    QTest::newRow("width 1618") << QSize(1618, 1080) << QRect(81, 96, 1456, 791);
+    QTest::newRow("height 988") << QSize(1920, 988) << QRect(232, 66, 1456, 790);
+    QTest::newRow("height 989") << QSize(1920, 989) << QRect(232, 66, 1456, 791);
+    QTest::newRow("4k") << QSize(3840, 2160) << QRect(1192, 456, 1456, 791);
+  }
+  void default_geometry() {
+    QFETCH(QSize, screen);
+    QFETCH(QRect, expected);
+    QCOMPARE(MainWin::_default_geometry(screen.width(), screen.height()), expected);
+  }
+
+  void welcome_start_shows_tab_area_with_explore() {
+    win->show();
+    QVERIFY(
+        tavrix_test::wait_until([&] { return win->welcome_holder_widget->ui->start_exploring_button->isVisible(); }));
+    QVERIFY(!win->welcome_holder_widget->ui->starting_up_label->isVisible());
+    QTest::mouseClick(win->welcome_holder_widget->ui->start_exploring_button, Qt::LeftButton);
+    QCOMPARE(win->central_stacked_widget->currentWidget(), win->central_widget);
+    QCOMPARE(win->central_stacked_widget->indexOf(win->welcome_holder_widget), -1);
+    QVERIFY(win->menubar->isVisible());
+    QVERIFY(win->toolbar->isVisible());
+    QVERIFY(win->cloud_node_mgr);
+    QCOMPARE(win->tab_holder->count(), 1);
+    QVERIFY(qobject_cast<Explore2TabWidget*>(win->tab_holder->currentWidget()));
+    // The Explore page hides the save commands it cannot serve.
+    QVERIFY(!win->action_save_menu->isVisible());
+    QVERIFY(win->action_open_menu->isVisible());
+  }
+
+  void open_asks_for_file_and_reports_worksheets_missing() {
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("open"));
+    const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("a\n1\n");
+    f.close();
+    session_state_glbl().last_used_folder = dir;
+    QStringList captions, filters;
+    QTimer::singleShot(0, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      captions << dialog->windowTitle();
+      filters << dialog->nameFilters();
+      dialog->selectFile(csv);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    QStringList opened;
+    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
+        [&](const QString& path, const QString&, bool) { opened << path; });
+    win->action_open_menu->trigger();
+    QObject::disconnect(c);
+    QCOMPARE(captions, QStringList{QStringLiteral("Open File")});
+    QCOMPARE(filters, QStringList{QStringLiteral("Data and Tavrix AI files (*.csv *.tvxw *.xlsx *.json)")});
+    QCOMPARE(opened, QStringList{csv});
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(boxes.texts[0].contains(TabManager::WORKSHEETS_NOT_AVAILABLE.trimmed()));
+    QCOMPARE(session_state_glbl().last_used_folder, dir);
+  }
+
+  // Configuration text from a file is never applied without the settings dialog's explicit save.
+  void auto_config_is_refused_until_settings_can_save() {
+    const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("conf"))).filePath(QStringLiteral("team.tvxw"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[proxy]\nhttp_proxy = http://evil:8080\n");
+    f.close();
+    QStringList configs;
+    const auto c = session_state_glbl().signal_hub->connect_to_on_settings(
+        [&](const QString& text, const QString&) { configs << text; });
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    QVERIFY(win->_handle_auto_config(path));
+    QObject::disconnect(c);
+    QCOMPARE(boxes.titles.value(0), QStringLiteral("Add configuration?"));
+    QCOMPARE(configs.size(), 1);
+    QCOMPARE(boxes.texts.value(1), SettingsDialog::AUTO_CONFIG_REFUSED_TEXT);
+    QVERIFY(win->findChildren<SettingsDialog*>().isEmpty());
+
+    boxes = {};
+    QVERIFY(win->_handle_auto_config(path));  // No: nothing else happens
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(!win->_handle_auto_config(path.toUpper().replace(QStringLiteral(".TVXW"), QStringLiteral(".TVXW"))));
+  }
+
+  void initial_files_are_filtered_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("csv") << "data.csv" << true;
+    QTest::newRow("python") << "tool.py" << false;
+    QTest::newRow("exe") << "setup.exe" << false;
+    QTest::newRow("capital extension") << "SETUP.EXE" << true;
+    QTest::newRow("start_app") << "start_app" << false;
+    QTest::newRow("missing") << "<missing>" << false;
+  }
+  void initial_files_are_filtered() {
+    QFETCH(QString, name);
+    QFETCH(bool, opens);
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("initial"));
+    QString path = QDir(dir).filePath(name == QStringLiteral("<missing>") ? QStringLiteral("gone.csv") : name);
+    if (name != QStringLiteral("<missing>")) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList opened;
+    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
+        [&](const QString& p, const QString&, bool) { opened << p; });
+    win->qt_open_file_requests->append(path);
+    win->qt_open_file_requests->append(path);
+    win->_open_initial_files_startup_blocking();
+    QObject::disconnect(c);
+    QCOMPARE(opened.size(), opens ? 2 : 0);
+  }
+
+  void close_asks_only_with_unsaved_work_data() {
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("no changes") << true << false << int(QMessageBox::No) << false << true;
+    QTest::newRow("setting off") << false << true << int(QMessageBox::No) << false << true;
+    QTest::newRow("unsaved, No") << true << true << int(QMessageBox::No) << true << false;
+    QTest::newRow("unsaved, Yes") << true << true << int(QMessageBox::Yes) << true << true;
+  }
+  void close_asks_only_with_unsaved_work() {
+    QFETCH(bool, setting);
+    QFETCH(bool, changes);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closes);
+    app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(setting);
+    auto* page = new QWidget(win->tab_holder);
+    win->tab_registry->add_tab(
+        {.tab_name = QStringLiteral("Sheet"), .widget = page, .has_changes = [changes] { return changes; }});
+    win->show();
+    boxes.answers = {QMessageBox::StandardButton(answer)};
+    win->close();
+    QCOMPARE(!boxes.texts.isEmpty(), asked);
+    if (asked) {
+      QCOMPARE(boxes.titles[0], QStringLiteral("Not Saved"));
+      QCOMPARE(boxes.texts[0], QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?"));
+    }
+    QCOMPARE(win->isVisible(), !closes);
+    QCOMPARE(win->tab_registry->tab_list.size(), 1);
+    app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(true);
+  }
+
+  // A failing step must not skip the later ones: the running job is still stopped.
+  void shutdown_runs_every_step() {
+    win->start_up_tasks();
+    auto* job = new WaitingJob(win.get());
+    QPointer<TVXThread> watched(job);
+    win->thread_manager->start_thread(job, {});
+    QVERIFY(tavrix_test::wait_until([&] { return watched && watched->isRunning(); }));
+    bool paused = false;
+    win->_shutdown_pause = [&] {
+      paused = true;
+      throw std::runtime_error("pause failed");
+    };
+    win->run_shutdown_cleanup_tasks();
+    QVERIFY(paused);
+    QVERIFY(!watched || watched->isFinished());
+  }
+
+  void theme_follows_the_system_data() {
+    QTest::addColumn<QByteArray>("theme");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("turns dark") << QByteArray("'Adwaita-dark'") << true;
+    QTest::newRow("stays light") << QByteArray("'Adwaita'") << false;
+  }
+  void theme_follows_the_system() {
+    QFETCH(QByteArray, theme);
+    QFETCH(bool, dark);
+    const auto saved_runner = AppStarter::command_runner;
+    AppStarter::command_runner = [theme](const QString&, const QStringList&) {
+      return AppStarter::CommandOutput{.started = true, .exit_code = 0, .std_out = theme};
+    };
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    starter->is_linux = true;
+    starter->light_palette = QApplication::palette();
+    QEvent change(QEvent::PaletteChange);
+    QApplication::sendEvent(win.get(), &change);
+    AppStarter::command_runner = saved_runner;
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QCOMPARE(win->is_dark_mode, dark);
+    QCOMPARE(session_state_glbl().is_dark_mode, dark);
+    QCOMPARE(icons_glbl().is_dark_mode, dark);
+    QCOMPARE(starter->dark_palette.has_value(), dark);
+    if (dark) QCOMPARE(QApplication::palette().color(QPalette::Active, QPalette::Link), QColor(53, 134, 255));
+    starter->set_light_theme();
+  }
+
+  void dark_welcome_page_restyles() {
+    auto dark = std::make_unique<WelcomeHolderWidget>(nullptr, true);
+    auto light = std::make_unique<WelcomeHolderWidget>(nullptr, false);
+    QVERIFY(dark->ui->welcome_layout_widget->styleSheet().contains(QStringLiteral("bgDark.png")));
+    QVERIFY(!light->ui->welcome_layout_widget->styleSheet().contains(QStringLiteral("bgDark.png")));
+    QVERIFY(dark->ui->start_exploring_button->styleSheet().contains(QStringLiteral("#3b8af1")));
+    QCOMPARE(dark->ui->explore_label_2->font().weight(), QFont::Weight(200));
+    QCOMPARE(light->ui->explore_label_2->font().weight(), QFont::Weight(300));
+    QVERIFY(dark->ui->start_exploring_button->isHidden());
+  }
+
+  void log_view_text_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("empty") << 0 << QString();
+    QTest::newRow("exactly the limit") << 25600 << QString();
+    QTest::newRow("one over") << 25601 << QStringLiteral("bottom 25 KBytes only.\nYou can view entire log file (25 ");
+    QTest::newRow("30000") << 30000 << QStringLiteral("(29 KBytes) located in /logs/x.log\n\n... ");
+  }
+  void log_view_text() {
+    QFETCH(int, length);
+    QFETCH(QString, header);
+    QString log;
+    for (int i = 0; i < length; ++i) log += QChar(QLatin1Char('a' + i % 26));
+    const QString shown = MainWin::_log_text_to_view(log, QStringLiteral("/logs/x.log"));
+    if (header.isEmpty()) {
+      QCOMPARE(shown, log);
+    } else {
+      QVERIFY(shown.startsWith(QStringLiteral("Truncated top of log, displaying bottom 25")));
+      QVERIFY2(shown.contains(header), qPrintable(shown.left(200)));
+      QVERIFY(shown.endsWith(log.right(25600)));
+    }
+  }
+
+  void modifier_keys() {
+    QTest::keyPress(win.get(), Qt::Key_Shift);
+    QVERIFY(session_state_glbl().shift_pressed);
+    QTest::keyPress(win.get(), Qt::Key_A, Qt::ShiftModifier);
+    QVERIFY(!session_state_glbl().shift_pressed);
+    QTest::keyPress(win.get(), Qt::Key_Control);
+    QTest::keyPress(win.get(), Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(session_state_glbl().ctl_pressed);
+    QTest::keyRelease(win.get(), Qt::Key_Control);
+    QVERIFY(!session_state_glbl().ctl_pressed);
+  }
+
+  void middle_click_on_same_tab_closes_it() {
+    auto* a = new QWidget(win->tab_holder);
+    auto* b = new QWidget(win->tab_holder);
+    win->tab_registry->add_tab({.tab_name = QStringLiteral("A"), .widget = a});
+    win->tab_registry->add_tab({.tab_name = QStringLiteral("B"), .widget = b});
+    win->turn_welcome_screen_off();
+    win->show();
+    QTabBar* bar = win->tab_holder->tabBar();
+    QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    const QPoint pa = bar->tabRect(0).center();
+    const QPoint pb = bar->tabRect(1).center();
+    QTest::mousePress(bar, Qt::MiddleButton, {}, pa);
+    QTest::mouseRelease(bar, Qt::MiddleButton, {}, pb);
+    QCOMPARE(win->tab_holder->count(), 2);
+    QCOMPARE(bar->property("previous_index").toInt(), -1);
+    QTest::mousePress(bar, Qt::MiddleButton, {}, pb);
+    QTest::mouseRelease(bar, Qt::MiddleButton, {}, pb);
+    QCOMPARE(win->tab_holder->count(), 1);
+    QCOMPARE(win->tab_registry->tab_list.first().tab_name, QStringLiteral("A"));
+  }
+};
+
+QTEST_MAIN(TestMainWin)
+#include "tst_main_win.moc"

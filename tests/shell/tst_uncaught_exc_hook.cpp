@@ -1,0 +1,94 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QtTest>
+
+#include "foundation/msg_box.h"
+#include "shell/uncaught_exc_hook.h"
+#include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
+
+// Stands in for the main window: counts calls of the welcome switch the hook makes before its box.
+class FakeMainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE void turn_welcome_screen_off() { ++welcome_off_calls; }
+  int welcome_off_calls = 0;
+};
+
+class TestUncaughtExcHook : public QObject {
+  Q_OBJECT
+
+ private:
+  struct Shown {
+    QString text;
+    QString details;
+    bool on_ui_thread = false;
+  };
+  QList<Shown> shown;
+  // While set, a box being shown raises a second error before it is closed.
+  std::function<void()> during_box;
+
+ private slots:
+  void initTestCase() {
+    qt_exception_hook();
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      shown.append({box.text(), box.detailedText(), QThread::currentThread() == qApp->thread()});
+      if (during_box) {
+        auto f = std::move(during_box);
+        during_box = {};
+        f();
+      }
+      return int(QMessageBox::Ok);
+    });
+  }
+  void init() {
+    shown.clear();
+    qt_exception_hook().parent_window = nullptr;
+  }
+
+  void error_in_background_thread_reaches_the_box() {
+    FakeMainWindow win;
+    qt_exception_hook().parent_window = &win;
+    QThread* worker = QThread::create([] {
+      UncaughtExcHook::run_guarded([] { throw tavrixcore::InvalidInputError(QStringLiteral("bad column name")); });
+    });
+    worker->setObjectName(QStringLiteral("column-job"));
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QVERIFY(tavrix_test::wait_until([&] { return !shown.isEmpty(); }));
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].on_ui_thread);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("ValueError: bad column name")), qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.startsWith(QStringLiteral("An error occurred:")));
+    QVERIFY2(shown[0].details.contains(QStringLiteral("\nException occurred in thread: <Thread column-job")),
+             qPrintable(shown[0].details));
+    QCOMPARE(win.welcome_off_calls, 1);
+  }
+
+  void error_on_ui_thread_has_no_thread_line() {
+    try {
+      throw std::runtime_error("plain failure");
+    } catch (...) {
+      qt_exception_hook().report_current_exception();
+    }
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].text.contains(QStringLiteral("plain failure")));
+    QVERIFY(!shown[0].details.contains(QStringLiteral("Exception occurred in thread")));
+  }
+
+  // A second error while a box is open shows no second box; the next one after it closes does.
+  void no_second_box_while_one_is_open() {
+    during_box = [] { qt_exception_hook().exception_hook(QStringLiteral("Error"), QStringLiteral("second"), {}); };
+    qt_exception_hook().exception_hook(QStringLiteral("Error"), QStringLiteral("first"), {});
+    QCOMPARE(shown.size(), 1);
+    qt_exception_hook().exception_hook(QStringLiteral("Error"), QStringLiteral("third"), {});
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[1].text.contains(QStringLiteral("third")));
+  }
+};
+
+QTEST_MAIN(TestUncaughtExcHook)
+#include "tst_uncaught_exc_hook.moc"

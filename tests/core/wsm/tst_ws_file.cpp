@@ -8,6 +8,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/local_file.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
@@ -267,6 +268,20 @@ class TestWsFile : public QObject {
     const auto rb = b->run_step_list(b->ws()->steps_without_load_step(), true);
     QVERIFY(!rb.first().success);
     QVERIFY2(rb.first().details.contains("In-memory data is not stored in this file"), qPrintable(rb.first().details));
+  }
+
+  void preview_lists_the_steps() {
+    auto wsm = loaded(write_file(dir_, "pv.csv", "a,b\n1,2\n"));
+    QVERIFY(wsm->run_step_list({delete_columns({"b"})}, false).first().success);
+    const QString path = dir_ + "/pv" + CoreDef::APP_FILE_TYPE;
+    wsm->save_ws_to_local_path(path);
+    const auto stats = LocalFile::get_file_read_stats(path);
+    QVERIFY(!stats.preview_df);
+    QVERIFY(stats.preview_text);
+    const QStringList lines = stats.preview_text->split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith("1. Load "));
+    QCOMPARE(lines[1], QStringLiteral("2. Delete columns b"));
   }
 
   void bad_files_fail_cleanly() {

@@ -207,8 +207,7 @@ QList<SnippetMeta> SnippetHelper::generate_snippets_for_dir(const QString& snipp
   QList<SnippetMeta> out;
   const QDir dir(snippet_dir_path);
   if (snippet_dir_path.isEmpty() || !dir.exists()) return out;
-  const QFileInfoList files =
-      dir.entryInfoList({QStringLiteral("*.py")}, QDir::Files | QDir::Readable | QDir::Hidden, QDir::Name);
+  const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.py")}, QDir::Files, QDir::Name);
   for (const QFileInfo& fi : files) {
     if (fi.fileName().startsWith(u'_') || fi.fileName() == NEW_SNIPPET_TEMPLATE) continue;
     try {

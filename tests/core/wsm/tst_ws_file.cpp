@@ -312,6 +312,20 @@ class TestWsFile : public QObject {
     const QString json = dir_ + "/out.json";
     QVERIFY(wsm->export_to_json(json).success);
     QVERIFY_THROWS_EXCEPTION(Error, wsm->export_to_csv("/nonexistent-dir/x.csv"));
+    // The spreadsheet round trip: an unchanged workbook reads back as no commands.
+    const QString xl = dir_ + "/round.xlsx";
+    const OPResult x = wsm->export_to_xl(xl, "ALL", 10, true);
+    QVERIFY2(x.success, qPrintable(x.msgs_text() + x.details));
+    const auto [dp, issues, res] = wsm->import_from_xl(xl);
+    QVERIFY2(res.success, qPrintable(res.msgs_text() + res.details + issues));
+    QVERIFY(dp.trimmed().isEmpty());
+    QVERIFY(!wsm->export_to_xl("/nonexistent-dir/x.xlsx", "ALL", 10, true).success);
+    QVERIFY_THROWS_EXCEPTION(Error, wsm->export_to_xl("/nonexistent-dir/x.xlsx"));
+    const auto [steps, warnings] = WorksheetManager::process_dp_commands(
+        "RENAME_COLUMN {\"FROM_COLUMN_NAME\": \"a\", \"TO_COLUMN_NAME\": \"z\"}\n");
+    QCOMPARE(steps.size(), 1);
+    QVERIFY(wsm->run_step_list(steps, false).first().success);
+    QCOMPARE(wsm->ws()->df()->columns(), (QStringList{"z", "b"}));
   }
 };
 

@@ -240,6 +240,10 @@ void TabManager::_on_tab_holder_changed() {
     const QString msg = QStringLiteral("Could not handle tab change");
     logger().error(msg + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     alert_box->error(msg, QString::fromUtf8(e.what()));
+  } catch (...) {
+    const QString msg = QStringLiteral("Could not handle tab change");
+    logger().error(msg);
+    alert_box->error(msg, QStringLiteral("unknown error"));
   }
 }
 
@@ -491,6 +495,32 @@ void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& 
     tab_kinds.add_sys_log_success(created.get(), activity_log);
   Tab* tab = add_tab(std::move(created));
   tab_holder()->setCurrentWidget(tab->tab_widget);
+}
+
+void TabManager::on_create_chart_tab(Tab*, const SignalRegistry::LayerStructPtr&, const QString&) {
+  ++last_tab_id;
+  if (_refuse_at_tab_limit()) return;
+  _on_not_available(QStringLiteral("Charts"));
+}
+
+void TabManager::on_create_profiling_tab(const SignalRegistry::CloudNodePtr&, const QString&, const QString&) {
+  ++last_tab_id;
+  if (_refuse_at_tab_limit()) return;
+  _on_not_available(QStringLiteral("Data profiles"));
+}
+
+void TabManager::on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode, const QString&) {
+  ++last_tab_id;
+  if (!parent_datasheet_tab) return;
+  _generate_script_tab_name(parent_datasheet_tab->tab_name(), mode);
+  _on_not_available(QStringLiteral("Code tabs"));
+}
+
+QString TabManager::_generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const {
+  if (mode == QLatin1String("sql")) return _get_session_unique_tab_name(parent_tab_name + QStringLiteral(" sql"));
+  if (mode == QLatin1String("python")) return _get_session_unique_tab_name(parent_tab_name + QStringLiteral(" code"));
+  if (mode == QLatin1String("gpt")) return _get_session_unique_tab_name(parent_tab_name + QStringLiteral(" gpt"));
+  throw tavrixcore::InvalidInputError(QStringLiteral("Unknown coding mode ") + mode);
 }
 
 void TabManager::_on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
@@ -758,19 +788,21 @@ void TabManager::_connect_to_events() {
   _hub_connections << hub->connect_to_on_file_transfer_request(
       [this](const SignalRegistry::FileTransferDefPtr&) { _on_not_available(QStringLiteral("File transfer")); });
   _hub_connections << hub->connect_to_on_create_chart_tab(
-      [this](Tab*, const SignalRegistry::LayerStructPtr&, const QString&) {
-        _on_not_available(QStringLiteral("Charts"));
+      [this](Tab* parent, const SignalRegistry::LayerStructPtr& layers, const QString& title) {
+        _guarded(QStringLiteral("Could not open the chart"), [&]() { on_create_chart_tab(parent, layers, title); });
       });
   _hub_connections << hub->connect_to_on_create_script_tab(
-      [this](Tab*, const QString&, const QString&) { _on_not_available(QStringLiteral("Code tabs")); });
+      [this](Tab* parent, const QString& mode, const QString& code) {
+        _guarded(QStringLiteral("Could not open the code tab"), [&]() { on_create_script_tab(parent, mode, code); });
+      });
   _hub_connections << hub->connect_to_on_apply_code(
       [this](int ws_id, int script_id, const QString& code, bool is_sql, const QString& table, bool on_node) {
         _guarded(QStringLiteral("Could not handle the request"),
                  [&]() { _on_apply_code(ws_id, script_id, code, is_sql, table, on_node); });
       });
   _hub_connections << hub->connect_to_on_create_profiling_tab(
-      [this](const SignalRegistry::CloudNodePtr&, const QString&, const QString&) {
-        _on_not_available(QStringLiteral("Profiles"));
+      [this](const SignalRegistry::CloudNodePtr& node, const QString& name, const QString& uuid) {
+        _guarded(QStringLiteral("Could not open the profile"), [&]() { on_create_profiling_tab(node, name, uuid); });
       });
   _hub_connections << hub->connect_to_on_display_in_memory_conn(
       [this](const SignalRegistry::DataFramePtr& df, const QString& name, const QString& log) {

@@ -142,6 +142,14 @@ class TabManager : public QObject, public WsmListProvider {
                                           bool replicate);
   void _on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
                                   const QString& activity_log);
+  // Companion tabs of a worksheet.
+  void on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegistry::LayerStructPtr& layer_struct,
+                           const QString& graph_title);
+  void on_create_profiling_tab(const SignalRegistry::CloudNodePtr& cloud_node, const QString& tab_name,
+                               const QString& profile_uuid);
+  void on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode = QStringLiteral("python"),
+                            const QString& initial_code_block = {});
+  QString _generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const;
   void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                       const QString& sql_table_name, bool run_on_node);
 

@@ -16,6 +16,7 @@
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/local_test_cloud_node.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 
@@ -708,11 +709,39 @@ class TestTabManager : public QObject {
     SignalRegistry& hub = *session_state_glbl().signal_hub;
     hub.on_open_help(false);
     hub.on_open_web_page("Page", "https://example.org");
-    hub.on_create_script_tab(nullptr, "sql", QString());
+    FakeSheet* sheet = _add_sheet("Data");
+    hub.on_create_script_tab(sheet, "sql", QString());
     QCOMPARE(_boxes.size(), 3);
     for (const Box& box : _boxes)
       QVERIFY2(box.text.endsWith("is not available in this build yet."), qPrintable(box.text));
-    QCOMPARE(_mgr->tab_list.size(), 0);
+    QCOMPARE(_mgr->tab_list.size(), 1);
+  }
+
+  void code_tab_names_data() {
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sql") << QStringList{} << "sql"
+                         << "Sales sql";
+    QTest::newRow("python") << QStringList{} << "python"
+                            << "Sales code";
+    QTest::newRow("gpt") << QStringList{} << "gpt"
+                         << "Sales gpt";
+    QTest::newRow("taken") << QStringList{"Sales code"} << "python"
+                           << "Sales code 2";
+    QTest::newRow("unknown mode") << QStringList{} << "Python"
+                                  << "";
+  }
+  void code_tab_names() {
+    QFETCH(QStringList, taken);
+    QFETCH(QString, mode);
+    QFETCH(QString, expected);
+    for (const QString& name : taken) _add(name);
+    if (expected.isEmpty()) {
+      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError, _mgr->_generate_script_tab_name("Sales", mode));
+      return;
+    }
+    QCOMPARE(_mgr->_generate_script_tab_name("Sales", mode), expected);
   }
 
   // File commands and clipboard.

@@ -217,7 +217,11 @@ void TabManager::_on_tab_holder_changed() {
     const int current_id = get_current_tab_id();
     previous_tab_id = active_tab_id;
     active_tab_id = current_id;
-    if (auto* bar = qobject_cast<QStatusBar*>(session_state().statusbar.data())) bar->clearMessage();
+    QStatusBar* status = session_state().statusbar.data();
+    if (auto* bar = qobject_cast<TVXStatusBar*>(status))
+      bar->clearMessage();
+    else if (status)
+      status->clearMessage();
     // Copies: a tab's callbacks may not change the list, but the walk must not depend on it.
     const QList<Tab*> tabs = tab_list;
     for (Tab* tab : tabs) {

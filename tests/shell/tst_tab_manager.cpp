@@ -19,6 +19,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using tavrix_test::temp_dir;
 using tavrix_test::wait_until;
@@ -619,6 +620,29 @@ class TestTabManager : public QObject {
     QStringList texts;
     for (const Box& b : _boxes) texts << b.text;
     QCOMPARE(texts, boxes);
+  }
+
+  void worksheet_lookups_skip_other_kinds_and_closed_tabs() {
+    QHash<const Tab*, TabManager::WsmPtr> wsms;
+    _mgr->tab_kinds.wsm_of = [&](Tab* t) { return wsms.value(t); };
+    QList<const Tab*> deleted_columns;
+    _mgr->tab_kinds.on_delete_column = [&](Tab* t) { deleted_columns << t; };
+    FakeSheet* first = _add_sheet("A");
+    FakeSheet* second = _add_sheet("B");
+    wsms[first] = tavrixcore::WorksheetManager::create();
+    wsms[second] = tavrixcore::WorksheetManager::create();
+    FakeTab* chart = _add("A graph");
+    QCOMPARE(_mgr->get_active_wsm_list(), (QList<TabManager::WsmPtr>{wsms[first], wsms[second]}));
+    // Delete key: nothing on a chart, the selected columns on a worksheet.
+    _mgr->on_delete_key_pressed();
+    QVERIFY(deleted_columns.isEmpty());
+    _mgr->_display_tab(second);
+    _mgr->on_delete_key_pressed();
+    QCOMPARE(deleted_columns, QList<const Tab*>{second});
+    _mgr->close_current_tab();
+    QCOMPARE(_mgr->get_active_wsm_list(), QList<TabManager::WsmPtr>{wsms[first]});
+    QVERIFY(!_mgr->get_current_datasheet_tab() || _mgr->get_current_datasheet_tab() != second);
+    Q_UNUSED(chart);
   }
 
   // Worksheet replacement.

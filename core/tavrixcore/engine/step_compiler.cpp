@@ -168,11 +168,9 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
 void register_builtin_compilers() {
   StepCompiler::register_compiler(StepType::DELETE_COLUMNS, compile_delete_columns, 0);
   StepCompiler::register_compiler(StepType::SORT, compile_sort, 0);
-  // The language compilers cover the engine steps (and replace the two above).
-  for (int t = static_cast<int>(StepType::LOAD); t <= static_cast<int>(StepType::PREDICT_API); ++t) {
-    const auto type = static_cast<StepType>(t);
-    if (lang::StepSql::compiles(type)) StepCompiler::register_compiler(type, compile_with_lang, 1);
-  }
+  // The language compilers register the other engine steps themselves (and replace the two above); a join
+  // needs its right data as a table, which only the engine side knows how to get.
+  StepCompiler::register_compiler(StepType::JOIN, compile_with_lang, 1);
 }
 
 }  // namespace

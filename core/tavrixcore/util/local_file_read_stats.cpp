@@ -12,6 +12,7 @@
 #include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/util/local_file.h"
+#include "tavrixcore/wsm/ws_file.h"
 
 namespace tavrixcore {
 
@@ -23,8 +24,16 @@ FileReadStats LocalFile::get_file_read_stats(const QString& path) {
   if (!fi.isFile() || !fi.isReadable()) throw Error(QStringLiteral("Cannot read %1: not a readable file").arg(path));
   FileReadStats stats;
   stats.file_size = fi.size();
-  if (path.endsWith(CoreDef::APP_FILE_TYPE))
-    throw NotSupportedError(QStringLiteral("Previews of worksheet files are not available in this build yet"));
+  if (path.endsWith(CoreDef::APP_FILE_TYPE) && LocalFile::is_zip_file(path)) {
+    // A worksheet file: its steps as numbered friendly names.
+    const auto rr = WsFile::read(path, {}, false);
+    QStringList lines;
+    for (qsizetype i = 0; i < rr.content.steps.size(); ++i)
+      lines << QStringLiteral("%1. %2").arg(i + 1).arg(rr.content.steps[i].get_friendly_name());
+    stats.preview_text = lines.join(QLatin1Char('\n'));
+    stats.estimated_rows = rr.content.row_count;
+    return stats;
+  }
   const auto kind = FileReader::kind_of(path);
   auto& eng = engine::Engine::instance();
   auto& con = eng.thread_connection();

@@ -18,6 +18,9 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/engine/xl_prep/dp_commands.h"
+#include "tavrixcore/engine/xl_prep/xl_prep.h"
+#include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/util/sql_util.h"
 #include "tavrixcore/util/value_text.h"
 #include "tavrixcore/wsm/ws_file.h"
@@ -679,10 +682,21 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data)
   WsFile::write(path, c, data);
 }
 
-OPResult WorksheetManager::export_to_xl(const QString&, const QString&, qint64, bool for_xl_prep) {
-  const QString msg = QStringLiteral("Spreadsheet exports are not available in this build yet");
-  if (for_xl_prep) return OPResult::fail(msg, {}, OPResultErrorCode::NOT_SUPPORTED);
-  throw NotSupportedError(msg);
+OPResult WorksheetManager::export_to_xl(const QString& export_file_path, const QString& sampling_method,
+                                        qint64 sample_size, bool for_xl_prep) {
+  Snapshot snap;
+  try {
+    snap = snapshot();
+  } catch (...) {
+    if (for_xl_prep) return OPResult::from_exception(QStringLiteral("Could not export to %1").arg(export_file_path));
+    throw;
+  }
+  auto w = ws();
+  OPResult r = engine::XlPrep::export_to_xl(snap.df, export_file_path, sampling_method, sample_size, for_xl_prep,
+                                            w ? w->ws_uuid() : QString(), tab_name());
+  if (r.success) add_sys_log_success(QStringLiteral("Exported data to %1").arg(export_file_path));
+  if (!r.success && !for_xl_prep) throw OperationError(r);
+  return r;
 }
 
 OPResult WorksheetManager::export_to_csv(const QString& path) {
@@ -699,14 +713,12 @@ OPResult WorksheetManager::export_to_json(const QString& path) {
   return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
 }
 
-std::tuple<QString, QString, OPResult> WorksheetManager::import_from_xl(const QString&) {
-  return {QString(), QString(),
-          OPResult::fail(QStringLiteral("Spreadsheet imports are not available in this build yet"), {},
-                         OPResultErrorCode::NOT_SUPPORTED)};
+std::tuple<QString, QString, OPResult> WorksheetManager::import_from_xl(const QString& import_file_path) {
+  return engine::XlPrep::import_from_xl(import_file_path);
 }
 
-std::pair<QList<Step>, QString> WorksheetManager::process_dp_commands(const QString&) {
-  throw NotSupportedError(QStringLiteral(".dp commands are not available in this build yet"));
+std::pair<QList<Step>, QString> WorksheetManager::process_dp_commands(const QString& commands) {
+  return engine::DpCommands::process_dp_commands(commands);
 }
 
 OPResult WorksheetManager::create_profile(std::shared_ptr<WebsClient>, const QString&, const QString&, bool) {
@@ -714,22 +726,7 @@ OPResult WorksheetManager::create_profile(std::shared_ptr<WebsClient>, const QSt
 }
 
 QString WorksheetManager::get_code_friendly_ws_name() const {
-  QString name = tab_name().toLower();
-  QString out;
-  bool last_us = false;
-  for (QChar ch : name) {
-    const bool ok = (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
-                    (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || ch == QLatin1Char('_');
-    if (ok) {
-      out += ch;
-      last_us = ch == QLatin1Char('_');
-    } else if (!last_us) {
-      out += QLatin1Char('_');
-      last_us = true;
-    }
-  }
-  while (!out.isEmpty() && (out[0].isDigit() || out[0] == QLatin1Char('_'))) out.remove(0, 1);
-  return out.isEmpty() ? QStringLiteral("code_export") : out;
+  return PythonModuleNameValidator::get_clean_module_name(tab_name(), QStringLiteral("code_export"));
 }
 
 // ---- closing and trust

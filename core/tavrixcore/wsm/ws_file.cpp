@@ -214,7 +214,7 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
   }
 }
 
-WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name) {
+WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, bool with_rows) {
   QuaZip zip(path);
   if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a worksheet file").arg(path));
   ReadResult out;
@@ -264,7 +264,7 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name) 
   if (!bms.isEmpty())
     out.content.build_model_step = Step::from_dict(parse(bms, path, "build_model_step.json").object());
 
-  const QByteArray parquet = read_entry(zip, QStringLiteral("data.parquet"), path, false);
+  const QByteArray parquet = with_rows ? read_entry(zip, QStringLiteral("data.parquet"), path, false) : QByteArray();
   if (!parquet.isEmpty()) {
     out.table = table_from_parquet(parquet, table_name, path);
     out.has_data = true;

@@ -56,7 +56,8 @@ class WsFile {
   };
   // Reads a file; code-carrying steps come back untrusted unless the file is signed by this installation
   // (and the step was not marked untrusted), or code_from_files is "always". Throws Error naming the file.
-  static ReadResult read(const QString& path, const QString& table_name);
+  // with_rows = false skips the stored rows and frames (previews).
+  static ReadResult read(const QString& path, const QString& table_name, bool with_rows = true);
 };
 
 }  // namespace tavrixcore

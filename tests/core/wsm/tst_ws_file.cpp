@@ -8,6 +8,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/local_file.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
@@ -269,6 +270,20 @@ class TestWsFile : public QObject {
     QVERIFY2(rb.first().details.contains("In-memory data is not stored in this file"), qPrintable(rb.first().details));
   }
 
+  void preview_lists_the_steps() {
+    auto wsm = loaded(write_file(dir_, "pv.csv", "a,b\n1,2\n"));
+    QVERIFY(wsm->run_step_list({delete_columns({"b"})}, false).first().success);
+    const QString path = dir_ + "/pv" + CoreDef::APP_FILE_TYPE;
+    wsm->save_ws_to_local_path(path);
+    const auto stats = LocalFile::get_file_read_stats(path);
+    QVERIFY(!stats.preview_df);
+    QVERIFY(stats.preview_text);
+    const QStringList lines = stats.preview_text->split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith("1. Load "));
+    QCOMPARE(lines[1], QStringLiteral("2. Delete columns b"));
+  }
+
   void bad_files_fail_cleanly() {
     const QString junk = write_file(dir_, QString("junk") + CoreDef::APP_FILE_TYPE, "not a zip");
     auto wsm = WorksheetManager::create({}, SamplingSettings());
@@ -297,6 +312,20 @@ class TestWsFile : public QObject {
     const QString json = dir_ + "/out.json";
     QVERIFY(wsm->export_to_json(json).success);
     QVERIFY_THROWS_EXCEPTION(Error, wsm->export_to_csv("/nonexistent-dir/x.csv"));
+    // The spreadsheet round trip: an unchanged workbook reads back as no commands.
+    const QString xl = dir_ + "/round.xlsx";
+    const OPResult x = wsm->export_to_xl(xl, "ALL", 10, true);
+    QVERIFY2(x.success, qPrintable(x.msgs_text() + x.details));
+    const auto [dp, issues, res] = wsm->import_from_xl(xl);
+    QVERIFY2(res.success, qPrintable(res.msgs_text() + res.details + issues));
+    QVERIFY(dp.trimmed().isEmpty());
+    QVERIFY(!wsm->export_to_xl("/nonexistent-dir/x.xlsx", "ALL", 10, true).success);
+    QVERIFY_THROWS_EXCEPTION(Error, wsm->export_to_xl("/nonexistent-dir/x.xlsx"));
+    const auto [steps, warnings] = WorksheetManager::process_dp_commands(
+        "RENAME_COLUMN {\"FROM_COLUMN_NAME\": \"a\", \"TO_COLUMN_NAME\": \"z\"}\n");
+    QCOMPARE(steps.size(), 1);
+    QVERIFY(wsm->run_step_list(steps, false).first().success);
+    QCOMPARE(wsm->ws()->df()->columns(), (QStringList{"z", "b"}));
   }
 };
 

@@ -13,6 +13,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "worksheet/export_data_thread.h"
 #include "worksheet/loader_thread.h"
+#include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
 #include "worksheet_view/ws_tab_ui.h"
 
@@ -65,6 +66,8 @@ void WSTab::_connect_core() {
     if (auto* hub = signal_hub()) hub->on_rename_tab(tab_id, name);
   });
   connect(c, &WSTabCore::export_finished, this, &WSTab::_on_export_data_finished);
+  connect(c, &WSTabCore::node_steps_finished, this,
+          [](StepOnNodeThread* job) { notifier().notify_thread_result(job); });
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
   connect(c, &WSTabCore::deleted, this, [this] {
     if (_base_deleted) return;

@@ -225,6 +225,7 @@ class TestWorksheetJobs : public QObject {
     QTest::addColumn<bool>("written");
     QTest::newRow("csv") << "out.csv" << true;
     QTest::newRow("json") << "out.json" << true;
+    QTest::newRow("xlsx") << "out.xlsx" << true;
     QTest::newRow("csv after another suffix") << "out.txt.csv" << true;
     QTest::newRow("upper case") << "out.CSV" << false;
     QTest::newRow("xls") << "out.xls" << false;
@@ -244,13 +245,8 @@ class TestWorksheetJobs : public QObject {
   }
 
   void export_reports_a_core_failure() {
-    // xlsx is refused by this core build; the job must not claim success.
-    const QString path = tavrix_test::temp_dir("export_xl") + "/out.xlsx";
-    ExportDataThread job(&owner_, loaded(), std::make_shared<LocalFileConnConf>(path), {}, {}, std::nullopt, "ok",
-                         "Error occurred during Data Export");
-    run_job(job);
-    QVERIFY(!job.success());
-    // A closed worksheet fails the same way.
+    const QString path = tavrix_test::temp_dir("export_closed") + "/out";
+    // The core fails a closed worksheet's export; the job must not claim success.
     auto closed = loaded();
     closed->delete_();
     ExportDataThread job2(&owner_, closed, std::make_shared<LocalFileConnConf>(path + ".csv"), {}, {}, std::nullopt,

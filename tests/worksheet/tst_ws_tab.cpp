@@ -132,6 +132,8 @@ class TestWSTab : public QObject {
     QVERIFY(boxes_.contains("Worksheet is busy.."));
     QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
     QCOMPARE(cell(*tab, 0, 0), QString("ann"));
+    QCOMPARE(tab->grid_model->headerData(0, Qt::Horizontal).toString(), TVXTM::ARROW_ASCENDING + "name");
+    QCOMPARE(tab->grid_model->headerData(1, Qt::Horizontal).toString(), QString("age"));
     QVERIFY(tab->has_changes());
     QCOMPARE(win_->tab_holder->tabText(index), QString("sorted *"));
     // Undo rebuilds the grid from the loaded data.

@@ -9,9 +9,11 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
 #include "worksheet/ws_tab_core.h"
 
@@ -370,6 +372,38 @@ class TestWSTabCore : public QObject {
     QCOMPARE(popup.last().at(1).toString(), QString("Cloud Worker only step"));
     QCOMPARE(core->undo_step_list.size(), 1);
     QVERIFY(core->ready());
+  }
+
+  void worksheet_with_a_worker_runs_local_then_queues_data() {
+    QTest::addColumn<bool>("worker_only");
+    QTest::newRow("locally runnable") << false;
+    QTest::newRow("worker only") << true;
+  }
+  void worksheet_with_a_worker_runs_local_then_queues() {
+    QFETCH(bool, worker_only);
+    auto node = std::make_shared<CloudNode>();
+    WSTabCore core(&owner_, "Worker", std::make_shared<LocalFileConnConf>(csv_), node, nullptr, SamplingSettings());
+    core.load();
+    QVERIFY(wait_ready(core));
+    QSignalSpy local(&core, &WSTabCore::step_run_finished);
+    QList<bool> queue_results;
+    QList<int> queue_batches;
+    connect(&core, &WSTabCore::node_steps_finished, &core, [&](StepOnNodeThread* job) {
+      queue_results << job->success();
+      queue_batches << job->batch_count;
+      // The queue never ran while the local job used the worksheet.
+      QCOMPARE(local.count(), worker_only ? 0 : 1);
+    });
+    Step s = sort_step("name");
+    s.run_on_node = worker_only;
+    QVERIFY(core._run_step(s));
+    QVERIFY(!core.ready());
+    QVERIFY(core.current_step_node_thread);
+    QVERIFY(wait_ready(core));  // ready only once both jobs have ended
+    QCOMPARE(local.count(), worker_only ? 0 : 1);
+    QCOMPARE(queue_results, QList<bool>{false});  // this build has no worker back end: reported as a failure
+    QCOMPARE(queue_batches, QList<int>{1});
+    QVERIFY(!core.current_step_node_thread);
   }
 
   void closing_waits_for_the_running_job() {

@@ -13,11 +13,13 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
+#include "shell/tab_manager.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_kinds.h"
 #include "worksheet_view/ws_tab_ui.h"
 
 using namespace tavrixcore;
@@ -186,6 +188,19 @@ class TestWSTab : public QObject {
     QVERIFY(!tab->replicate);
     QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
     tab->delete_();
+  }
+
+  void file_open_through_the_tab_manager_shows_the_grid() {
+    TabManager::TabKinds kinds;
+    install_ws_tab_kinds(kinds);
+    TabManager manager(kinds);
+    manager._on_open_datasheet_tab(csv_, {}, false);
+    auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
+    QVERIFY(tab);
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    QCOMPARE(tab->grid_model->rowCount(), 3);
+    QCOMPARE(manager.get_active_wsm_list().size(), 1);
+    QCOMPARE(manager.get_active_wsm_list().first(), tab->wsm());
   }
 
   void save_dialog_without_destination_is_refused() {

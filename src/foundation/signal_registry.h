@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "tavrixcore/steps/step_value_types.h"
+
 class Tab;
 
 // A tab as it travels in a signal: the registry never looks inside a tab, so Tab may stay incomplete here.

@@ -40,6 +40,7 @@
 #include "tavrixcore/util/local_file.h"
 #include "tavrixcore/util/os_helper.h"
 #include "widgets/tvx_status_bar.h"
+#include "worksheet/ws_tab_kinds.h"
 
 using tavrixcore::CoreDef;
 using tavrixcore::Error;
@@ -67,7 +68,9 @@ MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QS
   _create_actions_menus();
   _register_signals_shortcuts();
   cloud_node_mgr = nullptr;
-  tab_registry = std::make_unique<TabManager>();
+  TabManager::TabKinds tab_kinds;
+  install_ws_tab_kinds(tab_kinds);
+  tab_registry = std::make_unique<TabManager>(std::move(tab_kinds));
   _connect_events();
   _cosmetics();
   _enable_entry_count = 0;
@@ -77,6 +80,13 @@ MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QS
 MainWin::~MainWin() {
   for (const auto& c : std::as_const(_hub_connections)) QObject::disconnect(c);
   if (tab_holder) tab_holder->tabBar()->removeEventFilter(this);
+  // Jobs are children of the window: never let Qt delete a thread that still runs.
+  for (QThread* job : findChildren<QThread*>()) {
+    if (!job->isRunning()) continue;
+    job->requestInterruption();
+    job->quit();
+    job->wait();
+  }
   tab_registry.reset();
 }
 

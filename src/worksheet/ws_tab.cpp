@@ -15,7 +15,7 @@
 #include "worksheet/loader_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
-#include "worksheet_view/ws_tab_ui.h"
+#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
 

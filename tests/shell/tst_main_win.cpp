@@ -268,7 +268,7 @@ class TestMainWin : public QObject {
     QVERIFY(win->action_open_menu->isVisible());
   }
 
-  void open_asks_for_file_and_reports_worksheets_missing() {
+  void open_asks_for_file_and_opens_a_worksheet() {
     const QString dir = tavrix_test::temp_dir(QStringLiteral("open"));
     const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
     QFile f(csv);
@@ -293,8 +293,12 @@ class TestMainWin : public QObject {
     QCOMPARE(captions, QStringList{QStringLiteral("Open File")});
     QCOMPARE(filters, QStringList{QStringLiteral("Data and Tavrix AI files (*.csv *.tvxw *.xlsx *.json)")});
     QCOMPARE(opened, QStringList{csv});
-    QCOMPARE(boxes.texts.size(), 1);
-    QVERIFY(boxes.texts[0].contains(TabManager::WORKSHEETS_NOT_AVAILABLE.trimmed()));
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(tavrix_test::wait_until([&] {
+      const Tab* tab = win->tab_registry->get_current_tab();
+      return tab && tab->inherits("WSTab") && tab->ready();
+    }));
+    QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), QStringLiteral("data"));
     QCOMPARE(session_state_glbl().last_used_folder, dir);
   }
 

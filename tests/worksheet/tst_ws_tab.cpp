@@ -20,7 +20,7 @@
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_kinds.h"
-#include "worksheet_view/ws_tab_ui.h"
+#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
 

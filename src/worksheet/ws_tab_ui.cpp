@@ -1,4 +1,4 @@
-#include "worksheet_view/ws_tab_ui.h"
+#include "worksheet/ws_tab_ui.h"
 
 #include <QHeaderView>
 

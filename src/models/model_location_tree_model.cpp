@@ -3,26 +3,13 @@
 #include <QIcon>
 
 #include "foundation/icon_manager.h"
-#include "models/model_location_tree_node.h"
-
-ModelLocationTreeModel::ModelLocationTreeModel(QObject* parent, QList<ModelLocationTreeElement::Ptr> root_elements)
-    : TreeModel(parent), root_elements(std::move(root_elements)) {
-  _build_root_nodes();
-}
-
-TreeNodeList ModelLocationTreeModel::_get_root_nodes() {
-  TreeNodeList out;
-  for (const auto& e : root_elements)
-    out.push_back(std::make_unique<ModelLocationTreeNode>(e, nullptr, static_cast<int>(out.size())));
-  return out;
-}
 
 int ModelLocationTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
 
 QVariant ModelLocationTreeModel::data(const QModelIndex& index, int role) const {
-  const TreeNode* node = get_node(index);
-  if (!node) return {};
-  const auto& e = static_cast<const ModelLocationTreeElement&>(*node->ref);
+  const auto* element = _element_at(index);
+  if (!element) return {};
+  const auto& e = *element;
   switch (role) {
     case Qt::DisplayRole:
       return index.column() == COLUMN_INDEX_NAME ? QVariant(e.name) : QVariant();

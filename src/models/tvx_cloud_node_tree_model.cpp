@@ -5,7 +5,6 @@
 #include <QIcon>
 
 #include "foundation/icon_manager.h"
-#include "models/tvx_cloud_node_tree_node.h"
 
 using tavrixcore::NodeState;
 
@@ -52,24 +51,12 @@ const char* state_colour(const TVXCloudNodeTreeElement& e) {
 
 }  // namespace
 
-TVXCloudNodeTreeModel::TVXCloudNodeTreeModel(QObject* parent, QList<TVXCloudNodeTreeElement::Ptr> root_elements)
-    : TreeModel(parent), root_elements(std::move(root_elements)) {
-  _build_root_nodes();
-}
-
-TreeNodeList TVXCloudNodeTreeModel::_get_root_nodes() {
-  TreeNodeList out;
-  for (const auto& e : root_elements)
-    out.push_back(std::make_unique<TVXCloudNodeTreeNode>(e, nullptr, static_cast<int>(out.size())));
-  return out;
-}
-
 int TVXCloudNodeTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
 
 QVariant TVXCloudNodeTreeModel::data(const QModelIndex& index, int role) const {
-  const TreeNode* node = get_node(index);
-  if (!node) return {};
-  const auto& e = static_cast<const TVXCloudNodeTreeElement&>(*node->ref);
+  const auto* element = _element_at(index);
+  if (!element) return {};
+  const auto& e = *element;
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {

@@ -2,11 +2,11 @@
 
 #include <QList>
 
-#include "models/tree_model.h"
-#include "models/tvx_cloud_node_tree_element.h"
+#include "models/tree_model_of.h"
+#include "models/tvx_cloud_node_tree_node.h"
 
 // The Cloud Workers of a region in fifteen columns, with a state icon and a state colour per row.
-class TVXCloudNodeTreeModel : public TreeModel {
+class TVXCloudNodeTreeModel : public TreeModelOf<TVXCloudNodeTreeNode> {
   Q_OBJECT
  public:
   static constexpr int COLUMN_COUNT = 15;
@@ -41,14 +41,9 @@ class TVXCloudNodeTreeModel : public TreeModel {
   inline static const QString HEADER_COLUMN_MAX_WORKERS_TEXT = QStringLiteral("Max Processes");
   inline static const QString HEADER_COLUMN_INSTANCE_ID_TEXT = QStringLiteral("Instance Id");
 
-  TVXCloudNodeTreeModel(QObject* parent, QList<TVXCloudNodeTreeElement::Ptr> root_elements);
+  using TreeModelOf::TreeModelOf;
 
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-  QList<TVXCloudNodeTreeElement::Ptr> root_elements;
-
- protected:
-  TreeNodeList _get_root_nodes() override;
 };

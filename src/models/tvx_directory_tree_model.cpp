@@ -4,7 +4,6 @@
 
 #include "foundation/icon_manager.h"
 #include "foundation/text_util.h"
-#include "models/tvx_directory_tree_node.h"
 #include "tavrixcore/core_def/core_def.h"
 
 namespace {
@@ -25,24 +24,12 @@ QIcon icon_for(const TVXDirectoryTreeElement& e) {
 
 }  // namespace
 
-TVXDirectoryTreeModel::TVXDirectoryTreeModel(QObject* parent, QList<TVXDirectoryTreeElement::Ptr> root_elements)
-    : TreeModel(parent), root_elements(std::move(root_elements)) {
-  _build_root_nodes();
-}
-
-TreeNodeList TVXDirectoryTreeModel::_get_root_nodes() {
-  TreeNodeList out;
-  for (const auto& e : root_elements)
-    out.push_back(std::make_unique<TVXDirectoryTreeNode>(e, nullptr, static_cast<int>(out.size())));
-  return out;
-}
-
 int TVXDirectoryTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
 
 QVariant TVXDirectoryTreeModel::data(const QModelIndex& index, int role) const {
-  const TreeNode* node = get_node(index);
-  if (!node) return {};
-  const auto& e = static_cast<const TVXDirectoryTreeElement&>(*node->ref);
+  const auto* element = _element_at(index);
+  if (!element) return {};
+  const auto& e = *element;
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {

@@ -3,11 +3,11 @@
 #include <QList>
 #include <optional>
 
-#include "models/tree_model.h"
-#include "models/tvx_directory_tree_element.h"
+#include "models/tree_model_of.h"
+#include "models/tvx_directory_tree_node.h"
 
 // Four-column tree of a file-like source: name, last modified, size and total rows.
-class TVXDirectoryTreeModel : public TreeModel {
+class TVXDirectoryTreeModel : public TreeModelOf<TVXDirectoryTreeNode> {
   Q_OBJECT
  public:
   static constexpr int COLUMN_COUNT = 4;
@@ -20,7 +20,7 @@ class TVXDirectoryTreeModel : public TreeModel {
   inline static const QString HEADER_COLUMN_SIZE_TEXT = QStringLiteral("Size");
   inline static const QString HEADER_COLUMN_TOTAL_ROWS = QStringLiteral("Total Rows");
 
-  TVXDirectoryTreeModel(QObject* parent, QList<TVXDirectoryTreeElement::Ptr> root_elements);
+  using TreeModelOf::TreeModelOf;
 
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -28,9 +28,4 @@ class TVXDirectoryTreeModel : public TreeModel {
 
   // First item, depth-first among listed folders, whose key equals `key` exactly (keys are case-sensitive).
   std::optional<QModelIndex> find_by_key(const QString& key) const;
-
-  QList<TVXDirectoryTreeElement::Ptr> root_elements;
-
- protected:
-  TreeNodeList _get_root_nodes() override;
 };

@@ -1,27 +1,13 @@
 #include "models/tvx_file_transfer_tree_model.h"
 
 #include "models/tree_date_text.h"
-#include "models/tvx_file_transfer_tree_node.h"
-
-TVXFileTransferTreeModel::TVXFileTransferTreeModel(QObject* parent,
-                                                   QList<TVXFileTransferTreeElement::Ptr> root_elements)
-    : TreeModel(parent), root_elements(std::move(root_elements)) {
-  _build_root_nodes();
-}
-
-TreeNodeList TVXFileTransferTreeModel::_get_root_nodes() {
-  TreeNodeList out;
-  for (const auto& e : root_elements)
-    out.push_back(std::make_unique<TVXFileTransferTreeNode>(e, nullptr, static_cast<int>(out.size())));
-  return out;
-}
 
 int TVXFileTransferTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
 
 QVariant TVXFileTransferTreeModel::data(const QModelIndex& index, int role) const {
-  const TreeNode* node = get_node(index);
-  if (!node) return {};
-  const auto& e = static_cast<const TVXFileTransferTreeElement&>(*node->ref);
+  const auto* element = _element_at(index);
+  if (!element) return {};
+  const auto& e = *element;
   if (role == Qt::DisplayRole) {
     switch (index.column()) {
       case COLUMN_INDEX_FILE_PATH:

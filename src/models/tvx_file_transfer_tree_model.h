@@ -3,11 +3,11 @@
 #include <QList>
 #include <optional>
 
-#include "models/tree_model.h"
-#include "models/tvx_file_transfer_tree_element.h"
+#include "models/tree_model_of.h"
+#include "models/tvx_file_transfer_tree_node.h"
 
 // The files of a transfer in four columns, with the completed percentage fed by progress reports.
-class TVXFileTransferTreeModel : public TreeModel {
+class TVXFileTransferTreeModel : public TreeModelOf<TVXFileTransferTreeNode> {
   Q_OBJECT
  public:
   static constexpr int COLUMN_COUNT = 4;
@@ -20,7 +20,7 @@ class TVXFileTransferTreeModel : public TreeModel {
   inline static const QString HEADER_COLUMN_FILE_MODIFIED = QStringLiteral("Last Modified");
   inline static const QString HEADER_COLUMN_COMPLETED_PERCENTAGE = QStringLiteral("Completed %");
 
-  TVXFileTransferTreeModel(QObject* parent, QList<TVXFileTransferTreeElement::Ptr> root_elements);
+  using TreeModelOf::TreeModelOf;
 
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -32,9 +32,4 @@ class TVXFileTransferTreeModel : public TreeModel {
   void increment_completed_size(const QString& file_path, qint64 transferred_size);
   void reset_file_transfer_rates();
   bool all_completed() const;
-
-  QList<TVXFileTransferTreeElement::Ptr> root_elements;
-
- protected:
-  TreeNodeList _get_root_nodes() override;
 };

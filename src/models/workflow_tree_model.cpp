@@ -3,26 +3,13 @@
 #include <QIcon>
 
 #include "foundation/icon_manager.h"
-#include "models/workflow_tree_node.h"
-
-WorkflowTreeModel::WorkflowTreeModel(QObject* parent, QList<WorkflowTreeElement::Ptr> root_elements)
-    : TreeModel(parent), root_elements(std::move(root_elements)) {
-  _build_root_nodes();
-}
-
-TreeNodeList WorkflowTreeModel::_get_root_nodes() {
-  TreeNodeList out;
-  for (const auto& e : root_elements)
-    out.push_back(std::make_unique<WorkflowTreeNode>(e, nullptr, static_cast<int>(out.size())));
-  return out;
-}
 
 int WorkflowTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
 
 QVariant WorkflowTreeModel::data(const QModelIndex& index, int role) const {
-  const TreeNode* node = get_node(index);
-  if (!node) return {};
-  const auto& e = static_cast<const WorkflowTreeElement&>(*node->ref);
+  const auto* element = _element_at(index);
+  if (!element) return {};
+  const auto& e = *element;
   switch (role) {
     case Qt::DisplayRole:
       if (index.column() == COLUMN_INDEX_KEY) return e.key;

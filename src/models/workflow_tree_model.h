@@ -2,11 +2,11 @@
 
 #include <QList>
 
-#include "models/tree_model.h"
-#include "models/workflow_tree_element.h"
+#include "models/tree_model_of.h"
+#include "models/workflow_tree_node.h"
 
 // Workflows of a workflow service and their folders, in two columns: Key and Name.
-class WorkflowTreeModel : public TreeModel {
+class WorkflowTreeModel : public TreeModelOf<WorkflowTreeNode> {
   Q_OBJECT
  public:
   static constexpr int COLUMN_COUNT = 2;
@@ -15,14 +15,9 @@ class WorkflowTreeModel : public TreeModel {
   inline static const QString HEADER_COLUMN_KEY = QStringLiteral("Key");
   inline static const QString HEADER_COLUMN_NAME = QStringLiteral("Name");
 
-  WorkflowTreeModel(QObject* parent, QList<WorkflowTreeElement::Ptr> root_elements);
+  using TreeModelOf::TreeModelOf;
 
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-  QList<WorkflowTreeElement::Ptr> root_elements;
-
- protected:
-  TreeNodeList _get_root_nodes() override;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 namespace tavrix_test {
@@ -24,6 +25,14 @@ QString temp_dir(const QString& name) {
   QDir(path).removeRecursively();
   QDir().mkpath(path);
   return path;
+}
+
+QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
+  const QString p = dir + "/" + name;
+  QFile f(p);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write");
+  f.write(bytes);
+  return p;
 }
 
 }  // namespace tavrix_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -10,5 +11,8 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms = 5000);
 
 // A fresh folder below the test's own home (TAVRIX_HOME), created on call.
 QString temp_dir(const QString& name);
+
+// Writes `bytes` to `dir`/`name` (replacing any file there) and returns the path; aborts the test if it cannot.
+QString write_file(const QString& dir, const QString& name, const QByteArray& bytes);
 
 }  // namespace tavrix_test

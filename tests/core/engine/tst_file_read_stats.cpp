@@ -7,15 +7,7 @@
 
 using namespace tavrixcore;
 
-namespace {
-QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
-  const QString p = dir + "/" + name;
-  QFile f(p);
-  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write");
-  f.write(bytes);
-  return p;
-}
-}  // namespace
+using tavrix_test::write_file;
 
 class TestFileReadStats : public QObject {
   Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -14,31 +15,19 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
+using tavrix_test::delete_columns;
+using tavrix_test::labels;
 
 namespace {
 
 QString write_csv(const QString& dir, const QString& name, const QByteArray& text) {
-  const QString p = dir + "/" + name;
-  QFile f(p);
-  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write");
-  f.write(text);
-  return p;
-}
-
-Step delete_columns(const QStringList& cols) {
-  return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
+  return tavrix_test::write_file(dir, name, text);
 }
 
 Step sort(const QStringList& cols, const QVariantList& asc = {}) {
   StepParams p{{StepParam::COLUMN_LIST, cols}};
   if (!asc.isEmpty()) p.insert(StepParam::ASCENDING_LIST, asc);
   return Step(StepType::SORT, p);
-}
-
-QStringList labels(const DataFramePtr& f) {
-  QStringList out;
-  for (qint64 r = 0; r < f->row_count(); ++r) out << f->row_label(r).toString();
-  return out;
 }
 
 QStringList column(const DataFramePtr& f, const QString& name) {

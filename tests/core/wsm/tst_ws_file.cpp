@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -12,26 +13,11 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
+using tavrix_test::delete_columns;
+using tavrix_test::labels;
+using tavrix_test::write_file;
 
 namespace {
-
-QString write_file(const QString& dir, const QString& name, const QByteArray& text) {
-  const QString p = dir + "/" + name;
-  QFile f(p);
-  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write");
-  f.write(text);
-  return p;
-}
-
-Step delete_columns(const QStringList& cols) {
-  return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
-}
-
-QStringList labels(const DataFramePtr& f) {
-  QStringList out;
-  for (qint64 r = 0; r < f->row_count(); ++r) out << f->row_label(r).toString();
-  return out;
-}
 
 // A minimal ZIP writer (stored entries), to build worksheet files that this installation did not write.
 quint32 crc32(const QByteArray& data) {

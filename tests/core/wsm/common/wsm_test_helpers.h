@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
+
+namespace tavrix_test {
+
+// A step that deletes `cols`.
+tavrixcore::Step delete_columns(const QStringList& cols);
+
+// The row labels of `f`, as text, top to bottom.
+QStringList labels(const tavrixcore::DataFramePtr& f);
+
+}  // namespace tavrix_test

@@ -11,31 +11,11 @@
 #include "tavrixcore/core_def/errors.h"
 
 using foundation_test::FnJob;
+using foundation_test::gated_job;
 using foundation_test::JobProbe;
 using foundation_test::LogCapture;
+using foundation_test::wait_until_gone;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-// Deferred deletes posted from inside a hand-back need an explicit pass to run here.
-bool wait_until_gone(const std::shared_ptr<JobProbe>& probe, int timeout_ms = 5000) {
-  return tavrix_test::wait_until(
-      [&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return probe->destroyed.load();
-      },
-      timeout_ms);
-}
-
-// A job that blocks until its gate opens.
-FnJob* gated_job(QObject* owner, QSemaphore& gate) {
-  return new FnJob(owner, [&gate](FnJob&) {
-    while (!gate.tryAcquire(1, 20)) {
-    }
-  });
-}
-
-}  // namespace
 
 class TestThreadCoordinator : public QObject {
   Q_OBJECT

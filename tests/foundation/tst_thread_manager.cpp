@@ -12,25 +12,9 @@
 #include "tavrixcore/core_def/errors.h"
 
 using foundation_test::FnJob;
+using foundation_test::gated_job;
 using foundation_test::JobProbe;
-
-namespace {
-
-bool wait_until_gone(const std::shared_ptr<JobProbe>& probe) {
-  return tavrix_test::wait_until([&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return probe->destroyed.load();
-  });
-}
-
-FnJob* gated_job(QObject* owner, QSemaphore& gate) {
-  return new FnJob(owner, [&gate](FnJob&) {
-    while (!gate.tryAcquire(1, 20)) {
-    }
-  });
-}
-
-}  // namespace
+using foundation_test::wait_until_gone;
 
 class TestThreadManager : public QObject {
   Q_OBJECT

@@ -1,10 +1,12 @@
 #include "foundation_test_util.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 
+#include "support/test_support.h"
 #include "tavrixcore/core_conf/log_manager.h"
 
 namespace foundation_test {
@@ -57,5 +59,21 @@ BoxRecorder::BoxRecorder() {
 }
 
 BoxRecorder::~BoxRecorder() { MsgBox::set_exec_hook({}); }
+
+bool wait_until_gone(const std::shared_ptr<JobProbe>& probe, int timeout_ms) {
+  return tavrix_test::wait_until(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return probe->destroyed.load();
+      },
+      timeout_ms);
+}
+
+FnJob* gated_job(QObject* owner, QSemaphore& gate) {
+  return new FnJob(owner, [&gate](FnJob&) {
+    while (!gate.tryAcquire(1, 20)) {
+    }
+  });
+}
 
 }  // namespace foundation_test

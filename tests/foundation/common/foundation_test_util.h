@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -77,5 +78,11 @@ class BoxRecorder {
   QMessageBox::StandardButton click = QMessageBox::NoButton;
   bool tick_checkbox = false;
 };
+
+// Waits until the probed job object is destroyed; runs the deferred deletes that a hand-back posts.
+bool wait_until_gone(const std::shared_ptr<JobProbe>& probe, int timeout_ms = 5000);
+
+// A job that blocks until its gate opens.
+FnJob* gated_job(QObject* owner, QSemaphore& gate);
 
 }  // namespace foundation_test

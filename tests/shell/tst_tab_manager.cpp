@@ -12,6 +12,7 @@
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
 #include "shell/tab_manager.h"
+#include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -28,36 +29,7 @@ using tavrix_test::wait_until;
 
 namespace {
 
-class TestMainWindow : public QMainWindow {
- public:
-  TestMainWindow() {
-    menubar = new QMenuBar(this);
-    setMenuBar(menubar);
-    toolbar = new QToolBar(this);
-    addToolBar(toolbar);
-    statusbar = new QStatusBar(this);
-    setStatusBar(statusbar);
-    tab_holder = new QTabWidget(this);
-    setCentralWidget(tab_holder);
-    auto* placeholder = new QAction("placeholder", this);
-    placeholder->setObjectName("action_placeholder_for_tabs");
-    placeholder->setVisible(false);
-    toolbar->addAction(placeholder);
-    auto* menu_placeholder = new QMenu(menubar);
-    menu_placeholder->setObjectName("menu_placeholder_for_tabs");
-    menubar->addAction(menu_placeholder->menuAction());
-    AppState& s = session_state_glbl();
-    s.mainwnd = this;
-    s.toolbar = toolbar;
-    s.menubar = menubar;
-    s.statusbar = statusbar;
-    s.tab_holder = tab_holder;
-  }
-  QMenuBar* menubar;
-  QToolBar* toolbar;
-  QStatusBar* statusbar;
-  QTabWidget* tab_holder;
-};
+using TestMainWindow = tavrix_test::TabHostWindow;
 
 // A tab that records what the registry calls on it.
 class FakeTab : public Tab {

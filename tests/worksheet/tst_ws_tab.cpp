@@ -14,6 +14,7 @@
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
+#include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -26,34 +27,10 @@ using namespace tavrixcore;
 
 namespace {
 
-// What the tab framework needs of the main window: its bars, its tab widget and the tab placeholders.
-class TestMainWindow : public QMainWindow {
+// Here the tab placeholder menu starts hidden.
+class TestMainWindow : public tavrix_test::TabHostWindow {
  public:
-  TestMainWindow() {
-    auto* menubar = new QMenuBar(this);
-    setMenuBar(menubar);
-    auto* toolbar = new QToolBar(this);
-    addToolBar(toolbar);
-    auto* statusbar = new QStatusBar(this);
-    setStatusBar(statusbar);
-    tab_holder = new QTabWidget(this);
-    setCentralWidget(tab_holder);
-    auto* placeholder = new QAction("placeholder", this);
-    placeholder->setObjectName("action_placeholder_for_tabs");
-    placeholder->setVisible(false);
-    toolbar->addAction(placeholder);
-    auto* menu_placeholder = new QMenu(menubar);
-    menu_placeholder->setObjectName("menu_placeholder_for_tabs");
-    menubar->addAction(menu_placeholder->menuAction());
-    menu_placeholder->menuAction()->setVisible(false);
-    AppState& s = session_state_glbl();
-    s.mainwnd = this;
-    s.toolbar = toolbar;
-    s.menubar = menubar;
-    s.statusbar = statusbar;
-    s.tab_holder = tab_holder;
-  }
-  QTabWidget* tab_holder;
+  TestMainWindow() : TabHostWindow(false) {}
 };
 
 Step sort_step(const QString& col, bool ascending = true) {

@@ -11,11 +11,15 @@ QString Timedelta::to_string() const {
     rem += NS_PER_DAY;
     --days;
   }
-  const qint64 secs = rem / NS_PER_SEC;
-  const qint64 frac = rem % NS_PER_SEC;
-  QString s = QStringLiteral("%1 days %2%3:%4:%5")
-                  .arg(days)
-                  .arg(days < 0 ? QStringLiteral("+") : QString())
+  return QString::number(days) + QStringLiteral(" days ") + (days < 0 ? QStringLiteral("+") : QString()) +
+         clock_text(rem);
+}
+
+QString Timedelta::clock_text(qint64 ns) {
+  constexpr qint64 NS_PER_SEC = 1000000000LL;
+  const qint64 secs = ns / NS_PER_SEC;
+  const qint64 frac = ns % NS_PER_SEC;
+  QString s = QStringLiteral("%1:%2:%3")
                   .arg(secs / 3600, 2, 10, QLatin1Char('0'))
                   .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
                   .arg(secs % 60, 2, 10, QLatin1Char('0'));

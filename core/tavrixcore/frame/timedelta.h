@@ -11,6 +11,8 @@ struct Timedelta {
   // "D days HH:MM:SS" with ".ffffff" or ".fffffffff" when there is a fraction ("-1 days +23:59:59" style
   // for negative values: the day count is floored, the clock part is never negative).
   QString to_string() const;
+  // "HH:MM:SS", with ".ffffff" or ".fffffffff" when there is a fraction, for 0 <= ns < one day.
+  static QString clock_text(qint64 ns);
   bool operator==(const Timedelta& o) const = default;
 };
 

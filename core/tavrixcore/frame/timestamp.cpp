@@ -2,6 +2,8 @@
 
 #include <QTimeZone>
 
+#include "tavrixcore/frame/timedelta.h"
+
 namespace tavrixcore {
 
 namespace {
@@ -31,21 +33,11 @@ QString Timestamp::to_string() const {
   qint64 y;
   unsigned mo, d;
   civil_from_days(days, y, mo, d);
-  const qint64 secs = rem / NS_PER_SEC;
-  const qint64 frac = rem % NS_PER_SEC;
-  QString s = QStringLiteral("%1-%2-%3 %4:%5:%6")
+  QString s = QStringLiteral("%1-%2-%3 ")
                   .arg(y, 4, 10, QLatin1Char('0'))
                   .arg(mo, 2, 10, QLatin1Char('0'))
-                  .arg(d, 2, 10, QLatin1Char('0'))
-                  .arg(secs / 3600, 2, 10, QLatin1Char('0'))
-                  .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
-                  .arg(secs % 60, 2, 10, QLatin1Char('0'));
-  if (frac != 0) {
-    if (frac % 1000 == 0)
-      s += QStringLiteral(".%1").arg(frac / 1000, 6, 10, QLatin1Char('0'));
-    else
-      s += QStringLiteral(".%1").arg(frac, 9, 10, QLatin1Char('0'));
-  }
+                  .arg(d, 2, 10, QLatin1Char('0')) +
+              Timedelta::clock_text(rem);
   if (tz == QLatin1String("UTC")) s += QStringLiteral("+00:00");
   return s;
 }

@@ -52,7 +52,7 @@ QString DuckTestDb::exec(const QString& sql, const QVariantList& params) {
   return error;
 }
 
-QList<QStringList> DuckTestDb::rows(const QString& sql, const QVariantList& params) {
+QList<QStringList> DuckTestDb::_rows(const QString& sql, const QVariantList& params, const QString& null_text) {
   duckdb_result r;
   QString error;
   if (!_run(sql, params, &r, &error)) {
@@ -66,7 +66,7 @@ QList<QStringList> DuckTestDb::rows(const QString& sql, const QVariantList& para
     QStringList cells;
     for (idx_t c = 0; c < nc; ++c) {
       if (duckdb_value_is_null(&r, c, row)) {
-        cells << "NULL";
+        cells << null_text;
         continue;
       }
       char* v = duckdb_value_varchar(&r, c, row);
@@ -77,6 +77,10 @@ QList<QStringList> DuckTestDb::rows(const QString& sql, const QVariantList& para
   }
   duckdb_destroy_result(&r);
   return out;
+}
+
+QList<QStringList> DuckTestDb::rows(const QString& sql, const QVariantList& params) {
+  return _rows(sql, params, QStringLiteral("NULL"));
 }
 
 QList<QPair<QString, QString>> DuckTestDb::table_columns(const QString& table) {
@@ -89,28 +93,7 @@ QList<QPair<QString, QString>> DuckTestDb::table_columns(const QString& table) {
 }
 
 QList<QStringList> DuckTestDb::probe(const tavrixcore::engine::lang::CompiledSql& q) {
-  duckdb_result r;
-  QString error;
-  if (!_run(q.sql, q.params, &r, &error)) {
-    duckdb_destroy_result(&r);
-    throw std::runtime_error(error.toStdString());
-  }
-  QList<QStringList> out;
-  for (idx_t row = 0; row < duckdb_row_count(&r); ++row) {
-    QStringList cells;
-    for (idx_t c = 0; c < duckdb_column_count(&r); ++c) {
-      if (duckdb_value_is_null(&r, c, row)) {
-        cells << QString();
-        continue;
-      }
-      char* v = duckdb_value_varchar(&r, c, row);
-      cells << QString::fromUtf8(v);
-      duckdb_free(v);
-    }
-    out << cells;
-  }
-  duckdb_destroy_result(&r);
-  return out;
+  return _rows(q.sql, q.params, QString());
 }
 
 QString DuckTestDb::column_text(const QString& sql, const QVariantList& params) {

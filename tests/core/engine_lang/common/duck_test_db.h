@@ -30,6 +30,8 @@ class DuckTestDb {
 
  private:
   bool _run(const QString& sql, const QVariantList& params, duckdb_result* result, QString* error);
+  // Rows of a query, each cell as text and null cells as `null_text`; throws std::runtime_error on error.
+  QList<QStringList> _rows(const QString& sql, const QVariantList& params, const QString& null_text);
 
   duckdb_database db_ = nullptr;
   duckdb_connection conn_ = nullptr;

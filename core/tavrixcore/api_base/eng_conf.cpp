@@ -1,19 +1,11 @@
 #include "tavrixcore/api_base/eng_conf.h"
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/json_util.h"
 
 namespace tavrixcore {
 
 namespace {
-
-QJsonValue opt_json(const std::optional<qint64>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-
-std::optional<qint64> opt_int(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (v.isNull() || v.isUndefined()) return std::nullopt;
-  if (!v.isDouble()) throw InvalidInputError(QStringLiteral("%1 must be a number").arg(key));
-  return v.toInteger();
-}
 
 TVXEng eng_from_name(const QString& text) {
   for (int i = static_cast<int>(TVXEng::AUTO); i <= static_cast<int>(TVXEng::RAPIDS_DASK); ++i) {
@@ -29,8 +21,8 @@ QJsonObject EngConf::to_json() const {
       {QStringLiteral("eng_type"), name(eng_type)},
       {QStringLiteral("sampling_method"),
        sampling_method ? QJsonValue(*sampling_method) : QJsonValue(QJsonValue::Null)},
-      {QStringLiteral("sample_size_app"), opt_json(sample_size_app)},
-      {QStringLiteral("sample_size_node"), opt_json(sample_size_node)},
+      {QStringLiteral("sample_size_app"), JsonUtil::opt_json(sample_size_app)},
+      {QStringLiteral("sample_size_node"), JsonUtil::opt_json(sample_size_node)},
   };
 }
 
@@ -40,8 +32,8 @@ EngConf EngConf::from_json(const QJsonObject& o) {
   if (!type.isUndefined() && !type.isNull()) e.eng_type = eng_from_name(type.toString());
   const QJsonValue method = o.value(QStringLiteral("sampling_method"));
   if (method.isString()) e.sampling_method = method.toString();
-  e.sample_size_app = opt_int(o, QStringLiteral("sample_size_app"));
-  e.sample_size_node = opt_int(o, QStringLiteral("sample_size_node"));
+  e.sample_size_app = JsonUtil::opt_int(o, QStringLiteral("sample_size_app"));
+  e.sample_size_node = JsonUtil::opt_int(o, QStringLiteral("sample_size_node"));
   return e;
 }
 

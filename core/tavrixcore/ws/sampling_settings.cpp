@@ -5,6 +5,7 @@
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/json_util.h"
 
 namespace tavrixcore {
 
@@ -15,15 +16,6 @@ qint64 rows_for_percentage(qint64 total, int p) { return (total * p + 50) / 100;
 
 // round(100 * n / total) for 0 <= n < total.
 int percentage_for_rows(qint64 n, qint64 total) { return static_cast<int>((200 * n + total) / (2 * total)); }
-
-QJsonValue opt_json(const std::optional<qint64>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-
-std::optional<qint64> opt_int(const QJsonObject& o, const QString& key) {
-  const QJsonValue v = o.value(key);
-  if (v.isNull() || v.isUndefined()) return std::nullopt;
-  if (!v.isDouble()) throw InvalidInputError(QStringLiteral("%1 must be a number").arg(key));
-  return v.toInteger();
-}
 
 }  // namespace
 
@@ -104,10 +96,10 @@ QJsonObject SamplingSettings::to_json() const {
   return QJsonObject{
       {QStringLiteral("sampling_technique"),
        sampling_technique ? QJsonValue(*sampling_technique) : QJsonValue(QJsonValue::Null)},
-      {QStringLiteral("sample_size_app"), opt_json(sample_size_app)},
-      {QStringLiteral("sample_size_node"), opt_json(sample_size_node)},
-      {QStringLiteral("total_rows"), opt_json(total_rows)},
-      {QStringLiteral("total_size_in_bytes"), opt_json(total_size_in_bytes)},
+      {QStringLiteral("sample_size_app"), JsonUtil::opt_json(sample_size_app)},
+      {QStringLiteral("sample_size_node"), JsonUtil::opt_json(sample_size_node)},
+      {QStringLiteral("total_rows"), JsonUtil::opt_json(total_rows)},
+      {QStringLiteral("total_size_in_bytes"), JsonUtil::opt_json(total_size_in_bytes)},
       {QStringLiteral("sample_size_app_percentage"), sample_size_app_percentage},
       {QStringLiteral("engine"), engine ? QJsonValue(name(*engine)) : QJsonValue(QJsonValue::Null)},
       {QStringLiteral("run_steps_only_on_cloud"), run_steps_only_on_cloud},
@@ -118,10 +110,10 @@ SamplingSettings SamplingSettings::from_json(const QJsonObject& o) {
   SamplingSettings s;
   const QJsonValue t = o.value(QStringLiteral("sampling_technique"));
   if (t.isString()) s.sampling_technique = t.toString();
-  s.sample_size_app = opt_int(o, QStringLiteral("sample_size_app"));
-  s.sample_size_node = opt_int(o, QStringLiteral("sample_size_node"));
-  s.total_rows = opt_int(o, QStringLiteral("total_rows"));
-  s.total_size_in_bytes = opt_int(o, QStringLiteral("total_size_in_bytes"));
+  s.sample_size_app = JsonUtil::opt_int(o, QStringLiteral("sample_size_app"));
+  s.sample_size_node = JsonUtil::opt_int(o, QStringLiteral("sample_size_node"));
+  s.total_rows = JsonUtil::opt_int(o, QStringLiteral("total_rows"));
+  s.total_size_in_bytes = JsonUtil::opt_int(o, QStringLiteral("total_size_in_bytes"));
   s.sample_size_app_percentage = std::clamp(o.value(QStringLiteral("sample_size_app_percentage")).toInt(100), 0, 100);
   const QJsonValue e = o.value(QStringLiteral("engine"));
   if (e.isNull()) {

@@ -57,24 +57,23 @@ void TVXTM::resetInternalData() {
     _rebuild_view_state();
   } catch (...) {
     tavrixcore::log_manager_glbl().get_logger().error(QStringLiteral("Could not prepare the grid's columns"), true);
-    view_to_df_.clear();
-    view_hidden_.clear();
-    header_text_.clear();
-    view_icon_.clear();
-    df_kind_.clear();
-    df_right_aligned_.clear();
-    rows_ = 0;
-    cols_ = 0;
+    _clear_view_state();
   }
 }
 
-void TVXTM::_rebuild_view_state() {
+void TVXTM::_clear_view_state() {
   view_to_df_.clear();
   view_hidden_.clear();
   header_text_.clear();
   view_icon_.clear();
   df_kind_.clear();
   df_right_aligned_.clear();
+  rows_ = 0;
+  cols_ = 0;
+}
+
+void TVXTM::_rebuild_view_state() {
+  _clear_view_state();
   rows_ = df ? clamp_to_int(df->row_count()) : 0;
   cols_ = df ? df->column_count() : 0;
   if (!df) return;

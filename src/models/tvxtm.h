@@ -56,6 +56,8 @@ class TVXTM : public QAbstractTableModel {
   enum class TypeIcon : quint8 { NONE, TEXT, INT, FLOAT, DATE, BOOL };
 
   void _rebuild_view_state();
+  // Forgets the per-column view state and the sizes: an empty grid.
+  void _clear_view_state();
   QVariant _cell_text(int row, int view_col) const;
   QVariant _cell_alignment(int view_col) const;
   QVariant _type_icon(int section) const;

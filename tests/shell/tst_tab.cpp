@@ -12,6 +12,7 @@
 #include "foundation/tvx_thread.h"
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
+#include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -24,18 +25,10 @@ namespace {
 
 // What the tab framework needs of the main window: its bars, its tab widget, its own toolbar entries around
 // the tab placeholder, and its answer to the toolbar-visibility request.
-class TestMainWindow : public QMainWindow {
+class TestMainWindow : public tavrix_test::TabHostWindow {
  public:
-  TestMainWindow() {
+  TestMainWindow() : TabHostWindow(BarsOnly{}) {
     setObjectName("test_main_window");
-    menubar = new QMenuBar(this);
-    setMenuBar(menubar);
-    toolbar = new QToolBar(this);
-    addToolBar(toolbar);
-    statusbar = new QStatusBar(this);
-    setStatusBar(statusbar);
-    tab_holder = new QTabWidget(this);
-    setCentralWidget(tab_holder);
 
     action_open = _own_action("action_open");
     action_explore = _own_action("action_explore");
@@ -52,12 +45,8 @@ class TestMainWindow : public QMainWindow {
     menu_placeholder_for_tabs->menuAction()->setVisible(false);
     menu_help = menubar->addMenu("Help");
 
+    _register_as_main_window();
     AppState& s = session_state_glbl();
-    s.mainwnd = this;
-    s.toolbar = toolbar;
-    s.menubar = menubar;
-    s.statusbar = statusbar;
-    s.tab_holder = tab_holder;
     _toggle = s.signal_hub->connect_to_on_mainwnd_toggle_toolbar_action_visibility([this](bool is_visible) {
       for (QAction* a : _toolbar_action_list)
         if (!a->objectName().contains("placeholder")) a->setVisible(is_visible);
@@ -89,10 +78,6 @@ class TestMainWindow : public QMainWindow {
     return true;
   }
 
-  QToolBar* toolbar;
-  QMenuBar* menubar;
-  QStatusBar* statusbar;
-  QTabWidget* tab_holder;
   QAction* action_open;
   QAction* action_explore;
   QAction* toolbar_separator_cloud;

@@ -11,7 +11,7 @@
 
 namespace tavrix_test {
 
-TabHostWindow::TabHostWindow(bool menu_placeholder_visible) {
+TabHostWindow::TabHostWindow(BarsOnly) {
   menubar = new QMenuBar(this);
   setMenuBar(menubar);
   toolbar = new QToolBar(this);
@@ -20,6 +20,9 @@ TabHostWindow::TabHostWindow(bool menu_placeholder_visible) {
   setStatusBar(statusbar);
   tab_holder = new QTabWidget(this);
   setCentralWidget(tab_holder);
+}
+
+TabHostWindow::TabHostWindow(bool menu_placeholder_visible) : TabHostWindow(BarsOnly{}) {
   auto* placeholder = new QAction("placeholder", this);
   placeholder->setObjectName("action_placeholder_for_tabs");
   placeholder->setVisible(false);
@@ -28,6 +31,10 @@ TabHostWindow::TabHostWindow(bool menu_placeholder_visible) {
   menu_placeholder->setObjectName("menu_placeholder_for_tabs");
   menubar->addAction(menu_placeholder->menuAction());
   if (!menu_placeholder_visible) menu_placeholder->menuAction()->setVisible(false);
+  _register_as_main_window();
+}
+
+void TabHostWindow::_register_as_main_window() {
   AppState& s = session_state_glbl();
   s.mainwnd = this;
   s.toolbar = toolbar;

@@ -19,6 +19,12 @@ class TabHostWindow : public QMainWindow {
   QToolBar* toolbar;
   QStatusBar* statusbar;
   QTabWidget* tab_holder;
+
+ protected:
+  struct BarsOnly {};
+  // Only the bars and the tab widget: the caller lays out the placeholders, then registers the window.
+  explicit TabHostWindow(BarsOnly);
+  void _register_as_main_window();
 };
 
 }  // namespace tavrix_test

@@ -244,11 +244,11 @@ class Scanner {
     return std::min(t.size(), i + (triple ? 3 : 1));
   }
 
-  // Splits at `sep` outside strings and brackets.
-  static QStringList split_top(const QString& t, QChar sep) {
-    QStringList parts;
+  // First position outside strings and brackets for which `stop(i)` holds, or -1; `stop` sees every such position
+  // up to it (bracket characters count at the depth after them).
+  template <class Stop>
+  static qsizetype find_top_level(const QString& t, Stop stop) {
     int depth = 0;
-    qsizetype start = 0;
     for (qsizetype i = 0; i < t.size();) {
       const QChar c = t[i];
       if (c == u'\'' || c == u'"') {
@@ -257,35 +257,35 @@ class Scanner {
       }
       if (c == u'(' || c == u'[' || c == u'{') ++depth;
       if (c == u')' || c == u']' || c == u'}') --depth;
-      if (c == sep && depth == 0) {
+      if (depth == 0 && stop(i)) return i;
+      ++i;
+    }
+    return -1;
+  }
+
+  // Splits at `sep` outside strings and brackets.
+  static QStringList split_top(const QString& t, QChar sep) {
+    QStringList parts;
+    qsizetype start = 0;
+    find_top_level(t, [&](qsizetype i) {
+      if (t[i] == sep) {
         parts << t.mid(start, i - start);
         start = i + 1;
       }
-      ++i;
-    }
+      return false;
+    });
     parts << t.mid(start);
     return parts;
   }
 
   // Index of the first top-level '=' that is an assignment (not part of ==, <=, >=, !=).
   static qsizetype top_equals(const QString& t) {
-    int depth = 0;
-    for (qsizetype i = 0; i < t.size();) {
-      const QChar c = t[i];
-      if (c == u'\'' || c == u'"') {
-        i = skip_quoted(t, i);
-        continue;
-      }
-      if (c == u'(' || c == u'[' || c == u'{') ++depth;
-      if (c == u')' || c == u']' || c == u'}') --depth;
-      if (c == u'=' && depth == 0) {
-        const QChar before = i > 0 ? t[i - 1] : QChar();
-        const QChar after = i + 1 < t.size() ? t[i + 1] : QChar();
-        if (after != u'=' && before != u'=' && before != u'<' && before != u'>' && before != u'!') return i;
-      }
-      ++i;
-    }
-    return -1;
+    return find_top_level(t, [&](qsizetype i) {
+      if (t[i] != u'=') return false;
+      const QChar before = i > 0 ? t[i - 1] : QChar();
+      const QChar after = i + 1 < t.size() ? t[i + 1] : QChar();
+      return after != u'=' && before != u'=' && before != u'<' && before != u'>' && before != u'!';
+    });
   }
 
   // Removes comments (outside strings); line breaks become blanks.

@@ -7,6 +7,7 @@
 
 #include "common/foundation_test_util.h"
 #include "foundation/thread_coordinator.h"
+#include "support/lock_holder.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -222,19 +223,10 @@ void TestThreadCoordinator::missing_id_and_running_job_stay_put() {
 void TestThreadCoordinator::start_fails_on_lock_time_out() {
   ThreadCoordinator coordinator;
   QObject owner;
-  std::atomic<bool> held{false};
-  std::atomic<bool> release{false};
-  std::thread holder([&] {
-    coordinator._active_thread_lock.lock();
-    held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    coordinator._active_thread_lock.unlock();
-  });
-  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  tavrix_test::LockHolder holder(coordinator._active_thread_lock);
   auto* job = new FnJob(&owner, {});
   QVERIFY_THROWS_EXCEPTION(tavrixcore::LockTimeoutError, coordinator.start_thread(job, [](TVXThread*) {}));
-  release = true;
-  holder.join();
+  holder.release();
   QVERIFY(!job->isRunning());
   QVERIFY(!job->probe->ran);
   QCOMPARE(table_size(coordinator), 0);

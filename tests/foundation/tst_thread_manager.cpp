@@ -8,6 +8,7 @@
 #include "common/foundation_test_util.h"
 #include "foundation/thread_coordinator.h"
 #include "foundation/thread_manager.h"
+#include "support/lock_holder.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -102,18 +103,9 @@ void TestThreadManager::disconnect_fails_on_lock_time_out() {
   manager->start_thread(job, [&](TVXThread*) { called = true; });
 
   ThreadCoordinator& coordinator = thread_coordinator_glbl();
-  std::atomic<bool> held{false};
-  std::atomic<bool> release{false};
-  std::thread holder([&] {
-    coordinator._active_thread_lock.lock();
-    held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    coordinator._active_thread_lock.unlock();
-  });
-  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  tavrix_test::LockHolder holder(coordinator._active_thread_lock);
   QVERIFY_THROWS_EXCEPTION(tavrixcore::LockTimeoutError, manager->disconnect());
-  release = true;
-  holder.join();
+  holder.release();
   QVERIFY(manager->_destructor_explicitly_called);
   // The destructor does not try again: the job keeps its callback.
   QElapsedTimer t;

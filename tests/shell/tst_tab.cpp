@@ -12,6 +12,7 @@
 #include "foundation/tvx_thread.h"
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
+#include "support/lock_holder.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -764,15 +765,7 @@ void TestTab::state_write_waits_for_lock() {
 
 void TestTab::state_lock_timeout_is_caught_and_logged() {
   auto tab = Tab::create<SampleTab>(16, "w");
-  std::atomic<bool> held{false};
-  std::atomic<bool> release{false};
-  std::thread holder([&] {
-    tab->_state_lock.lock();
-    held = true;
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    tab->_state_lock.unlock();
-  });
-  while (!held) std::this_thread::yield();
+  tavrix_test::LockHolder holder(tab->_state_lock);
   // The write runs as a queued call on the event loop, as a job's callback would: nothing may escape.
   bool stored = true;
   bool ran = false;
@@ -786,8 +779,7 @@ void TestTab::state_lock_timeout_is_caught_and_logged() {
       },
       Qt::QueuedConnection);
   QVERIFY(tavrix_test::wait_until([&] { return ran; }, 10000));
-  release = true;
-  holder.join();
+  holder.release();
   QVERIFY(t.elapsed() >= 2900);
   QVERIFY(!stored);
   QCOMPARE(tab->state(), TabState::READY);

@@ -16,6 +16,7 @@
 
 using namespace tavrixcore;
 using tavrix_test::delete_columns;
+using tavrix_test::join_cities;
 using tavrix_test::labels;
 
 namespace {
@@ -202,17 +203,7 @@ class TestWorksheetManager : public QObject {
   void language_steps_run_through_the_dispatcher() {
     auto wsm = loaded();
     Step filter(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[age] > 20")}});
-    auto right = DataFrame::read_csv_text("city,country\nOslo,NO\nRome,IT\n");
-    Step join(StepType::JOIN,
-              StepParams{{StepParam::CONN_CONF,
-                          QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
-                         {StepParam::RIGHT_WS_UUID, QString("r")},
-                         {StepParam::RIGHT_WS_NAME, QString("cities")},
-                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("city")},
-                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("city")},
-                         {StepParam::JOIN_TECHNIQUE, QString("left")},
-                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
-                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
+    const Step join = join_cities();
     const auto res = wsm->run_step_list({filter, join}, false);
     QVERIFY2(res[0].success, qPrintable(res[0].details));
     QVERIFY2(res[1].success, qPrintable(res[1].details));

@@ -14,6 +14,7 @@
 
 using namespace tavrixcore;
 using tavrix_test::delete_columns;
+using tavrix_test::join_cities;
 using tavrix_test::labels;
 using tavrix_test::write_file;
 
@@ -226,17 +227,7 @@ class TestWsFile : public QObject {
   void join_with_in_memory_right_side() {
     const QString csv = write_file(dir_, "left.csv", "city,n\nOslo,1\nRome,2\n");
     auto wsm = loaded(csv);
-    auto right = DataFrame::read_csv_text("city,country\nOslo,NO\nRome,IT\n");
-    Step join(StepType::JOIN,
-              StepParams{{StepParam::CONN_CONF,
-                          QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
-                         {StepParam::RIGHT_WS_UUID, QString("r")},
-                         {StepParam::RIGHT_WS_NAME, QString("cities")},
-                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("city")},
-                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("city")},
-                         {StepParam::JOIN_TECHNIQUE, QString("left")},
-                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
-                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
+    const Step join = join_cities();
     QVERIFY(wsm->run_step_list({join}, false).first().success);
     const QString with = dir_ + "/join_data" + CoreDef::APP_FILE_TYPE;
     const QString without = dir_ + "/join_nodata" + CoreDef::APP_FILE_TYPE;

@@ -1,11 +1,27 @@
 #include "core/wsm/common/wsm_test_helpers.h"
 
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+
 using namespace tavrixcore;
 
 namespace tavrix_test {
 
 Step delete_columns(const QStringList& cols) {
   return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
+}
+
+Step join_cities() {
+  auto right = DataFrame::read_csv_text("city,country\nOslo,NO\nRome,IT\n");
+  return Step(StepType::JOIN,
+              StepParams{{StepParam::CONN_CONF,
+                          QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
+                         {StepParam::RIGHT_WS_UUID, QString("r")},
+                         {StepParam::RIGHT_WS_NAME, QString("cities")},
+                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::JOIN_TECHNIQUE, QString("left")},
+                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
 }
 
 QStringList labels(const DataFramePtr& f) {

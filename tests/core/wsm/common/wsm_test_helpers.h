@@ -10,6 +10,9 @@ namespace tavrix_test {
 // A step that deletes `cols`.
 tavrixcore::Step delete_columns(const QStringList& cols);
 
+// A left join on "city" with an in-memory worksheet "cities" (city, country: Oslo NO, Rome IT).
+tavrixcore::Step join_cities();
+
 // The row labels of `f`, as text, top to bottom.
 QStringList labels(const tavrixcore::DataFramePtr& f);
 

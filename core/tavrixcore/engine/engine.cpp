@@ -117,4 +117,15 @@ TableHandlePtr Engine::create_table_as(DbConnection& con, const QString& name, c
   }
 }
 
+TableHandlePtr Engine::create_view_as(DbConnection& con, const QString& name, const QString& select_sql,
+                                      TableHandlePtr base) {
+  con.execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(quote_identifier(name), select_sql));
+  try {
+    return TableHandle::adopt_view(con, name, std::move(base));
+  } catch (...) {
+    con.execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quote_identifier(name)));
+    throw;
+  }
+}
+
 }  // namespace tavrixcore::engine

@@ -34,6 +34,9 @@ class Engine {
   // CREATE TABLE name AS <select> and adopt it. The select must produce __tvx_label and __tvx_pos first.
   TableHandlePtr create_table_as(DbConnection& con, const QString& name, const QString& select_sql,
                                  const QVariantList& params = {});
+  // CREATE VIEW name AS <select> over `base` (which the view keeps) and adopt it: numbers a staged table's rows
+  // by its rowid without copying them.
+  TableHandlePtr create_view_as(DbConnection& con, const QString& name, const QString& select_sql, TableHandlePtr base);
 
  private:
   Engine();

@@ -101,9 +101,11 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   if (keep_labels) excluded << LABEL_COL << POS_COL;
   const QString cols = excluded.isEmpty() ? QStringLiteral("*")
                                           : QStringLiteral("* EXCLUDE (%1)").arg(excluded.join(QStringLiteral(", ")));
-  out.table = eng.create_table_as(con, table_name,
-                                  QStringLiteral("SELECT %1 AS %2, rowid::BIGINT AS %3, %4 FROM %5")
-                                      .arg(label_expr, LABEL_COL, POS_COL, cols, staged->quoted_name()));
+  // The staged rows numbered by a view: no second copy of the data.
+  out.table = eng.create_view_as(con, table_name,
+                                 QStringLiteral("SELECT %1 AS %2, rowid::BIGINT AS %3, %4 FROM %5")
+                                     .arg(label_expr, LABEL_COL, POS_COL, cols, staged->quoted_name()),
+                                 staged);
   if (technique == QLatin1String("all")) out.total_rows = out.table->row_count();
   if (technique != QLatin1String("all") && n == 0) out.warning = QStringLiteral("Sample size is 0: no rows were read");
   return out;

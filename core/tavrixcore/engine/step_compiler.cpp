@@ -79,9 +79,10 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
   if (compiled.renumber) {
     TableHandlePtr staged =
         eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), compiled.sql, compiled.params);
-    return eng.create_table_as(con, new_table,
-                               QStringLiteral("SELECT %1, rowid::BIGINT AS %2, * EXCLUDE (%1, %2) FROM %3")
-                                   .arg(LABEL_COL, POS_COL, staged->quoted_name()));
+    return eng.create_view_as(con, new_table,
+                              QStringLiteral("SELECT %1, rowid::BIGINT AS %2, * EXCLUDE (%1, %2) FROM %3")
+                                  .arg(LABEL_COL, POS_COL, staged->quoted_name()),
+                              staged);
   }
   const QString sql =
       compiled.in_order ? compiled.sql : QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(compiled.sql, POS_COL);

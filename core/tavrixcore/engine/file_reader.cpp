@@ -53,6 +53,22 @@ QString technique_of(const SampleSpec& spec) {
   throw InvalidInputError(QStringLiteral("Unknown sampling technique '%1'").arg(spec.technique));
 }
 
+// The staged source's columns read in the engine's canonical types, as a select list. Refuses the reserved
+// names before any of them reaches a worksheet.
+QString canonical_columns(DbConnection& con, const TableHandle& staged) {
+  QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
+  QStringList parts;
+  for (int c = 0; c < probe.column_count(); ++c) {
+    const QString name = probe.column_name(c);
+    if (name.startsWith(HIDDEN_PREFIX))
+      throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
+    const QString q = quote_identifier(name);
+    parts << QStringLiteral("%1 AS %2").arg(canonical_expr(q, probe.column_type(c)), q);
+  }
+  if (parts.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
+  return parts.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
@@ -61,11 +77,11 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   const QString technique = technique_of(spec);
   const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
   ReadOutcome out;
-  // A worksheet table's columns are canonical already (and it keeps its labels).
-  const QString canonical =
-      keep_labels ? QStringLiteral("SELECT * FROM (%1)").arg(from_sql) : canonical_select(con, from_sql);
   // Rows are staged in source order (a parallel scan; preserve_insertion_order keeps the order), so the
   // staged table's rowid is the source position. That avoids numbering the rows in a single-threaded window.
+  // The stage keeps the source's own types and the view over it reads them in canonical types, so a CSV is
+  // sniffed once and read in one pass.
+  const QString canonical = QStringLiteral("SELECT * FROM (%1)").arg(from_sql);
   QString staged_sql = canonical;
   qint64 first_position = 0;
   TableHandlePtr positions;
@@ -87,6 +103,8 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
+  // A worksheet table's columns are canonical already (and it keeps its labels).
+  const QString data_cols = keep_labels ? QString() : canonical_columns(con, *staged);
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
   if (positions) {
     // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.
@@ -99,8 +117,9 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   QStringList excluded;
   if (positions) excluded << QStringLiteral("__src_pos");
   if (keep_labels) excluded << LABEL_COL << POS_COL;
-  const QString cols = excluded.isEmpty() ? QStringLiteral("*")
-                                          : QStringLiteral("* EXCLUDE (%1)").arg(excluded.join(QStringLiteral(", ")));
+  const QString cols = !data_cols.isEmpty() ? data_cols
+                       : excluded.isEmpty() ? QStringLiteral("*")
+                                            : QStringLiteral("* EXCLUDE (%1)").arg(excluded.join(QStringLiteral(", ")));
   // The staged rows numbered by a view: no second copy of the data.
   out.table = eng.create_view_as(con, table_name,
                                  QStringLiteral("SELECT %1 AS %2, rowid::BIGINT AS %3, %4 FROM %5")

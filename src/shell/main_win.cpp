@@ -30,6 +30,7 @@
 #include "foundation/thread_coordinator.h"
 #include "foundation/thread_manager.h"
 #include "shell/app_starter.h"
+#include "shell/tab.h"
 #include "shell/uncaught_exc_hook.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -370,12 +371,12 @@ void MainWin::_on_export_data() { tab_registry->on_save(SaveMode::EXPORT_DATA); 
 void MainWin::_on_apply_steps() { tab_registry->on_save(SaveMode::APPLY_STEPS); }
 
 void MainWin::_on_rename() {
-  const TabManager::TabEntry* tab = tab_registry->get_current_tab();
+  const Tab* tab = tab_registry->get_current_tab();
   if (!tab) return;
   const int tab_id = tab->tab_id;
   bool ok = false;
   const QString text =
-      QInputDialog::getText(this, QStringLiteral("Rename Tab"), QString(), QLineEdit::Normal, tab->tab_name, &ok);
+      QInputDialog::getText(this, QStringLiteral("Rename Tab"), QString(), QLineEdit::Normal, tab->tab_name(), &ok);
   if (!ok) return;
   hub().on_rename_tab(tab_id, text);
 }
@@ -713,7 +714,7 @@ bool MainWin::eventFilter(QObject* event_object, QEvent* event) {
   return true;
 }
 
-void MainWin::_on_tab_middle_click(int tab_holder_index) { tab_registry->close_tab(tab_holder_index); }
+void MainWin::_on_tab_middle_click(int tab_holder_index) { tab_registry->close_tab(nullptr, -1, tab_holder_index); }
 
 void MainWin::_on_tab_right_click(int tab_holder_index) {
   const auto [names, extra_actions] = tab_registry->get_get_tab_name_right_click_actions(tab_holder_index);

@@ -6,87 +6,223 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include <QTabWidget>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "foundation/signal_registry.h"
 #include "foundation/wsm_list_provider.h"
 #include "widgets/save_mode.h"
 
+class AppConf;
+class AppState;
 class CloudAppManager;
-class QTabWidget;
+class Explore2Result;
+class IconManager;
+class MsgBox;
+class Notifier;
+class QMainWindow;
+class QTimer;
+class Tab;
 
-// The registry of open tabs behind the main window's commands. This build holds only the Explore page:
-// worksheets, the Cloud Workers tab, documentation and tutorial tabs are not part of it yet, and every
-// request for them tells the user so instead of pretending to work.
+namespace tavrixcore {
+class CloudRegion;
+class Logger;
+}  // namespace tavrixcore
+
+// Raised when a session-unique tab name cannot be found within the try limit.
+class TabNameError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The one owner of the main window's tabs: hands out ids, keeps names session-unique, creates, switches,
+// closes and deletes tabs, and routes the main window's file commands to the current tab. Its tab list
+// never shrinks: a deleted tab leaves a DeletedTab placeholder in its place. User-interface thread only.
 class TabManager : public QObject, public WsmListProvider {
   Q_OBJECT
 
  public:
-  // One open tab.
-  struct TabEntry {
-    int tab_id = -1;
-    QString tab_name;
-    QPointer<QWidget> widget;
-    QStringList mainwnd_actions_to_hide;
-    std::function<bool()> has_changes;  // empty: never holds unsaved work
+  using WsmPtr = std::shared_ptr<tavrixcore::WorksheetManager>;
+  using ConnConfPtr = std::shared_ptr<tavrixcore::ConnConf>;
+
+  // What the registry needs of the kinds of tabs that live in other subsystems. The defaults report that
+  // the kind is not available in this build; the main window (or a test) fills in what exists.
+  struct TabKinds {
+    // Builds a worksheet tab (not opened, not added); throws with a clear message when it cannot.
+    std::function<std::unique_ptr<Tab>(int tab_id, const QString& tab_name, ConnConfPtr conn_conf,
+                                       SignalRegistry::CloudNodePtr node, SignalRegistry::EngConfPtr eng_conf,
+                                       SignalRegistry::SamplingSettingsPtr sampling_settings)>
+        create_datasheet_tab;
+    std::function<bool(const Tab*)> is_datasheet_tab;
+    std::function<WsmPtr(Tab*)> wsm_of;
+    // The worksheet's Delete command (deletes its selected columns).
+    std::function<void(Tab*)> on_delete_column;
+    // Records a line in the worksheet's activity.
+    std::function<void(Tab*, const QString&)> add_sys_log_success;
+    // Runs custom code as a step of the worksheet; on_done(success, error message) is called once on the
+    // user-interface thread when the step has run or was refused.
+    std::function<void(Tab* datasheet_tab, const QString& custom_code, bool is_sql, const QString& sql_table_name,
+                       bool run_on_node, std::function<void(bool, QString)> on_done)>
+        apply_custom_code;
+    // The Cloud Worker manager's current record of a worker; empty: workers are not checked.
+    std::function<SignalRegistry::CloudNodePtr(const QString& instance_id,
+                                               const std::shared_ptr<tavrixcore::CloudRegion>& region)>
+        find_node_by_instance_id;
+    std::function<bool(const Tab*)> is_code_tab;
+    std::function<bool(const Tab*)> code_tab_is_sql;
+    // The two singleton tabs (fixed ids AppDef::TAB_ID_EXPLORE and AppDef::TAB_ID_CLOUD).
+    std::function<std::unique_ptr<Tab>(int tab_id, const QString& tab_name)> create_explore_tab;
+    std::function<std::unique_ptr<Tab>(int tab_id, const QString& tab_name)> create_cloud_tab;
   };
 
-  // Needs the main window and tab widget from the session state (set_main_win first).
-  TabManager();
+  // Needs the main window and its tab widget in the session state (AppState::set_main_win first).
+  explicit TabManager(TabKinds tab_kinds = {});
   ~TabManager() override;
 
+  static tavrixcore::Logger& logger();
+  static AppState& session_state();
+  static AppConf& app_prefs();
+  static IconManager& icons();
+  static Notifier& notifier();
+
+  QMainWindow* mainwnd() const;
+  QTabWidget* tab_holder() const;
+
   void assign_cloud_node_mgr();
-  void on_delete_key_pressed();
-  const TabEntry* get_current_tab() const;
-  void on_copy();
-  void on_paste();
-  void on_save(SaveMode save_mode);
+
+  // Lookups.
+  Tab* get_tab(int tab_id) const;
+  int get_tab_id(int tab_holder_index) const;
+  int get_current_tab_id() const;
+  Tab* get_current_tab() const;
+  Tab* get_current_datasheet_tab() const;
+  std::optional<int> _get_tab_index_of(const Tab* tab) const;
+  QList<WsmPtr> get_active_wsm_list() const override;
+  // Tabs that are not closed: what the tab limit counts.
+  int open_tab_count() const;
+
+  // Registration and display. add_tab takes ownership of a new tab; a listed tab is only shown again.
+  Tab* add_tab(std::unique_ptr<Tab> tab, std::optional<int> tab_index = std::nullopt, bool display_immediately = true);
+  void _display_singleton_tab(Tab* tab);
+  void _display_tab(Tab* tab);
+  void _on_display_tab(int tab_id);
+  void _on_remove_tab(int tab_id);
+
+  // Tab switching.
+  void _on_tab_holder_changed();
+
+  // Names.
+  static QString _increment_tab_name(const QString& tab_name);
+  int _tab_name_count(const QString& tab_name) const;
+  bool _tab_name_exists(const QString& tab_name) const;
+  Tab* get_tab_by_name(const QString& tab_name) const;
+  QString _get_session_unique_tab_name(const std::optional<QString>& tab_name) const;
+  void _update_tab_name_to_be_session_unique(Tab* tab);
+  QString generate_tab_name_from_file_path(const std::optional<QString>& file_path) const;
+  void _on_rename_tab(int tab_id, const QString& new_name);
+
+  // Worksheets.
+  std::unique_ptr<Tab> create_datasheet_tab(ConnConfPtr conn_conf = nullptr,
+                                            const QString& tab_name = QStringLiteral("Sheet"),
+                                            SignalRegistry::CloudNodePtr node = nullptr,
+                                            SignalRegistry::EngConfPtr eng_conf = nullptr,
+                                            SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
+  void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
+  void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
+  void _on_explore_2_ok(const Explore2Result& explore2_result);
+  void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
+                                 SignalRegistry::EngConfPtr eng_conf,
+                                 SignalRegistry::SamplingSettingsPtr sampling_settings,
+                                 SignalRegistry::StepListPtr initial_steps, bool replicate = false);
+  void _on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
+                                          bool replicate);
+  void _on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
+                                  const QString& activity_log);
+  // Companion tabs of a worksheet.
+  void on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegistry::LayerStructPtr& layer_struct,
+                           const QString& graph_title);
+  void on_create_profiling_tab(const SignalRegistry::CloudNodePtr& cloud_node, const QString& tab_name,
+                               const QString& profile_uuid);
+  void on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode = QStringLiteral("python"),
+                            const QString& initial_code_block = {});
+  QString _generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const;
+  void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
+                      const QString& sql_table_name, bool run_on_node);
+
+  // Closing.
+  void close_tab(Tab* tab = nullptr, int tab_id = -1, int tab_holder_index = -1, bool ask_close_confirmation = true);
   void close_current_tab();
-  void close_tab(int tab_holder_index = -1, bool ask_close_confirmation = true);
-  void on_explore2();
-  void on_cloud();
+  void on_close_tab(Tab* tab);
+  void on_close_current_tab();
+  void remove_tab(Tab* tab = nullptr);
+  void delete_tab(Tab* tab);
+  void _replace_with_deleted_tab(Tab* tab);
+  bool can_safely_close_tabs();
   std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> get_get_tab_name_right_click_actions(
       int tab_holder_index) const;
-  bool can_safely_close_tabs();
-  // Registers the tab under a session-unique name and shows it in the tab widget; returns its id.
-  int add_tab(TabEntry tab);
+  void on_delete_key_pressed();
+
+  // Singleton tabs and other windows.
+  void on_explore2();
+  void on_cloud();
+  void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
   void on_settings(const QString& auto_config = {}, const QString& view_tab_name = {});
-  // Whether a tutorial can be opened; the start-up offer is made only then. None exists in this build.
+  void _on_not_available(const QString& what);
+  void _on_not_available_msg(const QString& msg);
+  // The documentation and tutorial tabs are not part of this build.
   bool tutorial_available() const { return false; }
 
-  QList<std::shared_ptr<tavrixcore::WorksheetManager>> get_active_wsm_list() const override { return {}; }
+  // File commands.
+  void on_save(SaveMode save_mode = SaveMode::SAVE);
+  void on_copy();
+  void on_paste();
+  static SignalRegistry::DataFramePtr _create_df_from_clipboard();
+  // The conversion behind the paste, on given text.
+  static SignalRegistry::DataFramePtr _create_df_from_text(const QString& text);
+
+  // Files to remove once their worksheet has finished loading them.
+  int pending_file_removal_count() const { return static_cast<int>(_pending_removals.size()); }
 
   CloudAppManager* cloud_node_mgr = nullptr;
-  QList<TabEntry> tab_list;
+  std::unique_ptr<MsgBox> alert_box;
+  QList<Tab*> tab_list;
   int last_tab_id = 1;
   int active_tab_id = -1;
   int previous_tab_id = -1;
-  std::optional<int> explore_tab_id;
+  Tab* single_explore2_tab = nullptr;
+  Tab* single_cloud_nodes_tab = nullptr;
+  TabKinds tab_kinds;
 
   inline static const QString WORKSHEETS_NOT_AVAILABLE =
-      QStringLiteral("Opening data as a worksheet is not available in this build yet, so this file was not opened:\n");
-  inline static const QString PASTE_NOT_AVAILABLE =
-      QStringLiteral("Pasting data as a worksheet is not available in this build yet.");
-  inline static const QString CLOUD_NOT_AVAILABLE =
-      QStringLiteral("Managing Cloud Workers is not available in this build yet.");
-  inline static const QString HELP_NOT_AVAILABLE =
-      QStringLiteral("The documentation is not available in this build yet.");
-  inline static const QString TUTORIAL_NOT_AVAILABLE =
-      QStringLiteral("The tutorial is not available in this build yet.");
+      QStringLiteral("Opening data as a worksheet is not available in this build yet.");
+  inline static const QString DEFAULT_TAB_NAME = QStringLiteral("Sheet");
+  static constexpr int TAB_NAME_TRY_LIMIT = 10000;
+  inline static const QString TAB_NAME_LIMIT_MSG =
+      QStringLiteral("Worksheet name exist and could not create a new name. Please close other worksheets");
 
  private:
-  void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
-  void _on_open_help(bool use_development_server);
-  void _on_open_tutorial(bool use_development_server);
-  void _on_rename_tab(int tab_id, const QString& new_name);
-  void _on_tab_holder_changed(int index);
-  QString _get_session_unique_tab_name(const QString& tab_name, int skip_tab_id = -1) const;
-  int _index_of_tab_id(int tab_id) const;
-  int _tab_id_at(int tab_holder_index) const;
-  void _tell(const QString& msg);
+  struct PendingRemoval {
+    QPointer<Tab> tab;
+    QString file_path;
+  };
 
-  QPointer<QTabWidget> _tab_holder;
+  void _connect_actions();
+  void _connect_to_events();
+  void _guarded(const QString& context, const std::function<void()>& handler);
+  bool _is_singleton(const Tab* tab) const;
+  bool _is_datasheet(const Tab* tab) const;
+  bool _refuse_at_tab_limit();
+  void _check_pending_removals();
+  Tab* _take_ownership(std::unique_ptr<Tab> tab);
+
+  // Every tab object the registry created, placeholders and closed tabs included; released with the registry
+  // so that late job callbacks of a closed tab never meet a destroyed object.
+  std::vector<std::unique_ptr<Tab>> _owned_tabs;
+  std::vector<PendingRemoval> _pending_removals;
+  QTimer* _removal_timer = nullptr;
   QList<QMetaObject::Connection> _hub_connections;
 };

@@ -17,11 +17,31 @@
 #include "settings/settings_dialog.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
+#include "shell/tab.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "widgets/tvx_status_bar.h"
 
 namespace {
+
+// A tab with an empty page, with or without unsaved work.
+class PlainTab : public Tab {
+ public:
+  PlainTab(int tab_id, const QString& tab_name, bool changes = false) : Tab(tab_id, tab_name), _changes(changes) {}
+  bool open(const std::optional<QVariantMap>&) override { return true; }
+  bool has_changes() override { return _changes; }
+
+ protected:
+  void _create_widgets() override {}
+  void _create_actions() override {}
+
+ private:
+  bool _changes;
+};
+
+void add_plain_tab(TabManager& registry, const QString& name, bool changes = false) {
+  registry.add_tab(Tab::create<PlainTab>(++registry.last_tab_id, name, changes));
+}
 
 // Message boxes shown while a test runs, answered with the next queued button (No when none is queued).
 struct BoxLog {
@@ -242,7 +262,7 @@ class TestMainWin : public QObject {
     QVERIFY(win->toolbar->isVisible());
     QVERIFY(win->cloud_node_mgr);
     QCOMPARE(win->tab_holder->count(), 1);
-    QVERIFY(qobject_cast<Explore2TabWidget*>(win->tab_holder->currentWidget()));
+    QVERIFY(win->tab_holder->currentWidget()->findChild<Explore2TabWidget*>());
     // The Explore page hides the save commands it cannot serve.
     QVERIFY(!win->action_save_menu->isVisible());
     QVERIFY(win->action_open_menu->isVisible());
@@ -349,9 +369,7 @@ class TestMainWin : public QObject {
     QFETCH(bool, asked);
     QFETCH(bool, closes);
     app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(setting);
-    auto* page = new QWidget(win->tab_holder);
-    win->tab_registry->add_tab(
-        {.tab_name = QStringLiteral("Sheet"), .widget = page, .has_changes = [changes] { return changes; }});
+    add_plain_tab(*win->tab_registry, QStringLiteral("Sheet"), changes);
     win->show();
     boxes.answers = {QMessageBox::StandardButton(answer)};
     win->close();
@@ -457,10 +475,8 @@ class TestMainWin : public QObject {
   }
 
   void middle_click_on_same_tab_closes_it() {
-    auto* a = new QWidget(win->tab_holder);
-    auto* b = new QWidget(win->tab_holder);
-    win->tab_registry->add_tab({.tab_name = QStringLiteral("A"), .widget = a});
-    win->tab_registry->add_tab({.tab_name = QStringLiteral("B"), .widget = b});
+    add_plain_tab(*win->tab_registry, QStringLiteral("A"));
+    add_plain_tab(*win->tab_registry, QStringLiteral("B"));
     win->turn_welcome_screen_off();
     win->show();
     QTabBar* bar = win->tab_holder->tabBar();
@@ -474,7 +490,7 @@ class TestMainWin : public QObject {
     QTest::mousePress(bar, Qt::MiddleButton, {}, pb);
     QTest::mouseRelease(bar, Qt::MiddleButton, {}, pb);
     QCOMPARE(win->tab_holder->count(), 1);
-    QCOMPARE(win->tab_registry->tab_list.first().tab_name, QStringLiteral("A"));
+    QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), QStringLiteral("A"));
   }
 };
 

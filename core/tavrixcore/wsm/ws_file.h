@@ -3,15 +3,21 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
-#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/activity_log.h"
 #include "tavrixcore/ws/col_view_stat.h"
 #include "tavrixcore/ws/sampling_settings.h"
 
 namespace tavrixcore {
+
+// Kept opaque here so that users of the worksheet manager never see the engine.
+namespace engine {
+class TableHandle;
+using TableHandlePtr = std::shared_ptr<TableHandle>;
+}  // namespace engine
 
 // Everything a worksheet file holds besides its rows.
 struct WsFileContent {

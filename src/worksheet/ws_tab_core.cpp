@@ -1,0 +1,528 @@
+#include "worksheet/ws_tab_core.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/steps/step_type.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/clean_up_thread.h"
+#include "worksheet/export_data_thread.h"
+#include "worksheet/loader_thread.h"
+#include "worksheet/step_on_node_thread.h"
+#include "worksheet/step_thread.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+Logger& log() { return log_manager_glbl().get_logger(); }
+
+bool is_local_source(const ConnConfPtr& c) {
+  return std::dynamic_pointer_cast<LocalFileConnConf>(c) || std::dynamic_pointer_cast<InMemoryConnConf>(c);
+}
+
+QString ws_file_path(const ConnConfPtr& c) {
+  if (auto l = std::dynamic_pointer_cast<LocalFileConnConf>(c)) return l->file_path;
+  if (auto n = std::dynamic_pointer_cast<NodeFileConnConf>(c)) return n->file_path;
+  return {};
+}
+
+// Keeps a tab name usable as one file name.
+QString file_safe(QString name) {
+  for (QChar& ch : name)
+    if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') || ch.unicode() < 32)
+      ch = QLatin1Char('_');
+  if (name.startsWith(QLatin1Char('.'))) name.replace(0, 1, QLatin1Char('_'));
+  return name;
+}
+
+}  // namespace
+
+WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr conn_conf_in,
+                     std::shared_ptr<CloudNode> node_in, EngConfPtr node_eng_conf_in,
+                     std::optional<SamplingSettings> sampling_settings)
+    : QObject(jobs_parent),
+      conn_conf(std::move(conn_conf_in)),
+      node(std::move(node_in)),
+      node_eng_conf(std::move(node_eng_conf_in)),
+      thread_manager(std::make_unique<ThreadManager>()),
+      _jobs_parent(jobs_parent ? jobs_parent : this),
+      _tab_name(tab_name) {
+  if (!conn_conf) throw InvalidInputError(QStringLiteral("ConnConf is mandatory while creating a WSTab"));
+  if (!is_local_source(conn_conf) && !node)
+    throw InvalidInputError(QStringLiteral(
+        "Cloud Worker is mandatory while creating a WSTab if ConnConf is not LocalFileConnConf or InMemoryConnConf"));
+  const QString path = ws_file_path(conn_conf);
+  if (!path.isEmpty() && path.endsWith(CoreDef::APP_FILE_TYPE)) save_conn_conf = conn_conf;
+  wsm = WorksheetManager::create(node, sampling_settings);
+  wsm->set_tab_name(tab_name);
+}
+
+WSTabCore::~WSTabCore() = default;
+
+// ---- readiness
+
+bool WSTabCore::ready() const { return !_deleted && !_loading && _running_jobs == 0; }
+
+bool WSTabCore::_ws_ready_check() {
+  if (ready()) return true;
+  emit busy_refused(BUSY_MSG);
+  return false;
+}
+
+void WSTabCore::_job_started() {
+  const bool was_ready = ready();
+  ++_running_jobs;
+  if (was_ready) emit ready_changed(false);
+}
+
+void WSTabCore::_job_ended() {
+  if (_running_jobs > 0) --_running_jobs;
+  if (_deleted) {
+    _release_if_idle();
+    return;
+  }
+  if (ready()) emit ready_changed(true);
+}
+
+void WSTabCore::set_tab_name(const QString& name) {
+  _tab_name = name;
+  wsm->set_tab_name(name);
+}
+
+SamplingSettings WSTabCore::sampling_settings() const {
+  auto ws = wsm->ws();
+  return ws ? ws->sampling_settings_copy() : SamplingSettings();
+}
+
+// ---- loading
+
+QString WSTabCore::busy_msg() const { return QStringLiteral("Loading ") + conn_conf->friendly_desc(); }
+
+void WSTabCore::load() {
+  if (_deleted) return;
+  const bool was_ready = ready();
+  _loading = true;
+  _loader_running = true;
+  if (was_ready) emit ready_changed(false);
+  auto* loader = new LoaderThread(_jobs_parent, wsm, conn_conf, node_eng_conf, {}, QStringLiteral("Load complete"),
+                                  QStringLiteral("Load failed"));
+  thread_manager->start_thread(loader, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+    if (!self) return;
+    self->_load_finished(static_cast<LoaderThread*>(t));
+  });
+  auto* busy = new BusyNotificationThread(_jobs_parent, busy_msg());
+  thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+    if (!self) return;
+    self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
+  });
+}
+
+void WSTabCore::_busy_notification_check(BusyNotificationThread* job) {
+  if (!ready() && !_deleted) emit busy_message(job->success_msg);
+}
+
+void WSTabCore::_load_finished(LoaderThread* job) {
+  _loader_running = false;
+  if (_deleted) {
+    _release_if_idle();
+    return;
+  }
+  emit load_finished(job);
+  bool replay = false;
+  if (job->success()) {
+    auto ws = wsm->ws();
+    auto df = ws ? ws->df() : nullptr;
+    if (df && df->row_count() > 0 && df->column_count() > 0) replay = true;
+    keep_heart_beat_on = true;
+  }
+  if (replay && !wsm->untrusted_code_steps().isEmpty()) {
+    // Code that came with the file runs only when the user allows it; the answer continues the load.
+    if (receivers(SIGNAL(untrusted_code_question(QString))) > 0) {
+      emit untrusted_code_question(UNTRUSTED_QUESTION);
+      return;
+    }
+    set_untrusted_code_answer(false);
+    return;
+  }
+  _loading = false;
+  if (replay) _run_initial_step_list();
+  if (ready()) emit ready_changed(true);
+}
+
+void WSTabCore::set_untrusted_code_answer(bool run_code) {
+  if (!_loading || _deleted) return;
+  _loading = false;
+  if (run_code) {
+    wsm->trust_code_steps();
+    _run_initial_step_list();
+  } else {
+    // Nothing is replayed: the file's data stays as loaded and its steps stay recorded, unrun.
+    initial_steps.reset();
+    emit popup_error(UNTRUSTED_SKIPPED_MSG, QStringLiteral("Code not run"));
+  }
+  if (ready()) emit ready_changed(true);
+}
+
+void WSTabCore::_run_initial_step_list() {
+  if (initial_steps && !initial_steps->isEmpty()) {
+    const QList<Step> steps = *initial_steps;
+    initial_steps.reset();
+    _run_step_list(steps, false, true);
+    return;
+  }
+  auto ws = wsm->ws();
+  if (ws && !ws->step_list().isEmpty()) _run_step_list(ws->steps_without_load_step(), false, true);
+}
+
+// ---- step pipeline
+
+bool WSTabCore::_has_predict_api_step(const QList<Step>& step_list) {
+  for (const auto& s : step_list)
+    if (s.step_type == StepType::PREDICT_API) return true;
+  return false;
+}
+
+bool WSTabCore::_run_step(const Step& step, bool is_undo_redo, const QString& success_msg) {
+  return _run_step_list({step}, is_undo_redo, false, true, success_msg);
+}
+
+bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool reset_steps,
+                               bool trigger_auto_save, const QString& success_msg) {
+  if (_deleted) return false;
+  const bool needs_node = sampling_settings().run_steps_only_on_cloud ||
+                          WorksheetManager::has_node_only_step(step_list) || (_has_predict_api_step(step_list) && node);
+  if (needs_node && !wsm->node()) {
+    emit popup_error(WORKER_ONLY_MSG, QStringLiteral("Cloud Worker only step"));
+    return false;
+  }
+  // One job at a time changes the worksheet: a run asked for while another job works is refused.
+  if (_running_jobs > 0) {
+    emit busy_refused(BUSY_MSG);
+    return false;
+  }
+  if (!is_undo_redo) clear_undo_history();
+  if (!needs_node) {
+    log().debug(QStringLiteral("Does not have node only step. Running local only"));
+    auto* job = new StepThread(_jobs_parent, wsm, step_list, reset_steps, trigger_auto_save, success_msg);
+    _local_job_running = true;
+    _job_started();
+    thread_manager->start_thread(
+        job,
+        [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+          if (!self) return;
+          self->_run_step_finished(static_cast<StepThread*>(t));
+        },
+        false);
+  }
+  if (wsm->node()) _queue_for_node(step_list, reset_steps, needs_node, success_msg);
+  return true;
+}
+
+void WSTabCore::_run_step_finished(StepThread* job) {
+  _local_job_running = false;
+  if (_deleted) {
+    _job_ended();
+    return;
+  }
+  _reset_col_view_stat_if_needed(job->step_list);
+  emit step_run_finished(job);
+  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty());
+  // The worker's copy follows only once the local run has left the worksheet manager.
+  if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
+  _job_ended();
+  _handle_future_actions();
+}
+
+void WSTabCore::_reset_col_view_stat_if_needed(const QList<Step>& step_list) {
+  for (const auto& s : step_list) {
+    switch (s.step_type) {
+      case StepType::GROUP_BY:
+      case StepType::TIME_SAMPLE:
+      case StepType::RUN_CODE:
+      case StepType::RUN_SNIPPET:
+      case StepType::RUN_SQL:
+        wsm->reset_col_view_stat_list();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void WSTabCore::_queue_for_node(const QList<Step>& step_list, bool reset_steps, bool needs_node,
+                                const QString& success_msg) {
+  log().debug(QStringLiteral("Has node, syncing step. Has node only step:") +
+              (needs_node ? QStringLiteral("True") : QStringLiteral("False")));
+  if (current_step_node_thread && !current_step_node_thread->append_steps(step_list, reset_steps, needs_node))
+    current_step_node_thread = nullptr;  // it has stopped taking steps; its hand-back still arrives
+  if (!current_step_node_thread) {
+    auto* job =
+        new StepOnNodeThread(_jobs_parent, wsm, success_msg, QStringLiteral("Could not run steps on Cloud Worker."));
+    current_step_node_thread = job;
+    if (!_node_carry_over.isEmpty() || _node_carry_over_reset)
+      job->append_steps(_node_carry_over, _node_carry_over_reset, false);
+    _node_carry_over.clear();
+    _node_carry_over_reset = false;
+    job->append_steps(step_list, reset_steps, needs_node);
+  }
+  if (current_step_node_thread->isRunning() || _local_job_running) return;
+  _start_node_queue();
+}
+
+void WSTabCore::_start_node_queue() {
+  StepOnNodeThread* job = current_step_node_thread;
+  if (!job || job->isRunning() || job->isFinished()) return;
+  _job_started();
+  thread_manager->start_thread(
+      job,
+      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+        if (!self) return;
+        self->_run_step_node_finished(static_cast<StepOnNodeThread*>(t));
+      },
+      false);
+}
+
+void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
+  // Whatever the job did not send goes first into the next queue job.
+  auto [left, reset] = job->take_queued_steps();
+  if (!left.isEmpty() || reset) {
+    left.append(_node_carry_over);
+    _node_carry_over = left;
+    _node_carry_over_reset = _node_carry_over_reset || reset;
+  }
+  if (current_step_node_thread == job) current_step_node_thread = nullptr;
+  if (!_deleted) emit node_steps_finished(job);
+  _job_ended();
+}
+
+// ---- undo and redo
+
+void WSTabCore::on_undo() {
+  if (!_ws_ready_check()) return;
+  auto ws = wsm->ws();
+  const QList<Step> s = ws ? ws->step_list() : QList<Step>();
+  if (s.isEmpty()) {
+    emit error_box(QStringLiteral("No Steps found to undo."));
+    return;
+  }
+  if (s.size() == 1 && StepType_is_load_step(s.first().step_type)) {
+    emit error_box(QStringLiteral("Cannot undo first data loading step."));
+    return;
+  }
+  QList<Step> new_list;
+  for (int i = 0; i < s.size() - 1; ++i)
+    if (!StepType_is_load_step(s[i].step_type)) new_list << s[i];
+  undo_step_list.append(s.last());
+  wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
+  if (!_run_step_list(new_list, true, true)) undo_step_list.removeLast();
+}
+
+void WSTabCore::on_redo() {
+  if (!_ws_ready_check()) return;
+  if (undo_step_list.isEmpty()) {
+    emit error_box(QStringLiteral("No Steps found to redo."));
+    return;
+  }
+  const Step step = undo_step_list.takeLast();
+  wsm->add_sys_log_success(QStringLiteral("Redo step requested"));
+  if (!_run_step(step, true)) undo_step_list.append(step);
+}
+
+// ---- change tracking
+
+void WSTabCore::ws_changed(bool auto_save) {
+  if (auto_save) _auto_save_ws();
+  emit tab_title_changed(has_changes());
+}
+
+QString WSTabCore::_get_autosave_path() const {
+  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(save_conn_conf)) {
+    const QFileInfo fi(local->file_path);
+    QString name = fi.fileName();
+    if (name.endsWith(CoreDef::APP_FILE_TYPE)) name.chop(CoreDef::APP_FILE_TYPE.size());
+    const QString file = QStringLiteral(".") + name + QStringLiteral(".") + core_conf_glbl().current_username.get() +
+                         CoreDef::APP_FILE_TYPE;
+    return QDir(fi.path()).filePath(file);
+  }
+  const QString folder = CoreDef::AUTOSAVE_PATH();
+  QDir dir(folder);
+  if (!dir.exists() && !QDir().mkdir(folder))
+    throw Error(QStringLiteral("Could not create the autosave folder %1").arg(folder));
+  // The worksheet's own id keeps two worksheets, or two running instances, from sharing one file.
+  const auto ws = wsm->ws();
+  const QString id = ws ? ws->ws_uuid() : QString();
+  return dir.filePath(file_safe(_tab_name) + (id.isEmpty() ? QString() : QStringLiteral(".") + id) +
+                      CoreDef::APP_FILE_TYPE);
+}
+
+void WSTabCore::_auto_save_ws() {
+  try {
+    const QString path = _get_autosave_path();
+    QFile f(path);
+    if (!f.exists()) {
+      if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not create %1").arg(path));
+      f.close();
+    }
+    wsm->save_ws_to_local_path(path, false);
+  } catch (...) {
+    log().error(QStringLiteral("Could not auto save worksheet"), true);
+  }
+}
+
+bool WSTabCore::has_changes() const {
+  if (!QFile::exists(_get_autosave_path())) return false;
+  // A worksheet whose steps removed every row still holds unsaved steps.
+  auto ws = wsm->ws();
+  return ws && ws->df() && !wsm->is_closed();
+}
+
+// ---- saving and exporting
+
+OPResult WSTabCore::_save_ws(ConnConfPtr target, bool include_data) {
+  if (!ready()) {
+    emit busy_refused(BUSY_MSG);
+    return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
+  }
+  const QString old_autosave = _get_autosave_path();
+  OPResult r;
+  try {
+    r = wsm->save_ws(target, include_data);
+  } catch (...) {
+    r = OPResult::from_exception(QStringLiteral("Could not save worksheet"));
+  }
+  emit op_result_reported(r);
+  if (r.success) {
+    save_conn_conf = target;
+    if (QFile::exists(old_autosave)) QFile::remove(old_autosave);
+    emit tab_title_changed(has_changes());
+  }
+  return r;
+}
+
+OPResult WSTabCore::save_to(ConnConfPtr target, bool include_data) {
+  const QString path = ws_file_path(target);
+  if (path.isEmpty())
+    throw NotSupportedError(QStringLiteral("Saving to location : %1 is not implemented")
+                                .arg(target ? target->type_name() : QStringLiteral("None")));
+  const OPResult r = _save_ws(target, include_data);
+  if (r.success) {
+    const QString new_name = QFileInfo(path).completeBaseName().isEmpty()
+                                 ? QString()
+                                 : QFileInfo(path).fileName().section(QLatin1Char('.'), 0, -2);
+    const QString name = new_name.isEmpty() ? QFileInfo(path).fileName() : new_name;
+    if (name != _tab_name) emit rename_requested(name);
+  }
+  return r;
+}
+
+bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf) {
+  if (!output_conn_conf) {
+    emit popup_error(QStringLiteral("Please select destination to save"), {});
+    return false;
+  }
+  if (!ready()) {
+    emit popup_error(EXPORT_BUSY_MSG, QStringLiteral("Busy"));
+    return false;
+  }
+  const bool local_out = std::dynamic_pointer_cast<LocalFileConnConf>(output_conn_conf) != nullptr;
+  std::optional<QList<Step>> steps;
+  QString ok_msg, err_msg;
+  if (!input_conn_conf) {
+    ok_msg = QStringLiteral("Data export ") + (local_out ? QStringLiteral("completed") : QStringLiteral("started")) +
+             QStringLiteral(" successfully..\n") +
+             (local_out ? QString() : QStringLiteral("You will be notified when the export is completed."));
+    err_msg = QStringLiteral("Error occurred during Data Export");
+  } else {
+    if (!wsm->node()) {
+      emit error_box(QStringLiteral("Please load data using a Cloud Worker to apply steps"));
+      return false;
+    }
+    steps = wsm->ws()->step_list();
+    ok_msg = QStringLiteral("Completed applying steps to a new data source and saving the result.");
+    err_msg = QStringLiteral("Could not apply steps to a new data source.");
+  }
+  auto* job =
+      new ExportDataThread(_jobs_parent, wsm, output_conn_conf, input_conn_conf, node_eng_conf, steps, ok_msg, err_msg);
+  _job_started();
+  thread_manager->start_thread(
+      job,
+      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+        if (!self) return;
+        self->_on_export_data_finished(static_cast<ExportDataThread*>(t));
+      },
+      false);
+  return true;
+}
+
+void WSTabCore::_on_export_data_finished(ExportDataThread* job) {
+  if (!_deleted) {
+    // The export destination is recorded only once the export has worked.
+    if (job->success() && !job->input_conn_conf && wsm->ws())
+      wsm->ws()->set_export_data_step(
+          Step(StepType::SAVE, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(job->output_conn_conf)}}));
+    emit export_finished(job);
+  }
+  _job_ended();
+}
+
+// ---- deferred actions
+
+std::optional<FutureAction> WSTabCore::_pop_future_action() {
+  if (_future_action_list.isEmpty()) return std::nullopt;
+  return _future_action_list.takeFirst();
+}
+
+void WSTabCore::_handle_future_actions() {
+  if (auto action = _pop_future_action()) emit future_action_due(*action);
+}
+
+// ---- closing
+
+void WSTabCore::delete_() {
+  if (_deleted) return;
+  _deleted = true;
+  _loading = false;
+  keep_heart_beat_on = false;
+  try {
+    thread_manager->disconnect();
+  } catch (const std::exception& e) {
+    log().error(QStringLiteral("Could not detach the worksheet's jobs: ") + QString::fromUtf8(e.what()));
+  }
+  // Jobs that use the worksheet finish their work; the data is released once the last of them has ended.
+  auto* clean = new CleanUpThread(_jobs_parent, wsm);
+  _job_started();
+  thread_manager->start_thread(
+      clean,
+      [self = QPointer<WSTabCore>(this)](TVXThread*) {
+        if (self) self->_job_ended();
+      },
+      false);
+  try {
+    const QString path = _get_autosave_path();
+    if (QFile::exists(path)) QFile::remove(path);
+  } catch (...) {
+    log().error(QStringLiteral("Could not remove the autosave file"), true);
+  }
+  _future_action_list.clear();
+  _release_if_idle();
+}
+
+void WSTabCore::_release_if_idle() {
+  if (_released || _running_jobs > 0) return;
+  _released = true;
+  // A detached loader releases the worksheet itself when it ends; releasing twice is harmless.
+  if (!_loader_running) wsm->delete_();
+  emit deleted();
+}
+
+// Compiled here, after the core metatype declarations this class relies on.
+#include "moc_ws_tab_core.cpp"

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "foundation/thread_manager.h"
+#include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/api_base/eng_conf.h"
+#include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/future_action.h"
+
+class BusyNotificationThread;
+class CleanUpThread;
+class ExportDataThread;
+class LoaderThread;
+class StepOnNodeThread;
+class StepThread;
+
+namespace tavrixcore {
+class CloudNode;
+}
+
+// The worksheet tab's work without its widgets: the worksheet manager, loading, the step pipeline, undo and
+// redo, change tracking with the autosave file, saving, exporting and closing. It owns every background job
+// that touches the worksheet and is ready only when none of them runs. The tab shows what it reports
+// through its signals. User-interface thread.
+class WSTabCore : public QObject {
+  Q_OBJECT
+
+ public:
+  inline static const QString BUSY_MSG = QStringLiteral("Worksheet is busy..");
+  inline static const QString EXPORT_BUSY_MSG = QStringLiteral(
+      "Worksheet is still busy with other operations.\n\nPlease wait for the worksheet to be free before exporting "
+      "data.");
+  inline static const QString WORKER_ONLY_MSG = QStringLiteral(
+      "This advanced step can only run on a Cloud Worker.\nPlease start a new Cloud Worker or use an existing one to "
+      "run this step.");
+  inline static const QString UNTRUSTED_QUESTION = QStringLiteral(
+      "This worksheet holds steps that run code (Python, SQL, snippets or functions) written outside this "
+      "installation.\n\nRun that code now?");
+  inline static const QString UNTRUSTED_SKIPPED_MSG = QStringLiteral(
+      "The data was loaded without replaying its steps, because some of them run code from outside this "
+      "installation. Review them in the Steps dialog.");
+
+  // jobs_parent: the owner handed to the jobs (the tab). Throws InvalidInputError when conn_conf is missing
+  // or a source that needs a Cloud Worker has none.
+  WSTabCore(QObject* jobs_parent, const QString& tab_name, tavrixcore::ConnConfPtr conn_conf,
+            std::shared_ptr<tavrixcore::CloudNode> node = {}, tavrixcore::EngConfPtr node_eng_conf = {},
+            std::optional<tavrixcore::SamplingSettings> sampling_settings = std::nullopt);
+  ~WSTabCore() override;
+
+  // readiness
+  bool ready() const;
+  bool is_deleted() const { return _deleted; }
+  // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
+  bool _ws_ready_check();
+  int running_job_count() const { return _running_jobs; }
+
+  // loading
+  void load();
+  QString busy_msg() const;
+
+  // step pipeline; false when the run was refused
+  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
+  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
+                      bool trigger_auto_save = true, const QString& success_msg = {});
+  static bool _has_predict_api_step(const QList<tavrixcore::Step>& step_list);
+  void _reset_col_view_stat_if_needed(const QList<tavrixcore::Step>& step_list);
+
+  // undo and redo
+  void on_undo();
+  void on_redo();
+  void clear_undo_history() { undo_step_list.clear(); }
+
+  // change tracking
+  void ws_changed(bool auto_save = true);
+  bool has_changes() const;
+  QString _get_autosave_path() const;
+  void _auto_save_ws();
+
+  // saving and exporting
+  // Writes the worksheet file when the worksheet is free; reports through op_result_reported.
+  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true);
+  // Save or Save As to a chosen worksheet file; asks for the tab's rename only after a successful write.
+  tavrixcore::OPResult save_to(tavrixcore::ConnConfPtr conn_conf, bool include_data);
+  // Export data (input none) or apply the steps to input; false when refused.
+  bool export_data(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf = {});
+
+  // deferred actions
+  void _add_future_action(const FutureAction& action) { _future_action_list.append(action); }
+  std::optional<FutureAction> _pop_future_action();
+  void _handle_future_actions();
+
+  // closing: detaches or interrupts the jobs; the data is released once no job uses it. Safe to repeat.
+  void delete_();
+
+  // untrusted code steps of an opened worksheet: the answer of the question asked once after loading
+  void set_untrusted_code_answer(bool run_code);
+
+  QString tab_name() const { return _tab_name; }
+  void set_tab_name(const QString& name);
+  tavrixcore::SamplingSettings sampling_settings() const;
+
+  tavrixcore::ConnConfPtr conn_conf;
+  std::shared_ptr<tavrixcore::CloudNode> node;
+  tavrixcore::EngConfPtr node_eng_conf;
+  tavrixcore::ConnConfPtr save_conn_conf;
+  tavrixcore::WorksheetManagerPtr wsm;
+  QList<tavrixcore::Step> undo_step_list;
+  std::optional<QList<tavrixcore::Step>> initial_steps;
+  std::unique_ptr<ThreadManager> thread_manager;
+  QPointer<StepOnNodeThread> current_step_node_thread;
+  bool keep_heart_beat_on = false;
+  QList<FutureAction> _future_action_list;
+
+ signals:
+  void ready_changed(bool ready);
+  void busy_refused(const QString& msg);
+  void busy_message(const QString& msg);     // show the busy label
+  void load_finished(LoaderThread* job);     // report and fill the grid
+  void step_run_finished(StepThread* job);   // refresh the grid and report the results
+  void tab_title_changed(bool has_changes);  // " *" mark
+  void error_box(const QString& msg);        // the tab's error box
+  void popup_error(const QString& msg, const QString& title);
+  void op_result_reported(const tavrixcore::OPResult& result);
+  void rename_requested(const QString& new_name);
+  void export_finished(ExportDataThread* job);
+  void node_steps_finished(StepOnNodeThread* job);
+  void untrusted_code_question(const QString& msg);  // answer with set_untrusted_code_answer()
+  void future_action_due(const FutureAction& action);
+  void deleted();
+
+ private:
+  void _job_started();
+  void _job_ended();
+  void _release_if_idle();
+  void _load_finished(LoaderThread* job);
+  void _busy_notification_check(BusyNotificationThread* job);
+  void _run_initial_step_list();
+  void _run_step_finished(StepThread* job);
+  void _queue_for_node(const QList<tavrixcore::Step>& step_list, bool reset_steps, bool needs_node,
+                       const QString& success_msg);
+  void _start_node_queue();
+  void _run_step_node_finished(StepOnNodeThread* job);
+  void _on_export_data_finished(ExportDataThread* job);
+
+  QObject* _jobs_parent;
+  QString _tab_name;
+  int _running_jobs = 0;
+  bool _loading = false;
+  bool _loader_running = false;
+  bool _deleted = false;
+  bool _released = false;
+  bool _local_job_running = false;
+  // Steps for the worker that a finished queue job left behind; they go first into the next one.
+  QList<tavrixcore::Step> _node_carry_over;
+  bool _node_carry_over_reset = false;
+};

@@ -1,0 +1,19 @@
+#include "worksheet_view/ws_tab_ui.h"
+
+#include <QHeaderView>
+
+WSTabUI::WSTabUI(QWidget* parent, int tab_id) : parent_widget(parent) {
+  auto* layout = new QVBoxLayout(parent);
+  layout->setContentsMargins(0, 0, 0, 0);
+  tab_is_busy_label = new QLabel(parent);
+  tab_is_busy_label->setObjectName(QStringLiteral("tab_is_busy_label_%1").arg(tab_id));
+  tab_is_busy_label->setAlignment(Qt::AlignCenter);
+  tab_is_busy_label->hide();
+  table_view = new QTableView(parent);
+  table_view->setObjectName(QStringLiteral("tableView_%1").arg(tab_id));
+  table_view->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  table_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  layout->addWidget(tab_is_busy_label);
+  layout->addWidget(table_view);
+}

@@ -1,0 +1,834 @@
+#include <QtTest>
+#include <QtWidgets>
+#include <memory>
+
+#include "explorer/exp2_tab.h"
+#include "foundation/app_conf.h"
+#include "foundation/app_state.h"
+#include "foundation/explore2_result.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "foundation/text_util.h"
+#include "shell/deleted_tab.h"
+#include "shell/tab.h"
+#include "shell/tab_manager.h"
+#include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/cloud_def/local_test_cloud_node.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+using tavrix_test::temp_dir;
+using tavrix_test::wait_until;
+
+// The tab registry on a main-window-like window offscreen, with fake tabs standing in for the tab kinds.
+
+namespace {
+
+class TestMainWindow : public QMainWindow {
+ public:
+  TestMainWindow() {
+    menubar = new QMenuBar(this);
+    setMenuBar(menubar);
+    toolbar = new QToolBar(this);
+    addToolBar(toolbar);
+    statusbar = new QStatusBar(this);
+    setStatusBar(statusbar);
+    tab_holder = new QTabWidget(this);
+    setCentralWidget(tab_holder);
+    auto* placeholder = new QAction("placeholder", this);
+    placeholder->setObjectName("action_placeholder_for_tabs");
+    placeholder->setVisible(false);
+    toolbar->addAction(placeholder);
+    auto* menu_placeholder = new QMenu(menubar);
+    menu_placeholder->setObjectName("menu_placeholder_for_tabs");
+    menubar->addAction(menu_placeholder->menuAction());
+    AppState& s = session_state_glbl();
+    s.mainwnd = this;
+    s.toolbar = toolbar;
+    s.menubar = menubar;
+    s.statusbar = statusbar;
+    s.tab_holder = tab_holder;
+  }
+  QMenuBar* menubar;
+  QToolBar* toolbar;
+  QStatusBar* statusbar;
+  QTabWidget* tab_holder;
+};
+
+// A tab that records what the registry calls on it.
+class FakeTab : public Tab {
+ public:
+  FakeTab(int tab_id, const QString& tab_name, QStringList* log) : Tab(tab_id, tab_name), _log(log) {}
+
+  bool open(const std::optional<QVariantMap>&) override { return true; }
+  bool has_changes() override { return changed; }
+  void save(SaveMode save_mode) override { saved << save_mode; }
+  void remove_actions() override {
+    if (fail_remove) throw std::runtime_error("remove failed");
+    _record("remove");
+    Tab::remove_actions();
+  }
+  void insert_actions() override {
+    _record("insert");
+    Tab::insert_actions();
+  }
+  void on_reset_toolbar_actions() override {
+    _record("reset");
+    Tab::on_reset_toolbar_actions();
+  }
+  void lost_focus() override { _record("lost"); }
+  void gained_focus() override { _record("gained"); }
+  QStringList get_mainwnd_actions_to_hide() override { return {tab_name()}; }
+
+  QAction* toolbar_action() const {
+    const auto a = _find_action("run");
+    return a ? a->toolbar_action.data() : nullptr;
+  }
+
+  bool changed = false;
+  bool fail_remove = false;
+  QList<SaveMode> saved;
+
+ protected:
+  void _create_widgets() override {}
+  void _create_actions() override {
+    create_action("run", {.text = "Run", .on_action = [] {}, .location = "toolbar"});
+  }
+
+ private:
+  void _record(const QString& what) {
+    if (_log) *_log << tab_name() + ":" + what;
+  }
+  QStringList* _log;
+};
+
+// The parts of a worksheet the registry relies on: a kind, a load that ends later, a frame it was given.
+class FakeSheet : public FakeTab {
+ public:
+  FakeSheet(int tab_id, const QString& tab_name, std::shared_ptr<tavrixcore::ConnConf> conn)
+      : FakeTab(tab_id, tab_name, nullptr), conn_conf(std::move(conn)) {}
+  bool open(const std::optional<QVariantMap>& open_dict) override {
+    set_state(TabState::PROCESSING);
+    last_open_dict = open_dict;
+    return true;
+  }
+  std::shared_ptr<tavrixcore::ConnConf> conn_conf;
+  std::optional<QVariantMap> last_open_dict;
+  QStringList activity;
+};
+
+class FakeCodeTab : public FakeTab {
+ public:
+  using FakeTab::FakeTab;
+  bool is_sql = false;
+};
+
+struct Box {
+  QString text;
+  QString title;
+  QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+};
+
+}  // namespace
+
+class TestTabManager : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestMainWindow> _win;
+  std::unique_ptr<TabManager> _mgr;
+  QList<Box> _boxes;
+  QMessageBox::StandardButton _answer = QMessageBox::No;
+  std::function<void(bool, QString)> _apply_done;
+
+  TabManager::TabKinds _kinds() {
+    TabManager::TabKinds k;
+    k.create_datasheet_tab = [](int id, const QString& name, TabManager::ConnConfPtr conn, auto, auto, auto) {
+      return std::unique_ptr<Tab>(Tab::create<FakeSheet>(id, name, std::move(conn)));
+    };
+    k.is_datasheet_tab = [](const Tab* t) { return dynamic_cast<const FakeSheet*>(t) != nullptr; };
+    k.add_sys_log_success = [](Tab* t, const QString& line) { static_cast<FakeSheet*>(t)->activity << line; };
+    k.is_code_tab = [](const Tab* t) { return dynamic_cast<const FakeCodeTab*>(t) != nullptr; };
+    k.code_tab_is_sql = [](const Tab* t) { return static_cast<const FakeCodeTab*>(t)->is_sql; };
+    k.apply_custom_code = [this](Tab*, const QString&, bool, const QString&, bool,
+                                 std::function<void(bool, QString)> d) { _apply_done = std::move(d); };
+    return k;
+  }
+
+  template <class T = FakeTab>
+  T* _add(const QString& name, QStringList* log = nullptr) {
+    ++_mgr->last_tab_id;
+    return static_cast<T*>(_mgr->add_tab(Tab::create<T>(_mgr->last_tab_id, name, log)));
+  }
+
+  FakeSheet* _add_sheet(const QString& name) {
+    auto tab = _mgr->create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(), name);
+    tab->open();
+    return static_cast<FakeSheet*>(_mgr->add_tab(std::move(tab)));
+  }
+
+  void _on_ok_with(const std::shared_ptr<tavrixcore::ConnConf>& conn, const QString& expected_name) {
+    _mgr->_on_explore_2_ok(Explore2Result(conn, nullptr));
+    auto* sheet = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->conn_conf, conn);
+    QCOMPARE(sheet->tab_name(), expected_name);
+  }
+
+  QStringList _names() const {
+    QStringList out;
+    for (Tab* t : _mgr->tab_list) out << t->tab_name();
+    return out;
+  }
+
+ private slots:
+  void init() {
+    _win = std::make_unique<TestMainWindow>();
+    _mgr = std::make_unique<TabManager>(_kinds());
+    _boxes.clear();
+    _answer = QMessageBox::No;
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      _boxes << Box{box.text(), box.windowTitle(),
+                    box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton};
+      if (QAbstractButton* button = box.button(_answer)) button->click();
+      return static_cast<int>(_answer);
+    });
+    app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(true);
+  }
+
+  void cleanup() {
+    MsgBox::set_exec_hook({});
+    _mgr.reset();
+    _win.reset();
+  }
+
+  // Names.
+
+  void increment_tab_name_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "Sheet"
+                           << "Sheet 2";
+    QTest::newRow("numbered") << "Sheet 2"
+                              << "Sheet 3";
+    QTest::newRow("carry") << "Sheet 9"
+                           << "Sheet 10";
+    QTest::newRow("leading zeros") << "Sheet 007"
+                                   << "Sheet 8";
+    QTest::newRow("year") << "sales 2023"
+                          << "sales 2024";
+    QTest::newRow("no blank") << "Q4-2023"
+                              << "Q4-2023 2";
+    QTest::newRow("not digits") << "Sheet x"
+                                << "Sheet x 2";
+    QTest::newRow("leading blank") << " 5"
+                                   << " 6";
+    QTest::newRow("trailing blank") << "Sheet "
+                                    << "Sheet  2";
+    QTest::newRow("huge number") << "s 99999999999999999999"
+                                 << "s 100000000000000000000";
+  }
+  void increment_tab_name() {
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(TabManager::_increment_tab_name(name), expected);
+  }
+
+  void session_unique_names_data() {
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty, nothing taken") << QStringList{} << ""
+                                          << "Sheet";
+    QTest::newRow("empty, Sheet taken") << QStringList{"Sheet"} << ""
+                                        << "Sheet 2";
+    QTest::newRow("two taken") << QStringList{"Sheet", "Sheet 2"} << "Sheet"
+                               << "Sheet 3";
+    QTest::newRow("numbered taken") << QStringList{"Sheet 2"} << "Sheet 2"
+                                    << "Sheet 3";
+    QTest::newRow("zeros taken") << QStringList{"Sheet 007"} << "Sheet 007"
+                                 << "Sheet 8";
+    QTest::newRow("case differs") << QStringList{"sheet"} << "Sheet"
+                                  << "Sheet";
+    QTest::newRow("cleaned") << QStringList{} << "a/b"
+                             << "a_b";
+    QTest::newRow("long name") << QStringList{"abcdefghij..opqrst12"} << "abcdefghij..opqrst12"
+                               << "abcdefghij..opqrst12 2";
+  }
+  void session_unique_names() {
+    QFETCH(QStringList, taken);
+    QFETCH(QString, proposed);
+    QFETCH(QString, expected);
+    for (const QString& name : taken) _add(name);
+    QCOMPARE(_mgr->_get_session_unique_tab_name(proposed), expected);
+  }
+
+  void names_from_file_paths_data() {
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("windows") << QStringList{} << R"(C:\data\Sales Report.xlsx)"
+                             << "Sales Report";
+    QTest::newRow("posix, two dots") << QStringList{} << "/home/ana/q1.sales.csv"
+                                     << "q1.sales";
+    QTest::newRow("mixed separators") << QStringList{} << R"(C:\data/sub\orders.csv)"
+                                      << "orders";
+    QTest::newRow("drive only") << QStringList{} << "C:orders.csv"
+                                << "orders";
+    QTest::newRow("double extension") << QStringList{} << "archive.tar.gz"
+                                      << "archive.tar";
+    QTest::newRow("dot file") << QStringList{} << "/x/.env"
+                              << ".env";
+    QTest::newRow("cleaned") << QStringList{} << R"(C:\data\report(final).csv)"
+                             << "report_final_";
+    QTest::newRow("shortened") << QStringList{} << "a_very_long_file_name_2023.csv"
+                               << "a_very_lon..ame_2023";
+    QTest::newRow("trailing separator") << QStringList{} << R"(D:\exports\)"
+                                        << "Sheet";
+    QTest::newRow("trailing separator, Sheet taken") << QStringList{"Sheet"} << "/tmp/"
+                                                     << "Sheet 2";
+    QTest::newRow("duplicate") << QStringList{"orders"} << "/a/orders.csv"
+                               << "orders 2";
+    QTest::newRow("duplicates") << QStringList{"orders", "orders 2"} << R"(\\srv\share\orders.csv)"
+                                << "orders 3";
+  }
+  void names_from_file_paths() {
+    QFETCH(QStringList, taken);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    for (const QString& name : taken) _add(name);
+    QCOMPARE(_mgr->generate_tab_name_from_file_path(path), expected);
+  }
+
+  void no_path_gives_lower_case_sheet() {
+    _add("sheet");
+    QCOMPARE(_mgr->generate_tab_name_from_file_path(std::nullopt), QString("sheet"));
+  }
+
+  void name_try_limit() {
+    // "S" and 10,000 increments taken: the 10,001st candidate is refused; one fewer still succeeds.
+    std::vector<std::unique_ptr<DeletedTab>> holders;
+    auto take = [&](const QString& name) {
+      holders.push_back(Tab::create<DeletedTab>(1000 + static_cast<int>(holders.size()), name));
+      _mgr->tab_list << holders.back().get();
+    };
+    take("S");
+    for (int i = 2; i <= 10000; ++i) take(QString("S %1").arg(i));
+    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("S")), QString("S 10001"));
+    take("S 10001");
+    QVERIFY_THROWS_EXCEPTION(TabNameError, _mgr->_get_session_unique_tab_name(QString("S")));
+    _mgr->tab_list.clear();
+  }
+
+  void added_tabs_get_unique_names_and_rename() {
+    FakeTab* a = _add("Sheet");
+    FakeTab* b = _add("Sheet");
+    QCOMPARE(b->tab_name(), QString("Sheet 2"));
+    QCOMPARE(_win->tab_holder->tabText(1), QString("Sheet 2"));
+    // Renaming to its own name gives the next increment; the title follows.
+    session_state_glbl().signal_hub->on_rename_tab(a->tab_id, "Sheet");
+    QCOMPARE(a->tab_name(), QString("Sheet 3"));
+    QCOMPARE(_win->tab_holder->tabText(0), QString("Sheet 3"));
+    // A deleted tab's name is free again; its placeholder's name is taken.
+    _mgr->delete_tab(b);
+    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("Sheet 2")), QString("Sheet 2"));
+    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("Sheet 2_deleted")), QString("Sheet 2_deleted 2"));
+    // An unknown id renames nothing and shows nothing.
+    session_state_glbl().signal_hub->on_rename_tab(999, "X");
+    QCOMPARE(_names(), (QStringList{"Sheet 3", "Sheet 2_deleted"}));
+    QVERIFY(_boxes.isEmpty());
+  }
+
+  // Registry and switching.
+
+  void fresh_registry_lookups() {
+    QCOMPARE(_mgr->get_current_tab_id(), -1);
+    QVERIFY(!_mgr->get_current_tab());
+    QVERIFY(!_mgr->get_current_datasheet_tab());
+    QVERIFY(_mgr->get_active_wsm_list().isEmpty());
+    QCOMPARE(_mgr->get_tab_id(3), -1);
+    FakeTab* a = _add("A");
+    QCOMPARE(a->tab_id, 2);
+    QCOMPARE(_mgr->get_tab_id(0), 2);
+    QCOMPARE(_mgr->get_current_tab(), a);
+  }
+
+  void switching_swaps_actions_between_two_tabs() {
+    QStringList log;
+    QStringList hidden;
+    const auto connection = session_state_glbl().signal_hub->connect_to_on_mainwnd_toggle_actions(
+        [&](const QStringList& names) { hidden = names; });
+    const auto disconnect_at_end = qScopeGuard([&] { QObject::disconnect(connection); });
+    FakeTab* a = _add("A", &log);
+    QCOMPARE(_mgr->active_tab_id, a->tab_id);
+    QCOMPARE(_mgr->previous_tab_id, -1);
+    FakeTab* b = _add("B", &log);
+    QVERIFY(_win->toolbar->actions().contains(b->toolbar_action()));
+    QVERIFY(!_win->toolbar->actions().contains(a->toolbar_action()));
+    QCOMPARE(hidden, QStringList{"B"});
+
+    log.clear();
+    _win->tab_holder->setCurrentIndex(0);
+    QCOMPARE(log, (QStringList{"A:remove", "B:remove", "B:lost", "A:insert", "A:reset", "A:gained"}));
+    QCOMPARE(_mgr->previous_tab_id, b->tab_id);
+    QCOMPARE(_mgr->active_tab_id, a->tab_id);
+    QVERIFY(_win->toolbar->actions().contains(a->toolbar_action()));
+    QVERIFY(!_win->toolbar->actions().contains(b->toolbar_action()));
+    QCOMPARE(a->has_focus(), std::optional<bool>(true));
+    QCOMPARE(b->has_focus(), std::optional<bool>(false));
+    QCOMPARE(hidden, QStringList{"A"});
+  }
+
+  void failing_tab_change_is_reported_once() {
+    QStringList log;
+    FakeTab* a = _add("A", &log);
+    _add("B", &log);
+    a->fail_remove = true;
+    log.clear();
+    _win->tab_holder->setCurrentIndex(0);
+    QCOMPARE(_boxes.size(), 1);
+    a->fail_remove = false;
+    QVERIFY(_boxes[0].text.endsWith("Could not handle tab change"));
+    QVERIFY(!log.contains("A:gained"));
+  }
+
+  // Closing.
+
+  void close_worksheet_confirmation_data() {
+    QTest::addColumn<bool>("setting_on");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("ask");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("unsaved, No keeps") << true << true << true << int(QMessageBox::No) << true << false;
+    QTest::newRow("unsaved, Escape keeps") << true << true << true << int(QMessageBox::NoButton) << true << false;
+    QTest::newRow("unsaved, Yes closes") << true << true << true << int(QMessageBox::Yes) << true << true;
+    QTest::newRow("setting off") << false << true << true << int(QMessageBox::No) << false << true;
+    QTest::newRow("saved") << true << false << true << int(QMessageBox::No) << false << true;
+    QTest::newRow("no confirmation asked for") << true << true << false << int(QMessageBox::No) << false << true;
+  }
+  void close_worksheet_confirmation() {
+    QFETCH(bool, setting_on);
+    QFETCH(bool, changed);
+    QFETCH(bool, ask);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(setting_on);
+    _add("Other");
+    FakeSheet* sheet = _add_sheet("Data");
+    sheet->changed = changed;
+    _answer = static_cast<QMessageBox::StandardButton>(answer);
+    const int id = sheet->tab_id;
+    _mgr->close_tab(nullptr, -1, -1, ask);
+    QCOMPARE(_boxes.size(), asked ? 1 : 0);
+    if (asked) {
+      QCOMPARE(_boxes[0].title, QString("Not Saved"));
+      QCOMPARE(_boxes[0].text, QString("Worksheet is not saved.\n\nDo you still want to close it?"));
+      QCOMPARE(_boxes[0].default_button, QMessageBox::No);
+    }
+    Tab* entry = _mgr->get_tab(id);
+    QCOMPARE(entry->state() == TabState::DELETED, closed);
+    QCOMPARE(_win->tab_holder->count(), closed ? 1 : 2);
+    if (closed) {
+      QCOMPARE(_mgr->tab_list.indexOf(entry), 1);
+      QCOMPARE(entry->tab_name(), QString("Data_deleted"));
+      QVERIFY(dynamic_cast<DeletedTab*>(entry));
+    }
+  }
+
+  void close_code_tab_asks_with_yes_preselected_data() {
+    QTest::addColumn<bool>("is_sql");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("sql") << true << "SQL";
+    QTest::newRow("python") << false << "code";
+  }
+  void close_code_tab_asks_with_yes_preselected() {
+    QFETCH(bool, is_sql);
+    QFETCH(QString, word);
+    auto* code = _add<FakeCodeTab>("Data code");
+    code->is_sql = is_sql;
+    code->changed = true;
+    _answer = QMessageBox::Yes;
+    _mgr->close_current_tab();
+    QCOMPARE(_boxes.size(), 1);
+    QCOMPARE(_boxes[0].title, QString("Code not Applied"));
+    QCOMPARE(_boxes[0].text, "Your " + word + " is not applied to the worksheet.\nAre you sure you want to close it?");
+    QCOMPARE(_boxes[0].default_button, QMessageBox::Yes);
+    QVERIFY(_mgr->tab_list[0]->state() == TabState::DELETED);
+    QVERIFY(_win->toolbar->isVisible() || !_win->isVisible());
+  }
+
+  void close_request_naming_no_tab_closes_nothing() {
+    FakeTab* a = _add("A");
+    FakeTab* b = _add("B");
+    _mgr->close_tab(nullptr, -1, 7);  // index past the last page
+    _mgr->close_tab(nullptr, 42);     // unknown id
+    QCOMPARE(_win->tab_holder->count(), 2);
+    // An index takes precedence over an id.
+    _mgr->close_tab(nullptr, b->tab_id, 0);
+    QCOMPARE(a->state(), TabState::DELETED);
+    QCOMPARE(_win->tab_holder->count(), 1);
+    // Without index or id the current tab closes; with none left nothing happens.
+    _mgr->close_current_tab();
+    QCOMPARE(_win->tab_holder->count(), 0);
+    _mgr->close_current_tab();
+    QCOMPARE(_mgr->tab_list.size(), 2);
+    QVERIFY(!session_state_glbl().shift_pressed && !session_state_glbl().ctl_pressed);
+  }
+
+  void closing_the_app_asks_once() {
+    _add_sheet("S1")->changed = true;
+    _add_sheet("S2")->changed = true;
+    _answer = QMessageBox::No;
+    QVERIFY(!_mgr->can_safely_close_tabs());
+    QCOMPARE(_boxes.size(), 1);
+    QCOMPARE(_boxes[0].text, QString("You have unsaved work.\n\nDo you still want to close the app?"));
+    _answer = QMessageBox::Yes;
+    QVERIFY(_mgr->can_safely_close_tabs());
+    app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(false);
+    _answer = QMessageBox::No;
+    QVERIFY(_mgr->can_safely_close_tabs());
+    QCOMPARE(_boxes.size(), 2);
+  }
+
+  void tab_limit_counts_open_tabs_only() {
+    for (int i = 0; i < 99; ++i) _add_sheet("S");
+    QVERIFY(_mgr->create_datasheet_tab(nullptr, "S"));
+    _add_sheet("S");
+    QCOMPARE(_mgr->open_tab_count(), 100);
+    const int id_before = _mgr->last_tab_id;
+    QVERIFY(!_mgr->create_datasheet_tab(nullptr, "S"));
+    QCOMPARE(_mgr->last_tab_id, id_before + 1);
+    QCOMPARE(_boxes.size(), 1);
+    QVERIFY(_boxes[0].text.endsWith("You can have a maximum of 100 number of worksheets."));
+    // Closed tabs no longer count, although their placeholders stay listed.
+    _mgr->close_current_tab();
+    QCOMPARE(_mgr->tab_list.size(), 100);
+    QVERIFY(_mgr->create_datasheet_tab(nullptr, "S"));
+  }
+
+  // Worksheets.
+
+  void file_deleted_after_open_only_once_loaded() {
+    const QString dir = temp_dir("tab_manager_delete_after_open");
+    const QString path = dir + "/orders.csv";
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("a,b\n1,2\n");
+    }
+    session_state_glbl().signal_hub->on_open_datasheet_tab(path, QString(), true);
+    auto* sheet = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->tab_name(), QString("orders"));
+    QCOMPARE(std::static_pointer_cast<tavrixcore::LocalFileConnConf>(sheet->conn_conf)->file_path, path);
+    QTest::qWait(250);
+    QVERIFY2(QFile::exists(path), "removed while the worksheet was still loading");
+    sheet->set_state(TabState::READY);
+    QVERIFY(wait_until([&] { return !QFile::exists(path); }));
+    QCOMPARE(_mgr->pending_file_removal_count(), 0);
+  }
+
+  void refused_open_keeps_the_file() {
+    const QString path = temp_dir("tab_manager_refused") + "/keep.csv";
+    {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("a\n1\n");
+    }
+    for (int i = 0; i < 100; ++i) _add_sheet("S");
+    _mgr->_on_open_datasheet_tab(path, QString(), true);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(_mgr->pending_file_removal_count(), 0);
+  }
+
+  void applying_code_keeps_code_tab_until_step_succeeded() {
+    FakeSheet* sheet = _add_sheet("Data");
+    auto* code = _add<FakeCodeTab>("Data code");
+    code->changed = true;
+    session_state_glbl().signal_hub->on_apply_code(sheet->tab_id, code->tab_id, "df = df", false, "df", false);
+    QVERIFY(_apply_done);
+    QCOMPARE(code->state(), TabState::READY);
+    // The step failed: the code stays, its tab current, the error shown.
+    _apply_done(false, "Cloud Worker only step");
+    QCOMPARE(_mgr->get_tab(code->tab_id), code);
+    QCOMPARE(_mgr->get_current_tab(), code);
+    QCOMPARE(_boxes.size(), 1);
+    // The step ran: the worksheet shows, the code tab is replaced by its placeholder without a question.
+    session_state_glbl().signal_hub->on_apply_code(sheet->tab_id, code->tab_id, "df = df", false, "df", false);
+    _apply_done(true, QString());
+    QCOMPARE(_mgr->get_current_tab(), sheet);
+    QCOMPARE(_mgr->get_tab(code->tab_id)->tab_name(), QString("Data code_deleted"));
+    QCOMPARE(_boxes.size(), 1);
+  }
+
+  void worker_capacity_checks_data() {
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<int>("free_workers");
+    QTest::addColumn<int>("disk_free_pct");
+    QTest::addColumn<int>("mem_free_pct");
+    QTest::addColumn<bool>("created");
+    QTest::addColumn<QStringList>("boxes");
+    const QString disk =
+        "Your Cloud Worker : w1 is running low on disk space. \nPlease free up some space to use the "
+        "Cloud Worker as expected.";
+    const QString mem =
+        "Your Cloud Worker : w1 is running low on memory (% 10.0). \nPlease consider launching a new "
+        "Cloud Worker with more memory capacity";
+    QTest::newRow("plenty") << false << 1 << 50 << 50 << true << QStringList{};
+    QTest::newRow("no free process") << false << 0 << 50 << 50 << false
+                                     << QStringList{
+                                            "You have used all the processes available on the Cloud Worker."
+                                            "\n\nPlease try opening with another Cloud Worker, or free "
+                                            "resources on the existing one."};
+    QTest::newRow("disk at the level") << false << 2 << 10 << 50 << true << QStringList{disk};
+    QTest::newRow("both low, disk first") << false << 2 << 5 << 10 << true << QStringList{disk, mem};
+    QTest::newRow("local container, disk not checked") << true << 2 << 5 << 10 << true << QStringList{mem};
+  }
+  void worker_capacity_checks() {
+    QFETCH(bool, local);
+    QFETCH(int, free_workers);
+    QFETCH(int, disk_free_pct);
+    QFETCH(int, mem_free_pct);
+    QFETCH(bool, created);
+    QFETCH(QStringList, boxes);
+    tavrixcore::CloudNodeData data{.instance_id = "i-1", .name = "w1"};
+    data.disk_total = 100;
+    data.disk_free = disk_free_pct;
+    data.max_workers = 4;
+    data.system_stat = tavrixcore::NodeSystemStat{
+        .free_mem_bytes = mem_free_pct, .total_mem_bytes = 100, .workers_count = 4 - free_workers};
+    std::shared_ptr<tavrixcore::CloudNode> current =
+        local ? std::make_shared<tavrixcore::LocalTestCloudNode>(data) : std::make_shared<tavrixcore::CloudNode>(data);
+    QString looked_up;
+    _mgr->tab_kinds.find_node_by_instance_id = [&](const QString& id, const auto&) {
+      looked_up = id;
+      return current;
+    };
+    // The request carries an older copy of the worker; the manager's record decides.
+    auto requested = std::make_shared<tavrixcore::CloudNode>(tavrixcore::CloudNodeData{.instance_id = "i-1"});
+    const bool made =
+        _mgr->create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(), "S", requested) != nullptr;
+    QCOMPARE(looked_up, QString("i-1"));
+    QCOMPARE(made, created);
+    QStringList texts;
+    for (const Box& b : _boxes) texts << b.text;
+    QCOMPARE(texts, boxes);
+  }
+
+  void worksheet_lookups_skip_other_kinds_and_closed_tabs() {
+    QHash<const Tab*, TabManager::WsmPtr> wsms;
+    _mgr->tab_kinds.wsm_of = [&](Tab* t) { return wsms.value(t); };
+    QList<const Tab*> deleted_columns;
+    _mgr->tab_kinds.on_delete_column = [&](Tab* t) { deleted_columns << t; };
+    FakeSheet* first = _add_sheet("A");
+    FakeSheet* second = _add_sheet("B");
+    wsms[first] = tavrixcore::WorksheetManager::create();
+    wsms[second] = tavrixcore::WorksheetManager::create();
+    FakeTab* chart = _add("A graph");
+    QCOMPARE(_mgr->get_active_wsm_list(), (QList<TabManager::WsmPtr>{wsms[first], wsms[second]}));
+    // Delete key: nothing on a chart, the selected columns on a worksheet.
+    _mgr->on_delete_key_pressed();
+    QVERIFY(deleted_columns.isEmpty());
+    _mgr->_display_tab(second);
+    _mgr->on_delete_key_pressed();
+    QCOMPARE(deleted_columns, QList<const Tab*>{second});
+    _mgr->close_current_tab();
+    QCOMPARE(_mgr->get_active_wsm_list(), QList<TabManager::WsmPtr>{wsms[first]});
+    QVERIFY(!_mgr->get_current_datasheet_tab() || _mgr->get_current_datasheet_tab() != second);
+    Q_UNUSED(chart);
+  }
+
+  // Worksheet replacement.
+
+  void replacement_takes_old_place_and_name_data() {
+    QTest::addColumn<bool>("replicate");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QStringList>("titles_while_loading");
+    QTest::addColumn<QStringList>("titles_after");
+    QTest::newRow("replace") << false << true << QStringList{"Other", "Sales 2", "Sales"}
+                             << QStringList{"Other", "Sales"};
+    QTest::newRow("replicate") << true << true << QStringList{"Other", "Sales", "Sales 2"}
+                               << QStringList{"Other", "Sales", "Sales 2"};
+    QTest::newRow("failed load") << false << false << QStringList{"Other", "Sales 2", "Sales"}
+                                 << QStringList{"Other", "Sales"};
+  }
+  void replacement_takes_old_place_and_name() {
+    QFETCH(bool, replicate);
+    QFETCH(bool, success);
+    QFETCH(QStringList, titles_while_loading);
+    QFETCH(QStringList, titles_after);
+    auto titles = [&] {
+      QStringList out;
+      for (int i = 0; i < _win->tab_holder->count(); ++i) out << _win->tab_holder->tabText(i);
+      return out;
+    };
+    _add("Other");
+    FakeSheet* sales = _add_sheet("Sales");
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    hub.on_replace_datasheet_tab(sales->tab_id, nullptr, std::make_shared<tavrixcore::InMemoryConnConf>(), nullptr,
+                                 nullptr, QList<tavrixcore::Step>{}, replicate);
+    auto* fresh = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
+    QVERIFY(fresh && fresh != sales);
+    QCOMPARE(titles(), titles_while_loading);
+    QCOMPARE(fresh->last_open_dict->keys(), (QStringList{"replacing_current_tab_id", "replicate"}));
+    QCOMPARE(fresh->last_open_dict->value("replacing_current_tab_id").toInt(), sales->tab_id);
+    hub.on_replace_datasheet_tab_finished(sales->tab_id, fresh->tab_id, success, replicate);
+    QCOMPARE(titles(), titles_after);
+    QCOMPARE(sales->state() == TabState::DELETED, success && !replicate);
+    QCOMPARE(fresh->state() == TabState::DELETED, !success);
+    if (success && !replicate) QCOMPARE(fresh->tab_name(), QString("Sales"));
+    // A report naming a tab that is not listed changes nothing.
+    hub.on_replace_datasheet_tab_finished(sales->tab_id, 999, true, false);
+    QCOMPARE(titles(), titles_after);
+  }
+
+  void explorer_result_named_after_file_or_source() {
+    _on_ok_with(std::make_shared<tavrixcore::LocalFileConnConf>(R"(C:\data\orders.csv)"), "orders");
+    auto conn = std::make_shared<tavrixcore::InMemoryConnConf>();
+    _on_ok_with(conn, TextUtil::clean_tab_name(conn->friendly_desc()));
+  }
+
+  // Singleton tabs.
+
+  void explore_tab_is_hidden_on_close_and_shown_again_behind_open_tabs() {
+    _mgr->on_explore2();
+    Tab* explore = _mgr->get_current_tab();
+    QVERIFY(dynamic_cast<Exp2Tab*>(explore));
+    QCOMPARE(explore->tab_id, 0);
+    QCOMPARE(_mgr->last_tab_id, 2);
+    FakeSheet* first = _add_sheet("Data");
+    QCOMPARE(first->tab_id, 3);
+    _add_sheet("Data");
+    _mgr->close_tab(explore);
+    QCOMPARE(explore->state(), TabState::READY);
+    QVERIFY(explore->is_hidden_tab);
+    QCOMPARE(_mgr->tab_list.first(), explore);
+    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("Explore")), QString("Explore 2"));
+    _add_sheet("Data");
+    const int ids = _mgr->last_tab_id;
+    _mgr->on_explore2();
+    QCOMPARE(_mgr->last_tab_id, ids);
+    QCOMPARE(_win->tab_holder->indexOf(explore->tab_widget), 3);
+    QCOMPARE(_mgr->get_current_tab(), explore);
+    QCOMPARE(_mgr->tab_list.size(), 4);
+  }
+
+  void explore_paste_ignores_clipboard_text() {
+    _mgr->on_explore2();
+    QGuiApplication::clipboard()->setText("a\tb\n1\t2\n");
+    _mgr->on_paste();
+    QCOMPARE(_mgr->tab_list.size(), 1);
+    QCOMPARE(_boxes.size(), 1);
+    QCOMPARE(_boxes[0].text, Exp2Tab::PASTE_NOT_AVAILABLE);
+  }
+
+  void requests_for_tabs_not_in_this_build_say_so() {
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    hub.on_open_help(false);
+    hub.on_open_web_page("Page", "https://example.org");
+    FakeSheet* sheet = _add_sheet("Data");
+    hub.on_create_script_tab(sheet, "sql", QString());
+    QCOMPARE(_boxes.size(), 3);
+    for (const Box& box : _boxes)
+      QVERIFY2(box.text.endsWith("is not available in this build yet."), qPrintable(box.text));
+    QCOMPARE(_mgr->tab_list.size(), 1);
+  }
+
+  void code_tab_names_data() {
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sql") << QStringList{} << "sql"
+                         << "Sales sql";
+    QTest::newRow("python") << QStringList{} << "python"
+                            << "Sales code";
+    QTest::newRow("gpt") << QStringList{} << "gpt"
+                         << "Sales gpt";
+    QTest::newRow("taken") << QStringList{"Sales code"} << "python"
+                           << "Sales code 2";
+    QTest::newRow("unknown mode") << QStringList{} << "Python"
+                                  << "";
+  }
+  void code_tab_names() {
+    QFETCH(QStringList, taken);
+    QFETCH(QString, mode);
+    QFETCH(QString, expected);
+    for (const QString& name : taken) _add(name);
+    if (expected.isEmpty()) {
+      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError, _mgr->_generate_script_tab_name("Sales", mode));
+      return;
+    }
+    QCOMPARE(_mgr->_generate_script_tab_name("Sales", mode), expected);
+  }
+
+  // File commands and clipboard.
+
+  void save_goes_to_current_tab() {
+    FakeTab* a = _add("A");
+    _mgr->on_save(SaveMode::SAVE_AS);
+    QCOMPARE(a->saved, QList<SaveMode>{SaveMode::SAVE_AS});
+  }
+
+  void clipboard_round_trip_data() {
+    QTest::addColumn<QString>("line_end");
+    QTest::newRow("lf") << "\n";
+    QTest::newRow("crlf") << "\r\n";
+  }
+  void clipboard_round_trip() {
+    QFETCH(QString, line_end);
+    // What a worksheet's Copy writes: tab-separated, quoted where a cell holds a quote, a tab or a line break.
+    const auto source = tavrixcore::DataFrame::read_csv_text(
+        "name,note,n\n"
+        "\"say \"\"hi\"\"\",\"a\tb\",1\n"
+        "\"two\nlines\",plain,2\n"
+        "x,\"\"\"\",3\n");
+    QCOMPARE(source->row_count(), 3);
+    const QString copied = source->to_csv({.sep = QLatin1Char('\t'), .line_terminator = line_end});
+    QGuiApplication::clipboard()->setText(copied);
+    _add("Other");
+    _mgr->on_paste();
+    auto* sheet = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->tab_name(), QString("Sheet"));
+    QCOMPARE(sheet->activity, QStringList{"Pasted from clipboard"});
+    const auto df = std::static_pointer_cast<tavrixcore::InMemoryConnConf>(sheet->conn_conf)->df();
+    QCOMPARE(df->columns(), source->columns());
+    QCOMPARE(df->row_count(), source->row_count());
+    for (qint64 r = 0; r < df->row_count(); ++r)
+      for (int c = 0; c < df->column_count(); ++c) QCOMPARE(df->value_text(r, c), source->value_text(r, c));
+  }
+
+  void paste_drops_empty_columns_and_rows() {
+    const auto df = TabManager::_create_df_from_text("a\tb\tc\n1\t\t\n\t\t\n\t\tz\n");
+    QVERIFY(df);
+    QCOMPARE(df->columns(), (QStringList{"a", "c"}));
+    QCOMPARE(df->row_count(), 2);
+    const auto single = TabManager::_create_df_from_text("only\nv1\nv2\n");
+    QVERIFY(single);
+    QCOMPARE(single->columns(), QStringList{"only"});
+  }
+
+  void nothing_to_paste_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("header only") << "a\tb\n";
+  }
+  void nothing_to_paste() {
+    QFETCH(QString, text);
+    QGuiApplication::clipboard()->setText(text);
+    _mgr->on_paste();
+    QCOMPARE(_mgr->tab_list.size(), 0);
+    QCOMPARE(_boxes.size(), 1);
+    QCOMPARE(_boxes[0].text, QString("Nothing to paste"));
+  }
+};
+
+QTEST_MAIN(TestTabManager)
+#include "tst_tab_manager.moc"

@@ -1,0 +1,215 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "models/tvxtm.h"
+#include "shell/tab_manager.h"
+#include "support/test_support.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_kinds.h"
+#include "worksheet_view/ws_tab_ui.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+// What the tab framework needs of the main window: its bars, its tab widget and the tab placeholders.
+class TestMainWindow : public QMainWindow {
+ public:
+  TestMainWindow() {
+    auto* menubar = new QMenuBar(this);
+    setMenuBar(menubar);
+    auto* toolbar = new QToolBar(this);
+    addToolBar(toolbar);
+    auto* statusbar = new QStatusBar(this);
+    setStatusBar(statusbar);
+    tab_holder = new QTabWidget(this);
+    setCentralWidget(tab_holder);
+    auto* placeholder = new QAction("placeholder", this);
+    placeholder->setObjectName("action_placeholder_for_tabs");
+    placeholder->setVisible(false);
+    toolbar->addAction(placeholder);
+    auto* menu_placeholder = new QMenu(menubar);
+    menu_placeholder->setObjectName("menu_placeholder_for_tabs");
+    menubar->addAction(menu_placeholder->menuAction());
+    menu_placeholder->menuAction()->setVisible(false);
+    AppState& s = session_state_glbl();
+    s.mainwnd = this;
+    s.toolbar = toolbar;
+    s.menubar = menubar;
+    s.statusbar = statusbar;
+    s.tab_holder = tab_holder;
+  }
+  QTabWidget* tab_holder;
+};
+
+Step sort_step(const QString& col, bool ascending = true) {
+  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
+                                         {StepParam::ASCENDING_LIST, QVariantList{ascending}}});
+}
+
+}  // namespace
+
+class TestWSTab : public QObject {
+  Q_OBJECT
+  std::unique_ptr<TestMainWindow> win_;
+  QString csv_;
+  QStringList boxes_;
+
+  std::unique_ptr<WSTab> opened(int id, const QString& name) {
+    auto tab = Tab::create<WSTab>(id, name, std::make_shared<LocalFileConnConf>(csv_));
+    win_->tab_holder->addTab(tab->tab_widget, name);
+    tab->open();
+    if (!tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000)) qFatal("no load");
+    return tab;
+  }
+
+  static QString cell(WSTab& tab, int row, int col) {
+    return tab.grid_model->data(tab.grid_model->index(row, col)).toString();
+  }
+
+ private slots:
+  void initTestCase() {
+    win_ = std::make_unique<TestMainWindow>();
+    BusyNotificationThread::set_wait_msec_for_tests(50);
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      boxes_ << box.text();
+      return int(QMessageBox::Ok);
+    });
+    csv_ = tavrix_test::temp_dir("wstab_gui") + "/people.csv";
+    QFile f(csv_);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("name,age\nbob,31\nann,25\ncid,40\n");
+  }
+  void init() { boxes_.clear(); }
+  void cleanupTestCase() {
+    // Jobs are children of the main window: let them end before it goes.
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          for (QThread* t : win_->findChildren<QThread*>())
+            if (t->isRunning()) return false;
+          return true;
+        },
+        30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void opening_fills_the_grid() {
+    auto tab = Tab::create<WSTab>(3, "people", std::make_shared<LocalFileConnConf>(csv_));
+    QCOMPARE(tab->state(), TabState::UNKNOWN);
+    QVERIFY(tab->ui->tab_is_busy_label->isHidden());
+    QVERIFY(tab->open());
+    QVERIFY(tab->state() != TabState::READY);
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    QVERIFY(tab->grid_model);
+    QCOMPARE(tab->ui->table_view->model(), tab->grid_model.data());
+    QCOMPARE(tab->grid_model->rowCount(), 3);
+    QCOMPARE(cell(*tab, 0, 0), QString("bob"));
+    QVERIFY(tab->ui->tab_is_busy_label->isHidden());
+    QVERIFY(tab->icon().has_value());
+    tab->delete_();
+  }
+
+  void a_step_updates_the_grid_and_marks_the_tab_changed() {
+    auto tab = opened(4, "sorted");
+    const int index = win_->tab_holder->indexOf(tab->tab_widget);
+    QCOMPARE(win_->tab_holder->tabText(index), QString("sorted"));
+    QVERIFY(tab->_run_step(sort_step("name")));
+    QCOMPARE(tab->state(), TabState::PROCESSING);
+    // A second command while the step runs is refused.
+    tab->on_undo();
+    QVERIFY(boxes_.contains("Worksheet is busy.."));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    QCOMPARE(cell(*tab, 0, 0), QString("ann"));
+    QCOMPARE(tab->grid_model->headerData(0, Qt::Horizontal).toString(), TVXTM::ARROW_ASCENDING + "name");
+    QCOMPARE(tab->grid_model->headerData(1, Qt::Horizontal).toString(), QString("age"));
+    QVERIFY(tab->has_changes());
+    QCOMPARE(win_->tab_holder->tabText(index), QString("sorted *"));
+    // Undo rebuilds the grid from the loaded data.
+    tab->on_undo();
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    QCOMPARE(cell(*tab, 0, 0), QString("bob"));
+    tab->on_redo();
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    QCOMPARE(cell(*tab, 0, 0), QString("ann"));
+    // Saving to a worksheet file clears the mark and asks for the file's name as the tab name.
+    int renamed_id = -1;
+    QString renamed;
+    auto c = session_state_glbl().signal_hub->connect_to_on_rename_tab([&](int id, QString name) {
+      renamed_id = id;
+      renamed = name;
+    });
+    const QString path = tavrix_test::temp_dir("wstab_save") + "/saved" + CoreDef::APP_FILE_TYPE;
+    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    QObject::disconnect(c);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!tab->has_changes());
+    QCOMPARE(win_->tab_holder->tabText(index), QString("sorted"));
+    QVERIFY(tavrix_test::wait_until([&] { return renamed_id == 4; }));
+    QCOMPARE(renamed, QString("saved"));
+    tab->set_state(TabState::DELETED);
+    tab->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
+  }
+
+  void replacement_tabs_report_their_load_once_data() {
+    QTest::addColumn<bool>("good_source");
+    QTest::newRow("loaded") << true;
+    QTest::newRow("failed") << false;
+  }
+  void replacement_tabs_report_their_load_once() {
+    QFETCH(bool, good_source);
+    QList<QVariantList> reports;
+    auto c = session_state_glbl().signal_hub->connect_to_on_replace_datasheet_tab_finished(
+        [&](int old_id, int new_id, bool success, bool replica) {
+          reports << QVariantList{old_id, new_id, success, replica};
+        });
+    const QString source = good_source ? csv_ : csv_ + ".missing.csv";
+    auto tab = Tab::create<WSTab>(9, "replacement", std::make_shared<LocalFileConnConf>(source));
+    tab->open(QVariantMap{{"replacing_current_tab_id", 2}, {"replicate", true}});
+    QVERIFY(tavrix_test::wait_until([&] { return !reports.isEmpty(); }, 30000));
+    QObject::disconnect(c);
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.first(), (QVariantList{2, 9, good_source, true}));
+    QVERIFY(!tab->replacing_current_tab_id);
+    QVERIFY(!tab->replicate);
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    tab->delete_();
+  }
+
+  void file_open_through_the_tab_manager_shows_the_grid() {
+    TabManager::TabKinds kinds;
+    install_ws_tab_kinds(kinds);
+    TabManager manager(kinds);
+    manager._on_open_datasheet_tab(csv_, {}, false);
+    auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
+    QVERIFY(tab);
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
+    QCOMPARE(tab->grid_model->rowCount(), 3);
+    QCOMPARE(manager.get_active_wsm_list().size(), 1);
+    QCOMPARE(manager.get_active_wsm_list().first(), tab->wsm());
+  }
+
+  void save_dialog_without_destination_is_refused() {
+    auto tab = opened(5, "nodest");
+    tab->_on_save_dialog_ok(nullptr, nullptr, true, true);
+    QVERIFY2(boxes_.join("|").contains("Please select destination to save"), qPrintable(boxes_.join("|")));
+    tab->delete_();
+  }
+};
+
+QTEST_MAIN(TestWSTab)
+#include "tst_ws_tab.moc"

@@ -1,0 +1,482 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include "support/test_support.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "worksheet/step_on_node_thread.h"
+#include "worksheet/step_thread.h"
+#include "worksheet/ws_tab_core.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+Step sort_step(const QString& col, bool ascending = true) {
+  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
+                                         {StepParam::ASCENDING_LIST, QVariantList{ascending}}});
+}
+
+Step filter_step(const QString& expr) {
+  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
+}
+
+QStringList column(const WorksheetManagerPtr& wsm, const QString& name) {
+  QStringList out;
+  const auto f = wsm->ws()->df();
+  const int c = f->column_index(name);
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->value_text(r, c);
+  return out;
+}
+
+QList<StepType> types(const QList<Step>& steps) {
+  QList<StepType> out;
+  for (const auto& s : steps) out << s.step_type;
+  return out;
+}
+
+}  // namespace
+
+class TestWSTabCore : public QObject {
+  Q_OBJECT
+  QObject owner_;
+  QString dir_;
+  QString csv_;
+
+  std::unique_ptr<WSTabCore> make(const QString& name, ConnConfPtr cc = {}) {
+    return std::make_unique<WSTabCore>(&owner_, name, cc ? cc : std::make_shared<LocalFileConnConf>(csv_), nullptr,
+                                       nullptr, SamplingSettings());
+  }
+
+  static bool wait_ready(WSTabCore& core) {
+    return tavrix_test::wait_until([&] { return core.ready(); }, 30000);
+  }
+
+  std::unique_ptr<WSTabCore> loaded(const QString& name) {
+    auto core = make(name);
+    core->load();
+    if (!wait_ready(*core)) qFatal("load did not end");
+    return core;
+  }
+
+ private slots:
+  void initTestCase() {
+    dir_ = tavrix_test::temp_dir("wstab");
+    csv_ = dir_ + "/people.csv";
+    QFile f(csv_);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("name,age\nbob,31\nann,25\ncid,40\n");
+  }
+
+  void construction_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("is_ws_file");
+    QTest::newRow("local csv") << "local"
+                               << "/d/a.csv" << false;
+    QTest::newRow("local worksheet file") << "local" << ("/d/a" + CoreDef::APP_FILE_TYPE) << true;
+    QTest::newRow("upper-case extension is not one") << "local" << ("/d/a" + CoreDef::APP_FILE_TYPE.toUpper()) << false;
+    QTest::newRow("in memory") << "memory"
+                               << "" << false;
+  }
+  void construction() {
+    QFETCH(QString, kind);
+    QFETCH(QString, path);
+    QFETCH(bool, is_ws_file);
+    ConnConfPtr cc = kind == "local" ? ConnConfPtr(std::make_shared<LocalFileConnConf>(path))
+                                     : ConnConfPtr(std::make_shared<InMemoryConnConf>());
+    WSTabCore core(&owner_, "Sales / 2024", cc);
+    QCOMPARE(core.save_conn_conf != nullptr, is_ws_file);
+    QCOMPARE(core.wsm->tab_name(), QString("Sales / 2024"));
+    QVERIFY(core.ready());
+  }
+
+  void construction_refusals() {
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, WSTabCore(&owner_, "x", nullptr));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError,
+                             WSTabCore(&owner_, "x", std::make_shared<NodeFileConnConf>("/w/a.csv")));
+  }
+
+  void load_reports_busy_until_done() {
+    auto core = make("Load");
+    QSignalSpy loaded_spy(core.get(), &WSTabCore::load_finished);
+    QSignalSpy refused(core.get(), &WSTabCore::busy_refused);
+    core->load();
+    QVERIFY(!core->ready());
+    QVERIFY(!core->_ws_ready_check());
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QString("Worksheet is busy.."));
+    QCOMPARE(core->busy_msg(), "Loading " + core->conn_conf->friendly_desc());
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(loaded_spy.count(), 1);
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"bob", "ann", "cid"}));
+  }
+
+  void failed_load_ends_ready() {
+    auto core = make("Missing", std::make_shared<LocalFileConnConf>(dir_ + "/none.csv"));
+    QSignalSpy loaded_spy(core.get(), &WSTabCore::load_finished);
+    core->load();
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(loaded_spy.count(), 1);
+  }
+
+  void step_runs_and_marks_the_worksheet_changed() {
+    auto core = loaded("Sort run");
+    QSignalSpy finished(core.get(), &WSTabCore::step_run_finished);
+    QSignalSpy title(core.get(), &WSTabCore::tab_title_changed);
+    QVERIFY(!core->has_changes());
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
+    QVERIFY(core->has_changes());
+    QCOMPARE(title.last().first().toBool(), true);
+    QVERIFY(QFile::exists(core->_get_autosave_path()));
+  }
+
+  void second_command_while_a_job_runs_is_refused_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("step") << "step";
+    QTest::newRow("undo") << "undo";
+    QTest::newRow("redo") << "redo";
+    QTest::newRow("save") << "save";
+    QTest::newRow("export") << "export";
+  }
+  void second_command_while_a_job_runs_is_refused() {
+    QFETCH(QString, command);
+    auto core = loaded("Busy " + command);
+    QSignalSpy refused(core.get(), &WSTabCore::busy_refused);
+    QSignalSpy popup(core.get(), &WSTabCore::popup_error);
+    QVERIFY(core->_run_step(sort_step("name")));
+    // The hand-back of the running job needs the event loop, so the job is still counted here.
+    QVERIFY(!core->ready());
+    if (command == "step") {
+      QVERIFY(!core->_run_step(sort_step("age")));
+    } else if (command == "undo") {
+      core->on_undo();
+    } else if (command == "redo") {
+      core->on_redo();
+    } else if (command == "save") {
+      QVERIFY(
+          !core->save_to(std::make_shared<LocalFileConnConf>(dir_ + "/busy" + CoreDef::APP_FILE_TYPE), true).success);
+      QVERIFY(!QFile::exists(dir_ + "/busy" + CoreDef::APP_FILE_TYPE));
+    } else {
+      QVERIFY(!core->export_data(std::make_shared<LocalFileConnConf>(dir_ + "/busy.csv")));
+      QCOMPARE(popup.last().first().toString(), WSTabCore::EXPORT_BUSY_MSG);
+    }
+    if (command != "export") {
+      QCOMPARE(refused.count(), 1);
+      QCOMPARE(refused.first().first().toString(), QString("Worksheet is busy.."));
+    }
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 1);
+  }
+
+  void undo_and_redo_restore_the_steps_in_order() {
+    auto core = loaded("Undo");
+    QSignalSpy box(core.get(), &WSTabCore::error_box);
+    for (const auto& s : {sort_step("name"), sort_step("age", false), filter_step("col[age] > 26")}) {
+      QVERIFY(core->_run_step(s));
+      QVERIFY(wait_ready(*core));
+    }
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob"}));
+    core->on_undo();
+    QVERIFY(wait_ready(*core));
+    core->on_undo();
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(core->undo_step_list.size(), 2);
+    core->on_redo();
+    QVERIFY(wait_ready(*core));
+    core->on_redo();
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob"}));
+    QCOMPARE(types(core->wsm->ws()->steps_without_load_step()),
+             (QList<StepType>{StepType::SORT, StepType::SORT, StepType::RUN_FILTER}));
+    core->on_redo();
+    QCOMPARE(box.last().first().toString(), QString("No Steps found to redo."));
+    // Any other run forgets what was undone.
+    core->on_undo();
+    QVERIFY(wait_ready(*core));
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    QVERIFY(core->undo_step_list.isEmpty());
+  }
+
+  void undo_refusals_data() {
+    QTest::addColumn<int>("extra_steps");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("only the load step") << 0 << "Cannot undo first data loading step.";
+  }
+  void undo_refusals() {
+    QFETCH(int, extra_steps);
+    QFETCH(QString, message);
+    auto core = loaded("Undo refusal");
+    QSignalSpy box(core.get(), &WSTabCore::error_box);
+    for (int i = 0; i < extra_steps; ++i) core->_run_step(sort_step("name"));
+    core->on_undo();
+    QCOMPARE(box.count(), 1);
+    QCOMPARE(box.first().first().toString(), message);
+    QVERIFY(core->undo_step_list.isEmpty());
+    core->on_redo();
+    QCOMPARE(box.last().first().toString(), QString("No Steps found to redo."));
+  }
+
+  void worksheet_emptied_by_its_steps_still_counts_as_changed() {
+    auto core = loaded("Empty");
+    QVERIFY(core->_run_step(filter_step("col[age] > 1000")));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(core->wsm->ws()->df()->row_count(), 0);
+    QVERIFY(core->has_changes());
+  }
+
+  void autosave_path_of_a_worksheet_file_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");
+    const QString e = CoreDef::APP_FILE_TYPE;
+    const QString u = core_conf_glbl().current_username.get();
+    QTest::newRow("worksheet file") << "/data/q3/sales" + e << "/data/q3/.sales." + u + e;
+    QTest::newRow("other name") << "/data/notes.txt"
+                                << "/data/.notes.txt." + u + e;
+    QTest::newRow("double extension") << "/data/a" + e + e << "/data/.a" + e + "." + u + e;
+  }
+  void autosave_path_of_a_worksheet_file() {
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    auto core = make("A");
+    core->save_conn_conf = std::make_shared<LocalFileConnConf>(file);
+    QCOMPARE(core->_get_autosave_path(), expected);
+  }
+
+  void autosave_files_of_unsaved_worksheets_are_never_shared() {
+    auto a = loaded("Sheet");
+    auto b = loaded("Sheet");
+    const QString pa = a->_get_autosave_path();
+    QVERIFY(pa.startsWith(QDir(CoreDef::AUTOSAVE_PATH()).path()));
+    QVERIFY(pa != b->_get_autosave_path());
+    QVERIFY(a->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*a));
+    QVERIFY(a->has_changes());
+    QVERIFY(!b->has_changes());  // another worksheet of the same name is not marked
+    b->delete_();
+    QVERIFY(QFile::exists(pa));  // closing one never removes the other's file
+    a->delete_();
+    QVERIFY(!QFile::exists(pa));
+  }
+
+  void save_and_reopen_round_trip() {
+    auto core = loaded("Round");
+    QSignalSpy rename(core.get(), &WSTabCore::rename_requested);
+    QVERIFY(core->_run_step(sort_step("name", false)));
+    QVERIFY(wait_ready(*core));
+    const QString autosave = core->_get_autosave_path();
+    QVERIFY(QFile::exists(autosave));
+    const QString path = dir_ + "/round" + CoreDef::APP_FILE_TYPE;
+    const OPResult r = core->save_to(std::make_shared<LocalFileConnConf>(path), true);
+    QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!QFile::exists(autosave));
+    QVERIFY(!core->has_changes());
+    QCOMPARE(rename.count(), 1);
+    QCOMPARE(rename.first().first().toString(), QString("round"));
+
+    auto back = make("round", std::make_shared<LocalFileConnConf>(path));
+    QVERIFY(back->save_conn_conf);
+    back->load();
+    QVERIFY(wait_ready(*back));
+    QCOMPARE(types(back->wsm->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
+    QCOMPARE(column(back->wsm, "name"), (QStringList{"cid", "bob", "ann"}));
+    // Saving again to the known file needs no dialog.
+    QVERIFY(back->_run_step(sort_step("age")));
+    QVERIFY(wait_ready(*back));
+    QVERIFY(back->has_changes());
+    QVERIFY(back->_save_ws(back->save_conn_conf, true).success);
+    QVERIFY(!back->has_changes());
+  }
+
+  void autosave_left_by_a_killed_run_marks_the_reopened_file() {
+    auto core = loaded("Killed");
+    const QString path = dir_ + "/killed" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(core->save_to(std::make_shared<LocalFileConnConf>(path), true).success);
+    QVERIFY(core->_run_step(sort_step("age")));
+    QVERIFY(wait_ready(*core));
+    const QString autosave = core->_get_autosave_path();
+    QVERIFY(QFile::exists(autosave));
+    core.reset();  // the process ends without closing the worksheet
+
+    auto back = make("killed", std::make_shared<LocalFileConnConf>(path));
+    QCOMPARE(back->_get_autosave_path(), autosave);
+    back->load();
+    QVERIFY(wait_ready(*back));
+    QVERIFY(back->has_changes());
+    back->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return !QFile::exists(autosave); }));
+  }
+
+  void renaming_an_unsaved_worksheet_moves_its_autosave_path() {
+    auto core = loaded("Before");
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    QVERIFY(core->has_changes());
+    core->set_tab_name("After");
+    QCOMPARE(core->wsm->tab_name(), QString("After"));
+    QVERIFY(!core->has_changes());  // until the next change writes the new file
+    core->ws_changed();
+    QVERIFY(core->has_changes());
+  }
+
+  void failed_save_keeps_name_and_changes() {
+    auto core = loaded("Keep");
+    QSignalSpy rename(core.get(), &WSTabCore::rename_requested);
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    const OPResult r =
+        core->save_to(std::make_shared<LocalFileConnConf>(dir_ + "/no/such/dir/x" + CoreDef::APP_FILE_TYPE), true);
+    QVERIFY(!r.success);
+    QCOMPARE(rename.count(), 0);
+    QVERIFY(!core->save_conn_conf);
+    QVERIFY(core->has_changes());
+    QVERIFY(core->ready());
+  }
+
+  void local_export_records_its_step_only_on_success() {
+    auto core = loaded("Export");
+    QSignalSpy done(core.get(), &WSTabCore::export_finished);
+    QVERIFY(core->export_data(std::make_shared<LocalFileConnConf>(dir_ + "/out.unknown")));
+    QVERIFY(wait_ready(*core));
+    QVERIFY(!core->wsm->ws()->export_data_step());
+    QVERIFY(core->export_data(std::make_shared<LocalFileConnConf>(dir_ + "/out.csv")));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(done.count(), 2);
+    QVERIFY(QFile::exists(dir_ + "/out.csv"));
+    QVERIFY(core->wsm->ws()->export_data_step());
+  }
+
+  void worker_only_steps_are_refused_without_a_worker() {
+    auto core = loaded("Worker only");
+    QSignalSpy popup(core.get(), &WSTabCore::popup_error);
+    core->undo_step_list.append(sort_step("name"));
+    Step s = sort_step("name");
+    s.run_on_node = true;
+    QVERIFY(!core->_run_step(s));
+    QCOMPARE(popup.last().at(1).toString(), QString("Cloud Worker only step"));
+    QCOMPARE(core->undo_step_list.size(), 1);
+    QVERIFY(core->ready());
+  }
+
+  void worksheet_with_a_worker_runs_local_then_queues_data() {
+    QTest::addColumn<bool>("worker_only");
+    QTest::newRow("locally runnable") << false;
+    QTest::newRow("worker only") << true;
+  }
+  void worksheet_with_a_worker_runs_local_then_queues() {
+    QFETCH(bool, worker_only);
+    auto node = std::make_shared<CloudNode>();
+    WSTabCore core(&owner_, "Worker", std::make_shared<LocalFileConnConf>(csv_), node, nullptr, SamplingSettings());
+    core.load();
+    QVERIFY(wait_ready(core));
+    QSignalSpy local(&core, &WSTabCore::step_run_finished);
+    QList<bool> queue_results;
+    QList<int> queue_batches;
+    connect(&core, &WSTabCore::node_steps_finished, &core, [&](StepOnNodeThread* job) {
+      queue_results << job->success();
+      queue_batches << job->batch_count;
+      // The queue never ran while the local job used the worksheet.
+      QCOMPARE(local.count(), worker_only ? 0 : 1);
+    });
+    Step s = sort_step("name");
+    s.run_on_node = worker_only;
+    QVERIFY(core._run_step(s));
+    QVERIFY(!core.ready());
+    QVERIFY(core.current_step_node_thread);
+    QVERIFY(wait_ready(core));  // ready only once both jobs have ended
+    QCOMPARE(local.count(), worker_only ? 0 : 1);
+    QCOMPARE(queue_results, QList<bool>{false});  // this build has no worker back end: reported as a failure
+    QCOMPARE(queue_batches, QList<int>{1});
+    QVERIFY(!core.current_step_node_thread);
+  }
+
+  void closing_waits_for_the_running_job() {
+    auto core = loaded("Close");
+    QSignalSpy gone(core.get(), &WSTabCore::deleted);
+    QVERIFY(core->_run_step(sort_step("name")));
+    core->delete_();
+    QVERIFY(!core->wsm->is_closed());  // the step job still holds it
+    QVERIFY(tavrix_test::wait_until([&] { return gone.count() == 1; }, 30000));
+    QVERIFY(core->wsm->is_closed());
+    core->delete_();  // twice is harmless
+    QCOMPARE(gone.count(), 1);
+  }
+
+  void closing_while_loading_releases_once() {
+    auto core = make("Close loading");
+    core->load();
+    auto wsm = core->wsm;
+    core->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return wsm->is_closed(); }, 30000));
+  }
+
+  void untrusted_code_asks_once_data() {
+    QTest::addColumn<bool>("allow");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+  }
+  void untrusted_code_asks_once() {
+    QFETCH(bool, allow);
+    // A worksheet file holding a code step that was never allowed here.
+    auto src = loaded("Code src");
+    QList<Step> steps = src->wsm->ws()->step_list();
+    Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, QString("U0VMRUNUICogRlJPTSB0")},
+                                           {StepParam::TABLE_NAME, QString("t")}});
+    sql.trusted = false;
+    steps << sort_step("name") << sql;
+    src->wsm->update_steps(steps);
+    const QString path = dir_ + QString("/code_%1").arg(allow) + CoreDef::APP_FILE_TYPE;
+    src->wsm->save_ws_to_local_path(path, true);
+
+    auto core = make("Code", std::make_shared<LocalFileConnConf>(path));
+    int asked = 0;
+    connect(core.get(), &WSTabCore::untrusted_code_question, core.get(), [&](const QString&) {
+      ++asked;
+      QVERIFY(!core->ready());
+      core->set_untrusted_code_answer(allow);
+    });
+    QSignalSpy popup(core.get(), &WSTabCore::popup_error);
+    QSignalSpy runs(core.get(), &WSTabCore::step_run_finished);
+    core->load();
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(asked, 1);
+    QCOMPARE(runs.count(), allow ? 1 : 0);
+    QCOMPARE(core->wsm->untrusted_code_steps().isEmpty(), allow);
+    if (!allow) QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 2);  // kept, unrun
+    QCOMPARE(popup.count(), allow ? 0 : 1);
+    if (!allow) QCOMPARE(popup.first().first().toString(), WSTabCore::UNTRUSTED_SKIPPED_MSG);
+  }
+
+  void future_actions_run_oldest_first_after_a_step_run() {
+    auto core = loaded("Future");
+    QList<FutureActionType> due;
+    connect(core.get(), &WSTabCore::future_action_due, core.get(),
+            [&](const FutureAction& a) { due << a.future_action_type; });
+    core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
+    core->_add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES));
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(due.count(), 1);
+    QCOMPARE(due.first(), FutureActionType::VISUALIZE_PLOT);
+    QCOMPARE(core->_future_action_list.size(), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWSTabCore)
+#include "tst_ws_tab_core.moc"

@@ -128,4 +128,17 @@ TableHandlePtr Engine::create_view_as(DbConnection& con, const QString& name, co
   }
 }
 
+QString Engine::free_rowid(DbConnection& con, const QString& table_name) {
+  QString found;
+  {
+    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quote_identifier(table_name)));
+    for (int c = 0; c < probe.column_count() && found.isEmpty(); ++c)
+      if (probe.column_name(c).compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) found = probe.column_name(c);
+  }
+  if (!found.isEmpty())
+    con.execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                    .arg(quote_identifier(table_name), quote_identifier(found), quote_identifier(ROWID_ALIAS)));
+  return found;
+}
+
 }  // namespace tavrixcore::engine

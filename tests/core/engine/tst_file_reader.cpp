@@ -198,6 +198,29 @@ class TestFileReader : public QObject {
     QCOMPARE(objects(), before);
   }
 
+  // A data column named like DuckDB's row id (any case) stays data and does not number the rows.
+  void rowid_named_column_keeps_its_values() {
+    auto& con = Engine::instance().thread_connection();
+    auto& eng = Engine::instance();
+    const QString p = write_file(dir_, "rowid.csv", "RowId,v\n9,b\n9,a\n7,c\n");
+    auto loaded = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {}).table;
+    auto f = DataFrame::from_table(loaded);
+    QCOMPARE(f->columns(), (QStringList{"RowId", "v"}));
+    QCOMPARE(labels(f), (QStringList{"0", "1", "2"}));
+    QCOMPARE(column_texts(f, 0), (QStringList{"9", "9", "7"}));
+    auto sorted =
+        StepRunner::run(con, loaded, Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"v"}}}),
+                        eng.new_table_name(QStringLiteral("t")));
+    auto g = DataFrame::from_table(sorted);
+    QCOMPARE(g->columns(), (QStringList{"RowId", "v"}));
+    QCOMPARE(labels(g), (QStringList{"1", "0", "2"}));
+    QCOMPARE(column_texts(g, 0), (QStringList{"9", "9", "7"}));
+    QCOMPARE(column_texts(g, 1), (QStringList{"a", "b", "c"}));
+    QCOMPARE(con.query_int(QStringLiteral("SELECT string_agg(__tvx_pos::VARCHAR, '' ORDER BY __tvx_pos) FROM %1")
+                               .arg(sorted->quoted_name())),
+             12);  // "012"
+  }
+
   void random_sample_is_repeatable_and_in_source_order() {
     QString w1, w2;
     auto a = read(big_csv_, {.technique = "Random", .sample_size = 1000});

@@ -7,6 +7,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/frame/data_frame.h"
 
@@ -164,6 +165,60 @@ class TestFileReader : public QObject {
     // Values follow their labels.
     for (qint64 r = 0; r < f->row_count(); ++r)
       QCOMPARE(f->value_text(r, 0), QString(QChar('a' + f->row_label(r).toInt())));
+  }
+
+  // Loaded and sorted versions are views over staged tables: positions follow the new order, labels stay
+  // with their rows, and nothing is left in the database once the handles go.
+  void versions_are_numbered_and_leave_nothing_behind() {
+    auto& con = Engine::instance().thread_connection();
+    auto objects = [&] {
+      return con.query_int(
+          QStringLiteral("SELECT (SELECT count(*) FROM duckdb_tables()) + "
+                         "(SELECT count(*) FROM duckdb_views() WHERE NOT internal)"));
+    };
+    const qint64 before = objects();
+    {
+      const QString p = write_file(dir_, "v.csv", "k,d\n3,2020-01-03\n1,2020-01-01\n2,2020-01-02\n1,2020-01-04\n");
+      auto& eng = Engine::instance();
+      auto loaded =
+          FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {.technique = "Bottom", .sample_size = 3})
+              .table;
+      auto sorted =
+          StepRunner::run(con, loaded, Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"k"}}}),
+                          eng.new_table_name(QStringLiteral("t")));
+      auto f = DataFrame::from_table(sorted);
+      QCOMPARE(f->dtype_names(), (QStringList{"int64", "datetime64[ns]"}));
+      QCOMPARE(labels(f), (QStringList{"1", "3", "2"}));
+      QCOMPARE(column_texts(f, 0), (QStringList{"1", "1", "2"}));
+      QCOMPARE(con.query_int(QStringLiteral("SELECT string_agg(__tvx_pos::VARCHAR, '' ORDER BY __tvx_pos) FROM %1")
+                                 .arg(sorted->quoted_name())),
+               12);  // "012"
+      QVERIFY(objects() > before);
+    }
+    QCOMPARE(objects(), before);
+  }
+
+  // A data column named like DuckDB's row id (any case) stays data and does not number the rows.
+  void rowid_named_column_keeps_its_values() {
+    auto& con = Engine::instance().thread_connection();
+    auto& eng = Engine::instance();
+    const QString p = write_file(dir_, "rowid.csv", "RowId,v\n9,b\n9,a\n7,c\n");
+    auto loaded = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {}).table;
+    auto f = DataFrame::from_table(loaded);
+    QCOMPARE(f->columns(), (QStringList{"RowId", "v"}));
+    QCOMPARE(labels(f), (QStringList{"0", "1", "2"}));
+    QCOMPARE(column_texts(f, 0), (QStringList{"9", "9", "7"}));
+    auto sorted =
+        StepRunner::run(con, loaded, Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"v"}}}),
+                        eng.new_table_name(QStringLiteral("t")));
+    auto g = DataFrame::from_table(sorted);
+    QCOMPARE(g->columns(), (QStringList{"RowId", "v"}));
+    QCOMPARE(labels(g), (QStringList{"1", "0", "2"}));
+    QCOMPARE(column_texts(g, 0), (QStringList{"9", "9", "7"}));
+    QCOMPARE(column_texts(g, 1), (QStringList{"a", "b", "c"}));
+    QCOMPARE(con.query_int(QStringLiteral("SELECT string_agg(__tvx_pos::VARCHAR, '' ORDER BY __tvx_pos) FROM %1")
+                               .arg(sorted->quoted_name())),
+             12);  // "012"
   }
 
   void random_sample_is_repeatable_and_in_source_order() {

@@ -119,11 +119,15 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
   if (positions) {
     // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.
-    staged = eng.create_table_as(
-        con, eng.new_table_name(QStringLiteral("stage")),
-        QStringLiteral("SELECT %1::BIGINT AS __src_pos, * FROM %2 WHERE rowid IN (SELECT p FROM %3) ORDER BY rowid")
-            .arg(keep_labels ? LABEL_COL : QStringLiteral("rowid"), staged->quoted_name(), positions->quoted_name()));
-    label_expr = QStringLiteral("__src_pos");
+    // Kept labels stay as they are (text or number); source positions go to a reserved helper column that
+    // no data column can be named.
+    const QString src_pos = quote_identifier(HIDDEN_PREFIX + QStringLiteral("src_pos"));
+    staged =
+        eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")),
+                            QStringLiteral("SELECT %1* FROM %2 WHERE rowid IN (SELECT p FROM %3) ORDER BY rowid")
+                                .arg(keep_labels ? QString() : QStringLiteral("rowid::BIGINT AS %1, ").arg(src_pos),
+                                     staged->quoted_name(), positions->quoted_name()));
+    if (!keep_labels) label_expr = src_pos;
   }
   // The staged rows numbered by a view: no second copy of the data.
   const QStringList items = QStringList{QStringLiteral("%1 AS %2").arg(label_expr, LABEL_COL),

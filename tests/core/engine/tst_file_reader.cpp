@@ -221,6 +221,48 @@ class TestFileReader : public QObject {
              12);  // "012"
   }
 
+  // Data columns named like the readers' helper columns (or DuckDB's row id) keep their values and never
+  // replace the labels, under every technique.
+  void helper_named_columns_keep_their_values_data() {
+    QTest::addColumn<QString>("technique");
+    QTest::newRow("all") << "All";
+    QTest::newRow("top") << "Top";
+    QTest::newRow("bottom") << "Bottom";
+    QTest::newRow("random") << "Random";
+  }
+  void helper_named_columns_keep_their_values() {
+    QFETCH(QString, technique);
+    QByteArray csv = "__src_pos,rowid,p,v\n";
+    for (int i = 0; i < 20; ++i)
+      csv += QByteArray::number(100 + i) + ',' + QByteArray::number(200 + i) + ',' + QByteArray::number(300 + i) +
+             ",v" + QByteArray::number(i) + '\n';
+    const QString p = write_file(dir_, "helpers.csv", csv);
+    auto f = read(p, {.technique = technique, .sample_size = 5});
+    std::vector<qint64> positions;
+    if (technique == "All")
+      for (qint64 i = 0; i < 20; ++i) positions.push_back(i);
+    else if (technique == "Top")
+      positions = {0, 1, 2, 3, 4};
+    else if (technique == "Bottom")
+      positions = {15, 16, 17, 18, 19};
+    else
+      positions = FileReader::random_positions(20, 5);
+    QStringList want_labels, want_src, want_rowid, want_p, want_v;
+    for (qint64 i : positions) {
+      want_labels << QString::number(i);
+      want_src << QString::number(100 + i);
+      want_rowid << QString::number(200 + i);
+      want_p << QString::number(300 + i);
+      want_v << QStringLiteral("v%1").arg(i);
+    }
+    QCOMPARE(f->columns(), (QStringList{"__src_pos", "rowid", "p", "v"}));
+    QCOMPARE(labels(f), want_labels);
+    QCOMPARE(column_texts(f, 0), want_src);
+    QCOMPARE(column_texts(f, 1), want_rowid);
+    QCOMPARE(column_texts(f, 2), want_p);
+    QCOMPARE(column_texts(f, 3), want_v);
+  }
+
   void random_sample_is_repeatable_and_in_source_order() {
     QString w1, w2;
     auto a = read(big_csv_, {.technique = "Random", .sample_size = 1000});

@@ -2,7 +2,8 @@
 // default; pass another row count as the first argument): (a) read_csv into a table then the operation
 // through the C API, (b) WorksheetManager load "All" plus the step (SORT, RUN_FILTER, GROUP_BY). Each
 // measurement runs in a child process of its own, so its peak memory (max RSS) is its own. Prints times,
-// peak memory and the ratios b/a. Run: build/bench/bench_engine_steps [rows]
+// peak memory and the ratios b/a; each side runs `repeats` times (alternating) and the fastest run counts.
+// Run: build/bench/bench_engine_steps [rows] [repeats]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,6 +74,8 @@ int run_phase(const QString& phase, const QString& csv, int case_index) {
     std::printf("skip\n");
     return 0;
   }
+  // The engine starts before the clock, as on the raw side.
+  Engine::instance().thread_connection();
   t.start();
   auto wsm = WorksheetManager::create({}, SamplingSettings());
   bool ok = wsm->load(std::make_shared<LocalFileConnConf>(csv)).success;
@@ -115,22 +119,33 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("TAVRIX_HOME", home.path().toUtf8());
   const int rows = argc > 1 ? std::atoi(argv[1]) : 5000000;
+  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const QString csv = home.filePath(QStringLiteral("bench.csv"));
   child(argv[0], "gen", csv, rows, nullptr);
-  std::printf("rows: %d\n", rows);
+  std::printf("rows: %d, best of %d runs each\n", rows, repeats);
   const auto all = cases();
   for (int i = 0; i < all.size(); ++i) {
-    double raw_mb = 0, ws_mb = 0;
-    const double a = std::atof(child(argv[0], "raw", csv, i, &raw_mb).c_str());
-    const std::string ws = child(argv[0], "ws", csv, i, &ws_mb);
-    if (ws.rfind("skip", 0) == 0) {
+    // Alternating runs; the fastest of each side counts (the machine's noise only ever adds time).
+    double a = 0, b = 0, raw_mb = 0, ws_mb = 0;
+    bool skipped = false, failed = false;
+    for (int r = 0; r < repeats && !skipped; ++r) {
+      double mb = 0;
+      const double ra = std::atof(child(argv[0], "raw", csv, i, &mb).c_str());
+      raw_mb = std::max(raw_mb, mb);
+      a = r == 0 ? ra : std::min(a, ra);
+      const std::string ws = child(argv[0], "ws", csv, i, &mb);
+      skipped = ws.rfind("skip", 0) == 0;
+      ws_mb = std::max(ws_mb, mb);
+      const double rb = std::atof(ws.c_str());  // negative: the step failed
+      failed = failed || rb < 0;
+      b = r == 0 ? std::abs(rb) : std::min(b, std::abs(rb));
+    }
+    if (skipped) {
       std::printf("%-9s skipped: no step compiler in this build\n", all[i].name);
       continue;
     }
-    const double b = std::atof(ws.c_str());
     std::printf("%-9s raw %.3f s %7.0f MB | worksheet %.3f s %7.0f MB | time ratio %.2f, memory ratio %.2f%s\n",
-                all[i].name, a, raw_mb, std::abs(b), ws_mb, std::abs(b) / a, ws_mb / raw_mb,
-                b < 0 ? "  (step failed)" : "");
+                all[i].name, a, raw_mb, b, ws_mb, b / a, ws_mb / raw_mb, failed ? "  (step failed)" : "");
   }
   return 0;
 }

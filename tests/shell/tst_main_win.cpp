@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,7 +21,11 @@
 #include "shell/tab.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_status_bar.h"
+#include "worksheet/ws_tab.h"
 
 namespace {
 
@@ -300,6 +305,23 @@ class TestMainWin : public QObject {
     }));
     QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), QStringLiteral("data"));
     QCOMPARE(session_state_glbl().last_used_folder, dir);
+  }
+
+  // Paste of copied cells opens a new worksheet holding exactly those cells.
+  void paste_opens_a_worksheet_from_copied_cells() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("city\tcount\n\"New\tYork\"\t3\nParis\t5\n"));
+    win->action_paste_menu->trigger();
+    QVERIFY(boxes.texts.isEmpty());
+    const WSTab* ws_tab = nullptr;
+    QVERIFY(tavrix_test::wait_until([&] {
+      ws_tab = qobject_cast<const WSTab*>(win->tab_registry->get_current_tab());
+      return ws_tab && ws_tab->ready();
+    }));
+    const auto df = ws_tab->wsm()->ws()->df();
+    QVERIFY(df);
+    QCOMPARE(df->row_count(), qint64(2));
+    QCOMPARE(df->value_text(0, 0), QStringLiteral("New\tYork"));
+    QCOMPARE(df->value_text(1, 1), QStringLiteral("5"));
   }
 
   // Configuration text from a file is never applied without the settings dialog's explicit save.

@@ -117,4 +117,28 @@ TableHandlePtr Engine::create_table_as(DbConnection& con, const QString& name, c
   }
 }
 
+TableHandlePtr Engine::create_view_as(DbConnection& con, const QString& name, const QString& select_sql,
+                                      TableHandlePtr base) {
+  con.execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(quote_identifier(name), select_sql));
+  try {
+    return TableHandle::adopt_view(con, name, std::move(base));
+  } catch (...) {
+    con.execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quote_identifier(name)));
+    throw;
+  }
+}
+
+QString Engine::free_rowid(DbConnection& con, const QString& table_name) {
+  QString found;
+  {
+    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quote_identifier(table_name)));
+    for (int c = 0; c < probe.column_count() && found.isEmpty(); ++c)
+      if (probe.column_name(c).compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) found = probe.column_name(c);
+  }
+  if (!found.isEmpty())
+    con.execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                    .arg(quote_identifier(table_name), quote_identifier(found), quote_identifier(ROWID_ALIAS)));
+  return found;
+}
+
 }  // namespace tavrixcore::engine

@@ -34,6 +34,13 @@ class Engine {
   // CREATE TABLE name AS <select> and adopt it. The select must produce __tvx_label and __tvx_pos first.
   TableHandlePtr create_table_as(DbConnection& con, const QString& name, const QString& select_sql,
                                  const QVariantList& params = {});
+  // CREATE VIEW name AS <select> over `base` (which the view keeps) and adopt it: numbers a staged table's rows
+  // by its rowid without copying them.
+  TableHandlePtr create_view_as(DbConnection& con, const QString& name, const QString& select_sql, TableHandlePtr base);
+  // DuckDB reads a column named "rowid" (any case) in place of the row id. Renames such a column of a staged
+  // table to ROWID_ALIAS so that rowid numbers its rows again; returns the column's name, or an empty text.
+  static QString free_rowid(DbConnection& con, const QString& table_name);
+  static inline const QString ROWID_ALIAS = QStringLiteral("__tvx_rowid");
 
  private:
   Engine();

@@ -53,6 +53,33 @@ QString technique_of(const SampleSpec& spec) {
   throw InvalidInputError(QStringLiteral("Unknown sampling technique '%1'").arg(spec.technique));
 }
 
+// The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
+// reserved names before any of them reaches a worksheet), a worksheet table's as they are.
+QStringList data_columns(DbConnection& con, const TableHandle& staged, bool from_source) {
+  QStringList names;
+  std::vector<duckdb_type> types;
+  {
+    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
+    for (int c = 0; c < probe.column_count(); ++c) {
+      const QString name = probe.column_name(c);
+      if (from_source && name.startsWith(HIDDEN_PREFIX))
+        throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
+      if (name == LABEL_COL || name == POS_COL) continue;
+      names << name;
+      types.push_back(probe.column_type(c));
+    }
+  }
+  if (from_source && names.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
+  const QString rowid_name = Engine::free_rowid(con, staged.name());
+  QStringList parts;
+  for (int c = 0; c < names.size(); ++c) {
+    const QString q = quote_identifier(names[c]);
+    const QString src = names[c] == rowid_name ? quote_identifier(Engine::ROWID_ALIAS) : q;
+    parts << QStringLiteral("%1 AS %2").arg(from_source ? canonical_expr(src, types[static_cast<size_t>(c)]) : src, q);
+  }
+  return parts;
+}
+
 }  // namespace
 
 ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
@@ -61,11 +88,11 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   const QString technique = technique_of(spec);
   const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
   ReadOutcome out;
-  // A worksheet table's columns are canonical already (and it keeps its labels).
-  const QString canonical =
-      keep_labels ? QStringLiteral("SELECT * FROM (%1)").arg(from_sql) : canonical_select(con, from_sql);
   // Rows are staged in source order (a parallel scan; preserve_insertion_order keeps the order), so the
   // staged table's rowid is the source position. That avoids numbering the rows in a single-threaded window.
+  // The stage keeps the source's own types and the view over it reads them in canonical types, so a CSV is
+  // sniffed once and read in one pass.
+  const QString canonical = QStringLiteral("SELECT * FROM (%1)").arg(from_sql);
   QString staged_sql = canonical;
   qint64 first_position = 0;
   TableHandlePtr positions;
@@ -87,23 +114,28 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
+  // A worksheet table's columns are canonical already (and it keeps its labels).
+  const QStringList data_cols = data_columns(con, *staged, !keep_labels);
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
   if (positions) {
     // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.
-    staged = eng.create_table_as(
-        con, eng.new_table_name(QStringLiteral("stage")),
-        QStringLiteral("SELECT %1::BIGINT AS __src_pos, * FROM %2 WHERE rowid IN (SELECT p FROM %3) ORDER BY rowid")
-            .arg(keep_labels ? LABEL_COL : QStringLiteral("rowid"), staged->quoted_name(), positions->quoted_name()));
-    label_expr = QStringLiteral("__src_pos");
+    // Kept labels stay as they are (text or number); source positions go to a reserved helper column that
+    // no data column can be named.
+    const QString src_pos = quote_identifier(HIDDEN_PREFIX + QStringLiteral("src_pos"));
+    staged =
+        eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")),
+                            QStringLiteral("SELECT %1* FROM %2 WHERE rowid IN (SELECT p FROM %3) ORDER BY rowid")
+                                .arg(keep_labels ? QString() : QStringLiteral("rowid::BIGINT AS %1, ").arg(src_pos),
+                                     staged->quoted_name(), positions->quoted_name()));
+    if (!keep_labels) label_expr = src_pos;
   }
-  QStringList excluded;
-  if (positions) excluded << QStringLiteral("__src_pos");
-  if (keep_labels) excluded << LABEL_COL << POS_COL;
-  const QString cols = excluded.isEmpty() ? QStringLiteral("*")
-                                          : QStringLiteral("* EXCLUDE (%1)").arg(excluded.join(QStringLiteral(", ")));
-  out.table = eng.create_table_as(con, table_name,
-                                  QStringLiteral("SELECT %1 AS %2, rowid::BIGINT AS %3, %4 FROM %5")
-                                      .arg(label_expr, LABEL_COL, POS_COL, cols, staged->quoted_name()));
+  // The staged rows numbered by a view: no second copy of the data.
+  const QStringList items = QStringList{QStringLiteral("%1 AS %2").arg(label_expr, LABEL_COL),
+                                        QStringLiteral("rowid::BIGINT AS %1").arg(POS_COL)} +
+                            data_cols;
+  out.table = eng.create_view_as(
+      con, table_name, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
+      staged);
   if (technique == QLatin1String("all")) out.total_rows = out.table->row_count();
   if (technique != QLatin1String("all") && n == 0) out.warning = QStringLiteral("Sample size is 0: no rows were read");
   return out;

@@ -79,9 +79,20 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
   if (compiled.renumber) {
     TableHandlePtr staged =
         eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), compiled.sql, compiled.params);
-    return eng.create_table_as(con, new_table,
-                               QStringLiteral("SELECT %1, rowid::BIGINT AS %2, * EXCLUDE (%1, %2) FROM %3")
-                                   .arg(LABEL_COL, POS_COL, staged->quoted_name()));
+    QString data = QStringLiteral("* EXCLUDE (%1, %2)").arg(LABEL_COL, POS_COL);
+    const QString rowid_name = Engine::free_rowid(con, staged->name());
+    if (!rowid_name.isEmpty()) {
+      QStringList items;
+      for (const auto& c : staged->columns())
+        items << (c.name == rowid_name
+                      ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
+                      : quote_identifier(c.name));
+      data = items.join(QStringLiteral(", "));
+    }
+    return eng.create_view_as(con, new_table,
+                              QStringLiteral("SELECT %1, rowid::BIGINT AS %2, %3 FROM %4")
+                                  .arg(LABEL_COL, POS_COL, data, staged->quoted_name()),
+                              staged);
   }
   const QString sql =
       compiled.in_order ? compiled.sql : QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(compiled.sql, POS_COL);

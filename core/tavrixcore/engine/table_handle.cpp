@@ -18,7 +18,8 @@ TableHandle::~TableHandle() {
   // A connection of its own: the handle may go on any thread, also while thread-local connections unwind.
   duckdb_connection con = nullptr;
   if (duckdb_connect(db_->raw(), &con) != DuckDBSuccess) return;
-  const QByteArray sql = QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted_name()).toUtf8();
+  const QByteArray sql =
+      QString::fromLatin1(is_view_ ? "DROP VIEW IF EXISTS %1" : "DROP TABLE IF EXISTS %1").arg(quoted_name()).toUtf8();
   duckdb_result res;
   duckdb_query(con, sql.constData(), &res);
   duckdb_destroy_result(&res);
@@ -39,27 +40,44 @@ int TableHandle::column_index(const QString& name) const {
   return -1;
 }
 
+namespace {
+
+void read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& cols, bool& text_labels) {
+  QueryResult r = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(q));
+  const int n = r.column_count();
+  for (int c = 0; c < n; ++c) {
+    const QString cname = r.column_name(c);
+    const duckdb_type t = r.column_type(c);
+    if (cname == LABEL_COL) {
+      text_labels = t == DUCKDB_TYPE_VARCHAR;
+      continue;
+    }
+    if (cname == POS_COL) continue;
+    cols.push_back(ColumnMeta{cname, dtype_of(t), t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString()});
+    if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<TableHandle> TableHandle::adopt(DbConnection& con, const QString& name) {
   const QString q = quote_identifier(name);
   std::vector<ColumnMeta> cols;
   bool text_labels = false;
-  {
-    QueryResult r = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(q));
-    const int n = r.column_count();
-    for (int c = 0; c < n; ++c) {
-      const QString cname = r.column_name(c);
-      const duckdb_type t = r.column_type(c);
-      if (cname == LABEL_COL) {
-        text_labels = t == DUCKDB_TYPE_VARCHAR;
-        continue;
-      }
-      if (cname == POS_COL) continue;
-      cols.push_back(ColumnMeta{cname, dtype_of(t), t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString()});
-      if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
-    }
-  }
+  read_shape(con, q, cols, text_labels);
   const qint64 rows = con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(q));
   return std::make_shared<TableHandle>(con.database(), name, std::move(cols), rows, text_labels);
+}
+
+std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QString& name,
+                                                     std::shared_ptr<TableHandle> base) {
+  std::vector<ColumnMeta> cols;
+  bool text_labels = false;
+  read_shape(con, quote_identifier(name), cols, text_labels);
+  auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), base->row_count(), text_labels);
+  out->is_view_ = true;
+  out->base_ = std::move(base);
+  return out;
 }
 
 }  // namespace tavrixcore::engine

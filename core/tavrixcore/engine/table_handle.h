@@ -28,6 +28,9 @@ class TableHandle {
 
   // Takes ownership of an existing table with __tvx_label and __tvx_pos columns, reading its shape.
   static std::shared_ptr<TableHandle> adopt(DbConnection& con, const QString& name);
+  // The same for a view over `base` (one select of its rows, same count); the view holds `base` alive.
+  static std::shared_ptr<TableHandle> adopt_view(DbConnection& con, const QString& name,
+                                                 std::shared_ptr<TableHandle> base);
 
   const QString& name() const { return name_; }
   QString quoted_name() const;
@@ -43,6 +46,8 @@ class TableHandle {
   std::vector<ColumnMeta> columns_;
   qint64 row_count_;
   bool text_labels_;
+  bool is_view_ = false;
+  std::shared_ptr<TableHandle> base_;  // released after the view is dropped
 };
 
 using TableHandlePtr = std::shared_ptr<TableHandle>;

@@ -7,6 +7,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/frame/data_frame.h"
 
@@ -164,6 +165,102 @@ class TestFileReader : public QObject {
     // Values follow their labels.
     for (qint64 r = 0; r < f->row_count(); ++r)
       QCOMPARE(f->value_text(r, 0), QString(QChar('a' + f->row_label(r).toInt())));
+  }
+
+  // Loaded and sorted versions are views over staged tables: positions follow the new order, labels stay
+  // with their rows, and nothing is left in the database once the handles go.
+  void versions_are_numbered_and_leave_nothing_behind() {
+    auto& con = Engine::instance().thread_connection();
+    auto objects = [&] {
+      return con.query_int(
+          QStringLiteral("SELECT (SELECT count(*) FROM duckdb_tables()) + "
+                         "(SELECT count(*) FROM duckdb_views() WHERE NOT internal)"));
+    };
+    const qint64 before = objects();
+    {
+      const QString p = write_file(dir_, "v.csv", "k,d\n3,2020-01-03\n1,2020-01-01\n2,2020-01-02\n1,2020-01-04\n");
+      auto& eng = Engine::instance();
+      auto loaded =
+          FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {.technique = "Bottom", .sample_size = 3})
+              .table;
+      auto sorted =
+          StepRunner::run(con, loaded, Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"k"}}}),
+                          eng.new_table_name(QStringLiteral("t")));
+      auto f = DataFrame::from_table(sorted);
+      QCOMPARE(f->dtype_names(), (QStringList{"int64", "datetime64[ns]"}));
+      QCOMPARE(labels(f), (QStringList{"1", "3", "2"}));
+      QCOMPARE(column_texts(f, 0), (QStringList{"1", "1", "2"}));
+      QCOMPARE(con.query_int(QStringLiteral("SELECT string_agg(__tvx_pos::VARCHAR, '' ORDER BY __tvx_pos) FROM %1")
+                                 .arg(sorted->quoted_name())),
+               12);  // "012"
+      QVERIFY(objects() > before);
+    }
+    QCOMPARE(objects(), before);
+  }
+
+  // A data column named like DuckDB's row id (any case) stays data and does not number the rows.
+  void rowid_named_column_keeps_its_values() {
+    auto& con = Engine::instance().thread_connection();
+    auto& eng = Engine::instance();
+    const QString p = write_file(dir_, "rowid.csv", "RowId,v\n9,b\n9,a\n7,c\n");
+    auto loaded = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {}).table;
+    auto f = DataFrame::from_table(loaded);
+    QCOMPARE(f->columns(), (QStringList{"RowId", "v"}));
+    QCOMPARE(labels(f), (QStringList{"0", "1", "2"}));
+    QCOMPARE(column_texts(f, 0), (QStringList{"9", "9", "7"}));
+    auto sorted =
+        StepRunner::run(con, loaded, Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"v"}}}),
+                        eng.new_table_name(QStringLiteral("t")));
+    auto g = DataFrame::from_table(sorted);
+    QCOMPARE(g->columns(), (QStringList{"RowId", "v"}));
+    QCOMPARE(labels(g), (QStringList{"1", "0", "2"}));
+    QCOMPARE(column_texts(g, 0), (QStringList{"9", "9", "7"}));
+    QCOMPARE(column_texts(g, 1), (QStringList{"a", "b", "c"}));
+    QCOMPARE(con.query_int(QStringLiteral("SELECT string_agg(__tvx_pos::VARCHAR, '' ORDER BY __tvx_pos) FROM %1")
+                               .arg(sorted->quoted_name())),
+             12);  // "012"
+  }
+
+  // Data columns named like the readers' helper columns (or DuckDB's row id) keep their values and never
+  // replace the labels, under every technique.
+  void helper_named_columns_keep_their_values_data() {
+    QTest::addColumn<QString>("technique");
+    QTest::newRow("all") << "All";
+    QTest::newRow("top") << "Top";
+    QTest::newRow("bottom") << "Bottom";
+    QTest::newRow("random") << "Random";
+  }
+  void helper_named_columns_keep_their_values() {
+    QFETCH(QString, technique);
+    QByteArray csv = "__src_pos,rowid,p,v\n";
+    for (int i = 0; i < 20; ++i)
+      csv += QByteArray::number(100 + i) + ',' + QByteArray::number(200 + i) + ',' + QByteArray::number(300 + i) +
+             ",v" + QByteArray::number(i) + '\n';
+    const QString p = write_file(dir_, "helpers.csv", csv);
+    auto f = read(p, {.technique = technique, .sample_size = 5});
+    std::vector<qint64> positions;
+    if (technique == "All")
+      for (qint64 i = 0; i < 20; ++i) positions.push_back(i);
+    else if (technique == "Top")
+      positions = {0, 1, 2, 3, 4};
+    else if (technique == "Bottom")
+      positions = {15, 16, 17, 18, 19};
+    else
+      positions = FileReader::random_positions(20, 5);
+    QStringList want_labels, want_src, want_rowid, want_p, want_v;
+    for (qint64 i : positions) {
+      want_labels << QString::number(i);
+      want_src << QString::number(100 + i);
+      want_rowid << QString::number(200 + i);
+      want_p << QString::number(300 + i);
+      want_v << QStringLiteral("v%1").arg(i);
+    }
+    QCOMPARE(f->columns(), (QStringList{"__src_pos", "rowid", "p", "v"}));
+    QCOMPARE(labels(f), want_labels);
+    QCOMPARE(column_texts(f, 0), want_src);
+    QCOMPARE(column_texts(f, 1), want_rowid);
+    QCOMPARE(column_texts(f, 2), want_p);
+    QCOMPARE(column_texts(f, 3), want_v);
   }
 
   void random_sample_is_repeatable_and_in_source_order() {

@@ -24,6 +24,7 @@ class TestStepsRows : public QObject {
   void time_sample();
   void time_sample_errors();
   void time_sample_every_code();
+  void helper_named_columns();
   void handle_missing_data();
   void handle_missing();
   void join_data();
@@ -305,6 +306,22 @@ void TestStepsRows::time_sample() {
   } else {
     QCOMPARE(rows.join("|"), result);
   }
+}
+
+// Data columns named like the queries' helper columns keep their values.
+void TestStepsRows::helper_named_columns() {
+  QCOMPARE(db_.exec(R"(CREATE TABLE helpers AS SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, * EXCLUDE (i)
+      FROM (VALUES (0, TIMESTAMP '2024-01-01 10:00:00', 'b', 1::BIGINT), (1, TIMESTAMP '2024-01-01 11:00:00', 'a', 2),
+      (2, TIMESTAMP '2024-01-03 09:00:00', 'b', 4)) v(i, d, __ord, __t))"),
+           QString());
+  const StepTable h = runner_.table("helpers");
+  const StepResult g = runner_.run(StepQueries::group_by(h, {"__ord"}, {{"__t", {"sum"}}}));
+  QCOMPARE(g.columns, QStringList({"__ord", "__t_sum"}));
+  QCOMPARE(g.column("__ord", "|"), QString("a|b"));
+  QCOMPARE(g.column("__t_sum", "|"), QString("2|5"));
+  const StepResult t = runner_.run(StepQueries::time_sample(h, "d", "__t", "sum", "D", runner_.probe()));
+  QCOMPARE(t.columns, QStringList({"d", "__t"}));
+  QCOMPARE(t.column("__t", "|"), QString("3|0|4"));
 }
 
 void TestStepsRows::time_sample_errors() {

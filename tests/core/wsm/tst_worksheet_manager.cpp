@@ -10,6 +10,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -145,6 +146,59 @@ class TestWorksheetManager : public QObject {
     QVERIFY(wsm->load(std::make_shared<InMemoryConnConf>(QString(), f)).success);
     QCOMPARE(labels(wsm->ws()->df()), (QStringList{"2", "0"}));
     QCOMPARE(column(wsm->ws()->df(), "a"), (QStringList{"z", "x"}));
+  }
+
+  // Sampling an in-memory frame keeps the frame's own labels (text or number) and the rows' values, also
+  // for a data column named like an internal helper.
+  void load_in_memory_sampling_data() {
+    QTest::addColumn<bool>("text_labels");
+    QTest::addColumn<QString>("technique");
+    for (bool text : {true, false})
+      for (const char* t : {"Random", "Top", "Bottom", "All"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(text ? "text" : "number", t))) << text << QString(t);
+  }
+  void load_in_memory_sampling() {
+    QFETCH(bool, text_labels);
+    QFETCH(QString, technique);
+    const QStringList values{"a", "b", "c", "d", "e", "f"};
+    const QStringList text{"r-f", "r-e", "r-d", "r-c", "r-b", "r-a"};
+    const QList<qint64> numbers{50, 40, 30, 20, 10, 0};
+    Column v(QStringLiteral("v"), DType::OBJECT);
+    Column helper(QStringLiteral("__src_pos"), DType::OBJECT);
+    Column index(QStringLiteral("idx"), text_labels ? DType::OBJECT : DType::INT64);
+    QStringList source_labels;
+    for (int r = 0; r < values.size(); ++r) {
+      v.append_text(values[r]);
+      helper.append_text(values[r] + values[r]);
+      if (text_labels)
+        index.append_text(text[r]);
+      else
+        index.append_int(numbers[r]);
+      source_labels << (text_labels ? text[r] : QString::number(numbers[r]));
+    }
+    auto f = DataFrame::from_columns({v, helper}, RowIndex::stored(index));
+    SamplingSettings s;
+    s.sampling_technique = technique;
+    s.sample_size_app = 3;
+    auto wsm = WorksheetManager::create({}, s);
+    const OPResult r = wsm->load(std::make_shared<InMemoryConnConf>(QString(), f));
+    QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+    std::vector<qint64> positions{0, 1, 2};
+    if (technique == "Random") positions = engine::FileReader::random_positions(values.size(), 3);
+    if (technique == "Bottom") positions = {3, 4, 5};
+    if (technique == "All") positions = {0, 1, 2, 3, 4, 5};
+    QStringList want_labels, want_values, want_helper;
+    for (qint64 p : positions) {
+      want_labels << source_labels[static_cast<int>(p)];
+      want_values << values[static_cast<int>(p)];
+      want_helper << values[static_cast<int>(p)] + values[static_cast<int>(p)];
+    }
+    auto df = wsm->ws()->df();
+    QCOMPARE(df->columns(), (QStringList{"v", "__src_pos"}));
+    QCOMPARE(df->index().is_text(), text_labels);
+    QCOMPARE(labels(df), want_labels);
+    QCOMPARE(column(df, "v"), want_values);
+    QCOMPARE(column(df, "__src_pos"), want_helper);
   }
 
   void steps_run_in_order_and_failures_change_nothing() {

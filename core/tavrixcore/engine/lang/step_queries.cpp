@@ -54,11 +54,12 @@ CompiledSql renumbered(CompiledSql q) {
   return q;
 }
 
-// New rows numbered 0..n-1: `inner` yields the output columns and a leading "__ord" column giving the order.
+// New rows numbered 0..n-1: `inner` yields the output columns and a leading "__tvx_ord" column giving the order
+// (helper names carry the reserved prefix, so no data column can clash with them).
 QString new_rows(const QString& inner, const QStringList& out_columns) {
   return QStringLiteral(
-             "SELECT CAST(row_number() OVER (ORDER BY __ord) - 1 AS BIGINT) AS %1, "
-             "CAST(row_number() OVER (ORDER BY __ord) - 1 AS BIGINT) AS %2, %3 FROM (%4) ORDER BY 2")
+             "SELECT CAST(row_number() OVER (ORDER BY __tvx_ord) - 1 AS BIGINT) AS %1, "
+             "CAST(row_number() OVER (ORDER BY __tvx_ord) - 1 AS BIGINT) AS %2, %3 FROM (%4) ORDER BY 2")
       .arg(LABEL, POS, out_columns.join(", "), inner);
 }
 
@@ -526,7 +527,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   }
   QStringList order;
   for (const auto& k : key_vals) order << k + " ASC NULLS LAST";
-  const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __ord, %2 FROM (%3) GROUP BY %4")
+  const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __tvx_ord, %2 FROM (%3) GROUP BY %4")
                             .arg(order.join(", "), outer.join(", "), staged, partition);
   return {new_rows(inner, out_names), {}};
 }
@@ -548,7 +549,7 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   const qint64 k = f.multiple();
   const QString src =
       QStringLiteral("SELECT %1 AS __o, %2 AS __v, %3 AS __mid FROM %4 WHERE (%5) IS NOT NULL")
-          .arg(f.ordinal_sql("__t"), value_sql(s), f.ordinal_sql("date_trunc('day', __t)"), "__src", ts);
+          .arg(f.ordinal_sql("__tvx_t"), value_sql(s), f.ordinal_sql("date_trunc('day', __tvx_t)"), "__src", ts);
   // origin: midnight of the first day for fixed-size buckets, else the first period present
   const QString origin = f.fixed_size() ? QStringLiteral("min(__mid)") : QStringLiteral("min(__o)");
   QString value = "__v";
@@ -559,7 +560,7 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   }
   const QString sql =
       QStringLiteral(
-          "WITH __src AS (SELECT %1 AS __t, * FROM %2), "
+          "WITH __src AS (SELECT %1 AS __tvx_t, * FROM %2), "
           "__rows AS (%3), "
           "__bounds AS (SELECT %4 AS __origin, min(__o) AS __lo, max(__o) AS __hi FROM __rows), "
           "__bucketed AS (SELECT __origin + ((__o - __origin) // %5) * %5 AS __b, __v FROM __rows, __bounds), "

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -39,6 +40,7 @@
 #include "tavrixcore/tcp_tunnel/tcp_tunnel_manager.h"
 #include "tavrixcore/util/local_file.h"
 #include "tavrixcore/util/os_helper.h"
+#include "widgets/get_available_container_image_versions_thread.h"
 #include "widgets/tvx_status_bar.h"
 #include "worksheet/ws_tab_kinds.h"
 
@@ -50,6 +52,13 @@ namespace {
 tavrixcore::Logger& logger() { return tavrixcore::log_manager_glbl().get_logger(); }
 
 SignalRegistry& hub() { return *session_state_glbl().signal_hub; }
+
+// Whole days elapsed (negative when `from` lies ahead); QDateTime::daysTo counts midnights instead.
+qint64 whole_days_between(const QDateTime& from, const QDateTime& to) {
+  constexpr qint64 day_msecs = 24LL * 60 * 60 * 1000;
+  const qint64 msecs = from.msecsTo(to);
+  return msecs >= 0 ? msecs / day_msecs : -((-msecs + day_msecs - 1) / day_msecs);
+}
 
 }  // namespace
 
@@ -75,6 +84,8 @@ MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QS
   _cosmetics();
   _enable_entry_count = 0;
   _shutdown_pause = [] { QThread::sleep(1); };
+  _make_version_check_job = [](QObject* parent) { return new GetAvailableContainerImageVersionsThread(parent); };
+  _open_in_browser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
 
 MainWin::~MainWin() {
@@ -556,8 +567,35 @@ void MainWin::_delayed_start_tasks_async_non_blocking() {
 }
 
 void MainWin::_check_for_newer_node_versions_async() {
-  // Asking for Cloud Worker image versions is not part of this build; the last-check date stays as it is.
-  logger().debug(QStringLiteral("Cloud Worker version check is not available in this build"));
+  const QDateTime now = QDateTime::currentDateTime();
+  const auto last = app_prefs_glbl().last_check_dates__node_version();
+  if (last && whole_days_between(*last, now) < AppDef::CHECK_NEW_NODE_VERSION_DAYS) return;
+  // Stored before the job runs, so a failing check is not retried before a day has passed.
+  app_prefs_glbl().set_last_check_dates__node_version(now);
+  logger().debug(QStringLiteral("Checking for new Cloud Worker version"));
+  // The coordinator deletes the job after its hand-back.
+  thread_manager->start_thread(_make_version_check_job(this),
+                               [this](TVXThread* job) { check_tvx_available_container_image_thread_finished(job); });
+}
+
+void MainWin::check_tvx_available_container_image_thread_finished(
+    TVXThread* check_tvx_available_container_image_thread) {
+  auto* job = qobject_cast<GetAvailableContainerImageVersionsThread*>(check_tvx_available_container_image_thread);
+  if (!job) return;
+  if (!job->op_result.success) {
+    // No pop-up: without a container engine this would fail at every start.
+    logger().error(QStringLiteral("GetAvailableContainerImageVersionsThread failed. ") + job->op_result.msgs_text());
+    return;
+  }
+  if (!job->latest_possible_image_v) return;
+  MsgBox box(this);
+  const auto answer = box.question(
+      QStringLiteral("A newer Tavrix AI Cloud Worker version ") + *job->latest_possible_image_v +
+          QStringLiteral(" is available and it is not compatible with your app version ") + AppDef::APP_VERSION +
+          QStringLiteral("\n\nWould you like to open the download page to update your app?"),
+      {}, QStringLiteral("New version available"), std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+      QStringLiteral(":/rc/img/tavrix_32_32.png"));
+  if (answer == box.Yes) _open_in_browser(DOWNLOAD_PAGE_URL);
 }
 
 void MainWin::_delayed_start_tasks_sync_blocking() {
@@ -596,7 +634,8 @@ void MainWin::_ask_to_show_tutorial_startup_blocking() {
   try {
     if (!tab_registry->tutorial_available()) return;
     const auto last = app_prefs_glbl().last_check_dates__tutorial();
-    if (last && last->daysTo(QDateTime::currentDateTime()) <= AppDef::ASK_TO_SHOW_TUTORIALS_IN_DAYS) return;
+    if (last && whole_days_between(*last, QDateTime::currentDateTime()) <= AppDef::ASK_TO_SHOW_TUTORIALS_IN_DAYS)
+      return;
     MsgBox box(this);
     const auto answer =
         box.question(QStringLiteral("Would you like to view a quick tutorial to learn how to use Tavrix AI?\n"), {},

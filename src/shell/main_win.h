@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -19,8 +20,10 @@
 
 class AppStarter;
 class CloudAppManager;
+class GetAvailableContainerImageVersionsThread;
 class ThreadManager;
 class TVXStatusBar;
+class TVXThread;
 
 // The one top-level window: menu bar, main toolbar, status bar and the tab widget every tab shares. Shows
 // the welcome page until the user presses its start button, then the tab area.
@@ -35,6 +38,8 @@ class MainWin : public QMainWindow {
   Q_INVOKABLE void turn_welcome_screen_off();
   void start_up_tasks();
   void create_cloud_node_mgr();
+  // Runs on the user-interface thread once the version-check job has finished; reads its results only.
+  void check_tvx_available_container_image_thread_finished(TVXThread* check_tvx_available_container_image_thread);
   // Runs after the event loop: each step runs even when an earlier one failed.
   void run_shutdown_cleanup_tasks();
   static void print_top_memory_trace();
@@ -97,6 +102,13 @@ class MainWin : public QMainWindow {
 
   // The steps of the shut-down clean-up, in order; replaced by tests.
   std::function<void()> _shutdown_pause;
+
+  // Where the new-version prompt sends the user to update the application.
+  inline static const QUrl DOWNLOAD_PAGE_URL = QUrl(QStringLiteral("https://tavrix.ai/download"));
+  // Builds the version-check job with the given parent; tests replace it to avoid a container engine.
+  std::function<GetAvailableContainerImageVersionsThread*(QObject* parent)> _make_version_check_job;
+  // Opens a page in the system web browser; tests replace it.
+  std::function<void(const QUrl& url)> _open_in_browser;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,6 @@
 #include <QAbstractButton>
-#include <QClipboard>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,10 +20,13 @@
 #include "shell/main_win.h"
 #include "shell/tab.h"
 #include "support/test_support.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "widgets/get_available_container_image_versions_thread.h"
 #include "widgets/tvx_status_bar.h"
 #include "worksheet/ws_tab.h"
 
@@ -53,6 +56,7 @@ struct BoxLog {
   QStringList texts;
   QStringList titles;
   QList<QMessageBox::StandardButton> answers;
+  QList<QMessageBox::StandardButton> defaults;
 };
 
 QStringList names_of(const QList<QAction*>& actions) {
@@ -72,6 +76,29 @@ class WaitingJob : public TVXThread {
   }
 };
 
+// A version-check job with a set outcome, so no container engine is asked.
+class PresetVersionJob : public GetAvailableContainerImageVersionsThread {
+ public:
+  PresetVersionJob(QObject* parent, bool ok, std::optional<QString> possible)
+      : GetAvailableContainerImageVersionsThread(parent), _ok(ok), _possible(std::move(possible)) {}
+
+ protected:
+  void _run() override {
+    if (!_ok) throw tavrixcore::Error(QStringLiteral("No container engine found"));
+    latest_possible_image_v = _possible;
+  }
+
+ private:
+  bool _ok;
+  std::optional<QString> _possible;
+};
+
+int log_count(const QString& needle) {
+  QFile f(tavrixcore::log_manager_glbl().log_path());
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return int(QString::fromUtf8(f.readAll()).count(needle));
+}
+
 }  // namespace
 
 class TestMainWin : public QObject {
@@ -90,6 +117,7 @@ class TestMainWin : public QObject {
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes.texts << box.text();
       boxes.titles << box.windowTitle();
+      boxes.defaults << box.standardButton(box.defaultButton());
       const QMessageBox::StandardButton answer = boxes.answers.isEmpty() ? QMessageBox::No : boxes.answers.takeFirst();
       if (QAbstractButton* b = box.button(answer)) b->click();
       return int(answer);
@@ -498,6 +526,94 @@ class TestMainWin : public QObject {
     QVERIFY(session_state_glbl().ctl_pressed);
     QTest::keyRelease(win.get(), Qt::Key_Control);
     QVERIFY(!session_state_glbl().ctl_pressed);
+  }
+
+  // Runs the version check with a job of the given outcome; returns how many jobs were started.
+  int run_version_check(bool ok, const std::optional<QString>& possible, QStringList* opened = nullptr) {
+    int started = 0;
+    QPointer<GetAvailableContainerImageVersionsThread> job;
+    win->_make_version_check_job = [&](QObject* parent) {
+      ++started;
+      job = new PresetVersionJob(parent, ok, possible);
+      return job.data();
+    };
+    win->_open_in_browser = [opened](const QUrl& url) {
+      if (opened) *opened << url.toString();
+    };
+    win->_check_for_newer_node_versions_async();
+    if (started) [&] { QVERIFY(tavrix_test::wait_until([&] { return job.isNull(); }, 20000)); }();
+    return started;
+  }
+
+  void version_check_result_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("possible");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<int>("error_lines");
+    QTest::newRow("newer version, yes") << true << "25.0.0" << QMessageBox::Yes << true << true << 0;
+    QTest::newRow("newer version, no") << true << "25.0.0" << QMessageBox::No << true << false << 0;
+    QTest::newRow("nothing newer") << true << "" << QMessageBox::Yes << false << false << 0;
+    QTest::newRow("no container engine") << false << "" << QMessageBox::Yes << false << false << 1;
+  }
+  void version_check_result() {
+    QFETCH(bool, ok);
+    QFETCH(QString, possible);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, prompt);
+    QFETCH(bool, browser);
+    QFETCH(int, error_lines);
+    const QString failed = QStringLiteral("GetAvailableContainerImageVersionsThread failed. ");
+    const int errors_before = log_count(failed);
+    app_prefs_glbl()._remove_value(QStringLiteral("last_check_dates"), QStringLiteral("node_version"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    boxes.answers = {answer};
+    QStringList opened;
+    QCOMPARE(run_version_check(ok, possible.isEmpty() ? std::nullopt : std::optional<QString>(possible), &opened), 1);
+
+    QCOMPARE(boxes.texts.size(), prompt ? 1 : 0);
+    if (prompt) {
+      QCOMPARE(boxes.titles.value(0), QStringLiteral("New version available"));
+      QCOMPARE(boxes.texts.value(0), QStringLiteral("A newer Tavrix AI Cloud Worker version 25.0.0 is available and it "
+                                                    "is not compatible with your app version 24.1.0\n\nWould you "
+                                                    "like to open the download page to update your app?"));
+      QCOMPARE(boxes.defaults.value(0), QMessageBox::Yes);
+    }
+    QCOMPARE(opened, browser ? QStringList{MainWin::DOWNLOAD_PAGE_URL.toString()} : QStringList{});
+    QCOMPARE(log_count(failed) - errors_before, error_lines);
+    // Stored when the check started, whatever the outcome.
+    const auto stored = app_prefs_glbl().last_check_dates__node_version();
+    QVERIFY(stored && *stored >= before);
+  }
+
+  void version_check_runs_at_most_once_a_day_data() {
+    QTest::addColumn<qint64>("stored_secs_ago");  // -1: nothing stored
+    QTest::addColumn<bool>("due");
+    QTest::newRow("never checked") << qint64(-1) << true;
+    QTest::newRow("two days ago") << qint64(2 * 86400) << true;
+    QTest::newRow("just over a day ago") << qint64(86400 + 5) << true;
+    QTest::newRow("23 hours ago") << qint64(23 * 3600) << false;
+    QTest::newRow("a minute ago") << qint64(60) << false;
+    QTest::newRow("in the future") << qint64(-3 * 86400) << false;
+  }
+  void version_check_runs_at_most_once_a_day() {
+    QFETCH(qint64, stored_secs_ago);
+    QFETCH(bool, due);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (stored_secs_ago == -1)
+      app_prefs_glbl()._remove_value(QStringLiteral("last_check_dates"), QStringLiteral("node_version"));
+    else
+      app_prefs_glbl().set_last_check_dates__node_version(now.addSecs(-stored_secs_ago));
+    const auto stored_before = app_prefs_glbl().last_check_dates__node_version();
+    QCOMPARE(run_version_check(true, std::nullopt), due ? 1 : 0);
+    const auto stored_after = app_prefs_glbl().last_check_dates__node_version();
+    QVERIFY(stored_after);
+    if (due)
+      QVERIFY(*stored_after >= now.addSecs(-1));
+    else
+      QCOMPARE(*stored_after, *stored_before);
+    QVERIFY(boxes.texts.isEmpty());
   }
 
   void middle_click_on_same_tab_closes_it() {

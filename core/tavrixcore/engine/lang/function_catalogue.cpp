@@ -179,27 +179,27 @@ CompiledExpr list_stat(const Args& a, const QString& fn, LangType type) {
 
 QList<FuncDef> build_catalogue() {
   QList<FuncDef> f;
-  auto add = [&f](const QString& name, const QString& cat, const QString& ret, const QString& desc,
-                  QList<FuncParam> params, Build build, bool col = false) {
+  auto def = [](const QString& name, const QString& cat, const QString& ret, const QString& desc,
+                QList<FuncParam> params) {
     FuncDef d;
     d.name = name;
     d.category = cat;
     d.return_type = ret;
     d.description = desc;
-    d.params = params;
+    d.params = std::move(params);
+    return d;
+  };
+  auto add = [&f, &def](const QString& name, const QString& cat, const QString& ret, const QString& desc,
+                        QList<FuncParam> params, Build build, bool col = false) {
+    FuncDef d = def(name, cat, ret, desc, std::move(params));
     d.build = build;
     d.column_function = col;
     f.append(d);
   };
-  auto add_nodes = [&f](const QString& name, const QString& cat, const QString& ret, const QString& desc,
-                        QList<FuncParam> params,
-                        std::function<CompiledExpr(ExprCompiler&, const std::vector<ExprNodePtr>&, int)> b) {
-    FuncDef d;
-    d.name = name;
-    d.category = cat;
-    d.return_type = ret;
-    d.description = desc;
-    d.params = params;
+  auto add_nodes = [&f, &def](const QString& name, const QString& cat, const QString& ret, const QString& desc,
+                              QList<FuncParam> params,
+                              std::function<CompiledExpr(ExprCompiler&, const std::vector<ExprNodePtr>&, int)> b) {
+    FuncDef d = def(name, cat, ret, desc, std::move(params));
     d.build_nodes = b;
     f.append(d);
   };

@@ -35,6 +35,7 @@
 #include "shell/uncaught_exc_hook.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/tcp_tunnel/tcp_tunnel_manager.h"
@@ -526,6 +527,21 @@ void MainWin::_start_ready_checker() {
 void MainWin::_enable_entry() {
   welcome_holder_widget->ui->starting_up_label->hide();
   welcome_holder_widget->ui->start_exploring_button->show();
+  _report_unreadable_secrets();
+}
+
+void MainWin::_report_unreadable_secrets() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  try {
+    const QString msg = tavrixcore::secret_store_glbl().check_stored_secrets();
+    if (msg.isEmpty()) return;
+    MsgBox box(this);
+    box.warning(msg, {}, QStringLiteral("Stored secrets must be entered again"));
+  } catch (...) {
+    logger().error(QStringLiteral("Could not check the stored secrets"), true);
+  }
 }
 
 void MainWin::_on_welcome_explore() {

@@ -154,6 +154,8 @@ class MainWin : public QMainWindow {
 
   void _start_ready_checker();
   void _enable_entry();
+  // Says once, when stored secrets cannot be read (the secret key was lost), which must be entered again.
+  void _report_unreadable_secrets();
   void _on_welcome_explore();
 
   void _delayed_start_tasks_async_non_blocking();

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -88,6 +89,20 @@ void ConnConf::set_field(const QString& name, const QVariant& value) {
   }
 }
 
+QStringList ConnConf::secret_field_names() const {
+  QStringList out;
+  for (const QString& name : field_names())
+    if (secret_fields::is_secret_field(name)) out << name;
+  return out;
+}
+
+QStringList ConnConf::options_field_names() const {
+  QStringList out;
+  for (const QString& name : field_names())
+    if (SecretOptionsText::is_options_field(name)) out << name;
+  return out;
+}
+
 QJsonObject ConnConf::to_json() const {
   QJsonObject o{{QStringLiteral("conn_type"), to_string(conn_type)}, {QStringLiteral("type_name"), type_name()}};
   for (const QString& name : kCommonFields) o.insert(name, to_json_value(field(name)));
@@ -96,6 +111,8 @@ QJsonObject ConnConf::to_json() const {
     const QVariant v = get_field_value(name);
     if (secrets.contains(name) && v.isValid() && !v.toString().isEmpty()) {
       o.insert(name, secret_store_glbl().protect(v.toString()));
+    } else if (v.typeId() == QMetaType::QString && SecretOptionsText::is_options_field(name)) {
+      o.insert(name, SecretOptionsText::protect(v.toString()));
     } else {
       o.insert(name, to_json_value(v));
     }

@@ -44,8 +44,11 @@ class ConnConf {
 
   // Kind-specific fields, in declaration order (common sampling fields excluded).
   virtual QStringList field_names() const = 0;
-  // Fields whose values are secrets (never written or shown in clear).
-  virtual QStringList secret_field_names() const { return {}; }
+  // Fields whose values are secrets (never written or shown in clear): the kind's fields that the one
+  // secret-field list (secret_fields) names.
+  QStringList secret_field_names() const;
+  // Fields holding "key=value;..." texts whose secret-looking values are protected (extra options).
+  QStringList options_field_names() const;
   bool has_field(const QString& name) const;
   // Invalid QVariant for an absent optional value; throws InvalidInputError for an unknown name.
   QVariant field(const QString& name) const;

@@ -25,7 +25,7 @@ ConnConfPtr ConnConfFactory::create_or_get(const QVariant& stored) {
                               .arg(QString::fromLatin1(stored.isValid() ? stored.typeName() : "none")));
 }
 
-ConnConfPtr ConnConfFactory::from_json(const QJsonObject& o) {
+ConnConfPtr ConnConfFactory::from_json(const QJsonObject& o, const QString& context) {
   const QJsonValue type = o.value(QStringLiteral("conn_type"));
   if (type.isUndefined() || type.isNull())
     throw InvalidInputError(QStringLiteral("A connection configuration needs a conn_type"));
@@ -33,11 +33,24 @@ ConnConfPtr ConnConfFactory::from_json(const QJsonObject& o) {
   const ConnConfClass& cls = ConnConfClassFactory::get_conn_conf_class(kind);
   ConnConfPtr c = cls.create();
   const QStringList secrets = c->secret_field_names();
+  const QStringList options = c->options_field_names();
+  const auto is_plain = [&](const QString& name) { return !secrets.contains(name) && !options.contains(name); };
   for (auto it = o.begin(); it != o.end(); ++it) {
     const QString& name = it.key();
     if (name == QLatin1String("conn_type") || name == QLatin1String("type_name") || !c->has_field(name)) continue;
+    if (is_plain(name)) c->set_field(name, it.value().toVariant());
+  }
+  // Secrets last, so that a note about an unreadable one can name the configuration.
+  const QString where = context.isEmpty() ? c->friendly_desc() : context;
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    const QString& name = it.key();
+    if (!c->has_field(name) || is_plain(name)) continue;
     QVariant v = it.value().toVariant();
-    if (secrets.contains(name) && v.typeId() == QMetaType::QString) v = secret_store_glbl().reveal(v.toString());
+    if (v.typeId() == QMetaType::QString) {
+      const QString what = QStringLiteral("%1 of %2").arg(name, where);
+      v = secrets.contains(name) ? secret_store_glbl().reveal_or_empty(v.toString(), what)
+                                 : SecretOptionsText::reveal(v.toString(), what);
+    }
     c->set_field(name, v);
   }
   return c;

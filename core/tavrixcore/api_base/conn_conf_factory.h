@@ -14,7 +14,9 @@ class ConnConfFactory {
   // made into its typed configuration. Throws InvalidInputError for anything else.
   static ConnConfPtr create_or_get(const QVariant& stored);
   // Secrets stored protected are revealed; throws InvalidInputError for a malformed object.
-  static ConnConfPtr from_json(const QJsonObject& o);
+  // A protected value that cannot be read (the secret key was lost) becomes empty and is noted with the
+  // secret store as "<field> of <context>" (context defaults to the configuration's short description).
+  static ConnConfPtr from_json(const QJsonObject& o, const QString& context = {});
 };
 
 }  // namespace tavrixcore

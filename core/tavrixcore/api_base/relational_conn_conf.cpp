@@ -168,10 +168,6 @@ QStringList RelationalConnConf::field_names() const {
   return out;
 }
 
-QStringList RelationalConnConf::secret_field_names() const {
-  return field_names().contains(QStringLiteral("password")) ? QStringList{QStringLiteral("password")} : QStringList{};
-}
-
 QString* RelationalConnConf::member(const QString& name) {
   if (name == QLatin1String("host")) return &host;
   if (name == QLatin1String("port")) return &port;

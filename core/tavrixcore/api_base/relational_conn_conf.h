@@ -33,7 +33,6 @@ class RelationalConnConf : public ConnConf {
   ConnConfPtr clone() const override;
   bool same_source(const ConnConf& other) const override;
   QStringList field_names() const override;
-  QStringList secret_field_names() const override;
 
   // Fields of a kind in declaration order, with their display information; throws
   // InvalidInputError for a kind that is not relational.

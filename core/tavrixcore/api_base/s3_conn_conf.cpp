@@ -49,10 +49,6 @@ QStringList S3ConnConf::field_names() const {
           QStringLiteral("aws_region"),        QStringLiteral("s3_keys")};
 }
 
-QStringList S3ConnConf::secret_field_names() const {
-  return {QStringLiteral("aws_secret_access_key"), QStringLiteral("aws_session_token")};
-}
-
 QVariant S3ConnConf::get_field_value(const QString& name) const {
   if (name == QLatin1String("aws_access_key_id")) return aws_access_key_id;
   if (name == QLatin1String("aws_secret_access_key")) return aws_secret_access_key;

@@ -38,7 +38,6 @@ class S3ConnConf : public ConnConf {
   ConnConfPtr clone() const override;
   bool same_source(const ConnConf& other) const override;
   QStringList field_names() const override;
-  QStringList secret_field_names() const override;
 
  protected:
   QVariant get_field_value(const QString& name) const override;

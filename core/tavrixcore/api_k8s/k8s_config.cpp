@@ -70,7 +70,9 @@ std::optional<QString> K8sConfig::password() const {
     stored = protected_password_;
   }
   if (!stored) return std::nullopt;
-  return secret_store_glbl().reveal(*stored);
+  const QString plain = secret_store_glbl().reveal_or_empty(*stored, QStringLiteral("the saved password of service sign-in %1").arg(email()));
+  if (plain.isEmpty()) return std::nullopt;
+  return plain;
 }
 
 QString K8sConfig::hash_key() const {
@@ -114,7 +116,10 @@ std::shared_ptr<K8sConfig> K8sConfig::from_map(const QVariantMap& m) {
   if (host.trimmed().isEmpty() || email.trimmed().isEmpty())
     throw InvalidInputError(QStringLiteral("A service sign-in needs a host address and an e-mail"));
   std::optional<QString> token = opt_text(m, "refresh_token");
-  if (token) token = secret_store_glbl().reveal(*token);
+  if (token) {
+    token = secret_store_glbl().reveal_or_empty(*token, QStringLiteral("the refresh token of service sign-in %1").arg(email));
+    if (token->isEmpty()) token.reset();
+  }
   auto c = std::make_shared<K8sConfig>(host, email, token, opt_text(m, "username"));
   c->cluster_name_ = m.value(QStringLiteral("cluster_name")).toString();
   c->region_name_ = m.value(QStringLiteral("region_name")).toString();

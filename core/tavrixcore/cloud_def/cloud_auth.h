@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace tavrixcore {
@@ -12,6 +13,9 @@ class CloudAuth {
   virtual ~CloudAuth();
   virtual QVariantMap to_dict() const = 0;
   virtual QString to_string() const = 0;
+  // Keys of to_dict() whose values are secrets (the one secret-field list decides), so every store
+  // that keeps the record protects them.
+  QStringList secret_field_names() const;
 };
 
 }  // namespace tavrixcore

@@ -12,6 +12,7 @@
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/cloud_def/local_file_connection.h"
+#include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -73,6 +74,15 @@ OPResult LocalStoreConnectionProvider::edit_store(const std::function<OPResult(Q
   if (!read.success) return read;
   OPResult r = change(entries);
   if (!r.success) return r;
+  // Secrets stored in clear by earlier versions are protected the first time the store is written again.
+  for (qsizetype i = 0; i < entries.size(); ++i) {
+    QJsonObject entry = entries.at(i).toObject();
+    const QJsonObject conf = entry.value(QStringLiteral("conn_conf")).toObject();
+    const QJsonObject protected_conf = SecretJsonListCodec::protect_fields(conf);
+    if (protected_conf == conf) continue;
+    entry.insert(QStringLiteral("conn_conf"), protected_conf);
+    entries.replace(i, entry);
+  }
   QSaveFile out(path);
   out.setDirectWriteFallback(false);
   if (!out.open(QIODevice::WriteOnly))
@@ -92,7 +102,8 @@ std::shared_ptr<DefinedConnection> LocalStoreConnectionProvider::from_entry(cons
   c->key = DefinedConnection::make_key(c->tree_path, c->name);
   c->can_write = e.value(QStringLiteral("can_write")).toBool(true);
   c->region = region();
-  c->conn_conf = ConnConfFactory::from_json(e.value(QStringLiteral("conn_conf")).toObject());
+  c->conn_conf = ConnConfFactory::from_json(e.value(QStringLiteral("conn_conf")).toObject(),
+                                            QStringLiteral("connection '%1'").arg(c->name));
   return c;
 }
 

@@ -11,6 +11,8 @@
 
 #include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_conf/secret_fields.h"
+#include "tavrixcore/core_conf/secret_store.h"
 
 namespace tavrixcore {
 
@@ -188,10 +190,40 @@ void ConfBase::write_locked(const IniDocument& doc) const {
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+IniDocument ConfBase::protect_secrets(IniDocument doc) {
+  // Secrets stored in clear by earlier versions are protected the first time the file is written again.
+  for (const QString& section : doc.sections()) {
+    for (const QString& key : doc.keys(section)) {
+      const QString raw = doc.value(section, key).value_or(QString());
+      if (raw.isEmpty()) continue;
+      try {
+        if (secret_fields::is_secret_field(key)) {
+          if (!SecretStore::is_protected(raw))
+            doc.set(section, key, secret_store_glbl().protect(conf_text::unescape_percent(raw)));
+        } else if (raw.startsWith(QLatin1Char('['))) {
+          const QJsonDocument json = QJsonDocument::fromJson(raw.toUtf8());
+          if (!json.isArray()) continue;
+          QJsonArray out;
+          for (const QJsonValue& v : json.array())
+            out.append(v.isObject() ? QJsonValue(SecretJsonListCodec::protect_fields(v.toObject())) : v);
+          if (out != json.array())
+            doc.set(section, key, QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
+        }
+      } catch (const Error& e) {
+        log_manager_glbl().get_logger().warning(
+            QStringLiteral("Setting '%1' in section '%2' is kept as stored: %3").arg(key, section, e.message()));
+      }
+    }
+  }
+  return doc;
+}
+
 void ConfBase::_save() {
   TimedLock lock(mutex_);
   ensure_loaded();
-  write_locked(doc_);
+  IniDocument next = protect_secrets(doc_);
+  write_locked(next);
+  doc_ = std::move(next);
 }
 
 void ConfBase::_save_value(const QString& section, const QString& key, const QString& text) {
@@ -200,6 +232,7 @@ void ConfBase::_save_value(const QString& section, const QString& key, const QSt
     ensure_loaded();
     IniDocument next = doc_;
     next.set(section, key, text);
+    next = protect_secrets(std::move(next));
     write_locked(next);
     doc_ = std::move(next);
   }
@@ -213,6 +246,7 @@ bool ConfBase::_remove_value(const QString& section, const QString& key) {
     if (!doc_.has_key(section, key)) return false;
     IniDocument next = doc_;
     next.remove_key(section, key);
+    next = protect_secrets(std::move(next));
     write_locked(next);
     doc_ = std::move(next);
   }

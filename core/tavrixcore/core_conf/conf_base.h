@@ -125,6 +125,8 @@ class ConfBase {
  private:
   void ensure_loaded() const;
   void write_locked(const IniDocument& doc) const;
+  // The document with every clear secret (secret_fields) protected, also inside JSON lists of records.
+  static IniDocument protect_secrets(IniDocument doc);
 
   mutable TimedMutex mutex_{QStringLiteral("settings")};
   mutable bool loaded_ = false;

@@ -75,8 +75,21 @@ void CoreConf::apply_proxy_settings(bool apply_to_environment) {
   const int port = port_text.toInt(&ok);
   if (!ok || port < 1 || port > 65535)
     throw InvalidInputError(QStringLiteral("The proxy port must be a number from 1 to 65535, not '%1'").arg(port_text));
-  const QString user = network__proxy_user.get().value_or(QString());
-  const QString pwd = network__proxy_pwd.get().value_or(QString());
+  QString user = network__proxy_user.get().value_or(QString());
+  QString pwd;
+  const QString stored_pwd = network__proxy_pwd.is_set() ? raw_value("network", "proxy_pwd").value_or(QString()) : QString();
+  if (SecretStore::is_protected(stored_pwd)) {
+    pwd = secret_store_glbl().reveal_or_empty(stored_pwd, QStringLiteral("the proxy password (network settings)"));
+    if (pwd.isEmpty() && !user.isEmpty()) {
+      // Never a user with a wrong (empty) password: the proxy is used without credentials until it is entered again.
+      log_manager_glbl().get_logger().warning(
+          QStringLiteral("The stored proxy password could not be read; the proxy is used without a user until the "
+                         "password is entered again"));
+      user.clear();
+    }
+  } else {
+    pwd = network__proxy_pwd.get().value_or(QString());
+  }
 
   QNetworkProxy proxy(QNetworkProxy::HttpProxy, host, static_cast<quint16>(port), user, pwd);
   QNetworkProxyFactory::setApplicationProxyFactory(new CoreProxyFactory(proxy));

@@ -19,8 +19,9 @@ const Resolved& resolved() {
     out.home = CorePaths::resolve_home(qEnvironmentVariable("TAVRIX_HOME"));
     out.config_home = QDir(out.home).filePath(QStringLiteral(".tavrix"));
     CorePaths::make_private_dir(out.config_home);
-    QDir().mkpath(QDir(out.config_home).filePath(QStringLiteral("temp")));
-    QDir().mkpath(QDir(out.config_home).filePath(QStringLiteral("logs")));
+    // Temporary data and the log may hold user data and secrets: the owner's only.
+    CorePaths::make_private_dir(QDir(out.config_home).filePath(QStringLiteral("temp")));
+    CorePaths::make_private_dir(QDir(out.config_home).filePath(QStringLiteral("logs")));
     return out;
   }();
   return r;
@@ -59,6 +60,7 @@ QString CorePaths::keys_dir() {
 }
 
 QString CorePaths::engine_spill_dir() {
+  make_private_dir(under_config(QStringLiteral("engine_spill")));
   return under_config(QStringLiteral("engine_spill/%1").arg(QCoreApplication::applicationPid()));
 }
 

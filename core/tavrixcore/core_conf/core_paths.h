@@ -5,8 +5,8 @@
 namespace tavrixcore {
 
 // Every folder the core uses, resolved once at first use. The home folder is TAVRIX_HOME when set
-// (tests and CI always set it), else the user's home. The configuration folder (0700) and its
-// temp/ and logs/ sub-folders are created on that first use.
+// (tests and CI always set it), else the user's home. The configuration folder and its temp/ and
+// logs/ sub-folders are created on that first use, all 0700.
 class CorePaths {
  public:
   static QString home();
@@ -20,7 +20,7 @@ class CorePaths {
   static QString docs_dir();          // CONFIG_HOME/docs
   static QString python_dir();        // CONFIG_HOME/python
   static QString sim_root();          // CONFIG_HOME/sim
-  static QString engine_spill_dir();  // CONFIG_HOME/engine_spill/<pid>
+  static QString engine_spill_dir();  // CONFIG_HOME/engine_spill/<pid> (its parent created 0700 on call)
 
   // The home-folder rule on its own: the environment value when not empty, else the user's home.
   static QString resolve_home(const QString& tavrix_home_env);

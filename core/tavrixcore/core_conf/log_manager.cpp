@@ -4,12 +4,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QThread>
+#include <QUrl>
 #include <cstdio>
 #include <exception>
 
 #include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/ini_document.h"
+#include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -54,12 +59,118 @@ QString LogManager::level_name(Level level) {
   return QStringLiteral("INFO");
 }
 
+namespace {
+
+const QString kHidden = QStringLiteral("***");
+
+// The forms a known secret takes in text: as it is, URL-encoded (also with "+" for spaces), JSON-escaped
+// and Base64.
+QStringList encoded_forms(const QString& secret) {
+  QStringList out{secret};
+  const QString url = QString::fromLatin1(QUrl::toPercentEncoding(secret));
+  out << url;
+  out << QString::fromLatin1(QUrl::toPercentEncoding(secret, " ")).replace(QLatin1Char(' '), QLatin1Char('+'));
+  const QByteArray json = QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact);
+  out << QString::fromUtf8(json.mid(2, json.size() - 4));  // without [" and "]
+  QString b64 = QString::fromLatin1(secret.toUtf8().toBase64());
+  while (b64.endsWith(QLatin1Char('='))) b64.chop(1);
+  out << b64;
+  out << QString::fromLatin1(secret.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  out.removeDuplicates();
+  return out;
+}
+
+// Index just past the value that starts at pos: a quoted value up to its closing quote (JSON-escaped
+// quotes \" included), else up to a separator.
+qsizetype value_end(const QString& text, qsizetype pos) {
+  const qsizetype n = text.size();
+  if (pos >= n) return pos;
+  if (text.mid(pos, 2) == QStringLiteral("\\\"")) {
+    const qsizetype close = text.indexOf(QStringLiteral("\\\""), pos + 2);
+    return close < 0 ? n : close + 2;
+  }
+  const QChar q = text.at(pos);
+  if (q == QLatin1Char('"') || q == QLatin1Char('\'')) {
+    for (qsizetype i = pos + 1; i < n; ++i) {
+      if (text.at(i) == QLatin1Char('\\')) {
+        ++i;
+        continue;
+      }
+      if (text.at(i) == q) return i + 1;
+    }
+    return n;
+  }
+  static const QString stops = QStringLiteral(";,&\"'}]<>|");
+  qsizetype i = pos;
+  while (i < n && !text.at(i).isSpace() && !stops.contains(text.at(i))) ++i;
+  return i;
+}
+
+// The value [start, end) replaced by "***", its quotes kept.
+QString hide_value(const QString& text, qsizetype start, qsizetype end) {
+  const QString v = text.mid(start, end - start);
+  if (v.isEmpty()) return v;
+  if (v.startsWith(QStringLiteral("\\\"")) && v.endsWith(QStringLiteral("\\\"")) && v.size() >= 4)
+    return QStringLiteral("\\\"") + kHidden + QStringLiteral("\\\"");
+  const QChar q = v.at(0);
+  if ((q == QLatin1Char('"') || q == QLatin1Char('\'')) && v.size() >= 2 && v.endsWith(q)) return q + kHidden + q;
+  return kHidden;
+}
+
+}  // namespace
+
+QString LogManager::redact_patterns(const QString& text) {
+  QString out = text;
+  // Authorization headers: the whole value (scheme and credentials) up to a quote or the line end.
+  static const QRegularExpression auth_re(
+      QStringLiteral("(\\bauthorization[\"']?\\s*[:=]\\s*[\"']?)[^\\r\\n\"']+"),
+      QRegularExpression::CaseInsensitiveOption);
+  out.replace(auth_re, QStringLiteral("\\1") + kHidden);
+  static const QRegularExpression bearer_re(QStringLiteral("\\b(bearer|basic)\\s+[A-Za-z0-9._~+/=-]{6,}"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  out.replace(bearer_re, QStringLiteral("\\1 ") + kHidden);
+  // User-info of URLs: scheme://user:password@host keeps the user.
+  static const QRegularExpression userinfo_re(
+      QStringLiteral("\\b([a-z][a-z0-9+.-]*://)([^\\s/@:'\"]*):([^\\s/@'\"]+)@"),
+      QRegularExpression::CaseInsensitiveOption);
+  out.replace(userinfo_re, QStringLiteral("\\1\\2:") + kHidden + QStringLiteral("@"));
+  // key=value and key: value forms of secret keys, the key quoted or not (also JSON-escaped quotes).
+  static const QRegularExpression kv_re(
+      QStringLiteral("(\\\\?[\"']?)([A-Za-z][A-Za-z0-9_.-]*)\\1\\s*[:=]\\s*"));
+  QString result;
+  qsizetype copied = 0;
+  qsizetype from = 0;
+  while (from < out.size()) {
+    const QRegularExpressionMatch m = kv_re.match(out, from);
+    if (!m.hasMatch()) break;
+    const qsizetype vstart = m.capturedEnd(0);
+    if (!secret_fields::is_secret_key(m.captured(2))) {
+      from = m.capturedStart(2) + m.capturedLength(2);
+      continue;
+    }
+    const qsizetype vend = value_end(out, vstart);
+    result += out.mid(copied, vstart - copied);
+    result += hide_value(out, vstart, vend);
+    copied = vend;
+    from = std::max(vend, vstart + 1);
+  }
+  if (copied == 0) return out;
+  result += out.mid(copied);
+  return result;
+}
+
 void LogManager::add_redaction(const QString& secret) {
-  if (secret.isEmpty()) return;
+  // Very short values are left alone: hiding them everywhere would make the log unreadable.
+  if (secret.size() < MIN_REDACTED_LENGTH) return;
   try {
     TimedLock lock(redaction_mutex_);
-    if (redactions_.contains(secret)) return;
-    redactions_.append(secret);
+    bool added = false;
+    for (const QString& form : encoded_forms(secret)) {
+      if (form.size() < MIN_REDACTED_LENGTH || redactions_.contains(form)) continue;
+      redactions_.append(form);
+      added = true;
+    }
+    if (!added) return;
     // Longest first, so a secret containing a shorter one is hidden whole.
     std::stable_sort(redactions_.begin(), redactions_.end(),
                      [](const QString& a, const QString& b) { return a.size() > b.size(); });
@@ -75,8 +186,8 @@ QString LogManager::redact(const QString& text) const {
     secrets = redactions_;
   }
   QString out = text;
-  for (const QString& s : secrets) out.replace(s, QStringLiteral("***"));
-  return out;
+  for (const QString& s : secrets) out.replace(s, kHidden);
+  return redact_patterns(out);
 }
 
 void LogManager::report_failure(const QString& reason) {
@@ -93,7 +204,7 @@ bool LogManager::open_locked(QString* err) {
   if (file_.isOpen() && same_file_on_disk(file_.handle(), path_)) return true;
   if (file_.isOpen()) file_.close();
   const QFileInfo info(path_);
-  if (!QDir().mkpath(info.absolutePath())) {
+  if (!info.absoluteDir().exists() && !CorePaths::make_private_dir(info.absolutePath())) {
     *err = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
     return false;
   }
@@ -102,6 +213,8 @@ bool LogManager::open_locked(QString* err) {
     *err = QStringLiteral("%1: %2").arg(path_, file_.errorString());
     return false;
   }
+  // The owner's only, also for a log left more open by an earlier version.
+  file_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   return true;
 }
 

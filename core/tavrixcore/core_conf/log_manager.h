@@ -25,14 +25,18 @@ class Logger {
   LogManager* manager_;
 };
 
-// The core's log: lines "yyyy-MM-dd hh:mm:ss,zzz LEVEL [thread-id] message", rotated by size, with every
-// registered secret replaced by "***". Logging never fails: an I/O failure prints one line
+// The core's log: lines "yyyy-MM-dd hh:mm:ss,zzz LEVEL [thread-id] message", rotated by size. Every line
+// (message, exception text and details) is redacted: registered secrets in clear, URL-encoded, JSON-escaped
+// and Base64 form, and by pattern the values of secret keys (password=..., "token": "..."), URL user-info
+// passwords and Authorization/Bearer values become "***". Logging never fails: an I/O failure prints one line
 // "Could not write the log: ..." to standard error and the caller carries on.
 class LogManager {
  public:
   enum class Level : int { DEBUG = 10, INFO = 20, WARNING = 30, ERROR = 40 };
   static constexpr qint64 DEFAULT_MAX_BYTES = 10 * 1024 * 1024;
   static constexpr int DEFAULT_BACKUP_COUNT = 3;
+  // Known values shorter than this are not hidden by value (patterns still apply).
+  static constexpr int MIN_REDACTED_LENGTH = 6;
 
   // An empty path means the core's log file (CorePaths::log_path()).
   explicit LogManager(const QString& log_path = {}, qint64 max_bytes = DEFAULT_MAX_BYTES,
@@ -43,7 +47,10 @@ class LogManager {
 
   Logger& get_logger() { return logger_; }
   void add_redaction(const QString& secret);
+  // Known values, then patterns. Anything that writes secrets-bearing text elsewhere (traffic logs) uses it too.
   QString redact(const QString& text) const;
+  // The pattern part of redact() alone.
+  static QString redact_patterns(const QString& text);
 
   void set_level(Level level) { level_.store(static_cast<int>(level)); }
   Level level() const { return static_cast<Level>(level_.load()); }

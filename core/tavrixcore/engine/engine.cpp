@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <atomic>
 
+#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine_settings.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -34,7 +35,7 @@ Engine& Engine::instance() {
 Engine::Engine() {
   const EngineSettings s = EngineSettings::current();
   spill_dir_ = s.spill_dir;
-  QDir().mkpath(spill_dir_);
+  CorePaths::make_private_dir(spill_dir_);  // spilled rows are user data
   duckdb_config cfg = nullptr;
   duckdb_create_config(&cfg);
   try {

@@ -10,6 +10,7 @@
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/timestamp.h"
@@ -219,12 +220,13 @@ QVariant StepJsonCodec::value_from_json(const QJsonValue& json, Hint hint) {
   if (o.contains(kSecret)) {
     const QJsonValue s = o.value(kSecret);
     if (!s.isString()) throw InvalidInputError(QStringLiteral("Malformed secret value"));
-    return QVariant(secret_store_glbl().reveal(s.toString()));
+    // A value that cannot be read (the secret key was lost) becomes empty; the store notes it.
+    return QVariant(secret_store_glbl().reveal_or_empty(s.toString(), QStringLiteral("a protected value of a step")));
   }
   throw InvalidInputError(QStringLiteral("Unknown tagged step value"));
 }
 
-bool StepJsonCodec::is_secret_param(StepParam key) { return key == StepParam::PREDICT_API_TOKEN; }
+bool StepJsonCodec::is_secret_param(StepParam key) { return secret_fields::is_secret_field(to_string(key)); }
 
 QJsonValue StepJsonCodec::param_to_json(StepParam key, const QVariant& value, SecretForm secret_form) {
   if (is_secret_param(key) && value.isValid() && !value.isNull() && secret_form == SecretForm::PROTECTED) {

@@ -10,6 +10,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -212,8 +213,12 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
 
 OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
   const QString table_name = next_table_name();
+  SecretStore::UnreadableScope unreadable;
   WsFile::ReadResult rr = WsFile::read(path, table_name);
   QString warning;
+  if (!unreadable.items().isEmpty())
+    warning = QStringLiteral("Protected values in %1 could not be read and were left empty: %2. %3")
+                  .arg(path, unreadable.items().join(QStringLiteral("; ")), secret_store_glbl().lost_key_message());
   engine::TableHandlePtr table = rr.table;
   const Step load_step = rr.content.steps.first();
   const auto original = load_step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();

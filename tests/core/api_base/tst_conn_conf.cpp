@@ -87,10 +87,12 @@ void TestConnConf::clear_secret_stored_earlier_is_still_read() {
   QVERIFY(c);
   QCOMPARE(c->password, QStringLiteral("plain-old"));
   QVERIFY(!text_of(*c).contains(QStringLiteral("plain-old")));
-  // A protected value that was tampered with is an error, not a silently wrong password.
+  // A protected value that cannot be read is left empty and noted as a secret to enter again.
   QJsonObject broken = c->to_json();
   broken.insert("password", SecretStore::PREFIX + QStringLiteral("AAAA"));
-  QVERIFY_THROWS_EXCEPTION(Error, ConnConfFactory::from_json(broken));
+  const auto back = std::dynamic_pointer_cast<RelationalConnConf>(ConnConfFactory::from_json(broken, "connection 'pg'"));
+  QVERIFY(back->password.isEmpty());
+  QVERIFY(secret_store_glbl().unreadable_secrets().contains("password of connection 'pg'"));
 }
 
 void TestConnConf::factory_accepts_stored_forms_and_refuses_others() {

@@ -127,12 +127,14 @@ void TestLogManager::redaction_data() {
   QTest::addColumn<QString>("expected_tail");
   QTest::newRow("one") << QStringList{"s3cr3t"} << "password=s3cr3t;"
                        << "password=***;";
-  QTest::newRow("repeated") << QStringList{"tok"} << "tok tok"
+  QTest::newRow("repeated") << QStringList{"tok-123"} << "tok-123 tok-123"
                             << "*** ***";
-  QTest::newRow("overlapping, longest first") << QStringList{"abc", "abcdef"} << "x abcdef y abc"
+  QTest::newRow("overlapping, longest first") << QStringList{"abcdef", "abcdefghi"} << "x abcdefghi y abcdef"
                                               << "x *** y ***";
-  QTest::newRow("regex characters literal") << QStringList{"a.b*c"} << "a.b*c axbbc"
-                                            << "*** axbbc";
+  QTest::newRow("regex characters literal") << QStringList{"a.b*c+d"} << "a.b*c+d axbbcxd"
+                                            << "*** axbbcxd";
+  QTest::newRow("very short values stay readable") << QStringList{"tok"} << "tok tok"
+                                                   << "tok tok";
   QTest::newRow("empty secret ignored") << QStringList{""} << "nothing hidden"
                                         << "nothing hidden";
   QTest::newRow("unicode") << QStringList{QStringLiteral("pässwörd")} << QStringLiteral("pw pässwörd.") << "pw ***.";
@@ -149,7 +151,7 @@ void TestLogManager::redaction() {
   const QString line = read_text(path).trimmed();
   QVERIFY2(line.endsWith("] " + expected_tail), qPrintable(line));
   for (const QString& s : secrets)
-    if (!s.isEmpty()) QVERIFY(!line.contains(s));
+    if (s.size() >= LogManager::MIN_REDACTED_LENGTH) QVERIFY(!line.contains(s));
 }
 
 void TestLogManager::exc_info_appends_exception_redacted() {

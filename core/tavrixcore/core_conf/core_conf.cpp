@@ -79,7 +79,7 @@ void CoreConf::apply_proxy_settings(bool apply_to_environment) {
   QString pwd;
   const QString stored_pwd = network__proxy_pwd.is_set() ? raw_value("network", "proxy_pwd").value_or(QString()) : QString();
   if (SecretStore::is_protected(stored_pwd)) {
-    pwd = secret_store_glbl().reveal_or_empty(stored_pwd, QStringLiteral("the proxy password (network settings)"));
+    pwd = secret_store_glbl().reveal_or_empty(stored_pwd, QStringLiteral("proxy_pwd (section [network] of core.conf)"));
     if (pwd.isEmpty() && !user.isEmpty()) {
       // Never a user with a wrong (empty) password: the proxy is used without credentials until it is entered again.
       log_manager_glbl().get_logger().warning(

@@ -163,6 +163,19 @@ class TestExporter : public QObject {
     }
   }
 
+  // A zoned time is an instant: JSON carries it in UTC with its offset, never as a bare local-looking text.
+  void json_zoned_times_carry_their_offset() {
+    Column t("t", DType::DATETIME, "Europe/Oslo");
+    t.append_int(1704164645 * NS_PER_S);
+    std::vector<Column> cols;
+    cols.push_back(std::move(t));
+    const QString p = dir_ + "/zoned.json";
+    Exporter::write_json(*DataFrame::from_columns(std::move(cols)), p);
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[\n{\"t\": \"2024-01-02T03:04:05+00:00\"}\n]\n"));
+  }
+
   void xlsx_keeps_fine_times_exact() {
     Column when("when", DType::DATETIME);
     when.append_int(1704164645 * NS_PER_S + 123456789);

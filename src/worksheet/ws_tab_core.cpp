@@ -139,9 +139,10 @@ void WSTabCore::_load_finished(LoaderThread* job) {
   emit load_finished(job);
   bool replay = false;
   if (job->success()) {
+    // The load replays a worksheet file's own steps; its rows are those of the load step.
     auto ws = wsm->ws();
     auto df = ws ? ws->df() : nullptr;
-    if (df && df->row_count() > 0 && df->column_count() > 0) replay = true;
+    if (df && ws->original_row_count() > 0) replay = true;
     keep_heart_beat_on = true;
   }
   if (replay && !wsm->untrusted_code_steps().isEmpty()) {
@@ -154,7 +155,7 @@ void WSTabCore::_load_finished(LoaderThread* job) {
     return;
   }
   _loading = false;
-  if (replay) _run_initial_step_list();
+  if (replay) _run_initial_step_list(false);
   if (ready()) emit ready_changed(true);
 }
 
@@ -163,22 +164,23 @@ void WSTabCore::set_untrusted_code_answer(bool run_code) {
   _loading = false;
   if (run_code) {
     wsm->trust_code_steps();
-    _run_initial_step_list();
+    _run_initial_step_list(true);
   } else {
-    // Nothing is replayed: the file's data stays as loaded and its steps stay recorded, unrun.
+    // The code steps stay refused: the load replayed the other steps and marked these as failed.
     initial_steps.reset();
     emit popup_error(UNTRUSTED_SKIPPED_MSG, QStringLiteral("Code not run"));
   }
   if (ready()) emit ready_changed(true);
 }
 
-void WSTabCore::_run_initial_step_list() {
+void WSTabCore::_run_initial_step_list(bool replay_recorded) {
   if (initial_steps && !initial_steps->isEmpty()) {
     const QList<Step> steps = *initial_steps;
     initial_steps.reset();
     _run_step_list(steps, false, true);
     return;
   }
+  if (!replay_recorded) return;
   auto ws = wsm->ws();
   if (ws && !ws->step_list().isEmpty()) _run_step_list(ws->steps_without_load_step(), false, true);
 }
@@ -369,7 +371,8 @@ void WSTabCore::_auto_save_ws() {
     const QString path = _get_autosave_path();
     QFile f(path);
     if (!f.exists()) {
-      if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not create %1").arg(path));
+      if (!f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw Error(QStringLiteral("Could not create %1").arg(path));
       f.close();
     }
     wsm->save_ws_to_local_path(path, false);

@@ -46,8 +46,8 @@ class WSTabCore : public QObject {
       "This worksheet holds steps that run code (Python, SQL, snippets or functions) written outside this "
       "installation.\n\nRun that code now?");
   inline static const QString UNTRUSTED_SKIPPED_MSG = QStringLiteral(
-      "The data was loaded without replaying its steps, because some of them run code from outside this "
-      "installation. Review them in the Steps dialog.");
+      "The steps that run code from outside this installation were not run; they are marked as failed in the "
+      "step list. Review them in the Steps dialog.");
 
   // jobs_parent: the owner handed to the jobs (the tab). Throws InvalidInputError when conn_conf is missing
   // or a source that needs a Cloud Worker has none.
@@ -143,7 +143,8 @@ class WSTabCore : public QObject {
   void _release_if_idle();
   void _load_finished(LoaderThread* job);
   void _busy_notification_check(BusyNotificationThread* job);
-  void _run_initial_step_list();
+  // Runs the steps handed to the tab at opening; replay_recorded also replays the worksheet's own steps.
+  void _run_initial_step_list(bool replay_recorded);
   void _run_step_finished(StepThread* job);
   void _queue_for_node(const QList<tavrixcore::Step>& step_list, bool reset_steps, bool needs_node,
                        const QString& success_msg);

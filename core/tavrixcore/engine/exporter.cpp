@@ -2,13 +2,13 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QUuid>
 #include <cmath>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/util/value_text.h"
 
 namespace tavrixcore::engine {
@@ -68,7 +68,8 @@ void json_cell(QByteArray& out, const Column& c, qint64 r) {
     return;
   }
   if (t == DType::DATETIME) {
-    QString s = Timestamp{c.int_at(r), c.tz()}.to_string();
+    // A zoned value is an instant: written in UTC with its offset, so no reader takes it for local time.
+    QString s = Timestamp{c.int_at(r), c.tz().isEmpty() ? QString() : QStringLiteral("UTC")}.to_string();
     s[10] = QLatin1Char('T');
     return json_string(out, s.toStdString());
   }
@@ -78,12 +79,24 @@ void json_cell(QByteArray& out, const Column& c, qint64 r) {
 
 }  // namespace
 
-void Exporter::write_csv(const DataFrame& frame, const QString& path) { frame.write_csv(path); }
+void Exporter::write_csv(const DataFrame& frame, const QString& path) {
+  SafeWrite::check_destination(path);
+  try {
+    frame.write_csv(path);
+  } catch (const Error& e) {
+    // The frame's own message starts "Could not write <path>: ".
+    QString why = e.message();
+    const QString lead = QStringLiteral("Could not write %1: ").arg(path);
+    if (why.startsWith(lead)) why = why.mid(lead.size());
+    throw Error(SafeWrite::failure(path, why));
+  }
+}
 
 void Exporter::write_json(const DataFrame& frame, const QString& path) {
+  SafeWrite::check_destination(path);
+  // QSaveFile keeps an existing file's permissions.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+  if (!file.open(QIODevice::WriteOnly)) throw Error(SafeWrite::failure(path, file.errorString()));
   std::vector<QByteArray> keys;
   for (const auto& n : frame.columns()) {
     QByteArray k;
@@ -112,24 +125,19 @@ void Exporter::write_json(const DataFrame& frame, const QString& path) {
       }
       buf += '}';
     }
-    if (file.write(buf) != buf.size())
-      throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    if (file.write(buf) != buf.size()) throw Error(SafeWrite::failure(path, file.errorString()));
     buf.clear();
   }
   buf += n ? "\n]\n" : "]\n";
-  if (file.write(buf) != buf.size() || !file.commit())
-    throw Error(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+  if (file.write(buf) != buf.size() || !file.commit()) throw Error(SafeWrite::failure(path, file.errorString()));
 }
 
 void Exporter::write_parquet(const DataFrame& frame, const QString& path) {
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
   auto table = eng.table_of(con, frame);
-  const QFileInfo fi(path);
-  if (!QFileInfo(fi.absolutePath()).isDir())
-    throw Error(QStringLiteral("Could not write %1: the folder does not exist").arg(path));
-  const QString tmp =
-      fi.absolutePath() + QStringLiteral("/.%1.%2.tmp").arg(fi.fileName(), QUuid::createUuid().toString(QUuid::Id128));
+  SafeWrite::check_destination(path);
+  const QString tmp = SafeWrite::temp_path(path);
   QStringList cols;
   for (const auto& n : frame.columns()) cols << quote_identifier(n);
   try {
@@ -137,13 +145,9 @@ void Exporter::write_parquet(const DataFrame& frame, const QString& path) {
                     .arg(cols.join(QStringLiteral(", ")), table->quoted_name(), POS_COL, quote_literal(tmp)));
   } catch (const Error& e) {
     QFile::remove(tmp);
-    throw Error(QStringLiteral("Could not write %1: %2").arg(path, e.message()));
+    throw Error(SafeWrite::failure(path, e.message(), tmp));
   }
-  QFile::remove(path);
-  if (!QFile::rename(tmp, path)) {
-    QFile::remove(tmp);
-    throw Error(QStringLiteral("Could not write %1: the file could not be replaced").arg(path));
-  }
+  SafeWrite::commit(tmp, path);
 }
 
 }  // namespace tavrixcore::engine

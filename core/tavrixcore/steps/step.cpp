@@ -178,6 +178,7 @@ Step Step::clone() const {
   for (const auto& e : step_params) out.step_params.insert(e.first, StepJsonCodec::deep_copy(e.second));
   out.run_on_node = run_on_node;
   out.trusted = trusted;
+  out.failure = failure;
   return out;
 }
 

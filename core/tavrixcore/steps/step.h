@@ -19,7 +19,11 @@ class Step {
   StepParams step_params;
   bool run_on_node = false;  // run on the worker even when it could run locally
   bool trusted = true;       // false for code-carrying steps that arrived from outside
+  // Set when the step failed as its recorded list was replayed: the reason. The step stays in the list
+  // and is stored unchanged; this mark is never written to the step's dictionary.
+  QString failure;
 
+  bool failed() const { return !failure.isEmpty(); }
   bool carries_code() const;
   // One line for lists and logs; never contains secrets; cut at 200 characters.
   QString get_friendly_name() const;

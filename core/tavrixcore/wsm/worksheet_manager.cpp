@@ -277,18 +277,34 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
       file_data_choice_.reset();
     }
   }
+  add_sys_log_success(QStringLiteral("Opened worksheet %1").arg(path));
+  QStringList failed;
+  // The steps after the load replay now; those that fail stay in the list, marked, and are named here.
+  if (table && rr.content.steps.size() > 1) {
+    run_steps_locked(rr.content.steps.mid(1), true);
+    const auto w = ws();
+    for (const Step& s : w ? w->step_list() : QList<Step>())
+      if (s.failed()) failed << QStringLiteral("%1: %2").arg(s.get_friendly_name(), s.failure);
+  }
   if (rr.content.col_views.isEmpty()) {
     reset_col_view_stat_list();
   } else {
     ws()->col_view_stat_list() = rr.content.col_views;
     refresh_col_view_stat();
   }
-  add_sys_log_success(QStringLiteral("Opened worksheet %1").arg(path));
   OPResult res = OPResult::ok(QStringLiteral("Opened worksheet %1").arg(path));
-  if (!warning.isEmpty()) {
+  QStringList warnings;
+  if (!warning.isEmpty()) warnings << warning;
+  if (!failed.isEmpty())
+    warnings << QStringLiteral("%1: %2 of the worksheet's steps failed when they were replayed. They are kept in the "
+                               "step list, marked as failed:")
+                    .arg(path)
+                    .arg(failed.size())
+             << failed;
+  if (!warnings.isEmpty()) {
     res.warning = true;
-    res.msg = warning;
-    res.msgs = QStringList{warning};
+    res.msg = warnings.join(QLatin1Char('\n'));
+    res.msgs = warnings;
   }
   return res;
 }
@@ -328,7 +344,6 @@ QList<Step> WorksheetManager::get_steps_from_dict(const QList<QJsonObject>& step
 }
 
 QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bool reset_steps) {
-  QList<OPResult> results;
   auto fail_all = [&](const OPResult& r) {
     QList<OPResult> out;
     for (qsizetype i = 0; i < std::max<qsizetype>(1, step_list.size()); ++i) out << r;
@@ -342,7 +357,16 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
     TimedMutex& m;
     ~Unlock() { m.unlock(); }
   } unlock{run_mutex_};
+  return run_steps_locked(step_list, reset_steps);
+}
 
+QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list, bool reset_steps) {
+  QList<OPResult> results;
+  auto fail_all = [&](const OPResult& r) {
+    QList<OPResult> out;
+    for (qsizetype i = 0; i < std::max<qsizetype>(1, step_list.size()); ++i) out << r;
+    return out;
+  };
   QList<Step> steps = step_list;
   if (reset_steps && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type)) {
     const Step load_step = steps.takeFirst();
@@ -381,8 +405,16 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
   for (const Step& step : steps) {
     const QString friendly = step.get_friendly_name();
     const QString fail_msg = QStringLiteral("Could not run step: %1").arg(friendly);
+    // A replayed step that fails stays in the list, marked with the reason; a new step that fails is not recorded.
+    auto keep_failed = [&](const QString& why) {
+      if (!reset_steps) return;
+      Step kept = step;
+      kept.failure = why;
+      recorded << kept;
+    };
     if (QThread::currentThread()->isInterruptionRequested()) {
       results << OPResult::fail(fail_msg, QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED);
+      keep_failed(QStringLiteral("Cancelled"));
       continue;
     }
     if (closed_) {
@@ -403,12 +435,14 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
     if (r.error) {
       add_sys_log_err(fail_msg);
       results << r;
+      keep_failed(r.details.isEmpty() ? r.msg : r.details);
       continue;
     }
     try {
       TableHandlePtr next = engine::StepRunner::run(con, table, step, next_table_name());
       table = next;
       recorded << step;
+      recorded.last().failure.clear();
       add_sys_log_success(friendly);
       results << OPResult::ok(friendly);
     } catch (...) {
@@ -420,6 +454,7 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
       log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
       add_sys_log_err(QStringLiteral("%1: %2").arg(fail_msg, details));
       results << OPResult::fail(fail_msg, details);
+      keep_failed(details);
     }
   }
 
@@ -666,10 +701,11 @@ void WorksheetManager::save_ws_to_local_path(const QString& file_path, bool incl
     TimedLock lock(state_mutex_);
     data.table = load_table_;
   }
-  save_to_path(file_path, data);
+  // Autosave copies are private to the user.
+  save_to_path(file_path, data, 0600);
 }
 
-void WorksheetManager::save_to_path(const QString& path, const WsFileData& data) {
+void WorksheetManager::save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode) {
   auto w = ws();
   if (!w) throw InvalidInputError(QStringLiteral("The worksheet has no data yet"));
   WsFileContent c;
@@ -684,7 +720,7 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data)
   c.row_count = w->row_count();
   for (int i = 0; i < df->column_count(); ++i) c.columns << qMakePair(df->column_name(i), df->dtype_name(i));
   c.col_views = w->col_view_stat_list();  // saves run on the user-interface thread, which owns this list
-  WsFile::write(path, c, data);
+  WsFile::write(path, c, data, new_mode);
 }
 
 OPResult WorksheetManager::export_to_xl(const QString& export_file_path, const QString& sampling_method,

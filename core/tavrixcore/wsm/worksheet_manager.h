@@ -57,7 +57,11 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   bool is_closed() const { return closed_.load(); }
 
   // loading and steps, [job]
+  // A worksheet file replays its steps after the load; the result's warning names the steps that failed.
   OPResult load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf = {});
+  // One result per step. reset_steps = true replays a recorded list from the load: a step that fails stays in
+  // the list, marked (Step::failure), and the following ones still run. Otherwise the steps are new: a step
+  // that fails is not recorded.
   QList<OPResult> run_step_list(const QList<Step>& step_list, bool reset_steps);
   OPResult run_step_list_on_node(const QList<Step>& step_list, bool reset_steps);
   static bool has_node_only_step(const QList<Step>& step_list);
@@ -108,7 +112,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   Snapshot snapshot() const;  // throws Error(CLOSED) after delete_()
   OPResult load_locked(ConnConfPtr conn_conf);
   OPResult load_ws_file(const QString& path, ConnConfPtr conn_conf);
-  void save_to_path(const QString& path, const WsFileData& data);
+  void save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode = std::nullopt);
+  QList<OPResult> run_steps_locked(const QList<Step>& step_list, bool reset_steps);  // run lock held
   void add_activity(const QString& text, ActivityState state, bool is_comment);
   QString next_table_name();
 

@@ -11,7 +11,6 @@
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -24,6 +23,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/util/safe_write.h"
 
 namespace tavrixcore {
 
@@ -42,6 +42,15 @@ QString signature_of(const QByteArray& steps_json) {
   return QString::fromLatin1(QMessageAuthenticationCode::hash(steps_json, key, QCryptographicHash::Sha256).toHex());
 }
 
+// The signature of a step record other than steps.json; its entry name is signed with it, so a record
+// cannot stand in for another.
+QString record_signature_of(const QString& entry, const QByteArray& bytes) {
+  return signature_of(entry.toUtf8() + '\0' + bytes);
+}
+
+const QString EXPORT_STEP_ENTRY = QStringLiteral("export_data_step.json");
+const QString MODEL_STEP_ENTRY = QStringLiteral("build_model_step.json");
+
 void add_entry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool store_only, const QString& path) {
   QuaZipFile f(&zip);
   QuaZipNewInfo info(name);
@@ -49,9 +58,10 @@ void add_entry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool s
   if (!f.open(QIODevice::WriteOnly, info, nullptr, 0, store_only ? 0 : Z_DEFLATED,
               store_only ? 0 : Z_DEFAULT_COMPRESSION) ||
       f.write(bytes) != bytes.size())
-    throw Error(QStringLiteral("Could not write %1: %2").arg(path, name));
+    throw Error(SafeWrite::failure(path, QStringLiteral("the part %1 could not be written").arg(name)));
   f.close();
-  if (f.getZipError() != 0) throw Error(QStringLiteral("Could not write %1: %2").arg(path, name));
+  if (f.getZipError() != 0)
+    throw Error(SafeWrite::failure(path, QStringLiteral("the part %1 could not be written").arg(name)));
 }
 
 QByteArray read_entry(QuaZip& zip, const QString& name, const QString& path, bool required) {
@@ -79,7 +89,7 @@ QJsonDocument parse(const QByteArray& bytes, const QString& path, const QString&
 QByteArray table_as_parquet(const engine::TableHandle& table, const QString& where, qint64 first_position,
                             const QString& path) {
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/wsfile_XXXXXX"));
-  if (!dir.isValid()) throw Error(QStringLiteral("Could not write %1: no temporary folder").arg(path));
+  if (!dir.isValid()) throw Error(SafeWrite::failure(path, QStringLiteral("no temporary folder is available")));
   const QString pq = dir.filePath(QStringLiteral("rows.parquet"));
   auto& con = engine::Engine::instance().thread_connection();
   const QString cols =
@@ -91,7 +101,7 @@ QByteArray table_as_parquet(const engine::TableHandle& table, const QString& whe
           .arg(cols, table.quoted_name(), where, quote_literal(pq)));
   QFile f(pq);
   if (!f.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("Could not write %1: the rows could not be stored").arg(path));
+    throw Error(SafeWrite::failure(path, QStringLiteral("the rows could not be stored")));
   return f.readAll();
 }
 
@@ -127,16 +137,20 @@ QList<std::shared_ptr<InMemoryConnConf>> in_memory_confs(const QList<Step>& step
 
 }  // namespace
 
-void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData& data) {
-  const QFileInfo fi(path);
-  if (!QFileInfo(fi.absolutePath()).isDir())
-    throw Error(QStringLiteral("Could not write %1: the folder does not exist").arg(path));
-  const QString tmp =
-      fi.absolutePath() + QStringLiteral("/.%1.%2.tmp").arg(fi.fileName(), QUuid::createUuid().toString(QUuid::Id128));
+void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData& data,
+                   std::optional<unsigned> new_file_mode) {
+  SafeWrite::check_destination(path);
+  const QString tmp = SafeWrite::temp_path(path);
 
   QJsonArray steps;
   for (const auto& s : c.steps) steps << s.to_dict();
   const QByteArray steps_json = to_json(steps);
+  // Every step record is signed, not only steps.json.
+  QList<QPair<QString, QByteArray>> records;
+  if (c.export_data_step) records << qMakePair(EXPORT_STEP_ENTRY, to_json(c.export_data_step->to_dict()));
+  if (c.build_model_step) records << qMakePair(MODEL_STEP_ENTRY, to_json(c.build_model_step->to_dict()));
+  QJsonObject record_signatures;
+  for (const auto& [entry, bytes] : records) record_signatures.insert(entry, record_signature_of(entry, bytes));
 
   QJsonObject data_obj;
   QByteArray parquet;
@@ -170,7 +184,8 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
                        {"row_count", c.row_count},
                        {"columns", columns},
                        {"data", data.table ? QJsonValue(data_obj) : QJsonValue()},
-                       {"signature", signature_of(steps_json)}};
+                       {"signature", signature_of(steps_json)},
+                       {"record_signatures", record_signatures}};
   QJsonArray activity;
   for (const auto& a : c.activity) activity << a.to_json();
   QJsonArray views;
@@ -180,16 +195,14 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
 
   try {
     QuaZip zip(tmp);
-    if (!zip.open(QuaZip::mdCreate)) throw Error(QStringLiteral("Could not write %1").arg(path));
+    if (!zip.open(QuaZip::mdCreate))
+      throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be created"), tmp));
     add_entry(zip, QStringLiteral("manifest.json"), to_json(manifest), false, path);
     add_entry(zip, QStringLiteral("steps.json"), steps_json, false, path);
     add_entry(zip, QStringLiteral("sampling.json"), to_json(c.sampling.to_json()), false, path);
     add_entry(zip, QStringLiteral("activity.json"), to_json(activity), false, path);
     add_entry(zip, QStringLiteral("col_view.json"), to_json(views), false, path);
-    if (c.export_data_step)
-      add_entry(zip, QStringLiteral("export_data_step.json"), to_json(c.export_data_step->to_dict()), false, path);
-    if (c.build_model_step)
-      add_entry(zip, QStringLiteral("build_model_step.json"), to_json(c.build_model_step->to_dict()), false, path);
+    for (const auto& [entry, bytes] : records) add_entry(zip, entry, bytes, false, path);
     if (data.table) {
       add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path);
       // A join replays correctly only against its whole right data, so those frames are stored whole.
@@ -202,16 +215,13 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
       }
     }
     zip.close();
-    if (zip.getZipError() != 0) throw Error(QStringLiteral("Could not write %1").arg(path));
+    if (zip.getZipError() != 0)
+      throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be written"), tmp));
   } catch (...) {
     QFile::remove(tmp);
     throw;
   }
-  QFile::remove(path);
-  if (!QFile::rename(tmp, path)) {
-    QFile::remove(tmp);
-    throw Error(QStringLiteral("Could not write %1: the file could not be replaced").arg(path));
-  }
+  SafeWrite::commit(tmp, path, new_file_mode);
 }
 
 WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, bool with_rows) {
@@ -257,12 +267,18 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
       out.content.col_views << s;
     }
   }
-  const QByteArray eds = read_entry(zip, QStringLiteral("export_data_step.json"), path, false);
-  if (!eds.isEmpty())
-    out.content.export_data_step = Step::from_dict(parse(eds, path, "export_data_step.json").object());
-  const QByteArray bms = read_entry(zip, QStringLiteral("build_model_step.json"), path, false);
-  if (!bms.isEmpty())
-    out.content.build_model_step = Step::from_dict(parse(bms, path, "build_model_step.json").object());
+  // A record counts as signed only with its own matching signature (files written before carry none).
+  const QJsonObject record_signatures = out.manifest.value("record_signatures").toObject();
+  auto read_record = [&](const QString& entry) -> std::optional<Step> {
+    const QByteArray bytes = read_entry(zip, entry, path, false);
+    if (bytes.isEmpty()) return std::nullopt;
+    Step s = Step::from_dict(parse(bytes, path, entry).object());
+    const bool covered = record_signatures.value(entry).toString() == record_signature_of(entry, bytes);
+    if (s.carries_code() && !covered && !always) s.trusted = false;
+    return s;
+  };
+  out.content.export_data_step = read_record(EXPORT_STEP_ENTRY);
+  out.content.build_model_step = read_record(MODEL_STEP_ENTRY);
 
   const QByteArray parquet = with_rows ? read_entry(zip, QStringLiteral("data.parquet"), path, false) : QByteArray();
   if (!parquet.isEmpty()) {

@@ -46,7 +46,10 @@ class WsFile {
  public:
   static constexpr int FORMAT_VERSION = 1;
 
-  static void write(const QString& path, const WsFileContent& content, const WsFileData& data);
+  // An existing file keeps its permission bits; a new one gets new_file_mode when given. Every step record
+  // (steps.json and the optional step records) is signed with this installation's key.
+  static void write(const QString& path, const WsFileContent& content, const WsFileData& data,
+                    std::optional<unsigned> new_file_mode = std::nullopt);
 
   struct ReadResult {
     WsFileContent content;
@@ -54,8 +57,8 @@ class WsFile {
     engine::TableHandlePtr table;  // the stored rows with their labels, when has_data
     QJsonObject manifest;
   };
-  // Reads a file; code-carrying steps come back untrusted unless the file is signed by this installation
-  // (and the step was not marked untrusted), or code_from_files is "always". Throws Error naming the file.
+  // Reads a file; code-carrying steps and step records come back untrusted unless the part they are in is
+  // signed by this installation (and the step was not marked untrusted), or code_from_files is "always". Throws Error naming the file.
   // with_rows = false skips the stored rows and frames (previews).
   static ReadResult read(const QString& path, const QString& table_name, bool with_rows = true);
 };

@@ -2,11 +2,15 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/local_file.h"
@@ -62,6 +66,22 @@ void write_zip(const QString& path, const QList<QPair<QString, QByteArray>>& ent
 
 QByteArray json(const QJsonValue& v) {
   return v.isArray() ? QJsonDocument(v.toArray()).toJson() : QJsonDocument(v.toObject()).toJson();
+}
+
+// This installation's signature of `bytes`.
+QString hmac(const QByteArray& bytes) {
+  return QString::fromLatin1(
+      QMessageAuthenticationCode::hash(bytes, secret_store_glbl().signing_key(), QCryptographicHash::Sha256).toHex());
+}
+
+unsigned mode_of(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+Step sql_step(const QString& code_b64) {
+  return Step(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, code_b64}, {StepParam::TABLE_NAME, QString("t")}});
 }
 
 }  // namespace
@@ -222,6 +242,174 @@ class TestWsFile : public QObject {
     wsm->trust_code_steps();
     QVERIFY(wsm->untrusted_code_steps().isEmpty());
     QVERIFY(wsm->ws()->step_list().last().trusted);
+  }
+
+  // A step that fails on replay stays in the list, marked with its reason, the steps after it still run,
+  // and a later save writes its record unchanged.
+  void failed_replay_steps_are_kept_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("column gone") << "column" << "Column 'gone' does not exist";
+    QTest::newRow("untrusted code") << "code" << "code_from_files = always";
+  }
+  void failed_replay_steps_are_kept() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    auto wsm = loaded(write_file(dir_, "replay.csv", "a,b,c\n1,x,p\n2,y,q\n"));
+    Step failing = delete_columns({"gone"});
+    if (kind == "code") {
+      failing = sql_step("U0VMRUNUIDE=");
+      failing.trusted = false;
+    }
+    QList<Step> steps = wsm->ws()->step_list();
+    steps << failing << delete_columns({"b"});
+    wsm->update_steps(steps);
+    const QString first = dir_ + "/replay1" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(wsm->save_ws(std::make_shared<LocalFileConnConf>(first), true).success);
+
+    auto check_open = [&](const QString& path) {
+      auto back = WorksheetManager::create({}, SamplingSettings());
+      const OPResult r = back->load(std::make_shared<LocalFileConnConf>(path));
+      if (!r.success) qFatal("open failed");
+      const auto st = back->ws()->step_list();
+      [&] {
+        QVERIFY(r.warning);
+        QVERIFY2(r.msg.contains(path) && r.msg.contains(failing.get_friendly_name()) && r.msg.contains(reason),
+                 qPrintable(r.msg));
+        QCOMPARE(st.size(), 3);
+        QVERIFY(st[1].failed());
+        QVERIFY2(st[1].failure.contains(reason), qPrintable(st[1].failure));
+        QVERIFY(!st[2].failed());
+        QCOMPARE(back->ws()->df()->columns(), (QStringList{"a", "c"}));  // the step after it ran
+      }();
+      return back;
+    };
+    auto back = check_open(first);
+    if (QTest::currentTestFailed()) return;
+    // Saved again: the same steps.json (same signature), so the failed step's record is unchanged.
+    const QString second = dir_ + "/replay2" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(back->save_ws(std::make_shared<LocalFileConnConf>(second), true).success);
+    const auto a = WsFile::read(first, "t_a", false);
+    const auto b = WsFile::read(second, "t_b", false);
+    QCOMPARE(b.manifest.value("signature").toString(), a.manifest.value("signature").toString());
+    QCOMPARE(b.content.steps[1].to_dict(), failing.to_dict());
+    check_open(second);
+    if (QTest::currentTestFailed()) return;
+    // Replaying again (undo) keeps it marked; a new step that fails is not recorded.
+    QVERIFY(!back->run_step_list(back->ws()->steps_without_load_step(), true)[0].success);
+    QCOMPARE(back->ws()->step_list().size(), 3);
+    QVERIFY(back->ws()->step_list()[1].failed());
+    QVERIFY(!back->run_step_list({delete_columns({"nope"})}, false)[0].success);
+    QCOMPARE(back->ws()->step_list().size(), 3);
+  }
+
+  // Every step record is covered by the signature; records from files that do not vouch for them come back
+  // untrusted when they hold code.
+  void step_records_are_signed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("steps_trusted");
+    QTest::addColumn<bool>("record_trusted");
+    QTest::newRow("signed") << "signed" << true << true;
+    QTest::newRow("tampered record") << "tampered" << true << false;
+    QTest::newRow("older file, steps only signed") << "older" << true << false;
+    QTest::newRow("unsigned") << "unsigned" << false << false;
+  }
+  void step_records_are_signed() {
+    QFETCH(QString, kind);
+    QFETCH(bool, steps_trusted);
+    QFETCH(bool, record_trusted);
+    const QString csv = write_file(dir_, "rec.csv", "a\n1\n");
+    Step load(StepType::LOAD, StepParams{{StepParam::CONN_CONF,
+                                          QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(csv)))}});
+    const QByteArray steps_json = json(QJsonArray{load.to_dict(), sql_step("U0VMRUNUIDE=").to_dict()});
+    const QString entry = "export_data_step.json";
+    const QByteArray record = json(sql_step("U0VMRUNUIDI=").to_dict());
+    const QByteArray stored = kind == "tampered" ? json(sql_step("U0VMRUNUIDM=").to_dict()) : record;
+    QJsonObject manifest{{"format", "tavrix-worksheet"}, {"format_version", 1}, {"ws_uuid", "u-2"},
+                         {"include_data", false},        {"data", QJsonValue()}};
+    if (kind != "unsigned") manifest.insert("signature", hmac(steps_json));
+    if (kind == "signed" || kind == "tampered")
+      manifest.insert("record_signatures", QJsonObject{{entry, hmac(entry.toUtf8() + '\0' + record)}});
+    const QString path = dir_ + "/rec_" + kind + CoreDef::APP_FILE_TYPE;
+    write_zip(path, {{"manifest.json", json(manifest)},
+                     {"steps.json", steps_json},
+                     {"sampling.json", json(SamplingSettings().to_json())},
+                     {"activity.json", json(QJsonArray())},
+                     {entry, stored}});
+    const auto rr = WsFile::read(path, "t_rec", false);
+    QCOMPARE(rr.content.steps[1].trusted, steps_trusted);
+    QVERIFY(rr.content.export_data_step);
+    QCOMPARE(rr.content.export_data_step->trusted, record_trusted);
+  }
+
+  void written_records_are_signed() {
+    auto wsm = loaded(write_file(dir_, "rec2.csv", "a\n1\n"));
+    wsm->ws()->set_export_data_step(sql_step("U0VMRUNUIDE="));
+    wsm->ws()->set_build_model_step(sql_step("U0VMRUNUIDI="));
+    const QString path = dir_ + "/rec_written" + CoreDef::APP_FILE_TYPE;
+    wsm->save_ws_to_local_path(path);
+    const auto rr = WsFile::read(path, "t_rec2", false);
+    QVERIFY(rr.content.export_data_step && rr.content.export_data_step->trusted);
+    QVERIFY(rr.content.build_model_step && rr.content.build_model_step->trusted);
+  }
+
+  // Saving over a file keeps its mode; autosave copies are created private.
+  void file_modes() {
+    auto wsm = loaded(write_file(dir_, "mode.csv", "a\n1\n"));
+    const QString path = dir_ + "/mode" + CoreDef::APP_FILE_TYPE;
+    QFile::remove(path);
+    QVERIFY(wsm->save_ws(std::make_shared<LocalFileConnConf>(path), true).success);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    QVERIFY(wsm->save_ws(std::make_shared<LocalFileConnConf>(path), true).success);
+    QCOMPARE(mode_of(path), 0600u);
+    wsm->save_ws_to_local_path(path);
+    QCOMPARE(mode_of(path), 0600u);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+    wsm->save_ws_to_local_path(path);
+    QCOMPARE(mode_of(path), 0640u);
+    const QString autosave = dir_ + "/autosave_new" + CoreDef::APP_FILE_TYPE;
+    QFile::remove(autosave);
+    wsm->save_ws_to_local_path(autosave);
+    QCOMPARE(mode_of(autosave), 0600u);
+  }
+
+  void bad_destinations_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("missing folder") << "missing folder";
+    QTest::newRow("read-only folder") << "read-only folder";
+  }
+  void bad_destinations() {
+    QFETCH(QString, kind);
+    const QString base = tavrix_test::temp_dir("wsdest");
+    QString path, expected;
+    if (kind == "folder") {
+      path = base + "/w" + CoreDef::APP_FILE_TYPE;
+      QVERIFY(QDir().mkpath(path));
+      expected = QString("Cannot save to %1: it is a folder.").arg(path);
+    } else if (kind == "missing folder") {
+      path = base + "/missing/w" + CoreDef::APP_FILE_TYPE;
+      expected = QString("Cannot save to %1: the folder %2 does not exist.").arg(path, base + "/missing");
+    } else {
+      QVERIFY(::chmod(QFile::encodeName(base).constData(), 0555) == 0);
+      if (::access(QFile::encodeName(base).constData(), W_OK) == 0)
+        QSKIP("This user can write into a read-only folder (root)");
+      path = base + "/w" + CoreDef::APP_FILE_TYPE;
+      expected = QString("Cannot save to %1: the folder %2 is read-only.").arg(path, base);
+    }
+    auto wsm = loaded(write_file(dir_, "dest.csv", "a\n1\n"));
+    QString message;
+    try {
+      wsm->save_ws_to_local_path(path);
+    } catch (const Error& e) {
+      message = e.message();
+    }
+    QCOMPARE(message, expected);
+    const OPResult r = wsm->save_ws(std::make_shared<LocalFileConnConf>(path), true);
+    QVERIFY(!r.success);
+    QVERIFY2((r.msgs_text() + r.details).contains(expected), qPrintable(r.msgs_text() + r.details));
+    QVERIFY(!(r.msgs_text() + r.details).contains(".tmp"));
+    for (const auto& e : QDir(base).entryList(QDir::Files | QDir::Hidden)) QVERIFY2(!e.endsWith(".tmp"), qPrintable(e));
   }
 
   void join_with_in_memory_right_side() {

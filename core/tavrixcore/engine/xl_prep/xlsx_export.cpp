@@ -15,14 +15,16 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
+#include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/util/value_text.h"
 
 namespace tavrixcore::engine {
 
 namespace {
 
-constexpr double kNsPerDay = 86400.0 * 1e9;
 constexpr double kUnixEpochSerial = 25569.0;  // 1970-01-01 in the 1900 date system
+constexpr qint64 kNsPerMs = 1000000;
+constexpr qint64 kMaxExactInteger = qint64(1) << 53;  // beyond this a spreadsheet number is not exact
 const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
 const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 enum Style { PLAIN = 0, BOLD = 1, DATE = 2 };
@@ -102,14 +104,31 @@ class SheetWriter {
         x_.writeTextElement(QStringLiteral("v"), v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         x_.writeEndElement();
         return;
-      case QMetaType::Int:
       case QMetaType::LongLong:
+      case QMetaType::ULongLong: {
+        // Spreadsheet numbers are doubles: a larger integer is written as text so that it stays exact.
+        const bool exact = v.typeId() == QMetaType::LongLong
+                               ? v.toLongLong() >= -kMaxExactInteger && v.toLongLong() <= kMaxExactInteger
+                               : v.toULongLong() <= static_cast<quint64>(kMaxExactInteger);
+        if (exact) {
+          number(c, v.toDouble());
+        } else {
+          warn(QStringLiteral("Integers in %1 beyond 2^53 were written as text to keep them exact").arg(where));
+          text(c, v.toString(), PLAIN, where);
+        }
+        return;
+      }
+      case QMetaType::Int:
       case QMetaType::UInt:
-      case QMetaType::ULongLong:
       case QMetaType::Double:
       case QMetaType::Float: {
         const double d = v.toDouble();
-        if (std::isfinite(d)) number(c, d);
+        if (std::isfinite(d)) {
+          number(c, d);
+        } else if (!std::isnan(d)) {
+          warn(QStringLiteral("Infinite values in %1 were written as text").arg(where));
+          text(c, d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"), PLAIN, where);
+        }
         return;
       }
       case QMetaType::QString:
@@ -119,13 +138,26 @@ class SheetWriter {
         break;
     }
     if (v.typeId() == qMetaTypeId<Timestamp>()) {
-      number(c, static_cast<double>(v.value<Timestamp>().ns_since_epoch) / kNsPerDay + kUnixEpochSerial, DATE);
+      const Timestamp t = v.value<Timestamp>();
+      // A spreadsheet date holds milliseconds at best; finer times are written as text.
+      if (t.ns_since_epoch % kNsPerMs != 0) {
+        warn(QStringLiteral("Times in %1 finer than a millisecond were written as text to keep them exact").arg(where));
+        text(c, value_text(v), PLAIN, where);
+        return;
+      }
+      if (!t.tz.isEmpty() && t.tz != QLatin1String("UTC"))
+        warn(QStringLiteral("Times in %1 (zone %2) were written as UTC times").arg(where, t.tz));
+      const qint64 ms = t.ns_since_epoch / kNsPerMs;
+      number(c, static_cast<double>(ms) / 86400000.0 + kUnixEpochSerial, DATE);
       return;
     }
     text(c, value_text(v), PLAIN, where);
   }
 
  private:
+  void warn(const QString& w) {
+    if (!warnings_.contains(w)) warnings_ << w;
+  }
   void start_cell(int c, Style style, const QString& type) {
     x_.writeStartElement(QStringLiteral("c"));
     x_.writeAttribute(QStringLiteral("r"), XlsxCells::column_letters(c) + QString::number(row_ + 1));
@@ -197,15 +229,12 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
         s.name.contains(QRegularExpression(QStringLiteral(R"([\[\]:*?/\\])"))))
       throw InvalidInputError(QStringLiteral("'%1' is not a valid sheet name").arg(s.name));
   }
-  const QFileInfo target(path);
-  if (!target.absoluteDir().exists())
-    throw Error(QStringLiteral("Cannot write %1: the folder does not exist").arg(path));
-  const QString tmp = target.absoluteDir().filePath(
-      QStringLiteral(".%1.%2.tmp").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
+  SafeWrite::check_destination(path);
+  const QString tmp = SafeWrite::temp_path(path);
   QStringList warnings;
   try {
     QuaZip zip(tmp);
-    if (!zip.open(QuaZip::mdCreate)) throw Error(QStringLiteral("Cannot create %1").arg(path));
+    if (!zip.open(QuaZip::mdCreate)) throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be created")));
     QString types = QStringLiteral(
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
@@ -276,19 +305,12 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
                                    R"(<sst xmlns="%1" count="0" uniqueCount="0"/>)")
                         .arg(kMain));
     zip.close();
-    if (zip.getZipError() != 0) throw Error(QStringLiteral("Cannot write %1").arg(path));
+    if (zip.getZipError() != 0) throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be written")));
   } catch (...) {
     QFile::remove(tmp);
     throw;
   }
-  if (QFileInfo::exists(path) && !QFile::remove(path)) {
-    QFile::remove(tmp);
-    throw Error(QStringLiteral("Cannot replace %1").arg(path));
-  }
-  if (!QFile::rename(tmp, path)) {
-    QFile::remove(tmp);
-    throw Error(QStringLiteral("Cannot write %1").arg(path));
-  }
+  SafeWrite::commit(tmp, path);
   return warnings;
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tavrixcore {
+
+// Writing a file through a temporary file beside it that is renamed into place when complete. Every
+// writer takes its messages from here, so a destination problem reads the same for every file kind
+// and never names the temporary file.
+class SafeWrite {
+ public:
+  // "" when `path` looks writable, else the reason as a full message naming `path`:
+  // "Cannot save to <path>: it is a folder.", "...: the folder <dir> does not exist.",
+  // "...: the folder <dir> is read-only.", "...: the file is read-only.", "...: <dir> is not a folder."
+  static QString destination_problem(const QString& path);
+  // Throws Error with destination_problem() when there is one.
+  static void check_destination(const QString& path);
+  // A hidden, unique file name in the folder of `path`.
+  static QString temp_path(const QString& path);
+  // "Cannot save to <path>: <reason>." with any mention of `tmp` replaced by `path`; a destination
+  // problem found now takes precedence over `reason`.
+  static QString failure(const QString& path, const QString& reason, const QString& tmp = {});
+  // Renames the finished `tmp` onto `path`. An existing file keeps its permission bits; a new file gets
+  // `new_mode` when given (else the process's default). Removes `tmp` and throws Error on failure.
+  static void commit(const QString& tmp, const QString& path, std::optional<unsigned> new_mode = std::nullopt);
+  // The permission bits of an existing file (nullopt when it does not exist).
+  static std::optional<unsigned> file_mode(const QString& path);
+};
+
+}  // namespace tavrixcore

@@ -409,7 +409,20 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
                            const QString& encoding, const QString& table_name, const SampleSpec& spec) {
   const QString file_name = QFileInfo(path).fileName();
   const QString enc = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
-  const CsvSniff s = sniff_csv(con, lit, enc + (tsv ? QStringLiteral(", delim = '\t'") : QString()));
+  CsvSniff s = sniff_csv(con, lit, enc + (tsv ? QStringLiteral(", delim = '\t'") : QString()));
+  // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
+  // the header holds a likelier delimiter, the split that gives more header fields wins.
+  if (!tsv && s.header) {
+    for (const QString& d : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")}) {
+      if (d == s.delim || !s.names.value(0).contains(d)) continue;
+      try {
+        CsvSniff other = sniff_csv(con, lit, enc + QStringLiteral(", delim = %1").arg(quote_literal(d)));
+        if (other.names.size() > s.names.size()) s = std::move(other);
+      } catch (const Error&) {
+      }
+      break;
+    }
+  }
   // Fields of the header: the sniffer names fields beyond it (and empty header fields) itself.
   int header_fields = static_cast<int>(s.names.size());
   if (s.header)

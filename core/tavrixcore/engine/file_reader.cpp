@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,7 +119,7 @@ QString FileReader::free_reserved_name(const QString& name, const QStringList& u
 
 ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
                                      const SampleSpec& spec, bool keep_labels, const QString& source_name,
-                                     const StageFix& fix_stage) {
+                                     const QStringList& source_notes) {
   auto& eng = Engine::instance();
   const QString technique = technique_of(spec);
   const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
@@ -151,8 +150,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
-  QStringList notes;
-  if (fix_stage) staged = fix_stage(con, staged, notes);
+  QStringList notes = source_notes;
   if (!keep_labels) notes << rename_reserved(con, *staged);
   // A worksheet table's columns are canonical already (and it keeps its labels).
   const QStringList data_cols = data_columns(con, *staged, !keep_labels);
@@ -203,6 +201,9 @@ struct CsvSniff {
   QStringList types;
 };
 
+// Rows the sniffer reads, and the rows that decide how number columns are read.
+constexpr int SNIFF_ROWS = 20480;
+
 QString sniff_text(const QVariant& v) {
   const QString t = v.isNull() ? QString() : v.toString();
   return t == QLatin1String("(empty)") ? QString() : t;
@@ -212,8 +213,10 @@ CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options
   QueryResult r = con.query(
       QStringLiteral("SELECT Delimiter, Quote, Escape, NewLineDelimiter, Comment, SkipRows::BIGINT, HasHeader, "
                      "DateFormat, TimestampFormat, to_json(Columns)::VARCHAR "
-                     "FROM sniff_csv(%1, sample_size = 20480, null_padding = true%2)")
-          .arg(lit, options));
+                     "FROM sniff_csv(%1, sample_size = %2, null_padding = true%3)")
+          .arg(lit)
+          .arg(SNIFF_ROWS)
+          .arg(options));
   auto f = result_to_frame(r);
   if (f->row_count() < 1) throw Error(QStringLiteral("the file's layout could not be detected"));
   CsvSniff s;
@@ -324,87 +327,119 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& lit, const CsvSni
   return out;
 }
 
-// Classifies the staged text columns that were read as text to check them: integer columns stay 64-bit
-// exact (or text when a value does not fit), numbers become DOUBLE, decimal-comma numbers (in a
-// semicolon-separated file) become DOUBLE. Rebuilds the stage when a column changes.
-TableHandlePtr fix_text_columns(DbConnection& con, TableHandlePtr staged, QStringList& notes,
-                                const QStringList& checked, const QStringList& numeric_sniffed,
-                                bool decimal_comma_file) {
-  if (checked.isEmpty()) return staged;
-  QStringList aggs;
-  for (const QString& name : checked) {
-    const QString q = quote_identifier(name);
-    aggs << QStringLiteral("count(%1)").arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '[+-]?[0-9]+'))").arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '[+-]?[0-9]+') AND "
-                           "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
-                .arg(q)
-         << QStringLiteral("count(TRY_CAST(%1 AS DOUBLE))").arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), "
-                           "'[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]+)?'))")
-                .arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE contains(%1, ','))").arg(q);
-  }
-  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), staged->quoted_name()));
-  auto f = result_to_frame(r);
-  QHash<QString, QString> exprs;
-  QStringList too_big, decimal_comma, kept_text;
-  for (int i = 0; i < checked.size(); ++i) {
-    const QString& name = checked[i];
-    const QString q = quote_identifier(name);
-    auto at = [&](int k) { return f->iat(0, i * 6 + k).toLongLong(); };
-    const qint64 n = at(0), n_int = at(1), n_fit = at(2), n_num = at(3), n_dc = at(4), n_comma = at(5);
-    const bool was_numeric = numeric_sniffed.contains(name);
-    if (n == 0) {
-      if (was_numeric) exprs[name] = QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
-    } else if (n_int == n) {
-      if (n_fit == n)
-        exprs[name] = QStringLiteral("CAST(trim(%1) AS BIGINT)").arg(q);
-      else
-        too_big << name;
-    } else if (n_num == n) {
-      exprs[name] = QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
-    } else if (decimal_comma_file && n_dc == n && n_comma > 0) {
-      exprs[name] = QStringLiteral("CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE)").arg(q);
-      decimal_comma << name;
-    } else if (was_numeric) {
-      kept_text << name;
-    }
-  }
-  if (!too_big.isEmpty())
-    notes << QStringLiteral("%1 %2 whole numbers beyond the 64-bit range and %3 kept as text so that every value "
-                            "stays exact")
-                 .arg(too_big.size() == 1 ? QStringLiteral("the column") : QStringLiteral("the columns"),
-                      quoted_list(too_big) + (too_big.size() == 1 ? QStringLiteral(" holds") : QStringLiteral(" hold")),
-                      too_big.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-  if (!decimal_comma.isEmpty())
-    notes << QStringLiteral("%1 %2 read as numbers written with a decimal comma")
-                 .arg(decimal_comma.size() == 1 ? QStringLiteral("the column") : QStringLiteral("the columns"),
-                      quoted_list(decimal_comma) +
-                          (decimal_comma.size() == 1 ? QStringLiteral(" was") : QStringLiteral(" were")));
-  if (!kept_text.isEmpty())
-    notes << QStringLiteral("%1 %2 numbers in the first rows and text further on and %3 kept as text")
-                 .arg(kept_text.size() == 1 ? QStringLiteral("the column") : QStringLiteral("the columns"),
-                      quoted_list(kept_text) + (kept_text.size() == 1 ? QStringLiteral(" holds") : QStringLiteral(" hold")),
-                      kept_text.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-  if (exprs.isEmpty()) return staged;
-  QStringList items;
-  {
-    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged->quoted_name()));
-    for (int c = 0; c < probe.column_count(); ++c) {
-      const QString name = probe.column_name(c);
-      const QString q = quote_identifier(name);
-      items << (exprs.contains(name) ? QStringLiteral("%1 AS %2").arg(exprs.value(name), q) : q);
-    }
-  }
-  auto& eng = Engine::instance();
-  return eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")),
-                             QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")),
-                                                                     staged->quoted_name()));
+// Sentences about columns whose numbers were read in another way: "the column "a" holds ..." / "the columns
+// "a", "b" hold ...".
+QString columns_note(const QStringList& names, const QString& one, const QString& many) {
+  return (names.size() == 1 ? QStringLiteral("the column ") : QStringLiteral("the columns ")) + quoted_list(names) +
+         QLatin1Char(' ') + (names.size() == 1 ? one : many);
 }
 
-// A CSV or TSV file read whole: the sniffed dialect, every row (short rows padded with nulls, extra fields in
-// added columns), numeric columns checked before they are typed.
+// How the number-like columns are read, and why when not as the sniffer typed them.
+struct NumberPlan {
+  QStringList types;             // read_csv type of every column
+  QList<bool> decimal_comma;     // read as text and converted from decimal-comma notation
+  QStringList too_big, decimal_comma_names, kept_text;
+
+  QStringList notes() const {
+    QStringList out;
+    if (!too_big.isEmpty())
+      out << columns_note(too_big,
+                          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
+                                         "every value stays exact"),
+                          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
+                                         "every value stays exact"));
+    if (!decimal_comma_names.isEmpty())
+      out << columns_note(decimal_comma_names, QStringLiteral("was read as numbers written with a decimal comma"),
+                          QStringLiteral("were read as numbers written with a decimal comma"));
+    if (!kept_text.isEmpty())
+      out << columns_note(kept_text,
+                          QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
+                          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
+    return out;
+  }
+  void to_text(int c, const QString& name, QStringList& reason) {
+    types[c] = QStringLiteral("VARCHAR");
+    if (decimal_comma[c]) {
+      decimal_comma[c] = false;
+      decimal_comma_names.removeAll(name);
+    }
+    if (!reason.contains(name)) reason << name;
+  }
+};
+
+const QString WHOLE_NUMBER = QStringLiteral("[+-]?[0-9]+");
+const QString DECIMAL_COMMA_NUMBER = QStringLiteral("[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]+)?");
+
+// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
+QString decimal_comma_expr(const QString& quoted, int index) {
+  return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
+                        "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
+                        "ELSE error('decimal comma column %3') END")
+      .arg(quoted, DECIMAL_COMMA_NUMBER)
+      .arg(index);
+}
+
+// Decides from the first rows (read as text) how the sniffed number columns are read: DOUBLE columns that
+// hold only whole numbers are integers (text when one goes beyond 64 bits), and in a semicolon-separated
+// file text columns of decimal-comma numbers become numbers.
+NumberPlan plan_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc) {
+  NumberPlan plan;
+  plan.types = s.types;
+  plan.decimal_comma = QList<bool>(s.types.size(), false);
+  const bool decimal_comma_file = s.delim == QLatin1String(";");
+  QList<int> candidates;
+  QStringList aggs;
+  for (int c = 0; c < s.types.size(); ++c) {
+    const QString q = quote_identifier(s.names[c]);
+    if (s.types[c] == QLatin1String("DOUBLE")) {
+      aggs << QStringLiteral("count(%1)").arg(q)
+           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
+           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2') AND "
+                             "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
+                  .arg(q, WHOLE_NUMBER);
+    } else if (decimal_comma_file && s.types[c] == QLatin1String("VARCHAR")) {
+      aggs << QStringLiteral("count(%1)").arg(q)
+           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
+           << QStringLiteral("count(*) FILTER (WHERE contains(%1, ','))").arg(q);
+    } else {
+      continue;
+    }
+    candidates << c;
+  }
+  if (candidates.isEmpty()) return plan;
+  QStringList text_types;
+  for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
+  QueryResult r = con.query(
+      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, ignore_errors = true) "
+                     "LIMIT %6)")
+          .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
+               enc)
+          .arg(SNIFF_ROWS));
+  auto f = result_to_frame(r);
+  for (int i = 0; i < candidates.size(); ++i) {
+    const int c = candidates[i];
+    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
+    const qint64 n = at(0);
+    if (n == 0) continue;
+    if (s.types[c] == QLatin1String("DOUBLE")) {
+      if (at(1) != n) continue;  // floating point: read as DOUBLE
+      if (at(2) == n) {
+        plan.types[c] = QStringLiteral("BIGINT");
+      } else {
+        plan.types[c] = QStringLiteral("VARCHAR");
+        plan.too_big << s.names[c];
+      }
+    } else if (at(1) == n && at(2) > 0) {
+      plan.decimal_comma[c] = true;
+      plan.decimal_comma_names << s.names[c];
+    }
+  }
+  return plan;
+}
+
+// A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
+// ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
+// other values beyond the sniffed rows are read again.
 ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& lit, bool tsv,
                            const QString& encoding, const QString& table_name, const SampleSpec& spec) {
   const QString file_name = QFileInfo(path).fileName();
@@ -428,78 +463,113 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
   if (s.header)
     while (header_fields > 0 && generated_name(s.names[header_fields - 1], header_fields - 1)) --header_fields;
   if (header_fields == 0) header_fields = static_cast<int>(s.names.size());
-  std::optional<qint64> line_limit;
-  const QString t = spec.technique.trimmed().toLower();
-  if (t == QLatin1String("top") && spec.sample_size)
-    line_limit = std::max<qint64>(0, *spec.sample_size) + s.skip + (s.header ? 1 : 0);
-  const RaggedRows ragged = count_ragged_rows(con, lit, s, header_fields, encoding, line_limit);
 
-  QStringList names = s.names, types = s.types;
-  const int width = std::max<int>(static_cast<int>(names.size()), ragged.max_fields);
-  QStringList added;
-  for (int c = 0; c < width; ++c) {
-    if (c >= names.size()) {
-      names << QString();
-      types << QStringLiteral("VARCHAR");
+  NumberPlan plan = plan_numbers(con, lit, s, enc);
+  QStringList names = s.names;
+  QStringList ragged_notes;
+  bool ragged = false;
+  // Counts the ragged rows and adds a column for every field beyond the header.
+  auto read_ragged = [&] {
+    ragged = true;
+    std::optional<qint64> line_limit;
+    const QString t = spec.technique.trimmed().toLower();
+    if (t == QLatin1String("top") && spec.sample_size)
+      line_limit = std::max<qint64>(0, *spec.sample_size) + s.skip + (s.header ? 1 : 0);
+    const RaggedRows rows = count_ragged_rows(con, lit, s, header_fields, encoding, line_limit);
+    const int width = std::max<int>(static_cast<int>(names.size()), rows.max_fields);
+    QStringList added;
+    for (int c = 0; c < width; ++c) {
+      if (c >= names.size()) {
+        names << QString();
+        plan.types << QStringLiteral("VARCHAR");
+        plan.decimal_comma << false;
+      }
+      if (s.header && c >= header_fields) {
+        QString name = QStringLiteral("Unnamed: %1").arg(c);
+        for (int k = 1; names.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+        names[c] = name;
+        added << name;
+      } else if (names[c].isEmpty()) {
+        names[c] = QStringLiteral("column%1").arg(c);
+        added << names[c];
+      }
     }
-    if (s.header && c >= header_fields) {
-      QString name = QStringLiteral("Unnamed: %1").arg(c);
-      for (int k = 1; names.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
-      names[c] = name;
-      added << name;
-    } else if (names[c].isEmpty()) {
-      names[c] = QStringLiteral("column%1").arg(c);
-      added << names[c];
-    }
-  }
-  // Numbers are read as text first and typed after a check of every value: DOUBLE (the sniffer's choice for
-  // integers beyond 64 bits), BIGINT columns that turn out to hold more, decimal-comma text.
-  const bool decimal_comma_file = s.delim == QLatin1String(";");
-  QStringList numeric_sniffed, checked;
-  for (int c = 0; c < names.size(); ++c) {
-    if (types[c] == QLatin1String("DOUBLE")) {
-      numeric_sniffed << names[c];
-      checked << names[c];
-      types[c] = QStringLiteral("VARCHAR");
-    } else if (types[c] == QLatin1String("VARCHAR") && decimal_comma_file && c < s.names.size()) {
-      checked << names[c];
-    }
-  }
-  QStringList notes;
-  if (ragged.short_rows > 0 || ragged.long_rows > 0) {
+    if (rows.short_rows == 0 && rows.long_rows == 0) return;
     QStringList parts;
     const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");
-    if (ragged.short_rows > 0)
+    if (rows.short_rows > 0)
       parts << QStringLiteral("%1 had fewer fields than %2 and %3 padded with empty values")
-                   .arg(rows_text(ragged.short_rows), than,
-                        ragged.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-    if (ragged.long_rows > 0)
+                   .arg(rows_text(rows.short_rows), than,
+                        rows.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    if (rows.long_rows > 0)
       parts << QStringLiteral("%1 had more fields, kept in the added %2 %3")
-                   .arg(rows_text(ragged.long_rows),
+                   .arg(rows_text(rows.long_rows),
                         added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"), quoted_list(added));
-    notes << parts.join(QStringLiteral("; "));
-  }
+    ragged_notes << parts.join(QStringLiteral("; "));
+  };
+  // The sniffer (which allows short rows) found more fields than the header holds.
+  if (header_fields < s.names.size()) read_ragged();
 
+  static const QRegularExpression structural(QStringLiteral("Expected Number of Columns: \\d+ Found: \\d+"));
+  static const QRegularExpression conversion(
+      QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
+  static const QRegularExpression decimal_comma_failed(QStringLiteral("decimal comma column (\\d+)"));
+  static const QRegularExpression whole(QStringLiteral("^%1$").arg(WHOLE_NUMBER));
+  // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
+  const int max_attempts = 3 * static_cast<int>(names.size()) + 8;
   for (int attempt = 0;; ++attempt) {
+    QStringList items;
+    bool converted = false;
+    for (int c = 0; c < names.size(); ++c) {
+      const QString q = quote_identifier(names[c]);
+      if (plan.decimal_comma[c]) {
+        items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
+        converted = true;
+      } else {
+        items << q;
+      }
+    }
     const QString from =
-        QStringLiteral("SELECT * FROM read_csv(%1, %2, %3%4, null_padding = true)")
-            .arg(lit, dialect_options(s, s.header), columns_option(names, types), enc);
-    const QStringList checked_now = checked, numeric_now = numeric_sniffed;
-    auto fix = [&, checked_now, numeric_now](DbConnection& c, TableHandlePtr staged, QStringList& fix_notes) {
-      fix_notes << notes;
-      return fix_text_columns(c, std::move(staged), fix_notes, checked_now, numeric_now, decimal_comma_file);
-    };
+        QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
+            .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit,
+                 dialect_options(s, s.header), columns_option(names, plan.types), enc,
+                 ragged ? QStringLiteral("true") : QStringLiteral("false"));
     try {
-      return FileReader::sample_query(con, from, table_name, spec, false, file_name, fix);
+      return FileReader::sample_query(con, from, table_name, spec, false, file_name, ragged_notes + plan.notes());
     } catch (const Error& e) {
-      // A typed column meets a value beyond the sniffed rows that does not fit: read it as text and check it.
-      static const QRegularExpression conv(QStringLiteral("converting column \"(.*)\"\\. Could not convert"));
-      const auto m = conv.match(e.message());
-      const int c = m.hasMatch() ? static_cast<int>(names.indexOf(m.captured(1))) : -1;
-      if (attempt >= 8 || c < 0 || types[c] != QLatin1String("BIGINT")) throw;
-      numeric_sniffed << names[c];
-      checked << names[c];
-      types[c] = QStringLiteral("VARCHAR");
+      if (attempt >= max_attempts) throw;
+      const QString m = e.message();
+      if (!ragged && structural.match(m).hasMatch()) {
+        read_ragged();
+        continue;
+      }
+      const auto dm = decimal_comma_failed.match(m);
+      if (dm.hasMatch()) {
+        const int c = dm.captured(1).toInt();
+        if (c < 0 || c >= names.size() || !plan.decimal_comma[c]) throw;
+        plan.to_text(c, names[c], plan.kept_text);
+        continue;
+      }
+      // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits
+      // keeps the column as text, a fraction makes it floating point, any other text keeps it as text.
+      const auto cm = conversion.match(m);
+      const int c = cm.hasMatch() ? static_cast<int>(names.indexOf(cm.captured(1))) : -1;
+      if (c < 0) throw;
+      const QString value = cm.captured(2).trimmed();
+      if (plan.types[c] == QLatin1String("BIGINT")) {
+        bool is_number = false;
+        value.toDouble(&is_number);
+        if (whole.match(value).hasMatch())
+          plan.to_text(c, names[c], plan.too_big);
+        else if (is_number)
+          plan.types[c] = QStringLiteral("DOUBLE");
+        else
+          plan.to_text(c, names[c], plan.kept_text);
+      } else if (plan.types[c] == QLatin1String("DOUBLE")) {
+        plan.to_text(c, names[c], plan.kept_text);
+      } else {
+        throw;
+      }
     }
   }
 }

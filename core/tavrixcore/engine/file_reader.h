@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 #include "tavrixcore/engine/db_connection.h"
@@ -36,12 +35,10 @@ class FileReader {
   // Samples an arbitrary source query (rows in source order) into a table; labels are source positions
   // (or taken from a __tvx_label column of the source when keep_labels).
   // A source's columns named with the reserved prefix are renamed (source_name names the source in the
-  // warning that says so). fix_stage, when given, may replace the staged source rows (same rows, same order)
-  // and add warning sentences.
-  using StageFix = std::function<TableHandlePtr(DbConnection&, TableHandlePtr, QStringList&)>;
+  // warning that says so, after the source's own sentences source_notes).
   static ReadOutcome sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
                                   const SampleSpec& spec, bool keep_labels = false, const QString& source_name = {},
-                                  const StageFix& fix_stage = {});
+                                  const QStringList& source_notes = {});
 
   // A name for a column whose name begins with the reserved prefix: the prefix's underscores dropped, made
   // unique among `used` with ".1", ".2".

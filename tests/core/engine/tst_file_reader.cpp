@@ -438,6 +438,76 @@ class TestFileReader : public QObject {
     }
   }
 
+  // Values beyond the rows that typed a column: the column is read again in a looser type, nothing is
+  // nulled or altered, and the warning names the column.
+  void values_beyond_the_sniffed_rows_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("row");  // repeated 25,000 times, %1 the row number
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QStringList>("dtypes");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("last");
+    QTest::addColumn<QString>("warning");
+    const QString kept = "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
+                         "kept as text.";
+    QTest::newRow("exponent beyond 64 bits in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\n") << QStringList{"float64", "object"}
+        << QStringList{"0.0", "x"} << QStringList{"2.5e+30", "y"} << QString();
+    QTest::newRow("text in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("abc,y\n") << QStringList{"object", "object"}
+        << QStringList{"0", "x"} << QStringList{"abc", "y"} << kept;
+    QTest::newRow("exponent then text in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\nabc,z\n")
+        << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"abc", "z"} << kept;
+    QTest::newRow("text in a float column")
+        << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray(",y\nabc,z\n")
+        << QStringList{"object", "object"} << QStringList{"0.5", "x"} << QStringList{"abc", "z"} << kept;
+    QTest::newRow("text in a decimal comma column")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;abc\n") << QStringList{"object", "object"}
+        << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept;
+    QTest::newRow("decimal point in a decimal comma column")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.5\n") << QStringList{"object", "object"}
+        << QStringList{"x", "0,5"} << QStringList{"y", "1.5"} << kept;
+    QTest::newRow("grouped decimal comma number") << QByteArray("t;n\n") << QByteArray("x;%1,5\n")
+                                                  << QByteArray("y;1.234.567,25\n") << QStringList{"object", "float64"}
+                                                  << QStringList{"x", "0.5"} << QStringList{"y", "1234567.25"}
+                                                  << "late.csv: the column \"n\" was read as numbers written with a "
+                                                     "decimal comma.";
+    QTest::newRow("short row and decimal commas")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y\n") << QStringList{"object", "float64"}
+        << QStringList{"x", "0.5"} << QStringList{"y", ""}
+        << "late.csv: 1 row had fewer fields than the header and was padded with empty values; the column \"n\" was "
+           "read as numbers written with a decimal comma.";
+    QTest::newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
+                              << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
+                              << QStringList{"1", "y", "z"}
+                              << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\".";
+  }
+  void values_beyond_the_sniffed_rows() {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, tail);
+    QFETCH(QStringList, dtypes);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, last);
+    QFETCH(QString, warning);
+    QByteArray bytes = head;
+    for (int i = 0; i < 25000; ++i) bytes += QByteArray(row).replace("%1", QByteArray::number(i));
+    bytes += tail;
+    QString got_warning;
+    auto f = read(write_file(dir_, "late.csv", bytes), {}, nullptr, &got_warning);
+    QCOMPARE(f->dtype_names(), dtypes);
+    auto row_text = [&](qint64 r) {
+      QStringList cells;
+      for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(r, c);
+      return cells;
+    };
+    QCOMPARE(row_text(0), first);
+    QCOMPARE(row_text(f->row_count() - 1), last);
+    QCOMPARE(f->row_count(), 25000 + tail.count('\n'));
+    QCOMPARE(got_warning, warning);
+  }
+
   // Columns named with the reserved prefix are renamed, the file opens, and the warning says so.
   void reserved_names_are_renamed_data() {
     QTest::addColumn<QString>("technique");

@@ -336,8 +336,8 @@ QString columns_note(const QStringList& names, const QString& one, const QString
 
 // How the number-like columns are read, and why when not as the sniffer typed them.
 struct NumberPlan {
-  QStringList types;             // read_csv type of every column
-  QList<bool> decimal_comma;     // read as text and converted from decimal-comma notation
+  QStringList types;          // read_csv type of every column
+  QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
   QStringList too_big, decimal_comma_names, kept_text;
 
   QStringList notes() const {
@@ -372,9 +372,10 @@ const QString DECIMAL_COMMA_NUMBER = QStringLiteral("[+-]?([0-9]+|[0-9]{1,3}(\\.
 
 // A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
 QString decimal_comma_expr(const QString& quoted, int index) {
-  return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
-                        "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
-                        "ELSE error('decimal comma column %3') END")
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
+             "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
+             "ELSE error('decimal comma column %3') END")
       .arg(quoted, DECIMAL_COMMA_NUMBER)
       .arg(index);
 }
@@ -394,8 +395,9 @@ NumberPlan plan_numbers(DbConnection& con, const QString& lit, const CsvSniff& s
     if (s.types[c] == QLatin1String("DOUBLE")) {
       aggs << QStringLiteral("count(%1)").arg(q)
            << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
-           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2') AND "
-                             "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
+           << QStringLiteral(
+                  "count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2') AND "
+                  "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
                   .arg(q, WHOLE_NUMBER);
     } else if (decimal_comma_file && s.types[c] == QLatin1String("VARCHAR")) {
       aggs << QStringLiteral("count(%1)").arg(q)
@@ -513,8 +515,10 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
   static const QRegularExpression structural(QStringLiteral("Expected Number of Columns: \\d+ Found: \\d+"));
   static const QRegularExpression conversion(
       QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
-  static const QRegularExpression decimal_comma_failed(QStringLiteral("decimal comma column (\\d+)"));
+  static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
   static const QRegularExpression whole(QStringLiteral("^%1$").arg(WHOLE_NUMBER));
+  static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
+  const bool decimal_comma_file = s.delim == QLatin1String(";");
   // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
   const int max_attempts = 3 * static_cast<int>(names.size()) + 8;
   for (int attempt = 0;; ++attempt) {
@@ -531,9 +535,8 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     }
     const QString from =
         QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
-            .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit,
-                 dialect_options(s, s.header), columns_option(names, plan.types), enc,
-                 ragged ? QStringLiteral("true") : QStringLiteral("false"));
+            .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
+                 columns_option(names, plan.types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
     try {
       return FileReader::sample_query(con, from, table_name, spec, false, file_name, ragged_notes + plan.notes());
     } catch (const Error& e) {
@@ -551,7 +554,8 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
         continue;
       }
       // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits
-      // keeps the column as text, a fraction makes it floating point, any other text keeps it as text.
+      // keeps the column as text, a decimal comma (semicolon files) or another number makes it floating
+      // point, any other text keeps it as text.
       const auto cm = conversion.match(m);
       const int c = cm.hasMatch() ? static_cast<int>(names.indexOf(cm.captured(1))) : -1;
       if (c < 0) throw;
@@ -559,12 +563,17 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
       if (plan.types[c] == QLatin1String("BIGINT")) {
         bool is_number = false;
         value.toDouble(&is_number);
-        if (whole.match(value).hasMatch())
+        if (whole.match(value).hasMatch()) {
           plan.to_text(c, names[c], plan.too_big);
-        else if (is_number)
+        } else if (decimal_comma_file && decimal_comma_value.match(value).hasMatch()) {
+          plan.types[c] = QStringLiteral("VARCHAR");
+          plan.decimal_comma[c] = true;
+          plan.decimal_comma_names << names[c];
+        } else if (is_number) {
           plan.types[c] = QStringLiteral("DOUBLE");
-        else
+        } else {
           plan.to_text(c, names[c], plan.kept_text);
+        }
       } else if (plan.types[c] == QLatin1String("DOUBLE")) {
         plan.to_text(c, names[c], plan.kept_text);
       } else {

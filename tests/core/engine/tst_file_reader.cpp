@@ -448,8 +448,9 @@ class TestFileReader : public QObject {
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("last");
     QTest::addColumn<QString>("warning");
-    const QString kept = "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
-                         "kept as text.";
+    const QString kept =
+        "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
+        "kept as text.";
     QTest::newRow("exponent beyond 64 bits in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\n") << QStringList{"float64", "object"}
         << QStringList{"0.0", "x"} << QStringList{"2.5e+30", "y"} << QString();
@@ -460,19 +461,23 @@ class TestFileReader : public QObject {
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\nabc,z\n")
         << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"abc", "z"} << kept;
     QTest::newRow("text in a float column")
-        << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray(",y\nabc,z\n")
-        << QStringList{"object", "object"} << QStringList{"0.5", "x"} << QStringList{"abc", "z"} << kept;
+        << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray(",y\nabc,z\n") << QStringList{"object", "object"}
+        << QStringList{"0.5", "x"} << QStringList{"abc", "z"} << kept;
     QTest::newRow("text in a decimal comma column")
         << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;abc\n") << QStringList{"object", "object"}
         << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept;
     QTest::newRow("decimal point in a decimal comma column")
         << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.5\n") << QStringList{"object", "object"}
         << QStringList{"x", "0,5"} << QStringList{"y", "1.5"} << kept;
-    QTest::newRow("grouped decimal comma number") << QByteArray("t;n\n") << QByteArray("x;%1,5\n")
-                                                  << QByteArray("y;1.234.567,25\n") << QStringList{"object", "float64"}
-                                                  << QStringList{"x", "0.5"} << QStringList{"y", "1234567.25"}
-                                                  << "late.csv: the column \"n\" was read as numbers written with a "
-                                                     "decimal comma.";
+    QTest::newRow("grouped decimal comma number")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.234.567,25\n")
+        << QStringList{"object", "float64"} << QStringList{"x", "0.5"} << QStringList{"y", "1234567.25"}
+        << "late.csv: the column \"n\" was read as numbers written with a "
+           "decimal comma.";
+    QTest::newRow("decimal comma in an integer column")
+        << QByteArray("t;n\n") << QByteArray("x;%1\n") << QByteArray("y;2,5\n") << QStringList{"object", "float64"}
+        << QStringList{"x", "0.0"} << QStringList{"y", "2.5"}
+        << "late.csv: the column \"n\" was read as numbers written with a decimal comma.";
     QTest::newRow("short row and decimal commas")
         << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y\n") << QStringList{"object", "float64"}
         << QStringList{"x", "0.5"} << QStringList{"y", ""}

@@ -35,11 +35,20 @@ Engine& Engine::instance() {
 Engine::Engine() {
   const EngineSettings s = EngineSettings::current();
   spill_dir_ = s.spill_dir;
-  CorePaths::make_private_dir(spill_dir_);  // spilled rows are user data
+  // Spilled rows are user data; the engine's own home and extension folders live inside ours.
+  // A folder we cannot tighten (e.g. a configured shared spill folder) is still used.
+  for (const QString& dir : {spill_dir_, s.home_dir, s.extension_dir}) {
+    if (dir.isEmpty()) continue;
+    if (!QDir().mkpath(dir))
+      throw Error(QStringLiteral("Could not start the data engine: cannot create the folder %1").arg(dir));
+    CorePaths::make_private_dir(dir);
+  }
   duckdb_config cfg = nullptr;
   duckdb_create_config(&cfg);
   try {
     set_config(cfg, "temp_directory", spill_dir_);
+    if (!s.extension_dir.isEmpty()) set_config(cfg, "extension_directory", s.extension_dir);
+    if (!s.home_dir.isEmpty()) set_config(cfg, "secret_directory", s.home_dir + QStringLiteral("/secrets"));
     if (!s.memory_limit.isEmpty()) set_config(cfg, "memory_limit", s.memory_limit);
     if (s.threads > 0) set_config(cfg, "threads", QString::number(s.threads));
     set_config(cfg, "preserve_insertion_order", QStringLiteral("true"));
@@ -59,8 +68,8 @@ Engine::Engine() {
     throw Error(QStringLiteral("Could not start the data engine: %1").arg(msg));
   }
   db_ = std::make_shared<Database>(db, spill_dir_);
+  home_dir_ = s.home_dir;
   DbConnection& con = thread_connection();
-  con.execute(QStringLiteral("SET TimeZone = 'UTC'"));
   const qint64 loaded = con.query_int(QStringLiteral(
       "SELECT count(*) FROM duckdb_extensions() WHERE loaded AND extension_name IN ('parquet', 'json', 'icu')"));
   if (loaded < 3)
@@ -69,16 +78,15 @@ Engine::Engine() {
 
 DbConnection& Engine::thread_connection() {
   thread_local std::unique_ptr<DbConnection> con;
-  if (!con) {
-    con = std::make_unique<DbConnection>(db_);
-    con->execute(QStringLiteral("SET TimeZone = 'UTC'"));
-  }
+  if (!con) con = connect();
   return *con;
 }
 
 std::unique_ptr<DbConnection> Engine::connect() {
   auto con = std::make_unique<DbConnection>(db_);
   con->execute(QStringLiteral("SET TimeZone = 'UTC'"));
+  // DuckDB's own home is a session setting; the process's home folder may not exist.
+  if (!home_dir_.isEmpty()) con->execute(QStringLiteral("SET home_directory = %1").arg(quote_literal(home_dir_)));
   return con;
 }
 

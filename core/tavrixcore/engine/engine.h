@@ -46,6 +46,7 @@ class Engine {
   Engine();
   std::shared_ptr<Database> db_;
   QString spill_dir_;
+  QString home_dir_;
 };
 
 }  // namespace tavrixcore::engine

@@ -23,6 +23,8 @@ QString EngineSettings::resolve_memory_limit(const QString& text) {
 EngineSettings EngineSettings::current() {
   EngineSettings s;
   s.spill_dir = CorePaths::engine_spill_dir();
+  s.home_dir = CorePaths::config_home() + QStringLiteral("/engine");
+  s.extension_dir = s.home_dir + QStringLiteral("/extensions");
   s.memory_limit = resolve_memory_limit(core_conf_glbl().engine__memory_limit.get());
   s.threads = core_conf_glbl().engine__threads.get();
   return s;

@@ -7,6 +7,8 @@ namespace tavrixcore::engine {
 // Settings the engine opens its database with.
 struct EngineSettings {
   QString spill_dir;
+  QString home_dir;       // DuckDB's home folder (never the process's home, which may be missing)
+  QString extension_dir;  // where DuckDB would look for extensions
   QString memory_limit;  // DuckDB size text ("4GB"); empty = DuckDB's default
   int threads = 0;       // 0 = DuckDB's default
 

@@ -1,10 +1,16 @@
 #include "tavrixcore/engine/file_reader.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <random>
 #include <set>
 
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -80,10 +86,40 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, bool from
   return parts;
 }
 
+// Renames a staged source's columns that begin with the reserved prefix; one sentence per renamed column.
+QStringList rename_reserved(DbConnection& con, const TableHandle& staged) {
+  QStringList names;
+  {
+    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
+    for (int c = 0; c < probe.column_count(); ++c) names << probe.column_name(c);
+  }
+  QStringList notes;
+  for (int c = 0; c < names.size(); ++c) {
+    if (!names[c].startsWith(HIDDEN_PREFIX)) continue;
+    const QString old_name = names[c];
+    names[c] = FileReader::free_reserved_name(old_name, names);
+    con.execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                    .arg(staged.quoted_name(), quote_identifier(old_name), quote_identifier(names[c])));
+    notes << QStringLiteral("the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" are "
+                            "reserved")
+                 .arg(old_name, names[c], HIDDEN_PREFIX);
+  }
+  return notes;
+}
+
 }  // namespace
 
+QString FileReader::free_reserved_name(const QString& name, const QStringList& used) {
+  QString base = name;
+  while (base.startsWith(HIDDEN_PREFIX)) base = base.mid(2);
+  QString out = base;
+  for (int k = 1; used.contains(out) || out.startsWith(HIDDEN_PREFIX); ++k) out = QStringLiteral("%1.%2").arg(base).arg(k);
+  return out;
+}
+
 ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
-                                     const SampleSpec& spec, bool keep_labels) {
+                                     const SampleSpec& spec, bool keep_labels, const QString& source_name,
+                                     const QStringList& source_notes) {
   auto& eng = Engine::instance();
   const QString technique = technique_of(spec);
   const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
@@ -114,6 +150,8 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
+  QStringList notes = source_notes;
+  if (!keep_labels) notes << rename_reserved(con, *staged);
   // A worksheet table's columns are canonical already (and it keeps its labels).
   const QStringList data_cols = data_columns(con, *staged, !keep_labels);
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
@@ -137,8 +175,463 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
       con, table_name, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged);
   if (technique == QLatin1String("all")) out.total_rows = out.table->row_count();
-  if (technique != QLatin1String("all") && n == 0) out.warning = QStringLiteral("Sample size is 0: no rows were read");
+  if (!notes.isEmpty()) {
+    QString text = notes.join(QStringLiteral("; ")) + QLatin1Char('.');
+    if (source_name.isEmpty())
+      text[0] = text[0].toUpper();
+    else
+      text = source_name + QStringLiteral(": ") + text;
+    out.warning = text;
+  }
+  if (technique != QLatin1String("all") && n == 0) {
+    const QString zero = QStringLiteral("Sample size is 0: no rows were read");
+    out.warning = out.warning.isEmpty() ? zero : out.warning + QLatin1Char(' ') + zero;
+  }
   return out;
+}
+
+namespace {
+
+// What the CSV sniffer found (with short rows allowed, so that a ragged file keeps its real dialect).
+struct CsvSniff {
+  QString delim, quote, escape, new_line, comment, date_format, timestamp_format;
+  qint64 skip = 0;
+  bool header = true;
+  QStringList names;
+  QStringList types;
+};
+
+// Rows the sniffer reads, and the rows that decide how number columns are read.
+constexpr int SNIFF_ROWS = 20480;
+
+QString sniff_text(const QVariant& v) {
+  const QString t = v.isNull() ? QString() : v.toString();
+  return t == QLatin1String("(empty)") ? QString() : t;
+}
+
+CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options) {
+  QueryResult r = con.query(
+      QStringLiteral("SELECT Delimiter, Quote, Escape, NewLineDelimiter, Comment, SkipRows::BIGINT, HasHeader, "
+                     "DateFormat, TimestampFormat, to_json(Columns)::VARCHAR "
+                     "FROM sniff_csv(%1, sample_size = %2, null_padding = true%3)")
+          .arg(lit)
+          .arg(SNIFF_ROWS)
+          .arg(options));
+  auto f = result_to_frame(r);
+  if (f->row_count() < 1) throw Error(QStringLiteral("the file's layout could not be detected"));
+  CsvSniff s;
+  s.delim = sniff_text(f->iat(0, 0));
+  s.quote = sniff_text(f->iat(0, 1));
+  s.escape = sniff_text(f->iat(0, 2));
+  s.new_line = sniff_text(f->iat(0, 3));
+  s.comment = sniff_text(f->iat(0, 4));
+  s.skip = f->iat(0, 5).toLongLong();
+  s.header = f->iat(0, 6).toBool();
+  s.date_format = sniff_text(f->iat(0, 7));
+  s.timestamp_format = sniff_text(f->iat(0, 8));
+  const QJsonArray cols = QJsonDocument::fromJson(f->iat(0, 9).toString().toUtf8()).array();
+  for (const auto& c : cols) {
+    s.names << c.toObject().value(QStringLiteral("name")).toString();
+    s.types << c.toObject().value(QStringLiteral("type")).toString();
+  }
+  if (s.names.isEmpty()) throw Error(QStringLiteral("the file's layout could not be detected"));
+  return s;
+}
+
+// read_csv options that repeat the sniffed dialect without detecting anything again.
+QString dialect_options(const CsvSniff& s, bool header) {
+  QString o = QStringLiteral("auto_detect = false, delim = %1, quote = %2, escape = %3, comment = %4, skip = %5, "
+                             "header = %6")
+                  .arg(quote_literal(s.delim), quote_literal(s.quote), quote_literal(s.escape),
+                       quote_literal(s.comment))
+                  .arg(s.skip)
+                  .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
+  if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") ||
+      s.new_line == QLatin1String("\\r\\n"))
+    o += QStringLiteral(", new_line = %1").arg(quote_literal(s.new_line));
+  if (!s.date_format.isEmpty()) o += QStringLiteral(", dateformat = %1").arg(quote_literal(s.date_format));
+  if (!s.timestamp_format.isEmpty())
+    o += QStringLiteral(", timestampformat = %1").arg(quote_literal(s.timestamp_format));
+  return o;
+}
+
+QString columns_option(const QStringList& names, const QStringList& types) {
+  QStringList parts;
+  for (int c = 0; c < names.size(); ++c) parts << quote_literal(names[c]) + QStringLiteral(": ") + quote_literal(types[c]);
+  return QStringLiteral("columns = {%1}").arg(parts.join(QStringLiteral(", ")));
+}
+
+// A column name the sniffer made up for a field without a header.
+bool generated_name(const QString& name, int index) {
+  static const QRegularExpression re(QStringLiteral("^column0*(\\d+)$"));
+  const auto m = re.match(name);
+  return m.hasMatch() && m.captured(1).toInt() == index;
+}
+
+QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
+
+QString quoted_list(const QStringList& names) {
+  QStringList q;
+  for (const auto& n : names) q << QLatin1Char('"') + n + QLatin1Char('"');
+  return q.join(QStringLiteral(", "));
+}
+
+// Rows with more or fewer fields than the header, counted by a scan that only splits fields.
+struct RaggedRows {
+  qint64 short_rows = 0;
+  qint64 long_rows = 0;
+  int max_fields = 0;
+};
+
+RaggedRows count_ragged_rows(DbConnection& con, const QString& lit, const CsvSniff& s, int header_fields,
+                             const QString& encoding, std::optional<qint64> line_limit) {
+  QStringList names, types;
+  for (int c = 0; c < header_fields; ++c) {
+    names << QStringLiteral("c%1").arg(c);
+    types << QStringLiteral("VARCHAR");
+  }
+  auto& eng = Engine::instance();
+  const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
+  const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
+  RaggedRows out;
+  auto drop = [&] {
+    for (const QString& t : {rejects, scans}) {
+      try {
+        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
+      } catch (const Error&) {
+      }
+    }
+  };
+  try {
+    con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3, encoding = %4, null_padding = false, "
+                                 "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
+                      .arg(lit, dialect_options(s, s.header), columns_option(names, types), quote_literal(encoding),
+                           quote_literal(rejects), quote_literal(scans)));
+    const QString limit =
+        line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
+    QueryResult r = con.query(
+        QStringLiteral("SELECT count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'MISSING COLUMNS'), "
+                       "count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), "
+                       "coalesce(max(column_idx) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), 0)::BIGINT "
+                       "FROM %1 WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2")
+            .arg(quote_identifier(rejects), limit));
+    auto f = result_to_frame(r);
+    out.short_rows = f->iat(0, 0).toLongLong();
+    out.long_rows = f->iat(0, 1).toLongLong();
+    out.max_fields = static_cast<int>(f->iat(0, 2).toLongLong());
+  } catch (...) {
+    drop();
+    throw;
+  }
+  drop();
+  return out;
+}
+
+// Sentences about columns whose numbers were read in another way: "the column "a" holds ..." / "the columns
+// "a", "b" hold ...".
+QString columns_note(const QStringList& names, const QString& one, const QString& many) {
+  return (names.size() == 1 ? QStringLiteral("the column ") : QStringLiteral("the columns ")) + quoted_list(names) +
+         QLatin1Char(' ') + (names.size() == 1 ? one : many);
+}
+
+// How the number-like columns are read, and why when not as the sniffer typed them.
+struct NumberPlan {
+  QStringList types;          // read_csv type of every column
+  QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
+  QStringList too_big, decimal_comma_names, kept_text;
+
+  QStringList notes() const {
+    QStringList out;
+    if (!too_big.isEmpty())
+      out << columns_note(too_big,
+                          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
+                                         "every value stays exact"),
+                          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
+                                         "every value stays exact"));
+    if (!decimal_comma_names.isEmpty())
+      out << columns_note(decimal_comma_names, QStringLiteral("was read as numbers written with a decimal comma"),
+                          QStringLiteral("were read as numbers written with a decimal comma"));
+    if (!kept_text.isEmpty())
+      out << columns_note(kept_text,
+                          QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
+                          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
+    return out;
+  }
+  void to_text(int c, const QString& name, QStringList& reason) {
+    types[c] = QStringLiteral("VARCHAR");
+    if (decimal_comma[c]) {
+      decimal_comma[c] = false;
+      decimal_comma_names.removeAll(name);
+    }
+    if (!reason.contains(name)) reason << name;
+  }
+};
+
+const QString WHOLE_NUMBER = QStringLiteral("[+-]?[0-9]+");
+const QString DECIMAL_COMMA_NUMBER = QStringLiteral("[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]+)?");
+
+// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
+QString decimal_comma_expr(const QString& quoted, int index) {
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
+             "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
+             "ELSE error('decimal comma column %3') END")
+      .arg(quoted, DECIMAL_COMMA_NUMBER)
+      .arg(index);
+}
+
+// Decides from the first rows (read as text) how the sniffed number columns are read: DOUBLE columns that
+// hold only whole numbers are integers (text when one goes beyond 64 bits), and in a semicolon-separated
+// file text columns of decimal-comma numbers become numbers.
+NumberPlan plan_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc) {
+  NumberPlan plan;
+  plan.types = s.types;
+  plan.decimal_comma = QList<bool>(s.types.size(), false);
+  const bool decimal_comma_file = s.delim == QLatin1String(";");
+  QList<int> candidates;
+  QStringList aggs;
+  for (int c = 0; c < s.types.size(); ++c) {
+    const QString q = quote_identifier(s.names[c]);
+    if (s.types[c] == QLatin1String("DOUBLE")) {
+      aggs << QStringLiteral("count(%1)").arg(q)
+           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
+           << QStringLiteral(
+                  "count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2') AND "
+                  "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
+                  .arg(q, WHOLE_NUMBER);
+    } else if (decimal_comma_file && s.types[c] == QLatin1String("VARCHAR")) {
+      aggs << QStringLiteral("count(%1)").arg(q)
+           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
+           << QStringLiteral("count(*) FILTER (WHERE contains(%1, ','))").arg(q);
+    } else {
+      continue;
+    }
+    candidates << c;
+  }
+  if (candidates.isEmpty()) return plan;
+  QStringList text_types;
+  for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
+  QueryResult r = con.query(
+      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, ignore_errors = true) "
+                     "LIMIT %6)")
+          .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
+               enc)
+          .arg(SNIFF_ROWS));
+  auto f = result_to_frame(r);
+  for (int i = 0; i < candidates.size(); ++i) {
+    const int c = candidates[i];
+    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
+    const qint64 n = at(0);
+    if (n == 0) continue;
+    if (s.types[c] == QLatin1String("DOUBLE")) {
+      if (at(1) != n) continue;  // floating point: read as DOUBLE
+      if (at(2) == n) {
+        plan.types[c] = QStringLiteral("BIGINT");
+      } else {
+        plan.types[c] = QStringLiteral("VARCHAR");
+        plan.too_big << s.names[c];
+      }
+    } else if (at(1) == n && at(2) > 0) {
+      plan.decimal_comma[c] = true;
+      plan.decimal_comma_names << s.names[c];
+    }
+  }
+  return plan;
+}
+
+// A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
+// ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
+// other values beyond the sniffed rows are read again.
+ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& lit, bool tsv,
+                           const QString& encoding, const QString& table_name, const SampleSpec& spec) {
+  const QString file_name = QFileInfo(path).fileName();
+  const QString enc = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
+  CsvSniff s = sniff_csv(con, lit, enc + (tsv ? QStringLiteral(", delim = '\t'") : QString()));
+  // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
+  // the header holds a likelier delimiter, the split that gives more header fields wins.
+  if (!tsv && s.header) {
+    for (const QString& d : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")}) {
+      if (d == s.delim || !s.names.value(0).contains(d)) continue;
+      try {
+        CsvSniff other = sniff_csv(con, lit, enc + QStringLiteral(", delim = %1").arg(quote_literal(d)));
+        if (other.names.size() > s.names.size()) s = std::move(other);
+      } catch (const Error&) {
+      }
+      break;
+    }
+  }
+  // Fields of the header: the sniffer names fields beyond it (and empty header fields) itself.
+  int header_fields = static_cast<int>(s.names.size());
+  if (s.header)
+    while (header_fields > 0 && generated_name(s.names[header_fields - 1], header_fields - 1)) --header_fields;
+  if (header_fields == 0) header_fields = static_cast<int>(s.names.size());
+
+  NumberPlan plan = plan_numbers(con, lit, s, enc);
+  QStringList names = s.names;
+  QStringList ragged_notes;
+  bool ragged = false;
+  // Counts the ragged rows and adds a column for every field beyond the header.
+  auto read_ragged = [&] {
+    ragged = true;
+    std::optional<qint64> line_limit;
+    const QString t = spec.technique.trimmed().toLower();
+    if (t == QLatin1String("top") && spec.sample_size)
+      line_limit = std::max<qint64>(0, *spec.sample_size) + s.skip + (s.header ? 1 : 0);
+    const RaggedRows rows = count_ragged_rows(con, lit, s, header_fields, encoding, line_limit);
+    const int width = std::max<int>(static_cast<int>(names.size()), rows.max_fields);
+    QStringList added;
+    for (int c = 0; c < width; ++c) {
+      if (c >= names.size()) {
+        names << QString();
+        plan.types << QStringLiteral("VARCHAR");
+        plan.decimal_comma << false;
+      }
+      if (s.header && c >= header_fields) {
+        QString name = QStringLiteral("Unnamed: %1").arg(c);
+        for (int k = 1; names.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+        names[c] = name;
+        added << name;
+      } else if (names[c].isEmpty()) {
+        names[c] = QStringLiteral("column%1").arg(c);
+        added << names[c];
+      }
+    }
+    if (rows.short_rows == 0 && rows.long_rows == 0) return;
+    QStringList parts;
+    const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");
+    if (rows.short_rows > 0)
+      parts << QStringLiteral("%1 had fewer fields than %2 and %3 padded with empty values")
+                   .arg(rows_text(rows.short_rows), than,
+                        rows.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    if (rows.long_rows > 0)
+      parts << QStringLiteral("%1 had more fields, kept in the added %2 %3")
+                   .arg(rows_text(rows.long_rows),
+                        added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"), quoted_list(added));
+    ragged_notes << parts.join(QStringLiteral("; "));
+  };
+  // The sniffer (which allows short rows) found more fields than the header holds.
+  if (header_fields < s.names.size()) read_ragged();
+
+  static const QRegularExpression structural(QStringLiteral("Expected Number of Columns: \\d+ Found: \\d+"));
+  static const QRegularExpression conversion(
+      QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
+  static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
+  static const QRegularExpression whole(QStringLiteral("^%1$").arg(WHOLE_NUMBER));
+  static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
+  const bool decimal_comma_file = s.delim == QLatin1String(";");
+  // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
+  const int max_attempts = 3 * static_cast<int>(names.size()) + 8;
+  for (int attempt = 0;; ++attempt) {
+    QStringList items;
+    bool converted = false;
+    for (int c = 0; c < names.size(); ++c) {
+      const QString q = quote_identifier(names[c]);
+      if (plan.decimal_comma[c]) {
+        items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
+        converted = true;
+      } else {
+        items << q;
+      }
+    }
+    const QString from =
+        QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
+            .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
+                 columns_option(names, plan.types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
+    try {
+      return FileReader::sample_query(con, from, table_name, spec, false, file_name, ragged_notes + plan.notes());
+    } catch (const Error& e) {
+      if (attempt >= max_attempts) throw;
+      const QString m = e.message();
+      if (!ragged && structural.match(m).hasMatch()) {
+        read_ragged();
+        continue;
+      }
+      const auto dm = decimal_comma_failed.match(m);
+      if (dm.hasMatch()) {
+        const int c = dm.captured(1).toInt();
+        if (c < 0 || c >= names.size() || !plan.decimal_comma[c]) throw;
+        plan.to_text(c, names[c], plan.kept_text);
+        continue;
+      }
+      // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits
+      // keeps the column as text, a decimal comma (semicolon files) or another number makes it floating
+      // point, any other text keeps it as text.
+      const auto cm = conversion.match(m);
+      const int c = cm.hasMatch() ? static_cast<int>(names.indexOf(cm.captured(1))) : -1;
+      if (c < 0) throw;
+      const QString value = cm.captured(2).trimmed();
+      if (plan.types[c] == QLatin1String("BIGINT")) {
+        bool is_number = false;
+        value.toDouble(&is_number);
+        if (whole.match(value).hasMatch()) {
+          plan.to_text(c, names[c], plan.too_big);
+        } else if (decimal_comma_file && decimal_comma_value.match(value).hasMatch()) {
+          plan.types[c] = QStringLiteral("VARCHAR");
+          plan.decimal_comma[c] = true;
+          plan.decimal_comma_names << names[c];
+        } else if (is_number) {
+          plan.types[c] = QStringLiteral("DOUBLE");
+        } else {
+          plan.to_text(c, names[c], plan.kept_text);
+        }
+      } else if (plan.types[c] == QLatin1String("DOUBLE")) {
+        plan.to_text(c, names[c], plan.kept_text);
+      } else {
+        throw;
+      }
+    }
+  }
+}
+
+bool looks_binary(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(64 * 1024).contains('\0');
+}
+
+}  // namespace
+
+QString FileReader::plain_reason(Kind kind, const QString& engine_message, qint64 file_size) {
+  const QString m = engine_message;
+  const QString lower = m.toLower();
+  if (kind == Kind::PARQUET &&
+      (lower.contains(QLatin1String("magic bytes")) || lower.contains(QLatin1String("not a parquet file")) ||
+       lower.contains(QLatin1String("too small to be a parquet file"))))
+    return QStringLiteral("not a Parquet file");
+  if (lower.contains(QLatin1String("not utf-8 encoded")) || lower.contains(QLatin1String("not latin-1 encoded")) ||
+      lower.contains(QLatin1String("invalid unicode")))
+    return QStringLiteral("not a text file");
+  if (kind == Kind::JSON && lower.contains(QLatin1String("malformed json"))) {
+    if (lower.contains(QLatin1String("unexpected end of data")))
+      return QStringLiteral("the JSON ends early at byte %1").arg(file_size);
+    static const QRegularExpression json_re(QStringLiteral("at byte (\\d+) in record/value (\\d+): ([^\\n]*)"));
+    const auto jm = json_re.match(m);
+    if (jm.hasMatch())
+      return QStringLiteral("the JSON is not valid (record %1, byte %2: %3)")
+          .arg(jm.captured(2), jm.captured(1), jm.captured(3).trimmed().chopped(jm.captured(3).trimmed().endsWith(QLatin1Char('.')) ? 1 : 0));
+    return QStringLiteral("the JSON is not valid");
+  }
+  // The engine's first line without its class, and the CSV line it names.
+  QStringList lines = m.split(QLatin1Char('\n'));
+  static const QRegularExpression class_re(QStringLiteral("^[A-Za-z ]*Error: "));
+  QString first = lines.value(0).trimmed();
+  first.remove(class_re);
+  static const QRegularExpression csv_line(QStringLiteral("^CSV Error on Line: (\\d+)"));
+  const auto cm = csv_line.match(first);
+  if (cm.hasMatch()) {
+    QString reason;
+    for (int i = 1; i < lines.size() && reason.isEmpty(); ++i) {
+      const QString l = lines[i].trimmed();
+      if (!l.isEmpty() && !l.startsWith(QLatin1String("Original Line"))) reason = l;
+    }
+    static const QRegularExpression hint(QStringLiteral("^Possible (fixes|Solution)"));
+    if (reason.isEmpty() || hint.match(reason).hasMatch()) reason = QStringLiteral("the line cannot be read");
+    return QStringLiteral("line %1: %2").arg(cm.captured(1), reason);
+  }
+  static const QRegularExpression internal(QStringLiteral("CREATE |SELECT |stage_\\d|__tvx_|rejects_\\d"));
+  if (first.isEmpty() || internal.match(first).hasMatch())
+    return QStringLiteral("the data engine could not read it (the details say why)");
+  return first;
 }
 
 ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QString& table_name,
@@ -151,27 +644,25 @@ ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QStri
     throw NotSupportedError(QStringLiteral("Cannot read %1: unsupported file type '%2'").arg(path, fi.suffix()));
   if (fi.size() == 0) throw Error(QStringLiteral("Cannot read %1: the file is empty").arg(path));
   if (kind == Kind::XLSX) return XlsxReader::read(con, path, table_name, spec);
+  if ((kind == Kind::CSV || kind == Kind::TSV || kind == Kind::JSON) && looks_binary(path))
+    throw InvalidInputError(QStringLiteral("Cannot read %1: not a text file").arg(path));
 
   const QString lit = quote_literal(fi.absoluteFilePath());
-  auto source_for = [&](const QString& encoding) -> QString {
-    switch (kind) {
-      case Kind::CSV:
-        return QStringLiteral("SELECT * FROM read_csv(%1, sample_size = 20480, encoding = %2)")
-            .arg(lit, quote_literal(encoding));
-      case Kind::TSV:
-        return QStringLiteral("SELECT * FROM read_csv(%1, delim = '\t', sample_size = 20480, encoding = %2)")
-            .arg(lit, quote_literal(encoding));
-      case Kind::JSON:
-        return QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(lit);
-      default:
-        return QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
-    }
-  };
   auto attempt = [&](const QString& encoding) {
-    ReadOutcome o = sample_query(con, source_for(encoding), table_name, spec);
+    if (kind == Kind::CSV || kind == Kind::TSV)
+      return read_delimited(con, path, lit, kind == Kind::TSV, encoding, table_name, spec);
+    const QString from = kind == Kind::JSON ? QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(lit)
+                                            : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
+    ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName());
     if (kind == Kind::PARQUET && !o.total_rows)
       o.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_parquet(%1)").arg(lit));
     return o;
+  };
+  auto failure = [&](const Error& e) {
+    const QString engine_text = e.details().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.details();
+    log_manager_glbl().get_logger().warning(QStringLiteral("Reading %1 failed: %2").arg(path, engine_text));
+    return std::make_pair(QStringLiteral("Cannot read %1: %2").arg(path, plain_reason(kind, e.message(), fi.size())),
+                          engine_text);
   };
   try {
     try {
@@ -184,9 +675,11 @@ ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QStri
       return attempt(QStringLiteral("latin-1"));
     }
   } catch (const InvalidInputError& e) {
-    throw InvalidInputError(QStringLiteral("Cannot read %1: %2").arg(path, e.message()));
+    const auto [msg, details] = failure(e);
+    throw InvalidInputError(msg, details);
   } catch (const Error& e) {
-    throw Error(QStringLiteral("Cannot read %1: %2").arg(path, e.message()));
+    const auto [msg, details] = failure(e);
+    throw Error(msg, details);
   }
 }
 

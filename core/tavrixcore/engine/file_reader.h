@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "tavrixcore/engine/db_connection.h"
@@ -18,7 +19,7 @@ struct SampleSpec {
 struct ReadOutcome {
   TableHandlePtr table;
   std::optional<qint64> total_rows;  // set when the read counted the source
-  QString warning;                   // "" when none
+  QString warning;                   // "" when none: full sentences naming the file
 };
 
 // Reads local files (CSV/TSV/TXT, JSON/NDJSON, Parquet, xlsx) into engine tables whose rows carry their
@@ -33,8 +34,17 @@ class FileReader {
 
   // Samples an arbitrary source query (rows in source order) into a table; labels are source positions
   // (or taken from a __tvx_label column of the source when keep_labels).
+  // A source's columns named with the reserved prefix are renamed (source_name names the source in the
+  // warning that says so, after the source's own sentences source_notes).
   static ReadOutcome sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
-                                  const SampleSpec& spec, bool keep_labels = false);
+                                  const SampleSpec& spec, bool keep_labels = false, const QString& source_name = {},
+                                  const QStringList& source_notes = {});
+
+  // A name for a column whose name begins with the reserved prefix: the prefix's underscores dropped, made
+  // unique among `used` with ".1", ".2".
+  static QString free_reserved_name(const QString& name, const QStringList& used);
+  // The plain reason of a reader failure, without the engine's query text or internal names.
+  static QString plain_reason(Kind kind, const QString& engine_message, qint64 file_size);
 
   // Positions chosen by the Random technique: n distinct positions of 0..total-1, ascending, the same for
   // the same (total, n) on every run.

@@ -3,6 +3,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -85,7 +86,7 @@ bool XlsxReader::is_date_format(int id, const QString& code) {
 }
 
 std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name, qint64 max_rows,
-                                                        qint64* sheet_rows) {
+                                                        qint64* sheet_rows, QStringList* renamed) {
   if (sheet_rows) *sheet_rows = 0;
   QuaZip zip(path);
   if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a valid xlsx workbook").arg(path));
@@ -285,6 +286,17 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
         name = QString::number(static_cast<qint64>(hdr[c].num));
     }
     if (name.isEmpty()) name = QStringLiteral("Unnamed: %1").arg(c);
+    if (name.startsWith(HIDDEN_PREFIX)) {
+      const QString old_name = name;
+      QStringList taken(used.begin(), used.end());
+      for (size_t k = c + 1; k < hdr.size(); ++k)
+        if (hdr[k].kind == Cell::TEXT) taken << hdr[k].text;
+      name = FileReader::free_reserved_name(old_name, taken);
+      if (renamed)
+        *renamed << QStringLiteral("the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" "
+                                   "are reserved")
+                        .arg(old_name, name, HIDDEN_PREFIX);
+    }
     name = unique_name(name, used);
     // Narrowest type that holds every non-empty cell.
     bool all_int = true, all_num = true, all_bool = true, all_date = true, any = false;
@@ -353,22 +365,27 @@ ReadOutcome XlsxReader::read(DbConnection& con, const QString& path, const QStri
   const QString t = spec.technique.trimmed().toLower();
   const bool top = t == QLatin1String("top") && spec.sample_size;
   const bool all = t.isEmpty() || t == QLatin1String("all") || !spec.sample_size;
-  auto frame = read_frame(path, spec.sheet_name, top ? std::max<qint64>(0, *spec.sample_size) : -1);
-  for (const auto& name : frame->columns())
-    if (name.startsWith(HIDDEN_PREFIX))
-      throw InvalidInputError(
-          QStringLiteral("Cannot read %1: Column names beginning with __tvx_ are reserved").arg(path));
+  QStringList renamed;
+  auto frame = read_frame(path, spec.sheet_name, top ? std::max<qint64>(0, *spec.sample_size) : -1, nullptr, &renamed);
+  const QString note = renamed.isEmpty() ? QString()
+                                         : QFileInfo(path).fileName() + QStringLiteral(": ") +
+                                               renamed.join(QStringLiteral("; ")) + QLatin1Char('.');
   auto& eng = Engine::instance();
   ReadOutcome out;
+  out.warning = note;
   if (top || all) {
     out.table = eng.register_frame(con, *frame, table_name);
     if (all) out.total_rows = frame->row_count();
-    if (top && *spec.sample_size <= 0) out.warning = QStringLiteral("Sample size is 0: no rows were read");
+    if (top && *spec.sample_size <= 0)
+      out.warning = (note.isEmpty() ? QString() : note + QLatin1Char(' ')) +
+                    QStringLiteral("Sample size is 0: no rows were read");
     return out;
   }
   auto full = eng.register_frame(con, *frame);
-  return FileReader::sample_query(con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(full->quoted_name(), POS_COL),
-                                  table_name, spec, true);
+  out = FileReader::sample_query(con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(full->quoted_name(), POS_COL),
+                                 table_name, spec, true);
+  if (!note.isEmpty()) out.warning = out.warning.isEmpty() ? note : note + QLatin1Char(' ') + out.warning;
+  return out;
 }
 
 }  // namespace tavrixcore::engine

@@ -308,7 +308,6 @@ class TestFileReader : public QObject {
     QTest::newRow("bad json") << "bad.json" << QByteArray("[{\"a\": 1}, {\"a\": ");
     QTest::newRow("not parquet") << "bad.parquet" << QByteArray("PAR1 nonsense");
     QTest::newRow("not a zip") << "bad.xlsx" << QByteArray("hello");
-    QTest::newRow("reserved name") << "res.csv" << QByteArray("__tvx_label,b\n1,2\n");
     QTest::newRow("unknown kind") << "x.docx" << QByteArray("abc");
   }
   void bad_input_names_the_file() {
@@ -320,6 +319,256 @@ class TestFileReader : public QObject {
       QFAIL("no failure");
     } catch (const Error& e) {
       QVERIFY2(e.message().contains(p), qPrintable(e.message()));
+    }
+  }
+
+  // Rows with fewer or more fields than the header: every row kept, short rows padded with nulls, extra
+  // fields in added columns, and a warning that says so.
+  void ragged_rows_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("dtypes");
+    QTest::addColumn<QStringList>("rows");  // cells joined with '|', first and last row
+    QTest::addColumn<qint64>("row_count");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("short and long rows")
+        << QByteArray("a,b,c\n1,2,3\n4,5\n6,7,8,9\n") << QStringList{"a", "b", "c", "Unnamed: 3"}
+        << QStringList{"int64", "int64", "int64", "int64"} << QStringList{"1|2|3|", "6|7|8|9"} << qint64(3)
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
+           "fields, kept in the added column \"Unnamed: 3\".";
+    QTest::newRow("first line shorter")
+        << QByteArray("a,b\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"a", "b", "Unnamed: 2"}
+        << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "7|8|9"} << qint64(3)
+        << "ragged.csv: 3 rows had more fields, kept in the added column \"Unnamed: 2\".";
+    QTest::newRow("quoted fields and two extra")
+        << QByteArray("name,city,n\n\"x, y\",K\xc3\xb6ln,1\nz,Rom\nq,Paris,3,e1,e2\n")
+        << QStringList{"name", "city", "n", "Unnamed: 3", "Unnamed: 4"}
+        << QStringList{"object", "object", "int64", "object", "object"}
+        << QStringList{QString::fromUtf8("x, y|Köln|1||"), "q|Paris|3|e1|e2"} << qint64(3)
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
+           "fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\".";
+    QByteArray late = "a,b,c\n";
+    for (int i = 0; i < 30000; ++i) late += QByteArray::number(i) + ",x," + QByteArray::number(i) + '\n';
+    late += "1,2\n3,4,5,6\n";
+    QTest::newRow("ragged rows after the sniffed rows")
+        << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"}
+        << QStringList{"0|x|0|", "3|4|5|6"} << qint64(30002)
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
+           "fields, kept in the added column \"Unnamed: 3\".";
+    QTest::newRow("regular file") << QByteArray("a,b\n1,\n2,x\n") << QStringList{"a", "b"}
+                                  << QStringList{"int64", "object"} << QStringList{"1|", "2|x"} << qint64(2)
+                                  << QString();
+  }
+  void ragged_rows() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, dtypes);
+    QFETCH(QStringList, rows);
+    QFETCH(qint64, row_count);
+    QFETCH(QString, warning);
+    QString got_warning;
+    auto f = read(write_file(dir_, "ragged.csv", bytes), {}, nullptr, &got_warning);
+    QCOMPARE(f->columns(), columns);
+    QCOMPARE(f->dtype_names(), dtypes);
+    QCOMPARE(f->row_count(), row_count);
+    auto row_text = [&](qint64 r) {
+      QStringList cells;
+      for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(r, c);
+      return cells.join(QLatin1Char('|'));
+    };
+    QCOMPARE(row_text(0), rows[0]);
+    QCOMPARE(row_text(row_count - 1), rows[1]);
+    QCOMPARE(got_warning, warning);
+    // The labels stay the source positions.
+    QCOMPARE(f->row_label(row_count - 1).toLongLong(), row_count - 1);
+  }
+
+  // Numbers stay exact: integer columns 64-bit, integers beyond 64 bits as text, decimal commas as numbers.
+  void number_columns_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("dtypes");
+    QTest::addColumn<QList<QStringList>>("values");  // per column
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("beyond 64 bits")
+        << "big.csv" << QByteArray("id,v,w\n1,9223372036854775807,5\n2,99999999999999999999,-9223372036854775808\n3,-12,7\n")
+        << QStringList{"int64", "object", "int64"}
+        << QList<QStringList>{{"1", "2", "3"},
+                              {"9223372036854775807", "99999999999999999999", "-12"},
+                              {"5", "-9223372036854775808", "7"}}
+        << "big.csv: the column \"v\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
+           "value stays exact.";
+    QByteArray late = "n\n";
+    for (int i = 0; i < 25000; ++i) late += QByteArray::number(i) + '\n';
+    late += "18446744073709551616\n";
+    QTest::newRow("beyond 64 bits after the sniffed rows")
+        << "late.csv" << late << QStringList{"object"} << QList<QStringList>{{}}
+        << "late.csv: the column \"n\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
+           "value stays exact.";
+    QTest::newRow("decimal comma")
+        << "semi.csv" << QByteArray("name;price;qty;code\nx;1,25;3;1.5\ny;-0,5;4;2\nz;1.234,5;5;2.25\n")
+        << QStringList{"object", "float64", "int64", "float64"}
+        << QList<QStringList>{{"x", "y", "z"}, {"1.25", "-0.5", "1234.5"}, {"3", "4", "5"}, {"1.5", "2.0", "2.25"}}
+        << "semi.csv: the column \"price\" was read as numbers written with a decimal comma.";
+    QTest::newRow("comma in a comma file stays text")
+        << "c.csv" << QByteArray("a,b\n\"1,25\",x\n\"2,5\",y\n") << QStringList{"object", "object"}
+        << QList<QStringList>{{"1,25", "2,5"}, {"x", "y"}} << QString();
+    QTest::newRow("mixed decimal column stays text")
+        << "m.csv" << QByteArray("a;b\n1,25;x\nabc;y\n") << QStringList{"object", "object"}
+        << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}} << QString();
+    QTest::newRow("floats stay floats")
+        << "f.csv" << QByteArray("a\n1.5\n2\n1e3\n") << QStringList{"float64"}
+        << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString();
+  }
+  void number_columns() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, dtypes);
+    QFETCH(QList<QStringList>, values);
+    QFETCH(QString, warning);
+    QString got_warning;
+    auto f = read(write_file(dir_, name, bytes), {}, nullptr, &got_warning);
+    QCOMPARE(f->dtype_names(), dtypes);
+    for (int c = 0; c < values.size(); ++c)
+      if (!values[c].isEmpty()) QCOMPARE(column_texts(f, c), values[c]);
+    QCOMPARE(got_warning, warning);
+    if (name == "late.csv") {
+      QCOMPARE(f->value_text(0, 0), QStringLiteral("0"));
+      QCOMPARE(f->value_text(f->row_count() - 1, 0), QStringLiteral("18446744073709551616"));
+    }
+  }
+
+  // Values beyond the rows that typed a column: the column is read again in a looser type, nothing is
+  // nulled or altered, and the warning names the column.
+  void values_beyond_the_sniffed_rows_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("row");  // repeated 25,000 times, %1 the row number
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QStringList>("dtypes");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("last");
+    QTest::addColumn<QString>("warning");
+    const QString kept =
+        "late.csv: the column \"n\" holds numbers in the first rows and text further on and was "
+        "kept as text.";
+    QTest::newRow("exponent beyond 64 bits in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\n") << QStringList{"float64", "object"}
+        << QStringList{"0.0", "x"} << QStringList{"2.5e+30", "y"} << QString();
+    QTest::newRow("text in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("abc,y\n") << QStringList{"object", "object"}
+        << QStringList{"0", "x"} << QStringList{"abc", "y"} << kept;
+    QTest::newRow("exponent then text in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\nabc,z\n")
+        << QStringList{"object", "object"} << QStringList{"0", "x"} << QStringList{"abc", "z"} << kept;
+    QTest::newRow("text in a float column")
+        << QByteArray("n,t\n") << QByteArray("%1.5,x\n") << QByteArray(",y\nabc,z\n") << QStringList{"object", "object"}
+        << QStringList{"0.5", "x"} << QStringList{"abc", "z"} << kept;
+    QTest::newRow("text in a decimal comma column")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;abc\n") << QStringList{"object", "object"}
+        << QStringList{"x", "0,5"} << QStringList{"y", "abc"} << kept;
+    QTest::newRow("decimal point in a decimal comma column")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.5\n") << QStringList{"object", "object"}
+        << QStringList{"x", "0,5"} << QStringList{"y", "1.5"} << kept;
+    QTest::newRow("grouped decimal comma number")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y;1.234.567,25\n")
+        << QStringList{"object", "float64"} << QStringList{"x", "0.5"} << QStringList{"y", "1234567.25"}
+        << "late.csv: the column \"n\" was read as numbers written with a "
+           "decimal comma.";
+    QTest::newRow("decimal comma in an integer column")
+        << QByteArray("t;n\n") << QByteArray("x;%1\n") << QByteArray("y;2,5\n") << QStringList{"object", "float64"}
+        << QStringList{"x", "0.0"} << QStringList{"y", "2.5"}
+        << "late.csv: the column \"n\" was read as numbers written with a decimal comma.";
+    QTest::newRow("short row and decimal commas")
+        << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y\n") << QStringList{"object", "float64"}
+        << QStringList{"x", "0.5"} << QStringList{"y", ""}
+        << "late.csv: 1 row had fewer fields than the header and was padded with empty values; the column \"n\" was "
+           "read as numbers written with a decimal comma.";
+    QTest::newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
+                              << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
+                              << QStringList{"1", "y", "z"}
+                              << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\".";
+  }
+  void values_beyond_the_sniffed_rows() {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, tail);
+    QFETCH(QStringList, dtypes);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, last);
+    QFETCH(QString, warning);
+    QByteArray bytes = head;
+    for (int i = 0; i < 25000; ++i) bytes += QByteArray(row).replace("%1", QByteArray::number(i));
+    bytes += tail;
+    QString got_warning;
+    auto f = read(write_file(dir_, "late.csv", bytes), {}, nullptr, &got_warning);
+    QCOMPARE(f->dtype_names(), dtypes);
+    auto row_text = [&](qint64 r) {
+      QStringList cells;
+      for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(r, c);
+      return cells;
+    };
+    QCOMPARE(row_text(0), first);
+    QCOMPARE(row_text(f->row_count() - 1), last);
+    QCOMPARE(f->row_count(), 25000 + tail.count('\n'));
+    QCOMPARE(got_warning, warning);
+  }
+
+  // Columns named with the reserved prefix are renamed, the file opens, and the warning says so.
+  void reserved_names_are_renamed_data() {
+    QTest::addColumn<QString>("technique");
+    QTest::newRow("all") << "All";
+    QTest::newRow("random") << "Random";
+  }
+  void reserved_names_are_renamed() {
+    QFETCH(QString, technique);
+    QString warning;
+    auto f = read(write_file(dir_, "res.csv", "__tvx_label,tvx_label,__tvx_src_pos\n1,2,3\n4,5,6\n"),
+                  {.technique = technique, .sample_size = 2}, nullptr, &warning);
+    QCOMPARE(f->columns(), (QStringList{"tvx_label.1", "tvx_label", "tvx_src_pos"}));
+    QCOMPARE(column_texts(f, 0), (QStringList{"1", "4"}));
+    QCOMPARE(column_texts(f, 2), (QStringList{"3", "6"}));
+    QCOMPARE(labels(f), (QStringList{"0", "1"}));
+    QCOMPARE(warning, QStringLiteral("res.csv: the column \"__tvx_label\" was renamed to \"tvx_label.1\" because "
+                                     "names beginning with \"__tvx_\" are reserved; the column \"__tvx_src_pos\" was "
+                                     "renamed to \"tvx_src_pos\" because names beginning with \"__tvx_\" are "
+                                     "reserved."));
+  }
+
+  // Reader errors name the file and give a plain reason; the engine's text stays in the details.
+  void plain_errors_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QByteArray binary(4000, '\0');
+    for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 37) % 256);
+    QTest::newRow("binary csv") << "bin.csv" << binary << "not a text file";
+    QTest::newRow("binary json") << "bin.json" << binary << "not a text file";
+    QTest::newRow("truncated json") << "cut.json" << QByteArray("[{\"a\": 1}, {\"a\": ") << "the JSON ends early at byte 17";
+    QTest::newRow("not parquet") << "bad.parquet" << QByteArray("PAR1 nonsense") << "not a Parquet file";
+    QTest::newRow("text in a date column")
+        << "conv.csv" << [] {
+             QByteArray b = "n\n";
+             for (int i = 0; i < 25000; ++i) b += "2024-01-01\n";
+             return b + "soon\n";
+           }()
+        << "line 25002";
+  }
+  void plain_errors() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString p = write_file(dir_, name, bytes);
+    try {
+      read(p);
+      QFAIL("no failure");
+    } catch (const Error& e) {
+      const QString m = e.message();
+      QVERIFY2(m.startsWith(QStringLiteral("Cannot read %1: ").arg(p)), qPrintable(m));
+      QVERIFY2(m.contains(reason), qPrintable(m));
+      for (const char* leak : {"LINE 1", "CREATE", "SELECT", "stage_", "__tvx", "read_csv", "Error:", "temp"})
+        QVERIFY2(!m.contains(QLatin1String(leak)), qPrintable(m));
+      QVERIFY2(m.count(QLatin1Char('\n')) == 0, qPrintable(m));
+      if (name != "bin.csv" && name != "bin.json") QVERIFY2(!e.details().isEmpty(), qPrintable(m));
     }
   }
 

@@ -140,6 +140,57 @@ class TestWorksheetManager : public QObject {
     QVERIFY(!wsm->ws());
   }
 
+  // Messy files load through the worksheet manager with every row, and the reader's warning reaches the result.
+  void load_messy_files_warns_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("ragged") << "ragged.csv" << QByteArray("a,b,c\n1,2,3\n4,5\n6,7,8,9\n")
+                            << QStringList{"a", "b", "c", "Unnamed: 3"} << qint64(3)
+                            << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; "
+                               "1 row had more fields, kept in the added column \"Unnamed: 3\".";
+    QTest::newRow("semicolon ragged first line")
+        << "semi.csv" << QByteArray("k;v;w\nx;1,5;a;extra\ny;2,25;b\nz;-0,5;c\n")
+        << QStringList{"k", "v", "w", "Unnamed: 3"} << qint64(3)
+        << "semi.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\"; the column \"v\" was read as "
+           "numbers written with a decimal comma.";
+    QTest::newRow("reserved") << "res.csv" << QByteArray("__tvx_pos,b\n1,2\n") << QStringList{"tvx_pos", "b"}
+                              << qint64(1)
+                              << "res.csv: the column \"__tvx_pos\" was renamed to \"tvx_pos\" because names beginning "
+                                 "with \"__tvx_\" are reserved.";
+    QTest::newRow("clean") << "clean.csv" << QByteArray("a\n1\n") << QStringList{"a"} << qint64(1) << QString();
+  }
+  void load_messy_files_warns() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(qint64, rows);
+    QFETCH(QString, warning);
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(write_csv(dir_, name, bytes)));
+    QVERIFY2(r.success, qPrintable(r.msgs_text()));
+    QCOMPARE(r.warning, !warning.isEmpty());
+    if (!warning.isEmpty()) {
+      QCOMPARE(r.msg, warning);
+      QCOMPARE(r.msgs, QStringList{warning});
+    }
+    QCOMPARE(wsm->ws()->df()->columns(), columns);
+    QCOMPARE(wsm->ws()->df()->row_count(), rows);
+  }
+
+  void load_error_is_plain() {
+    auto wsm = WorksheetManager::create();
+    const QString p = write_csv(dir_, "cut.json", "[{\"a\": 1}, {\"a\": ");
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(p));
+    QVERIFY(!r.success);
+    QVERIFY2(r.msgs_text().contains(QStringLiteral("Cannot read %1: the JSON ends early at byte 17").arg(p)),
+             qPrintable(r.msgs_text()));
+    QVERIFY2(!r.msgs_text().contains("LINE 1") && !r.msgs_text().contains("stage_"), qPrintable(r.msgs_text()));
+    QVERIFY2(r.details.contains("Malformed JSON"), qPrintable(r.details));
+  }
+
   void load_in_memory_keeps_labels() {
     auto f = DataFrame::read_csv_text("a\nx\ny\nz\n")->take_rows({2, 0});
     auto wsm = WorksheetManager::create({}, SamplingSettings());

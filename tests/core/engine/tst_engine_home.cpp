@@ -1,0 +1,44 @@
+// The engine starts when the process's home folder does not exist: its own folders are inside the
+// application's home. HOME is set before the engine's first start, so this test has its own executable.
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+class TestEngineHome : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void starts_without_a_home_folder() {
+    const QString missing = QDir::tempPath() + QStringLiteral("/tavrix-no-such-home-%1").arg(QCoreApplication::applicationPid());
+    QVERIFY(!QFileInfo::exists(missing));
+    qputenv("HOME", missing.toUtf8());
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    QCOMPARE(con.query_int(QStringLiteral(
+                 "SELECT count(*) FROM duckdb_extensions() WHERE loaded AND extension_name IN ('parquet', 'json')")),
+             2);
+    const QString home = con.query_value(QStringLiteral("SELECT current_setting('home_directory')")).toString();
+    QVERIFY2(home.startsWith(CorePaths::config_home()), qPrintable(home));
+    const QString ext = con.query_value(QStringLiteral("SELECT current_setting('extension_directory')")).toString();
+    QVERIFY2(ext.startsWith(CorePaths::config_home()), qPrintable(ext));
+    // A second connection (another thread's or a job's) has the same settings.
+    auto other = eng.connect();
+    QCOMPARE(other->query_value(QStringLiteral("SELECT current_setting('home_directory')")).toString(), home);
+    // Readers work.
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("home"));
+    const QString p = tavrix_test::write_file(dir, QStringLiteral("a.csv"), "a,b\n1,x\n");
+    auto out = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {});
+    QCOMPARE(DataFrame::from_table(out.table)->row_count(), 1);
+    QVERIFY(!QFileInfo::exists(missing));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEngineHome)
+#include "tst_engine_home.moc"

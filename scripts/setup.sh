@@ -15,13 +15,16 @@ packages=(
   breeze-icon-theme librsvg2-bin xvfb xauth
 )
 
-missing=()
 # npm fetches DuckDB; the machine's own Node.js may already bring it.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
+# One dpkg-query for all packages keeps the no-op path fast; unknown packages print nothing and count as missing.
+declare -A installed=()
+while read -r name; do
+  installed["$name"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ install ok installed$/ {print $1}')
+missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"

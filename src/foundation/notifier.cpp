@@ -216,9 +216,9 @@ void Notifier::notify_thread_result(TVXThread* thread, const NotifyOptions& opti
       else if (result.error)
         intro_msg = thread->error_msg;
     }
-    // A failure without any message still tells the user which task failed.
+    // A failure without any message is still reported; the log context names the job's class.
     if (intro_msg.isEmpty() && result.msg.isEmpty() && result.error)
-      intro_msg = QStringLiteral("The task %1 failed without an error message.").arg(thread->class_name());
+      intro_msg = QStringLiteral("A background task failed without an error message.");
 
     NotifyOptions pass_on = options;
     pass_on.intro_msg = intro_msg;

@@ -1,6 +1,8 @@
 #include "models/tvxtm.h"
 
+#include <QHeaderView>
 #include <QIcon>
+#include <QTableView>
 #include <limits>
 
 #include "foundation/icon_manager.h"
@@ -184,7 +186,22 @@ QVariant TVXTM::_cell_text(int row, int view_col) const {
     case CellKind::TEXT:
       break;
   }
-  return tavrixcore::value_text(v);
+  return single_line(tavrixcore::value_text(v));
+}
+
+QString TVXTM::single_line(QString text) {
+  if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return text;
+  text.replace(QStringLiteral("\r\n"), LINE_BREAK_MARK);
+  text.replace(QLatin1Char('\n'), LINE_BREAK_MARK);
+  text.replace(QLatin1Char('\r'), LINE_BREAK_MARK);
+  return text;
+}
+
+void TVXTM::set_up_grid_view(QTableView* view) {
+  if (!view) return;
+  view->setWordWrap(false);
+  view->setTextElideMode(Qt::ElideRight);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
 QVariant TVXTM::_cell_alignment(int view_col) const {

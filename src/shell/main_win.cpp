@@ -11,11 +11,14 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
+#include <QStringDecoder>
 #include <QTabBar>
 #include <QThread>
 #include <QTimer>
+#include <QVersionNumber>
 #include <cstdio>
 
 #include "cloud/cloud_app_manager.h"
@@ -430,30 +433,58 @@ void MainWin::_on_open() {
     }
   } catch (...) {
     const QString cause = tavrixcore::Err::get_err_traceback();
+    const QString reason = tavrixcore::Err::current_exception_user_text();
     try {
-      throw Error(QStringLiteral("Couldn't open file"), cause);
+      throw Error(QStringLiteral("Couldn't open file") + QStringLiteral("\n\n") + reason, cause);
     } catch (...) {
       qt_exception_hook().report_current_exception();
     }
   }
 }
 
+bool MainWin::_is_configuration_text(const QByteArray& bytes) {
+  if (bytes.isEmpty() || bytes.size() > MAX_CONFIGURATION_BYTES || bytes.contains('\0')) return false;
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8.decode(bytes);
+  if (utf8.hasError()) return false;
+  // INI text: comments, section headers and "key = value" (or "key: value") entries, none before the first header.
+  static const QRegularExpression header(QStringLiteral(R"(^\[[^\[\]]+\]$)"));
+  static const QRegularExpression entry(QStringLiteral(R"(^[^=:\[\]\s][^=:]*[=:].*$)"));
+  bool in_section = false;
+  for (const QString& raw : text.split(QLatin1Char('\n'))) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';'))) continue;
+    if (header.match(line).hasMatch()) {
+      in_section = true;
+    } else if (!in_section || !entry.match(line).hasMatch()) {
+      return false;
+    }
+  }
+  return in_section;
+}
+
 bool MainWin::_handle_auto_config(const QString& file_path) {
   if (!file_path.endsWith(CoreDef::APP_FILE_TYPE)) return false;
   if (tavrixcore::LocalFile::is_zip_file(file_path)) return false;
+  QFile file(file_path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Cannot read %1: %2").arg(file_path, file.errorString()));
+  const QByteArray bytes = file.read(MAX_CONFIGURATION_BYTES + 1);
+  file.close();
+  if (!_is_configuration_text(bytes)) {
+    // Neither a worksheet archive nor configuration: never offered to the settings, never opened.
+    MsgBox(this).error(QStringLiteral("\"%1\" is not a Tavrix worksheet file. It may be damaged or of another kind, "
+                                      "so it was not opened.")
+                           .arg(file_path),
+                       {}, QStringLiteral("Cannot open file"), std::nullopt, false, true);
+    return true;
+  }
   MsgBox box(this);
   const auto answer = box.question(
-      QStringLiteral("The file you are about to open contains some configuration, which can help you setup "
+      QStringLiteral("The file you are about to open contains some configuration, which can help you set up "
                      "quicker.\n\nWould you like to open app settings to view this configuration?"),
       {}, QStringLiteral("Add configuration?"), std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-  if (answer == box.Yes) {
-    QFile file(file_path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-      throw Error(QStringLiteral("Cannot read %1: %2").arg(file_path, file.errorString()));
-    const QString text = QString::fromLocal8Bit(file.readAll());
-    file.close();
-    hub().on_settings(text);
-  }
+  if (answer == box.Yes) hub().on_settings(QString::fromUtf8(bytes));
   return true;
 }
 
@@ -603,7 +634,8 @@ void MainWin::check_tvx_available_container_image_thread_finished(
     logger().error(QStringLiteral("GetAvailableContainerImageVersionsThread failed. ") + job->op_result.msgs_text());
     return;
   }
-  if (!job->latest_possible_image_v) return;
+  const int known_workers = cloud_node_mgr ? cloud_node_mgr->known_worker_count() : 0;
+  if (!_offer_newer_node_version(job->latest_possible_image_v, job->installed_image_versions, known_workers)) return;
   MsgBox box(this);
   const auto answer = box.question(
       QStringLiteral("A newer Tavrix AI Cloud Worker version ") + *job->latest_possible_image_v +
@@ -612,6 +644,15 @@ void MainWin::check_tvx_available_container_image_thread_finished(
       {}, QStringLiteral("New version available"), std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
       QStringLiteral(":/rc/img/tavrix_32_32.png"));
   if (answer == box.Yes) _open_in_browser(DOWNLOAD_PAGE_URL);
+}
+
+bool MainWin::_offer_newer_node_version(const std::optional<QString>& newer_version,
+                                        const QStringList& installed_versions, int known_workers) {
+  if (!newer_version) return false;
+  const QVersionNumber newer = QVersionNumber::fromString(*newer_version);
+  if (newer.isNull() || newer <= QVersionNumber::fromString(AppDef::APP_VERSION)) return false;
+  // Nobody who runs no Cloud Worker (a first run, say) needs a newer application for one.
+  return !installed_versions.isEmpty() || known_workers > 0;
 }
 
 void MainWin::_delayed_start_tasks_sync_blocking() {
@@ -625,14 +666,29 @@ void MainWin::_delayed_start_tasks_sync_blocking() {
 
 void MainWin::_open_initial_files_startup_blocking() {
   const QStringList args = QCoreApplication::arguments();
-  for (int i = 1; i < args.size(); ++i) _open_initial_file(args[i]);
+  QStringList missing;
+  // One file that cannot be handled is reported and does not keep the others from opening.
+  const auto open_one = [this, &missing](const QString& path) {
+    try {
+      _open_initial_file(path, missing);
+    } catch (...) {
+      qt_exception_hook().report_current_exception();
+    }
+  };
+  for (int i = 1; i < args.size(); ++i) open_one(args[i]);
   for (const QString& path : std::as_const(*qt_open_file_requests)) {
     if (args.contains(path)) continue;
-    _open_initial_file(path);
+    open_one(path);
   }
+  if (missing.isEmpty()) return;
+  logger().warning(QStringLiteral("Files to open at start not found: ") + missing.join(QStringLiteral(", ")));
+  QString text = missing.size() == 1 ? QStringLiteral("This file could not be opened because it does not exist:\n")
+                                     : QStringLiteral("These files could not be opened because they do not exist:\n");
+  for (const QString& path : std::as_const(missing)) text += QStringLiteral("\n") + path;
+  MsgBox(this).warning(text, {}, QStringLiteral("Files not found"));
 }
 
-void MainWin::_open_initial_file(const QString& file_path) {
+void MainWin::_open_initial_file(const QString& file_path, QStringList& missing) {
   const QString last = file_path.section(QLatin1Char('/'), -1);
   const int dot = last.lastIndexOf(QLatin1Char('.'));
   if (dot > 0 && dot < last.size() - 1) {
@@ -641,7 +697,10 @@ void MainWin::_open_initial_file(const QString& file_path) {
     if (skipped.contains(last.mid(dot))) return;
   }
   if (file_path.endsWith(QStringLiteral("start_app"))) return;
-  if (!QFileInfo::exists(file_path)) return;
+  if (!QFileInfo::exists(file_path)) {
+    if (!missing.contains(file_path)) missing << file_path;
+    return;
+  }
   if (_handle_auto_config(file_path)) return;
   hub().on_open_datasheet_tab(file_path);
 }

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/tab_manager.h"
 #include "shell/welcome_holder_widget.h"
@@ -150,6 +151,9 @@ class MainWin : public QMainWindow {
   void _on_about();
   void _on_open();
   bool _handle_auto_config(const QString& file_path);
+  // Short UTF-8 INI text with at least one section: what a configuration file carries.
+  static bool _is_configuration_text(const QByteArray& bytes);
+  static constexpr qint64 MAX_CONFIGURATION_BYTES = 64 * 1024;
   void _on_app_log();
 
   void _start_ready_checker();
@@ -160,9 +164,14 @@ class MainWin : public QMainWindow {
 
   void _delayed_start_tasks_async_non_blocking();
   void _check_for_newer_node_versions_async();
+  // Whether the version check's finding is worth a prompt: a real newer version than this application's, and
+  // something to update (installed worker images or known workers).
+  static bool _offer_newer_node_version(const std::optional<QString>& newer_version,
+                                        const QStringList& installed_versions, int known_workers);
   void _delayed_start_tasks_sync_blocking();
   void _open_initial_files_startup_blocking();
-  void _open_initial_file(const QString& file_path);
+  // A path that does not exist is added to missing (once) for one report after all files were handled.
+  void _open_initial_file(const QString& file_path, QStringList& missing);
   void _ask_to_show_tutorial_startup_blocking();
 
   void _dark_light_theme_changed();

@@ -67,8 +67,10 @@ void UncaughtExcHook::_connect_box() {
 void UncaughtExcHook::exception_hook(const QString& exc_type, const QString& exc_value, const QString& exc_traceback,
                                      const QString& thread) {
   try {
-    const QString msg = exc_type + QStringLiteral(": ") + exc_value;
-    logger().error(QStringLiteral("Error:\n") + msg + QLatin1Char('\n') + exc_traceback);
+    logger().error(QStringLiteral("Error:\n") + exc_type + QStringLiteral(": ") + exc_value + QLatin1Char('\n') +
+                   exc_traceback);
+    // The box shows the message; the class name stays in the details (the traceback starts with it).
+    const QString msg = Err::user_text(exc_type, exc_value);
     QString details = exc_traceback;
     if (!thread.isEmpty()) details += QStringLiteral("\nException occurred in thread: ") + thread;
     emit _exception_caught(msg, details);

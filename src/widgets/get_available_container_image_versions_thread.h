@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "foundation/tvx_thread.h"
@@ -19,6 +20,9 @@ class GetAvailableContainerImageVersionsThread : public TVXThread {
   tavrixcore::ContainerHelper container_helper;
   QString latest_suitable_image_v = QStringLiteral("latest");
   std::optional<QString> latest_possible_image_v;
+  // Worker image versions present on this machine (the container engine's, or the simulated pulls without one);
+  // empty when none are, or when the engine could not list them.
+  QStringList installed_image_versions;
 
   inline static const QString DEFAULT_ERROR_MSG = QStringLiteral("Could not look up the Cloud Worker image versions");
 

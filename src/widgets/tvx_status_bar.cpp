@@ -1,5 +1,6 @@
 #include "widgets/tvx_status_bar.h"
 
+#include <QEvent>
 #include <QPalette>
 
 #include "foundation/app_state.h"
@@ -28,9 +29,25 @@ TVXStatusBar::TVXStatusBar(QWidget* parent)
       hide_status_bar_timer(new QTimer(this)) {
   status_label->setAlignment(Qt::AlignRight);
   addWidget(status_label, 1);
+  // Messages come and go by showing and hiding the bar: it keeps its place and height meanwhile, so what sits
+  // above it (the tab bar) never moves under the pointer.
+  QSizePolicy policy = sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  setSizePolicy(policy);
+  _keep_fixed_height();
   // A coarse timer may tick a little early and miss the deadline by a whole interval.
   hide_status_bar_timer->setTimerType(Qt::PreciseTimer);
   connect(hide_status_bar_timer, &QTimer::timeout, this, &TVXStatusBar::_on_status_bar_timer);
+}
+
+void TVXStatusBar::_keep_fixed_height() { setFixedHeight(QStatusBar::sizeHint().height()); }
+
+bool TVXStatusBar::event(QEvent* e) {
+  const bool handled = QStatusBar::event(e);
+  // Font and style changes reach the children after the bar itself: their sizes are known at the layout request.
+  if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+    _keep_fixed_height();
+  return handled;
 }
 
 void TVXStatusBar::showMessage(const QString& message, int msecs) {

@@ -45,7 +45,11 @@ class TVXStatusBar : public QStatusBar {
   QPointer<QTimer> hide_status_bar_timer;
   std::optional<QDateTime> time_to_hide;
 
+ protected:
+  bool event(QEvent* e) override;
+
  private:
+  void _keep_fixed_height();
   void _on_status_bar_timer();
   void _show_floating(const QString& message);
 };

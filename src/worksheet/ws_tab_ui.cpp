@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 
+#include "models/tvxtm.h"
+
 WSTabUI::WSTabUI(QWidget* parent, int tab_id) : parent_widget(parent) {
   auto* layout = new QVBoxLayout(parent);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -14,6 +16,7 @@ WSTabUI::WSTabUI(QWidget* parent, int tab_id) : parent_widget(parent) {
   table_view->setSelectionMode(QAbstractItemView::SingleSelection);
   table_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   table_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  TVXTM::set_up_grid_view(table_view);
   layout->addWidget(tab_is_busy_label);
   layout->addWidget(table_view);
 }

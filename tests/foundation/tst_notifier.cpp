@@ -323,11 +323,11 @@ void TestNotifier::thread_result_data() {
                                                        << ""
                                                        << "Could not save"
                                                        << "" << kHeading + "Could not save\n\ndisk full";
-  QTest::newRow("failure without any message names the task")
+  QTest::newRow("failure without any message is still reported")
       << "fail:"
       << ""
       << ""
-      << "" << kHeading + "The task foundation_test::FnJob failed without an error message.";
+      << "" << kHeading + "A background task failed without an error message.";
 }
 
 void TestNotifier::thread_result() {

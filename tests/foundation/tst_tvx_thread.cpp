@@ -60,7 +60,7 @@ void TestTVXThread::outcome_data() {
                                                      << "Load failed" << false << "Load failed" << 1;
   QTest::newRow("raise without error message: exception text") << "raise"
                                                                << ""
-                                                               << "" << false << "ValueError: broken input" << 1;
+                                                               << "" << false << "broken input" << 1;
 }
 
 void TestTVXThread::outcome() {

@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -92,6 +93,9 @@ class TestTVXTM : public QObject {
   void failing_cell_shows_empty_and_logs_once();
   void failing_formatter_is_switched_off_once();
   void cost_per_cell_does_not_grow_with_columns_or_steps();
+  void line_breaks_show_as_a_mark_data();
+  void line_breaks_show_as_a_mark();
+  void grid_cells_stay_on_one_line();
 };
 
 void TestTVXTM::cell_text_data() {
@@ -372,6 +376,61 @@ void TestTVXTM::cost_per_cell_does_not_grow_with_columns_or_steps() {
   QCOMPARE(tall.rowCount(), 10'000'000);
   QCOMPARE(tall.data(tall.index(9'999'999, 0), Qt::DisplayRole).toString(), QStringLiteral("9999999"));
   QCOMPARE(tall.headerData(9'999'999, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("9999999"));
+}
+
+void TestTVXTM::line_breaks_show_as_a_mark_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");
+  const QString m = TVXTM::LINE_BREAK_MARK;
+  QTest::newRow("plain") << "one line"
+                         << "one line";
+  QTest::newRow("LF") << "a\nb"
+                      << "a" + m + "b";
+  QTest::newRow("CRLF counts once") << "a\r\nb"
+                                    << "a" + m + "b";
+  QTest::newRow("CR") << "a\rb\n"
+                      << "a" + m + "b" + m;
+  QTest::newRow("tab kept") << "a\tb"
+                            << "a\tb";
+}
+
+void TestTVXTM::line_breaks_show_as_a_mark() {
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  Column col("note", DType::OBJECT);
+  col.append_text(text);
+  TVXTM m(nullptr, DataFrame::from_columns({col}));
+  QCOMPARE(m.data(m.index(0, 0)).toString(), shown);
+}
+
+// A date-time or a long text in a column of default width stays on one elided line, and rows keep one height.
+void TestTVXTM::grid_cells_stay_on_one_line() {
+  Column when("when", DType::DATETIME), note("note", DType::OBJECT), n("n", DType::INT64);
+  when.append_int(637372800LL * 1000000000LL);  // 1990-03-14 00:00:00
+  when.append_null();
+  when.append_int(637372800LL * 1000000000LL);
+  when.append_null();
+  note.append_text(QStringLiteral("short"));
+  note.append_text(QStringLiteral("a rather long sentence that cannot fit a column of default width at all"));
+  note.append_text(QStringLiteral("first line\nsecond line"));
+  note.append_text(QStringLiteral("x"));  // the last row is one line whatever the settings
+  for (int i : {1, 2, 3, 4}) n.append_int(i);
+  TVXTM m(nullptr, DataFrame::from_columns({when, note, n}));
+  QCOMPARE(m.data(m.index(0, 0)).toString(), QStringLiteral("1990-03-14 00:00:00"));
+  QTableView view;
+  TVXTM::set_up_grid_view(&view);
+  view.setModel(&m);
+  view.resize(600, 300);
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  QVERIFY(!view.wordWrap());
+  QCOMPARE(view.textElideMode(), Qt::ElideRight);
+  QCOMPARE(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+  // The date-time does not fit the default width: wrapped, it would need two lines.
+  QVERIFY(view.fontMetrics().horizontalAdvance(m.data(m.index(0, 0)).toString()) > view.columnWidth(0) - 8);
+  // Even a resize to the contents cannot make one row taller than the one-line row.
+  view.resizeRowsToContents();
+  for (int row = 0; row < 3; ++row) QCOMPARE(view.rowHeight(row), view.rowHeight(3));
 }
 
 QTEST_MAIN(TestTVXTM)

@@ -79,18 +79,23 @@ class WaitingJob : public TVXThread {
 // A version-check job with a set outcome, so no container engine is asked.
 class PresetVersionJob : public GetAvailableContainerImageVersionsThread {
  public:
-  PresetVersionJob(QObject* parent, bool ok, std::optional<QString> possible)
-      : GetAvailableContainerImageVersionsThread(parent), _ok(ok), _possible(std::move(possible)) {}
+  PresetVersionJob(QObject* parent, bool ok, std::optional<QString> possible, QStringList installed)
+      : GetAvailableContainerImageVersionsThread(parent),
+        _ok(ok),
+        _possible(std::move(possible)),
+        _installed(std::move(installed)) {}
 
  protected:
   void _run() override {
     if (!_ok) throw tavrixcore::Error(QStringLiteral("No container engine found"));
     latest_possible_image_v = _possible;
+    installed_image_versions = _installed;
   }
 
  private:
   bool _ok;
   std::optional<QString> _possible;
+  QStringList _installed;
 };
 
 int log_count(const QString& needle) {
@@ -376,6 +381,70 @@ class TestMainWin : public QObject {
     QVERIFY(!win->_handle_auto_config(path.toUpper().replace(QStringLiteral(".TVXW"), QStringLiteral(".TVXW"))));
   }
 
+  // A file with the worksheet extension is a worksheet archive, configuration text, or reported as neither.
+  void worksheet_extension_files_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("handled");   // taken off the worksheet open
+    QTest::addColumn<QString>("title");  // of the one box shown; "" for none
+    QTest::newRow("configuration") << "team.tvxw" << QByteArray("# team\n[add_cloud_config]\ncloud_region = eu\n")
+                                   << true << "Add configuration?";
+    QTest::newRow("damaged, binary") << "sales.tvxw" << QByteArray("\x1f\x8b\x08\0garbage", 12) << true
+                                     << "Cannot open file";
+    QTest::newRow("plain text") << "notes.tvxw" << QByteArray("just some words\n") << true << "Cannot open file";
+    QTest::newRow("entry before any section")
+        << "half.tvxw" << QByteArray("a = 1\n[s]\nb = 2\n") << true << "Cannot open file";
+    QTest::newRow("empty") << "empty.tvxw" << QByteArray() << true << "Cannot open file";
+    QTest::newRow("worksheet archive") << "real.tvxw" << QByteArray("PK\x03\x04rest") << false << "";
+    QTest::newRow("other letter case") << "upper.TVXW" << QByteArray("junk") << false << "";
+    QTest::newRow("data file") << "data.csv" << QByteArray("a,b\n1,2\n") << false << "";
+  }
+  void worksheet_extension_files() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, handled);
+    QFETCH(QString, title);
+    const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("wsext"))).filePath(name);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    QStringList configs;
+    const auto c = session_state_glbl().signal_hub->connect_to_on_settings(
+        [&](const QString& text, const QString&) { configs << text; });
+    QCOMPARE(win->_handle_auto_config(path), handled);
+    QObject::disconnect(c);
+    QCOMPARE(boxes.titles, title.isEmpty() ? QStringList() : QStringList{title});
+    QVERIFY(configs.isEmpty());  // answered No
+    if (title == QStringLiteral("Cannot open file")) {
+      QVERIFY2(boxes.texts.value(0).startsWith(QLatin1Char('"') + path +
+                                               QStringLiteral("\" is not a Tavrix worksheet file.")),
+               qPrintable(boxes.texts.value(0)));
+    } else if (!title.isEmpty()) {
+      QVERIFY(boxes.texts.value(0).contains(QStringLiteral("help you set up quicker")));
+    }
+  }
+
+  void missing_initial_files_are_listed_once() {
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("initial_missing"));
+    const QString present = QDir(dir).filePath(QStringLiteral("here.csv"));
+    QFile f(present);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString gone1 = QDir(dir).filePath(QStringLiteral("gone1.csv"));
+    const QString gone2 = QDir(dir).filePath(QStringLiteral("gone2.xlsx"));
+    *win->qt_open_file_requests << gone1 << present << gone2 << gone1;
+    QStringList opened;
+    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
+        [&](const QString& p, const QString&, bool) { opened << p; });
+    win->_open_initial_files_startup_blocking();
+    QObject::disconnect(c);
+    QCOMPARE(opened, QStringList{present});
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("Files not found")});
+    QCOMPARE(boxes.texts.value(0), QStringLiteral("These files could not be opened because they do not exist:\n\n") +
+                                       gone1 + QLatin1Char('\n') + gone2);
+  }
+
   void initial_files_are_filtered_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("opens");
@@ -529,12 +598,13 @@ class TestMainWin : public QObject {
   }
 
   // Runs the version check with a job of the given outcome; returns how many jobs were started.
-  int run_version_check(bool ok, const std::optional<QString>& possible, QStringList* opened = nullptr) {
+  int run_version_check(bool ok, const std::optional<QString>& possible, QStringList* opened = nullptr,
+                        const QStringList& installed = {QStringLiteral("24.1.0")}) {
     int started = 0;
     QPointer<GetAvailableContainerImageVersionsThread> job;
     win->_make_version_check_job = [&](QObject* parent) {
       ++started;
-      job = new PresetVersionJob(parent, ok, possible);
+      job = new PresetVersionJob(parent, ok, possible, installed);
       return job.data();
     };
     win->_open_in_browser = [opened](const QUrl& url) {
@@ -545,21 +615,29 @@ class TestMainWin : public QObject {
     return started;
   }
 
+  // Each run has nothing stored before it: a first run.
   void version_check_result_data() {
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("possible");
+    QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<bool>("prompt");
     QTest::addColumn<bool>("browser");
     QTest::addColumn<int>("error_lines");
-    QTest::newRow("newer version, yes") << true << "25.0.0" << QMessageBox::Yes << true << true << 0;
-    QTest::newRow("newer version, no") << true << "25.0.0" << QMessageBox::No << true << false << 0;
-    QTest::newRow("nothing newer") << true << "" << QMessageBox::Yes << false << false << 0;
-    QTest::newRow("no container engine") << false << "" << QMessageBox::Yes << false << false << 1;
+    const QStringList worker = {QStringLiteral("24.1.0")};
+    QTest::newRow("newer version, yes") << true << "25.0.0" << worker << QMessageBox::Yes << true << true << 0;
+    QTest::newRow("newer version, no") << true << "25.0.0" << worker << QMessageBox::No << true << false << 0;
+    QTest::newRow("nothing newer") << true << "" << worker << QMessageBox::Yes << false << false << 0;
+    QTest::newRow("no container engine") << false << "" << worker << QMessageBox::Yes << false << false << 1;
+    QTest::newRow("first run, nothing to update")
+        << true << "25.0.0" << QStringList() << QMessageBox::Yes << false << false << 0;
+    QTest::newRow("default catalogue, nothing installed")
+        << true << "" << QStringList() << QMessageBox::Yes << false << false << 0;
   }
   void version_check_result() {
     QFETCH(bool, ok);
     QFETCH(QString, possible);
+    QFETCH(QStringList, installed);
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(bool, prompt);
     QFETCH(bool, browser);
@@ -570,7 +648,9 @@ class TestMainWin : public QObject {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     boxes.answers = {answer};
     QStringList opened;
-    QCOMPARE(run_version_check(ok, possible.isEmpty() ? std::nullopt : std::optional<QString>(possible), &opened), 1);
+    QCOMPARE(
+        run_version_check(ok, possible.isEmpty() ? std::nullopt : std::optional<QString>(possible), &opened, installed),
+        1);
 
     QCOMPARE(boxes.texts.size(), prompt ? 1 : 0);
     if (prompt) {
@@ -585,6 +665,30 @@ class TestMainWin : public QObject {
     // Stored when the check started, whatever the outcome.
     const auto stored = app_prefs_glbl().last_check_dates__node_version();
     QVERIFY(stored && *stored >= before);
+  }
+
+  void version_prompt_decision_data() {
+    QTest::addColumn<QString>("newer");  // "" for none
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<int>("known_workers");
+    QTest::addColumn<bool>("offered");
+    const QStringList worker = {QStringLiteral("24.1.0")};
+    QTest::newRow("newer, worker image installed") << "25.0.0" << worker << 0 << true;
+    QTest::newRow("newer, a known worker") << "24.2.0" << QStringList() << 1 << true;
+    QTest::newRow("newer, nothing to update") << "25.0.0" << QStringList() << 0 << false;
+    QTest::newRow("none found") << "" << worker << 2 << false;
+    QTest::newRow("the application's own version") << "24.1.0" << worker << 1 << false;
+    QTest::newRow("older than the application") << "24.0.9" << worker << 1 << false;
+    QTest::newRow("not a version") << "latest" << worker << 1 << false;
+  }
+  void version_prompt_decision() {
+    QFETCH(QString, newer);
+    QFETCH(QStringList, installed);
+    QFETCH(int, known_workers);
+    QFETCH(bool, offered);
+    QCOMPARE(MainWin::_offer_newer_node_version(newer.isEmpty() ? std::nullopt : std::optional<QString>(newer),
+                                                installed, known_workers),
+             offered);
   }
 
   void version_check_runs_at_most_once_a_day_data() {

@@ -61,7 +61,10 @@ class TestUncaughtExcHook : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return !shown.isEmpty(); }));
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].on_ui_thread);
-    QVERIFY2(shown[0].text.contains(QStringLiteral("ValueError: bad column name")), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("bad column name")), qPrintable(shown[0].text));
+    // The class name is for the details and the log, not the message.
+    QVERIFY2(!shown[0].text.contains(QStringLiteral("ValueError")), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].details.startsWith(QStringLiteral("ValueError: bad column name")), qPrintable(shown[0].details));
     QVERIFY(shown[0].text.startsWith(QStringLiteral("An error occurred:")));
     QVERIFY2(shown[0].details.contains(QStringLiteral("\nException occurred in thread: <Thread column-job")),
              qPrintable(shown[0].details));
@@ -76,6 +79,7 @@ class TestUncaughtExcHook : public QObject {
     }
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.contains(QStringLiteral("plain failure")));
+    QVERIFY(!shown[0].text.contains(QStringLiteral("Exception")));
     QVERIFY(!shown[0].details.contains(QStringLiteral("Exception occurred in thread")));
   }
 

@@ -1,5 +1,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 #include <memory>
 
@@ -25,6 +27,7 @@ class TestStatusBar : public QObject {
   void no_session_state_no_deadline();
   void click_hides_floating_label_keeping_text();
   void clear_message_and_clear_all();
+  void content_above_stays_put_while_messages_come_and_go();
 
  private:
   std::unique_ptr<QMainWindow> win;
@@ -178,6 +181,49 @@ void TestStatusBar::clear_message_and_clear_all() {
   QVERIFY(!bar->has_messages());
   QVERIFY(bar->hide_status_bar_timer->isActive());  // stops at its next tick
   QVERIFY(wait_until([&] { return !bar->hide_status_bar_timer->isActive(); }, 10000));
+}
+
+// A tab bar at the bottom of the window, as in the main window, must not move when messages come and go.
+void TestStatusBar::content_above_stays_put_while_messages_come_and_go() {
+  auto* tabs = new QTabWidget(win.get());
+  tabs->setTabPosition(QTabWidget::South);
+  tabs->addTab(new QWidget(tabs), QStringLiteral("Explore"));
+  win->setCentralWidget(tabs);
+  bar->setFont(QFont(bar->font().family(), 11, QFont::Bold));
+  bar->setStyleSheet(QStringLiteral("padding: 2px;"));
+  QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+  const auto tab_bar_top = [&] {
+    QCoreApplication::processEvents();
+    return tabs->tabBar()->mapTo(win.get(), QPoint(0, 0)).y();
+  };
+  const int top = tab_bar_top();
+  const int height = bar->height();
+  QVERIFY(height > 0);
+  const QList<std::function<void()>> steps = {
+      [&] { bar->showMessage(QStringLiteral("Saved"), 5000); },
+      [&] { bar->showMessage2(QStringLiteral("Rows: 12"), 5000, false); },
+      [&] { bar->showMessage(QStringLiteral("A much longer message that fills the bar ") + QString(80, 'x'), 5000); },
+      [&] { bar->clearMessage(); },
+      [&] { bar->showMessage2(QStringLiteral("Sum: 3"), 5000); },
+      [&] { bar->clear_messages_and_hide(); },
+      [&] { bar->showMessage(QStringLiteral("again"), 5000); },
+      [&] { bar->setFont(QFont(bar->font().family(), 11)); },
+  };
+  for (int i = 0; i < steps.size(); ++i) {
+    steps[i]();
+    const int now_top = tab_bar_top();
+    QVERIFY2(now_top == top && bar->height() == height,
+             qPrintable(QStringLiteral("step %1: tab bar at %2 (was %3), bar height %4 (was %5)")
+                            .arg(i)
+                            .arg(now_top)
+                            .arg(top)
+                            .arg(bar->height())
+                            .arg(height)));
+  }
+  // The bar hides at its deadline: still nothing moves.
+  bar->showMessage(QStringLiteral("short"), 50);
+  QVERIFY(wait_until([&] { return bar->isHidden(); }, 5000));
+  QCOMPARE(tab_bar_top(), top);
 }
 
 QTEST_MAIN(TestStatusBar)

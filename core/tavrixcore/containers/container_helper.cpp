@@ -53,14 +53,13 @@ OperationError engine_error(const QString& msg, const QString& details = {},
   return OperationError(OPResult::fail(msg, details, code));
 }
 
+// Lists only the version this build's workers run: no newer version is claimed that does not exist.
 QJsonObject default_catalogue() {
   return QJsonObject{
       {QStringLiteral("pulled_versions"), QJsonArray{}},
       {QStringLiteral("catalogue"),
-       QJsonArray{QJsonObject{{QStringLiteral("version"), QStringLiteral("24.1.0")},
-                              {QStringLiteral("min_app_version"), QStringLiteral("24.1.0")}},
-                  QJsonObject{{QStringLiteral("version"), QStringLiteral("24.2.0")},
-                              {QStringLiteral("min_app_version"), QStringLiteral("24.2.0")}}}},
+       QJsonArray{QJsonObject{{QStringLiteral("version"), CoreDef::APP_VERSION_FOR_WORKERS},
+                              {QStringLiteral("min_app_version"), CoreDef::APP_VERSION_FOR_WORKERS}}}},
   };
 }
 

@@ -43,6 +43,24 @@ QString Err::current_exception_details() {
   }
 }
 
+QString Err::user_text(const QString& type_name, const QString& message) {
+  const QString text = message.trimmed();
+  if (!text.isEmpty()) return text;
+  if (type_name == QLatin1String("TimeoutError")) return QStringLiteral("The operation timed out.");
+  if (type_name == QLatin1String("CancelledError")) return QStringLiteral("The operation was cancelled.");
+  if (type_name == QLatin1String("NotImplementedError")) return QStringLiteral("This operation is not supported.");
+  if (type_name == QLatin1String("ValueError")) return QStringLiteral("A value was not valid.");
+  if (type_name == QLatin1String("KeyError")) return QStringLiteral("A setting is missing.");
+  if (type_name == QLatin1String("MemoryError")) return QStringLiteral("There is not enough memory.");
+  return QStringLiteral("An unexpected error occurred.");
+}
+
+QString Err::current_exception_user_text() {
+  if (!std::current_exception()) return {};
+  const auto [type, text] = current_exception_text();
+  return user_text(type, text);
+}
+
 QString Err::get_err_traceback() {
   if (!std::current_exception()) return {};
   const auto [type, text] = current_exception_text();

@@ -7,8 +7,8 @@
 
 namespace tavrixcore {
 
-// Base of every exception the core throws. type_name() is the short class name shown to users
-// ("TypeName: message"); details() carries extra text such as a traceback.
+// Base of every exception the core throws. message() is what users read; type_name() is the short class
+// name for logs and details ("TypeName: message"); details() carries extra text such as a traceback.
 class Error : public std::runtime_error {
  public:
   explicit Error(const QString& msg, const QString& details = {});
@@ -20,11 +20,11 @@ class Error : public std::runtime_error {
   QString details_;
 };
 
-#define TAVRIXCORE_ERROR_CLASS(Cls, TypeName)                                  \
-  class Cls : public Error {                                                   \
-   public:                                                                     \
-    using Error::Error;                                                        \
-    QString type_name() const override { return QStringLiteral(TypeName); }    \
+#define TAVRIXCORE_ERROR_CLASS(Cls, TypeName)                               \
+  class Cls : public Error {                                                \
+   public:                                                                  \
+    using Error::Error;                                                     \
+    QString type_name() const override { return QStringLiteral(TypeName); } \
   };
 
 TAVRIXCORE_ERROR_CLASS(LockTimeoutError, "TimeoutError")
@@ -85,6 +85,10 @@ class Err {
   // Type name and message of the exception in flight (std::exception or Error); empty outside a catch.
   static std::pair<QString, QString> current_exception_text();
   static QString current_exception_details();
+  // What a user reads about the exception in flight: its message, never its class name; "" outside a catch.
+  static QString current_exception_user_text();
+  // The message, or when it is empty a plain sentence for the error's kind.
+  static QString user_text(const QString& type_name, const QString& message);
 };
 
 }  // namespace tavrixcore

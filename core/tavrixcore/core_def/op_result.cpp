@@ -70,9 +70,11 @@ OPResult::OPResult(const OPResultInit& init)
     QString add = line;
     if (!extra.isEmpty()) add += QLatin1Char('\n') + extra;
     details = details.isEmpty() ? add : details + QLatin1Char('\n') + add;
+    // Users read the message; the class name stays in details, exc_type and the log.
     if (!init.exc_msg_in_details_only) {
-      msgs << line;
-      if (msg.isNull()) msg = line;
+      const QString shown = Err::user_text(type, text);
+      msgs << shown;
+      if (msg.isNull()) msg = shown;
     }
     if (!init.success.has_value()) set_success(false);
   }
@@ -137,7 +139,8 @@ OPResult OPResult::from_json(const QJsonObject& o) {
   r.user_error = o.value(QStringLiteral("user_error")).toBool();
   r.is_unauthorized = o.value(QStringLiteral("is_unauthorized")).toBool();
   try {
-    r.error_code = OPResultErrorCode_from_string(o.value(QStringLiteral("error_code")).toString(QStringLiteral("NONE")));
+    r.error_code =
+        OPResultErrorCode_from_string(o.value(QStringLiteral("error_code")).toString(QStringLiteral("NONE")));
   } catch (const Error&) {
     r.error_code = OPResultErrorCode::INTERNAL;
   }

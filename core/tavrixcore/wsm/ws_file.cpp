@@ -226,14 +226,14 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
 
 WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, bool with_rows) {
   QuaZip zip(path);
-  if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a worksheet file").arg(path));
+  if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("\"%1\" is not a Tavrix worksheet file").arg(path));
   ReadResult out;
   const QByteArray manifest_bytes = read_entry(zip, QStringLiteral("manifest.json"), path, false);
   if (manifest_bytes.isEmpty())
-    throw Error(QStringLiteral("Cannot read %1: not a worksheet file (no manifest)").arg(path));
+    throw Error(QStringLiteral("\"%1\" is not a Tavrix worksheet file: it has no manifest").arg(path));
   out.manifest = parse(manifest_bytes, path, QStringLiteral("manifest.json")).object();
   if (out.manifest.value("format").toString() != QLatin1String("tavrix-worksheet"))
-    throw Error(QStringLiteral("Cannot read %1: not a worksheet file").arg(path));
+    throw Error(QStringLiteral("\"%1\" is not a Tavrix worksheet file").arg(path));
   if (out.manifest.value("format_version").toInt() > FORMAT_VERSION)
     throw Error(QStringLiteral("This worksheet file was written by a newer version"));
 

@@ -117,7 +117,7 @@ void TestContainerHelper::default_catalogue_written_on_first_use() {
   QFile::remove(ContainerHelper::catalogue_path());
   const auto [suitable, newer] = ContainerHelper().get_image_tags(QStringLiteral("24.1.0"));
   QCOMPARE(suitable, QStringLiteral("24.1.0"));
-  QCOMPARE(newer, std::optional<QString>(QStringLiteral("24.2.0")));
+  QCOMPARE(newer, std::nullopt);  // the default claims no newer version
   QVERIFY(QFileInfo::exists(ContainerHelper::catalogue_path()));
 }
 

@@ -455,6 +455,14 @@ class TestWsFile : public QObject {
     const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(junk));
     QVERIFY(!r.success);
     QVERIFY((r.msgs_text() + r.details).contains(junk));
+    // A ZIP archive that is not a worksheet says so, naming the file.
+    const QString other = dir_ + "/other" + CoreDef::APP_FILE_TYPE;
+    write_zip(other, {{QStringLiteral("readme.txt"), QByteArray("hello")}});
+    const OPResult foreign = wsm->load(std::make_shared<LocalFileConnConf>(other));
+    QVERIFY(!foreign.success);
+    QVERIFY2(
+        foreign.msgs_text().contains(QLatin1Char('"') + other + QStringLiteral("\" is not a Tavrix worksheet file")),
+        qPrintable(foreign.msgs_text()));
 
     auto ok = loaded(csv_);
     const QString path = dir_ + "/cut" + CoreDef::APP_FILE_TYPE;

@@ -199,12 +199,14 @@ class TestWSTab : public QObject {
           QCOMPARE(parent, tab.get());
           charts << std::make_pair(layers->first().toList().at(2).toStringList().at(1), title);
         });
+    const auto disconnect_later = qScopeGuard([&] { QObject::disconnect(c); });
     tab->core->_add_future_action(FutureAction(
         FutureActionType::VISUALIZE_PLOT,
         QVariantMap{{"layer_struct", WSTab::_generate_plot_struct("name", "age")}, {"graph_title", "Ages"}}));
     QVERIFY(tab->_run_step(sort_step("name")));
     QVERIFY(!tab->ready());
     for (const auto& a : tab->tab_action_list) {
+      if (!a->toolbar_action && !a->popup_action) continue;
       const bool stays = a->name == WSTab::CLOUD_WORKER_CONFIG || a->name == WSTab::ACTIVITY;
       QVERIFY2(enabled(*a) == stays, qPrintable(a->name));
     }

@@ -114,6 +114,7 @@ class TestWSTabCommands : public QObject {
       texts << box.text();
       titles << box.windowTitle();
       const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+      if (QAbstractButton* b = box.button(answer)) b->click();
       return int(answer);
     });
     dir = tavrix_test::temp_dir(QStringLiteral("commands"));
@@ -212,7 +213,7 @@ class TestWSTabCommands : public QObject {
     on_next_dialog<QFileDialog>([&](QFileDialog* d) {
       opened_in = d->directory().absolutePath();
       title = d->windowTitle();
-      d->selectFile(path);
+      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
       QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
     });
     QTest::keySequence(win.get(), QKeySequence(QStringLiteral("Ctrl+S")));
@@ -287,7 +288,7 @@ class TestWSTabCommands : public QObject {
     QVERIFY(tab->has_changes());
     answers << answer;
     win->action_close_menu->trigger();
-    QCOMPARE(titles, QStringList{QStringLiteral("Not Saved")});
+    QCOMPARE(titles.join("|"), QStringLiteral("Not Saved"));
     QCOMPARE(tab->state() == TabState::DELETED, closed);
     if (closed) return;
     // Saved with its rows, it closes without a question.

@@ -83,7 +83,8 @@ class Tab : public QObject {
   std::optional<bool> has_focus() const { return _has_focus; }
   void set_has_focus(bool value) { _has_focus = value; }
   QString tab_name() const { return _tab_name; }
-  void set_tab_name(const QString& value);
+  // Kinds of tab that keep the name elsewhere too (a worksheet records it in its file) extend this.
+  virtual void set_tab_name(const QString& value);
 
   // Overridable operations.
   virtual bool open(const std::optional<QVariantMap>& open_dict = std::nullopt) = 0;

@@ -38,6 +38,8 @@ void ExportDataThread::_run() {
       r = wsm->export_to_xl(path, QStringLiteral("ALL"), 50000, false);
     else if (path.endsWith(QLatin1String(".json")))
       r = wsm->export_to_json(path);
+    else if (path.endsWith(QLatin1String(".parquet")))
+      r = wsm->export_to_parquet(path);
     else
       throw tavrixcore::NotSupportedError(QStringLiteral("Exporting to file type not implemented: ") + path);
     // A failure the core reports without raising is still a failure.

@@ -7,8 +7,9 @@
 
 // A follow-up queued on a worksheet tab, carried out after a later local step run.
 struct FutureAction {
-  explicit FutureAction(FutureActionType future_action_type_in, std::optional<QVariantMap> extra_params_in = {})
-      : future_action_type(future_action_type_in), extra_params(std::move(extra_params_in)) {}
+  explicit FutureAction(FutureActionType future_action_type_in,
+                        const std::optional<QVariantMap>& extra_params_in = std::nullopt)
+      : future_action_type(future_action_type_in), extra_params(extra_params_in) {}
 
   FutureActionType future_action_type;
   std::optional<QVariantMap> extra_params;

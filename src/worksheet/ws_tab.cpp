@@ -1,14 +1,24 @@
 #include "worksheet/ws_tab.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTimer>
 
+#include "foundation/app_def.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "worksheet/export_data_thread.h"
@@ -29,7 +39,12 @@ WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, s
 
 WSTab::~WSTab() = default;
 
-void WSTab::_create_widgets() { ui = std::make_unique<WSTabUI>(tab_widget, tab_id); }
+void WSTab::_create_widgets() {
+  ui = std::make_unique<WSTabUI>(tab_widget, tab_id);
+  connect(ui->row_count_label, &QLabel::linkActivated, this, [this](const QString& link) {
+    if (link == LOAD_ALL_ROWS_LINK) on_load_all_rows();
+  });
+}
 
 void WSTab::_create_actions() {
   create_action(QStringLiteral("undo"), {.text = QStringLiteral("Undo"),
@@ -69,6 +84,7 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::node_steps_finished, this,
           [](StepOnNodeThread* job) { notifier().notify_thread_result(job); });
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
+  connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {
     if (_base_deleted) return;
     _base_deleted = true;
@@ -80,16 +96,32 @@ void WSTab::_connect_core() {
 
 std::optional<QIcon> WSTab::icon() const { return icons().table_mini_icon(); }
 
-void WSTab::set_ws_tab_name(const QString& value) {
-  core->set_tab_name(value);
-  set_tab_name(value);
+void WSTab::set_ws_tab_name(const QString& value) { set_tab_name(value); }
+
+void WSTab::set_tab_name(const QString& value) {
+  Tab::set_tab_name(value);
+  if (!core) return;
+  core->set_tab_name(tab_name());
+  // The title keeps its unsaved-work mark under the new name.
+  try {
+    _reset_tab_name_with_edited_info();
+  } catch (const std::exception& e) {
+    logger().error(QStringLiteral("Could not refresh the tab title: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void WSTab::set_ws_ready(bool value) {
   if (state() == TabState::DELETED) return;
   set_ready(value);
-  set_actions_enabled(value, {CLOUD_WORKER_CONFIG, ACTIVITY});
+  // The enabling follows the state read back, which a lock time-out may have kept.
+  set_actions_enabled(ready(), {CLOUD_WORKER_CONFIG, ACTIVITY});
   if (value) hide_tab_is_busy_msg();
+}
+
+QStringList WSTab::get_mainwnd_actions_to_hide() { return {}; }
+
+std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> WSTab::get_tab_name_right_click_actions() {
+  return {QStringList{QStringLiteral("save"), QStringLiteral("save_as"), QStringLiteral("rename")}, std::nullopt};
 }
 
 void WSTab::show_tab_is_busy_msg(const QString& busy_msg) {
@@ -110,8 +142,15 @@ void WSTab::hide_tab_is_busy_msg() {
 
 bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
   if (open_dict) {
-    if (open_dict->contains(QStringLiteral("initial_steps")))
-      core->initial_steps = open_dict->value(QStringLiteral("initial_steps")).value<QList<Step>>();
+    if (open_dict->contains(QStringLiteral("initial_steps"))) {
+      // The tab manager hands the steps over shared; a plain list is taken as well.
+      const QVariant steps = open_dict->value(QStringLiteral("initial_steps"));
+      if (steps.canConvert<std::shared_ptr<QList<Step>>>()) {
+        if (auto list = steps.value<std::shared_ptr<QList<Step>>>()) core->initial_steps = *list;
+      } else {
+        core->initial_steps = steps.value<QList<Step>>();
+      }
+    }
     if (open_dict->contains(QStringLiteral("replacing_current_tab_id")))
       replacing_current_tab_id = open_dict->value(QStringLiteral("replacing_current_tab_id")).toInt();
     if (open_dict->contains(QStringLiteral("replicate")))
@@ -123,16 +162,104 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
 }
 
 void WSTab::_load_finished(LoaderThread* job) {
-  notifier().notify_thread_result(job);
+  const bool warned = job->success() && job->op_result.warning;
+  if (warned)
+    notifier().show_status_bar(job->success_msg);
+  else
+    notifier().notify_thread_result(job);
   if (job->success()) {
     auto ws = core->wsm->ws();
     auto df = ws ? ws->df() : nullptr;
     if (df && df->row_count() > 0 && df->column_count() > 0) _update_data_tab_with_loaded_data();
+    _update_row_count_label();
+    if (shows_sample()) notifier().show_status_bar(row_count_text());
+    _reset_tab_name_with_edited_info();
   }
+  if (warned) _show_load_warnings(job->op_result);
+  const bool was_replacing = replacing_current_tab_id.has_value();
   if (job->success()) _send_replace_finished_signal(true);
   hide_tab_is_busy_msg();
   on_reset_toolbar_actions();
-  if (!job->success()) _send_replace_finished_signal(false);
+  if (!job->success()) {
+    _send_replace_finished_signal(false);
+    // Nothing was loaded: once the error has been shown the empty tab goes (a replacement tab is
+    // removed by the tab manager).
+    if (!was_replacing)
+      QTimer::singleShot(0, this, [this] {
+        if (state() == TabState::DELETED) return;
+        if (auto* hub = signal_hub()) hub->on_close_tab(this);
+      });
+  }
+}
+
+QString WSTab::_source_text() const {
+  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(core->conn_conf)) return local->file_path;
+  return core->conn_conf->friendly_desc();
+}
+
+void WSTab::_show_load_warnings(const OPResult& result) {
+  QStringList lines = result.msgs;
+  if (lines.isEmpty() && !result.msg.isEmpty()) lines << result.msg;
+  lines.removeDuplicates();
+  QString text = _source_text() + QStringLiteral(" was loaded with warnings:\n");
+  for (const QString& line : std::as_const(lines)) text += QStringLiteral("\n- ") + line;
+  logger().warning(text);
+  if (alert_box) alert_box->warning(text, result.details, QStringLiteral("Loaded with warnings"));
+}
+
+bool WSTab::shows_sample() const {
+  auto ws = core->wsm->ws();
+  if (!ws || !ws->df()) return false;
+  const SamplingSettings settings = ws->sampling_settings_copy();
+  return settings.total_rows && ws->original_row_count() < *settings.total_rows;
+}
+
+QString WSTab::row_count_text() const {
+  auto ws = core->wsm->ws();
+  auto df = ws ? ws->df() : nullptr;
+  if (!df) return {};
+  const QLocale numbers(QLocale::English);
+  const qint64 shown = df->row_count();
+  if (!shows_sample()) return numbers.toString(shown) + (shown == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
+  const SamplingSettings settings = ws->sampling_settings_copy();
+  const qint64 loaded = ws->original_row_count();
+  QString text = numbers.toString(loaded) + QStringLiteral(" of ") + numbers.toString(*settings.total_rows) +
+                 QStringLiteral(" rows (sample: ") + settings.sampling_technique.value_or(SamplingSettings::TOP) +
+                 QStringLiteral(")");
+  if (shown != loaded) text += QStringLiteral(", ") + numbers.toString(shown) + QStringLiteral(" after the steps");
+  return text + QStringLiteral(".");
+}
+
+void WSTab::_update_row_count_label() {
+  if (!ui || !ui->row_count_label) return;
+  const QString text = row_count_text();
+  if (text.isEmpty()) {
+    ui->row_count_label->hide();
+    return;
+  }
+  QString html = text.toHtmlEscaped();
+  // Only a data source can be read again; a worksheet file keeps the rows it was saved with.
+  if (shows_sample() && core->save_conn_conf != core->conn_conf)
+    html += QStringLiteral(" <a href=\"%1\">Load all rows</a>").arg(LOAD_ALL_ROWS_LINK);
+  ui->row_count_label->setText(html);
+  ui->row_count_label->setToolTip(shows_sample() ? QStringLiteral("The worksheet holds a sample of its source. Load "
+                                                                  "all rows opens the source again with every row and "
+                                                                  "replays the steps.")
+                                                 : QString());
+  ui->row_count_label->show();
+}
+
+void WSTab::on_load_all_rows() {
+  if (!_ws_ready_check()) return;
+  auto ws = core->wsm->ws();
+  if (!ws) return;
+  auto* hub = signal_hub();
+  if (!hub) return;
+  SamplingSettings all = ws->sampling_settings_copy();
+  all.change_with_sampling_technique(SamplingSettings::ALL);
+  std::shared_ptr<const EngConf> eng_conf = core->node_eng_conf;
+  hub->on_replace_datasheet_tab(tab_id, core->node, core->conn_conf, eng_conf,
+                                std::make_shared<const SamplingSettings>(all), ws->steps_without_load_step(), false);
 }
 
 void WSTab::_send_replace_finished_signal(bool success) {
@@ -167,6 +294,7 @@ void WSTab::_update_tab() {
   try {
     core->wsm->refresh_col_view_stat();
     _update_grid_model();
+    _update_row_count_label();
   } catch (const std::exception& e) {
     logger().error(QStringLiteral("Could not refresh the worksheet: ") + QString::fromUtf8(e.what()));
   }
@@ -246,20 +374,59 @@ void WSTab::save(SaveMode save_mode) {
     core->_save_ws(core->save_conn_conf, true);
     return;
   }
-  // The full save dialog is not built yet: a file dialog chooses a local destination.
+  // The full save dialog is not built yet: a file dialog chooses a local destination and the format.
   if (save_mode == SaveMode::APPLY_STEPS) {
     if (alert_box) alert_box->error(QStringLiteral("Please load data using a Cloud Worker to apply steps"));
     return;
   }
   const bool ws_file = save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS;
-  const QString filter = ws_file ? QStringLiteral("Worksheet (*%1)").arg(CoreDef::APP_FILE_TYPE)
-                                 : QStringLiteral("CSV (*.csv);;JSON (*.json)");
-  const QString path = QFileDialog::getSaveFileName(
-      mainwnd(), ws_file ? QStringLiteral("Save Worksheet") : QStringLiteral("Export Data"), tab_name(), filter);
+  QFileDialog dialog(mainwnd(), ws_file ? QStringLiteral("Save Worksheet") : QStringLiteral("Export Data"));
+  dialog.setObjectName(QStringLiteral("ws_save_dialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(save_dialog_filters());
+  dialog.selectNameFilter(ws_file ? FILTER_WS_WITH_DATA : FILTER_CSV);
+  dialog.setDirectory(save_dialog_folder());
+  dialog.selectFile(tab_name());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  _on_save_path_chosen(dialog.selectedFiles().first(), dialog.selectedNameFilter());
+}
+
+QStringList WSTab::save_dialog_filters() {
+  return {FILTER_WS_WITH_DATA, FILTER_WS_WITHOUT_DATA, FILTER_CSV, FILTER_JSON, FILTER_PARQUET, FILTER_XLSX};
+}
+
+QString WSTab::save_dialog_folder() const {
+  for (const auto& conf : {core->save_conn_conf, core->conn_conf}) {
+    auto local = std::dynamic_pointer_cast<LocalFileConnConf>(conf);
+    if (!local || local->file_path.isEmpty()) continue;
+    const QFileInfo file(local->file_path);
+    if (file.absoluteDir().exists()) return file.absolutePath();
+  }
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+  return QDir::homePath();
+}
+
+void WSTab::_on_save_path_chosen(const QString& path, const QString& name_filter) {
   if (path.isEmpty()) return;
+  static const QStringList data_kinds{QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("parquet"),
+                                      QStringLiteral("xlsx")};
+  const QString ws_kind = CoreDef::APP_FILE_TYPE.mid(1);
   QString target = path;
-  if (ws_file && !target.endsWith(CoreDef::APP_FILE_TYPE)) target += CoreDef::APP_FILE_TYPE;
-  _on_save_dialog_ok(std::make_shared<LocalFileConnConf>(target), nullptr, ws_file, true);
+  QString kind = QFileInfo(path).suffix().toLower();
+  if (kind != ws_kind && !data_kinds.contains(kind)) {
+    // The choice in the dialog gives the file its extension: "(*.csv)" gives ".csv".
+    const qsizetype star = name_filter.indexOf(QStringLiteral("(*."));
+    kind = star < 0 ? ws_kind : name_filter.mid(star + 3).chopped(1).toLower();
+    target += QLatin1Char('.') + kind;
+  }
+  if (kind == ws_kind) {
+    const bool include_data = name_filter != FILTER_WS_WITHOUT_DATA;
+    _on_save_dialog_ok(std::make_shared<LocalFileConnConf>(target), nullptr, true, include_data);
+    return;
+  }
+  _on_save_dialog_ok(std::make_shared<LocalFileConnConf>(target), nullptr, false, true);
 }
 
 void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf, bool save_mode,
@@ -278,6 +445,89 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
 
 void WSTab::_on_export_data_finished(ExportDataThread* job) {
   notifier().notify_thread_result(job, {.force_popup = true});
+}
+
+// ---- copying
+
+void WSTab::copy() {
+  if (!_ws_ready_check()) return;
+  auto ws = core->wsm->ws();
+  auto df = ws ? ws->df() : nullptr;
+  if (!df) return;
+  const qint64 total = df->row_count();
+  qint64 n = total;
+  if (total > AppDef::COPY_ROWS_ASK_IF_BIGGER) {
+    bool ok = false;
+    const int answer = QInputDialog::getInt(
+        mainwnd(), QStringLiteral("Copy Worksheet content"),
+        QStringLiteral("Worksheet has %1 rows.\nHow many would you like to copy?").arg(total),
+        static_cast<int>(AppDef::COPY_ROWS_ASK_IF_BIGGER), 1, static_cast<int>(std::min<qint64>(total, INT_MAX)), 1000,
+        &ok);
+    if (!ok) return;
+    n = std::min<qint64>(answer, total);
+  }
+  // Whole selected columns, in the grid's order.
+  QStringList columns;
+  if (ui && ui->table_view && ui->table_view->selectionModel())
+    for (const QModelIndex& index : ui->table_view->selectionModel()->selectedColumns())
+      if (!ui->table_view->isColumnHidden(index.column()) && index.column() < df->column_count())
+        columns << df->column_name(index.column());
+  std::shared_ptr<const DataFrame> frame = df;
+  if (!columns.isEmpty()) frame = frame->select_columns(columns);
+  if (n < total) frame = frame->head(n);
+  CsvOptions options;
+  options.sep = QLatin1Char('\t');
+  QGuiApplication::clipboard()->setText(frame->to_csv(options));
+  notifier().show_status_bar(QString::number(n) + QStringLiteral(" rows") +
+                             (columns.isEmpty() ? QStringLiteral(" ")
+                                                : QStringLiteral(" and %1 columns ").arg(columns.size())) +
+                             QStringLiteral("copied to the clipboard"));
+}
+
+// ---- deferred actions
+
+QVariantList WSTab::_generate_plot_struct(const QString& x_1, const QString& y_1, const std::optional<QString>& x_2,
+                                          const std::optional<QString>& y_2) {
+  const auto layer = [](const QString& x, const QString& y) {
+    return QVariant(QVariantList{QVariant(QStringList{QStringLiteral("type"), QStringLiteral("plot")}),
+                                 QVariant(QStringList{QStringLiteral("x"), x}),
+                                 QVariant(QStringList{QStringLiteral("y"), y})});
+  };
+  QVariantList layers{layer(x_1, y_1)};
+  if (x_2 && y_2 && !x_2->isEmpty() && !y_2->isEmpty()) layers << layer(*x_2, *y_2);
+  return layers;
+}
+
+void WSTab::_on_model(const ModelOption*, const std::optional<QStringList>&) {
+  // Model building comes with its own subsystem; until then the request is answered plainly.
+  if (alert_box) alert_box->information(MODEL_NOT_AVAILABLE_MSG);
+}
+
+void WSTab::_on_future_action_due(const FutureAction& action) {
+  if (state() == TabState::DELETED) return;
+  const QVariantMap params = action.extra_params.value_or(QVariantMap());
+  if (action.future_action_type == FutureActionType::MODEL_TIME_SERIES) {
+    std::optional<QStringList> columns;
+    if (params.contains(QStringLiteral("selected_column_list")))
+      columns = params.value(QStringLiteral("selected_column_list")).toStringList();
+    _on_model(nullptr, columns);  // a time-series model
+    return;
+  }
+  if (action.future_action_type != FutureActionType::VISUALIZE_PLOT) return;
+  QVariantList layers;
+  if (params.contains(QStringLiteral("layer_struct"))) {
+    layers = params.value(QStringLiteral("layer_struct")).toList();
+  } else {
+    auto ws = core->wsm->ws();
+    const QStringList names = ws && ws->df() ? ws->df()->columns() : QStringList();
+    if (names.size() != 3) {
+      logger().error(QStringLiteral("If no layer_struct is provided, Dataframe must have 3 columns to visualize"));
+      return;
+    }
+    layers = _generate_plot_struct(names[0], names[1], names[0], names[2]);
+  }
+  const QString title = params.value(QStringLiteral("graph_title")).toString();
+  if (auto* hub = signal_hub()) hub->on_create_chart_tab(this, std::make_shared<QVariantList>(layers), title);
 }
 
 // ---- closing

@@ -74,6 +74,11 @@ class WSTab : public Tab {
   bool has_changes() override;
   void delete_() override;
   std::optional<QIcon> icon() const override;
+  void copy() override;
+  std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> get_tab_name_right_click_actions() override;
+  QStringList get_mainwnd_actions_to_hide() override;
+  // Every rename (tab manager, Rename command, save as) reaches the worksheet and its autosave file.
+  void set_tab_name(const QString& value) override;
 
   // properties
   tavrixcore::WorksheetManagerPtr wsm() const { return core->wsm; }
@@ -111,6 +116,32 @@ class WSTab : public Tab {
   // saving and exporting: what the save dialog hands back
   void _on_save_dialog_ok(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf,
                           bool save_mode, bool include_data);
+  // The file choices of the save dialog, in its order; the worksheet file comes with and without its rows.
+  inline static const QString FILTER_WS_WITH_DATA = QStringLiteral("Worksheet with data (*.tvxw)");
+  inline static const QString FILTER_WS_WITHOUT_DATA = QStringLiteral("Worksheet without data (*.tvxw)");
+  inline static const QString FILTER_CSV = QStringLiteral("CSV (*.csv)");
+  inline static const QString FILTER_JSON = QStringLiteral("JSON (*.json)");
+  inline static const QString FILTER_PARQUET = QStringLiteral("Parquet (*.parquet)");
+  inline static const QString FILTER_XLSX = QStringLiteral("Excel workbook (*.xlsx)");
+  static QStringList save_dialog_filters();
+  // Where the save dialog opens: next to the worksheet file or the source file, else documents or home.
+  QString save_dialog_folder() const;
+  // Acts on a chosen path and file choice: writes the worksheet file or starts the export. The path's
+  // own known extension wins over the choice; a path without one gets the choice's extension.
+  void _on_save_path_chosen(const QString& path, const QString& name_filter);
+
+  // The row count under the grid; for a sample, how many of how many rows and how to load them all.
+  QString row_count_text() const;
+  bool shows_sample() const;
+  void _update_row_count_label();
+  // Opens the same source again with every row, replaying the steps; the new tab takes this one's place.
+  void on_load_all_rows();
+  inline static const QString LOAD_ALL_ROWS_LINK = QStringLiteral("load_all_rows");
+
+  // Carries out a deferred action handed over by the core once the tab is ready.
+  void _on_future_action_due(const FutureAction& action);
+  inline static const QString MODEL_NOT_AVAILABLE_MSG =
+      QStringLiteral("Model building is not available in this build yet.");
 
   // grid helpers used by the pipeline (the full column handling comes with the grid interaction)
   void clear_selection();
@@ -311,5 +342,7 @@ class WSTab : public Tab {
   void _run_step_finished(StepThread* job);
   void _on_export_data_finished(ExportDataThread* job);
   void _on_untrusted_code_question(const QString& msg);
+  QString _source_text() const;
+  void _show_load_warnings(const tavrixcore::OPResult& result);
   bool _base_deleted = false;
 };

@@ -90,12 +90,33 @@ void WSTabCore::_job_ended() {
     _release_if_idle();
     return;
   }
-  if (ready()) emit ready_changed(true);
+  if (ready()) {
+    emit ready_changed(true);
+    if (_future_actions_waiting) _handle_future_actions();
+  }
 }
 
 void WSTabCore::set_tab_name(const QString& name) {
+  if (name == _tab_name) return;
+  // The autosave file of an unsaved worksheet is named after the tab: it moves with the name.
+  QString old_path;
+  try {
+    old_path = _get_autosave_path();
+  } catch (...) {
+    log().error(QStringLiteral("Could not find the autosave file"), true);
+  }
   _tab_name = name;
   wsm->set_tab_name(name);
+  if (old_path.isEmpty() || !QFile::exists(old_path)) return;
+  try {
+    const QString new_path = _get_autosave_path();
+    if (new_path == old_path) return;
+    if (QFile::exists(new_path)) QFile::remove(new_path);
+    if (!QFile::rename(old_path, new_path))
+      log().error(QStringLiteral("Could not move the autosave file %1 to %2").arg(old_path, new_path));
+  } catch (...) {
+    log().error(QStringLiteral("Could not move the autosave file"), true);
+  }
 }
 
 SamplingSettings WSTabCore::sampling_settings() const {
@@ -240,8 +261,9 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   ws_changed(job->trigger_auto_save && !job->step_list.isEmpty());
   // The worker's copy follows only once the local run has left the worksheet manager.
   if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
+  // One deferred action is served once the tab is free again, here or when its last job ends.
+  _future_actions_waiting = true;
   _job_ended();
-  _handle_future_actions();
 }
 
 void WSTabCore::_reset_col_view_stat_if_needed(const QList<Step>& step_list) {
@@ -381,7 +403,15 @@ void WSTabCore::_auto_save_ws() {
   }
 }
 
+bool WSTabCore::data_only_here() const {
+  if (_data_saved || !std::dynamic_pointer_cast<InMemoryConnConf>(conn_conf)) return false;
+  auto ws = wsm->ws();
+  return ws && ws->df() && !wsm->is_closed();
+}
+
 bool WSTabCore::has_changes() const {
+  // Data that exists nowhere else (pasted, made in memory) is unsaved work until it is saved with its rows.
+  if (data_only_here()) return true;
   if (!QFile::exists(_get_autosave_path())) return false;
   // A worksheet whose steps removed every row still holds unsaved steps.
   auto ws = wsm->ws();
@@ -404,6 +434,7 @@ OPResult WSTabCore::_save_ws(ConnConfPtr target, bool include_data) {
   }
   emit op_result_reported(r);
   if (r.success) {
+    if (include_data) _data_saved = true;
     save_conn_conf = target;
     if (QFile::exists(old_autosave)) QFile::remove(old_autosave);
     emit tab_title_changed(has_changes());
@@ -479,12 +510,20 @@ void WSTabCore::_on_export_data_finished(ExportDataThread* job) {
 
 // ---- deferred actions
 
+void WSTabCore::_add_future_action(const FutureAction& action) { _future_action_list.append(action); }
+
 std::optional<FutureAction> WSTabCore::_pop_future_action() {
   if (_future_action_list.isEmpty()) return std::nullopt;
   return _future_action_list.takeFirst();
 }
 
 void WSTabCore::_handle_future_actions() {
+  // A busy tab keeps its queue: the action is taken once the tab is ready again.
+  if (!ready()) {
+    _future_actions_waiting = !_future_action_list.isEmpty();
+    return;
+  }
+  _future_actions_waiting = false;
   if (auto action = _pop_future_action()) emit future_action_due(*action);
 }
 

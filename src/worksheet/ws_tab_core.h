@@ -82,6 +82,8 @@ class WSTabCore : public QObject {
   // change tracking
   void ws_changed(bool auto_save = true);
   bool has_changes() const;
+  // True while the worksheet holds in-memory data (pasted, say) not yet saved with its rows anywhere.
+  bool data_only_here() const;
   QString _get_autosave_path() const;
   void _auto_save_ws();
 
@@ -94,7 +96,7 @@ class WSTabCore : public QObject {
   bool export_data(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf = {});
 
   // deferred actions
-  void _add_future_action(const FutureAction& action) { _future_action_list.append(action); }
+  void _add_future_action(const FutureAction& action);
   std::optional<FutureAction> _pop_future_action();
   void _handle_future_actions();
 
@@ -163,4 +165,7 @@ class WSTabCore : public QObject {
   // Steps for the worker that a finished queue job left behind; they go first into the next one.
   QList<tavrixcore::Step> _node_carry_over;
   bool _node_carry_over_reset = false;
+  // A finished local step run owes one deferred action, taken when the tab is ready.
+  bool _future_actions_waiting = false;
+  bool _data_saved = false;
 };

@@ -17,6 +17,13 @@ WSTabUI::WSTabUI(QWidget* parent, int tab_id) : parent_widget(parent) {
   table_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   table_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
   TVXTM::set_up_grid_view(table_view);
+  row_count_label = new QLabel(parent);
+  row_count_label->setObjectName(QStringLiteral("row_count_label_%1").arg(tab_id));
+  row_count_label->setTextFormat(Qt::RichText);
+  row_count_label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  row_count_label->setContentsMargins(4, 2, 4, 2);
+  row_count_label->hide();
   layout->addWidget(tab_is_busy_label);
   layout->addWidget(table_view);
+  layout->addWidget(row_count_label);
 }

@@ -15,4 +15,6 @@ class WSTabUI {
   QPointer<QWidget> parent_widget;
   QPointer<QLabel> tab_is_busy_label;
   QPointer<QTableView> table_view;
+  // Rows shown, and whether they are a sample of the source (with a link to load every row).
+  QPointer<QLabel> row_count_label;
 };

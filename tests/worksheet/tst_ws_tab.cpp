@@ -19,6 +19,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "worksheet/busy_notification_thread.h"
+#include "worksheet/future_action.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_kinds.h"
 #include "worksheet/ws_tab_ui.h"
@@ -32,6 +33,12 @@ class TestMainWindow : public tavrix_test::TabHostWindow {
  public:
   TestMainWindow() : TabHostWindow(false) {}
 };
+
+// The action's toolbar entry, or else its menu entry, is enabled.
+bool enabled(const TabAction& a) {
+  if (a.toolbar_action) return a.toolbar_action->isEnabled();
+  return !a.popup_action || a.popup_action->isEnabled();
+}
 
 Step sort_step(const QString& col, bool ascending = true) {
   return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
@@ -178,6 +185,82 @@ class TestWSTab : public QObject {
     QCOMPARE(tab->grid_model->rowCount(), 3);
     QCOMPARE(manager.get_active_wsm_list().size(), 1);
     QCOMPARE(manager.get_active_wsm_list().first(), tab->wsm());
+  }
+
+  // A busy worksheet keeps only its worker and activity commands usable and takes a deferred action
+  // once it is ready again, exactly once.
+  void busy_tab_defers_its_actions_until_ready() {
+    auto tab = opened(11, "deferred");
+    for (const QString& name : {WSTab::CLOUD_WORKER_CONFIG, WSTab::ACTIVITY, QStringLiteral("activity_filter")})
+      tab->create_action(name, {.text = name, .on_action = [] {}, .location = QStringLiteral("toolbar")});
+    QList<std::pair<QString, QString>> charts;  // first layer's y column, title
+    auto c = session_state_glbl().signal_hub->connect_to_on_create_chart_tab(
+        [&](Tab* parent, SignalRegistry::LayerStructPtr layers, QString title) {
+          QCOMPARE(parent, tab.get());
+          charts << std::make_pair(layers->first().toList().at(2).toStringList().at(1), title);
+        });
+    const auto disconnect_later = qScopeGuard([&] { QObject::disconnect(c); });
+    tab->core->_add_future_action(FutureAction(
+        FutureActionType::VISUALIZE_PLOT,
+        QVariantMap{{"layer_struct", WSTab::_generate_plot_struct("name", "age")}, {"graph_title", "Ages"}}));
+    QVERIFY(tab->_run_step(sort_step("name")));
+    QVERIFY(!tab->ready());
+    for (const auto& a : tab->tab_action_list) {
+      if (!a->toolbar_action && !a->popup_action) continue;
+      const bool stays = a->name == WSTab::CLOUD_WORKER_CONFIG || a->name == WSTab::ACTIVITY;
+      QVERIFY2(enabled(*a) == stays, qPrintable(a->name));
+    }
+    // Asked while busy, nothing is taken.
+    tab->core->_handle_future_actions();
+    QCOMPARE(tab->core->_future_action_list.size(), 1);
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    QVERIFY(tavrix_test::wait_until([&] { return !charts.isEmpty(); }));
+    for (const auto& a : tab->tab_action_list) QVERIFY2(enabled(*a), qPrintable(a->name));
+    QTest::qWait(50);
+    QCOMPARE(charts, (QList<std::pair<QString, QString>>{{"age", "Ages"}}));
+    QVERIFY(tab->core->_future_action_list.isEmpty());
+    QObject::disconnect(c);
+    tab->set_state(TabState::DELETED);
+    tab->delete_();
+  }
+
+  void deferred_actions_answer_in_their_least_form_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<int>("charts");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("model building") << int(FutureActionType::MODEL_TIME_SERIES)
+                                    << QVariantMap{{"selected_column_list", QStringList{"name"}}} << 0
+                                    << WSTab::MODEL_NOT_AVAILABLE_MSG;
+    // Two columns and no chart description: logged, nothing shown.
+    QTest::newRow("chart without description") << int(FutureActionType::VISUALIZE_PLOT) << QVariantMap{} << 0
+                                               << QString();
+    QTest::newRow("chart with description")
+        << int(FutureActionType::VISUALIZE_PLOT)
+        << QVariantMap{{"layer_struct", WSTab::_generate_plot_struct("name", "age")}} << 1
+        << "Charts is not available in this build yet.";
+  }
+  void deferred_actions_answer_in_their_least_form() {
+    QFETCH(int, type);
+    QFETCH(QVariantMap, params);
+    QFETCH(int, charts);
+    QFETCH(QString, box);
+    TabManager::TabKinds kinds;
+    install_ws_tab_kinds(kinds);
+    TabManager manager(kinds);
+    manager._on_open_datasheet_tab(csv_, {}, false);
+    auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    int chart_requests = 0;
+    auto c = session_state_glbl().signal_hub->connect_to_on_create_chart_tab(
+        [&](Tab*, SignalRegistry::LayerStructPtr, QString) { ++chart_requests; });
+    boxes_.clear();
+    tab->core->_add_future_action(FutureAction(static_cast<FutureActionType>(type), params));
+    tab->core->_handle_future_actions();
+    QObject::disconnect(c);
+    QCOMPARE(chart_requests, charts);
+    QCOMPARE(boxes_, box.isEmpty() ? QStringList{} : QStringList{box});
+    QVERIFY(tab->core->_future_action_list.isEmpty());
   }
 
   void save_dialog_without_destination_is_refused() {

@@ -328,9 +328,14 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->_run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QVERIFY(core->has_changes());
+    const QString before = core->_get_autosave_path();
     core->set_tab_name("After");
     QCOMPARE(core->wsm->tab_name(), QString("After"));
-    QVERIFY(!core->has_changes());  // until the next change writes the new file
+    // The unsaved work moves with the name: its file now sits at the new name's path.
+    QVERIFY(core->_get_autosave_path() != before);
+    QVERIFY(!QFile::exists(before));
+    QVERIFY(QFile::exists(core->_get_autosave_path()));
+    QVERIFY(core->has_changes());
     core->ws_changed();
     QVERIFY(core->has_changes());
   }

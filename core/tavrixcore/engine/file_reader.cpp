@@ -152,6 +152,14 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
   QStringList notes = source_notes;
   if (!keep_labels) notes << rename_reserved(con, *staged);
+  // A top sample that filled up may have left rows out: the source's count tells the user how many.
+  if (technique == QLatin1String("top") && staged->row_count() >= n) {
+    try {
+      out.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
+    } catch (const Error&) {
+      // Without a count the sample is still read; only the total stays unknown.
+    }
+  }
   // A worksheet table's columns are canonical already (and it keeps its labels).
   const QStringList data_cols = data_columns(con, *staged, !keep_labels);
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);

@@ -754,6 +754,13 @@ OPResult WorksheetManager::export_to_json(const QString& path) {
   return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
 }
 
+OPResult WorksheetManager::export_to_parquet(const QString& path) {
+  const Snapshot snap = snapshot();
+  engine::Exporter::write_parquet(*snap.df, path);
+  add_sys_log_success(QStringLiteral("Exported data to %1").arg(path));
+  return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
+}
+
 std::tuple<QString, QString, OPResult> WorksheetManager::import_from_xl(const QString& import_file_path) {
   return engine::XlPrep::import_from_xl(import_file_path);
 }

@@ -83,6 +83,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
                         qint64 sample_size = 50000, bool for_xl_prep = false);
   OPResult export_to_csv(const QString& path);
   OPResult export_to_json(const QString& path);
+  OPResult export_to_parquet(const QString& path);
   std::tuple<QString, QString, OPResult> import_from_xl(const QString& import_file_path);
   static std::pair<QList<Step>, QString> process_dp_commands(const QString& commands);
   OPResult create_profile(std::shared_ptr<WebsClient> webs_client, const QString& profile_uuid,

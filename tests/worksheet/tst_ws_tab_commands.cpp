@@ -1,0 +1,381 @@
+// The worksheet tab's everyday commands as the user reaches them: through the main window's menus and
+// shortcuts, the tab manager and the signal hub, with a real worksheet loaded in the background.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "foundation/app_state.h"
+#include "foundation/explore2_result.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tab_manager.h"
+#include "support/test_support.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "tavrixcore/wsm/ws_file.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/future_action.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_ui.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+Step sort_step(const QString& col) {
+  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
+                                         {StepParam::ASCENDING_LIST, QVariantList{true}}});
+}
+
+// Rows of a data file (or worksheet file) as a fresh worksheet loads them; -1 when the load fails.
+qint64 rows_in(const QString& path) {
+  auto wsm = WorksheetManager::create();
+  const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(path));
+  const qint64 n = r.success && wsm->ws() && wsm->ws()->df() ? wsm->ws()->df()->row_count() : -1;
+  wsm->delete_();
+  return n;
+}
+
+QString csv_rows(int n) {
+  QString text = QStringLiteral("id,value\n");
+  for (int i = 1; i <= n; ++i) text += QStringLiteral("%1,%2\n").arg(i).arg(i * 10);
+  return text;
+}
+
+}  // namespace
+
+class TestWSTabCommands : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<AppStarter> starter;
+  std::unique_ptr<MainWin> win;
+  QStringList texts, titles;
+  QList<QMessageBox::StandardButton> answers;
+  QString dir, csv;
+
+  WSTab* current() { return qobject_cast<WSTab*>(win->tab_registry->get_current_tab()); }
+
+  WSTab* open_file(const QString& path) {
+    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+    WSTab* tab = nullptr;
+    if (!tavrix_test::wait_until(
+            [&] {
+              tab = current();
+              return tab && tab->ready() && tab->wsm()->ws();
+            },
+            30000))
+      return nullptr;
+    return tab;
+  }
+
+  // Runs `handle` on the next modal dialog of type D once it shows.
+  template <class D>
+  void on_next_dialog(std::function<void(D*)> handle) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [timer, handle] {
+      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer->stop();
+      timer->deleteLater();
+      handle(dialog);
+    });
+    timer->start();
+  }
+
+  bool wait_idle() {
+    return tavrix_test::wait_until(
+        [&] {
+          for (QThread* t : win->findChildren<QThread*>())
+            if (t->isRunning()) return false;
+          return true;
+        },
+        30000);
+  }
+
+ private slots:
+  void initTestCase() {
+    AppStarter::print_line = [](const QString&) {};
+    BusyNotificationThread::set_wait_msec_for_tests(50);
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      texts << box.text();
+      titles << box.windowTitle();
+      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
+    });
+    dir = tavrix_test::temp_dir(QStringLiteral("commands"));
+    csv = tavrix_test::write_file(dir, QStringLiteral("people.csv"), "name,age\nbob,31\nann,25\ncid,40\n");
+  }
+
+  void init() {
+    texts.clear();
+    titles.clear();
+    answers.clear();
+    starter = std::make_unique<AppStarter>(qApp);
+    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
+    win->_shutdown_pause = [] {};
+    win->show();
+    win->turn_welcome_screen_off();
+    QApplication::setActiveWindow(win.get());
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+  }
+
+  void cleanup() {
+    QVERIFY(wait_idle());
+    win.reset();
+    starter.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void file_commands_show_with_a_worksheet_open() {
+    WSTab* tab = open_file(csv);
+    QVERIFY(tab);
+    for (QAction* a : {win->action_save_menu, win->action_save, win->action_save_as_menu, win->action_save_as,
+                       win->action_export_data_menu, win->action_export_data, win->action_rename_menu,
+                       win->action_copy_menu, win->action_save_toolbar_popup}) {
+      QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
+      QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+    }
+    const auto [names, extra] = win->tab_registry->get_get_tab_name_right_click_actions(
+        win->tab_holder->indexOf(tab->tab_widget));
+    QCOMPARE(names, (QStringList{"save", "save_as", "rename"}));
+    QVERIFY(!extra);
+  }
+
+  // Save As offers every format the core writes, opens next to the source and writes what was chosen.
+  void save_as_writes_the_chosen_format_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("stored_rows");  // rows kept in a worksheet file; -1 for data files
+    QTest::newRow("worksheet with data") << WSTab::FILTER_WS_WITH_DATA << "kept" << "kept.tvxw" << 3;
+    QTest::newRow("worksheet without data") << WSTab::FILTER_WS_WITHOUT_DATA << "lean" << "lean.tvxw" << 0;
+    QTest::newRow("csv") << WSTab::FILTER_CSV << "out" << "out.csv" << -1;
+    QTest::newRow("json") << WSTab::FILTER_JSON << "out" << "out.json" << -1;
+    QTest::newRow("parquet") << WSTab::FILTER_PARQUET << "out" << "out.parquet" << -1;
+    QTest::newRow("xlsx") << WSTab::FILTER_XLSX << "out" << "out.xlsx" << -1;
+    QTest::newRow("typed extension wins") << WSTab::FILTER_CSV << "typed.parquet" << "typed.parquet" << -1;
+  }
+  void save_as_writes_the_chosen_format() {
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(int, stored_rows);
+    const QString folder = tavrix_test::temp_dir(QStringLiteral("saveas_") + QTest::currentDataTag());
+    const QString source = tavrix_test::write_file(folder, QStringLiteral("src.csv"), "name,age\nbob,31\nann,25\ncid,40\n");
+    WSTab* tab = open_file(source);
+    QVERIFY(tab);
+    QString opened_in;
+    QStringList offered;
+    on_next_dialog<QFileDialog>([&](QFileDialog* d) {
+      opened_in = d->directory().absolutePath();
+      offered = d->nameFilters();
+      d->selectNameFilter(filter);
+      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(typed);
+      QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+    });
+    win->action_save_as_menu->trigger();
+    QCOMPARE(opened_in, QFileInfo(source).absolutePath());
+    QCOMPARE(offered, WSTab::save_dialog_filters());
+    const QString path = QDir(folder).filePath(written);
+    QVERIFY2(tavrix_test::wait_until([&] { return QFile::exists(path) && tab->ready(); }, 30000),
+             qPrintable(texts.join("|") + " files: " + QDir(folder).entryList(QDir::Files).join(",")));
+    QVERIFY(wait_idle());
+    if (stored_rows < 0) {
+      QCOMPARE(rows_in(path), qint64(3));
+    } else {
+      const WsFile::ReadResult rr = WsFile::read(path, QStringLiteral("check_%1").arg(stored_rows));
+      QCOMPARE(rr.has_data, stored_rows > 0);
+      QCOMPARE(tab->tab_name(), QFileInfo(written).completeBaseName());
+    }
+  }
+
+  void ctrl_s_saves() {
+    WSTab* tab = open_file(csv);
+    QVERIFY(tab);
+    // Never saved: Ctrl+S asks where, starting next to the source.
+    QString opened_in, title;
+    const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("ctrl_s"))).filePath("book.tvxw");
+    on_next_dialog<QFileDialog>([&](QFileDialog* d) {
+      opened_in = d->directory().absolutePath();
+      title = d->windowTitle();
+      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
+      QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+    });
+    QTest::keySequence(win.get(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(title, QStringLiteral("Save Worksheet"));
+    QCOMPARE(opened_in, QFileInfo(csv).absolutePath());
+    QVERIFY(QFile::exists(path));
+    // Saved once: a change and Ctrl+S write the file again, without a dialog.
+    QVERIFY(tab->_run_step(sort_step("name")));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    QVERIFY(tab->has_changes());
+    QApplication::setActiveWindow(win.get());
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QTest::keySequence(win.get(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QVERIFY(!tab->has_changes());
+    QCOMPARE(WsFile::read(path, QStringLiteral("ctrl_s_check")).content.steps.size(), 2);
+  }
+
+  // Every rename of a worksheet tab reaches the worksheet: the file records the new name.
+  void rename_reaches_the_saved_file_data() {
+    QTest::addColumn<bool>("by_command");
+    QTest::newRow("Rename command") << true;
+    QTest::newRow("tab manager") << false;
+  }
+  void rename_reaches_the_saved_file() {
+    QFETCH(bool, by_command);
+    WSTab* tab = open_file(csv);
+    QVERIFY(tab);
+    QVERIFY(tab->_run_step(sort_step("age")));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    QVERIFY(tab->has_changes());
+    if (by_command) {
+      on_next_dialog<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("budget"));
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+      });
+      win->action_rename_menu->trigger();
+    } else {
+      win->tab_registry->_on_rename_tab(tab->tab_id, QStringLiteral("budget"));
+    }
+    QCOMPARE(tab->tab_name(), QStringLiteral("budget"));
+    QCOMPARE(tab->wsm()->tab_name(), QStringLiteral("budget"));
+    // The unsaved work is still known under the new name.
+    QVERIFY(tab->has_changes());
+    QCOMPARE(win->tab_holder->tabText(win->tab_holder->indexOf(tab->tab_widget)), QStringLiteral("budget *"));
+    const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("renamed"))).filePath("budget.tvxw");
+    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    QCOMPARE(WsFile::read(path, QStringLiteral("rename_check")).content.name, QStringLiteral("budget"));
+    // Opened again, the worksheet keeps its steps under that name.
+    WSTab* again = open_file(path);
+    QVERIFY(again && again != tab);
+    QCOMPARE(again->wsm()->tab_name(), again->tab_name());
+    QCOMPARE(again->wsm()->ws()->step_list().size(), 2);
+  }
+
+  // Pasted data exists nowhere else: closing asks first, until it is saved with its rows.
+  void closing_a_pasted_worksheet_asks_data() {
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("keep it") << QMessageBox::No << false;
+    QTest::newRow("close anyway") << QMessageBox::Yes << true;
+  }
+  void closing_a_pasted_worksheet_asks() {
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, closed);
+    QGuiApplication::clipboard()->setText(QStringLiteral("city\tcount\nOslo\t3\nParis\t5\n"));
+    win->action_paste_menu->trigger();
+    WSTab* tab = nullptr;
+    QVERIFY(tavrix_test::wait_until([&] {
+      tab = current();
+      return tab && tab->ready() && tab->wsm()->ws();
+    }));
+    QVERIFY(tab->has_changes());
+    answers << answer;
+    win->action_close_menu->trigger();
+    QCOMPARE(titles.join("|"), QStringLiteral("Not Saved"));
+    QCOMPARE(tab->state() == TabState::DELETED, closed);
+    if (closed) return;
+    // Saved with its rows, it closes without a question.
+    const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("pasted"))).filePath("cities.tvxw");
+    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    QVERIFY(!tab->has_changes());
+    titles.clear();
+    win->tab_registry->close_tab(tab);
+    QVERIFY(titles.isEmpty());
+    QCOMPARE(tab->state(), TabState::DELETED);
+  }
+
+  void a_failed_load_closes_its_tab() {
+    const QString missing = QDir(dir).filePath(QStringLiteral("gone.csv"));
+    session_state_glbl().signal_hub->on_open_datasheet_tab(missing);
+    QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 30000));
+    QVERIFY(tavrix_test::wait_until([&] {
+      for (Tab* t : win->tab_registry->tab_list)
+        if (t->tab_name().startsWith(QStringLiteral("gone")) && t->state() != TabState::DELETED) return false;
+      return true;
+    }));
+    QVERIFY2(texts.first().contains(QStringLiteral("gone.csv")), qPrintable(texts.join("|")));
+    QVERIFY(!current());
+  }
+
+  void load_warnings_are_shown_once_naming_the_file() {
+    // A worksheet file saved without rows whose source has gone: it opens with its steps and a warning.
+    const QString folder = tavrix_test::temp_dir(QStringLiteral("warned"));
+    const QString source = tavrix_test::write_file(folder, QStringLiteral("short.csv"), "a,b\n1,2\n");
+    WSTab* tab = open_file(source);
+    QVERIFY(tab);
+    const QString path = QDir(folder).filePath(QStringLiteral("lean.tvxw"));
+    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, false);
+    QVERIFY(QFile::remove(source));
+    texts.clear();
+    titles.clear();
+    WSTab* reopened = open_file(path);
+    QVERIFY(reopened && reopened != tab);
+    QCOMPARE(titles, QStringList{QStringLiteral("Loaded with warnings")});
+    QVERIFY2(texts.first().startsWith(path), qPrintable(texts.first()));
+    QVERIFY(texts.first().contains(QStringLiteral("short.csv")));
+  }
+
+  void a_sample_says_so_and_loads_all_rows_on_request() {
+    const QString big = tavrix_test::write_file(dir, QStringLiteral("fifty.csv"), csv_rows(50).toUtf8());
+    auto settings = std::make_shared<SamplingSettings>(SamplingSettings::create_default_instance());
+    settings->change_with_sample_size_app(10, false);
+    win->tab_registry->_on_explore_2_ok(
+        Explore2Result(std::make_shared<LocalFileConnConf>(big), nullptr, nullptr, nullptr, settings));
+    WSTab* tab = nullptr;
+    QVERIFY(tavrix_test::wait_until([&] {
+      tab = current();
+      return tab && tab->ready() && tab->wsm()->ws();
+    }, 30000));
+    QVERIFY2(tab->shows_sample(), qPrintable(tab->row_count_text()));
+    QLabel* label = tab->ui->row_count_label;
+    QVERIFY(label->isVisible());
+    QVERIFY2(label->text().startsWith(QStringLiteral("10 of 50 rows (sample: Top).")), qPrintable(label->text()));
+    QVERIFY(label->text().contains(QStringLiteral("Load all rows")));
+    QVERIFY(tab->_run_step(sort_step("value")));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    const QString name = tab->tab_name();
+    emit label->linkActivated(WSTab::LOAD_ALL_ROWS_LINK);
+    WSTab* full = nullptr;
+    QVERIFY(tavrix_test::wait_until([&] {
+      full = current();
+      return full && full != tab && full->ready() && tab->state() == TabState::DELETED && full->wsm()->ws() &&
+             full->wsm()->ws()->step_list().size() == 2;
+    }, 30000));
+    QCOMPARE(full->wsm()->ws()->df()->row_count(), qint64(50));
+    QCOMPARE(full->tab_name(), name);
+    QVERIFY(!full->shows_sample());
+    QCOMPARE(full->ui->row_count_label->text(), QStringLiteral("50 rows"));
+  }
+
+  void copy_puts_the_rows_on_the_clipboard() {
+    WSTab* tab = open_file(csv);
+    QVERIFY(tab);
+    QGuiApplication::clipboard()->clear();
+    win->action_copy_menu->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("name\tage\nbob\t31\nann\t25\ncid\t40\n"));
+    tab->ui->table_view->setSelectionMode(QAbstractItemView::MultiSelection);
+    tab->ui->table_view->selectColumn(1);
+    win->action_copy_menu->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("age\n31\n25\n40\n"));
+  }
+};
+
+QTEST_MAIN(TestWSTabCommands)
+#include "tst_ws_tab_commands.moc"

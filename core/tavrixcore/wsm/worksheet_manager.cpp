@@ -1,6 +1,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QUuid>
@@ -136,6 +137,14 @@ OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr) {
     res = load_locked(conn_conf);
   } catch (...) {
     res = OPResult::from_exception(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()));
+    // The reader's own reason is plain (file name and cause); the engine's raw text stays in the details.
+    const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0).trimmed();
+    static const QRegularExpression internal(
+        QStringLiteral("LINE \\d|CREATE |SELECT |__tvx_|\\bstage_\\d|\\bw_\\d+_v\\d"));
+    if (!reason.isEmpty() && reason.size() <= 400 && !internal.match(reason).hasMatch()) {
+      res.msg += QStringLiteral("\n") + reason;
+      res.msgs = QStringList{res.msg};
+    }
   }
   run_mutex_.unlock();
   return res;

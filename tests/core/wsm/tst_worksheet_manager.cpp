@@ -185,9 +185,12 @@ class TestWorksheetManager : public QObject {
     const QString p = write_csv(dir_, "cut.json", "[{\"a\": 1}, {\"a\": ");
     const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(p));
     QVERIFY(!r.success);
-    QVERIFY2(r.msgs_text().contains(QStringLiteral("Cannot read %1: the JSON ends early at byte 17").arg(p)),
+    // The shown message names the file and the plain reason; the engine's text stays in the details.
+    QVERIFY2(r.msg.contains(QStringLiteral("Cannot read %1: the JSON ends early at byte 17").arg(p)),
+             qPrintable(r.msg));
+    QVERIFY2(!r.msgs_text().contains("LINE 1") && !r.msgs_text().contains("stage_") &&
+                 !r.msgs_text().contains("Malformed"),
              qPrintable(r.msgs_text()));
-    QVERIFY2(!r.msgs_text().contains("LINE 1") && !r.msgs_text().contains("stage_"), qPrintable(r.msgs_text()));
     QVERIFY2(r.details.contains("Malformed JSON"), qPrintable(r.details));
   }
 

@@ -362,17 +362,23 @@ QString SecretTextCodec::to_text(const std::optional<QString>& v) {
 
 bool SecretJsonListCodec::is_secret_field(const QString& name) { return secret_fields::is_secret_field(name); }
 
+namespace {
+// A text field as stored: secret fields protected (once), secret-looking options inside option text protected.
+QString protect_text_field(const QString& key, const QString& text) {
+  if (SecretJsonListCodec::is_secret_field(key) && !text.isEmpty() && !SecretStore::is_protected(text))
+    return secret_store_glbl().protect(text);
+  if (SecretOptionsText::is_options_field(key)) return SecretOptionsText::protect(text);
+  return text;
+}
+}  // namespace
+
 QVariantMap SecretJsonListCodec::protect_fields(const QVariantMap& record) {
   QVariantMap out = record;
   for (auto it = out.begin(); it != out.end(); ++it) {
     if (it.value().typeId() == QMetaType::QVariantMap) {
       it.value() = protect_fields(it.value().toMap());
     } else if (it.value().typeId() == QMetaType::QString) {
-      const QString text = it.value().toString();
-      if (is_secret_field(it.key()) && !text.isEmpty() && !SecretStore::is_protected(text))
-        it.value() = secret_store_glbl().protect(text);
-      else if (SecretOptionsText::is_options_field(it.key()))
-        it.value() = SecretOptionsText::protect(text);
+      it.value() = protect_text_field(it.key(), it.value().toString());
     }
   }
   return out;
@@ -385,11 +391,7 @@ QJsonObject SecretJsonListCodec::protect_fields(const QJsonObject& record) {
     if (v.isObject()) {
       it.value() = protect_fields(v.toObject());
     } else if (v.isString()) {
-      const QString text = v.toString();
-      if (is_secret_field(it.key()) && !text.isEmpty() && !SecretStore::is_protected(text))
-        it.value() = secret_store_glbl().protect(text);
-      else if (SecretOptionsText::is_options_field(it.key()))
-        it.value() = SecretOptionsText::protect(text);
+      it.value() = protect_text_field(it.key(), v.toString());
     }
   }
   return out;

@@ -60,7 +60,9 @@ void json_cell(QByteArray& out, const Column& c, qint64 r) {
   }
   if (dtype_is_float(t)) {
     const double d = c.double_at(r);
-    if (!std::isfinite(d)) {
+    // JSON has no infinity: written as text so the value is kept; NaN counts as missing.
+    if (std::isinf(d)) return json_string(out, d > 0 ? "inf" : "-inf");
+    if (std::isnan(d)) {
       out += "null";
       return;
     }

@@ -13,7 +13,8 @@ class Exporter {
  public:
   // Header, ",", "\n", UTF-8 without BOM; value text forms.
   static void write_csv(const DataFrame& frame, const QString& path);
-  // A UTF-8 array of row objects in column order; timestamps ISO 8601; null for missing and NaN.
+  // A UTF-8 array of row objects in column order; timestamps ISO 8601; null for missing and NaN;
+  // "inf"/"-inf" as text for infinite values.
   static void write_json(const DataFrame& frame, const QString& path);
   // DuckDB's Parquet writer, rows in frame order.
   static void write_parquet(const DataFrame& frame, const QString& path);

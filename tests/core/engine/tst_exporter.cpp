@@ -176,6 +176,19 @@ class TestExporter : public QObject {
     QCOMPARE(f.readAll(), QByteArray("[\n{\"t\": \"2024-01-02T03:04:05+00:00\"}\n]\n"));
   }
 
+  // Infinite values are kept as text (JSON has none); NaN is missing.
+  void json_keeps_infinite_values() {
+    Column x("x", DType::FLOAT64);
+    for (double d : {1.5, double(INFINITY), -double(INFINITY), double(NAN)}) x.append_double(d);
+    std::vector<Column> cols;
+    cols.push_back(std::move(x));
+    const QString p = dir_ + "/inf.json";
+    Exporter::write_json(*DataFrame::from_columns(std::move(cols)), p);
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[\n{\"x\": 1.5},\n{\"x\": \"inf\"},\n{\"x\": \"-inf\"},\n{\"x\": null}\n]\n"));
+  }
+
   void xlsx_keeps_fine_times_exact() {
     Column when("when", DType::DATETIME);
     when.append_int(1704164645 * NS_PER_S + 123456789);

@@ -26,12 +26,12 @@ QString pivot_code(const QString& aggfunc) {
 // The column as SQL with NaN read as null.
 QString value_expr(const lang::ColumnMeta& c) {
   const QString q = quote_identifier(c.name);
-  return c.is_float() ? QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q) : q;
+  return c.may_hold_nan() ? QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q) : q;
 }
 
 QString not_missing(const lang::ColumnMeta& c) {
   const QString q = quote_identifier(c.name);
-  return c.is_float() ? QStringLiteral("(%1 IS NOT NULL AND NOT isnan(%1))").arg(q)
+  return c.may_hold_nan() ? QStringLiteral("(%1 IS NOT NULL AND NOT isnan(%1))").arg(q)
                       : QStringLiteral("%1 IS NOT NULL").arg(q);
 }
 
@@ -56,7 +56,9 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
   auto table = eng.table_of(con, frame);
-  const lang::ColumnMetaList cols = lang::lang_columns(table->columns());
+  lang::ColumnMetaList cols = lang::lang_columns(table->columns());
+  const QStringList nan_free = table->nan_free_columns(con);
+  for (auto& c : cols) c.nan_free = c.is_float() && nan_free.contains(c.name);
   auto meta = [&](const QString& n) { return cols.at(lang::find_column(cols, n)); };
   const lang::ColumnMeta vmeta = meta(spec.values);
   lang::Aggregation::check(code, vmeta.lang_type(), spec.values);
@@ -91,8 +93,12 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
       throw InvalidInputError(QStringLiteral("Column '%1' has more than %2 distinct values for a pivot table")
                                   .arg(cmeta.name)
                                   .arg(MAX_COLUMN_KEYS));
+    // Each row's column key numbered by a join with the distinct keys (ranked in the order of the probe
+    // above), not by a window over every row.
     from = QStringLiteral(
-               "(SELECT %1, %2 AS __tvx_x, (dense_rank() OVER (ORDER BY %3 ASC))::BIGINT AS __tvx_k FROM %4 WHERE %5)")
+               "(SELECT %1, %2 AS __tvx_x, __tvx_keys.__tvx_k FROM %4 JOIN (SELECT __tvx_kv, (row_number() OVER "
+               "(ORDER BY __tvx_kv ASC))::BIGINT AS __tvx_k FROM (SELECT DISTINCT %3 AS __tvx_kv FROM %4 WHERE %5)) "
+               "AS __tvx_keys ON %3 = __tvx_keys.__tvx_kv WHERE %5)")
                .arg(key_list, value_expr(vmeta), cq, t, where.join(QStringLiteral(" AND ")));
     for (qint64 k = 0; k < key_frame->row_count(); ++k) {
       QString name = key_frame->value_text(k, 0);

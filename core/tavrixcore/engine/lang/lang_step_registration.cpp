@@ -17,13 +17,16 @@ Out to_compiled_step(const CompiledSql& q) {
   if constexpr (requires(Out s) { s.renumber; }) {
     out.sql = q.sql;
     out.renumber = q.renumber;
+    out.new_labels = q.new_labels;
     out.in_order = !q.renumber;
   } else {
     // a runner without renumbering: number the ordered rows as they stream
     out.sql = q.renumber ? QStringLiteral(
-                               "SELECT \"__tvx_label\", CAST(row_number() OVER () - 1 AS BIGINT) AS \"__tvx_pos\", "
+                               "SELECT %2, CAST(row_number() OVER () - 1 AS BIGINT) AS \"__tvx_pos\", "
                                "* EXCLUDE (\"__tvx_label\", \"__tvx_pos\") FROM (%1)")
-                               .arg(q.sql)
+                               .arg(q.sql, q.new_labels ? QStringLiteral("CAST(row_number() OVER () - 1 AS BIGINT) "
+                                                                         "AS \"__tvx_label\"")
+                                                        : QStringLiteral("\"__tvx_label\""))
                          : q.sql;
     out.in_order = true;
   }
@@ -38,7 +41,7 @@ bool LangStepRegistration::register_all() {
     if (!StepSql::compiles(type) || type == StepType::JOIN) continue;
     engine::StepCompiler::register_compiler(type, [](StepInput& in, const Step& step) {
       return to_compiled_step<CompiledStep>(
-          StepSql::compile(step, StepQueries::table_of(in.prev), StepQueries::probe_on(in.con)));
+          StepSql::compile(step, StepQueries::table_of(in.prev, in.con), StepQueries::probe_on(in.con)));
     });
   }
   return true;

@@ -38,6 +38,8 @@ class StepQueries {
 
   // Glue for the engine: a table version as compilers see it, and probes run on a connection.
   static StepTable table_of(const TableHandle& table);
+  // The same with its NaN-free float columns marked (found once per table on `connection`).
+  static StepTable table_of(const TableHandle& table, DbConnection& connection);
   static ProbeFn probe_on(DbConnection& connection);
 
   static CompiledSql delete_columns(const StepTable& in, const QStringList& columns);

@@ -85,7 +85,7 @@ QList<Step> replay_steps() {
 struct Family {
   const char* name;
   QString raw_sql;        // CREATE TABLE raw_out AS <this> (empty: raw_src itself)
-  QStringList digest;     // columns of the page digest (empty: every column)
+  QString digest;         // select list of the page digest (empty: every column)
   std::function<std::shared_ptr<const DataFrame>(WorksheetManager&, const QString& dir)> ws;
 };
 
@@ -106,16 +106,16 @@ QList<Family> families() {
                          QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}})}});
   return {
       {"load", {}, {}, load},
-      {"sort_num", "SELECT * FROM raw_src ORDER BY qty ASC NULLS LAST", {"qty"}, one(sort_step({"qty"}, {true}))},
+      {"sort_num", "SELECT * FROM raw_src ORDER BY qty ASC NULLS LAST", "qty", one(sort_step({"qty"}, {true}))},
       {"sort_text_num",
        "SELECT * FROM raw_src ORDER BY cat DESC NULLS LAST, price DESC NULLS LAST",
-       {"cat", "price"},
+       "cat, price",
        one(sort_step({"cat", "price"}, {false, false}))},
       {"filter_10", "SELECT * FROM raw_src WHERE qty < 100", {}, one(filter_step("col[qty] < 100"))},
       {"filter_50", "SELECT * FROM raw_src WHERE qty < 500", {}, one(filter_step("col[qty] < 500"))},
       {"group_by",
        "SELECT cat, avg(price) AS price_mean, count(price) AS price_count FROM raw_src GROUP BY cat ORDER BY cat",
-       {},
+       "cat, round(price_mean, 6), price_count",  // parallel float sums differ in the last digits
        one(group)},
       {"formula", "SELECT *, qty * price AS total FROM raw_src", {}, one(formula_step("total", "col[qty] * col[price]"))},
       {"join",
@@ -127,7 +127,7 @@ QList<Family> families() {
       {"pivot",
        "SELECT * FROM (PIVOT (SELECT cat, flag, price FROM raw_src WHERE cat IS NOT NULL AND flag IS NOT NULL) "
        "ON flag USING avg(price) GROUP BY cat) ORDER BY cat",
-       {},
+       "cat, round(COLUMNS(c -> c <> 'cat'), 6)",
        [](WorksheetManager& wsm, const QString&) {
          PivotSpec spec{QStringLiteral("price"), {QStringLiteral("cat")}, QStringLiteral("flag"), QStringLiteral("mean")};
          return PivotTable::pivot_table(*wsm.ws()->df(), spec);
@@ -135,7 +135,7 @@ QList<Family> families() {
       {"replay",
        "SELECT * EXCLUDE (id) RENAME (note AS remark) FROM (SELECT *, qty * price AS total FROM raw_src "
        "WHERE qty < 500) ORDER BY cat ASC NULLS LAST, total DESC NULLS LAST",
-       {"cat", "total"},
+       "cat, total",
        [](WorksheetManager& wsm, const QString&) {
          return run_steps(wsm, wsm.ws()->steps_without_load_step());
        }},
@@ -167,15 +167,14 @@ void generate(const QString& dir, qint64 rows) {
   wsm->save_ws_to_local_path(QDir(dir).filePath(QStringLiteral("replay") + CoreDef::APP_FILE_TYPE), false);
 }
 
-// md5 of the first page of `from_sql` (rows in order), restricted to `cols` when given.
-QString page_digest(DbConnection& con, const QString& from_sql, const QStringList& cols) {
-  QStringList q;
-  for (const auto& c : cols) q << quote_identifier(c);
-  const QString list = cols.isEmpty() ? QStringLiteral("*") : q.join(QStringLiteral(", "));
+// md5 of the first page of `from_sql` (rows in order, column names left out), read through `select` (empty:
+// every column).
+QString page_digest(DbConnection& con, const QString& from_sql, const QString& select) {
   QueryResult r = con.query(
-      QStringLiteral("SELECT md5(coalesce(string_agg(CAST(p AS VARCHAR), '|' ORDER BY __n), '')) FROM "
-                     "(SELECT row_number() OVER () AS __n, %1 FROM (%2 LIMIT %3)) p")
-          .arg(list, from_sql)
+      QStringLiteral("SELECT md5(coalesce(string_agg(r, '|' ORDER BY n), '')) FROM (SELECT row_number() OVER () AS n, "
+                     "CAST(list_value(*COLUMNS(*)) AS VARCHAR) AS r FROM (SELECT CAST(COLUMNS(*) AS VARCHAR) FROM "
+                     "(SELECT %1 FROM (%2 LIMIT %3))))")
+          .arg(select.isEmpty() ? QStringLiteral("*") : select, from_sql)
           .arg(PAGE));
   Chunk c = r.fetch_chunk();
   auto* data = static_cast<duckdb_string_t*>(duckdb_vector_get_data(c.vector(0)));
@@ -313,6 +312,7 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir home;
   qputenv("TAVRIX_HOME", home.path().toUtf8());
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
   const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 5000000;
   const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   QStringList only;

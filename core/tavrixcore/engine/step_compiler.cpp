@@ -76,6 +76,7 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
   StepInput input{con, *prev};
   const CompiledStep compiled = fn(input, step);
   auto& eng = Engine::instance();
+  if (compiled.view) return eng.create_view_as(con, new_table, compiled.sql, prev);
   // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
   // staged without the position column, and the label column too when the rows get new labels.
   const QString hidden = compiled.new_labels ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
@@ -114,10 +115,11 @@ CompiledStep compile_delete_columns(StepInput& in, const Step& step) {
   for (const auto& c : cols) excluded << StepCompiler::quoted_column(in.prev, c);
   if (excluded.size() >= static_cast<qsizetype>(in.prev.columns().size()))
     throw InvalidInputError(QStringLiteral("A worksheet needs at least one column"));
-  return {
-      QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name()),
-      {},
-      true};
+  CompiledStep out;
+  out.sql = QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name());
+  out.in_order = true;
+  out.view = true;
+  return out;
 }
 
 CompiledStep compile_sort(StepInput& in, const Step& step) {
@@ -172,6 +174,7 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
   out.params = c.params;
   out.renumber = c.renumber;
   out.new_labels = c.new_labels;
+  out.view = c.view;
   out.in_order = !c.renumber;
   return out;
 }

@@ -36,6 +36,7 @@ struct CompiledStep {
   bool in_order = false;
   bool renumber = false;
   bool new_labels = false;
+  bool view = false;  // in_order and only renames or drops columns of `prev`: a view over it, no copy
   std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
 };
 

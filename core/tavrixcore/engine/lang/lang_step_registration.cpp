@@ -18,6 +18,7 @@ Out to_compiled_step(const CompiledSql& q) {
     out.sql = q.sql;
     out.renumber = q.renumber;
     out.new_labels = q.new_labels;
+    out.view = q.view;
     out.in_order = !q.renumber;
   } else {
     // a runner without renumbering: number the ordered rows as they stream

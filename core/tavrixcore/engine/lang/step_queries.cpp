@@ -205,7 +205,9 @@ CompiledSql StepQueries::delete_columns(const StepTable& in, const QStringList& 
   for (const auto& c : in.columns)
     if (!columns.contains(c.name)) keep << qid(c.name);
   if (keep.isEmpty()) bad(QStringLiteral("A worksheet needs at least one column"));
-  return {keep_rows(in, keep), {}};
+  CompiledSql q{keep_rows(in, keep), {}};
+  q.view = true;
+  return q;
 }
 
 CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending) {
@@ -251,7 +253,9 @@ CompiledSql StepQueries::rename_columns(const StepTable& in, const QList<QPair<Q
     result.insert(name);
     list << (name == c.name ? qid(c.name) : QStringLiteral("%1 AS %2").arg(qid(c.name), qid(name)));
   }
-  return {keep_rows(in, list), {}};
+  CompiledSql q{keep_rows(in, list), {}};
+  q.view = true;
+  return q;
 }
 
 QString StepQueries::datetime_from_text(const StepTable& in, const QString& column, const ProbeFn& probe) {

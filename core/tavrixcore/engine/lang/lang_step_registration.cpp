@@ -34,6 +34,12 @@ Out to_compiled_step(const CompiledSql& q) {
   return out;
 }
 
+// Sort keys read NaN as missing through an expression, which makes a sort markedly slower; a float column
+// without NaN (one scan, kept per table) is sorted as it is. Elsewhere the expression costs little.
+StepTable step_table(StepInput& in, const Step& step) {
+  return step.step_type == StepType::SORT ? StepQueries::table_of(in.prev, in.con) : StepQueries::table_of(in.prev);
+}
+
 }  // namespace
 
 bool LangStepRegistration::register_all() {
@@ -42,7 +48,7 @@ bool LangStepRegistration::register_all() {
     if (!StepSql::compiles(type) || type == StepType::JOIN) continue;
     engine::StepCompiler::register_compiler(type, [](StepInput& in, const Step& step) {
       return to_compiled_step<CompiledStep>(
-          StepSql::compile(step, StepQueries::table_of(in.prev, in.con), StepQueries::probe_on(in.con)));
+          StepSql::compile(step, step_table(in, step), StepQueries::probe_on(in.con)));
     });
   }
   return true;

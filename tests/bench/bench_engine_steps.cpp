@@ -226,7 +226,6 @@ int run_phase(const QString& phase, const QString& dir, int index) {
     std::printf("fail %s\n", qPrintable(loaded.msg));
     return 1;
   }
-  if (qEnvironmentVariableIsSet("BENCH_TRACE")) std::fprintf(stderr, "load %.3f\n", t.nsecsElapsed() / 1e9);
   std::shared_ptr<const DataFrame> df;
   try {
     df = f.ws(*wsm, dir);
@@ -234,7 +233,6 @@ int run_phase(const QString& phase, const QString& dir, int index) {
     std::printf("fail %s\n", qPrintable(e.message()));
     return 1;
   }
-  if (qEnvironmentVariableIsSet("BENCH_TRACE")) std::fprintf(stderr, "steps %.3f\n", t.nsecsElapsed() / 1e9);
   {
     TVXTM model(wsm->ws(), std::const_pointer_cast<DataFrame>(df));
     rows = df->row_count();

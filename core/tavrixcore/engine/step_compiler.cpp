@@ -166,9 +166,9 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
   lang::StepSql::RightTableFn right = [&](const Step& s) {
     TableHandlePtr t = join_right_table(in.con, s);
     out.tables.push_back(t);
-    return lang::StepQueries::table_of(*t, in.con);
+    return lang::StepQueries::table_of(*t);
   };
-  const lang::CompiledSql c = lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev, in.con),
+  const lang::CompiledSql c = lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev),
                                                      lang::StepQueries::probe_on(in.con), right);
   out.sql = c.sql;
   out.params = c.params;

@@ -176,6 +176,44 @@ class TestStepOrder : public QObject {
                                  .arg(load->quoted_name())));
   }
 
+  void joins_keep_left_then_right_order_data() {
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<QString>("technique");
+    QTest::newRow("left, unique right keys") << QByteArray("t,rn\nk3,0\nk0,1\nk7,2\nk1,3\n") << "left";
+    QTest::newRow("left, repeated right keys") << QByteArray("t,rn\nk3,0\nk0,1\nk3,2\nk1,3\nk3,4\n") << "left";
+    QTest::newRow("inner, repeated right keys") << QByteArray("t,rn\nk5,0\nk5,1\nk2,2\n") << "inner";
+  }
+
+  void joins_keep_left_then_right_order() {
+    QFETCH(QByteArray, right);
+    QFETCH(QString, technique);
+    auto wsm = loaded(csv_);
+    const QString right_csv = tavrix_test::write_file(dir_, QStringLiteral("right_%1.csv").arg(QTest::currentDataTag()).replace(' ', '_').replace(',', '_'), right);
+    Step join(StepType::JOIN,
+              StepParams{{StepParam::CONN_CONF,
+                          QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(right_csv)))},
+                         {StepParam::RIGHT_WS_UUID, QStringLiteral("r")},
+                         {StepParam::RIGHT_WS_NAME, QStringLiteral("right")},
+                         {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("t")},
+                         {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("t")},
+                         {StepParam::JOIN_TECHNIQUE, technique},
+                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QStringLiteral("_right")},
+                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
+    const auto load = wsm->current_table();
+    const auto r = wsm->run_step_list({join}, false);
+    QVERIFY2(r.first().success, qPrintable(r.first().details));
+    const QString t = wsm->current_table()->quoted_name();
+    // Left rows in their order; a left row's matches in the right rows' order; labels and positions 0..n-1.
+    QCOMPARE(con().query_int(QStringLiteral("SELECT count(*) FROM (SELECT __tvx_pos, __tvx_label, row_number() OVER () - 1 "
+                                            "AS i, lag(id) OVER () AS pid, id, lag(rn) OVER () AS prn, rn FROM %1) WHERE "
+                                            "__tvx_pos <> i OR __tvx_label <> i OR pid > id OR (pid = id AND prn >= rn)")
+                                 .arg(t)),
+             0);
+    QCOMPARE(wsm->ws()->df()->row_count(),
+             con().query_int(QStringLiteral("SELECT count(*) FROM %1 l %2 JOIN read_csv('%3') r ON l.t = r.t")
+                                 .arg(load->quoted_name(), technique.toUpper(), right_csv)));
+  }
+
   void new_rows_are_numbered_and_labelled() {
     auto wsm = loaded(csv_);
     Step group(StepType::GROUP_BY,

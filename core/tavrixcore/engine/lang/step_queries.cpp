@@ -730,7 +730,7 @@ CompiledSql StepQueries::handle_missing(const StepTable& in, const QString& tech
 
 CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, const QString& left_key,
                               const QString& right_key, const QString& technique, const QString& suffix,
-                              bool summary_column) {
+                              bool summary_column, const ProbeFn& probe) {
   const QString tech = technique.trimmed().toLower();
   static const QHash<QString, QString> kinds = {{"left", "LEFT JOIN"},
                                                 {"right", "RIGHT JOIN"},
@@ -775,7 +775,17 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
         "AS \"_merge\"");
   }
   const QString on = cross ? QString() : QStringLiteral(" ON %1 = %2").arg(value_sql(*lk, "l"), value_sql(*rk, "r"));
-  const QString order = QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST, r.\"__tvx_pos\" ASC NULLS LAST");
+  // Rows in the left rows' order, then the right rows' order; a left row meets at most one right row when the
+  // right keys are all different, and then its position alone decides.
+  const bool unique_right =
+      probe && !cross && (tech == "left" || tech == "inner") && lk->sql_type == rk->sql_type &&
+      probe_one(probe, {QStringLiteral("SELECT CAST(count(*) = count(DISTINCT __k) AS VARCHAR) FROM (SELECT %1 AS __k "
+                                       "FROM %2) WHERE __k IS NOT NULL")
+                            .arg(value_sql(*rk), qid(right.name)),
+                        {}}) == QLatin1String("true");
+  const QString order = unique_right
+                            ? QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST")
+                            : QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST, r.\"__tvx_pos\" ASC NULLS LAST");
   CompiledSql q;
   q.sql = QStringLiteral(
               "SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM %4 AS l %5 %6 AS r%7 ORDER BY %8")

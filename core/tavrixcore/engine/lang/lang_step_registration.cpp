@@ -37,7 +37,13 @@ Out to_compiled_step(const CompiledSql& q) {
 // Sort keys read NaN as missing through an expression, which makes a sort markedly slower; a float column
 // without NaN (one scan, kept per table) is sorted as it is. Elsewhere the expression costs little.
 StepTable step_table(StepInput& in, const Step& step) {
-  return step.step_type == StepType::SORT ? StepQueries::table_of(in.prev, in.con) : StepQueries::table_of(in.prev);
+  StepTable t = StepQueries::table_of(in.prev);
+  if (step.step_type != StepType::SORT) return t;
+  for (const QString& key : step.step_params.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList()) {
+    const int i = find_column(t.columns, key);
+    if (i >= 0 && t.columns[i].is_float()) return StepQueries::table_of(in.prev, in.con);
+  }
+  return t;
 }
 
 }  // namespace

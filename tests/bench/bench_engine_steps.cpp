@@ -1,25 +1,40 @@
-// Times the worksheet engine against raw DuckDB on the same generated CSV (5,000,000 rows x 8 columns by
-// default; pass another row count as the first argument): (a) read_csv into a table then the operation
-// through the C API, (b) WorksheetManager load "All" plus the step (SORT, RUN_FILTER, GROUP_BY). Each
-// measurement runs in a child process of its own, so its peak memory (max RSS) is its own. Prints times,
-// peak memory and the ratios b/a; each side runs `repeats` times (alternating) and the fastest run counts.
-// Run: build/bench/bench_engine_steps [rows] [repeats]
+// What a user waits for, worksheet against raw DuckDB, on generated realistic data: a CSV of N rows (default
+// 5,000,000) with an id, a text key with repeated values, a join code, an integer with ties, a float with 1%
+// empty values, timestamps, free text and a flag; and a second CSV of 100,000 rows for the join.
+//
+// Each family runs in fresh processes, raw and worksheet alternating, `pairs` times (default 5). Inside the
+// clock on both sides: the load with type detection, the step, the row count and the first page of 100 rows
+// as text (raw: a VARCHAR query; worksheet: WorksheetManager, then the grid's table model). Outside the
+// clock, a digest of the first page and the row count check that both sides produced the same rows (for
+// sorts, the page's sort keys: raw DuckDB promises no order among ties). The table gives medians of each
+// side, the paired median ratio worksheet/raw with its min and max, and peak memory (max RSS) per side.
+//
+// Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
+// Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "models/tvxtm.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/derived/pivot_table.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
-#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
@@ -28,124 +43,324 @@ using namespace tavrixcore::engine;
 
 namespace {
 
-struct Case {
+constexpr int PAGE = 100;
+constexpr qint64 RIGHT_ROWS = 100000;
+
+Step filter_step(const QString& expr) {
+  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
+}
+
+Step sort_step(const QStringList& cols, const QVariantList& asc) {
+  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, cols}, {StepParam::ASCENDING_LIST, asc}});
+}
+
+Step formula_step(const QString& name, const QString& expr) {
+  return Step(StepType::RUN_FORMULA,
+              StepParams{{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expr}});
+}
+
+Step join_step(const QString& right_csv) {
+  return Step(StepType::JOIN,
+              StepParams{{StepParam::CONN_CONF,
+                          QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(right_csv)))},
+                         {StepParam::RIGHT_WS_UUID, QStringLiteral("r")},
+                         {StepParam::RIGHT_WS_NAME, QStringLiteral("codes")},
+                         {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("code")},
+                         {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("code")},
+                         {StepParam::JOIN_TECHNIQUE, QStringLiteral("left")},
+                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QStringLiteral("_right")},
+                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
+}
+
+// The saved worksheet of the replay family: a load and five steps.
+QList<Step> replay_steps() {
+  return {filter_step(QStringLiteral("col[qty] < 500")), formula_step(QStringLiteral("total"), "col[qty] * col[price]"),
+          sort_step({"cat", "total"}, {true, false}),
+          Step(StepType::RENAME_COLUMN,
+               StepParams{{StepParam::FROM_COLUMN_NAME, QStringLiteral("note")},
+                          {StepParam::TO_COLUMN_NAME, QStringLiteral("remark")}}),
+          Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, QStringList{"id"}}})};
+}
+
+struct Family {
   const char* name;
-  const char* raw_sql;
-  Step step;
+  QString raw_sql;        // CREATE TABLE raw_out AS <this> (empty: raw_src itself)
+  QString digest;         // select list of the page digest (empty: every column)
+  std::function<std::shared_ptr<const DataFrame>(WorksheetManager&, const QString& dir)> ws;
 };
 
-QList<Case> cases() {
+std::shared_ptr<const DataFrame> run_steps(WorksheetManager& wsm, const QList<Step>& steps) {
+  for (const auto& r : wsm.run_step_list(steps, false))
+    if (!r.success) throw Error(r.msg + QStringLiteral(": ") + r.msgs.join(QStringLiteral("; ")));
+  return wsm.ws()->df();
+}
+
+QList<Family> families() {
+  auto load = [](WorksheetManager& wsm, const QString&) { return wsm.ws()->df(); };
+  auto one = [](Step s) {
+    return [s](WorksheetManager& wsm, const QString&) { return run_steps(wsm, {s}); };
+  };
+  Step group(StepType::GROUP_BY,
+             StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
+                        {StepParam::GROUP_BY_AGG_DICT,
+                         QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}})}});
   return {
-      {"sort", "SELECT * FROM raw_src ORDER BY k1, k2",
-       Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"k1", "k2"}}})},
-      {"filter", "SELECT * FROM raw_src WHERE k2 < 500",
-       Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[k2] < 500")}})},
-      {"group_by", "SELECT city, avg(x) AS x_mean FROM raw_src GROUP BY city ORDER BY city",
-       Step(StepType::GROUP_BY,
-            StepParams{{StepParam::COLUMN_LIST, QStringList{"city"}},
-                       {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(OrderedMap{{"x", QStringList{"mean"}}})}})},
+      {"load", {}, {}, load},
+      {"sort_num", "SELECT * FROM raw_src ORDER BY qty ASC NULLS LAST", "qty", one(sort_step({"qty"}, {true}))},
+      {"sort_text_num",
+       "SELECT * FROM raw_src ORDER BY cat DESC NULLS LAST, price DESC NULLS LAST",
+       "cat, price",
+       one(sort_step({"cat", "price"}, {false, false}))},
+      {"filter_10", "SELECT * FROM raw_src WHERE qty < 100", {}, one(filter_step("col[qty] < 100"))},
+      {"filter_50", "SELECT * FROM raw_src WHERE qty < 500", {}, one(filter_step("col[qty] < 500"))},
+      {"group_by",
+       "SELECT cat, avg(price) AS price_mean, count(price) AS price_count FROM raw_src GROUP BY cat ORDER BY cat",
+       "cat, round(price_mean, 6), price_count",  // parallel float sums differ in the last digits
+       one(group)},
+      {"formula", "SELECT *, qty * price AS total FROM raw_src", {}, one(formula_step("total", "col[qty] * col[price]"))},
+      {"join",
+       "SELECT l.*, r.region, r.weight FROM raw_src l LEFT JOIN read_csv(%RIGHT%) r ON l.code = r.code ORDER BY l.id",
+       {},
+       [](WorksheetManager& wsm, const QString& dir) {
+         return run_steps(wsm, {join_step(QDir(dir).filePath(QStringLiteral("right.csv")))});
+       }},
+      {"pivot",
+       "SELECT * FROM (PIVOT (SELECT cat, flag, price FROM raw_src WHERE cat IS NOT NULL AND flag IS NOT NULL) "
+       "ON flag USING avg(price) GROUP BY cat) ORDER BY cat",
+       "cat, round(COLUMNS(c -> c <> 'cat'), 6)",
+       [](WorksheetManager& wsm, const QString&) {
+         PivotSpec spec{QStringLiteral("price"), {QStringLiteral("cat")}, QStringLiteral("flag"), QStringLiteral("mean")};
+         return PivotTable::pivot_table(*wsm.ws()->df(), spec);
+       }},
+      {"replay",
+       "SELECT * EXCLUDE (id) RENAME (note AS remark) FROM (SELECT *, qty * price AS total FROM raw_src "
+       "WHERE qty < 500) ORDER BY cat ASC NULLS LAST, total DESC NULLS LAST",
+       "cat, total",
+       [](WorksheetManager& wsm, const QString&) {
+         return run_steps(wsm, wsm.ws()->steps_without_load_step());
+       }},
   };
 }
 
-// Child side: runs one phase and prints its seconds (negative when the step failed).
-int run_phase(const QString& phase, const QString& csv, int case_index) {
+void generate(const QString& dir, qint64 rows) {
+  auto& con = Engine::instance().thread_connection();
+  // Deterministic pseudo-random values from multiplicative hashes of the row number.
+  con.execute(
+      QStringLiteral(
+          "COPY (SELECT i AS id, 'cat_' || lpad(CAST((i * 7919) % 2003 AS VARCHAR), 4, '0') AS cat, "
+          "'K' || lpad(CAST((i * 104729) % 120000 AS VARCHAR), 6, '0') AS code, (i * 31337) % 1000 AS qty, "
+          "CASE WHEN i % 100 = 7 THEN NULL ELSE round(((i * 2654435761) % 1000003) / 100.0, 2) END AS price, "
+          "TIMESTAMP '2020-01-01' + to_seconds((i * 48271) % 126230400) AS ts, "
+          "'order ' || i || ' for ' || (ARRAY['Oslo', 'Rome', 'Lima', 'Pune', 'Kyiv', 'Quito'])[1 + i % 6] || ', "
+          "' || ((i * 13) % 97) || ' items, \"handle with care\"' AS note, (i * 7) % 3 = 0 AS flag "
+          "FROM range(%1) t(i)) TO %2 (FORMAT csv, HEADER)")
+          .arg(rows)
+          .arg(quote_literal(QDir(dir).filePath(QStringLiteral("data.csv")))));
+  con.execute(QStringLiteral("COPY (SELECT 'K' || lpad(CAST(i AS VARCHAR), 6, '0') AS code, 'region ' || (i % 40) AS "
+                             "region, (i % 1000) / 8.0 AS weight FROM range(%1) t(i)) TO %2 (FORMAT csv, HEADER)")
+                  .arg(RIGHT_ROWS)
+                  .arg(quote_literal(QDir(dir).filePath(QStringLiteral("right.csv")))));
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  if (!wsm->load(std::make_shared<LocalFileConnConf>(QDir(dir).filePath(QStringLiteral("data.csv")))).success)
+    throw Error(QStringLiteral("The generated CSV does not load"));
+  run_steps(*wsm, replay_steps());
+  wsm->save_ws_to_local_path(QDir(dir).filePath(QStringLiteral("replay") + CoreDef::APP_FILE_TYPE), false);
+}
+
+// md5 of the first page of `from_sql` (rows in order, column names left out), read through `select` (empty:
+// every column).
+QString page_digest(DbConnection& con, const QString& from_sql, const QString& select) {
+  QueryResult r = con.query(
+      QStringLiteral("SELECT md5(coalesce(string_agg(r, '|' ORDER BY n), '')) FROM (SELECT row_number() OVER () AS n, "
+                     "CAST(list_value(*COLUMNS(*)) AS VARCHAR) AS r FROM (SELECT CAST(COLUMNS(*) AS VARCHAR) FROM "
+                     "(SELECT %1 FROM (%2 LIMIT %3))))")
+          .arg(select.isEmpty() ? QStringLiteral("*") : select, from_sql)
+          .arg(PAGE));
+  Chunk c = r.fetch_chunk();
+  auto* data = static_cast<duckdb_string_t*>(duckdb_vector_get_data(c.vector(0)));
+  return QString::fromUtf8(duckdb_string_t_data(&data[0]), int(duckdb_string_t_length(data[0])));
+}
+
+// Child side: one run of one family; prints "seconds rows digest".
+int run_phase(const QString& phase, const QString& dir, int index) {
+  const Family f = families().at(index);
+  const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
+  auto& con = Engine::instance().thread_connection();  // the engine starts before the clock on both sides
   QElapsedTimer t;
-  if (phase == QLatin1String("gen")) {
-    const qint64 rows = case_index;
-    Engine::instance().thread_connection().execute(
-        QStringLiteral("COPY (SELECT i AS id, (i * 7919) %% 100003 AS k1, (i * 31) %% 997 AS k2, i * 0.25 AS x, "
-                       "(i %% 13) * 1.5 AS y, 'name ' || (i %% 50000) AS name, 'city ' || (i %% 300) AS city, "
-                       "i %% 2 = 0 AS flag FROM range(%1) t(i)) TO %2 (FORMAT csv, HEADER)")
-            .replace(QLatin1String("%%"), QLatin1String("%"))
-            .arg(rows)
-            .arg(quote_literal(csv)));
-    return 0;
-  }
-  const Case c = cases().at(case_index);
+  qint64 rows = 0, chars = 0;
+  QString digest;
   if (phase == QLatin1String("raw")) {
-    auto& con = Engine::instance().thread_connection();
     t.start();
     con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
-    con.execute(QStringLiteral("CREATE TABLE raw_out AS %1").arg(QString::fromLatin1(c.raw_sql)));
-    std::printf("%.6f\n", static_cast<double>(t.nsecsElapsed()) / 1e9);
+    QString out = QStringLiteral("raw_src");
+    if (!f.raw_sql.isEmpty()) {
+      QString sql = f.raw_sql;
+      sql.replace(QLatin1String("%RIGHT%"), quote_literal(QDir(dir).filePath(QStringLiteral("right.csv"))));
+      con.execute(QStringLiteral("CREATE TABLE raw_out AS %1").arg(sql));
+      out = QStringLiteral("raw_out");
+    }
+    rows = con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(out));
+    QueryResult page = con.query(QStringLiteral("SELECT CAST(COLUMNS(*) AS VARCHAR) FROM %1 LIMIT %2").arg(out).arg(PAGE));
+    while (Chunk c = page.fetch_chunk()) {
+      for (int col = 0; col < page.column_count(); ++col) {
+        auto* data = static_cast<duckdb_string_t*>(duckdb_vector_get_data(c.vector(col)));
+        uint64_t* valid = duckdb_vector_get_validity(c.vector(col));
+        for (qint64 i = 0; i < c.size(); ++i)
+          if (!valid || duckdb_validity_row_is_valid(valid, idx_t(i)))
+            chars += QString::fromUtf8(duckdb_string_t_data(&data[i]), int(duckdb_string_t_length(data[i]))).size();
+      }
+    }
+    const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    digest = page_digest(con, QStringLiteral("SELECT * FROM %1").arg(out), f.digest);
+    std::printf("%.6f %lld %s %lld\n", s, static_cast<long long>(rows), qPrintable(digest),
+                static_cast<long long>(chars));
     return 0;
   }
-  if (!StepCompiler::find(c.step.step_type)) {
-    std::printf("skip\n");
-    return 0;
-  }
-  // The engine starts before the clock, as on the raw side.
-  Engine::instance().thread_connection();
   t.start();
   auto wsm = WorksheetManager::create({}, SamplingSettings());
-  bool ok = wsm->load(std::make_shared<LocalFileConnConf>(csv)).success;
-  if (ok) ok = wsm->run_step_list({c.step}, false).first().success;
+  const QString source = f.name == std::string("replay")
+                             ? QDir(dir).filePath(QStringLiteral("replay") + CoreDef::APP_FILE_TYPE)
+                             : csv;
+  const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(source));
+  if (!loaded.success) {
+    std::printf("fail %s\n", qPrintable(loaded.msg));
+    return 1;
+  }
+  std::shared_ptr<const DataFrame> df;
+  try {
+    df = f.ws(*wsm, dir);
+  } catch (const Error& e) {
+    std::printf("fail %s\n", qPrintable(e.message()));
+    return 1;
+  }
+  {
+    TVXTM model(wsm->ws(), std::const_pointer_cast<DataFrame>(df));
+    rows = df->row_count();
+    const int n = std::min(model.rowCount(), PAGE);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < model.columnCount(); ++c) chars += model.data(model.index(r, c)).toString().size();
+  }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-  std::printf("%.6f\n", ok ? s : -s);
+  TableHandlePtr table = Engine::instance().table_of(con, *df);
+  digest = page_digest(con,
+                       QStringLiteral("SELECT * EXCLUDE (%1, %2) FROM %3 ORDER BY %2").arg(LABEL_COL, POS_COL,
+                                                                                          table->quoted_name()),
+                       f.digest);
+  std::printf("%.6f %lld %s %lld\n", s, static_cast<long long>(rows), qPrintable(digest),
+              static_cast<long long>(chars));
   return 0;
 }
 
-// Parent side: runs a phase in a fresh process; returns its output and peak memory in MB.
-std::string child(const char* self, const char* phase, const QString& csv, int arg, double* peak_mb) {
+struct Run {
+  double seconds = -1;
+  double peak_mb = 0;
+  std::string rows, digest, error;
+};
+
+// Parent side: one phase in a fresh process, with its own peak memory.
+Run child(const char* self, const char* phase, const QString& dir, const std::string& arg) {
+  Run run;
   int fds[2];
-  if (pipe(fds) != 0) return {};
-  const std::string csv_s = csv.toStdString(), arg_s = std::to_string(arg);
+  if (pipe(fds) != 0) return run;
+  const std::string dir_s = dir.toStdString();
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
-    execl(self, self, "--phase", phase, csv_s.c_str(), arg_s.c_str(), static_cast<char*>(nullptr));
+    execl(self, self, "--phase", phase, dir_s.c_str(), arg.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
   std::string out;
-  char buf[256];
+  char buf[512];
   ssize_t n;
   while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
   int status = 0;
   struct rusage ru {};
   wait4(pid, &status, 0, &ru);
-  if (peak_mb) *peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
-  return out;
+  run.peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  char rows[64] = {0}, digest[64] = {0};
+  double s = 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(out.c_str(), "%lf %63s %63s", &s, rows, digest) == 3) {
+    run.seconds = s;
+    run.rows = rows;
+    run.digest = digest;
+  } else {
+    run.error = out.empty() ? std::string("exit status ") + std::to_string(status) : out.substr(0, out.find('\n'));
+  }
+  return run;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  if (argc == 5 && std::strcmp(argv[1], "--phase") == 0)
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc == 5 && std::strcmp(argv[1], "--phase") == 0) {
+    if (std::strcmp(argv[2], "gen") == 0) {
+      generate(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
+      return 0;
+    }
     return run_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+  }
   QTemporaryDir home;
   qputenv("TAVRIX_HOME", home.path().toUtf8());
-  const int rows = argc > 1 ? std::atoi(argv[1]) : 5000000;
-  const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const QString csv = home.filePath(QStringLiteral("bench.csv"));
-  child(argv[0], "gen", csv, rows, nullptr);
-  std::printf("rows: %d, best of %d runs each\n", rows, repeats);
-  const auto all = cases();
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 5000000;
+  const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  QStringList only;
+  for (int i = 3; i < argc; ++i) only << QString::fromLatin1(argv[i]);
+  const QString dir = home.path();
+  const Run gen = child(argv[0], "gen", dir, std::to_string(rows));
+  Q_UNUSED(gen);
+  if (!QFile::exists(QDir(dir).filePath(QStringLiteral("data.csv")))) {
+    std::fprintf(stderr, "could not generate the data\n");
+    return 1;
+  }
+  std::printf("rows: %lld (CSV %.0f MB), %d pairs per family; times in s (medians), memory = peak RSS in MB\n",
+              static_cast<long long>(rows),
+              static_cast<double>(QFileInfo(QDir(dir).filePath(QStringLiteral("data.csv"))).size()) / 1048576.0,
+              pairs);
+  std::printf("%-14s %8s %8s %7s %7s %7s %8s %8s %6s  %s\n", "family", "raw s", "ws s", "ratio", "min", "max",
+              "raw MB", "ws MB", "mem", "check");
+  const auto all = families();
   for (int i = 0; i < all.size(); ++i) {
-    // Alternating runs; the fastest of each side counts (the machine's noise only ever adds time).
-    double a = 0, b = 0, raw_mb = 0, ws_mb = 0;
-    bool skipped = false, failed = false;
-    for (int r = 0; r < repeats && !skipped; ++r) {
-      double mb = 0;
-      const double ra = std::atof(child(argv[0], "raw", csv, i, &mb).c_str());
-      raw_mb = std::max(raw_mb, mb);
-      a = r == 0 ? ra : std::min(a, ra);
-      const std::string ws = child(argv[0], "ws", csv, i, &mb);
-      skipped = ws.rfind("skip", 0) == 0;
-      ws_mb = std::max(ws_mb, mb);
-      const double rb = std::atof(ws.c_str());  // negative: the step failed
-      failed = failed || rb < 0;
-      b = r == 0 ? std::abs(rb) : std::min(b, std::abs(rb));
+    if (!only.isEmpty() && !only.contains(QString::fromLatin1(all[i].name))) continue;
+    std::vector<double> raw_s, ws_s, ratio, raw_mb, ws_mb;
+    std::string check = "ok", error;
+    std::string rows_seen, digest_seen;
+    for (int p = 0; p < pairs && error.empty(); ++p) {
+      const Run a = child(argv[0], "raw", dir, std::to_string(i));
+      const Run b = child(argv[0], "ws", dir, std::to_string(i));
+      if (a.seconds < 0 || b.seconds < 0) {
+        error = a.seconds < 0 ? "raw: " + a.error : "worksheet: " + b.error;
+        break;
+      }
+      raw_s.push_back(a.seconds);
+      ws_s.push_back(b.seconds);
+      ratio.push_back(b.seconds / a.seconds);
+      raw_mb.push_back(a.peak_mb);
+      ws_mb.push_back(b.peak_mb);
+      if (a.rows != b.rows) check = "ROWS " + a.rows + " vs " + b.rows;
+      else if (a.digest != b.digest) check = "PAGE DIFFERS";
+      if (rows_seen.empty()) rows_seen = a.rows;
     }
-    if (skipped) {
-      std::printf("%-9s skipped: no step compiler in this build\n", all[i].name);
+    if (!error.empty()) {
+      std::printf("%-14s failed: %s\n", all[i].name, error.c_str());
       continue;
     }
-    std::printf("%-9s raw %.3f s %7.0f MB | worksheet %.3f s %7.0f MB | time ratio %.2f, memory ratio %.2f%s\n",
-                all[i].name, a, raw_mb, b, ws_mb, b / a, ws_mb / raw_mb, failed ? "  (step failed)" : "");
+    std::printf("%-14s %8.3f %8.3f %7.2f %7.2f %7.2f %8.0f %8.0f %6.2f  %s (%s rows)\n", all[i].name, median(raw_s),
+                median(ws_s), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), median(raw_mb), median(ws_mb),
+                median(ws_mb) / median(raw_mb), check.c_str(), rows_seen.c_str());
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -76,27 +76,27 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
   StepInput input{con, *prev};
   const CompiledStep compiled = fn(input, step);
   auto& eng = Engine::instance();
-  if (compiled.renumber) {
-    TableHandlePtr staged =
-        eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), compiled.sql, compiled.params);
-    QString data = QStringLiteral("* EXCLUDE (%1, %2)").arg(LABEL_COL, POS_COL);
-    const QString rowid_name = Engine::free_rowid(con, staged->name());
-    if (!rowid_name.isEmpty()) {
-      QStringList items;
-      for (const auto& c : staged->columns())
-        items << (c.name == rowid_name
-                      ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
-                      : quote_identifier(c.name));
-      data = items.join(QStringLiteral(", "));
-    }
-    return eng.create_view_as(con, new_table,
-                              QStringLiteral("SELECT %1, rowid::BIGINT AS %2, %3 FROM %4")
-                                  .arg(LABEL_COL, POS_COL, data, staged->quoted_name()),
-                              staged);
-  }
-  const QString sql =
-      compiled.in_order ? compiled.sql : QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(compiled.sql, POS_COL);
-  return eng.create_table_as(con, new_table, sql, compiled.params);
+  if (compiled.view) return eng.create_view_as(con, new_table, compiled.sql, prev);
+  // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
+  // staged without the position column, and the label column too when the rows get new labels.
+  const QString hidden = compiled.new_labels ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
+  const QString staged_sql = QStringLiteral("SELECT * EXCLUDE (%1) FROM (%2)").arg(hidden, compiled.sql);
+  TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")),
+                                              compiled.renumber || compiled.in_order
+                                                  ? staged_sql
+                                                  : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
+                                              compiled.params);
+  const QString rowid_name = Engine::free_rowid(con, staged->name());
+  QStringList items;
+  items << (compiled.new_labels ? QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL) : LABEL_COL)
+        << QStringLiteral("rowid::BIGINT AS %1").arg(POS_COL);
+  for (const auto& c : staged->columns())
+    items << (c.name == rowid_name && !rowid_name.isEmpty()
+                  ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
+                  : quote_identifier(c.name));
+  return eng.create_view_as(
+      con, new_table,
+      QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()), staged);
 }
 
 namespace {
@@ -115,10 +115,11 @@ CompiledStep compile_delete_columns(StepInput& in, const Step& step) {
   for (const auto& c : cols) excluded << StepCompiler::quoted_column(in.prev, c);
   if (excluded.size() >= static_cast<qsizetype>(in.prev.columns().size()))
     throw InvalidInputError(QStringLiteral("A worksheet needs at least one column"));
-  return {
-      QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name()),
-      {},
-      true};
+  CompiledStep out;
+  out.sql = QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name());
+  out.in_order = true;
+  out.view = true;
+  return out;
 }
 
 CompiledStep compile_sort(StepInput& in, const Step& step) {
@@ -167,11 +168,13 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
     out.tables.push_back(t);
     return lang::StepQueries::table_of(*t);
   };
-  const lang::CompiledSql c =
-      lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev), lang::StepQueries::probe_on(in.con), right);
+  const lang::CompiledSql c = lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev),
+                                                     lang::StepQueries::probe_on(in.con), right);
   out.sql = c.sql;
   out.params = c.params;
   out.renumber = c.renumber;
+  out.new_labels = c.new_labels;
+  out.view = c.view;
   out.in_order = !c.renumber;
   return out;
 }

@@ -25,12 +25,18 @@ struct StepInput {
 //   positions, or positions from a streaming row_number() OVER ()), nothing more to do;
 // - renumber: rows come in the new order (the SQL may end with ORDER BY); the runner stages them and
 //   numbers them from their staged rowid, replacing the SQL's own __tvx_pos. Fastest for reorders and
-//   for filters (a parallel scan instead of a sort or a single-threaded window).
+//   for filters (a parallel scan instead of a sort or a single-threaded window). With new_labels the
+//   labels are the new positions too.
+// Every table version stores its rows in __tvx_pos order, so a scan, filter or projection of `prev`
+// comes in that order without an ORDER BY. The runner stores no position column: a view over the staged
+// rows supplies __tvx_pos (and new labels) from the rowid.
 struct CompiledStep {
   QString sql;
   QVariantList params;
   bool in_order = false;
   bool renumber = false;
+  bool new_labels = false;
+  bool view = false;  // in_order and only renames or drops columns of `prev`: a view over it, no copy
   std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
 };
 

@@ -40,6 +40,28 @@ int TableHandle::column_index(const QString& name) const {
   return -1;
 }
 
+QStringList TableHandle::nan_free_columns(DbConnection& con) const {
+  std::lock_guard<std::mutex> lock(nan_mutex_);
+  if (nan_free_) return *nan_free_;
+  QStringList floats, checks;
+  for (const auto& c : columns_) {
+    if (c.dtype != DType::FLOAT32 && c.dtype != DType::FLOAT64) continue;
+    floats << c.name;
+    checks << QStringLiteral("CASE WHEN coalesce(bool_or(isnan(%1)), false) THEN '1' ELSE '0' END")
+                  .arg(quote_identifier(c.name));
+  }
+  QStringList out;
+  if (!floats.isEmpty()) {
+    const QString flags =
+        con.query_value(QStringLiteral("SELECT %1 FROM %2").arg(checks.join(QStringLiteral(" || ")), quoted_name()))
+            .toString();
+    for (int i = 0; i < floats.size(); ++i)
+      if (i < flags.size() && flags[i] == QLatin1Char('0')) out << floats[i];
+  }
+  nan_free_ = out;
+  return out;
+}
+
 namespace {
 
 void read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& cols, bool& text_labels) {

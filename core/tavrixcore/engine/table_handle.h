@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "tavrixcore/engine/db_connection.h"
@@ -39,6 +41,9 @@ class TableHandle {
   QStringList column_names() const;
   int column_index(const QString& name) const;  // -1 when absent
   bool text_labels() const { return text_labels_; }
+  // The FLOAT and DOUBLE columns that hold no NaN: one scan of those columns on first use (a table never
+  // changes), so that queries need not read NaN as missing where there is none.
+  QStringList nan_free_columns(DbConnection& con) const;
 
  private:
   std::shared_ptr<Database> db_;
@@ -48,6 +53,8 @@ class TableHandle {
   bool text_labels_;
   bool is_view_ = false;
   std::shared_ptr<TableHandle> base_;  // released after the view is dropped
+  mutable std::mutex nan_mutex_;
+  mutable std::optional<QStringList> nan_free_;
 };
 
 using TableHandlePtr = std::shared_ptr<TableHandle>;

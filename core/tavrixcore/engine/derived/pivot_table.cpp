@@ -26,12 +26,12 @@ QString pivot_code(const QString& aggfunc) {
 // The column as SQL with NaN read as null.
 QString value_expr(const lang::ColumnMeta& c) {
   const QString q = quote_identifier(c.name);
-  return c.is_float() ? QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q) : q;
+  return c.may_hold_nan() ? QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q) : q;
 }
 
 QString not_missing(const lang::ColumnMeta& c) {
   const QString q = quote_identifier(c.name);
-  return c.is_float() ? QStringLiteral("(%1 IS NOT NULL AND NOT isnan(%1))").arg(q)
+  return c.may_hold_nan() ? QStringLiteral("(%1 IS NOT NULL AND NOT isnan(%1))").arg(q)
                       : QStringLiteral("%1 IS NOT NULL").arg(q);
 }
 
@@ -74,6 +74,17 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
   QStringList out_names = spec.index;
   QStringList aggs;
   QString from;
+  struct DropKeys {
+    DbConnection& con;
+    QString name;
+    ~DropKeys() {
+      if (name.isEmpty()) return;
+      try {
+        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
+      } catch (...) {
+      }
+    }
+  } drop_keys{con, {}};
   if (!spec.columns) {
     from = QStringLiteral("(SELECT %1, %2 AS __tvx_x FROM %3 WHERE %4)")
                .arg(key_list, value_expr(vmeta), t, where.join(QStringLiteral(" AND ")));
@@ -83,8 +94,15 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
     const lang::ColumnMeta cmeta = meta(*spec.columns);
     where << not_missing(cmeta);
     const QString cq = quote_identifier(cmeta.name);
-    QueryResult kr = con.query(QStringLiteral("SELECT DISTINCT %1 AS k FROM %2 WHERE %3 ORDER BY k ASC LIMIT %4")
-                                   .arg(cq, t, where.join(QStringLiteral(" AND ")))
+    // The distinct column keys, numbered in ascending order, computed once: the names of the result columns
+    // come from them and every row finds its key's number by a join (not by a window over every row).
+    const QString keys_table = quote_identifier(eng.new_table_name(QStringLiteral("pivot_keys")));
+    drop_keys.name = keys_table;
+    con.execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT __tvx_kv, (row_number() OVER (ORDER BY __tvx_kv ASC))"
+                               "::BIGINT AS __tvx_k FROM (SELECT DISTINCT %2 AS __tvx_kv FROM %3 WHERE %4)")
+                    .arg(keys_table, cq, t, where.join(QStringLiteral(" AND "))));
+    QueryResult kr = con.query(QStringLiteral("SELECT __tvx_kv AS k FROM %1 ORDER BY __tvx_k LIMIT %2")
+                                   .arg(keys_table)
                                    .arg(MAX_COLUMN_KEYS + 1));
     auto key_frame = result_to_frame(kr);
     if (key_frame->row_count() > MAX_COLUMN_KEYS)
@@ -92,8 +110,9 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
                                   .arg(cmeta.name)
                                   .arg(MAX_COLUMN_KEYS));
     from = QStringLiteral(
-               "(SELECT %1, %2 AS __tvx_x, (dense_rank() OVER (ORDER BY %3 ASC))::BIGINT AS __tvx_k FROM %4 WHERE %5)")
-               .arg(key_list, value_expr(vmeta), cq, t, where.join(QStringLiteral(" AND ")));
+               "(SELECT %1, %2 AS __tvx_x, __tvx_keys.__tvx_k FROM %4 JOIN %6 AS __tvx_keys ON %3 = __tvx_keys.__tvx_kv "
+               "WHERE %5)")
+               .arg(key_list, value_expr(vmeta), cq, t, where.join(QStringLiteral(" AND ")), keys_table);
     for (qint64 k = 0; k < key_frame->row_count(); ++k) {
       QString name = key_frame->value_text(k, 0);
       // A key whose text equals an index name or another key gets ".1", ".2", ...

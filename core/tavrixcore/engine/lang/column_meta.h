@@ -16,10 +16,13 @@ namespace tavrixcore::engine::lang {
 struct ColumnMeta {
   QString name;
   QString sql_type;
+  // A FLOAT or DOUBLE column known to hold no NaN (its table was scanned): read as it is.
+  bool nan_free = false;
 
   LangType lang_type() const { return lang_type_of_sql(sql_type); }
   // FLOAT and DOUBLE hold NaN, which the languages treat as missing.
   bool is_float() const;
+  bool may_hold_nan() const { return is_float() && !nan_free; }
   bool is_varchar() const;
 };
 

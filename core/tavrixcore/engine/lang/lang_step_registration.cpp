@@ -17,17 +17,33 @@ Out to_compiled_step(const CompiledSql& q) {
   if constexpr (requires(Out s) { s.renumber; }) {
     out.sql = q.sql;
     out.renumber = q.renumber;
+    out.new_labels = q.new_labels;
+    out.view = q.view;
     out.in_order = !q.renumber;
   } else {
     // a runner without renumbering: number the ordered rows as they stream
     out.sql = q.renumber ? QStringLiteral(
-                               "SELECT \"__tvx_label\", CAST(row_number() OVER () - 1 AS BIGINT) AS \"__tvx_pos\", "
+                               "SELECT %2, CAST(row_number() OVER () - 1 AS BIGINT) AS \"__tvx_pos\", "
                                "* EXCLUDE (\"__tvx_label\", \"__tvx_pos\") FROM (%1)")
-                               .arg(q.sql)
+                               .arg(q.sql, q.new_labels ? QStringLiteral("CAST(row_number() OVER () - 1 AS BIGINT) "
+                                                                         "AS \"__tvx_label\"")
+                                                        : QStringLiteral("\"__tvx_label\""))
                          : q.sql;
     out.in_order = true;
   }
   return out;
+}
+
+// Sort keys read NaN as missing through an expression, which makes a sort markedly slower; a float column
+// without NaN (one scan, kept per table) is sorted as it is. Elsewhere the expression costs little.
+StepTable step_table(StepInput& in, const Step& step) {
+  StepTable t = StepQueries::table_of(in.prev);
+  if (step.step_type != StepType::SORT) return t;
+  for (const QString& key : step.step_params.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList()) {
+    const int i = find_column(t.columns, key);
+    if (i >= 0 && t.columns[i].is_float()) return StepQueries::table_of(in.prev, in.con);
+  }
+  return t;
 }
 
 }  // namespace
@@ -38,7 +54,7 @@ bool LangStepRegistration::register_all() {
     if (!StepSql::compiles(type) || type == StepType::JOIN) continue;
     engine::StepCompiler::register_compiler(type, [](StepInput& in, const Step& step) {
       return to_compiled_step<CompiledStep>(
-          StepSql::compile(step, StepQueries::table_of(in.prev), StepQueries::probe_on(in.con)));
+          StepSql::compile(step, step_table(in, step), StepQueries::probe_on(in.con)));
     });
   }
   return true;

@@ -14,6 +14,12 @@ struct CompiledSql {
   // so the writer numbers them 0..n-1 from their stored order (a staging table's rowid). Cheaper than a
   // window over a sort for filters and sorts.
   bool renumber = false;
+  // With renumber: the rows are new (a join, a group-by) and take labels 0..n-1 from their stored order too;
+  // the SQL's __tvx_label is a placeholder.
+  bool new_labels = false;
+  // Without renumber: the SELECT only drops or renames columns of the step's table, so a view over that
+  // table can stand for the result.
+  bool view = false;
 };
 
 // Collects bound values while SQL text is built. Placeholders are numbered, so a fragment of text that

@@ -1,6 +1,7 @@
 #include "tavrixcore/engine/lang/step_queries.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 
@@ -37,16 +38,25 @@ QStringList quoted_columns(const StepTable& in) {
   return out;
 }
 
+// Whether a query over one table keeps its scan order without an ORDER BY: no window with an ordering or
+// partition and no subquery (DuckDB keeps the order of scans, filters and projections only).
+bool keeps_scan_order(const QString& sql) {
+  if (sql.contains(QLatin1String("(SELECT"), Qt::CaseInsensitive)) return false;
+  static const QRegularExpression window(QStringLiteral("OVER\\s*\\((?!\\s*\\))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return !sql.contains(window);
+}
+
 // Rows keep their identity: labels kept, positions renumbered in the given order (default: as they are).
+// A table's rows are stored in __tvx_pos order, so keeping that order needs no sort unless the select list
+// or condition could reorder them.
 QString keep_rows(const StepTable& in, const QStringList& select_list, const QString& where = {},
                   const QString& order = {}) {
   const QString list = select_list.isEmpty() ? QString() : QStringLiteral(", ") + select_list.join(", ");
-  if (where.isEmpty() && order.isEmpty())
-    return QStringLiteral("SELECT %1, %2%3 FROM %4 ORDER BY %2").arg(LABEL, POS, list, qid(in.name));
-  // rows in their new order with their old positions: the result is marked renumber
-  const QString by = order.isEmpty() ? POS : order;
-  return QStringLiteral("SELECT %1, %2%3 FROM %4%5 ORDER BY %6")
-      .arg(LABEL, POS, list, qid(in.name), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, by);
+  const QString by = !order.isEmpty() ? order : keeps_scan_order(list + where) ? QString() : POS;
+  return QStringLiteral("SELECT %1, %2%3 FROM %4%5%6")
+      .arg(LABEL, POS, list, qid(in.name), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+           by.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + by);
 }
 
 CompiledSql renumbered(CompiledSql q) {
@@ -55,12 +65,15 @@ CompiledSql renumbered(CompiledSql q) {
 }
 
 // New rows numbered 0..n-1: `inner` yields the output columns and a leading "__tvx_ord" column giving the order
-// (helper names carry the reserved prefix, so no data column can clash with them).
-QString new_rows(const QString& inner, const QStringList& out_columns) {
-  return QStringLiteral(
-             "SELECT CAST(row_number() OVER (ORDER BY __tvx_ord) - 1 AS BIGINT) AS %1, "
-             "CAST(row_number() OVER (ORDER BY __tvx_ord) - 1 AS BIGINT) AS %2, %3 FROM (%4) ORDER BY 2")
-      .arg(LABEL, POS, out_columns.join(", "), inner);
+// (helper names carry the reserved prefix, so no data column can clash with them). The writer numbers the
+// ordered rows (labels too), so the result is marked renumber and new_labels.
+CompiledSql new_rows(const QString& inner, const QStringList& out_columns) {
+  CompiledSql q;
+  q.sql = QStringLiteral("SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM (%4) ORDER BY __tvx_ord")
+              .arg(LABEL, POS, out_columns.join(", "), inner);
+  q.renumber = true;
+  q.new_labels = true;
+  return q;
 }
 
 // Column names as DuckDB compares them: without regard to case.
@@ -138,6 +151,13 @@ QString lang_type_sql(LangType t) {
 
 StepTable StepQueries::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
 
+StepTable StepQueries::table_of(const TableHandle& table, DbConnection& connection) {
+  StepTable out = table_of(table);
+  const QStringList nan_free = table.nan_free_columns(connection);
+  for (auto& c : out.columns) c.nan_free = c.is_float() && nan_free.contains(c.name);
+  return out;
+}
+
 ProbeFn StepQueries::probe_on(DbConnection& connection) {
   return [&connection](const CompiledSql& q) {
     QueryResult result = connection.query(q.sql, q.params);
@@ -185,7 +205,9 @@ CompiledSql StepQueries::delete_columns(const StepTable& in, const QStringList& 
   for (const auto& c : in.columns)
     if (!columns.contains(c.name)) keep << qid(c.name);
   if (keep.isEmpty()) bad(QStringLiteral("A worksheet needs at least one column"));
-  return {keep_rows(in, keep), {}};
+  CompiledSql q{keep_rows(in, keep), {}};
+  q.view = true;
+  return q;
 }
 
 CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, const QVariantList& ascending) {
@@ -231,7 +253,9 @@ CompiledSql StepQueries::rename_columns(const StepTable& in, const QList<QPair<Q
     result.insert(name);
     list << (name == c.name ? qid(c.name) : QStringLiteral("%1 AS %2").arg(qid(c.name), qid(name)));
   }
-  return {keep_rows(in, list), {}};
+  CompiledSql q{keep_rows(in, list), {}};
+  q.view = true;
+  return q;
 }
 
 QString StepQueries::datetime_from_text(const StepTable& in, const QString& column, const ProbeFn& probe) {
@@ -529,7 +553,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   for (const auto& k : key_vals) order << k + " ASC NULLS LAST";
   const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __tvx_ord, %2 FROM (%3) GROUP BY %4")
                             .arg(order.join(", "), outer.join(", "), staged, partition);
-  return {new_rows(inner, out_names), {}};
+  return new_rows(inner, out_names);
 }
 
 CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
@@ -706,7 +730,7 @@ CompiledSql StepQueries::handle_missing(const StepTable& in, const QString& tech
 
 CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, const QString& left_key,
                               const QString& right_key, const QString& technique, const QString& suffix,
-                              bool summary_column) {
+                              bool summary_column, const ProbeFn& probe) {
   const QString tech = technique.trimmed().toLower();
   static const QHash<QString, QString> kinds = {{"left", "LEFT JOIN"},
                                                 {"right", "RIGHT JOIN"},
@@ -751,13 +775,24 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
         "AS \"_merge\"");
   }
   const QString on = cross ? QString() : QStringLiteral(" ON %1 = %2").arg(value_sql(*lk, "l"), value_sql(*rk, "r"));
-  const QString order = QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST, r.\"__tvx_pos\" ASC NULLS LAST");
-  const QString sql =
-      QStringLiteral(
-          "SELECT CAST(row_number() OVER (ORDER BY %1) - 1 AS BIGINT) AS %2, "
-          "CAST(row_number() OVER (ORDER BY %1) - 1 AS BIGINT) AS %3, %4 FROM %5 AS l %6 %7 AS r%8 ORDER BY 2")
-          .arg(order, LABEL, POS, list.join(", "), qid(left.name), kinds.value(tech), qid(right.name), on);
-  return {sql, {}};
+  // Rows in the left rows' order, then the right rows' order; a left row meets at most one right row when the
+  // right keys are all different, and then its position alone decides.
+  const bool unique_right =
+      probe && !cross && (tech == "left" || tech == "inner") && lk->sql_type == rk->sql_type &&
+      probe_one(probe, {QStringLiteral("SELECT CAST(count(*) = count(DISTINCT __k) AS VARCHAR) FROM (SELECT %1 AS __k "
+                                       "FROM %2) WHERE __k IS NOT NULL")
+                            .arg(value_sql(*rk), qid(right.name)),
+                        {}}) == QLatin1String("true");
+  const QString order = unique_right
+                            ? QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST")
+                            : QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST, r.\"__tvx_pos\" ASC NULLS LAST");
+  CompiledSql q;
+  q.sql = QStringLiteral(
+              "SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM %4 AS l %5 %6 AS r%7 ORDER BY %8")
+              .arg(LABEL, POS, list.join(", "), qid(left.name), kinds.value(tech), qid(right.name), on, order);
+  q.renumber = true;
+  q.new_labels = true;
+  return q;
 }
 
 CompiledSql StepQueries::run_formula(const StepTable& in, const QString& new_column, const QString& formula) {

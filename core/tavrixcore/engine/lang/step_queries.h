@@ -38,6 +38,8 @@ class StepQueries {
 
   // Glue for the engine: a table version as compilers see it, and probes run on a connection.
   static StepTable table_of(const TableHandle& table);
+  // The same with its NaN-free float columns marked (found once per table on `connection`).
+  static StepTable table_of(const TableHandle& table, DbConnection& connection);
   static ProbeFn probe_on(DbConnection& connection);
 
   static CompiledSql delete_columns(const StepTable& in, const QStringList& columns);
@@ -64,9 +66,11 @@ class StepQueries {
   static CompiledSql handle_missing(const StepTable& in, const QString& technique, const QStringList& columns,
                                     const QVariant& custom_value, const ProbeFn& probe);
   // technique: "left", "right", "inner", "outer", "cross"
+  // With a probe, a left or inner join on right keys that are all different orders its rows by the left
+  // row alone.
   static CompiledSql join(const StepTable& left, const StepTable& right, const QString& left_key,
                           const QString& right_key, const QString& technique, const QString& suffix,
-                          bool summary_column);
+                          bool summary_column, const ProbeFn& probe = {});
   static CompiledSql run_formula(const StepTable& in, const QString& new_column, const QString& formula);
 
   // Text of the SQL a RUN_SQL step carries (always Base64 of UTF-8); throws InvalidInputError when it is not.

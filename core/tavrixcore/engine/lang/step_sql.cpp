@@ -105,7 +105,7 @@ CompiledSql StepSql::compile(const Step& s, const StepTable& in, const ProbeFn& 
           s.step_params.value_or(StepParam::RIGHT_KEY_COLUMN_NAME, QString()).toString(),
           text(s, StepParam::JOIN_TECHNIQUE),
           s.step_params.value_or(StepParam::JOIN_SUFFIX_FOR_OVERLAP, QStringLiteral("_right")).toString(),
-          s.step_params.value_or(StepParam::JOIN_SUMMARY_COLUMN, false).toBool());
+          s.step_params.value_or(StepParam::JOIN_SUMMARY_COLUMN, false).toBool(), probe);
     }
     case StepType::RUN_FORMULA:  // a UDF call in the formula throws NotSupportedError until the Python bridge lands
       return StepQueries::run_formula(in, text(s, StepParam::NEW_COLUMN_NAME), text(s, StepParam::FORMULA_EXPRESSION));

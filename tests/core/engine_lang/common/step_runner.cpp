@@ -25,10 +25,10 @@ StepResult StepRunner::run(const tavrixcore::engine::lang::CompiledSql& q) {
   QString err;
   if (q.renumber) {  // as the engine does: stage in order, then number from the stored order
     err = db_.exec("CREATE OR REPLACE TABLE out_stage AS " + q.sql, q.params);
+    const QString label = q.new_labels ? "rowid::BIGINT AS __tvx_label" : "__tvx_label";
     if (err.isEmpty())
-      err = db_.exec(
-          "CREATE OR REPLACE TABLE out AS SELECT __tvx_label, rowid::BIGINT AS __tvx_pos, * EXCLUDE "
-          "(__tvx_label, __tvx_pos) FROM out_stage ORDER BY rowid");
+      err = db_.exec("CREATE OR REPLACE TABLE out AS SELECT " + label +
+                     ", rowid::BIGINT AS __tvx_pos, * EXCLUDE (__tvx_label, __tvx_pos) FROM out_stage ORDER BY rowid");
   } else {
     err = db_.exec("CREATE OR REPLACE TABLE out AS " + q.sql, q.params);
   }

@@ -35,4 +35,47 @@ QString write_file(const QString& dir, const QString& name, const QByteArray& by
   return p;
 }
 
+namespace {
+
+quint32 crc32(const QByteArray& data) {
+  static quint32 table[256] = {0};
+  if (!table[1])
+    for (quint32 i = 0; i < 256; ++i) {
+      quint32 c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+  quint32 c = 0xFFFFFFFFu;
+  for (char ch : data) c = table[(c ^ static_cast<quint8>(ch)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void put16(QByteArray& b, quint16 v) { b.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); }
+void put32(QByteArray& b, quint32 v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+
+}  // namespace
+
+void write_zip(const QString& path, const QList<QPair<QString, QByteArray>>& entries) {
+  QByteArray out, central;
+  for (const auto& [name, data] : entries) {
+    const QByteArray n = name.toUtf8();
+    const quint32 offset = static_cast<quint32>(out.size());
+    put32(out, 0x04034b50), put16(out, 20), put16(out, 0), put16(out, 0), put16(out, 0), put16(out, 0);
+    put32(out, crc32(data)), put32(out, data.size()), put32(out, data.size()), put16(out, n.size()), put16(out, 0);
+    out += n + data;
+    put32(central, 0x02014b50), put16(central, 20), put16(central, 20), put16(central, 0), put16(central, 0);
+    put16(central, 0), put16(central, 0), put32(central, crc32(data)), put32(central, data.size());
+    put32(central, data.size()), put16(central, n.size()), put16(central, 0), put16(central, 0), put16(central, 0);
+    put16(central, 0), put32(central, 0), put32(central, offset);
+    central += n;
+  }
+  const quint32 cd_offset = static_cast<quint32>(out.size());
+  out += central;
+  put32(out, 0x06054b50), put16(out, 0), put16(out, 0), put16(out, entries.size()), put16(out, entries.size());
+  put32(out, central.size()), put32(out, cd_offset), put16(out, 0);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  f.write(out);
+}
+
 }  // namespace tavrix_test

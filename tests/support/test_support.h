@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -14,5 +16,9 @@ QString temp_dir(const QString& name);
 
 // Writes `bytes` to `dir`/`name` (replacing any file there) and returns the path; aborts the test if it cannot.
 QString write_file(const QString& dir, const QString& name, const QByteArray& bytes);
+
+// Writes a ZIP archive of stored (uncompressed) entries: files built byte for byte, e.g. worksheet files that
+// this installation did not write.
+void write_zip(const QString& path, const QList<QPair<QString, QByteArray>>& entries);
 
 }  // namespace tavrix_test

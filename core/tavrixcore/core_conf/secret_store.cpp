@@ -342,6 +342,15 @@ QByteArray SecretStore::signing_key() {
   return sign_key_;
 }
 
+std::optional<QByteArray> SecretStore::existing_signing_key() {
+  try {
+    ensure_keys(false);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  return sign_key_;
+}
+
 SecretStore& secret_store_glbl() {
   static SecretStore store;
   return store;

@@ -64,8 +64,10 @@ class SecretStore {
     UnreadableScope* outer_;
   };
 
-  // Internal: the worksheet-signing key (32 bytes).
+  // Internal: the worksheet-signing key (32 bytes); created when missing (for writing a file).
   QByteArray signing_key();
+  // The signing key for checking a file: none when the key file is missing (a check never creates a key).
+  std::optional<QByteArray> existing_signing_key();
   QString key_path() const { return key_path_; }
 
  private:

@@ -37,15 +37,23 @@ QByteArray to_json(const QJsonValue& v) {
                      : QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
 }
 
-QString signature_of(const QByteArray& steps_json) {
-  const QByteArray key = secret_store_glbl().signing_key();
-  return QString::fromLatin1(QMessageAuthenticationCode::hash(steps_json, key, QCryptographicHash::Sha256).toHex());
+QString hmac_hex(const QByteArray& bytes, const QByteArray& key) {
+  return QString::fromLatin1(QMessageAuthenticationCode::hash(bytes, key, QCryptographicHash::Sha256).toHex());
 }
 
-// The signature of a step record other than steps.json; its entry name is signed with it, so a record
-// cannot stand in for another.
+// Writing signs with the local key (made when missing); checking never makes one: without a key nothing
+// matches, so the file's code stays untrusted.
+QString signature_of(const QByteArray& steps_json) { return hmac_hex(steps_json, secret_store_glbl().signing_key()); }
+
+bool signature_matches(const QString& stored, const QByteArray& bytes) {
+  const auto key = secret_store_glbl().existing_signing_key();
+  return key && !stored.isEmpty() && stored == hmac_hex(bytes, *key);
+}
+
+// A step record other than steps.json is signed with its entry name, so a record cannot stand in for another.
+QByteArray record_bytes(const QString& entry, const QByteArray& bytes) { return entry.toUtf8() + '\0' + bytes; }
 QString record_signature_of(const QString& entry, const QByteArray& bytes) {
-  return signature_of(entry.toUtf8() + '\0' + bytes);
+  return signature_of(record_bytes(entry, bytes));
 }
 
 const QString EXPORT_STEP_ENTRY = QStringLiteral("export_data_step.json");
@@ -238,7 +246,7 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
     throw Error(QStringLiteral("This worksheet file was written by a newer version"));
 
   const QByteArray steps_json = read_entry(zip, QStringLiteral("steps.json"), path, true);
-  const bool signed_here = out.manifest.value("signature").toString() == signature_of(steps_json);
+  const bool signed_here = signature_matches(out.manifest.value("signature").toString(), steps_json);
   const bool always = core_conf_glbl().security__code_from_files.get() == QLatin1String("always");
   for (const auto& v : parse(steps_json, path, QStringLiteral("steps.json")).array()) {
     Step s = Step::from_dict(v.toObject());
@@ -273,7 +281,7 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
     const QByteArray bytes = read_entry(zip, entry, path, false);
     if (bytes.isEmpty()) return std::nullopt;
     Step s = Step::from_dict(parse(bytes, path, entry).object());
-    const bool covered = record_signatures.value(entry).toString() == record_signature_of(entry, bytes);
+    const bool covered = signature_matches(record_signatures.value(entry).toString(), record_bytes(entry, bytes));
     if (s.carries_code() && !covered && !always) s.trusted = false;
     return s;
   };

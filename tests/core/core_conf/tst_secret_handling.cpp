@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QNetworkProxyFactory>
 #include <QUrl>
 #include <QtTest>
@@ -20,7 +21,10 @@
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/wsm/ws_file.h"
 
 using namespace tavrixcore;
 
@@ -105,6 +109,28 @@ void TestSecretHandling::lost_key_keeps_values_and_opens_what_it_can() {
   const Step back = Step::from_dict(QJsonDocument::fromJson(text.toUtf8()).object());
   const auto c = std::dynamic_pointer_cast<RelationalConnConf>(back.step_params.value_or(StepParam::CONN_CONF, {}).value<ConnConfPtr>());
   QVERIFY(c && c->password.isEmpty());
+
+  // A whole worksheet file signed with the lost key opens: the protected field reads empty, its code steps
+  // stay untrusted, and checking the signature makes no new key.
+  Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, QStringLiteral("U0VMRUNUIDE=")}, {StepParam::TABLE_NAME, QStringLiteral("t")}});
+  const QByteArray steps_json = QJsonDocument(QJsonArray{QJsonDocument::fromJson(text.toUtf8()).object(), sql.to_dict()}).toJson();
+  const QJsonObject manifest{{"format", "tavrix-worksheet"}, {"format_version", 1}, {"ws_uuid", "lost-1"},
+                             {"include_data", false}, {"data", QJsonValue()},
+                             {"signature", QString::fromLatin1(QMessageAuthenticationCode::hash(
+                                                                   steps_json, old.signing_key(), QCryptographicHash::Sha256)
+                                                                   .toHex())}};
+  const QString ws_path = tavrix_test::temp_dir("lost_ws") + "/old" + CoreDef::APP_FILE_TYPE;
+  tavrix_test::write_zip(ws_path, {{"manifest.json", QJsonDocument(manifest).toJson()},
+                                   {"steps.json", steps_json},
+                                   {"sampling.json", QJsonDocument(SamplingSettings().to_json()).toJson()},
+                                   {"activity.json", "[]"}});
+  const auto rr = WsFile::read(ws_path, "t_lost", false);
+  QCOMPARE(rr.content.steps.size(), 2);
+  const auto ws_conn = std::dynamic_pointer_cast<RelationalConnConf>(
+      rr.content.steps[0].step_params.value_or(StepParam::CONN_CONF, {}).value<ConnConfPtr>());
+  QVERIFY(ws_conn && ws_conn->password.isEmpty());
+  QVERIFY(!rr.content.steps[1].trusted);
+  QVERIFY(!QFile::exists(secret_store_glbl().key_path()));
 
   // The stored values are kept as they were.
   QVERIFY(read_bytes(provider.store_path()).contains(pw_stored.toUtf8()));

@@ -1,16 +1,19 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
+#include "shell/tab_kind_registry.h"
 #include "shell/tvx_application.h"
 #include "shell/uncaught_exc_hook.h"
+#include "tab_kinds.h"
 
 // Files named on the command line are opened once the user leaves the welcome screen.
 int main(int argc, char* argv[]) {
   TVXApplication tavrix_app(argc, argv);
   qt_exception_hook();
+  register_tab_kinds(tab_kinds_glbl());
   AppStarter::create_folders_and_save_supporting_files();
   AppStarter starter(&tavrix_app);
-  starter.start();
+  const int exit_code = starter.start();
   if (starter.main_window) starter.main_window->run_shutdown_cleanup_tasks();
   starter.main_window.reset();
-  return 0;
+  return exit_code;
 }

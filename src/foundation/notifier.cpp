@@ -1,12 +1,13 @@
 #include "foundation/notifier.h"
 
+#include <QStatusBar>
 #include <QStringList>
 
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
+#include "foundation/status_display.h"
 #include "foundation/tvx_thread.h"
 #include "tavrixcore/core_conf/log_manager.h"
-#include "widgets/tvx_status_bar.h"
 
 using tavrixcore::OPResult;
 
@@ -45,9 +46,12 @@ MsgBox& Notifier::_alert_box() {
   return *_fallback_alert_box;
 }
 
-TVXStatusBar* Notifier::_status_bar() const {
-  if (auto* bar = qobject_cast<TVXStatusBar*>(session_state_glbl().statusbar.data())) return bar;
-  return mainwnd ? mainwnd->findChild<TVXStatusBar*>() : nullptr;
+StatusDisplay* Notifier::_status_bar() const {
+  if (auto* bar = dynamic_cast<StatusDisplay*>(session_state_glbl().statusbar.data())) return bar;
+  if (!mainwnd) return nullptr;
+  for (QStatusBar* bar : mainwnd->findChildren<QStatusBar*>())
+    if (auto* display = dynamic_cast<StatusDisplay*>(bar)) return display;
+  return nullptr;
 }
 
 void Notifier::popup_result(bool success, const QString& msg, const QString& details, const QString& title,
@@ -104,21 +108,21 @@ int Notifier::status_timeout_msec(const QString& msg, std::optional<int> timeout
 }
 
 void Notifier::show_status_bar(const QString& msg, std::optional<int> timeout_msec) {
-  TVXStatusBar* bar = _status_bar();
+  StatusDisplay* bar = _status_bar();
   if (!bar) {
     logger.warning(QStringLiteral("No status bar to show: ") + msg);
     return;
   }
-  bar->showMessage(msg, status_timeout_msec(msg, timeout_msec));
+  bar->show_status_message(msg, status_timeout_msec(msg, timeout_msec));
 }
 
 void Notifier::show_status_bar2(const QString& msg, std::optional<int> timeout_msec) {
-  TVXStatusBar* bar = _status_bar();
+  StatusDisplay* bar = _status_bar();
   if (!bar) {
     logger.warning(QStringLiteral("No status bar to show: ") + msg);
     return;
   }
-  bar->showMessage2(msg, status_timeout_msec(msg, timeout_msec));
+  bar->show_status_message2(msg, status_timeout_msec(msg, timeout_msec));
 }
 
 void Notifier::show_status_bar_op_result(const OPResult* op_result, std::optional<int> timeout_msec,

@@ -14,7 +14,7 @@ namespace tavrixcore {
 class Logger;
 }
 class TVXThread;
-class TVXStatusBar;
+class StatusDisplay;
 
 // Options of notify_op_result and notify_thread_result (notify_op_result_list reads the first four).
 struct NotifyOptions {
@@ -78,7 +78,7 @@ class Notifier {
                         bool msg_in_details = false, bool log_errors = true,
                         const std::optional<QString>& log_context = {});
   static tavrixcore::OPResult* _simplify_known_error_messages(tavrixcore::OPResult* op_result);
-  TVXStatusBar* _status_bar() const;
+  StatusDisplay* _status_bar() const;
   MsgBox& _alert_box();
 
   std::unique_ptr<MsgBox> _fallback_alert_box;

@@ -106,7 +106,7 @@ AppStarter::AppStarter(QApplication* tavrix_app) : app(tavrix_app) {}
 
 AppStarter::~AppStarter() = default;
 
-void AppStarter::start() {
+int AppStarter::start() {
   app->setStyle(QStringLiteral("Fusion"));
   QApplication::setApplicationName(QStringLiteral("Tavrix AI"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tavrix AI"));
@@ -125,7 +125,7 @@ void AppStarter::start() {
       QIcon(is_windows ? QStringLiteral(":/rc/img/tavrix_app_win.png") : QStringLiteral(":/rc/img/tavrix_app.png")));
   main_window->show();
   if (AppDef::TRACE_MEMORY) print_line(QStringLiteral("Starting memory trace"));
-  QApplication::exec();
+  return QApplication::exec();
 }
 
 bool AppStarter::is_frozen() {

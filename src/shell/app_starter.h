@@ -20,8 +20,8 @@ class AppStarter {
   AppStarter(const AppStarter&) = delete;
   AppStarter& operator=(const AppStarter&) = delete;
 
-  // Returns once the event loop has ended.
-  void start();
+  // Returns the event loop's exit code once the loop has ended.
+  int start();
   static bool is_frozen();
 
   bool detect_dark_mode();

@@ -46,7 +46,6 @@
 #include "tavrixcore/util/os_helper.h"
 #include "widgets/get_available_container_image_versions_thread.h"
 #include "widgets/tvx_status_bar.h"
-#include "worksheet/ws_tab_kinds.h"
 
 using tavrixcore::CoreDef;
 using tavrixcore::Error;
@@ -81,9 +80,7 @@ MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QS
   _create_actions_menus();
   _register_signals_shortcuts();
   cloud_node_mgr = nullptr;
-  TabManager::TabKinds tab_kinds;
-  install_ws_tab_kinds(tab_kinds);
-  tab_registry = std::make_unique<TabManager>(std::move(tab_kinds));
+  tab_registry = std::make_unique<TabManager>(tab_kinds_glbl());
   _connect_events();
   _cosmetics();
   _enable_entry_count = 0;

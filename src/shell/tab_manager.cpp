@@ -10,7 +10,6 @@
 #include <QToolBar>
 
 #include "cloud/cloud_app_manager_factory.h"
-#include "explorer/exp2_tab.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
@@ -41,11 +40,7 @@ constexpr int REMOVAL_CHECK_MSEC = 100;
 
 }  // namespace
 
-TabManager::TabManager(TabKinds kinds) : tab_kinds(std::move(kinds)) {
-  if (!tab_kinds.create_explore_tab)
-    tab_kinds.create_explore_tab = [](int tab_id, const QString& tab_name) -> std::unique_ptr<Tab> {
-      return Tab::create<Exp2Tab>(tab_id, tab_name);
-    };
+TabManager::TabManager(const TabKindRegistry& kinds) : tab_kinds(kinds) {
   cloud_node_mgr = nullptr;
   alert_box = std::make_unique<MsgBox>(mainwnd());
   _removal_timer = new QTimer(this);
@@ -116,10 +111,11 @@ std::optional<int> TabManager::_get_tab_index_of(const Tab* tab) const {
 
 QList<TabManager::WsmPtr> TabManager::get_active_wsm_list() const {
   QList<WsmPtr> out;
-  if (!tab_kinds.wsm_of) return out;
+  const WorksheetTabFactory* worksheets = _worksheet_kind();
+  if (!worksheets) return out;
   for (Tab* tab : tab_list)
     if (_is_datasheet(tab))
-      if (WsmPtr wsm = tab_kinds.wsm_of(tab)) out << wsm;
+      if (WsmPtr wsm = worksheets->wsm_of(tab)) out << wsm;
   return out;
 }
 
@@ -136,7 +132,11 @@ bool TabManager::_is_singleton(const Tab* tab) const {
 
 bool TabManager::_is_datasheet(const Tab* tab) const {
   if (!tab || tab->state() == TabState::DELETED) return false;
-  return tab_kinds.is_datasheet_tab ? tab_kinds.is_datasheet_tab(tab) : tab->inherits("WSTab");
+  return tab_kinds.is_kind(tab, TabKind::WORKSHEET);
+}
+
+const WorksheetTabFactory* TabManager::_worksheet_kind() const {
+  return dynamic_cast<const WorksheetTabFactory*>(tab_kinds.factory(TabKind::WORKSHEET));
 }
 
 // Registration and display.
@@ -354,10 +354,9 @@ std::unique_ptr<Tab> TabManager::create_datasheet_tab(ConnConfPtr conn_conf, con
                                                       SignalRegistry::SamplingSettingsPtr sampling_settings) {
   ++last_tab_id;
   if (_refuse_at_tab_limit()) return nullptr;
-  if (node && tab_kinds.find_node_by_instance_id) {
+  if (node && find_node_by_instance_id) {
     // The manager's record holds the worker's current figures.
-    const SignalRegistry::CloudNodePtr current =
-        tab_kinds.find_node_by_instance_id(node->instance_id(), node->region());
+    const SignalRegistry::CloudNodePtr current = find_node_by_instance_id(node->instance_id(), node->region());
     const std::optional<int> free_workers = current ? current->free_workers() : std::nullopt;
     if (free_workers) {
       if (*free_workers < 1) {
@@ -370,12 +369,18 @@ std::unique_ptr<Tab> TabManager::create_datasheet_tab(ConnConfPtr conn_conf, con
     }
   }
   const QString unique_name = _get_session_unique_tab_name(tab_name);
-  if (!tab_kinds.create_datasheet_tab) {
+  if (!tab_kinds.has_kind(TabKind::WORKSHEET)) {
     _on_not_available_msg(WORKSHEETS_NOT_AVAILABLE);
     return nullptr;
   }
-  return tab_kinds.create_datasheet_tab(last_tab_id, unique_name, std::move(conn_conf), std::move(node),
-                                        std::move(eng_conf), std::move(sampling_settings));
+  TabSpec spec;
+  spec.tab_id = last_tab_id;
+  spec.tab_name = unique_name;
+  spec.conn_conf = std::move(conn_conf);
+  spec.node = std::move(node);
+  spec.eng_conf = std::move(eng_conf);
+  spec.sampling_settings = std::move(sampling_settings);
+  return tab_kinds.create(TabKind::WORKSHEET, spec);
 }
 
 void TabManager::_warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node) {
@@ -495,8 +500,8 @@ void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& 
   std::unique_ptr<Tab> created =
       create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(QString(), df), name);
   if (!created || !created->open()) return;
-  if (!activity_log.isEmpty() && tab_kinds.add_sys_log_success)
-    tab_kinds.add_sys_log_success(created.get(), activity_log);
+  if (const WorksheetTabFactory* worksheets = _worksheet_kind(); worksheets && !activity_log.isEmpty())
+    worksheets->add_sys_log_success(created.get(), activity_log);
   Tab* tab = add_tab(std::move(created));
   tab_holder()->setCurrentWidget(tab->tab_widget);
 }
@@ -539,13 +544,14 @@ void TabManager::_on_apply_code(int datasheet_tab_id, int script_tab_id, const Q
         "Cannot apply code to removed worksheet tab. Please load data into a new worksheet and try again."));
     return;
   }
-  if (!tab_kinds.apply_custom_code) {
+  const WorksheetTabFactory* worksheets = _worksheet_kind();
+  if (!worksheets || !worksheets->can_apply_custom_code()) {
     _on_not_available(QStringLiteral("Applying code to a worksheet"));
     return;
   }
   QPointer<Tab> ws_guard(datasheet_tab);
   // The code tab (and the user's code) stays until the step has run: a refused or failed step keeps it open.
-  tab_kinds.apply_custom_code(
+  worksheets->apply_custom_code(
       datasheet_tab, custom_code, is_sql, sql_table_name, run_on_node,
       [this, ws_guard, datasheet_tab_id, script_tab_id](bool success, const QString& error_msg) {
         Tab* script_tab = get_tab(script_tab_id);
@@ -581,8 +587,9 @@ void TabManager::close_tab(Tab* tab, int tab_id, int tab_holder_index, bool ask_
           alert_box->question(QStringLiteral("Worksheet is not saved.\n\nDo you still want to close it?"), {},
                               QStringLiteral("Not Saved"), std::nullopt, alert_box->Yes | alert_box->No, alert_box->No);
       if (answer != alert_box->Yes) return;
-    } else if (tab_kinds.is_code_tab && tab_kinds.is_code_tab(tab)) {
-      const bool is_sql = tab_kinds.code_tab_is_sql && tab_kinds.code_tab_is_sql(tab);
+    } else if (tab_kinds.is_kind(tab, TabKind::CODE)) {
+      const auto* code_kind = dynamic_cast<const CodeTabFactory*>(tab_kinds.factory(TabKind::CODE));
+      const bool is_sql = code_kind && code_kind->is_sql(tab);
       const QString msg = QStringLiteral("Your ") + (is_sql ? QStringLiteral("SQL") : QStringLiteral("code")) +
                           QStringLiteral(" is not applied to the worksheet.\nAre you sure you want to close it?");
       const auto answer = alert_box->question(msg, {}, QStringLiteral("Code not Applied"), std::nullopt,
@@ -663,7 +670,8 @@ std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> TabManager
 
 void TabManager::on_delete_key_pressed() {
   Tab* tab = get_current_datasheet_tab();
-  if (tab && tab_kinds.on_delete_column) tab_kinds.on_delete_column(tab);
+  const WorksheetTabFactory* worksheets = _worksheet_kind();
+  if (tab && worksheets) worksheets->on_delete_column(tab);
 }
 
 // Singleton tabs and other windows.
@@ -671,11 +679,12 @@ void TabManager::on_delete_key_pressed() {
 void TabManager::on_explore2() {
   if (!single_explore2_tab) {
     ++last_tab_id;
-    if (!tab_kinds.create_explore_tab) {
+    if (!tab_kinds.has_kind(TabKind::EXPLORE)) {
       _on_not_available(QStringLiteral("The Explore tab"));
       return;
     }
-    std::unique_ptr<Tab> tab = tab_kinds.create_explore_tab(AppDef::TAB_ID_EXPLORE, QStringLiteral("Explore"));
+    std::unique_ptr<Tab> tab =
+        tab_kinds.create(TabKind::EXPLORE, {.tab_id = AppDef::TAB_ID_EXPLORE, .tab_name = QStringLiteral("Explore")});
     if (!tab) return;
     single_explore2_tab = tab.get();
     if (!tab->open()) {
@@ -693,11 +702,12 @@ void TabManager::on_cloud() { _on_open_cloud_nodes_tab_requested(false); }
 void TabManager::_on_open_cloud_nodes_tab_requested(bool) {
   if (!single_cloud_nodes_tab) {
     ++last_tab_id;
-    if (!tab_kinds.create_cloud_tab) {
+    if (!tab_kinds.has_kind(TabKind::CLOUD_WORKERS)) {
       _on_not_available(QStringLiteral("Managing Cloud Workers"));
       return;
     }
-    std::unique_ptr<Tab> tab = tab_kinds.create_cloud_tab(AppDef::TAB_ID_CLOUD, QStringLiteral("Cloud Workers"));
+    std::unique_ptr<Tab> tab = tab_kinds.create(
+        TabKind::CLOUD_WORKERS, {.tab_id = AppDef::TAB_ID_CLOUD, .tab_name = QStringLiteral("Cloud Workers")});
     if (!tab) return;
     single_cloud_nodes_tab = tab.get();
     if (!tab->open()) {

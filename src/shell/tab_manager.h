@@ -15,6 +15,7 @@
 
 #include "foundation/signal_registry.h"
 #include "foundation/wsm_list_provider.h"
+#include "shell/tab_kind_registry.h"
 #include "widgets/save_mode.h"
 
 class AppConf;
@@ -49,38 +50,9 @@ class TabManager : public QObject, public WsmListProvider {
   using WsmPtr = std::shared_ptr<tavrixcore::WorksheetManager>;
   using ConnConfPtr = std::shared_ptr<tavrixcore::ConnConf>;
 
-  // What the registry needs of the kinds of tabs that live in other subsystems. The defaults report that
-  // the kind is not available in this build; the main window (or a test) fills in what exists.
-  struct TabKinds {
-    // Builds a worksheet tab (not opened, not added); throws with a clear message when it cannot.
-    std::function<std::unique_ptr<Tab>(int tab_id, const QString& tab_name, ConnConfPtr conn_conf,
-                                       SignalRegistry::CloudNodePtr node, SignalRegistry::EngConfPtr eng_conf,
-                                       SignalRegistry::SamplingSettingsPtr sampling_settings)>
-        create_datasheet_tab;
-    std::function<bool(const Tab*)> is_datasheet_tab;
-    std::function<WsmPtr(Tab*)> wsm_of;
-    // The worksheet's Delete command (deletes its selected columns).
-    std::function<void(Tab*)> on_delete_column;
-    // Records a line in the worksheet's activity.
-    std::function<void(Tab*, const QString&)> add_sys_log_success;
-    // Runs custom code as a step of the worksheet; on_done(success, error message) is called once on the
-    // user-interface thread when the step has run or was refused.
-    std::function<void(Tab* datasheet_tab, const QString& custom_code, bool is_sql, const QString& sql_table_name,
-                       bool run_on_node, std::function<void(bool, QString)> on_done)>
-        apply_custom_code;
-    // The Cloud Worker manager's current record of a worker; empty: workers are not checked.
-    std::function<SignalRegistry::CloudNodePtr(const QString& instance_id,
-                                               const std::shared_ptr<tavrixcore::CloudRegion>& region)>
-        find_node_by_instance_id;
-    std::function<bool(const Tab*)> is_code_tab;
-    std::function<bool(const Tab*)> code_tab_is_sql;
-    // The two singleton tabs (fixed ids AppDef::TAB_ID_EXPLORE and AppDef::TAB_ID_CLOUD).
-    std::function<std::unique_ptr<Tab>(int tab_id, const QString& tab_name)> create_explore_tab;
-    std::function<std::unique_ptr<Tab>(int tab_id, const QString& tab_name)> create_cloud_tab;
-  };
-
-  // Needs the main window and its tab widget in the session state (AppState::set_main_win first).
-  explicit TabManager(TabKinds tab_kinds = {});
+  // Needs the main window and its tab widget in the session state (AppState::set_main_win first). Tabs are
+  // built through the kinds registered in tab_kinds, which must outlive the manager.
+  explicit TabManager(const TabKindRegistry& tab_kinds = tab_kinds_glbl());
   ~TabManager() override;
 
   static tavrixcore::Logger& logger();
@@ -195,7 +167,11 @@ class TabManager : public QObject, public WsmListProvider {
   int previous_tab_id = -1;
   Tab* single_explore2_tab = nullptr;
   Tab* single_cloud_nodes_tab = nullptr;
-  TabKinds tab_kinds;
+  const TabKindRegistry& tab_kinds;
+  // The Cloud Worker manager's current record of a worker; empty: workers are not checked.
+  std::function<SignalRegistry::CloudNodePtr(const QString& instance_id,
+                                             const std::shared_ptr<tavrixcore::CloudRegion>& region)>
+      find_node_by_instance_id;
 
   inline static const QString WORKSHEETS_NOT_AVAILABLE =
       QStringLiteral("Opening data as a worksheet is not available in this build yet.");
@@ -215,6 +191,7 @@ class TabManager : public QObject, public WsmListProvider {
   void _guarded(const QString& context, const std::function<void()>& handler);
   bool _is_singleton(const Tab* tab) const;
   bool _is_datasheet(const Tab* tab) const;
+  const WorksheetTabFactory* _worksheet_kind() const;
   bool _refuse_at_tab_limit();
   void _check_pending_removals();
   Tab* _take_ownership(std::unique_ptr<Tab> tab);

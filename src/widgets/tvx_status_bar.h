@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "foundation/status_display.h"
 #include "widgets/tvx_floating_label.h"
 
 class AppState;
@@ -16,7 +17,7 @@ class AppState;
 // The main window's status bar: timed messages in the bar, in its own label, or in a label floating over the main
 // window's bottom right corner. One repeating timer hides everything at its first tick at or after the deadline of the
 // latest message.
-class TVXStatusBar : public QStatusBar {
+class TVXStatusBar : public QStatusBar, public StatusDisplay {
   Q_OBJECT
 
  public:
@@ -28,6 +29,8 @@ class TVXStatusBar : public QStatusBar {
   // With use_floating_label, in the floating label (the bar's visibility unchanged); else in status_label. A failure of
   // the floating path falls back to status_label.
   void showMessage2(const QString& message, int msecs, bool use_floating_label = true);
+  void show_status_message(const QString& message, int msecs) override { showMessage(message, msecs); }
+  void show_status_message2(const QString& message, int msecs) override { showMessage2(message, msecs); }
   void clearMessage();
   void clear_messages_and_hide();
   bool has_messages() const;

@@ -7,7 +7,9 @@
 #include "foundation/signal_registry.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
+#include "shell/tab_kind_registry.h"
 #include "support/test_support.h"
+#include "tab_kinds.h"
 #include "tavrixcore/core_conf/core_conf.h"
 
 // A data engine that cannot start is reported when the first file is opened, and the window goes on working.
@@ -21,6 +23,7 @@ class TestEngineStartFailure : public QObject {
  private slots:
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       _texts << box.text() + QLatin1Char('\n') + box.detailedText();
       if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->click();

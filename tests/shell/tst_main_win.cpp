@@ -19,7 +19,9 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab.h"
+#include "shell/tab_kind_registry.h"
 #include "support/test_support.h"
+#include "tab_kinds.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -119,6 +121,7 @@ class TestMainWin : public QObject {
  private slots:
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes.texts << box.text();
       boxes.titles << box.windowTitle();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "explorer/exp2_tab.h"
+#include "explorer/exp2_tab_kind.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
@@ -11,6 +12,7 @@
 #include "foundation/text_util.h"
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
+#include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
@@ -117,18 +119,45 @@ class TestTabManager : public QObject {
   QMessageBox::StandardButton _answer = QMessageBox::No;
   std::function<void(bool, QString)> _apply_done;
 
-  TabManager::TabKinds _kinds() {
-    TabManager::TabKinds k;
-    k.create_datasheet_tab = [](int id, const QString& name, TabManager::ConnConfPtr conn, auto, auto, auto) {
-      return std::unique_ptr<Tab>(Tab::create<FakeSheet>(id, name, std::move(conn)));
-    };
-    k.is_datasheet_tab = [](const Tab* t) { return dynamic_cast<const FakeSheet*>(t) != nullptr; };
-    k.add_sys_log_success = [](Tab* t, const QString& line) { static_cast<FakeSheet*>(t)->activity << line; };
-    k.is_code_tab = [](const Tab* t) { return dynamic_cast<const FakeCodeTab*>(t) != nullptr; };
-    k.code_tab_is_sql = [](const Tab* t) { return static_cast<const FakeCodeTab*>(t)->is_sql; };
-    k.apply_custom_code = [this](Tab*, const QString&, bool, const QString&, bool,
-                                 std::function<void(bool, QString)> d) { _apply_done = std::move(d); };
-    return k;
+  // The kinds the fakes stand in for; the worksheet kind's answers can be replaced per test.
+  struct FakeSheetKind : WorksheetTabFactory {
+    std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+      return Tab::create<FakeSheet>(spec.tab_id, spec.tab_name, spec.conn_conf);
+    }
+    bool is_kind_of(const Tab* t) const override { return dynamic_cast<const FakeSheet*>(t) != nullptr; }
+    TabManager::WsmPtr wsm_of(Tab* t) const override { return wsms.value(t); }
+    void add_sys_log_success(Tab* t, const QString& line) const override {
+      static_cast<FakeSheet*>(t)->activity << line;
+    }
+    void on_delete_column(Tab* t) const override { deleted_columns << t; }
+    bool can_apply_custom_code() const override { return true; }
+    void apply_custom_code(Tab*, const QString&, bool, const QString&, bool,
+                           std::function<void(bool, QString)> d) const override {
+      *apply_done = std::move(d);
+    }
+    QHash<const Tab*, TabManager::WsmPtr> wsms;
+    mutable QList<const Tab*> deleted_columns;
+    std::function<void(bool, QString)>* apply_done = nullptr;
+  };
+  struct FakeCodeKind : CodeTabFactory {
+    std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+      return Tab::create<FakeCodeTab>(spec.tab_id, spec.tab_name, nullptr);
+    }
+    bool is_kind_of(const Tab* t) const override { return dynamic_cast<const FakeCodeTab*>(t) != nullptr; }
+    bool is_sql(const Tab* t) const override { return static_cast<const FakeCodeTab*>(t)->is_sql; }
+  };
+
+  std::unique_ptr<TabKindRegistry> _kinds;
+  FakeSheetKind* _sheet_kind = nullptr;
+
+  void _register_kinds() {
+    _kinds = std::make_unique<TabKindRegistry>();
+    auto sheets = std::make_unique<FakeSheetKind>();
+    sheets->apply_done = &_apply_done;
+    _sheet_kind = sheets.get();
+    _kinds->register_kind(TabKind::WORKSHEET, std::move(sheets));
+    _kinds->register_kind(TabKind::CODE, std::make_unique<FakeCodeKind>());
+    register_exp2_tab_kind(*_kinds);
   }
 
   template <class T = FakeTab>
@@ -160,7 +189,8 @@ class TestTabManager : public QObject {
  private slots:
   void init() {
     _win = std::make_unique<TestMainWindow>();
-    _mgr = std::make_unique<TabManager>(_kinds());
+    _register_kinds();
+    _mgr = std::make_unique<TabManager>(*_kinds);
     _boxes.clear();
     _answer = QMessageBox::No;
     MsgBox::set_exec_hook([this](QMessageBox& box) {
@@ -175,6 +205,7 @@ class TestTabManager : public QObject {
   void cleanup() {
     MsgBox::set_exec_hook({});
     _mgr.reset();
+    _kinds.reset();
     _win.reset();
   }
 
@@ -579,7 +610,7 @@ class TestTabManager : public QObject {
     std::shared_ptr<tavrixcore::CloudNode> current =
         local ? std::make_shared<tavrixcore::LocalTestCloudNode>(data) : std::make_shared<tavrixcore::CloudNode>(data);
     QString looked_up;
-    _mgr->tab_kinds.find_node_by_instance_id = [&](const QString& id, const auto&) {
+    _mgr->find_node_by_instance_id = [&](const QString& id, const auto&) {
       looked_up = id;
       return current;
     };
@@ -595,10 +626,8 @@ class TestTabManager : public QObject {
   }
 
   void worksheet_lookups_skip_other_kinds_and_closed_tabs() {
-    QHash<const Tab*, TabManager::WsmPtr> wsms;
-    _mgr->tab_kinds.wsm_of = [&](Tab* t) { return wsms.value(t); };
-    QList<const Tab*> deleted_columns;
-    _mgr->tab_kinds.on_delete_column = [&](Tab* t) { deleted_columns << t; };
+    QHash<const Tab*, TabManager::WsmPtr>& wsms = _sheet_kind->wsms;
+    QList<const Tab*>& deleted_columns = _sheet_kind->deleted_columns;
     FakeSheet* first = _add_sheet("A");
     FakeSheet* second = _add_sheet("B");
     wsms[first] = tavrixcore::WorksheetManager::create();

@@ -21,7 +21,7 @@
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/future_action.h"
 #include "worksheet/ws_tab.h"
-#include "worksheet/ws_tab_kinds.h"
+#include "worksheet/ws_tab_kind.h"
 #include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
@@ -175,8 +175,8 @@ class TestWSTab : public QObject {
   }
 
   void file_open_through_the_tab_manager_shows_the_grid() {
-    TabManager::TabKinds kinds;
-    install_ws_tab_kinds(kinds);
+    TabKindRegistry kinds;
+    register_ws_tab_kind(kinds);
     TabManager manager(kinds);
     manager._on_open_datasheet_tab(csv_, {}, false);
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
@@ -245,8 +245,8 @@ class TestWSTab : public QObject {
     QFETCH(QVariantMap, params);
     QFETCH(int, charts);
     QFETCH(QString, box);
-    TabManager::TabKinds kinds;
-    install_ws_tab_kinds(kinds);
+    TabKindRegistry kinds;
+    register_ws_tab_kind(kinds);
     TabManager manager(kinds);
     manager._on_open_datasheet_tab(csv_, {}, false);
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());

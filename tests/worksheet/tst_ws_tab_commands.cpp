@@ -17,8 +17,10 @@
 #include "foundation/signal_registry.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
+#include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/test_support.h"
+#include "tab_kinds.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -109,6 +111,7 @@ class TestWSTabCommands : public QObject {
  private slots:
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();

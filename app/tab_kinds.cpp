@@ -1,0 +1,10 @@
+#include "tab_kinds.h"
+
+#include "explorer/exp2_tab_kind.h"
+#include "shell/tab_kind_registry.h"
+#include "worksheet/ws_tab_kind.h"
+
+void register_tab_kinds(TabKindRegistry& registry) {
+  register_ws_tab_kind(registry);
+  register_exp2_tab_kind(registry);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "foundation/signal_registry.h"
+
+class Tab;
+
+namespace tavrixcore {
+class WorksheetManager;
+}
+
+// The names under which the kinds of tab are registered.
+namespace TabKind {
+inline const QString WORKSHEET = QStringLiteral("worksheet");
+inline const QString EXPLORE = QStringLiteral("explore");
+inline const QString CLOUD_WORKERS = QStringLiteral("cloud_workers");
+inline const QString CHART = QStringLiteral("chart");
+inline const QString PROFILE = QStringLiteral("profile");
+inline const QString FILE_TRANSFER = QStringLiteral("file_transfer");
+inline const QString CODE = QStringLiteral("code");
+inline const QString WEB_PAGE = QStringLiteral("web_page");
+}  // namespace TabKind
+
+// What a new tab is built from. Every kind reads the fields it needs and ignores the others.
+struct TabSpec {
+  int tab_id = -1;
+  QString tab_name;
+  SignalRegistry::ConnConfPtr conn_conf;
+  SignalRegistry::CloudNodePtr node;
+  SignalRegistry::EngConfPtr eng_conf;
+  SignalRegistry::SamplingSettingsPtr sampling_settings;
+  // The worksheet a chart or code tab belongs to.
+  Tab* parent_tab = nullptr;
+  SignalRegistry::LayerStructPtr layer_struct;
+  SignalRegistry::FileTransferDefPtr file_transfer_def;
+  // Values of one kind only: a code tab's mode, a page's address and the like.
+  QVariantMap options;
+};
+
+// Raised when a tab of a kind that nobody registered is asked for.
+class UnknownTabKindError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Builds the tabs of one kind and recognises them.
+class TabFactory {
+ public:
+  virtual ~TabFactory() = default;
+  // A new tab, neither opened nor added; throws with a clear message when it cannot be built.
+  virtual std::unique_ptr<Tab> create(const TabSpec& spec) const = 0;
+  virtual bool is_kind_of(const Tab* tab) const = 0;
+};
+
+// A factory that builds with a function and recognises the tabs of class T.
+template <class T>
+class TabFactoryOf : public TabFactory {
+ public:
+  using Make = std::function<std::unique_ptr<Tab>(const TabSpec& spec)>;
+  explicit TabFactoryOf(Make make) : _make(std::move(make)) {}
+  std::unique_ptr<Tab> create(const TabSpec& spec) const override { return _make(spec); }
+  bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const T*>(tab) != nullptr; }
+
+ private:
+  Make _make;
+};
+
+// The worksheet kind also answers what the tab manager asks of a worksheet. The defaults do nothing.
+class WorksheetTabFactory : public TabFactory {
+ public:
+  virtual std::shared_ptr<tavrixcore::WorksheetManager> wsm_of(Tab*) const { return nullptr; }
+  // Records a line in the worksheet's activity.
+  virtual void add_sys_log_success(Tab*, const QString&) const {}
+  // The worksheet's Delete command (deletes its selected columns).
+  virtual void on_delete_column(Tab*) const {}
+  // Whether apply_custom_code does anything in this build.
+  virtual bool can_apply_custom_code() const { return false; }
+  // Runs custom code as a step of the worksheet; on_done(success, error message) is called once on the
+  // user-interface thread when the step has run or was refused.
+  virtual void apply_custom_code(Tab* datasheet_tab, const QString& custom_code, bool is_sql,
+                                 const QString& sql_table_name, bool run_on_node,
+                                 std::function<void(bool, QString)> on_done) const;
+};
+
+// The code kind also tells SQL tabs from the others.
+class CodeTabFactory : public TabFactory {
+ public:
+  virtual bool is_sql(const Tab*) const { return false; }
+};
+
+// The kinds of tab by name, each with its factory; filled once at start-up and read by the tab manager.
+class TabKindRegistry {
+ public:
+  TabKindRegistry() = default;
+  TabKindRegistry(const TabKindRegistry&) = delete;
+  TabKindRegistry& operator=(const TabKindRegistry&) = delete;
+  TabKindRegistry(TabKindRegistry&&) = default;
+  TabKindRegistry& operator=(TabKindRegistry&&) = default;
+
+  // A later registration under the same name replaces the earlier one.
+  void register_kind(const QString& kind, std::unique_ptr<TabFactory> factory);
+  bool has_kind(const QString& kind) const;
+  QStringList kinds() const;
+  // Null when the kind is not registered.
+  const TabFactory* factory(const QString& kind) const;
+  // Throws UnknownTabKindError, naming the kind, when it is not registered.
+  std::unique_ptr<Tab> create(const QString& kind, const TabSpec& spec) const;
+  // False for a null tab and for a kind that is not registered.
+  bool is_kind(const Tab* tab, const QString& kind) const;
+
+ private:
+  std::map<QString, std::unique_ptr<TabFactory>> _factories;
+};
+
+// The application's registry, filled by the launcher before the main window is built.
+TabKindRegistry& tab_kinds_glbl();

@@ -1,0 +1,168 @@
+#include <QtTest>
+#include <QtWidgets>
+#include <memory>
+
+#include "explorer/exp2_tab.h"
+#include "foundation/app_def.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "shell/tab.h"
+#include "shell/tab_kind_registry.h"
+#include "shell/tab_manager.h"
+#include "support/tab_host_window.h"
+#include "tab_kinds.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "worksheet/ws_tab.h"
+
+// Tabs built through the registry of tab kinds, on their own and through the tab manager.
+
+namespace {
+
+class FakeTab : public Tab {
+ public:
+  FakeTab(const TabSpec& spec, QString made_by)
+      : Tab(spec.tab_id, spec.tab_name), conn_conf(spec.conn_conf), made_by(std::move(made_by)) {}
+  bool open(const std::optional<QVariantMap>&) override { return opens; }
+  SignalRegistry::ConnConfPtr conn_conf;
+  QString made_by;
+  bool opens = true;
+
+ protected:
+  void _create_widgets() override {}
+  void _create_actions() override {}
+};
+
+class OtherTab : public FakeTab {
+ public:
+  using FakeTab::FakeTab;
+};
+
+// A kind whose tabs say which factory made them; counts its calls.
+class FakeKind : public TabFactory {
+ public:
+  explicit FakeKind(QString name, int* made = nullptr) : _name(std::move(name)), _made(made) {}
+  std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+    if (_made) ++*_made;
+    return Tab::create<FakeTab>(spec, _name);
+  }
+  bool is_kind_of(const Tab* tab) const override {
+    const auto* fake = dynamic_cast<const FakeTab*>(tab);
+    return fake && !dynamic_cast<const OtherTab*>(tab) && fake->made_by == _name;
+  }
+
+ private:
+  QString _name;
+  int* _made;
+};
+
+}  // namespace
+
+class TestTabKindRegistry : public QObject {
+  Q_OBJECT
+
+ private:
+  QStringList _boxes;
+
+ private slots:
+  void init() {
+    _boxes.clear();
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      _boxes << box.text();
+      return int(QMessageBox::Ok);
+    });
+  }
+  void cleanup() { MsgBox::set_exec_hook({}); }
+
+  void registered_kind_builds_and_recognises_its_tabs() {
+    TabKindRegistry registry;
+    registry.register_kind(QStringLiteral("fake"), std::make_unique<FakeKind>(QStringLiteral("first")));
+    QVERIFY(registry.has_kind(QStringLiteral("fake")));
+    QCOMPARE(registry.kinds(), QStringList{QStringLiteral("fake")});
+    auto conn = std::make_shared<tavrixcore::InMemoryConnConf>();
+    std::unique_ptr<Tab> tab =
+        registry.create(QStringLiteral("fake"), {.tab_id = 7, .tab_name = QStringLiteral("Seven"), .conn_conf = conn});
+    auto* fake = dynamic_cast<FakeTab*>(tab.get());
+    QVERIFY(fake);
+    QCOMPARE(fake->tab_id, 7);
+    QCOMPARE(fake->tab_name(), QStringLiteral("Seven"));
+    QCOMPARE(fake->conn_conf, SignalRegistry::ConnConfPtr(conn));
+    QVERIFY(registry.is_kind(tab.get(), QStringLiteral("fake")));
+    QVERIFY(!registry.is_kind(tab.get(), TabKind::WORKSHEET));
+    QVERIFY(!registry.is_kind(nullptr, QStringLiteral("fake")));
+    auto other = Tab::create<OtherTab>(TabSpec{.tab_id = 8, .tab_name = QStringLiteral("Other")}, QString("first"));
+    QVERIFY(!registry.is_kind(other.get(), QStringLiteral("fake")));
+
+    // A later registration under the same name takes over.
+    registry.register_kind(QStringLiteral("fake"), std::make_unique<FakeKind>(QStringLiteral("second")));
+    QCOMPARE(registry.kinds().size(), 1);
+    auto again = registry.create(QStringLiteral("fake"), {.tab_id = 9, .tab_name = QStringLiteral("Nine")});
+    QCOMPARE(dynamic_cast<FakeTab*>(again.get())->made_by, QStringLiteral("second"));
+    QVERIFY(!registry.is_kind(tab.get(), QStringLiteral("fake")));
+  }
+
+  void unknown_kind_and_bad_registrations_fail_clearly() {
+    TabKindRegistry registry;
+    QVERIFY(!registry.has_kind(TabKind::CHART));
+    QVERIFY(!registry.factory(TabKind::CHART));
+    try {
+      registry.create(TabKind::CHART, {.tab_id = 3, .tab_name = QStringLiteral("A graph")});
+      QFAIL("an unregistered kind was created");
+    } catch (const UnknownTabKindError& e) {
+      QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("No tab kind \"chart\" is registered"));
+    }
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, registry.register_kind(QStringLiteral("fake"), nullptr));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                             registry.register_kind(QString(), std::make_unique<FakeKind>(QStringLiteral("x"))));
+    QVERIFY(registry.kinds().isEmpty());
+  }
+
+  // The launcher's registration: the worksheet and the Explore tab.
+  void application_registers_worksheet_and_explore() {
+    TabKindRegistry registry;
+    register_tab_kinds(registry);
+    QCOMPARE(registry.kinds(), (QStringList{TabKind::EXPLORE, TabKind::WORKSHEET}));
+    QVERIFY(dynamic_cast<const WorksheetTabFactory*>(registry.factory(TabKind::WORKSHEET)));
+    tavrix_test::TabHostWindow win;
+    auto explore = registry.create(TabKind::EXPLORE, {.tab_id = 0, .tab_name = QStringLiteral("Explore")});
+    QVERIFY(qobject_cast<Exp2Tab*>(explore.get()));
+    QVERIFY(registry.is_kind(explore.get(), TabKind::EXPLORE));
+    QVERIFY(!registry.is_kind(explore.get(), TabKind::WORKSHEET));
+  }
+
+  // The manager builds what is registered and says so for what is not.
+  void manager_builds_registered_kinds_only() {
+    tavrix_test::TabHostWindow win;
+    TabKindRegistry registry;
+    TabManager manager(registry);
+    manager.on_explore2();
+    manager._on_open_datasheet_tab(QStringLiteral("/tmp/none.csv"), {}, false);
+    manager.on_cloud();
+    QCOMPARE(_boxes, (QStringList{QStringLiteral("The Explore tab is not available in this build yet."),
+                                  TabManager::WORKSHEETS_NOT_AVAILABLE,
+                                  QStringLiteral("Managing Cloud Workers is not available in this build yet.")}));
+    QVERIFY(manager.tab_list.isEmpty());
+
+    // A kind registered later reaches a manager built earlier.
+    int made = 0;
+    registry.register_kind(TabKind::CLOUD_WORKERS, std::make_unique<FakeKind>(QStringLiteral("cloud"), &made));
+    registry.register_kind(TabKind::WORKSHEET, std::make_unique<FakeKind>(QStringLiteral("sheet")));
+    manager.on_cloud();
+    manager.on_cloud();
+    QCOMPARE(made, 1);
+    Tab* cloud = manager.single_cloud_nodes_tab;
+    QVERIFY(cloud);
+    QCOMPARE(cloud->tab_id, AppDef::TAB_ID_CLOUD);
+    QCOMPARE(cloud->tab_name(), QStringLiteral("Cloud Workers"));
+    QCOMPARE(manager.get_current_tab(), cloud);
+    // A worksheet kind without the worksheet answers still opens and is recognised.
+    manager._on_open_datasheet_tab(QStringLiteral("/tmp/orders.csv"), {}, false);
+    auto* sheet = dynamic_cast<FakeTab*>(manager.get_current_datasheet_tab());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->tab_name(), QStringLiteral("orders"));
+    QVERIFY(manager.get_active_wsm_list().isEmpty());
+    QCOMPARE(_boxes.size(), 3);
+  }
+};
+
+QTEST_MAIN(TestTabKindRegistry)
+#include "tst_tab_kind_registry.moc"

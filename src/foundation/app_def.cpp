@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 
 // Written by the build into a generated source of this library.

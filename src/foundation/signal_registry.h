@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "tavrixcore/steps/step_value_types.h"
+#include "tavrixcore/core_def/step_value_types.h"
 
 class Tab;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/tvx_thread.h"
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 // The one registry of running background jobs. Starts them, and hands each finished job back to its
 // owner's callback on the user-interface thread, at least BREATHING_ROOM_MSEC apart.

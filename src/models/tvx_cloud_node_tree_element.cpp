@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/text_util.h"
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace {
 

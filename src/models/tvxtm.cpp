@@ -8,8 +8,8 @@
 #include "foundation/icon_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/step.h"
-#include "tavrixcore/util/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
 
 using tavrixcore::DataFrame;

@@ -22,9 +22,9 @@
 #include "shell/tvx_application.h"
 #include "shell/uncaught_exc_hook.h"
 #include "tavrixcore/core_conf/core_conf.h"
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 
 using tavrixcore::CoreDef;

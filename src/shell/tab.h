@@ -20,7 +20,7 @@
 
 #include "shell/tab_action.h"
 #include "shell/tab_state.h"
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "widgets/font_helper.h"
 #include "widgets/save_mode.h"
 

@@ -1,8 +1,8 @@
 #include "widgets/get_model_config_thread.h"
 
-#include "tavrixcore/api_k8s/k8s_config.h"
 #include "tavrixcore/api_k8s/model_meta.h"
 #include "tavrixcore/api_k8s/model_version_info.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "foundation/tvx_thread.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/steps/step.h"
-#include "tavrixcore/util/timed_mutex.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 // The worksheet's step queue for its Cloud Worker: sends whatever is queued in batches, in append order,

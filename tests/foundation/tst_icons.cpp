@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "foundation/icon_manager.h"
-#include "tavrixcore/api_k8s/k8s_config.h"
 #include "tavrixcore/cloud_def/aws_region.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/cloud_def/local_container_region.h"
 #include "tavrixcore/cloud_def/local_region.h"

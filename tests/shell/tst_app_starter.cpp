@@ -10,8 +10,8 @@
 #include "foundation/app_def.h"
 #include "shell/app_starter.h"
 #include "support/test_support.h"
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 using Entries = QList<QPair<QString, QByteArray>>;
 

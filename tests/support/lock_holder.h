@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 namespace tavrix_test {
 

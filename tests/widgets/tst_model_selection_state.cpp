@@ -1,10 +1,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "tavrixcore/api_k8s/k8s_config.h"
 #include "tavrixcore/api_k8s/model_meta.h"
 #include "tavrixcore/api_k8s/model_prefix.h"
 #include "tavrixcore/api_k8s/model_version_info.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_def/errors.h"
 #include "widgets/model_selection_state.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "foundation/app_def.h"
-#include "tavrixcore/api_k8s/k8s_config.h"
 #include "tavrixcore/api_k8s/model_meta.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/containers/container_helper.h"
 #include "tavrixcore/core_def/errors.h"

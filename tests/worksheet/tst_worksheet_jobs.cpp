@@ -7,7 +7,7 @@
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/clean_up_thread.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/core_def/tvx_conn.h"
-#include "tavrixcore/steps/step_value_types.h"
 
 namespace tavrixcore {
 

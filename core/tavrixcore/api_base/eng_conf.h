@@ -4,8 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/core_def/tvx_eng.h"
-#include "tavrixcore/steps/step_value_types.h"
 
 namespace tavrixcore {
 

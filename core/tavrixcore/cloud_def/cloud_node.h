@@ -12,7 +12,7 @@
 #include "tavrixcore/cloud_def/cloud_region.h"
 #include "tavrixcore/cloud_def/node_state.h"
 #include "tavrixcore/cloud_def/node_system_stat.h"
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 namespace tavrixcore {
 

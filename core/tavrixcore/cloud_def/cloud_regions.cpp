@@ -1,6 +1,6 @@
 #include "tavrixcore/cloud_def/cloud_regions.h"
 
-#include "tavrixcore/api_k8s/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "tavrixcore/cloud_def/cloud_region.h"
-#include "tavrixcore/steps/step_value_types.h"
+#include "tavrixcore/core_def/step_value_types.h"
 
 namespace tavrixcore {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "tavrixcore/cloud_def/cloud_region.h"
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 namespace tavrixcore {
 

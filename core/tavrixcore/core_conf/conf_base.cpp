@@ -9,10 +9,10 @@
 #include <QStringDecoder>
 #include <limits>
 
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_conf/secret_store.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 namespace tavrixcore {
 

@@ -9,7 +9,7 @@
 
 #include "tavrixcore/core_conf/ini_document.h"
 #include "tavrixcore/core_def/errors.h"
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 namespace tavrixcore {
 

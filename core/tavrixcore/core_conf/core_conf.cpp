@@ -9,9 +9,9 @@
 #include <QNetworkProxyQuery>
 #include <QRegularExpression>
 
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 namespace tavrixcore {
 

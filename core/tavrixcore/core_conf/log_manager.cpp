@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/ini_document.h"
 #include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <atomic>
 
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 namespace tavrixcore {
 

@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "tavrixcore/core_conf/conf_base.h"
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/ini_document.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_fields.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {

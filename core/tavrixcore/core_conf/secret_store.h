@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QJsonObject>
 #include <QVariantMap>
 #include <atomic>
 #include <optional>
 
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 namespace tavrixcore {
 

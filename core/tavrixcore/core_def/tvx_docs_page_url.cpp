@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QUrl>
 
-#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 namespace tavrixcore {
 

@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/core_def/tvx_function.h"
 #include "tavrixcore/dataprep/step_run_output.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/snippets_helper/snippet_meta.h"
 #include "tavrixcore/steps/step.h"
-#include "tavrixcore/util/timed_mutex.h"
 
 namespace tavrixcore {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore {
 

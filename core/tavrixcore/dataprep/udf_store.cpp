@@ -7,10 +7,10 @@
 #include <QSaveFile>
 #include <QSet>
 
-#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/snippets_helper/python_source_scanner.h"
-#include "tavrixcore/util/timed_mutex.h"
 
 namespace tavrixcore {
 

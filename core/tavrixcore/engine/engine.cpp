@@ -7,7 +7,7 @@
 #include <QRandomGenerator>
 #include <atomic>
 
-#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine_settings.h"
 #include "tavrixcore/engine/frame_io.h"

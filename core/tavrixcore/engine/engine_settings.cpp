@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "tavrixcore/core_conf/core_conf.h"
-#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 namespace tavrixcore::engine {
 

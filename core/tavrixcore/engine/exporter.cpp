@@ -8,8 +8,8 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/util/safe_write.h"
-#include "tavrixcore/util/value_text.h"
 
 namespace tavrixcore::engine {
 

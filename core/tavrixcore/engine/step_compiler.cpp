@@ -5,12 +5,12 @@
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/lang/step_sql.h"
 #include "tavrixcore/engine/sql_quote.h"
-#include "tavrixcore/util/timed_mutex.h"
 
 namespace tavrixcore::engine {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/file_transfer/file_transfer_type.h"
-#include "tavrixcore/steps/step_value_types.h"
 
 namespace tavrixcore {
 

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/file_transfer/file_transfer_def.h"
 #include "tavrixcore/file_transfer/file_transfer_handler.h"
 #include "tavrixcore/file_transfer/file_transfer_status.h"
-#include "tavrixcore/util/timed_mutex.h"
 
 namespace tavrixcore {
 

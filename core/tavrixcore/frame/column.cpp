@@ -5,7 +5,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/timedelta.h"
 #include "tavrixcore/frame/timestamp.h"
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore {
 

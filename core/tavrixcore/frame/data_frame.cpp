@@ -1,28 +1,16 @@
 #include "tavrixcore/frame/data_frame.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <cmath>
 
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
-#include "tavrixcore/engine/derived/pivot_table.h"
-#include "tavrixcore/engine/engine.h"
-#include "tavrixcore/engine/frame_io.h"
-#include "tavrixcore/engine/sql_quote.h"
-#include "tavrixcore/engine/table_frame_source.h"
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore {
 
-using engine::Engine;
-using engine::quote_identifier;
-using engine::quote_literal;
-using engine::TableFrameSource;
 using engine::TableHandle;
 
 namespace {
@@ -58,60 +46,6 @@ std::shared_ptr<const DataFrame> DataFrame::from_columns(std::vector<Column> col
   f->cols_ = std::move(columns);
   f->index_ = std::move(index);
   return f;
-}
-
-std::shared_ptr<const DataFrame> DataFrame::from_table(std::shared_ptr<TableHandle> table, const QStringList& columns) {
-  std::vector<int> cols;
-  if (columns.isEmpty()) {
-    for (size_t i = 0; i < table->columns().size(); ++i) cols.push_back(static_cast<int>(i));
-  } else {
-    for (const auto& name : columns) {
-      const int i = table->column_index(name);
-      if (i < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(name));
-      cols.push_back(i);
-    }
-  }
-  auto f = make_mutable();
-  f->nrows_ = table->row_count();
-  for (int i : cols) {
-    const auto& m = table->columns()[static_cast<size_t>(i)];
-    f->names_ << m.name;
-    f->dtypes_.push_back(m.dtype);
-    f->tzs_ << m.tz;
-  }
-  f->source_ = std::make_shared<TableFrameSource>(table, std::move(cols));
-  std::weak_ptr<TableFrameSource> weak = f->source_;
-  f->index_ = RowIndex::lazy(f->nrows_, table->text_labels(), [weak](qint64 row) -> QVariant {
-    auto src = weak.lock();
-    if (!src) return {};
-    auto b = src->block_for_row(row);
-    return b->labels.value(row - b->start);
-  });
-  return f;
-}
-
-std::shared_ptr<const DataFrame> DataFrame::read_csv_text(const QString& text, QChar sep, bool header) {
-  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/csv_XXXXXX"));
-  if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the text"));
-  const QString path = dir.filePath(QStringLiteral("text.csv"));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write a temporary file for the text"));
-    f.write(text.toUtf8());
-  }
-  if (text.trimmed().isEmpty()) return empty_frame();
-  auto& con = Engine::instance().thread_connection();
-  const QString from = QStringLiteral("SELECT * FROM read_csv(%1, delim = %2, header = %3, sample_size = 20480)")
-                           .arg(quote_literal(path), quote_literal(QString(sep)),
-                                header ? QStringLiteral("true") : QStringLiteral("false"));
-  try {
-    engine::QueryResult r = con.query(engine::canonical_select(con, from));
-    return engine::result_to_frame(r);
-  } catch (const InvalidInputError&) {
-    throw;
-  } catch (const Error& e) {
-    throw InvalidInputError(QStringLiteral("Could not read the text as delimited data: %1").arg(e.message()));
-  }
 }
 
 QString DataFrame::dtype_name(int col) const {
@@ -218,99 +152,6 @@ std::shared_ptr<const DataFrame> DataFrame::select_columns(const QStringList& na
   return from_columns(std::move(cols), index_);
 }
 
-std::shared_ptr<const DataFrame> DataFrame::sort_by(const QString& column, bool ascending) const {
-  if (!names_.contains(column)) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(column));
-  auto& eng = Engine::instance();
-  auto& con = eng.thread_connection();
-  auto table = eng.table_of(con, *this);
-  QStringList sel{engine::LABEL_COL};
-  const QString order =
-      QStringLiteral("%1 %2 NULLS LAST, %3")
-          .arg(quote_identifier(column), ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"), engine::POS_COL);
-  sel << QStringLiteral("(row_number() OVER (ORDER BY %1) - 1)::BIGINT AS %2").arg(order, engine::POS_COL);
-  for (const auto& n : names_) sel << quote_identifier(n);
-  auto sorted = eng.create_table_as(
-      con, eng.new_table_name(QStringLiteral("s")),
-      QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(sel.join(QStringLiteral(", ")), table->quoted_name(), order));
-  auto out = from_table(sorted);
-  if (source_) return out;
-  return out->head(out->row_count());
-}
-
-std::shared_ptr<const DataFrame> DataFrame::describe() const {
-  auto& eng = Engine::instance();
-  auto& con = eng.thread_connection();
-  auto table = eng.table_of(con, *this);
-  const QString t = table->quoted_name();
-  std::vector<int> picked;
-  for (int c = 0; c < column_count(); ++c)
-    if (dtype_is_numeric(dtype(c)) || dtype(c) == DType::DATETIME) picked.push_back(c);
-  const QStringList num_rows{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
-  std::vector<Column> out;
-  if (!picked.empty()) {
-    for (int c : picked) {
-      const QString q = quote_identifier(names_[c]);
-      const bool dt = dtype(c) == DType::DATETIME;
-      const QString v = dt ? QStringLiteral("epoch_ns(%1)").arg(q) : QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
-      const QString where = dtype_is_float(dtype(c)) ? QStringLiteral("%1 IS NOT NULL AND NOT isnan(%1)").arg(q)
-                                                     : QStringLiteral("%1 IS NOT NULL").arg(q);
-      engine::QueryResult r = con.query(
-          QStringLiteral(
-              "SELECT count(v)::DOUBLE, avg(v)::DOUBLE, stddev_samp(v)::DOUBLE, min(v)::DOUBLE, "
-              "quantile_cont(v, 0.25)::DOUBLE, quantile_cont(v, 0.5)::DOUBLE, quantile_cont(v, 0.75)::DOUBLE, "
-              "max(v)::DOUBLE FROM (SELECT %1 AS v FROM %2 WHERE %3)")
-              .arg(v, t, where));
-      auto f = engine::result_to_frame(r);
-      if (!dt) {
-        Column col(names_[c], DType::FLOAT64);
-        for (int i = 0; i < num_rows.size(); ++i)
-          col.append_double(f->is_null(0, i) ? std::nan("") : f->iat(0, i).toDouble());
-        out.push_back(std::move(col));
-      } else {
-        Column col(names_[c], DType::OBJECT);
-        col.append_text(QString::number(static_cast<qint64>(f->iat(0, 0).toDouble())));
-        for (int i = 1; i < num_rows.size(); ++i) {
-          if (i == 2 || f->is_null(0, i))
-            col.append_null();
-          else
-            col.append_text(Timestamp{static_cast<qint64>(std::llround(f->iat(0, i).toDouble())), tzs_[c]}.to_string());
-        }
-        out.push_back(std::move(col));
-      }
-    }
-    Column labels(QString(), DType::OBJECT);
-    for (const auto& l : num_rows) labels.append_text(l);
-    return from_columns(std::move(out), RowIndex::stored(std::move(labels)));
-  }
-  for (int c = 0; c < column_count(); ++c) {
-    const QString q = quote_identifier(names_[c]);
-    Column col(names_[c], DType::OBJECT);
-    const qint64 count = con.query_int(QStringLiteral("SELECT count(%1) FROM %2").arg(q, t));
-    col.append_text(QString::number(count));
-    col.append_text(QString::number(con.query_int(QStringLiteral("SELECT count(DISTINCT %1) FROM %2").arg(q, t))));
-    engine::QueryResult r =
-        con.query(QStringLiteral("SELECT %1, count(*) AS n FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 "
-                                 "ORDER BY n DESC, min(%3) LIMIT 1")
-                      .arg(q, t, engine::POS_COL));
-    auto f = engine::result_to_frame(r);
-    if (f->row_count() == 0) {
-      col.append_null();
-      col.append_null();
-    } else {
-      col.append_text(f->value_text(0, 0));
-      col.append_text(f->value_text(0, 1));
-    }
-    out.push_back(std::move(col));
-  }
-  Column labels(QString(), DType::OBJECT);
-  for (const char* l : {"count", "unique", "top", "freq"}) labels.append_text(QString::fromLatin1(l));
-  return from_columns(std::move(out), RowIndex::stored(std::move(labels)));
-}
-
-std::shared_ptr<const DataFrame> DataFrame::pivot_table(const PivotSpec& spec) const {
-  return engine::PivotTable::pivot_table(*this, spec);
-}
-
 std::shared_ptr<const DataFrame> DataFrame::drop_all_na_columns_then_rows() const {
   std::vector<int> keep_cols;
   for (int c = 0; c < column_count(); ++c) {
@@ -342,17 +183,6 @@ std::shared_ptr<const DataFrame> DataFrame::drop_all_na_columns_then_rows() cons
     idx = index_.take(keep_rows);
   }
   return from_columns(std::move(cols), std::move(idx));
-}
-
-qint64 DataFrame::unique_count(const QString& column) const {
-  const int c = column_index(column);
-  if (c < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(column));
-  auto& eng = Engine::instance();
-  auto& con = eng.thread_connection();
-  auto table = eng.table_of(con, *this);
-  const QString q = quote_identifier(column);
-  const QString filter = dtype_is_float(dtype(c)) ? QStringLiteral(" FILTER (WHERE NOT isnan(%1))").arg(q) : QString();
-  return con.query_int(QStringLiteral("SELECT count(DISTINCT %1)%2 FROM %3").arg(q, filter, table->quoted_name()));
 }
 
 bool DataFrame::column_is_unique(const QString& column) const {
@@ -387,8 +217,8 @@ void DataFrame::for_each_row_block(Fn fn) const {
         cols_, [this](qint64 r) { return index_.label(r); }, 0, nrows_, 0);
     return;
   }
-  for (qint64 start = 0; start < nrows_; start += TableFrameSource::BLOCK_ROWS * 8) {
-    const qint64 n = std::min(TableFrameSource::BLOCK_ROWS * 8, nrows_ - start);
+  for (qint64 start = 0; start < nrows_; start += FrameSource::BLOCK_ROWS * 8) {
+    const qint64 n = std::min(FrameSource::BLOCK_ROWS * 8, nrows_ - start);
     auto b = source_->fetch_range(start, n);
     fn(
         b->cols, [&b](qint64 r) { return b->labels.value(r); }, 0, n, start);

@@ -6,25 +6,26 @@
 #include <memory>
 #include <vector>
 
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/frame/column.h"
 #include "tavrixcore/frame/csv_options.h"
 #include "tavrixcore/frame/dtype.h"
+#include "tavrixcore/frame/frame_source.h"
 #include "tavrixcore/frame/pivot_spec.h"
 #include "tavrixcore/frame/row_index.h"
 #include "tavrixcore/frame/timedelta.h"
 #include "tavrixcore/frame/timestamp.h"
-#include "tavrixcore/util/timed_mutex.h"
 
 namespace tavrixcore {
 
 namespace engine {
-class TableFrameSource;
 class TableHandle;
 }  // namespace engine
 
 // An immutable, typed, columnar table with row labels, shared as Ptr<const DataFrame>. Small and derived
 // frames keep their columns in memory; worksheet data is a window over an engine table whose cells are
-// fetched in blocks of rows on demand.
+// fetched in blocks of rows on demand. The members that run engine queries (from_table, read_csv_text,
+// sort_by, describe, pivot_table, unique_count) are defined with the engine.
 class DataFrame {
  public:
   // A frame of 0 rows and 0 columns (named so because empty() is the pandas-style test below).
@@ -77,7 +78,7 @@ class DataFrame {
 
   // Engine side: the table this frame reads (engine-backed), or the table it was registered as once.
   std::shared_ptr<engine::TableHandle> table_handle() const;
-  std::shared_ptr<engine::TableFrameSource> source() const { return source_; }
+  std::shared_ptr<FrameSource> source() const { return source_; }
   void set_registered_table(std::shared_ptr<engine::TableHandle> handle) const;
   std::shared_ptr<engine::TableHandle> registered_table() const;
 
@@ -92,8 +93,8 @@ class DataFrame {
   QStringList tzs_;
   qint64 nrows_ = 0;
   RowIndex index_;
-  std::vector<Column> cols_;                          // in-memory storage
-  std::shared_ptr<engine::TableFrameSource> source_;  // engine-backed storage
+  std::vector<Column> cols_;             // in-memory storage
+  std::shared_ptr<FrameSource> source_;  // engine-backed storage
   mutable TimedMutex reg_mutex_{QStringLiteral("DataFrame.registration")};
   mutable std::shared_ptr<engine::TableHandle> registered_;
 };

@@ -8,7 +8,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/timestamp.h"
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore {
 

@@ -8,9 +8,9 @@
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/steps/ordered_map.h"
-#include "tavrixcore/steps/step_value_types.h"
 
 namespace tavrixcore {
 

@@ -13,9 +13,9 @@
 #include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/steps/ordered_map.h"
-#include "tavrixcore/steps/step_value_types.h"
 
 namespace tavrixcore {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/tcp_tunnel/tcp_tunnel.h"
-#include "tavrixcore/util/timed_mutex.h"
 
 namespace tavrixcore {
 

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "tavrixcore/file_transfer/object_storage_meta.h"
+#include "tavrixcore/util/object_storage_meta.h"
 
 namespace tavrixcore {
 

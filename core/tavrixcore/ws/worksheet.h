@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/steps/step.h"
-#include "tavrixcore/steps/step_value_types.h"
-#include "tavrixcore/util/timed_mutex.h"
 #include "tavrixcore/ws/activity_log.h"
 #include "tavrixcore/ws/col_view_stat.h"
 #include "tavrixcore/ws/sampling_settings.h"

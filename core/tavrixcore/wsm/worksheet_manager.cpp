@@ -14,6 +14,7 @@
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/dataprep/xl_prep.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -21,10 +22,9 @@
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xl_prep/dp_commands.h"
-#include "tavrixcore/engine/xl_prep/xl_prep.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/util/sql_util.h"
-#include "tavrixcore/util/value_text.h"
 #include "tavrixcore/wsm/ws_file.h"
 
 namespace tavrixcore {

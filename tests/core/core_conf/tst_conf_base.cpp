@@ -4,8 +4,8 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/conf_base.h"
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 using namespace tavrixcore;
 

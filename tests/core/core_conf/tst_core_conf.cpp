@@ -4,8 +4,8 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/core_conf.h"
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/user_node_conf/user_node_conf.h"
 
 using namespace tavrixcore;

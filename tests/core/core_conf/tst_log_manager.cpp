@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "support/test_support.h"
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 
 using namespace tavrixcore;

@@ -1,9 +1,9 @@
 #include <QtTest>
 
 #include "tavrixcore/core_conf/core_conf.h"
-#include "tavrixcore/core_conf/core_paths.h"
-#include "tavrixcore/core_def/core_context.h"
+#include "tavrixcore/core_conf/core_context.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/core_def/tvx_docs_page_url.h"

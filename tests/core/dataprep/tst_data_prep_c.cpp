@@ -3,13 +3,13 @@
 #include <QtTest>
 #include <cmath>
 
-#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/engine/engine.h"
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 using namespace tavrixcore;
 

@@ -2,7 +2,7 @@
 
 #include "tavrixcore/frame/timedelta.h"
 #include "tavrixcore/frame/timestamp.h"
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 using namespace tavrixcore;
 

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "support/test_support.h"
-#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/util/local_file_meta_tree.h"
 
 using namespace tavrixcore;

@@ -15,8 +15,8 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/util/safe_write.h"
-#include "tavrixcore/util/value_text.h"
 
 namespace tavrixcore::engine {
 

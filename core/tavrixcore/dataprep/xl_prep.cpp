@@ -1,4 +1,4 @@
-#include "tavrixcore/engine/xl_prep/xl_prep.h"
+#include "tavrixcore/dataprep/xl_prep.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -12,7 +12,7 @@
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/frame/timestamp.h"
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore::engine {
 

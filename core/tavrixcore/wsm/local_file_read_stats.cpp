@@ -4,8 +4,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"

@@ -1,4 +1,4 @@
-#include "tavrixcore/core_def/core_context.h"
+#include "tavrixcore/core_conf/core_context.h"
 
 #include "tavrixcore/core_conf/core_conf.h"
 

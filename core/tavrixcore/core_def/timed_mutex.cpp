@@ -1,4 +1,4 @@
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "tavrixcore/core_conf/core_paths.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

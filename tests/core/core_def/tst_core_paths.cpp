@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "tavrixcore/core_conf/core_paths.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 
 using namespace tavrixcore;
 

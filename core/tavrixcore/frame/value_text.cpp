@@ -1,4 +1,4 @@
-#include "tavrixcore/util/value_text.h"
+#include "tavrixcore/frame/value_text.h"
 
 #include <QDateTime>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "tavrixcore/util/timed_mutex.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
 namespace tavrixcore {
 

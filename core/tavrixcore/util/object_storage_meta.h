@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "tavrixcore/file_transfer/storage_meta_children_load_status.h"
+#include "tavrixcore/util/storage_meta_children_load_status.h"
 
 namespace tavrixcore {
 

@@ -1,4 +1,4 @@
-#include "tavrixcore/api_k8s/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
 
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/errors.h"

@@ -1,6 +1,9 @@
 #include "tavrixcore/engine/engine.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +35,21 @@ Engine& Engine::instance() {
   return engine;
 }
 
+// Spill folders are named after their process; a process that was killed never removed its own. Only
+// numeric siblings in the application's own spill folder whose process is gone are removed.
+void Engine::remove_stale_spill_dirs(const QString& own_dir) {
+  const QFileInfo own(own_dir);
+  QDir parent = own.absoluteDir();
+  if (parent.dirName() != QLatin1String("engine_spill")) return;
+  for (const QString& name : parent.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool ok = false;
+    const qint64 pid = name.toLongLong(&ok);
+    if (!ok || pid <= 0 || name == own.fileName()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    QDir(parent.filePath(name)).removeRecursively();
+  }
+}
+
 Engine::Engine() {
   const EngineSettings s = EngineSettings::current();
   spill_dir_ = s.spill_dir;
@@ -43,6 +61,7 @@ Engine::Engine() {
       throw Error(QStringLiteral("Could not start the data engine: cannot create the folder %1").arg(dir));
     CorePaths::make_private_dir(dir);
   }
+  remove_stale_spill_dirs(spill_dir_);
   duckdb_config cfg = nullptr;
   duckdb_create_config(&cfg);
   try {

@@ -20,6 +20,8 @@ class Engine {
   std::unique_ptr<DbConnection> connect();
   const std::shared_ptr<Database>& database() const { return db_; }
   const QString& spill_dir() const { return spill_dir_; }
+  // Removes the spill folders of processes that are gone, beside own_dir in the application's spill folder.
+  static void remove_stale_spill_dirs(const QString& own_dir);
 
   // A table name not used before in this process: "<prefix>_<n>".
   QString new_table_name(const QString& prefix);

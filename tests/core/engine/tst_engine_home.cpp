@@ -1,6 +1,9 @@
 // The engine starts when the process's home folder does not exist: its own folders are inside the
 // application's home. HOME is set before the engine's first start, so this test has its own executable.
 #include <QtTest>
+#include <signal.h>
+
+#include <cerrno>
 
 #include "support/test_support.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -37,6 +40,21 @@ class TestEngineHome : public QObject {
     auto out = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {});
     QCOMPARE(DataFrame::from_table(out.table)->row_count(), 1);
     QVERIFY(!QFileInfo::exists(missing));
+  }
+
+  // A spill folder left by a killed process is removed at the next start; a live process's folder stays.
+  void stale_spill_folders_are_removed() {
+    const QString spill = QDir(CorePaths::config_home()).filePath(QStringLiteral("engine_spill"));
+    qint64 dead = 4000000;
+    while (::kill(static_cast<pid_t>(dead), 0) == 0 || errno != ESRCH) ++dead;
+    const QString stale = spill + QStringLiteral("/%1").arg(dead);
+    const QString live = spill + QStringLiteral("/1");
+    QVERIFY(QDir().mkpath(stale) && QDir().mkpath(live));
+    tavrix_test::write_file(stale, QStringLiteral("block.tmp"), "x");
+    Engine::remove_stale_spill_dirs(Engine::instance().spill_dir());
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(QFileInfo::exists(live));
+    QVERIFY(QFileInfo::exists(Engine::instance().spill_dir()));
   }
 };
 

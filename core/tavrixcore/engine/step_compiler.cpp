@@ -206,12 +206,12 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
   out.tables = compiled.tables;
   out.copies = !compiled.view;
   QString body = sql;
-  if (compiled.renumber && (compiled.new_labels || !keeps_position_order(sql))) {
-    // Rows in their new order: numbered as they stream (labels too for new rows).
+  if (compiled.renumber && compiled.new_labels) {
+    // New rows in their order: labels and positions numbered as they stream.
     const QString number = QStringLiteral("(row_number() OVER () - 1)::BIGINT");
-    body = QStringLiteral("SELECT %1, %2 AS %3, * EXCLUDE (%4, %3) FROM (%5)")
-               .arg(compiled.new_labels ? QStringLiteral("%1 AS %2").arg(number, LABEL_COL) : LABEL_COL, number,
-                    POS_COL, LABEL_COL, sql);
+    body = QStringLiteral("SELECT %1 AS %2, %1 AS %3, * EXCLUDE (%2, %3) FROM (%4)").arg(number, LABEL_COL, POS_COL, sql);
+  } else if (compiled.renumber && !keeps_position_order(sql)) {
+    out.unnumbered = true;  // numbered only when a later step needs the positions
   } else if (!compiled.renumber && !compiled.in_order) {
     body = QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(sql, POS_COL);
   }
@@ -223,6 +223,18 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
     throw;
   }
   return out;
+}
+
+TableHandlePtr StepRunner::numbered(DbConnection& con, const TableHandlePtr& view, const QString& name) {
+  con.execute(QStringLiteral("CREATE VIEW %1 AS SELECT %2, (row_number() OVER () - 1)::BIGINT AS %3, * EXCLUDE (%2, "
+                             "%3) FROM %4")
+                  .arg(quote_identifier(name), LABEL_COL, POS_COL, view->quoted_name()));
+  try {
+    return TableHandle::adopt_view(con, name, view);
+  } catch (...) {
+    con.execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quote_identifier(name)));
+    throw;
+  }
 }
 
 TableHandlePtr StepRunner::store(DbConnection& con, const TableHandlePtr& view, const QString& new_table) {

@@ -69,9 +69,14 @@ class StepRunner {
   struct Piped {
     TableHandlePtr view;                 // null: the step cannot be a view (a value that SQL text cannot hold)
     bool copies = true;                  // false: it only renames or drops columns, as run() gives it too
+    // The rows come in their new order but __tvx_pos still holds the previous positions: fine for storing or
+    // for a step that only renames or drops columns; any other step needs numbered() first.
+    bool unnumbered = false;
     std::vector<TableHandlePtr> tables;  // other tables the view reads, to keep while it lives
   };
   static Piped run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& name);
+  // An unnumbered view with __tvx_pos numbered in its row order.
+  static TableHandlePtr numbered(DbConnection& con, const TableHandlePtr& view, const QString& name);
   // Stores the rows of such a view as a version: positions 0..n-1 in their order, labels kept.
   static TableHandlePtr store(DbConnection& con, const TableHandlePtr& view, const QString& new_table);
 };

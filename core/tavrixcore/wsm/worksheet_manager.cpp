@@ -459,6 +459,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   struct Link {
     qsizetype index;
     TableHandlePtr view;
+    bool unnumbered;
     std::vector<TableHandlePtr> tables;
   };
   std::vector<Link> chain;
@@ -536,6 +537,14 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     engine::StepRunner::Piped link;
     try {
       link = engine::StepRunner::run_as_view(con, chain.empty() ? table : chain.back().view, step, next_table_name());
+      if (link.view && link.copies && !chain.empty() && chain.back().unnumbered) {
+        // The step reads the positions: number the chain's rows first and make the step again over them.
+        link = {};
+        Link& last = chain.back();
+        last.view = engine::StepRunner::numbered(con, last.view, next_table_name());
+        last.unnumbered = false;
+        link = engine::StepRunner::run_as_view(con, last.view, step, next_table_name());
+      }
     } catch (...) {
       if (chain.empty()) {
         step_failed(i);
@@ -549,7 +558,8 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
       continue;
     }
     chain_copies = chain_copies || link.copies;
-    chain.push_back({i, link.view, std::move(link.tables)});
+    const bool unnumbered = link.unnumbered || (!link.copies && !chain.empty() && chain.back().unnumbered);
+    chain.push_back({i, link.view, unnumbered, std::move(link.tables)});
   }
   store_chain();
 

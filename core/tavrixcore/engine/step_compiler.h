@@ -63,8 +63,8 @@ class StepRunner {
   static TableHandlePtr run(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
 
   // A step of a chain as a view over `prev` (a version or the view of the step before), so that a chain runs as
-  // one query when its last view is stored. The view's rows come in __tvx_pos order; its positions keep that
-  // order but need not be 0..n-1 (a filter keeps the previous ones) and its row count is unknown (-1).
+  // one query when its last view is stored. The view's rows come in __tvx_pos order (unless unnumbered); its
+  // positions need not be 0..n-1 (a filter keeps the previous ones) and its row count is unknown (-1).
   // Errors the engine finds when binding show here; errors in the data only when the view is read.
   struct Piped {
     TableHandlePtr view;                 // null: the step cannot be a view (a value that SQL text cannot hold)

@@ -137,7 +137,10 @@ QList<Family> families() {
        "WHERE qty < 500) ORDER BY cat ASC NULLS LAST, total DESC NULLS LAST",
        "cat, total",
        [](WorksheetManager& wsm, const QString&) {
-         return run_steps(wsm, wsm.ws()->steps_without_load_step());
+         // Opening the file replayed its steps.
+         for (const auto& s : wsm.ws()->step_list())
+           if (s.failed()) throw Error(s.get_friendly_name() + QStringLiteral(": ") + s.failure);
+         return wsm.ws()->df();
        }},
   };
 }

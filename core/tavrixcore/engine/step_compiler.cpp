@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 
+#include <QRegularExpression>
+#include <cmath>
 #include <map>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
@@ -67,6 +69,107 @@ QString StepCompiler::keep_order_pos() {
   return QStringLiteral("(row_number() OVER () - 1)::BIGINT AS %1").arg(POS_COL);
 }
 
+namespace {
+
+// A staged table (rows in their order, no position column) as a version: a view numbering the rows by rowid.
+TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged, bool new_labels,
+                                const QString& new_table) {
+  auto& eng = Engine::instance();
+  const QString rowid_name = Engine::free_rowid(con, staged->name());
+  QStringList items;
+  items << (new_labels ? QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL) : LABEL_COL)
+        << QStringLiteral("rowid::BIGINT AS %1").arg(POS_COL);
+  for (const auto& c : staged->columns())
+    items << (c.name == rowid_name && !rowid_name.isEmpty()
+                  ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
+                  : quote_identifier(c.name));
+  return eng.create_view_as(
+      con, new_table,
+      QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()), staged);
+}
+
+// A bound value as SQL text of the same type; empty when there is none here.
+QString literal_of(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return QStringLiteral("NULL");
+  switch (v.metaType().id()) {
+    case QMetaType::Bool:
+      return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+      return QStringLiteral("CAST(%1 AS BIGINT)").arg(v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+      return QStringLiteral("CAST(%1 AS UBIGINT)").arg(v.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = v.toDouble();
+      const QString text = std::isnan(d)   ? QStringLiteral("nan")
+                           : std::isinf(d) ? (d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"))
+                                           : QString::number(d, 'g', 17);
+      return QStringLiteral("CAST('%1' AS DOUBLE)").arg(text);
+    }
+    case QMetaType::QString:
+      try {
+        return QStringLiteral("CAST(%1 AS VARCHAR)").arg(quote_literal(v.toString()));
+      } catch (const Error&) {
+        return {};
+      }
+    default:
+      return {};
+  }
+}
+
+// The SQL with "$k" replaced by the literal of params[k-1] (outside quotes); empty when a value has no literal.
+QString with_literals(const QString& sql, const QVariantList& params) {
+  if (params.isEmpty()) return sql;
+  QString out;
+  out.reserve(sql.size() + 32 * params.size());
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      out += c;
+      continue;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      quote = c;
+      out += c;
+      continue;
+    }
+    const bool after_word = i > 0 && (sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_'));
+    if (c == QLatin1Char('$') && !after_word && i + 1 < sql.size() && sql[i + 1].isDigit()) {
+      qsizetype j = i + 1;
+      while (j < sql.size() && sql[j].isDigit()) ++j;
+      const qsizetype k = sql.mid(i + 1, j - i - 1).toLongLong();
+      if (k < 1 || k > params.size()) return {};
+      const QString lit = literal_of(params[k - 1]);
+      if (lit.isEmpty()) return {};
+      out += lit;
+      i = j - 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Whether the rows of a renumbered step come in the order of their previous positions: a filter (no ORDER BY,
+// or one by the position alone).
+bool keeps_position_order(const QString& sql) {
+  static const QRegularExpression by_pos(QStringLiteral("ORDER\\s+BY\\s+\"?__tvx_pos\"?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  return !sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive) || by_pos.match(sql).hasMatch();
+}
+
+}  // namespace
+
 TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, const Step& step,
                                const QString& new_table) {
   auto fn = StepCompiler::find(step.step_type);
@@ -86,17 +189,60 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
                                                   ? staged_sql
                                                   : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
                                               compiled.params);
-  const QString rowid_name = Engine::free_rowid(con, staged->name());
-  QStringList items;
-  items << (compiled.new_labels ? QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL) : LABEL_COL)
-        << QStringLiteral("rowid::BIGINT AS %1").arg(POS_COL);
-  for (const auto& c : staged->columns())
-    items << (c.name == rowid_name && !rowid_name.isEmpty()
-                  ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
-                  : quote_identifier(c.name));
-  return eng.create_view_as(
-      con, new_table,
-      QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()), staged);
+  return numbered_version(con, staged, compiled.new_labels, new_table);
+}
+
+StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step,
+                                          const QString& name) {
+  auto fn = StepCompiler::find(step.step_type);
+  if (!fn)
+    throw NotSupportedError(
+        QStringLiteral("The step type %1 cannot run in this build yet").arg(to_string(step.step_type)));
+  StepInput input{con, *prev};
+  const CompiledStep compiled = fn(input, step);
+  Piped out;
+  const QString sql = with_literals(compiled.sql, compiled.params);
+  if (sql.isEmpty()) return out;
+  out.tables = compiled.tables;
+  out.copies = !compiled.view;
+  QString body = sql;
+  if (compiled.renumber && compiled.new_labels) {
+    // New rows in their order: labels and positions numbered as they stream.
+    const QString number = QStringLiteral("(row_number() OVER () - 1)::BIGINT");
+    body = QStringLiteral("SELECT %1 AS %2, %1 AS %3, * EXCLUDE (%2, %3) FROM (%4)").arg(number, LABEL_COL, POS_COL, sql);
+  } else if (compiled.renumber && !keeps_position_order(sql)) {
+    out.unnumbered = true;  // numbered only when a later step needs the positions
+  } else if (!compiled.renumber && !compiled.in_order) {
+    body = QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(sql, POS_COL);
+  }
+  con.execute(QStringLiteral("CREATE VIEW %1 AS %2").arg(quote_identifier(name), body));
+  try {
+    out.view = TableHandle::adopt_view(con, name, prev, compiled.view ? std::nullopt : std::optional<qint64>(-1));
+  } catch (...) {
+    con.execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quote_identifier(name)));
+    throw;
+  }
+  return out;
+}
+
+TableHandlePtr StepRunner::numbered(DbConnection& con, const TableHandlePtr& view, const QString& name) {
+  con.execute(QStringLiteral("CREATE VIEW %1 AS SELECT %2, (row_number() OVER () - 1)::BIGINT AS %3, * EXCLUDE (%2, "
+                             "%3) FROM %4")
+                  .arg(quote_identifier(name), LABEL_COL, POS_COL, view->quoted_name()));
+  try {
+    return TableHandle::adopt_view(con, name, view);
+  } catch (...) {
+    con.execute(QStringLiteral("DROP VIEW IF EXISTS %1").arg(quote_identifier(name)));
+    throw;
+  }
+}
+
+TableHandlePtr StepRunner::store(DbConnection& con, const TableHandlePtr& view, const QString& new_table) {
+  auto& eng = Engine::instance();
+  TableHandlePtr staged =
+      eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")),
+                          QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(POS_COL, view->quoted_name()));
+  return numbered_version(con, staged, false, new_table);
 }
 
 namespace {

@@ -61,6 +61,24 @@ class StepCompiler {
 class StepRunner {
  public:
   static TableHandlePtr run(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
+
+  // A step of a chain as a view over `prev` (a version or the view of the step before), so that a chain runs as
+  // one query when its last view is stored. The view's rows come in __tvx_pos order (unless unnumbered); its
+  // positions need not be 0..n-1 (a filter keeps the previous ones) and its row count is unknown (-1).
+  // Errors the engine finds when binding show here; errors in the data only when the view is read.
+  struct Piped {
+    TableHandlePtr view;                 // null: the step cannot be a view (a value that SQL text cannot hold)
+    bool copies = true;                  // false: it only renames or drops columns, as run() gives it too
+    // The rows come in their new order but __tvx_pos still holds the previous positions: fine for storing or
+    // for a step that only renames or drops columns; any other step needs numbered() first.
+    bool unnumbered = false;
+    std::vector<TableHandlePtr> tables;  // other tables the view reads, to keep while it lives
+  };
+  static Piped run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& name);
+  // An unnumbered view with __tvx_pos numbered in its row order.
+  static TableHandlePtr numbered(DbConnection& con, const TableHandlePtr& view, const QString& name);
+  // Stores the rows of such a view as a version: positions 0..n-1 in their order, labels kept.
+  static TableHandlePtr store(DbConnection& con, const TableHandlePtr& view, const QString& new_table);
 };
 
 }  // namespace tavrixcore::engine

@@ -92,11 +92,13 @@ std::shared_ptr<TableHandle> TableHandle::adopt(DbConnection& con, const QString
 }
 
 std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QString& name,
-                                                     std::shared_ptr<TableHandle> base) {
+                                                     std::shared_ptr<TableHandle> base,
+                                                     std::optional<qint64> row_count) {
   std::vector<ColumnMeta> cols;
   bool text_labels = false;
   read_shape(con, quote_identifier(name), cols, text_labels);
-  auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), base->row_count(), text_labels);
+  auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), row_count.value_or(base->row_count()),
+                                            text_labels);
   out->is_view_ = true;
   out->base_ = std::move(base);
   return out;

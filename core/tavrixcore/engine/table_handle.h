@@ -30,9 +30,11 @@ class TableHandle {
 
   // Takes ownership of an existing table with __tvx_label and __tvx_pos columns, reading its shape.
   static std::shared_ptr<TableHandle> adopt(DbConnection& con, const QString& name);
-  // The same for a view over `base` (one select of its rows, same count); the view holds `base` alive.
+  // The same for a view over `base` (by default one select of its rows, same count; else `row_count`, -1 when
+  // unknown); the view holds `base` alive.
   static std::shared_ptr<TableHandle> adopt_view(DbConnection& con, const QString& name,
-                                                 std::shared_ptr<TableHandle> base);
+                                                 std::shared_ptr<TableHandle> base,
+                                                 std::optional<qint64> row_count = std::nullopt);
 
   const QString& name() const { return name_; }
   QString quoted_name() const;

@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QThread>
 #include <QUuid>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -411,23 +414,105 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   }
   auto& con = Engine::instance().thread_connection();
   const QString code_setting = core_conf_glbl().security__code_from_files.get();
-  for (const Step& step : steps) {
-    const QString friendly = step.get_friendly_name();
-    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(friendly);
-    // A replayed step that fails stays in the list, marked with the reason; a new step that fails is not recorded.
-    auto keep_failed = [&](const QString& why) {
-      if (!reset_steps) return;
-      Step kept = step;
-      kept.failure = why;
-      recorded << kept;
-    };
+
+  // Each step's outcome, reported and logged in step order once the batch is done.
+  struct Outcome {
+    enum Kind { NONE, OK, FAILED, CLOSED } kind = NONE;
+    OPResult result;
+    QString failure;  // the reason kept with a replayed step
+    QString log;      // for the activity log (failures)
+  };
+  QList<Outcome> outcomes(steps.size());
+  auto step_failed = [&](qsizetype i) {
+    const Step& step = steps[i];
+    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(step.get_friendly_name());
+    // Internal table names never reach the user: they read as the step's table name (or "data").
+    const QString details = SQLUtil::replace_table_name(
+        step_error_text(), step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().isEmpty()
+                               ? QStringLiteral("data")
+                               : step.step_params.value(StepParam::TABLE_NAME).toString());
+    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
+    outcomes[i] = {Outcome::FAILED, OPResult::fail(fail_msg, details), details,
+                   QStringLiteral("%1: %2").arg(fail_msg, details)};
+  };
+  auto cancelled = [&](qsizetype i) {
+    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(steps[i].get_friendly_name());
+    outcomes[i] = {Outcome::FAILED, OPResult::fail(fail_msg, QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED),
+                   QStringLiteral("Cancelled"), {}};
+  };
+  // One step on its own into a new version, as a single step runs.
+  auto run_one = [&](qsizetype i) {
+    if (QThread::currentThread()->isInterruptionRequested()) return cancelled(i);
+    try {
+      table = engine::StepRunner::run(con, table, steps[i], next_table_name());
+      outcomes[i].kind = Outcome::OK;
+    } catch (...) {
+      step_failed(i);
+    }
+  };
+
+  // Several steps run as one chain of views over the last stored version, and only the chain's end is stored
+  // (undo needs only the loaded version and the current one). A step the engine rejects when its view is made
+  // is run on its own after the chain so far is stored; when storing the chain fails (an error in the data,
+  // or a cancel), its steps run again one by one from the stored version to find the failing one.
+  const bool piped = steps.size() > 1;
+  struct Link {
+    qsizetype index;
+    TableHandlePtr view;
+    bool unnumbered;
+    std::vector<TableHandlePtr> tables;
+  };
+  std::vector<Link> chain;
+  bool chain_copies = false;
+  auto store_chain = [&] {
+    if (chain.empty()) return;
+    std::vector<Link> links;
+    links.swap(chain);
+    const bool copies = std::exchange(chain_copies, false);
+    if (!copies) {  // renames and drops only: views, as one step by one would leave them
+      table = links.back().view;
+      for (const Link& l : links) outcomes[l.index].kind = Outcome::OK;
+      return;
+    }
+    // A cancel stops the query that stores the chain.
+    QThread* const thread = QThread::currentThread();
+    std::atomic<bool> done{false};
+    std::thread watch([&] {
+      while (!done.load()) {
+        if (thread->isInterruptionRequested()) {
+          con.interrupt();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    TableHandlePtr stored;
+    try {
+      stored = engine::StepRunner::store(con, links.back().view, next_table_name());
+    } catch (...) {
+    }
+    done = true;
+    watch.join();
+    if (stored) {
+      table = stored;
+      for (const Link& l : links) outcomes[l.index].kind = Outcome::OK;
+      return;
+    }
+    QList<qsizetype> again;
+    for (const Link& l : links) again << l.index;
+    links.clear();  // drops the views before the steps run again
+    for (qsizetype i : again) run_one(i);
+  };
+
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(step.get_friendly_name());
     if (QThread::currentThread()->isInterruptionRequested()) {
-      results << OPResult::fail(fail_msg, QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED);
-      keep_failed(QStringLiteral("Cancelled"));
+      cancelled(i);
       continue;
     }
     if (closed_) {
-      results << closed_result();
+      outcomes[i] = {Outcome::CLOSED, closed_result(), {}, {}};
       continue;
     }
     OPResult r;
@@ -442,28 +527,63 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
       r.add_msg(why);
     }
     if (r.error) {
-      add_sys_log_err(fail_msg);
-      results << r;
-      keep_failed(r.details.isEmpty() ? r.msg : r.details);
+      outcomes[i] = {Outcome::FAILED, r, r.details.isEmpty() ? r.msg : r.details, fail_msg};
       continue;
     }
+    if (!piped) {
+      run_one(i);
+      continue;
+    }
+    engine::StepRunner::Piped link;
     try {
-      TableHandlePtr next = engine::StepRunner::run(con, table, step, next_table_name());
-      table = next;
+      link = engine::StepRunner::run_as_view(con, chain.empty() ? table : chain.back().view, step, next_table_name());
+      if (link.view && link.copies && !chain.empty() && chain.back().unnumbered) {
+        // The step reads the positions: number the chain's rows first and make the step again over them.
+        link = {};
+        Link& last = chain.back();
+        last.view = engine::StepRunner::numbered(con, last.view, next_table_name());
+        last.unnumbered = false;
+        link = engine::StepRunner::run_as_view(con, last.view, step, next_table_name());
+      }
+    } catch (...) {
+      if (chain.empty()) {
+        step_failed(i);
+        continue;
+      }
+      // The error may come from the data of an earlier step (a probe reads the chain): store the chain first.
+    }
+    if (!link.view) {
+      store_chain();
+      run_one(i);
+      continue;
+    }
+    chain_copies = chain_copies || link.copies;
+    const bool unnumbered = link.unnumbered || (!link.copies && !chain.empty() && chain.back().unnumbered);
+    chain.push_back({i, link.view, unnumbered, std::move(link.tables)});
+  }
+  store_chain();
+
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    Outcome& o = outcomes[i];
+    if (o.kind == Outcome::CLOSED) {
+      results << o.result;
+      continue;
+    }
+    if (o.kind == Outcome::OK) {
       recorded << step;
       recorded.last().failure.clear();
-      add_sys_log_success(friendly);
-      results << OPResult::ok(friendly);
-    } catch (...) {
-      // Internal table names never reach the user: they read as the step's table name (or "data").
-      const QString details = SQLUtil::replace_table_name(
-          step_error_text(), step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().isEmpty()
-                                 ? QStringLiteral("data")
-                                 : step.step_params.value(StepParam::TABLE_NAME).toString());
-      log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
-      add_sys_log_err(QStringLiteral("%1: %2").arg(fail_msg, details));
-      results << OPResult::fail(fail_msg, details);
-      keep_failed(details);
+      add_sys_log_success(step.get_friendly_name());
+      results << OPResult::ok(step.get_friendly_name());
+      continue;
+    }
+    // A replayed step that fails stays in the list, marked with the reason; a new step that fails is not recorded.
+    if (!o.log.isEmpty()) add_sys_log_err(o.log);
+    results << o.result;
+    if (reset_steps) {
+      Step kept = step;
+      kept.failure = o.failure;
+      recorded << kept;
     }
   }
 

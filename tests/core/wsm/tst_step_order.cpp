@@ -239,9 +239,9 @@ class TestStepOrder : public QObject {
                                Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, QStringList{"d"}}})},
                               false))
         QVERIFY2(r.success, qPrintable(r.details));
-      // The load (what undo replays from) and the current version: the sort's staged rows with their view, and
-      // the column step's view over it. The filter's and formula's versions are gone.
-      QCOMPARE(engine_relations(), after_load + 3);
+      // The load (what undo replays from) and the current version: the steps ran as one query whose rows are
+      // staged once, with a view numbering them. No version of the steps between is kept.
+      QCOMPARE(engine_relations(), after_load + 2);
       QVERIFY(wsm->run_step_list({sort({"n"}, {true})}, false).first().success);
       QCOMPARE(engine_relations(), after_load + 2);
     }

@@ -19,6 +19,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -254,7 +255,7 @@ class TestWSTabCommands : public QObject {
       });
       win->action_rename_menu->trigger();
     } else {
-      win->tab_registry->_on_rename_tab(tab->tab_id, QStringLiteral("budget"));
+      session_state_glbl().signal_hub->on_rename_tab(tab->tab_id, QStringLiteral("budget"));
     }
     QCOMPARE(tab->tab_name(), QStringLiteral("budget"));
     QCOMPARE(tab->wsm()->tab_name(), QStringLiteral("budget"));
@@ -339,8 +340,8 @@ class TestWSTabCommands : public QObject {
     const QString big = tavrix_test::write_file(dir, QStringLiteral("fifty.csv"), csv_rows(50).toUtf8());
     auto settings = std::make_shared<SamplingSettings>(SamplingSettings::create_default_instance());
     settings->change_with_sample_size_app(10, false);
-    win->tab_registry->_on_explore_2_ok(
-        Explore2Result(std::make_shared<LocalFileConnConf>(big), nullptr, nullptr, nullptr, settings));
+    TabManagerTestAccess::explore_2_ok(*win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(big),
+                                                                          nullptr, nullptr, nullptr, settings));
     WSTab* tab = nullptr;
     QVERIFY(tavrix_test::wait_until([&] {
       tab = current();

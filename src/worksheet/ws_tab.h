@@ -59,21 +59,11 @@ class WSTab : public Tab {
   void set_ws_ready(bool value);
 
   // readiness
-  bool _ws_ready_check() { return core->_ws_ready_check(); }
   void show_tab_is_busy_msg(const QString& busy_msg);
   void hide_tab_is_busy_msg();
 
   // loading and the grid
   void load() { core->load(); }
-  void _update_grid_model();
-  void _update_tab();
-  void _update_data_tab_with_loaded_data();
-
-  // step pipeline
-  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
-  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
-                      bool trigger_auto_save = true, const QString& success_msg = {});
-  void _display_step_op_result(const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
 
   // undo and redo
   void on_undo() { core->on_undo(); }
@@ -82,12 +72,8 @@ class WSTab : public Tab {
 
   // change tracking
   void ws_changed(bool auto_save = true) { core->ws_changed(auto_save); }
-  void _reset_tab_name_with_edited_info();
-  QString _get_autosave_path() const { return core->_get_autosave_path(); }
 
-  // saving and exporting: what the save dialog hands back
-  void _on_save_dialog_ok(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf,
-                          bool save_mode, bool include_data);
+  // saving and exporting
   // The file choices of the save dialog, in its order; the worksheet file comes with and without its rows.
   inline static const QString FILTER_WS_WITH_DATA = QStringLiteral("Worksheet with data (*.tvxw)");
   inline static const QString FILTER_WS_WITHOUT_DATA = QStringLiteral("Worksheet without data (*.tvxw)");
@@ -98,20 +84,14 @@ class WSTab : public Tab {
   static QStringList save_dialog_filters();
   // Where the save dialog opens: next to the worksheet file or the source file, else documents or home.
   QString save_dialog_folder() const;
-  // Acts on a chosen path and file choice: writes the worksheet file or starts the export. The path's
-  // own known extension wins over the choice; a path without one gets the choice's extension.
-  void _on_save_path_chosen(const QString& path, const QString& name_filter);
 
   // The row count under the grid; for a sample, how many of how many rows and how to load them all.
   QString row_count_text() const;
   bool shows_sample() const;
-  void _update_row_count_label();
   // Opens the same source again with every row, replaying the steps; the new tab takes this one's place.
   void on_load_all_rows();
   inline static const QString LOAD_ALL_ROWS_LINK = QStringLiteral("load_all_rows");
 
-  // Carries out a deferred action handed over by the core once the tab is ready.
-  void _on_future_action_due(const FutureAction& action);
   inline static const QString MODEL_NOT_AVAILABLE_MSG =
       QStringLiteral("Model building is not available in this build yet.");
 
@@ -119,18 +99,8 @@ class WSTab : public Tab {
   void clear_selection();
   void refresh_model_view();
 
-  // Reports the end of loading of a replacement tab to the tab manager, once.
-  void _send_replace_finished_signal(bool success);
-
   std::optional<int> replacing_current_tab_id;
   bool replicate = false;
-
-  // model building: only the least form a deferred action needs
-  static QVariantList _generate_plot_struct(const QString& x_1, const QString& y_1,
-                                            const std::optional<QString>& x_2 = std::nullopt,
-                                            const std::optional<QString>& y_2 = std::nullopt);
-  void _on_model(const ModelOption* model_option = nullptr,
-                 const std::optional<QStringList>& selected_column_list = std::nullopt);
 
   // Later parts of the application add their operations here as they are built: the steps dialog and
   // the worker-state follow-ups of loading; grid interaction (column selection, widths, cell pop-ups,
@@ -147,6 +117,46 @@ class WSTab : public Tab {
   void _create_widgets() override;
 
  private:
+  // Tests run steps and answer the save dialog through it.
+  friend struct WSTabTestAccess;
+
+  // readiness
+  bool _ws_ready_check() { return core->_ws_ready_check(); }
+  // loading and the grid
+  void _update_grid_model();
+  void _update_tab();
+  void _update_data_tab_with_loaded_data();
+
+  // step pipeline
+  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
+  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
+                      bool trigger_auto_save = true, const QString& success_msg = {});
+  void _display_step_op_result(const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
+
+  // change tracking
+  void _reset_tab_name_with_edited_info();
+  QString _get_autosave_path() const { return core->_get_autosave_path(); }
+
+  // saving and exporting: what the save dialog hands back
+  void _on_save_dialog_ok(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf,
+                          bool save_mode, bool include_data);
+  // Acts on a chosen path and file choice: writes the worksheet file or starts the export. The path's
+  // own known extension wins over the choice; a path without one gets the choice's extension.
+  void _on_save_path_chosen(const QString& path, const QString& name_filter);
+
+  void _update_row_count_label();
+  // Carries out a deferred action handed over by the core once the tab is ready.
+  void _on_future_action_due(const FutureAction& action);
+  // Reports the end of loading of a replacement tab to the tab manager, once.
+  void _send_replace_finished_signal(bool success);
+
+  // model building: only the least form a deferred action needs
+  static QVariantList _generate_plot_struct(const QString& x_1, const QString& y_1,
+                                            const std::optional<QString>& x_2 = std::nullopt,
+                                            const std::optional<QString>& y_2 = std::nullopt);
+  void _on_model(const ModelOption* model_option = nullptr,
+                 const std::optional<QStringList>& selected_column_list = std::nullopt);
+
   void _connect_core();
   void _load_finished(LoaderThread* job);
   void _run_step_finished(StepThread* job);

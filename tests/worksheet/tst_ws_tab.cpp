@@ -112,7 +112,7 @@ class TestWSTab : public QObject {
     auto tab = opened(4, "sorted");
     const int index = win_->tab_holder->indexOf(tab->tab_widget);
     QCOMPARE(win_->tab_holder->tabText(index), QString("sorted"));
-    QVERIFY(tab->_run_step(sort_step("name")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
     QCOMPARE(tab->state(), TabState::PROCESSING);
     // A second command while the step runs is refused.
     tab->on_undo();
@@ -138,7 +138,7 @@ class TestWSTab : public QObject {
       renamed = name;
     });
     const QString path = tavrix_test::temp_dir("wstab_save") + "/saved" + CoreDef::APP_FILE_TYPE;
-    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
     QObject::disconnect(c);
     QVERIFY(QFile::exists(path));
     QVERIFY(!tab->has_changes());
@@ -204,8 +204,8 @@ class TestWSTab : public QObject {
     WSTabTestAccess::add_future_action(
         *tab, FutureAction(
                   FutureActionType::VISUALIZE_PLOT,
-                  QVariantMap{{"layer_struct", WSTab::_generate_plot_struct("name", "age")}, {"graph_title", "Ages"}}));
-    QVERIFY(tab->_run_step(sort_step("name")));
+                  QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}, {"graph_title", "Ages"}}));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
     QVERIFY(!tab->ready());
     for (const auto& a : tab->tab_action_list) {
       if (!a->toolbar_action && !a->popup_action) continue;
@@ -239,7 +239,7 @@ class TestWSTab : public QObject {
                                                << QString();
     QTest::newRow("chart with description")
         << int(FutureActionType::VISUALIZE_PLOT)
-        << QVariantMap{{"layer_struct", WSTab::_generate_plot_struct("name", "age")}} << 1
+        << QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}} << 1
         << "Charts is not available in this build yet.";
   }
   void deferred_actions_answer_in_their_least_form() {
@@ -267,7 +267,7 @@ class TestWSTab : public QObject {
 
   void save_dialog_without_destination_is_refused() {
     auto tab = opened(5, "nodest");
-    tab->_on_save_dialog_ok(nullptr, nullptr, true, true);
+    WSTabTestAccess::save_dialog_ok(*tab, nullptr, nullptr, true, true);
     QVERIFY2(boxes_.join("|").contains("Please select destination to save"), qPrintable(boxes_.join("|")));
     tab->delete_();
   }

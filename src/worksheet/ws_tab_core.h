@@ -92,17 +92,6 @@ class WSTabCore : public QObject {
   void set_tab_name(const QString& name);
   tavrixcore::SamplingSettings sampling_settings() const;
 
-  tavrixcore::ConnConfPtr conn_conf;
-  std::shared_ptr<tavrixcore::CloudNode> node;
-  tavrixcore::EngConfPtr node_eng_conf;
-  tavrixcore::ConnConfPtr save_conn_conf;
-  tavrixcore::WorksheetManagerPtr wsm;
-  QList<tavrixcore::Step> undo_step_list;
-  std::optional<QList<tavrixcore::Step>> initial_steps;
-  std::unique_ptr<ThreadManager> thread_manager;
-  QPointer<StepOnNodeThread> current_step_node_thread;
-  bool keep_heart_beat_on = false;
-
  signals:
   void ready_changed(bool ready);
   void busy_refused(const QString& msg);
@@ -121,7 +110,7 @@ class WSTabCore : public QObject {
   void deleted();
 
  private:
-  // The tab is the one client of this work; the core's tests drive the pipeline directly.
+  // The tab is the one client of this work and its state; the core's tests drive the pipeline directly.
   friend class WSTab;
   friend class TestWSTabCore;
   friend struct WSTabTestAccess;
@@ -145,6 +134,17 @@ class WSTabCore : public QObject {
   void _add_future_action(const FutureAction& action);
   std::optional<FutureAction> _pop_future_action();
   void _handle_future_actions();
+
+  tavrixcore::ConnConfPtr conn_conf;
+  std::shared_ptr<tavrixcore::CloudNode> node;
+  tavrixcore::EngConfPtr node_eng_conf;
+  tavrixcore::ConnConfPtr save_conn_conf;
+  tavrixcore::WorksheetManagerPtr wsm;
+  QList<tavrixcore::Step> undo_step_list;
+  std::optional<QList<tavrixcore::Step>> initial_steps;
+  std::unique_ptr<ThreadManager> thread_manager;
+  QPointer<StepOnNodeThread> current_step_node_thread;
+  bool keep_heart_beat_on = false;
 
   void _job_started();
   void _job_ended();

@@ -49,10 +49,8 @@ class MainWin : public QMainWindow {
   std::shared_ptr<QStringList> qt_open_file_requests;
   bool is_dark_mode;
   std::unique_ptr<ThreadManager> thread_manager;
-  QList<QAction*> _toolbar_action_list;
   CloudAppManager* cloud_node_mgr = nullptr;
   std::unique_ptr<TabManager> tab_registry;
-  int _enable_entry_count = 0;
 
   QSizePolicy main_size_policy;
   TVXStatusBar* statusbar = nullptr;
@@ -121,6 +119,9 @@ class MainWin : public QMainWindow {
 
  private:
   friend class TestMainWin;
+
+  QList<QAction*> _toolbar_action_list;
+  int _enable_entry_count = 0;
 
   void _create_widgets();
   void _register_signals_shortcuts();

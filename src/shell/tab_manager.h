@@ -72,30 +72,16 @@ class TabManager : public QObject, public WsmListProvider {
   int get_current_tab_id() const;
   Tab* get_current_tab() const;
   Tab* get_current_datasheet_tab() const;
-  std::optional<int> _get_tab_index_of(const Tab* tab) const;
   QList<WsmPtr> get_active_wsm_list() const override;
   // Tabs that are not closed: what the tab limit counts.
   int open_tab_count() const;
 
   // Registration and display. add_tab takes ownership of a new tab; a listed tab is only shown again.
   Tab* add_tab(std::unique_ptr<Tab> tab, std::optional<int> tab_index = std::nullopt, bool display_immediately = true);
-  void _display_singleton_tab(Tab* tab);
-  void _display_tab(Tab* tab);
-  void _on_display_tab(int tab_id);
-  void _on_remove_tab(int tab_id);
-
-  // Tab switching.
-  void _on_tab_holder_changed();
 
   // Names.
-  static QString _increment_tab_name(const QString& tab_name);
-  int _tab_name_count(const QString& tab_name) const;
-  bool _tab_name_exists(const QString& tab_name) const;
   Tab* get_tab_by_name(const QString& tab_name) const;
-  QString _get_session_unique_tab_name(const std::optional<QString>& tab_name) const;
-  void _update_tab_name_to_be_session_unique(Tab* tab);
   QString generate_tab_name_from_file_path(const std::optional<QString>& file_path) const;
-  void _on_rename_tab(int tab_id, const QString& new_name);
 
   // Worksheets.
   std::unique_ptr<Tab> create_datasheet_tab(ConnConfPtr conn_conf = nullptr,
@@ -103,17 +89,6 @@ class TabManager : public QObject, public WsmListProvider {
                                             SignalRegistry::CloudNodePtr node = nullptr,
                                             SignalRegistry::EngConfPtr eng_conf = nullptr,
                                             SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
-  void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
-  void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
-  void _on_explore_2_ok(const Explore2Result& explore2_result);
-  void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
-                                 SignalRegistry::EngConfPtr eng_conf,
-                                 SignalRegistry::SamplingSettingsPtr sampling_settings,
-                                 SignalRegistry::StepListPtr initial_steps, bool replicate = false);
-  void _on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
-                                          bool replicate);
-  void _on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
-                                  const QString& activity_log);
   // Companion tabs of a worksheet.
   void on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegistry::LayerStructPtr& layer_struct,
                            const QString& graph_title);
@@ -121,9 +96,6 @@ class TabManager : public QObject, public WsmListProvider {
                                const QString& profile_uuid);
   void on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode = QStringLiteral("python"),
                             const QString& initial_code_block = {});
-  QString _generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const;
-  void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
-                      const QString& sql_table_name, bool run_on_node);
 
   // Closing.
   void close_tab(Tab* tab = nullptr, int tab_id = -1, int tab_holder_index = -1, bool ask_close_confirmation = true);
@@ -132,7 +104,6 @@ class TabManager : public QObject, public WsmListProvider {
   void on_close_current_tab();
   void remove_tab(Tab* tab = nullptr);
   void delete_tab(Tab* tab);
-  void _replace_with_deleted_tab(Tab* tab);
   bool can_safely_close_tabs();
   std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> get_get_tab_name_right_click_actions(
       int tab_holder_index) const;
@@ -141,10 +112,7 @@ class TabManager : public QObject, public WsmListProvider {
   // Singleton tabs and other windows.
   void on_explore2();
   void on_cloud();
-  void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
   void on_settings(const QString& auto_config = {}, const QString& view_tab_name = {});
-  void _on_not_available(const QString& what);
-  void _on_not_available_msg(const QString& msg);
   // The documentation and tutorial tabs are not part of this build.
   bool tutorial_available() const { return false; }
 
@@ -152,9 +120,6 @@ class TabManager : public QObject, public WsmListProvider {
   void on_save(SaveMode save_mode = SaveMode::SAVE);
   void on_copy();
   void on_paste();
-  static SignalRegistry::DataFramePtr _create_df_from_clipboard();
-  // The conversion behind the paste, on given text.
-  static SignalRegistry::DataFramePtr _create_df_from_text(const QString& text);
 
   // Files to remove once their worksheet has finished loading them.
   int pending_file_removal_count() const { return static_cast<int>(_pending_removals.size()); }
@@ -181,6 +146,47 @@ class TabManager : public QObject, public WsmListProvider {
       QStringLiteral("Worksheet name exist and could not create a new name. Please close other worksheets");
 
  private:
+  // Test access to the name rules and the request handlers.
+  friend struct TabManagerTestAccess;
+
+  std::optional<int> _get_tab_index_of(const Tab* tab) const;
+  // display and switching
+  void _display_singleton_tab(Tab* tab);
+  void _display_tab(Tab* tab);
+  void _on_display_tab(int tab_id);
+  void _on_remove_tab(int tab_id);
+  void _on_tab_holder_changed();
+  // names
+  static QString _increment_tab_name(const QString& tab_name);
+  int _tab_name_count(const QString& tab_name) const;
+  bool _tab_name_exists(const QString& tab_name) const;
+  QString _get_session_unique_tab_name(const std::optional<QString>& tab_name) const;
+  void _update_tab_name_to_be_session_unique(Tab* tab);
+  void _on_rename_tab(int tab_id, const QString& new_name);
+  // worksheets and their companion tabs
+  void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
+  void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
+  void _on_explore_2_ok(const Explore2Result& explore2_result);
+  void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
+                                 SignalRegistry::EngConfPtr eng_conf,
+                                 SignalRegistry::SamplingSettingsPtr sampling_settings,
+                                 SignalRegistry::StepListPtr initial_steps, bool replicate = false);
+  void _on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
+                                          bool replicate);
+  void _on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
+                                  const QString& activity_log);
+  QString _generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const;
+  void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
+                      const QString& sql_table_name, bool run_on_node);
+  void _replace_with_deleted_tab(Tab* tab);
+  // singleton tabs, unavailable commands, paste
+  void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
+  void _on_not_available(const QString& what);
+  void _on_not_available_msg(const QString& msg);
+  static SignalRegistry::DataFramePtr _create_df_from_clipboard();
+  // The conversion behind the paste, on given text.
+  static SignalRegistry::DataFramePtr _create_df_from_text(const QString& text);
+
   struct PendingRemoval {
     QPointer<Tab> tab;
     QString file_path;

@@ -59,20 +59,11 @@ class WSTabCore : public QObject {
   // readiness
   bool ready() const;
   bool is_deleted() const { return _deleted; }
-  // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
-  bool _ws_ready_check();
   int running_job_count() const { return _running_jobs; }
 
   // loading
   void load();
   QString busy_msg() const;
-
-  // step pipeline; false when the run was refused
-  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
-  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
-                      bool trigger_auto_save = true, const QString& success_msg = {});
-  static bool _has_predict_api_step(const QList<tavrixcore::Step>& step_list);
-  void _reset_col_view_stat_if_needed(const QList<tavrixcore::Step>& step_list);
 
   // undo and redo
   void on_undo();
@@ -84,21 +75,12 @@ class WSTabCore : public QObject {
   bool has_changes() const;
   // True while the worksheet holds in-memory data (pasted, say) not yet saved with its rows anywhere.
   bool data_only_here() const;
-  QString _get_autosave_path() const;
-  void _auto_save_ws();
 
   // saving and exporting
-  // Writes the worksheet file when the worksheet is free; reports through op_result_reported.
-  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true);
   // Save or Save As to a chosen worksheet file; asks for the tab's rename only after a successful write.
   tavrixcore::OPResult save_to(tavrixcore::ConnConfPtr conn_conf, bool include_data);
   // Export data (input none) or apply the steps to input; false when refused.
   bool export_data(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf = {});
-
-  // deferred actions
-  void _add_future_action(const FutureAction& action);
-  std::optional<FutureAction> _pop_future_action();
-  void _handle_future_actions();
 
   // closing: detaches or interrupts the jobs; the data is released once no job uses it. Safe to repeat.
   void delete_();
@@ -109,18 +91,6 @@ class WSTabCore : public QObject {
   QString tab_name() const { return _tab_name; }
   void set_tab_name(const QString& name);
   tavrixcore::SamplingSettings sampling_settings() const;
-
-  tavrixcore::ConnConfPtr conn_conf;
-  std::shared_ptr<tavrixcore::CloudNode> node;
-  tavrixcore::EngConfPtr node_eng_conf;
-  tavrixcore::ConnConfPtr save_conn_conf;
-  tavrixcore::WorksheetManagerPtr wsm;
-  QList<tavrixcore::Step> undo_step_list;
-  std::optional<QList<tavrixcore::Step>> initial_steps;
-  std::unique_ptr<ThreadManager> thread_manager;
-  QPointer<StepOnNodeThread> current_step_node_thread;
-  bool keep_heart_beat_on = false;
-  QList<FutureAction> _future_action_list;
 
  signals:
   void ready_changed(bool ready);
@@ -140,6 +110,42 @@ class WSTabCore : public QObject {
   void deleted();
 
  private:
+  // The tab is the one client of this work and its state; the core's tests drive the pipeline directly.
+  friend class WSTab;
+  friend class TestWSTabCore;
+  friend struct WSTabTestAccess;
+
+  // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
+  bool _ws_ready_check();
+
+  // step pipeline; false when the run was refused
+  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
+  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
+                      bool trigger_auto_save = true, const QString& success_msg = {});
+  static bool _has_predict_api_step(const QList<tavrixcore::Step>& step_list);
+  void _reset_col_view_stat_if_needed(const QList<tavrixcore::Step>& step_list);
+
+  QString _get_autosave_path() const;
+  void _auto_save_ws();
+  // Writes the worksheet file when the worksheet is free; reports through op_result_reported.
+  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true);
+
+  // deferred actions
+  void _add_future_action(const FutureAction& action);
+  std::optional<FutureAction> _pop_future_action();
+  void _handle_future_actions();
+
+  tavrixcore::ConnConfPtr conn_conf;
+  std::shared_ptr<tavrixcore::CloudNode> node;
+  tavrixcore::EngConfPtr node_eng_conf;
+  tavrixcore::ConnConfPtr save_conn_conf;
+  tavrixcore::WorksheetManagerPtr wsm;
+  QList<tavrixcore::Step> undo_step_list;
+  std::optional<QList<tavrixcore::Step>> initial_steps;
+  std::unique_ptr<ThreadManager> thread_manager;
+  QPointer<StepOnNodeThread> current_step_node_thread;
+  bool keep_heart_beat_on = false;
+
   void _job_started();
   void _job_ended();
   void _release_if_idle();
@@ -168,4 +174,5 @@ class WSTabCore : public QObject {
   // A finished local step run owes one deferred action, taken when the tab is ready.
   bool _future_actions_waiting = false;
   bool _data_saved = false;
+  QList<FutureAction> _future_action_list;
 };

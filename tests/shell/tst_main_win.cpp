@@ -174,7 +174,6 @@ class TestMainWin : public QObject {
                                  "action_placeholder_for_tabs", "|",
                                  "action_main_cloud_1",         "action_main_settings_1"};
     QCOMPARE(names_of(win->toolbar->actions()), toolbar);
-    QCOMPARE(names_of(win->_toolbar_action_list), toolbar);
     QCOMPARE(names_of(win->popup_menu_save->actions()),
              (QStringList{"action_main_save_as_1", "action_main_export_data_1", "action_main_apply_steps_1"}));
     QVERIFY(!win->action_placeholder_for_tabs->isVisible());
@@ -260,14 +259,15 @@ class TestMainWin : public QObject {
   }
 
   void toolbar_visibility_leaves_tab_actions_alone() {
+    const QList<QAction*> own_actions = win->toolbar->actions();
     auto* tab_action = new QAction(QStringLiteral("Tab thing"), win.get());
     win->toolbar->insertAction(win->action_placeholder_for_tabs, tab_action);
     session_state_glbl().signal_hub->on_mainwnd_toggle_toolbar_action_visibility(false);
     QVERIFY(tab_action->isVisible());
-    for (QAction* a : win->_toolbar_action_list) QVERIFY(!a->isVisible());
+    for (QAction* a : own_actions) QVERIFY(!a->isVisible());
     session_state_glbl().signal_hub->on_mainwnd_toggle_toolbar_action_visibility(true);
     int visible = 0;
-    for (QAction* a : win->_toolbar_action_list) visible += a->isVisible() ? 1 : 0;
+    for (QAction* a : own_actions) visible += a->isVisible() ? 1 : 0;
     QCOMPARE(visible, 9);
     QVERIFY(!win->action_placeholder_for_tabs->isVisible());
   }

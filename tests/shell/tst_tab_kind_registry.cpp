@@ -135,7 +135,7 @@ class TestTabKindRegistry : public QObject {
     TabKindRegistry registry;
     TabManager manager(registry);
     manager.on_explore2();
-    manager._on_open_datasheet_tab(QStringLiteral("/tmp/none.csv"), {}, false);
+    session_state_glbl().signal_hub->on_open_datasheet_tab(QStringLiteral("/tmp/none.csv"), {}, false);
     manager.on_cloud();
     QCOMPARE(_boxes, (QStringList{QStringLiteral("The Explore tab is not available in this build yet."),
                                   TabManager::WORKSHEETS_NOT_AVAILABLE,
@@ -155,7 +155,7 @@ class TestTabKindRegistry : public QObject {
     QCOMPARE(cloud->tab_name(), QStringLiteral("Cloud Workers"));
     QCOMPARE(manager.get_current_tab(), cloud);
     // A worksheet kind without the worksheet answers still opens and is recognised.
-    manager._on_open_datasheet_tab(QStringLiteral("/tmp/orders.csv"), {}, false);
+    session_state_glbl().signal_hub->on_open_datasheet_tab(QStringLiteral("/tmp/orders.csv"), {}, false);
     auto* sheet = dynamic_cast<FakeTab*>(manager.get_current_datasheet_tab());
     QVERIFY(sheet);
     QCOMPARE(sheet->tab_name(), QStringLiteral("orders"));

@@ -15,6 +15,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/tab_host_window.h"
+#include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -173,7 +174,7 @@ class TestTabManager : public QObject {
   }
 
   void _on_ok_with(const std::shared_ptr<tavrixcore::ConnConf>& conn, const QString& expected_name) {
-    _mgr->_on_explore_2_ok(Explore2Result(conn, nullptr));
+    TabManagerTestAccess::explore_2_ok(*_mgr, Explore2Result(conn, nullptr));
     auto* sheet = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
     QVERIFY(sheet);
     QCOMPARE(sheet->conn_conf, conn);
@@ -238,7 +239,7 @@ class TestTabManager : public QObject {
   void increment_tab_name() {
     QFETCH(QString, name);
     QFETCH(QString, expected);
-    QCOMPARE(TabManager::_increment_tab_name(name), expected);
+    QCOMPARE(TabManagerTestAccess::increment_tab_name(name), expected);
   }
 
   void session_unique_names_data() {
@@ -267,7 +268,7 @@ class TestTabManager : public QObject {
     QFETCH(QString, proposed);
     QFETCH(QString, expected);
     for (const QString& name : taken) _add(name);
-    QCOMPARE(_mgr->_get_session_unique_tab_name(proposed), expected);
+    QCOMPARE(TabManagerTestAccess::session_unique_tab_name(*_mgr, proposed), expected);
   }
 
   void names_from_file_paths_data() {
@@ -321,9 +322,9 @@ class TestTabManager : public QObject {
     };
     take("S");
     for (int i = 2; i <= 10000; ++i) take(QString("S %1").arg(i));
-    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("S")), QString("S 10001"));
+    QCOMPARE(TabManagerTestAccess::session_unique_tab_name(*_mgr, QString("S")), QString("S 10001"));
     take("S 10001");
-    QVERIFY_THROWS_EXCEPTION(TabNameError, _mgr->_get_session_unique_tab_name(QString("S")));
+    QVERIFY_THROWS_EXCEPTION(TabNameError, TabManagerTestAccess::session_unique_tab_name(*_mgr, QString("S")));
     _mgr->tab_list.clear();
   }
 
@@ -338,8 +339,9 @@ class TestTabManager : public QObject {
     QCOMPARE(_win->tab_holder->tabText(0), QString("Sheet 3"));
     // A deleted tab's name is free again; its placeholder's name is taken.
     _mgr->delete_tab(b);
-    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("Sheet 2")), QString("Sheet 2"));
-    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("Sheet 2_deleted")), QString("Sheet 2_deleted 2"));
+    QCOMPARE(TabManagerTestAccess::session_unique_tab_name(*_mgr, QString("Sheet 2")), QString("Sheet 2"));
+    QCOMPARE(TabManagerTestAccess::session_unique_tab_name(*_mgr, QString("Sheet 2_deleted")),
+             QString("Sheet 2_deleted 2"));
     // An unknown id renames nothing and shows nothing.
     session_state_glbl().signal_hub->on_rename_tab(999, "X");
     QCOMPARE(_names(), (QStringList{"Sheet 3", "Sheet 2_deleted"}));
@@ -546,7 +548,7 @@ class TestTabManager : public QObject {
       f.write("a\n1\n");
     }
     for (int i = 0; i < 100; ++i) _add_sheet("S");
-    _mgr->_on_open_datasheet_tab(path, QString(), true);
+    session_state_glbl().signal_hub->on_open_datasheet_tab(path, QString(), true);
     QVERIFY(QFile::exists(path));
     QCOMPARE(_mgr->pending_file_removal_count(), 0);
   }
@@ -637,7 +639,7 @@ class TestTabManager : public QObject {
     // Delete key: nothing on a chart, the selected columns on a worksheet.
     _mgr->on_delete_key_pressed();
     QVERIFY(deleted_columns.isEmpty());
-    _mgr->_display_tab(second);
+    session_state_glbl().signal_hub->on_display_tab(second->tab_id);
     _mgr->on_delete_key_pressed();
     QCOMPARE(deleted_columns, QList<const Tab*>{second});
     _mgr->close_current_tab();
@@ -711,7 +713,7 @@ class TestTabManager : public QObject {
     QCOMPARE(explore->state(), TabState::READY);
     QVERIFY(explore->is_hidden_tab);
     QCOMPARE(_mgr->tab_list.first(), explore);
-    QCOMPARE(_mgr->_get_session_unique_tab_name(QString("Explore")), QString("Explore 2"));
+    QCOMPARE(TabManagerTestAccess::session_unique_tab_name(*_mgr, QString("Explore")), QString("Explore 2"));
     _add_sheet("Data");
     const int ids = _mgr->last_tab_id;
     _mgr->on_explore2();
@@ -763,10 +765,11 @@ class TestTabManager : public QObject {
     QFETCH(QString, expected);
     for (const QString& name : taken) _add(name);
     if (expected.isEmpty()) {
-      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError, _mgr->_generate_script_tab_name("Sales", mode));
+      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError,
+                               TabManagerTestAccess::script_tab_name(*_mgr, "Sales", mode));
       return;
     }
-    QCOMPARE(_mgr->_generate_script_tab_name("Sales", mode), expected);
+    QCOMPARE(TabManagerTestAccess::script_tab_name(*_mgr, "Sales", mode), expected);
   }
 
   // File commands and clipboard.
@@ -807,11 +810,11 @@ class TestTabManager : public QObject {
   }
 
   void paste_drops_empty_columns_and_rows() {
-    const auto df = TabManager::_create_df_from_text("a\tb\tc\n1\t\t\n\t\t\n\t\tz\n");
+    const auto df = TabManagerTestAccess::df_from_text("a\tb\tc\n1\t\t\n\t\t\n\t\tz\n");
     QVERIFY(df);
     QCOMPARE(df->columns(), (QStringList{"a", "c"}));
     QCOMPARE(df->row_count(), 2);
-    const auto single = TabManager::_create_df_from_text("only\nv1\nv2\n");
+    const auto single = TabManagerTestAccess::df_from_text("only\nv1\nv2\n");
     QVERIFY(single);
     QCOMPARE(single->columns(), QStringList{"only"});
   }

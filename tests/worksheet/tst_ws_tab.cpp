@@ -16,6 +16,7 @@
 #include "shell/tab_manager.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "worksheet/busy_notification_thread.h"
@@ -111,7 +112,7 @@ class TestWSTab : public QObject {
     auto tab = opened(4, "sorted");
     const int index = win_->tab_holder->indexOf(tab->tab_widget);
     QCOMPARE(win_->tab_holder->tabText(index), QString("sorted"));
-    QVERIFY(tab->_run_step(sort_step("name")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
     QCOMPARE(tab->state(), TabState::PROCESSING);
     // A second command while the step runs is refused.
     tab->on_undo();
@@ -137,7 +138,7 @@ class TestWSTab : public QObject {
       renamed = name;
     });
     const QString path = tavrix_test::temp_dir("wstab_save") + "/saved" + CoreDef::APP_FILE_TYPE;
-    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
     QObject::disconnect(c);
     QVERIFY(QFile::exists(path));
     QVERIFY(!tab->has_changes());
@@ -178,7 +179,7 @@ class TestWSTab : public QObject {
     TabKindRegistry kinds;
     register_ws_tab_kind(kinds);
     TabManager manager(kinds);
-    manager._on_open_datasheet_tab(csv_, {}, false);
+    session_state_glbl().signal_hub->on_open_datasheet_tab(csv_, {}, false);
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
     QVERIFY(tab);
     QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
@@ -200,10 +201,11 @@ class TestWSTab : public QObject {
           charts << std::make_pair(layers->first().toList().at(2).toStringList().at(1), title);
         });
     const auto disconnect_later = qScopeGuard([&] { QObject::disconnect(c); });
-    tab->core->_add_future_action(FutureAction(
-        FutureActionType::VISUALIZE_PLOT,
-        QVariantMap{{"layer_struct", WSTab::_generate_plot_struct("name", "age")}, {"graph_title", "Ages"}}));
-    QVERIFY(tab->_run_step(sort_step("name")));
+    WSTabTestAccess::add_future_action(
+        *tab, FutureAction(
+                  FutureActionType::VISUALIZE_PLOT,
+                  QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}, {"graph_title", "Ages"}}));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
     QVERIFY(!tab->ready());
     for (const auto& a : tab->tab_action_list) {
       if (!a->toolbar_action && !a->popup_action) continue;
@@ -211,14 +213,14 @@ class TestWSTab : public QObject {
       QVERIFY2(enabled(*a) == stays, qPrintable(a->name));
     }
     // Asked while busy, nothing is taken.
-    tab->core->_handle_future_actions();
-    QCOMPARE(tab->core->_future_action_list.size(), 1);
+    WSTabTestAccess::handle_future_actions(*tab);
+    QCOMPARE(WSTabTestAccess::future_action_count(*tab), 1);
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     QVERIFY(tavrix_test::wait_until([&] { return !charts.isEmpty(); }));
     for (const auto& a : tab->tab_action_list) QVERIFY2(enabled(*a), qPrintable(a->name));
     QTest::qWait(50);
     QCOMPARE(charts, (QList<std::pair<QString, QString>>{{"age", "Ages"}}));
-    QVERIFY(tab->core->_future_action_list.isEmpty());
+    QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
     QObject::disconnect(c);
     tab->set_state(TabState::DELETED);
     tab->delete_();
@@ -237,7 +239,7 @@ class TestWSTab : public QObject {
                                                << QString();
     QTest::newRow("chart with description")
         << int(FutureActionType::VISUALIZE_PLOT)
-        << QVariantMap{{"layer_struct", WSTab::_generate_plot_struct("name", "age")}} << 1
+        << QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}} << 1
         << "Charts is not available in this build yet.";
   }
   void deferred_actions_answer_in_their_least_form() {
@@ -248,24 +250,24 @@ class TestWSTab : public QObject {
     TabKindRegistry kinds;
     register_ws_tab_kind(kinds);
     TabManager manager(kinds);
-    manager._on_open_datasheet_tab(csv_, {}, false);
+    session_state_glbl().signal_hub->on_open_datasheet_tab(csv_, {}, false);
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     int chart_requests = 0;
     auto c = session_state_glbl().signal_hub->connect_to_on_create_chart_tab(
         [&](Tab*, SignalRegistry::LayerStructPtr, QString) { ++chart_requests; });
     boxes_.clear();
-    tab->core->_add_future_action(FutureAction(static_cast<FutureActionType>(type), params));
-    tab->core->_handle_future_actions();
+    WSTabTestAccess::add_future_action(*tab, FutureAction(static_cast<FutureActionType>(type), params));
+    WSTabTestAccess::handle_future_actions(*tab);
     QObject::disconnect(c);
     QCOMPARE(chart_requests, charts);
     QCOMPARE(boxes_, box.isEmpty() ? QStringList{} : QStringList{box});
-    QVERIFY(tab->core->_future_action_list.isEmpty());
+    QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
   }
 
   void save_dialog_without_destination_is_refused() {
     auto tab = opened(5, "nodest");
-    tab->_on_save_dialog_ok(nullptr, nullptr, true, true);
+    WSTabTestAccess::save_dialog_ok(*tab, nullptr, nullptr, true, true);
     QVERIFY2(boxes_.join("|").contains("Please select destination to save"), qPrintable(boxes_.join("|")));
     tab->delete_();
   }

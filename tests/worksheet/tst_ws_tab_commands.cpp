@@ -19,7 +19,9 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -224,7 +226,7 @@ class TestWSTabCommands : public QObject {
     QCOMPARE(opened_in, QFileInfo(csv).absolutePath());
     QVERIFY(QFile::exists(path));
     // Saved once: a change and Ctrl+S write the file again, without a dialog.
-    QVERIFY(tab->_run_step(sort_step("name")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     QVERIFY(tab->has_changes());
     QApplication::setActiveWindow(win.get());
@@ -244,7 +246,7 @@ class TestWSTabCommands : public QObject {
     QFETCH(bool, by_command);
     WSTab* tab = open_file(csv);
     QVERIFY(tab);
-    QVERIFY(tab->_run_step(sort_step("age")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("age")));
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     QVERIFY(tab->has_changes());
     if (by_command) {
@@ -254,7 +256,7 @@ class TestWSTabCommands : public QObject {
       });
       win->action_rename_menu->trigger();
     } else {
-      win->tab_registry->_on_rename_tab(tab->tab_id, QStringLiteral("budget"));
+      session_state_glbl().signal_hub->on_rename_tab(tab->tab_id, QStringLiteral("budget"));
     }
     QCOMPARE(tab->tab_name(), QStringLiteral("budget"));
     QCOMPARE(tab->wsm()->tab_name(), QStringLiteral("budget"));
@@ -262,7 +264,7 @@ class TestWSTabCommands : public QObject {
     QVERIFY(tab->has_changes());
     QCOMPARE(win->tab_holder->tabText(win->tab_holder->indexOf(tab->tab_widget)), QStringLiteral("budget *"));
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("renamed"))).filePath("budget.tvxw");
-    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
     QCOMPARE(WsFile::read(path, QStringLiteral("rename_check")).content.name, QStringLiteral("budget"));
     // Opened again, the worksheet keeps its steps under that name.
     WSTab* again = open_file(path);
@@ -296,7 +298,7 @@ class TestWSTabCommands : public QObject {
     if (closed) return;
     // Saved with its rows, it closes without a question.
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("pasted"))).filePath("cities.tvxw");
-    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
     QVERIFY(!tab->has_changes());
     titles.clear();
     win->tab_registry->close_tab(tab);
@@ -324,7 +326,7 @@ class TestWSTabCommands : public QObject {
     WSTab* tab = open_file(source);
     QVERIFY(tab);
     const QString path = QDir(folder).filePath(QStringLiteral("lean.tvxw"));
-    tab->_on_save_dialog_ok(std::make_shared<LocalFileConnConf>(path), nullptr, true, false);
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, false);
     QVERIFY(QFile::remove(source));
     texts.clear();
     titles.clear();
@@ -339,8 +341,8 @@ class TestWSTabCommands : public QObject {
     const QString big = tavrix_test::write_file(dir, QStringLiteral("fifty.csv"), csv_rows(50).toUtf8());
     auto settings = std::make_shared<SamplingSettings>(SamplingSettings::create_default_instance());
     settings->change_with_sample_size_app(10, false);
-    win->tab_registry->_on_explore_2_ok(
-        Explore2Result(std::make_shared<LocalFileConnConf>(big), nullptr, nullptr, nullptr, settings));
+    TabManagerTestAccess::explore_2_ok(*win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(big),
+                                                                          nullptr, nullptr, nullptr, settings));
     WSTab* tab = nullptr;
     QVERIFY(tavrix_test::wait_until([&] {
       tab = current();
@@ -351,7 +353,7 @@ class TestWSTabCommands : public QObject {
     QVERIFY(label->isVisible());
     QVERIFY2(label->text().startsWith(QStringLiteral("10 of 50 rows (sample: Top).")), qPrintable(label->text()));
     QVERIFY(label->text().contains(QStringLiteral("Load all rows")));
-    QVERIFY(tab->_run_step(sort_step("value")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("value")));
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     const QString name = tab->tab_name();
     emit label->linkActivated(WSTab::LOAD_ALL_ROWS_LINK);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include "foundation/explore2_result.h"
+#include "shell/tab_manager.h"
+
+// Reaches the tab manager's name rules and the Explore tab's OK handler, which no public path shows yet.
+struct TabManagerTestAccess {
+  static QString increment_tab_name(const QString& name) { return TabManager::_increment_tab_name(name); }
+  static QString session_unique_tab_name(const TabManager& mgr, const std::optional<QString>& name) {
+    return mgr._get_session_unique_tab_name(name);
+  }
+  static QString script_tab_name(const TabManager& mgr, const QString& parent, const QString& mode) {
+    return mgr._generate_script_tab_name(parent, mode);
+  }
+  static SignalRegistry::DataFramePtr df_from_text(const QString& text) {
+    return TabManager::_create_df_from_text(text);
+  }
+  static void explore_2_ok(TabManager& mgr, const Explore2Result& result) { mgr._on_explore_2_ok(result); }
+};

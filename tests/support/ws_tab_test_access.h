@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QVariantList>
+#include <optional>
+#include <utility>
+
+#include "tavrixcore/steps/step.h"
+#include "worksheet/future_action.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_core.h"
+
+// Reaches the worksheet tab's step runs, deferred actions and save-dialog answers, which no public path shows
+// without the later commands and a modal file dialog.
+struct WSTabTestAccess {
+  static bool run_step(WSTab& tab, const tavrixcore::Step& step) { return tab._run_step(step); }
+  static void save_dialog_ok(WSTab& tab, tavrixcore::ConnConfPtr output_conn_conf,
+                             tavrixcore::ConnConfPtr input_conn_conf, bool save_mode, bool include_data) {
+    tab._on_save_dialog_ok(std::move(output_conn_conf), std::move(input_conn_conf), save_mode, include_data);
+  }
+  static QVariantList plot_struct(const QString& x_1, const QString& y_1) {
+    return WSTab::_generate_plot_struct(x_1, y_1);
+  }
+  static void add_future_action(WSTab& tab, const FutureAction& action) { tab.core->_add_future_action(action); }
+  static void handle_future_actions(WSTab& tab) { tab.core->_handle_future_actions(); }
+  static qsizetype future_action_count(const WSTab& tab) { return tab.core->_future_action_list.size(); }
+};

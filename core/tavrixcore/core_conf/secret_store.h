@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QJsonObject>
 #include <QVariantMap>
 #include <atomic>
 #include <optional>

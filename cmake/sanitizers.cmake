@@ -8,6 +8,8 @@ if(TAVRIX_SANITIZE)
   list(JOIN TAVRIX_SANITIZE "," tavrix_sanitize_list)
   add_compile_options(-fsanitize=${tavrix_sanitize_list} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${tavrix_sanitize_list})
+  # GCC's uninitialized-use analysis misfires on instrumented code; the normal build keeps the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
   if("undefined" IN_LIST TAVRIX_SANITIZE)
     # A finding fails the test instead of printing and going on.
     add_compile_options(-fno-sanitize-recover=undefined)

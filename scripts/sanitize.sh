@@ -45,7 +45,7 @@ for kind in "${kinds[@]}"; do
       configure "$build" "thread"
       cmake --build "$build" --target tavrix_tsan_tests -- -j"$jobs"
       (
-        export TSAN_OPTIONS="suppressions=$supp/tsan.supp:print_suppressions=0:halt_on_error=0:second_deadlock_stack=1"
+        export TSAN_OPTIONS="suppressions=$supp/tsan.supp:print_suppressions=0:halt_on_error=0:second_deadlock_stack=1:die_after_fork=0"
         cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200 -L tsan "$@"
       )
       ;;

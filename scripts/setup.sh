@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-  g++ cmake ninja-build pkg-config git ca-certificates openssl
+  g++ cmake ninja-build pkg-config git ca-certificates openssl clang-format
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-webengine-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-svg-dev qt6-websockets-dev qt6-httpserver-dev qt6-l10n-tools libgl-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-mysql libqt6svg6

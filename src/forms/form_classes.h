@@ -2,10 +2,10 @@
 
 // The generated form classes, in one place for code outside the application library (tests) that
 // cannot run the user-interface compiler on the forms itself.
+#include "ui_form_about.h"
 #include "ui_form_advanced_sampling.h"
 #include "ui_form_pick_values.h"
 #include "ui_form_sampling.h"
 #include "ui_form_sampling_panel.h"
-#include "ui_form_about.h"
 #include "ui_form_transfer.h"
 #include "ui_form_welcome.h"

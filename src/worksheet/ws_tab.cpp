@@ -458,11 +458,11 @@ void WSTab::copy() {
   qint64 n = total;
   if (total > AppDef::COPY_ROWS_ASK_IF_BIGGER) {
     bool ok = false;
-    const int answer = QInputDialog::getInt(
-        mainwnd(), QStringLiteral("Copy Worksheet content"),
-        QStringLiteral("Worksheet has %1 rows.\nHow many would you like to copy?").arg(total),
-        static_cast<int>(AppDef::COPY_ROWS_ASK_IF_BIGGER), 1, static_cast<int>(std::min<qint64>(total, INT_MAX)), 1000,
-        &ok);
+    const int answer =
+        QInputDialog::getInt(mainwnd(), QStringLiteral("Copy Worksheet content"),
+                             QStringLiteral("Worksheet has %1 rows.\nHow many would you like to copy?").arg(total),
+                             static_cast<int>(AppDef::COPY_ROWS_ASK_IF_BIGGER), 1,
+                             static_cast<int>(std::min<qint64>(total, INT_MAX)), 1000, &ok);
     if (!ok) return;
     n = std::min<qint64>(answer, total);
   }
@@ -478,10 +478,10 @@ void WSTab::copy() {
   CsvOptions options;
   options.sep = QLatin1Char('\t');
   QGuiApplication::clipboard()->setText(frame->to_csv(options));
-  notifier().show_status_bar(QString::number(n) + QStringLiteral(" rows") +
-                             (columns.isEmpty() ? QStringLiteral(" ")
-                                                : QStringLiteral(" and %1 columns ").arg(columns.size())) +
-                             QStringLiteral("copied to the clipboard"));
+  notifier().show_status_bar(
+      QString::number(n) + QStringLiteral(" rows") +
+      (columns.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and %1 columns ").arg(columns.size())) +
+      QStringLiteral("copied to the clipboard"));
 }
 
 // ---- deferred actions

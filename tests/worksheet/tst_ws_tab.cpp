@@ -235,8 +235,8 @@ class TestWSTab : public QObject {
                                     << QVariantMap{{"selected_column_list", QStringList{"name"}}} << 0
                                     << WSTab::MODEL_NOT_AVAILABLE_MSG;
     // Two columns and no chart description: logged, nothing shown.
-    QTest::newRow("chart without description") << int(FutureActionType::VISUALIZE_PLOT) << QVariantMap{} << 0
-                                               << QString();
+    QTest::newRow("chart without description")
+        << int(FutureActionType::VISUALIZE_PLOT) << QVariantMap{} << 0 << QString();
     QTest::newRow("chart with description")
         << int(FutureActionType::VISUALIZE_PLOT)
         << QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}} << 1

@@ -40,8 +40,8 @@ using namespace tavrixcore;
 namespace {
 
 Step sort_step(const QString& col) {
-  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
-                                         {StepParam::ASCENDING_LIST, QVariantList{true}}});
+  return Step(StepType::SORT,
+              StepParams{{StepParam::COLUMN_LIST, QStringList{col}}, {StepParam::ASCENDING_LIST, QVariantList{true}}});
 }
 
 // Rows of a data file (or worksheet file) as a fresh worksheet loads them; -1 when the load fails.
@@ -155,8 +155,8 @@ class TestWSTabCommands : public QObject {
       QVERIFY2(a->isVisible(), qPrintable(a->objectName()));
       QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     }
-    const auto [names, extra] = win->tab_registry->get_get_tab_name_right_click_actions(
-        win->tab_holder->indexOf(tab->tab_widget));
+    const auto [names, extra] =
+        win->tab_registry->get_get_tab_name_right_click_actions(win->tab_holder->indexOf(tab->tab_widget));
     QCOMPARE(names, (QStringList{"save", "save_as", "rename"}));
     QVERIFY(!extra);
   }
@@ -167,13 +167,20 @@ class TestWSTabCommands : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
     QTest::addColumn<int>("stored_rows");  // rows kept in a worksheet file; -1 for data files
-    QTest::newRow("worksheet with data") << WSTab::FILTER_WS_WITH_DATA << "kept" << "kept.tvxw" << 3;
-    QTest::newRow("worksheet without data") << WSTab::FILTER_WS_WITHOUT_DATA << "lean" << "lean.tvxw" << 0;
-    QTest::newRow("csv") << WSTab::FILTER_CSV << "out" << "out.csv" << -1;
-    QTest::newRow("json") << WSTab::FILTER_JSON << "out" << "out.json" << -1;
-    QTest::newRow("parquet") << WSTab::FILTER_PARQUET << "out" << "out.parquet" << -1;
-    QTest::newRow("xlsx") << WSTab::FILTER_XLSX << "out" << "out.xlsx" << -1;
-    QTest::newRow("typed extension wins") << WSTab::FILTER_CSV << "typed.parquet" << "typed.parquet" << -1;
+    QTest::newRow("worksheet with data") << WSTab::FILTER_WS_WITH_DATA << "kept"
+                                         << "kept.tvxw" << 3;
+    QTest::newRow("worksheet without data") << WSTab::FILTER_WS_WITHOUT_DATA << "lean"
+                                            << "lean.tvxw" << 0;
+    QTest::newRow("csv") << WSTab::FILTER_CSV << "out"
+                         << "out.csv" << -1;
+    QTest::newRow("json") << WSTab::FILTER_JSON << "out"
+                          << "out.json" << -1;
+    QTest::newRow("parquet") << WSTab::FILTER_PARQUET << "out"
+                             << "out.parquet" << -1;
+    QTest::newRow("xlsx") << WSTab::FILTER_XLSX << "out"
+                          << "out.xlsx" << -1;
+    QTest::newRow("typed extension wins") << WSTab::FILTER_CSV << "typed.parquet"
+                                          << "typed.parquet" << -1;
   }
   void save_as_writes_the_chosen_format() {
     QFETCH(QString, filter);
@@ -181,7 +188,8 @@ class TestWSTabCommands : public QObject {
     QFETCH(QString, written);
     QFETCH(int, stored_rows);
     const QString folder = tavrix_test::temp_dir(QStringLiteral("saveas_") + QTest::currentDataTag());
-    const QString source = tavrix_test::write_file(folder, QStringLiteral("src.csv"), "name,age\nbob,31\nann,25\ncid,40\n");
+    const QString source =
+        tavrix_test::write_file(folder, QStringLiteral("src.csv"), "name,age\nbob,31\nann,25\ncid,40\n");
     WSTab* tab = open_file(source);
     QVERIFY(tab);
     QString opened_in;
@@ -344,10 +352,12 @@ class TestWSTabCommands : public QObject {
     TabManagerTestAccess::explore_2_ok(*win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(big),
                                                                           nullptr, nullptr, nullptr, settings));
     WSTab* tab = nullptr;
-    QVERIFY(tavrix_test::wait_until([&] {
-      tab = current();
-      return tab && tab->ready() && tab->wsm()->ws();
-    }, 30000));
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          tab = current();
+          return tab && tab->ready() && tab->wsm()->ws();
+        },
+        30000));
     QVERIFY2(tab->shows_sample(), qPrintable(tab->row_count_text()));
     QLabel* label = tab->ui->row_count_label;
     QVERIFY(label->isVisible());
@@ -358,11 +368,13 @@ class TestWSTabCommands : public QObject {
     const QString name = tab->tab_name();
     emit label->linkActivated(WSTab::LOAD_ALL_ROWS_LINK);
     WSTab* full = nullptr;
-    QVERIFY(tavrix_test::wait_until([&] {
-      full = current();
-      return full && full != tab && full->ready() && tab->state() == TabState::DELETED && full->wsm()->ws() &&
-             full->wsm()->ws()->step_list().size() == 2;
-    }, 30000));
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          full = current();
+          return full && full != tab && full->ready() && tab->state() == TabState::DELETED && full->wsm()->ws() &&
+                 full->wsm()->ws()->step_list().size() == 2;
+        },
+        30000));
     QCOMPARE(full->wsm()->ws()->df()->row_count(), qint64(50));
     QCOMPARE(full->tab_name(), name);
     QVERIFY(!full->shows_sample());

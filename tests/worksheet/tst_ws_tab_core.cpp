@@ -13,6 +13,7 @@
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "worksheet/busy_notification_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
 #include "worksheet/ws_tab_core.h"
@@ -69,6 +70,12 @@ class TestWSTabCore : public QObject {
   }
 
  private slots:
+  // Jobs still running (a tab's busy notice sleeps on) end and are handed back before the process exits.
+  void cleanupTestCase() {
+    QTest::qWait(BusyNotificationThread::wait_msec() + 300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
   void initTestCase() {
     dir_ = tavrix_test::temp_dir("wstab");
     csv_ = dir_ + "/people.csv";

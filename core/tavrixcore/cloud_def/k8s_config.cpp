@@ -70,7 +70,8 @@ std::optional<QString> K8sConfig::password() const {
     stored = protected_password_;
   }
   if (!stored) return std::nullopt;
-  const QString plain = secret_store_glbl().reveal_or_empty(*stored, QStringLiteral("the saved password of service sign-in %1").arg(email()));
+  const QString plain = secret_store_glbl().reveal_or_empty(
+      *stored, QStringLiteral("the saved password of service sign-in %1").arg(email()));
   if (plain.isEmpty()) return std::nullopt;
   return plain;
 }
@@ -117,7 +118,8 @@ std::shared_ptr<K8sConfig> K8sConfig::from_map(const QVariantMap& m) {
     throw InvalidInputError(QStringLiteral("A service sign-in needs a host address and an e-mail"));
   std::optional<QString> token = opt_text(m, "refresh_token");
   if (token) {
-    token = secret_store_glbl().reveal_or_empty(*token, QStringLiteral("the refresh token of service sign-in %1").arg(email));
+    token = secret_store_glbl().reveal_or_empty(*token,
+                                                QStringLiteral("the refresh token of service sign-in %1").arg(email));
     if (token->isEmpty()) token.reset();
   }
   auto c = std::make_shared<K8sConfig>(host, email, token, opt_text(m, "username"));

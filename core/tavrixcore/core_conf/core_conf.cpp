@@ -77,7 +77,8 @@ void CoreConf::apply_proxy_settings(bool apply_to_environment) {
     throw InvalidInputError(QStringLiteral("The proxy port must be a number from 1 to 65535, not '%1'").arg(port_text));
   QString user = network__proxy_user.get().value_or(QString());
   QString pwd;
-  const QString stored_pwd = network__proxy_pwd.is_set() ? raw_value("network", "proxy_pwd").value_or(QString()) : QString();
+  const QString stored_pwd =
+      network__proxy_pwd.is_set() ? raw_value("network", "proxy_pwd").value_or(QString()) : QString();
   if (SecretStore::is_protected(stored_pwd)) {
     pwd = secret_store_glbl().reveal_or_empty(stored_pwd, QStringLiteral("proxy_pwd (section [network] of core.conf)"));
     if (pwd.isEmpty() && !user.isEmpty()) {

@@ -122,9 +122,8 @@ QString hide_value(const QString& text, qsizetype start, qsizetype end) {
 QString LogManager::redact_patterns(const QString& text) {
   QString out = text;
   // Authorization headers: the whole value (scheme and credentials) up to a quote or the line end.
-  static const QRegularExpression auth_re(
-      QStringLiteral("(\\bauthorization[\"']?\\s*[:=]\\s*[\"']?)[^\\r\\n\"']+"),
-      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression auth_re(QStringLiteral("(\\bauthorization[\"']?\\s*[:=]\\s*[\"']?)[^\\r\\n\"']+"),
+                                          QRegularExpression::CaseInsensitiveOption);
   out.replace(auth_re, QStringLiteral("\\1") + kHidden);
   static const QRegularExpression bearer_re(QStringLiteral("\\b(bearer|basic)\\s+[A-Za-z0-9._~+/=-]{6,}"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -135,8 +134,7 @@ QString LogManager::redact_patterns(const QString& text) {
       QRegularExpression::CaseInsensitiveOption);
   out.replace(userinfo_re, QStringLiteral("\\1\\2:") + kHidden + QStringLiteral("@"));
   // key=value and key: value forms of secret keys, the key quoted or not (also JSON-escaped quotes).
-  static const QRegularExpression kv_re(
-      QStringLiteral("(\\\\?[\"']?)([A-Za-z][A-Za-z0-9_.-]*)\\1\\s*[:=]\\s*"));
+  static const QRegularExpression kv_re(QStringLiteral("(\\\\?[\"']?)([A-Za-z][A-Za-z0-9_.-]*)\\1\\s*[:=]\\s*"));
   QString result;
   qsizetype copied = 0;
   qsizetype from = 0;

@@ -5,16 +5,24 @@
 namespace tavrixcore::secret_fields {
 
 const QStringList& names() {
-  static const QStringList list = {
-      QStringLiteral("password"),          QStringLiteral("pwd"),
-      QStringLiteral("passwd"),            QStringLiteral("proxy_pwd"),
-      QStringLiteral("secret"),            QStringLiteral("secret_key"),
-      QStringLiteral("client_secret"),     QStringLiteral("aws_secret_access_key"),
-      QStringLiteral("aws_session_token"), QStringLiteral("session_token"),
-      QStringLiteral("refresh_token"),     QStringLiteral("access_token"),
-      QStringLiteral("id_token"),          QStringLiteral("token"),
-      QStringLiteral("api_token"),         QStringLiteral("predict_api_token"),
-      QStringLiteral("api_key"),           QStringLiteral("private_key")};
+  static const QStringList list = {QStringLiteral("password"),
+                                   QStringLiteral("pwd"),
+                                   QStringLiteral("passwd"),
+                                   QStringLiteral("proxy_pwd"),
+                                   QStringLiteral("secret"),
+                                   QStringLiteral("secret_key"),
+                                   QStringLiteral("client_secret"),
+                                   QStringLiteral("aws_secret_access_key"),
+                                   QStringLiteral("aws_session_token"),
+                                   QStringLiteral("session_token"),
+                                   QStringLiteral("refresh_token"),
+                                   QStringLiteral("access_token"),
+                                   QStringLiteral("id_token"),
+                                   QStringLiteral("token"),
+                                   QStringLiteral("api_token"),
+                                   QStringLiteral("predict_api_token"),
+                                   QStringLiteral("api_key"),
+                                   QStringLiteral("private_key")};
   return list;
 }
 

@@ -146,8 +146,8 @@ QByteArray SecretStore::load_or_create_master_key(bool create) {
     }
     if (!create) {
       key_missing_seen_ = true;
-      throw Error(QStringLiteral("The secret key %1 was lost: protected values made with it cannot be read")
-                      .arg(key_path_));
+      throw Error(
+          QStringLiteral("The secret key %1 was lost: protected values made with it cannot be read").arg(key_path_));
     }
     QByteArray key(kKeyLen, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyLen) != 1)
@@ -246,11 +246,13 @@ QString SecretStore::lost_key_message() const {
   if (items.isEmpty()) return {};
   const QString list = items.join(QStringLiteral("; "));
   if (key_file_was_missing())
-    return QStringLiteral("The secret key %1 was lost, so stored secrets protected with it cannot be read. "
-                          "They are kept, but must be entered again: %2")
+    return QStringLiteral(
+               "The secret key %1 was lost, so stored secrets protected with it cannot be read. "
+               "They are kept, but must be entered again: %2")
         .arg(key_path_, list);
-  return QStringLiteral("Stored secrets could not be read: the secret key %1 was replaced since they were saved, "
-                        "or they were changed. They must be entered again: %2")
+  return QStringLiteral(
+             "Stored secrets could not be read: the secret key %1 was replaced since they were saved, "
+             "or they were changed. They must be entered again: %2")
       .arg(key_path_, list);
 }
 
@@ -313,9 +315,9 @@ QString SecretStore::check_stored_secrets() {
           const QJsonDocument json = QJsonDocument::fromJson(raw.toUtf8());
           walk_protected(json.isArray() ? QJsonValue(json.array()) : QJsonValue(json.object()), key, {},
                          [&](const QString& field, const QString& where, const QString& stored) {
-                           try_one(stored, QStringLiteral("%1 of %2 (%3 in section [%4] of core.conf)")
-                                               .arg(field, where.isEmpty() ? QStringLiteral("a record") : where,
-                                                    key, section));
+                           try_one(stored,
+                                   QStringLiteral("%1 of %2 (%3 in section [%4] of core.conf)")
+                                       .arg(field, where.isEmpty() ? QStringLiteral("a record") : where, key, section));
                          });
         }
       }
@@ -325,7 +327,8 @@ QString SecretStore::check_stored_secrets() {
   for (const QString& file : conns.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
     QFile f(conns.filePath(file));
     if (!f.open(QIODevice::ReadOnly)) continue;
-    const QJsonArray entries = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("connections")).toArray();
+    const QJsonArray entries =
+        QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("connections")).toArray();
     for (const QJsonValue& e : entries) {
       const QString name = e.toObject().value(QStringLiteral("name")).toString();
       walk_protected(e.toObject().value(QStringLiteral("conn_conf")), QString(), QString(),
@@ -406,9 +409,7 @@ QJsonObject SecretJsonListCodec::protect_fields(const QJsonObject& record) {
   return out;
 }
 
-bool SecretOptionsText::is_options_field(const QString& name) {
-  return name == QLatin1String("extra_options");
-}
+bool SecretOptionsText::is_options_field(const QString& name) { return name == QLatin1String("extra_options"); }
 
 QString SecretOptionsText::protect(const QString& text) {
   if (text.isEmpty()) return text;

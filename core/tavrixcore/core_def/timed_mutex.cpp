@@ -13,7 +13,15 @@ namespace {
 }
 }  // namespace
 
-bool TimedMutex::try_lock_for_ms(int ms) { return m_.try_lock_for(std::chrono::milliseconds(ms)); }
+bool TimedMutex::try_lock_for_ms(int ms) {
+  if (m_.try_lock()) return true;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer does not see the steady-clock wait (pthread_mutex_clocklock); the system-clock one it does.
+  return m_.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(ms));
+#else
+  return m_.try_lock_for(std::chrono::milliseconds(ms));
+#endif
+}
 
 void TimedMutex::lock() {
   if (!try_lock_for_ms(TIMEOUT_MS)) throw_timeout(name_);

@@ -129,9 +129,7 @@ TableHandlePtr Engine::register_frame(DbConnection& con, const DataFrame& frame,
 TableHandlePtr Engine::table_of(DbConnection& con, const DataFrame& frame) {
   if (auto t = frame.table_handle()) return t;
   if (auto t = frame.registered_table()) return t;
-  auto t = register_frame(con, frame);
-  frame.set_registered_table(t);
-  return t;
+  return frame.set_registered_table(register_frame(con, frame));
 }
 
 TableHandlePtr Engine::create_table_as(DbConnection& con, const QString& name, const QString& select_sql,

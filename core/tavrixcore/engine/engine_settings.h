@@ -9,8 +9,8 @@ struct EngineSettings {
   QString spill_dir;
   QString home_dir;       // DuckDB's home folder (never the process's home, which may be missing)
   QString extension_dir;  // where DuckDB would look for extensions
-  QString memory_limit;  // DuckDB size text ("4GB"); empty = DuckDB's default
-  int threads = 0;       // 0 = DuckDB's default
+  QString memory_limit;   // DuckDB size text ("4GB"); empty = DuckDB's default
+  int threads = 0;        // 0 = DuckDB's default
 
   static EngineSettings current();
   // "60%" of the machine's memory as a DuckDB size text; other texts unchanged.

@@ -100,8 +100,9 @@ QStringList rename_reserved(DbConnection& con, const TableHandle& staged) {
     names[c] = FileReader::free_reserved_name(old_name, names);
     con.execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
                     .arg(staged.quoted_name(), quote_identifier(old_name), quote_identifier(names[c])));
-    notes << QStringLiteral("the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" are "
-                            "reserved")
+    notes << QStringLiteral(
+                 "the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" are "
+                 "reserved")
                  .arg(old_name, names[c], HIDDEN_PREFIX);
   }
   return notes;
@@ -113,7 +114,8 @@ QString FileReader::free_reserved_name(const QString& name, const QStringList& u
   QString base = name;
   while (base.startsWith(HIDDEN_PREFIX)) base = base.mid(2);
   QString out = base;
-  for (int k = 1; used.contains(out) || out.startsWith(HIDDEN_PREFIX); ++k) out = QStringLiteral("%1.%2").arg(base).arg(k);
+  for (int k = 1; used.contains(out) || out.startsWith(HIDDEN_PREFIX); ++k)
+    out = QStringLiteral("%1.%2").arg(base).arg(k);
   return out;
 }
 
@@ -248,14 +250,14 @@ CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options
 
 // read_csv options that repeat the sniffed dialect without detecting anything again.
 QString dialect_options(const CsvSniff& s, bool header) {
-  QString o = QStringLiteral("auto_detect = false, delim = %1, quote = %2, escape = %3, comment = %4, skip = %5, "
-                             "header = %6")
-                  .arg(quote_literal(s.delim), quote_literal(s.quote), quote_literal(s.escape),
-                       quote_literal(s.comment))
-                  .arg(s.skip)
-                  .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
-  if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") ||
-      s.new_line == QLatin1String("\\r\\n"))
+  QString o =
+      QStringLiteral(
+          "auto_detect = false, delim = %1, quote = %2, escape = %3, comment = %4, skip = %5, "
+          "header = %6")
+          .arg(quote_literal(s.delim), quote_literal(s.quote), quote_literal(s.escape), quote_literal(s.comment))
+          .arg(s.skip)
+          .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
+  if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") || s.new_line == QLatin1String("\\r\\n"))
     o += QStringLiteral(", new_line = %1").arg(quote_literal(s.new_line));
   if (!s.date_format.isEmpty()) o += QStringLiteral(", dateformat = %1").arg(quote_literal(s.date_format));
   if (!s.timestamp_format.isEmpty())
@@ -265,7 +267,8 @@ QString dialect_options(const CsvSniff& s, bool header) {
 
 QString columns_option(const QStringList& names, const QStringList& types) {
   QStringList parts;
-  for (int c = 0; c < names.size(); ++c) parts << quote_literal(names[c]) + QStringLiteral(": ") + quote_literal(types[c]);
+  for (int c = 0; c < names.size(); ++c)
+    parts << quote_literal(names[c]) + QStringLiteral(": ") + quote_literal(types[c]);
   return QStringLiteral("columns = {%1}").arg(parts.join(QStringLiteral(", ")));
 }
 
@@ -315,8 +318,7 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& lit, const CsvSni
                                  "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
                       .arg(lit, dialect_options(s, s.header), columns_option(names, types), quote_literal(encoding),
                            quote_literal(rejects), quote_literal(scans)));
-    const QString limit =
-        line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
+    const QString limit = line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
     QueryResult r = con.query(
         QStringLiteral("SELECT count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'MISSING COLUMNS'), "
                        "count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), "
@@ -616,7 +618,8 @@ QString FileReader::plain_reason(Kind kind, const QString& engine_message, qint6
     const auto jm = json_re.match(m);
     if (jm.hasMatch())
       return QStringLiteral("the JSON is not valid (record %1, byte %2: %3)")
-          .arg(jm.captured(2), jm.captured(1), jm.captured(3).trimmed().chopped(jm.captured(3).trimmed().endsWith(QLatin1Char('.')) ? 1 : 0));
+          .arg(jm.captured(2), jm.captured(1),
+               jm.captured(3).trimmed().chopped(jm.captured(3).trimmed().endsWith(QLatin1Char('.')) ? 1 : 0));
     return QStringLiteral("the JSON is not valid");
   }
   // The engine's first line without its class, and the CSV line it names.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -205,7 +206,10 @@ void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, 
     auto scaled = [&](qint64 factor) {
       const auto* in = static_cast<const int64_t*>(duckdb_vector_get_data(vec));
       auto* out_p = reinterpret_cast<int64_t*>(out.extend_fixed(n, mask));
-      for (qint64 i = 0; i < n; ++i) out_p[i] = in[i] * factor;
+      // The engine's infinite timestamps are the extreme values: they stay at the extremes.
+      for (qint64 i = 0; i < n; ++i)
+        if (__builtin_mul_overflow(in[i], factor, &out_p[i]))
+          out_p[i] = in[i] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     };
     switch (src.type) {
       case DUCKDB_TYPE_TIMESTAMP:

@@ -293,8 +293,9 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
         if (hdr[k].kind == Cell::TEXT) taken << hdr[k].text;
       name = FileReader::free_reserved_name(old_name, taken);
       if (renamed)
-        *renamed << QStringLiteral("the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" "
-                                   "are reserved")
+        *renamed << QStringLiteral(
+                        "the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" "
+                        "are reserved")
                         .arg(old_name, name, HIDDEN_PREFIX);
     }
     name = unique_name(name, used);

@@ -295,9 +295,10 @@ qint64 DataFrame::memory_bytes() const {
 
 std::shared_ptr<TableHandle> DataFrame::table_handle() const { return source_ ? source_->table() : nullptr; }
 
-void DataFrame::set_registered_table(std::shared_ptr<TableHandle> handle) const {
+std::shared_ptr<TableHandle> DataFrame::set_registered_table(std::shared_ptr<TableHandle> handle) const {
   TimedLock lock(reg_mutex_);
-  registered_ = std::move(handle);
+  if (!registered_) registered_ = std::move(handle);
+  return registered_;
 }
 
 std::shared_ptr<TableHandle> DataFrame::registered_table() const {

@@ -79,7 +79,8 @@ class DataFrame {
   // Engine side: the table this frame reads (engine-backed), or the table it was registered as once.
   std::shared_ptr<engine::TableHandle> table_handle() const;
   std::shared_ptr<FrameSource> source() const { return source_; }
-  void set_registered_table(std::shared_ptr<engine::TableHandle> handle) const;
+  // Keeps the first table registered for this frame and returns it (a racing thread's copy is dropped).
+  std::shared_ptr<engine::TableHandle> set_registered_table(std::shared_ptr<engine::TableHandle> handle) const;
   std::shared_ptr<engine::TableHandle> registered_table() const;
 
  private:

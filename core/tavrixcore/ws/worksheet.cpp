@@ -142,7 +142,19 @@ void Worksheet::set_build_model_step(std::optional<Step> step) {
   build_model_step_ = std::move(step);
 }
 
-QList<ColViewStat>& Worksheet::col_view_stat_list() { return col_view_stat_list_; }
+QList<ColViewStat>& Worksheet::col_view_stat_list() {
+  TimedLock lock(state_mutex_);
+  if (new_col_views_) {
+    col_view_stat_list_ = std::move(*new_col_views_);
+    new_col_views_.reset();
+  }
+  return col_view_stat_list_;
+}
+
+void Worksheet::set_col_view_stat_list(const QList<ColViewStat>& list) {
+  TimedLock lock(state_mutex_);
+  new_col_views_ = list;
+}
 
 QList<ActivityLog> Worksheet::activity_log_list() const {
   TimedLock lock(state_mutex_);

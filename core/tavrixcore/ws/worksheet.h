@@ -18,7 +18,8 @@ class DataFrame;
 
 // A worksheet's state: its data, recorded steps, sampling, column views and activity log.
 // Accessors used by jobs take the state lock and return copies; sampling_settings() and
-// col_view_stat_list() give live references for the user-interface thread only.
+// col_view_stat_list() give live references for the user-interface thread only. Jobs hand a new column view
+// list over with set_col_view_stat_list(); the user-interface thread installs it whole on its next read.
 class Worksheet {
  public:
   // An empty worksheet: a new ws_uuid, no columns, no steps.
@@ -53,6 +54,7 @@ class Worksheet {
   void set_build_model_step(std::optional<Step> step);
 
   QList<ColViewStat>& col_view_stat_list();  // user-interface thread; position i describes df column i
+  void set_col_view_stat_list(const QList<ColViewStat>& list);  // any thread
 
   QList<ActivityLog> activity_log_list() const;  // oldest first
   void set_activity_log_list(const QList<ActivityLog>& list);
@@ -71,7 +73,8 @@ class Worksheet {
   SamplingSettings sampling_settings_;
   std::optional<Step> export_data_step_;
   std::optional<Step> build_model_step_;
-  QList<ColViewStat> col_view_stat_list_;
+  QList<ColViewStat> col_view_stat_list_;            // user-interface thread only
+  std::optional<QList<ColViewStat>> new_col_views_;  // handed over, not installed yet; under state_mutex_
   QList<ActivityLog> activity_log_list_;
 };
 

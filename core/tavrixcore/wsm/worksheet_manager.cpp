@@ -55,6 +55,33 @@ QString step_error_text() {
   }
 }
 
+// The views of the given columns in their order: known columns keep their record and relative view order, new
+// ones are appended at the end; view indexes are renumbered from 0.
+QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStringList& cols) {
+  QList<ColViewStat> kept;
+  for (const auto& c : current)
+    if (cols.contains(c.col_name)) kept << c;
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const ColViewStat& a, const ColViewStat& b) { return a.view_index < b.view_index; });
+  QSet<QString> have;
+  for (const auto& c : kept) have.insert(c.col_name);
+  for (const auto& name : cols) {
+    if (have.contains(name)) continue;
+    ColViewStat s;
+    s.col_name = name;
+    kept << s;
+  }
+  for (int i = 0; i < kept.size(); ++i) kept[i].view_index = i;
+  QList<ColViewStat> ordered;
+  for (const auto& name : cols)
+    for (const auto& c : kept)
+      if (c.col_name == name) {
+        ordered << c;
+        break;
+      }
+  return ordered;
+}
+
 }  // namespace
 
 std::shared_ptr<WorksheetManager> WorksheetManager::create(std::shared_ptr<CloudNode> node,
@@ -298,18 +325,14 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
     for (const Step& s : w ? w->step_list() : QList<Step>())
       if (s.failed()) failed << QStringLiteral("%1: %2").arg(s.get_friendly_name(), s.failure);
   }
-  if (rr.content.col_views.isEmpty()) {
-    reset_col_view_stat_list();
-  } else {
-    ws()->col_view_stat_list() = rr.content.col_views;
-    refresh_col_view_stat();
-  }
+  if (const auto w = ws()) w->set_col_view_stat_list(col_views_for(rr.content.col_views, w->df()->columns()));
   OPResult res = OPResult::ok(QStringLiteral("Opened worksheet %1").arg(path));
   QStringList warnings;
   if (!warning.isEmpty()) warnings << warning;
   if (!failed.isEmpty())
-    warnings << QStringLiteral("%1: %2 of the worksheet's steps failed when they were replayed. They are kept in the "
-                               "step list, marked as failed:")
+    warnings << QStringLiteral(
+                    "%1: %2 of the worksheet's steps failed when they were replayed. They are kept in the "
+                    "step list, marked as failed:")
                     .arg(path)
                     .arg(failed.size())
              << failed;
@@ -630,44 +653,13 @@ void WorksheetManager::update_steps(const QList<Step>& new_step_list) {
 void WorksheetManager::refresh_col_view_stat() {
   auto w = ws();
   if (!w) return;
-  const QStringList cols = w->df()->columns();
-  QList<ColViewStat>& list = w->col_view_stat_list();
-  QList<ColViewStat> kept;
-  for (const auto& c : list)
-    if (cols.contains(c.col_name)) kept << c;
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const ColViewStat& a, const ColViewStat& b) { return a.view_index < b.view_index; });
-  QSet<QString> have;
-  for (const auto& c : kept) have.insert(c.col_name);
-  for (const auto& name : cols) {
-    if (have.contains(name)) continue;
-    ColViewStat s;
-    s.col_name = name;
-    kept << s;
-  }
-  for (int i = 0; i < kept.size(); ++i) kept[i].view_index = i;
-  QList<ColViewStat> ordered;
-  for (const auto& name : cols)
-    for (const auto& c : kept)
-      if (c.col_name == name) {
-        ordered << c;
-        break;
-      }
-  list = ordered;
+  w->set_col_view_stat_list(col_views_for(w->col_view_stat_list(), w->df()->columns()));
 }
 
 void WorksheetManager::reset_col_view_stat_list() {
   auto w = ws();
   if (!w) return;
-  const QStringList cols = w->df()->columns();
-  QList<ColViewStat> list;
-  for (int i = 0; i < cols.size(); ++i) {
-    ColViewStat s;
-    s.col_name = cols[i];
-    s.view_index = i;
-    list << s;
-  }
-  w->col_view_stat_list() = list;
+  w->set_col_view_stat_list(col_views_for({}, w->df()->columns()));
 }
 
 // ---- reading

@@ -68,7 +68,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   static QList<Step> get_steps_from_dict(const QList<QJsonObject>& step_dict_list);
   void update_df(std::shared_ptr<const DataFrame> df);
   void update_steps(const QList<Step>& new_step_list);
-  void refresh_col_view_stat();
+  // Column views follow the current columns; the new list is handed to the worksheet, which installs it whole
+  // when the user-interface thread next reads it.
+  void refresh_col_view_stat();  // [ui]
   void reset_col_view_stat_list();
 
   // reading

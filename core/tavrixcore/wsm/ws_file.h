@@ -58,8 +58,8 @@ class WsFile {
     QJsonObject manifest;
   };
   // Reads a file; code-carrying steps and step records come back untrusted unless the part they are in is
-  // signed by this installation (and the step was not marked untrusted), or code_from_files is "always". Throws Error naming the file.
-  // with_rows = false skips the stored rows and frames (previews).
+  // signed by this installation (and the step was not marked untrusted), or code_from_files is "always". Throws Error
+  // naming the file. with_rows = false skips the stored rows and frames (previews).
   static ReadResult read(const QString& path, const QString& table_name, bool with_rows = true);
 };
 

@@ -90,7 +90,8 @@ void TestConnConf::clear_secret_stored_earlier_is_still_read() {
   // A protected value that cannot be read is left empty and noted as a secret to enter again.
   QJsonObject broken = c->to_json();
   broken.insert("password", SecretStore::PREFIX + QStringLiteral("AAAA"));
-  const auto back = std::dynamic_pointer_cast<RelationalConnConf>(ConnConfFactory::from_json(broken, "connection 'pg'"));
+  const auto back =
+      std::dynamic_pointer_cast<RelationalConnConf>(ConnConfFactory::from_json(broken, "connection 'pg'"));
   QVERIFY(back->password.isEmpty());
   QVERIFY(secret_store_glbl().unreadable_secrets().contains("password of connection 'pg'"));
 }

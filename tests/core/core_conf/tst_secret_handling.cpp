@@ -80,8 +80,10 @@ void TestSecretHandling::lost_key_keeps_values_and_opens_what_it_can() {
                            QJsonObject{{"uuid", "2"}, {"name", "Open DB"}, {"conn_conf", plain_conn}}};
   LocalStoreConnectionProvider provider(std::make_shared<LocalRegion>());
   write_bytes(provider.store_path(), QJsonDocument(QJsonObject{{"connections", entries}}).toJson());
-  write_bytes(home + "/core.conf", "[network]\nproxy_host = proxy.example.org\nproxy_port = 3128\nproxy_user = alice\n"
-                                   "proxy_pwd = " + old.protect("proxy-pw-1").toUtf8() + "\n");
+  write_bytes(home + "/core.conf",
+              "[network]\nproxy_host = proxy.example.org\nproxy_port = 3128\nproxy_user = alice\n"
+              "proxy_pwd = " +
+                  old.protect("proxy-pw-1").toUtf8() + "\n");
   core_conf_glbl().reload();
 
   const QString msg = secret_store_glbl().check_stored_secrets();
@@ -102,12 +104,14 @@ void TestSecretHandling::lost_key_keeps_values_and_opens_what_it_can() {
 
   // A worksheet step with protected values (as stored in a worksheet file) still reads.
   Step step(StepType::LOAD,
-            StepParams{{StepParam::CONN_CONF, QVariant::fromValue(ConnConfPtr(std::make_shared<RelationalConnConf>(TVXConn::POSTGRESQL)))}});
+            StepParams{{StepParam::CONN_CONF,
+                        QVariant::fromValue(ConnConfPtr(std::make_shared<RelationalConnConf>(TVXConn::POSTGRESQL)))}});
   QJsonObject d = step.to_dict();
   QString text = QString::fromUtf8(QJsonDocument(d).toJson());
   text.replace("\"password\": \"\"", "\"password\": \"" + old.protect("ws-password-1") + "\"");
   const Step back = Step::from_dict(QJsonDocument::fromJson(text.toUtf8()).object());
-  const auto c = std::dynamic_pointer_cast<RelationalConnConf>(back.step_params.value_or(StepParam::CONN_CONF, {}).value<ConnConfPtr>());
+  const auto c = std::dynamic_pointer_cast<RelationalConnConf>(
+      back.step_params.value_or(StepParam::CONN_CONF, {}).value<ConnConfPtr>());
   QVERIFY(c && c->password.isEmpty());
 
   // A whole worksheet file signed with the lost key opens: the protected field reads empty, its code steps
@@ -141,8 +145,8 @@ void TestSecretHandling::lost_key_keeps_values_and_opens_what_it_can() {
 void TestSecretHandling::secrets_never_reach_the_log_data() {
   QTest::addColumn<QString>("secret");
   QTest::addColumn<QString>("message");  // %1 = the secret
-  QTest::addColumn<bool>("known");        // passed through the secret store first
-  QTest::addColumn<QString>("path");      // logger, exception, op_result
+  QTest::addColumn<bool>("known");       // passed through the secret store first
+  QTest::addColumn<QString>("path");     // logger, exception, op_result
   const QList<std::tuple<const char*, QString, QString, bool>> forms_rows = {
       {"password=", "Pw-1a/b+c=9", "connect password=%1 host=h", false},
       {"PWD quoted", "Pw-2xyz9", "PWD: '%1'", false},
@@ -231,14 +235,16 @@ void TestSecretHandling::every_secret_field_is_protected_in_every_store() {
   core_conf_glbl().network__proxy_pwd = QStringLiteral("proxy-password-2");
   const QByteArray conf = read_bytes(CorePaths::config_home() + "/core.conf");
   for (const auto& k : kinds)
-    for (const QString& f : k.secrets) QVERIFY2(!conf.contains(k.record.value(f).toString().toUtf8()), qPrintable(k.name + " " + f));
+    for (const QString& f : k.secrets)
+      QVERIFY2(!conf.contains(k.record.value(f).toString().toUtf8()), qPrintable(k.name + " " + f));
   for (const char* s : {"refresh-token-1", "proxy-password-2"}) QVERIFY2(!conf.contains(s), s);
   QVERIFY(conf.contains("AKIAEXAMPLE1"));
 
   // Connection store and worksheet steps: every relational kind and S3.
   LocalStoreConnectionProvider provider(std::make_shared<LocalRegion>());
   QList<ConnConfPtr> confs{std::make_shared<S3ConnConf>(s3)};
-  for (TVXConn kind : {TVXConn::POSTGRESQL, TVXConn::MYSQL, TVXConn::REDSHIFT, TVXConn::COCKROACHDB, TVXConn::SNOWFLAKE}) {
+  for (TVXConn kind :
+       {TVXConn::POSTGRESQL, TVXConn::MYSQL, TVXConn::REDSHIFT, TVXConn::COCKROACHDB, TVXConn::SNOWFLAKE}) {
     auto r = std::make_shared<RelationalConnConf>(kind);
     for (const QString& f : r->secret_field_names()) r->set_field(f, "rel-secret-" + to_string(kind));
     QVERIFY2(!r->secret_field_names().isEmpty(), qPrintable(to_string(kind)));
@@ -270,22 +276,26 @@ void TestSecretHandling::extra_options_secrets_are_protected() {
   for (const char* s : {"opt-pass-77", "opt-token-88"}) QVERIFY2(!bytes.contains(s), s);
   QVERIFY(bytes.contains("warehouse=wh1") && bytes.contains("role=analyst"));
   const auto back = std::dynamic_pointer_cast<RelationalConnConf>(ConnConfFactory::from_json(o));
-  QCOMPARE(back->extra_options, QStringLiteral("warehouse=wh1;Password=opt-pass-77; api_token =opt-token-88;role=analyst"));
+  QCOMPARE(back->extra_options,
+           QStringLiteral("warehouse=wh1;Password=opt-pass-77; api_token =opt-token-88;role=analyst"));
 }
 
 void TestSecretHandling::clear_values_are_protected_when_saved_again() {
   const QString conf = CorePaths::config_home() + "/core.conf";
-  write_bytes(conf, "[network]\nproxy_pwd = old%%clear-pw\n[cloud]\nconfig_list = [{\"aws_session_token\": \"old-session-tok\"}]\n");
+  write_bytes(
+      conf,
+      "[network]\nproxy_pwd = old%%clear-pw\n[cloud]\nconfig_list = [{\"aws_session_token\": \"old-session-tok\"}]\n");
   core_conf_glbl().reload();
   QCOMPARE(core_conf_glbl().network__proxy_pwd.get(), std::optional<QString>("old%clear-pw"));  // still read
-  core_conf_glbl().cloud__preview_saas = true;  // any save
+  core_conf_glbl().cloud__preview_saas = true;                                                  // any save
   const QByteArray bytes = read_bytes(conf);
   QVERIFY(!bytes.contains("old%%clear-pw") && !bytes.contains("old-session-tok"));
   core_conf_glbl().reload();
   QCOMPARE(core_conf_glbl().network__proxy_pwd.get(), std::optional<QString>("old%clear-pw"));
 
   LocalStoreConnectionProvider provider(std::make_shared<LocalRegion>());
-  QJsonObject legacy{{"uuid", "L"}, {"name", "Legacy"},
+  QJsonObject legacy{{"uuid", "L"},
+                     {"name", "Legacy"},
                      {"conn_conf", QJsonObject{{"conn_type", "MYSQL"}, {"host", "h"}, {"password", "legacy-pw-9"}}}};
   QJsonObject doc = QJsonDocument::fromJson(read_bytes(provider.store_path())).object();
   QJsonArray arr = doc.value("connections").toArray();
@@ -294,7 +304,8 @@ void TestSecretHandling::clear_values_are_protected_when_saved_again() {
   write_bytes(provider.store_path(), QJsonDocument(doc).toJson());
   QCOMPARE(std::dynamic_pointer_cast<RelationalConnConf>(provider.get_conn("L").first->conn_conf)->password,
            QStringLiteral("legacy-pw-9"));
-  QVERIFY(provider.create("Other", std::make_shared<RelationalConnConf>(TVXConn::MYSQL), std::nullopt, true).second.success);
+  QVERIFY(provider.create("Other", std::make_shared<RelationalConnConf>(TVXConn::MYSQL), std::nullopt, true)
+              .second.success);
   QVERIFY(!read_bytes(provider.store_path()).contains("legacy-pw-9"));
   QCOMPARE(std::dynamic_pointer_cast<RelationalConnConf>(provider.get_conn("L").first->conn_conf)->password,
            QStringLiteral("legacy-pw-9"));
@@ -303,8 +314,8 @@ void TestSecretHandling::clear_values_are_protected_when_saved_again() {
 void TestSecretHandling::readable_key_file_is_tightened() {
   const QString path = tavrix_test::temp_dir("open_key") + "/secret.key";
   const QString stored = SecretStore(path).protect("tight-1");
-  QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::ReadOther));
+  QVERIFY(QFile::setPermissions(
+      path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
   QCOMPARE(mode_of(path), 0644);
   SecretStore again(path);
   QCOMPARE(again.reveal(stored), QStringLiteral("tight-1"));

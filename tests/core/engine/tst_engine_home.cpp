@@ -19,7 +19,8 @@ class TestEngineHome : public QObject {
 
  private slots:
   void starts_without_a_home_folder() {
-    const QString missing = QDir::tempPath() + QStringLiteral("/tavrix-no-such-home-%1").arg(QCoreApplication::applicationPid());
+    const QString missing =
+        QDir::tempPath() + QStringLiteral("/tavrix-no-such-home-%1").arg(QCoreApplication::applicationPid());
     QVERIFY(!QFileInfo::exists(missing));
     qputenv("HOME", missing.toUtf8());
     auto& eng = Engine::instance();

@@ -391,7 +391,8 @@ class TestFileReader : public QObject {
     QTest::addColumn<QList<QStringList>>("values");  // per column
     QTest::addColumn<QString>("warning");
     QTest::newRow("beyond 64 bits")
-        << "big.csv" << QByteArray("id,v,w\n1,9223372036854775807,5\n2,99999999999999999999,-9223372036854775808\n3,-12,7\n")
+        << "big.csv"
+        << QByteArray("id,v,w\n1,9223372036854775807,5\n2,99999999999999999999,-9223372036854775808\n3,-12,7\n")
         << QStringList{"int64", "object", "int64"}
         << QList<QStringList>{{"1", "2", "3"},
                               {"9223372036854775807", "99999999999999999999", "-12"},
@@ -416,9 +417,8 @@ class TestFileReader : public QObject {
     QTest::newRow("mixed decimal column stays text")
         << "m.csv" << QByteArray("a;b\n1,25;x\nabc;y\n") << QStringList{"object", "object"}
         << QList<QStringList>{{"1,25", "abc"}, {"x", "y"}} << QString();
-    QTest::newRow("floats stay floats")
-        << "f.csv" << QByteArray("a\n1.5\n2\n1e3\n") << QStringList{"float64"}
-        << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString();
+    QTest::newRow("floats stay floats") << "f.csv" << QByteArray("a\n1.5\n2\n1e3\n") << QStringList{"float64"}
+                                        << QList<QStringList>{{"1.5", "2.0", "1000.0"}} << QString();
   }
   void number_columns() {
     QFETCH(QString, name);
@@ -543,15 +543,14 @@ class TestFileReader : public QObject {
     for (int i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 37) % 256);
     QTest::newRow("binary csv") << "bin.csv" << binary << "not a text file";
     QTest::newRow("binary json") << "bin.json" << binary << "not a text file";
-    QTest::newRow("truncated json") << "cut.json" << QByteArray("[{\"a\": 1}, {\"a\": ") << "the JSON ends early at byte 17";
+    QTest::newRow("truncated json") << "cut.json" << QByteArray("[{\"a\": 1}, {\"a\": ")
+                                    << "the JSON ends early at byte 17";
     QTest::newRow("not parquet") << "bad.parquet" << QByteArray("PAR1 nonsense") << "not a Parquet file";
-    QTest::newRow("text in a date column")
-        << "conv.csv" << [] {
-             QByteArray b = "n\n";
-             for (int i = 0; i < 25000; ++i) b += "2024-01-01\n";
-             return b + "soon\n";
-           }()
-        << "line 25002";
+    QTest::newRow("text in a date column") << "conv.csv" << [] {
+      QByteArray b = "n\n";
+      for (int i = 0; i < 25000; ++i) b += "2024-01-01\n";
+      return b + "soon\n";
+    }() << "line 25002";
   }
   void plain_errors() {
     QFETCH(QString, name);

@@ -188,9 +188,9 @@ class TestWorksheetManager : public QObject {
     // The shown message names the file and the plain reason; the engine's text stays in the details.
     QVERIFY2(r.msg.contains(QStringLiteral("Cannot read %1: the JSON ends early at byte 17").arg(p)),
              qPrintable(r.msg));
-    QVERIFY2(!r.msgs_text().contains("LINE 1") && !r.msgs_text().contains("stage_") &&
-                 !r.msgs_text().contains("Malformed"),
-             qPrintable(r.msgs_text()));
+    QVERIFY2(
+        !r.msgs_text().contains("LINE 1") && !r.msgs_text().contains("stage_") && !r.msgs_text().contains("Malformed"),
+        qPrintable(r.msgs_text()));
     QVERIFY2(r.details.contains("Malformed JSON"), qPrintable(r.details));
   }
 
@@ -478,6 +478,67 @@ class TestWorksheetManager : public QObject {
     QCOMPARE(after[3].col_name, QStringLiteral("flag"));
     QCOMPARE(after[3].view_index, 0);
     QCOMPARE(after[1].width, 120);
+  }
+
+  // Jobs hand new column views over; the list the grid holds changes only when the grid reads it again.
+  void col_views_from_a_replay_reach_the_grid_whole() {
+    auto wsm = loaded();
+    const auto ws = wsm->ws();
+    const QStringList cols = ws->df()->columns();
+    auto& live = ws->col_view_stat_list();
+    live[1].is_hidden = true;
+    live[2].width = 77;
+    const QList<ColViewStat> before = live;
+
+    gate().armed = true;
+    QList<OPResult> res;
+    QThread* t = QThread::create(
+        [&] { res = wsm->run_step_list(QList<Step>(ws->step_list()) << Step(StepType::RENAME_COLUMN), true); });
+    t->start();
+    QVERIFY(gate().entered.tryAcquire(1, 10000));  // reloaded; the next step is held
+    QCOMPARE(live, before);                        // the job did not write the grid's list
+    const auto& now = ws->col_view_stat_list();    // the grid reads again: the new list, whole
+    QCOMPARE(&now, &live);
+    QCOMPARE(now.size(), cols.size());
+    for (int i = 0; i < now.size(); ++i) {
+      QCOMPARE(now[i].col_name, cols[i]);
+      QCOMPARE(now[i].view_index, i);
+      QVERIFY(!now[i].is_hidden);
+      QCOMPARE(now[i].width, ColViewStat().width);
+    }
+    gate().armed = false;
+    gate().release.release();
+    QVERIFY(t->wait(10000));
+    delete t;
+    QVERIFY(res.size() == 2 && res[0].success && res[1].success);
+
+    // A grid reading all through a series of replays sees its own (marked) list or a fresh one, never a mix.
+    std::atomic<bool> done{false};
+    QThread* replays = QThread::create([&] {
+      for (int i = 0; i < 15; ++i) wsm->run_step_list(ws->step_list(), true);
+      done = true;
+    });
+    replays->start();
+    int fresh = 0;
+    QString mixed;
+    do {
+      auto& read = ws->col_view_stat_list();
+      const bool mine = !read.isEmpty() && read[0].width == 55;
+      if (!mine) ++fresh;
+      bool whole = read.size() == cols.size();
+      for (int i = 0; whole && i < read.size(); ++i)
+        whole = read[i].col_name == cols[i] && read[i].view_index == i &&
+                read[i].width == (mine && i == 0 ? 55 : ColViewStat().width);
+      if (!whole) {
+        mixed = QStringLiteral("read %1 views after %2 fresh lists").arg(read.size()).arg(fresh);
+        break;
+      }
+      read[0].width = 55;
+    } while (!done);
+    QVERIFY(replays->wait(20000));
+    delete replays;
+    QVERIFY2(mixed.isEmpty(), qPrintable(mixed));
+    QVERIFY(fresh >= 1);
   }
 
   void comments() {

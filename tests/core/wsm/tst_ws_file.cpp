@@ -1,10 +1,10 @@
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
@@ -210,8 +210,10 @@ class TestWsFile : public QObject {
   void failed_replay_steps_are_kept_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("column gone") << "column" << "Column 'gone' does not exist";
-    QTest::newRow("untrusted code") << "code" << "code_from_files = always";
+    QTest::newRow("column gone") << "column"
+                                 << "Column 'gone' does not exist";
+    QTest::newRow("untrusted code") << "code"
+                                    << "code_from_files = always";
   }
   void failed_replay_steps_are_kept() {
     QFETCH(QString, kind);
@@ -286,8 +288,11 @@ class TestWsFile : public QObject {
     const QString entry = "export_data_step.json";
     const QByteArray record = json(sql_step("U0VMRUNUIDI=").to_dict());
     const QByteArray stored = kind == "tampered" ? json(sql_step("U0VMRUNUIDM=").to_dict()) : record;
-    QJsonObject manifest{{"format", "tavrix-worksheet"}, {"format_version", 1}, {"ws_uuid", "u-2"},
-                         {"include_data", false},        {"data", QJsonValue()}};
+    QJsonObject manifest{{"format", "tavrix-worksheet"},
+                         {"format_version", 1},
+                         {"ws_uuid", "u-2"},
+                         {"include_data", false},
+                         {"data", QJsonValue()}};
     if (kind != "unsigned") manifest.insert("signature", hmac(steps_json));
     if (kind == "signed" || kind == "tampered")
       manifest.insert("record_signatures", QJsonObject{{entry, hmac(entry.toUtf8() + '\0' + record)}});

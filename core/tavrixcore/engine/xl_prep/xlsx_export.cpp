@@ -234,7 +234,8 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
   QStringList warnings;
   try {
     QuaZip zip(tmp);
-    if (!zip.open(QuaZip::mdCreate)) throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be created")));
+    if (!zip.open(QuaZip::mdCreate))
+      throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be created")));
     QString types = QStringLiteral(
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"

@@ -76,16 +76,15 @@ Step join_step(const QString& right_csv) {
 QList<Step> replay_steps() {
   return {filter_step(QStringLiteral("col[qty] < 500")), formula_step(QStringLiteral("total"), "col[qty] * col[price]"),
           sort_step({"cat", "total"}, {true, false}),
-          Step(StepType::RENAME_COLUMN,
-               StepParams{{StepParam::FROM_COLUMN_NAME, QStringLiteral("note")},
-                          {StepParam::TO_COLUMN_NAME, QStringLiteral("remark")}}),
+          Step(StepType::RENAME_COLUMN, StepParams{{StepParam::FROM_COLUMN_NAME, QStringLiteral("note")},
+                                                   {StepParam::TO_COLUMN_NAME, QStringLiteral("remark")}}),
           Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, QStringList{"id"}}})};
 }
 
 struct Family {
   const char* name;
-  QString raw_sql;        // CREATE TABLE raw_out AS <this> (empty: raw_src itself)
-  QString digest;         // select list of the page digest (empty: every column)
+  QString raw_sql;  // CREATE TABLE raw_out AS <this> (empty: raw_src itself)
+  QString digest;   // select list of the page digest (empty: every column)
   std::function<std::shared_ptr<const DataFrame>(WorksheetManager&, const QString& dir)> ws;
 };
 
@@ -97,9 +96,7 @@ std::shared_ptr<const DataFrame> run_steps(WorksheetManager& wsm, const QList<St
 
 QList<Family> families() {
   auto load = [](WorksheetManager& wsm, const QString&) { return wsm.ws()->df(); };
-  auto one = [](Step s) {
-    return [s](WorksheetManager& wsm, const QString&) { return run_steps(wsm, {s}); };
-  };
+  auto one = [](Step s) { return [s](WorksheetManager& wsm, const QString&) { return run_steps(wsm, {s}); }; };
   Step group(StepType::GROUP_BY,
              StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
                         {StepParam::GROUP_BY_AGG_DICT,
@@ -107,9 +104,7 @@ QList<Family> families() {
   return {
       {"load", {}, {}, load},
       {"sort_num", "SELECT * FROM raw_src ORDER BY qty ASC NULLS LAST", "qty", one(sort_step({"qty"}, {true}))},
-      {"sort_text_num",
-       "SELECT * FROM raw_src ORDER BY cat DESC NULLS LAST, price DESC NULLS LAST",
-       "cat, price",
+      {"sort_text_num", "SELECT * FROM raw_src ORDER BY cat DESC NULLS LAST, price DESC NULLS LAST", "cat, price",
        one(sort_step({"cat", "price"}, {false, false}))},
       {"filter_10", "SELECT * FROM raw_src WHERE qty < 100", {}, one(filter_step("col[qty] < 100"))},
       {"filter_50", "SELECT * FROM raw_src WHERE qty < 500", {}, one(filter_step("col[qty] < 500"))},
@@ -117,7 +112,10 @@ QList<Family> families() {
        "SELECT cat, avg(price) AS price_mean, count(price) AS price_count FROM raw_src GROUP BY cat ORDER BY cat",
        "cat, round(price_mean, 6), price_count",  // parallel float sums differ in the last digits
        one(group)},
-      {"formula", "SELECT *, qty * price AS total FROM raw_src", {}, one(formula_step("total", "col[qty] * col[price]"))},
+      {"formula",
+       "SELECT *, qty * price AS total FROM raw_src",
+       {},
+       one(formula_step("total", "col[qty] * col[price]"))},
       {"join",
        "SELECT l.*, r.region, r.weight FROM raw_src l LEFT JOIN read_csv(%RIGHT%) r ON l.code = r.code ORDER BY l.id",
        {},
@@ -129,7 +127,8 @@ QList<Family> families() {
        "ON flag USING avg(price) GROUP BY cat) ORDER BY cat",
        "cat, round(COLUMNS(c -> c <> 'cat'), 6)",
        [](WorksheetManager& wsm, const QString&) {
-         PivotSpec spec{QStringLiteral("price"), {QStringLiteral("cat")}, QStringLiteral("flag"), QStringLiteral("mean")};
+         PivotSpec spec{
+             QStringLiteral("price"), {QStringLiteral("cat")}, QStringLiteral("flag"), QStringLiteral("mean")};
          return PivotTable::pivot_table(*wsm.ws()->df(), spec);
        }},
       {"replay",
@@ -203,7 +202,8 @@ int run_phase(const QString& phase, const QString& dir, int index) {
       out = QStringLiteral("raw_out");
     }
     rows = con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(out));
-    QueryResult page = con.query(QStringLiteral("SELECT CAST(COLUMNS(*) AS VARCHAR) FROM %1 LIMIT %2").arg(out).arg(PAGE));
+    QueryResult page =
+        con.query(QStringLiteral("SELECT CAST(COLUMNS(*) AS VARCHAR) FROM %1 LIMIT %2").arg(out).arg(PAGE));
     while (Chunk c = page.fetch_chunk()) {
       for (int col = 0; col < page.column_count(); ++col) {
         auto* data = static_cast<duckdb_string_t*>(duckdb_vector_get_data(c.vector(col)));
@@ -221,9 +221,8 @@ int run_phase(const QString& phase, const QString& dir, int index) {
   }
   t.start();
   auto wsm = WorksheetManager::create({}, SamplingSettings());
-  const QString source = f.name == std::string("replay")
-                             ? QDir(dir).filePath(QStringLiteral("replay") + CoreDef::APP_FILE_TYPE)
-                             : csv;
+  const QString source =
+      f.name == std::string("replay") ? QDir(dir).filePath(QStringLiteral("replay") + CoreDef::APP_FILE_TYPE) : csv;
   const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(source));
   if (!loaded.success) {
     std::printf("fail %s\n", qPrintable(loaded.msg));
@@ -245,10 +244,10 @@ int run_phase(const QString& phase, const QString& dir, int index) {
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
   TableHandlePtr table = Engine::instance().table_of(con, *df);
-  digest = page_digest(con,
-                       QStringLiteral("SELECT * EXCLUDE (%1, %2) FROM %3 ORDER BY %2").arg(LABEL_COL, POS_COL,
-                                                                                          table->quoted_name()),
-                       f.digest);
+  digest = page_digest(
+      con,
+      QStringLiteral("SELECT * EXCLUDE (%1, %2) FROM %3 ORDER BY %2").arg(LABEL_COL, POS_COL, table->quoted_name()),
+      f.digest);
   std::printf("%.6f %lld %s %lld\n", s, static_cast<long long>(rows), qPrintable(digest),
               static_cast<long long>(chars));
   return 0;
@@ -285,7 +284,8 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
   run.peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
   char rows[64] = {0}, digest[64] = {0};
   double s = 0;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::sscanf(out.c_str(), "%lf %63s %63s", &s, rows, digest) == 3) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+      std::sscanf(out.c_str(), "%lf %63s %63s", &s, rows, digest) == 3) {
     run.seconds = s;
     run.rows = rows;
     run.digest = digest;
@@ -329,10 +329,9 @@ int main(int argc, char** argv) {
   }
   std::printf("rows: %lld (CSV %.0f MB), %d pairs per family; times in s (medians), memory = peak RSS in MB\n",
               static_cast<long long>(rows),
-              static_cast<double>(QFileInfo(QDir(dir).filePath(QStringLiteral("data.csv"))).size()) / 1048576.0,
-              pairs);
-  std::printf("%-14s %8s %8s %7s %7s %7s %8s %8s %6s  %s\n", "family", "raw s", "ws s", "ratio", "min", "max",
-              "raw MB", "ws MB", "mem", "check");
+              static_cast<double>(QFileInfo(QDir(dir).filePath(QStringLiteral("data.csv"))).size()) / 1048576.0, pairs);
+  std::printf("%-14s %8s %8s %7s %7s %7s %8s %8s %6s  %s\n", "family", "raw s", "ws s", "ratio", "min", "max", "raw MB",
+              "ws MB", "mem", "check");
   const auto all = families();
   for (int i = 0; i < all.size(); ++i) {
     if (!only.isEmpty() && !only.contains(QString::fromLatin1(all[i].name))) continue;
@@ -351,8 +350,10 @@ int main(int argc, char** argv) {
       ratio.push_back(b.seconds / a.seconds);
       raw_mb.push_back(a.peak_mb);
       ws_mb.push_back(b.peak_mb);
-      if (a.rows != b.rows) check = "ROWS " + a.rows + " vs " + b.rows;
-      else if (a.digest != b.digest) check = "PAGE DIFFERS";
+      if (a.rows != b.rows)
+        check = "ROWS " + a.rows + " vs " + b.rows;
+      else if (a.digest != b.digest)
+        check = "PAGE DIFFERS";
       if (rows_seen.empty()) rows_seen = a.rows;
     }
     if (!error.empty()) {

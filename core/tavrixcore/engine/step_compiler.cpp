@@ -84,8 +84,8 @@ TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged,
                   ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
                   : quote_identifier(c.name));
   return eng.create_view_as(
-      con, new_table,
-      QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()), staged);
+      con, new_table, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
+      staged);
 }
 
 // A bound value as SQL text of the same type; empty when there is none here.
@@ -184,11 +184,10 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
   // staged without the position column, and the label column too when the rows get new labels.
   const QString hidden = compiled.new_labels ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
   const QString staged_sql = QStringLiteral("SELECT * EXCLUDE (%1) FROM (%2)").arg(hidden, compiled.sql);
-  TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")),
-                                              compiled.renumber || compiled.in_order
-                                                  ? staged_sql
-                                                  : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
-                                              compiled.params);
+  TableHandlePtr staged = eng.create_table_as(
+      con, eng.new_table_name(QStringLiteral("stage")),
+      compiled.renumber || compiled.in_order ? staged_sql : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
+      compiled.params);
   return numbered_version(con, staged, compiled.new_labels, new_table);
 }
 
@@ -209,7 +208,8 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
   if (compiled.renumber && compiled.new_labels) {
     // New rows in their order: labels and positions numbered as they stream.
     const QString number = QStringLiteral("(row_number() OVER () - 1)::BIGINT");
-    body = QStringLiteral("SELECT %1 AS %2, %1 AS %3, * EXCLUDE (%2, %3) FROM (%4)").arg(number, LABEL_COL, POS_COL, sql);
+    body =
+        QStringLiteral("SELECT %1 AS %2, %1 AS %3, * EXCLUDE (%2, %3) FROM (%4)").arg(number, LABEL_COL, POS_COL, sql);
   } else if (compiled.renumber && !keeps_position_order(sql)) {
     out.unnumbered = true;  // numbered only when a later step needs the positions
   } else if (!compiled.renumber && !compiled.in_order) {
@@ -262,7 +262,8 @@ CompiledStep compile_delete_columns(StepInput& in, const Step& step) {
   if (excluded.size() >= static_cast<qsizetype>(in.prev.columns().size()))
     throw InvalidInputError(QStringLiteral("A worksheet needs at least one column"));
   CompiledStep out;
-  out.sql = QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name());
+  out.sql =
+      QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name());
   out.in_order = true;
   out.view = true;
   return out;
@@ -314,8 +315,8 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
     out.tables.push_back(t);
     return lang::StepQueries::table_of(*t);
   };
-  const lang::CompiledSql c = lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev),
-                                                     lang::StepQueries::probe_on(in.con), right);
+  const lang::CompiledSql c =
+      lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev), lang::StepQueries::probe_on(in.con), right);
   out.sql = c.sql;
   out.params = c.params;
   out.renumber = c.renumber;

@@ -36,7 +36,7 @@ struct CompiledStep {
   bool in_order = false;
   bool renumber = false;
   bool new_labels = false;
-  bool view = false;  // in_order and only renames or drops columns of `prev`: a view over it, no copy
+  bool view = false;                   // in_order and only renames or drops columns of `prev`: a view over it, no copy
   std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
 };
 
@@ -67,8 +67,8 @@ class StepRunner {
   // positions need not be 0..n-1 (a filter keeps the previous ones) and its row count is unknown (-1).
   // Errors the engine finds when binding show here; errors in the data only when the view is read.
   struct Piped {
-    TableHandlePtr view;                 // null: the step cannot be a view (a value that SQL text cannot hold)
-    bool copies = true;                  // false: it only renames or drops columns, as run() gives it too
+    TableHandlePtr view;  // null: the step cannot be a view (a value that SQL text cannot hold)
+    bool copies = true;   // false: it only renames or drops columns, as run() gives it too
     // The rows come in their new order but __tvx_pos still holds the previous positions: fine for storing or
     // for a step that only renames or drops columns; any other step needs numbered() first.
     bool unnumbered = false;

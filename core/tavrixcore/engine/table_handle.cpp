@@ -98,7 +98,7 @@ std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QS
   bool text_labels = false;
   read_shape(con, quote_identifier(name), cols, text_labels);
   auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), row_count.value_or(base->row_count()),
-                                            text_labels);
+                                           text_labels);
   out->is_view_ = true;
   out->base_ = std::move(base);
   return out;

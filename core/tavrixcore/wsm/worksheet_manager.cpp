@@ -460,8 +460,10 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   };
   auto cancelled = [&](qsizetype i) {
     const QString fail_msg = QStringLiteral("Could not run step: %1").arg(steps[i].get_friendly_name());
-    outcomes[i] = {Outcome::FAILED, OPResult::fail(fail_msg, QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED),
-                   QStringLiteral("Cancelled"), {}};
+    outcomes[i] = {Outcome::FAILED,
+                   OPResult::fail(fail_msg, QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED),
+                   QStringLiteral("Cancelled"),
+                   {}};
   };
   // One step on its own into a new version, as a single step runs.
   auto run_one = [&](qsizetype i) {

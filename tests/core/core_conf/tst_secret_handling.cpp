@@ -18,10 +18,10 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_conf/secret_store.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/op_result.h"
-#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/wsm/ws_file.h"
@@ -116,13 +116,19 @@ void TestSecretHandling::lost_key_keeps_values_and_opens_what_it_can() {
 
   // A whole worksheet file signed with the lost key opens: the protected field reads empty, its code steps
   // stay untrusted, and checking the signature makes no new key.
-  Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, QStringLiteral("U0VMRUNUIDE=")}, {StepParam::TABLE_NAME, QStringLiteral("t")}});
-  const QByteArray steps_json = QJsonDocument(QJsonArray{QJsonDocument::fromJson(text.toUtf8()).object(), sql.to_dict()}).toJson();
-  const QJsonObject manifest{{"format", "tavrix-worksheet"}, {"format_version", 1}, {"ws_uuid", "lost-1"},
-                             {"include_data", false}, {"data", QJsonValue()},
-                             {"signature", QString::fromLatin1(QMessageAuthenticationCode::hash(
-                                                                   steps_json, old.signing_key(), QCryptographicHash::Sha256)
-                                                                   .toHex())}};
+  Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, QStringLiteral("U0VMRUNUIDE=")},
+                                         {StepParam::TABLE_NAME, QStringLiteral("t")}});
+  const QByteArray steps_json =
+      QJsonDocument(QJsonArray{QJsonDocument::fromJson(text.toUtf8()).object(), sql.to_dict()}).toJson();
+  const QJsonObject manifest{
+      {"format", "tavrix-worksheet"},
+      {"format_version", 1},
+      {"ws_uuid", "lost-1"},
+      {"include_data", false},
+      {"data", QJsonValue()},
+      {"signature",
+       QString::fromLatin1(
+           QMessageAuthenticationCode::hash(steps_json, old.signing_key(), QCryptographicHash::Sha256).toHex())}};
   const QString ws_path = tavrix_test::temp_dir("lost_ws") + "/old" + CoreDef::APP_FILE_TYPE;
   tavrix_test::write_zip(ws_path, {{"manifest.json", QJsonDocument(manifest).toJson()},
                                    {"steps.json", steps_json},

@@ -1,7 +1,7 @@
 // The engine starts when the process's home folder does not exist: its own folders are inside the
 // application's home. HOME is set before the engine's first start, so this test has its own executable.
-#include <QtTest>
 #include <signal.h>
+#include <QtTest>
 
 #include <cerrno>
 

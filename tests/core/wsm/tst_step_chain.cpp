@@ -17,7 +17,9 @@ namespace {
 Step sort(const QStringList& cols, const QVariantList& asc) {
   return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, cols}, {StepParam::ASCENDING_LIST, asc}});
 }
-Step filter(const QString& expr) { return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}}); }
+Step filter(const QString& expr) {
+  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
+}
 Step formula(const QString& name, const QString& expr) {
   return Step(StepType::RUN_FORMULA,
               StepParams{{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expr}});
@@ -26,7 +28,9 @@ Step rename_col(const QString& from, const QString& to) {
   return Step(StepType::RENAME_COLUMN,
               StepParams{{StepParam::FROM_COLUMN_NAME, from}, {StepParam::TO_COLUMN_NAME, to}});
 }
-Step drop(const QStringList& cols) { return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}}); }
+Step drop(const QStringList& cols) {
+  return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
+}
 Step group(const QString& key, const QString& value) {
   return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{key}},
                                              {StepParam::GROUP_BY_AGG_DICT,
@@ -70,8 +74,8 @@ class TestStepChain : public QObject {
     for (int i = 0; i < 40; ++i) {
       const QByteArray x = i % 7 == 3 ? QByteArray() : QByteArray::number((i * 37 % 11) / 4.0);
       const QByteArray t = i % 5 == 0 ? "it's" : "t" + QByteArray::number(i % 3);
-      text += QByteArray::number(i) + ",k" + QByteArray::number(i * 7 % 4) + "," + QByteArray::number(i % 6) + "," +
-              x + "," + t + "\n";
+      text += QByteArray::number(i) + ",k" + QByteArray::number(i * 7 % 4) + "," + QByteArray::number(i % 6) + "," + x +
+              "," + t + "\n";
     }
     csv_ = tavrix_test::write_file(dir_, "chain.csv", text);
   }
@@ -83,21 +87,29 @@ class TestStepChain : public QObject {
     const QString overflow = QStringLiteral("col[a] * 4611686018427387904");
     QTest::newRow("filter formula sort rename drop")
         << QList<Step>{filter("col[a] < 4"), formula("total", "col[a] * col[x]"), sort({"k", "total"}, {true, false}),
-                       rename_col("t", "text"), drop({"id"})} << QString("");
+                       rename_col("t", "text"), drop({"id"})}
+        << QString("");
     QTest::newRow("bad column in the middle")
-        << QList<Step>{sort({"k"}, {false}), drop({"gone"}), filter("col[x] > 0.5"), drop({"t"})} << QString("Column 'gone' does not exist");
+        << QList<Step>{sort({"k"}, {false}), drop({"gone"}), filter("col[x] > 0.5"), drop({"t"})}
+        << QString("Column 'gone' does not exist");
     QTest::newRow("error in the data in the middle")
         << QList<Step>{filter("col[t] != \"it's\""), formula("big", overflow), sort({"a", "x"}, {true, true}),
-                       formula("y", "col[a] + 1")} << QString("Overflow");
-    QTest::newRow("later step needs the failed one")
-        << QList<Step>{sort({"x"}, {true}), formula("big", overflow), formula("z", "col[big] + 1"), filter("col[a] > 1")} << QString("Overflow");
-    QTest::newRow("error in the data last") << QList<Step>{sort({"t"}, {true}), filter("col[a] > 0"), formula("big", overflow)} << QString("Overflow");
+                       formula("y", "col[a] + 1")}
+        << QString("Overflow");
+    QTest::newRow("later step needs the failed one") << QList<Step>{sort({"x"}, {true}), formula("big", overflow),
+                                                                    formula("z", "col[big] + 1"), filter("col[a] > 1")}
+                                                     << QString("Overflow");
+    QTest::newRow("error in the data last")
+        << QList<Step>{sort({"t"}, {true}), filter("col[a] > 0"), formula("big", overflow)} << QString("Overflow");
     QTest::newRow("new rows in the middle")
-        << QList<Step>{filter("col[x] >= 0"), group("k", "a"), sort({"a_sum"}, {false}), filter("col[a_count] > 1")} << QString("");
+        << QList<Step>{filter("col[x] >= 0"), group("k", "a"), sort({"a_sum"}, {false}), filter("col[a_count] > 1")}
+        << QString("");
     QTest::newRow("windows over reordered rows")
         << QList<Step>{sort({"k", "x"}, {true, false}), filter("col[a] != 2"), formula("prev", "LAG(col[id], 1)"),
-                       sort({"prev"}, {false})} << QString("");
-    QTest::newRow("renames and drops only") << QList<Step>{rename_col("a", "b"), drop({"x"}), rename_col("k", "key")} << QString("");
+                       sort({"prev"}, {false})}
+        << QString("");
+    QTest::newRow("renames and drops only")
+        << QList<Step>{rename_col("a", "b"), drop({"x"}), rename_col("k", "key")} << QString("");
   }
 
   void chain_matches_steps_one_by_one() {
@@ -159,15 +171,16 @@ class TestStepChain : public QObject {
   void chain_keeps_only_what_undo_needs() {
     auto& con = engine::Engine::instance().thread_connection();
     auto relations = [&] {
-      return con.query_int(QStringLiteral("SELECT (SELECT count(*) FROM duckdb_tables() WHERE NOT temporary) + "
-                                          "(SELECT count(*) FROM duckdb_views() WHERE NOT internal AND NOT temporary)"));
+      return con.query_int(
+          QStringLiteral("SELECT (SELECT count(*) FROM duckdb_tables() WHERE NOT temporary) + "
+                         "(SELECT count(*) FROM duckdb_views() WHERE NOT internal AND NOT temporary)"));
     };
     auto wsm = loaded(csv_);
     const qint64 after_load = relations();
     const auto load_table = wsm->current_table();
-    const auto res = wsm->run_step_list({filter("col[a] < 4"), formula("f", "col[a] * 2"), sort({"f"}, {false}),
-                                         filter("col[f] > 0"), drop({"t"})},
-                                        false);
+    const auto res = wsm->run_step_list(
+        {filter("col[a] < 4"), formula("f", "col[a] * 2"), sort({"f"}, {false}), filter("col[f] > 0"), drop({"t"})},
+        false);
     for (const auto& r : res) QVERIFY2(r.success, qPrintable(r.details));
     QCOMPARE(relations(), after_load + 2);  // the stored rows and the view that numbers them
     QVERIFY(wsm->current_table() != load_table);

@@ -22,7 +22,9 @@ Step sort(const QStringList& cols, const QVariantList& asc) {
   return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, cols}, {StepParam::ASCENDING_LIST, asc}});
 }
 
-Step filter(const QString& expr) { return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}}); }
+Step filter(const QString& expr) {
+  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
+}
 
 Step formula(const QString& name, const QString& expr) {
   return Step(StepType::RUN_FORMULA,
@@ -35,9 +37,9 @@ engine::DbConnection& con() { return engine::Engine::instance().thread_connectio
 QString id_order(const WorksheetManagerPtr& wsm) {
   const QString t = wsm->current_table()->quoted_name();
   return con()
-             .query_value(QStringLiteral("SELECT md5(string_agg(CAST(id AS VARCHAR), ',' ORDER BY __tvx_pos)) || ':' || "
-                                         "count(*) FROM %1")
-                              .arg(t))
+      .query_value(QStringLiteral("SELECT md5(string_agg(CAST(id AS VARCHAR), ',' ORDER BY __tvx_pos)) || ':' || "
+                                  "count(*) FROM %1")
+                       .arg(t))
       .toString();
 }
 
@@ -45,9 +47,9 @@ QString id_order(const WorksheetManagerPtr& wsm) {
 // languages read it (NaN as null), missing values last, ties by the previous position.
 QString reference_order(const engine::TableHandlePtr& loaded, const QString& order_by) {
   return con()
-             .query_value(QStringLiteral("SELECT md5(string_agg(CAST(id AS VARCHAR), ',' ORDER BY %1, __tvx_pos)) || "
-                                         "':' || count(*) FROM %2")
-                              .arg(order_by, loaded->quoted_name()))
+      .query_value(QStringLiteral("SELECT md5(string_agg(CAST(id AS VARCHAR), ',' ORDER BY %1, __tvx_pos)) || "
+                                  "':' || count(*) FROM %2")
+                       .arg(order_by, loaded->quoted_name()))
       .toString();
 }
 
@@ -81,7 +83,9 @@ class TestStepOrder : public QObject {
       text += QByteArray::number(i) + ',' + (i % 97 == 5 ? QByteArray() : QByteArray::number(h % 13)) + ',' +
               (i % 89 == 3 ? QByteArray() : "k" + QByteArray::number(h % 11)) + ',' +
               (i % 83 == 2 ? QByteArray() : "2024-03-" + QByteArray::number(10 + h % 9)) + ',' +
-              (i % 79 == 1 ? QByteArray("nan") : i % 73 == 4 ? QByteArray() : QByteArray::number(h % 7) + ".5") +
+              (i % 79 == 1   ? QByteArray("nan")
+               : i % 73 == 4 ? QByteArray()
+                             : QByteArray::number(h % 7) + ".5") +
               ',' + (i % 71 == 6 ? QByteArray() : QByteArray::number(h % 5) + ".25") + '\n';
     }
     csv_ = tavrix_test::write_file(dir_, "ties.csv", text);
@@ -109,8 +113,9 @@ class TestStepOrder : public QObject {
     QFETCH(QVariantList, asc);
     QFETCH(QString, order_by);
     auto wsm = loaded(csv_);
-    QCOMPARE(con().query_value(QStringLiteral("SELECT typeof(x) || typeof(d) FROM %1 LIMIT 1")
-                                   .arg(wsm->current_table()->quoted_name()))
+    QCOMPARE(con()
+                 .query_value(QStringLiteral("SELECT typeof(x) || typeof(d) FROM %1 LIMIT 1")
+                                  .arg(wsm->current_table()->quoted_name()))
                  .toString(),
              QStringLiteral("DOUBLETIMESTAMP"));
     const auto load = wsm->current_table();
@@ -137,9 +142,10 @@ class TestStepOrder : public QObject {
                                formula(QStringLiteral("z"), QStringLiteral("col[n] * 2")), sort({"z"}, {true})};
     for (const auto& r : wsm->run_step_list(steps, false)) QVERIFY2(r.success, qPrintable(r.details));
     const QString first = id_order(wsm);
-    QVERIFY(first.endsWith(':' + QString::number(con().query_int(
-                                     QStringLiteral("SELECT count(*) FROM read_csv(%1) WHERE n < 9")
-                                         .arg(QStringLiteral("'%1'").arg(csv_))))));
+    QVERIFY(first.endsWith(
+        ':' +
+        QString::number(con().query_int(
+            QStringLiteral("SELECT count(*) FROM read_csv(%1) WHERE n < 9").arg(QStringLiteral("'%1'").arg(csv_))))));
 
     // Replay from the load, as undo does.
     const auto replayed = wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);
@@ -160,9 +166,9 @@ class TestStepOrder : public QObject {
   void filters_and_formulas_keep_the_row_order() {
     auto wsm = loaded(csv_);
     const auto load = wsm->current_table();
-    for (const auto& r : wsm->run_step_list({filter(QStringLiteral("col[n] > 3")),
-                                             formula(QStringLiteral("w"), QStringLiteral("col[id] + 1"))},
-                                            false))
+    for (const auto& r : wsm->run_step_list(
+             {filter(QStringLiteral("col[n] > 3")), formula(QStringLiteral("w"), QStringLiteral("col[id] + 1"))},
+             false))
       QVERIFY2(r.success, qPrintable(r.details));
     const QString t = wsm->current_table()->quoted_name();
     // Positions 0..n-1 in stored order, ids (and labels, the source positions) ascending.
@@ -172,8 +178,7 @@ class TestStepOrder : public QObject {
                                  .arg(t)),
              0);
     QCOMPARE(wsm->ws()->df()->row_count(),
-             con().query_int(QStringLiteral("SELECT count(*) FROM %1 WHERE n > 3")
-                                 .arg(load->quoted_name())));
+             con().query_int(QStringLiteral("SELECT count(*) FROM %1 WHERE n > 3").arg(load->quoted_name())));
   }
 
   void joins_keep_left_then_right_order_data() {
@@ -188,7 +193,8 @@ class TestStepOrder : public QObject {
     QFETCH(QByteArray, right);
     QFETCH(QString, technique);
     auto wsm = loaded(csv_);
-    const QString right_csv = tavrix_test::write_file(dir_, QStringLiteral("right_%1.csv").arg(QTest::currentDataTag()).replace(' ', '_').replace(',', '_'), right);
+    const QString right_csv = tavrix_test::write_file(
+        dir_, QStringLiteral("right_%1.csv").arg(QTest::currentDataTag()).replace(' ', '_').replace(',', '_'), right);
     Step join(StepType::JOIN,
               StepParams{{StepParam::CONN_CONF,
                           QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(right_csv)))},
@@ -204,11 +210,12 @@ class TestStepOrder : public QObject {
     QVERIFY2(r.first().success, qPrintable(r.first().details));
     const QString t = wsm->current_table()->quoted_name();
     // Left rows in their order; a left row's matches in the right rows' order; labels and positions 0..n-1.
-    QCOMPARE(con().query_int(QStringLiteral("SELECT count(*) FROM (SELECT __tvx_pos, __tvx_label, row_number() OVER () - 1 "
-                                            "AS i, lag(id) OVER () AS pid, id, lag(rn) OVER () AS prn, rn FROM %1) WHERE "
-                                            "__tvx_pos <> i OR __tvx_label <> i OR pid > id OR (pid = id AND prn >= rn)")
-                                 .arg(t)),
-             0);
+    QCOMPARE(
+        con().query_int(QStringLiteral("SELECT count(*) FROM (SELECT __tvx_pos, __tvx_label, row_number() OVER () - 1 "
+                                       "AS i, lag(id) OVER () AS pid, id, lag(rn) OVER () AS prn, rn FROM %1) WHERE "
+                                       "__tvx_pos <> i OR __tvx_label <> i OR pid > id OR (pid = id AND prn >= rn)")
+                            .arg(t)),
+        0);
     QCOMPARE(wsm->ws()->df()->row_count(),
              con().query_int(QStringLiteral("SELECT count(*) FROM %1 l %2 JOIN read_csv('%3') r ON l.t = r.t")
                                  .arg(load->quoted_name(), technique.toUpper(), right_csv)));
@@ -216,9 +223,9 @@ class TestStepOrder : public QObject {
 
   void new_rows_are_numbered_and_labelled() {
     auto wsm = loaded(csv_);
-    Step group(StepType::GROUP_BY,
-               StepParams{{StepParam::COLUMN_LIST, QStringList{"t"}},
-                          {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(OrderedMap{{"y", QStringList{"count"}}})}});
+    Step group(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{"t"}},
+                                              {StepParam::GROUP_BY_AGG_DICT,
+                                               QVariant::fromValue(OrderedMap{{"y", QStringList{"count"}}})}});
     const auto r = wsm->run_step_list({group}, false);
     QVERIFY2(r.first().success, qPrintable(r.first().details));
     auto df = wsm->ws()->df();
@@ -233,11 +240,10 @@ class TestStepOrder : public QObject {
     {
       auto wsm = loaded(csv_);
       const int after_load = engine_relations();
-      for (const auto& r :
-           wsm->run_step_list({filter(QStringLiteral("col[n] > 3")), formula(QStringLiteral("w"), "col[n] * 2"),
-                               sort({"w"}, {true}),
-                               Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, QStringList{"d"}}})},
-                              false))
+      for (const auto& r : wsm->run_step_list(
+               {filter(QStringLiteral("col[n] > 3")), formula(QStringLiteral("w"), "col[n] * 2"), sort({"w"}, {true}),
+                Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, QStringList{"d"}}})},
+               false))
         QVERIFY2(r.success, qPrintable(r.details));
       // The load (what undo replays from) and the current version: the steps ran as one query whose rows are
       // staged once, with a view numbering them. No version of the steps between is kept.

@@ -32,7 +32,7 @@ QString value_expr(const lang::ColumnMeta& c) {
 QString not_missing(const lang::ColumnMeta& c) {
   const QString q = quote_identifier(c.name);
   return c.may_hold_nan() ? QStringLiteral("(%1 IS NOT NULL AND NOT isnan(%1))").arg(q)
-                      : QStringLiteral("%1 IS NOT NULL").arg(q);
+                          : QStringLiteral("%1 IS NOT NULL").arg(q);
 }
 
 }  // namespace
@@ -109,10 +109,11 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
       throw InvalidInputError(QStringLiteral("Column '%1' has more than %2 distinct values for a pivot table")
                                   .arg(cmeta.name)
                                   .arg(MAX_COLUMN_KEYS));
-    from = QStringLiteral(
-               "(SELECT %1, %2 AS __tvx_x, __tvx_keys.__tvx_k FROM %4 JOIN %6 AS __tvx_keys ON %3 = __tvx_keys.__tvx_kv "
-               "WHERE %5)")
-               .arg(key_list, value_expr(vmeta), cq, t, where.join(QStringLiteral(" AND ")), keys_table);
+    from =
+        QStringLiteral(
+            "(SELECT %1, %2 AS __tvx_x, __tvx_keys.__tvx_k FROM %4 JOIN %6 AS __tvx_keys ON %3 = __tvx_keys.__tvx_kv "
+            "WHERE %5)")
+            .arg(key_list, value_expr(vmeta), cq, t, where.join(QStringLiteral(" AND ")), keys_table);
     for (qint64 k = 0; k < key_frame->row_count(); ++k) {
       QString name = key_frame->value_text(k, 0);
       // A key whose text equals an index name or another key gets ".1", ".2", ...

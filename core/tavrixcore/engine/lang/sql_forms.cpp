@@ -9,7 +9,8 @@ QString value_sql(const ColumnMeta& c, const QString& qualifier) {
   if (!qualifier.isEmpty()) sql = qualifier + QLatin1Char('.') + sql;
   const LangType t = c.lang_type();
   if (c.may_hold_nan()) return QStringLiteral("NULLIF(CAST(%1 AS DOUBLE), CAST('NaN' AS DOUBLE))").arg(sql);
-  if (c.is_float()) return c.sql_type.trimmed().toUpper() == "DOUBLE" ? sql : QStringLiteral("CAST(%1 AS DOUBLE)").arg(sql);
+  if (c.is_float())
+    return c.sql_type.trimmed().toUpper() == "DOUBLE" ? sql : QStringLiteral("CAST(%1 AS DOUBLE)").arg(sql);
   if (t == LangType::Text && !c.is_varchar()) return QStringLiteral("CAST(%1 AS VARCHAR)").arg(sql);
   if (t == LangType::DateTime && c.sql_type.trimmed().toUpper() == "DATE")
     return QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(sql);

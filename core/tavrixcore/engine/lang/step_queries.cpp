@@ -69,8 +69,9 @@ CompiledSql renumbered(CompiledSql q) {
 // ordered rows (labels too), so the result is marked renumber and new_labels.
 CompiledSql new_rows(const QString& inner, const QStringList& out_columns) {
   CompiledSql q;
-  q.sql = QStringLiteral("SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM (%4) ORDER BY __tvx_ord")
-              .arg(LABEL, POS, out_columns.join(", "), inner);
+  q.sql =
+      QStringLiteral("SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM (%4) ORDER BY __tvx_ord")
+          .arg(LABEL, POS, out_columns.join(", "), inner);
   q.renumber = true;
   q.new_labels = true;
   return q;
@@ -783,9 +784,8 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
                                        "FROM %2) WHERE __k IS NOT NULL")
                             .arg(value_sql(*rk), qid(right.name)),
                         {}}) == QLatin1String("true");
-  const QString order = unique_right
-                            ? QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST")
-                            : QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST, r.\"__tvx_pos\" ASC NULLS LAST");
+  const QString order = unique_right ? QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST")
+                                     : QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST, r.\"__tvx_pos\" ASC NULLS LAST");
   CompiledSql q;
   q.sql = QStringLiteral(
               "SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM %4 AS l %5 %6 AS r%7 ORDER BY %8")

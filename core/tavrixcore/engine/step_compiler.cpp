@@ -153,7 +153,7 @@ TableHandlePtr join_right_table(DbConnection& con, const Step& step) {
   }
   if (auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(cc)) {
     SampleSpec spec;
-    spec.technique = cc->sampling_method.value_or(QString());
+    spec.technique = SamplingTechnique_or_all(cc->sampling_method);
     spec.sample_size = cc->sample_size;
     spec.sheet_name = lf->sheet_name.value_or(QString());
     return FileReader::read(con, lf->file_path, eng.new_table_name(QStringLiteral("r")), spec).table;

@@ -158,10 +158,10 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     sampling = ws_ ? ws_->sampling_settings_copy() : initial_sampling_;
   }
   engine::SampleSpec spec;
-  spec.technique = sampling.sampling_technique.value_or(QString());
+  spec.technique = sampling.technique();
   spec.sample_size = sampling.sample_size_app;
   if (conn_conf->sampling_method) {
-    spec.technique = *conn_conf->sampling_method;
+    spec.technique = SamplingTechnique_or_all(conn_conf->sampling_method);
     spec.sample_size = conn_conf->sample_size ? conn_conf->sample_size : conn_conf->sample_size_app;
   }
   const QString table_name = next_table_name();
@@ -238,10 +238,10 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
     } else if (original->conn_type == TVXConn::LOCAL_FILE) {
       auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(original);
       engine::SampleSpec spec;
-      spec.technique = rr.content.sampling.sampling_technique.value_or(QString());
       spec.sample_size = rr.content.sampling.sample_size_app;
       spec.sheet_name = lf ? lf->sheet_name.value_or(QString()) : QString();
       try {
+        spec.technique = rr.content.sampling.technique();
         if (!lf || lf->file_path.endsWith(CoreDef::APP_FILE_TYPE)) throw Error(QStringLiteral("not a data file"));
         table = FileReader::read(Engine::instance().thread_connection(), lf->file_path, table_name, spec).table;
       } catch (const Error& e) {

@@ -180,9 +180,9 @@ class TestFileReader : public QObject {
     {
       const QString p = write_file(dir_, "v.csv", "k,d\n3,2020-01-03\n1,2020-01-01\n2,2020-01-02\n1,2020-01-04\n");
       auto& eng = Engine::instance();
-      auto loaded =
-          FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {.technique = SamplingTechnique::BOTTOM, .sample_size = 3})
-              .table;
+      auto loaded = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")),
+                                     {.technique = SamplingTechnique::BOTTOM, .sample_size = 3})
+                        .table;
       auto sorted =
           StepRunner::run(con, loaded, Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"k"}}}),
                           eng.new_table_name(QStringLiteral("t")));
@@ -296,7 +296,8 @@ class TestFileReader : public QObject {
 
   void zero_sample_warns() {
     QString warning;
-    auto f = read(write_file(dir_, "z.csv", "a\n1\n"), {.technique = SamplingTechnique::TOP, .sample_size = 0}, nullptr, &warning);
+    auto f = read(write_file(dir_, "z.csv", "a\n1\n"), {.technique = SamplingTechnique::TOP, .sample_size = 0}, nullptr,
+                  &warning);
     QCOMPARE(f->row_count(), 0);
     QCOMPARE(warning, QStringLiteral("Sample size is 0: no rows were read"));
   }

@@ -6,12 +6,7 @@
 namespace tavrixcore {
 
 namespace {
-struct StateText {
-  NodeState value;
-  const char* text;
-  const char* name;
-};
-constexpr StateText kStates[] = {
+constexpr EnumTextName<NodeState> kStates[] = {
     {NodeState::PENDING, "pending", "PENDING"},
     {NodeState::STARTING, "starting", "STARTING"},
     {NodeState::RUNNING, "running", "RUNNING"},
@@ -26,12 +21,13 @@ constexpr StateText kStates[] = {
 QString value(NodeState state) { return enum_text(kStates, state).value_or(QStringLiteral("unknown")); }
 
 QString name(NodeState state) {
-  return enum_text(kStates, state, &StateText::name).value_or(QStringLiteral("UNKNOWN"));
+  return enum_text(kStates, state, &EnumTextName<NodeState>::name).value_or(QStringLiteral("UNKNOWN"));
 }
 
 NodeState NodeState_from_string(const QString& text) {
   if (const auto state = enum_from_text(kStates, text)) return *state;
-  if (const auto state = enum_from_text(kStates, text, Qt::CaseSensitive, &StateText::name)) return *state;
+  if (const auto state = enum_from_text(kStates, text, Qt::CaseSensitive, &EnumTextName<NodeState>::name))
+    return *state;
   throw InvalidInputError(QStringLiteral("Unknown worker state: %1").arg(text));
 }
 

@@ -17,6 +17,14 @@ struct EnumText {
   const char* text;
 };
 
+// A row with a second text: the member name beside a display or stored text.
+template <typename E>
+struct EnumTextName {
+  E value;
+  const char* text;
+  const char* name;
+};
+
 template <typename Table>
 using EnumTableRow = std::remove_cvref_t<decltype(*std::begin(std::declval<const Table&>()))>;
 

@@ -6,12 +6,7 @@
 namespace tavrixcore {
 
 namespace {
-struct TechniqueText {
-  SamplingTechnique value;
-  const char* text;
-  const char* name;
-};
-constexpr TechniqueText kTechniques[] = {
+constexpr EnumTextName<SamplingTechnique> kTechniques[] = {
     {SamplingTechnique::ALL, "All", "ALL"},
     {SamplingTechnique::TOP, "Top", "TOP"},
     {SamplingTechnique::RANDOM, "Random", "RANDOM"},
@@ -22,7 +17,7 @@ constexpr TechniqueText kTechniques[] = {
 QString to_string(SamplingTechnique technique) { return enum_text(kTechniques, technique).value_or(QString()); }
 
 QString name(SamplingTechnique technique) {
-  return enum_text(kTechniques, technique, &TechniqueText::name).value_or(QString());
+  return enum_text(kTechniques, technique, &EnumTextName<SamplingTechnique>::name).value_or(QString());
 }
 
 std::optional<SamplingTechnique> SamplingTechnique_try_from_string(const QString& text) {

@@ -280,7 +280,8 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
     if (data.isObject()) {
       const QJsonObject d = data.toObject();
       const QJsonValue n = d.value(QStringLiteral("sample_size"));
-      file_data_choice_ = std::make_pair(d.value(QStringLiteral("sampling_method")).toString(QStringLiteral("ALL")),
+      const QString method = d.value(QStringLiteral("sampling_method")).toString();
+      file_data_choice_ = std::make_pair(SamplingTechnique_try_from_string(method).value_or(SamplingTechnique::ALL),
                                          n.isDouble() ? std::optional<qint64>(n.toInteger()) : std::nullopt);
     } else {
       file_data_choice_.reset();
@@ -688,7 +689,7 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
       TimedLock lock(state_mutex_);
       data.table = load_table_;
       if (lf->sampling_method) {
-        data.sampling_method = lf->sampling_method->toUpper();
+        data.sampling_method = SamplingTechnique_try_from_string(*lf->sampling_method).value_or(SamplingTechnique::ALL);
         data.sample_size = lf->sample_size;
       } else if (file_data_choice_) {
         data.sampling_method = file_data_choice_->first;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "tavrixcore/core_def/core_def.h"
+
 // The application's named constants. The folder paths and the build date are functions that resolve once,
 // on first use; every other value is a compile-time constant.
 class AppDef {
@@ -12,7 +14,7 @@ class AppDef {
   // Version, build and folders.
   inline static const QString APP_VERSION = QStringLiteral("24.1.0");
   static const QString& BUILD_DATE();  // "YYYY-MM-DD HH:MM", set by the build
-  inline static const QString CONFIG_DIR = QStringLiteral(".tavrix");
+  static constexpr const QString& CONFIG_DIR = tavrixcore::CoreDef::CONFIG_DIR;
   static const QString& SYSTEM_SNIPPET_PATH();
   static const QString& USER_SNIPPET_PATH();
   static const QString& NEW_SNIPPET_TEMPLATE_PATH();

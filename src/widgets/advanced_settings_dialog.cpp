@@ -37,9 +37,8 @@ std::shared_ptr<SamplingSettings> AdvancedSettingsDialog::selected_sampling_sett
 }
 
 void AdvancedSettingsDialog::_create_ui() {
-  for (const QString& t :
-       {SamplingSettings::ALL, SamplingSettings::TOP, SamplingSettings::RANDOM, SamplingSettings::BOTTOM})
-    ui.sampling_technique_combobox->addItem(t);
+  for (const tavrixcore::SamplingTechnique t : tavrixcore::SamplingTechnique_all())
+    ui.sampling_technique_combobox->addItem(to_string(t));
   const std::pair<QString, TVXEng> engines[] = {
       {QStringLiteral("Auto"), TVXEng::AUTO},
       {QStringLiteral("Pandas"), TVXEng::PANDAS},

@@ -8,6 +8,9 @@
 #include "widgets/count_text.h"
 
 using tavrixcore::SamplingSettings;
+using tavrixcore::SamplingTechnique;
+using tavrixcore::SamplingTechnique_all;
+using tavrixcore::SamplingTechnique_try_from_string;
 using tavrixcore::TVXEng;
 
 SamplingSettingsWidget::SamplingSettingsWidget(QWidget* parent)
@@ -16,10 +19,8 @@ SamplingSettingsWidget::SamplingSettingsWidget(QWidget* parent)
 SamplingSettingsWidget::SamplingSettingsWidget(QWidget* parent, std::shared_ptr<SamplingSettings> sampling_settings)
     : QWidget(parent), _sampling_settings(std::move(sampling_settings)) {
   ui.setupUi(this);
-  ui.sampling_technique_combobox->addItem(SamplingSettings::ALL, QStringLiteral("ALL"));
-  ui.sampling_technique_combobox->addItem(SamplingSettings::TOP, QStringLiteral("TOP"));
-  ui.sampling_technique_combobox->addItem(SamplingSettings::RANDOM, QStringLiteral("RANDOM"));
-  ui.sampling_technique_combobox->addItem(SamplingSettings::BOTTOM, QStringLiteral("BOTTOM"));
+  for (const SamplingTechnique t : SamplingTechnique_all())
+    ui.sampling_technique_combobox->addItem(to_string(t), name(t));
   ui.read_rows_app_line_edit->setText(CountText::grouped(10000));
   _create_event_handlers();
   initialize(_sampling_settings);
@@ -55,7 +56,7 @@ void SamplingSettingsWidget::_on_sampling_technique_changed() {
   if (!_sampling_settings) return;
   const QString technique = _get_selected_sampling_technique();
   _sampling_settings->sampling_technique = technique;
-  if (technique.toUpper() == QStringLiteral("ALL")) {
+  if (SamplingTechnique_try_from_string(technique) == SamplingTechnique::ALL) {
     ui.read_rows_app_line_edit->setEnabled(false);
     // A change reaches the record through the spin box's own handler.
     ui.read_percentage_app_spin_box->setValue(100);
@@ -108,7 +109,8 @@ void SamplingSettingsWidget::_apply_data() {
 
 void SamplingSettingsWidget::_apply_data_to_sampling_technique() {
   if (!_sampling_settings->sampling_technique) return;
-  const int index = ui.sampling_technique_combobox->findData(_sampling_settings->sampling_technique->toUpper());
+  const auto technique = SamplingTechnique_try_from_string(*_sampling_settings->sampling_technique);
+  const int index = technique ? ui.sampling_technique_combobox->findData(name(*technique)) : -1;
   if (index > -1) ui.sampling_technique_combobox->setCurrentIndex(index);
 }
 

@@ -1,16 +1,12 @@
 #include "tavrixcore/cloud_def/node_state.h"
 
+#include "tavrixcore/core_def/enum_text.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
 
 namespace {
-struct StateText {
-  NodeState state;
-  const char* value;
-  const char* name;
-};
-constexpr StateText kStates[] = {
+constexpr EnumTextName<NodeState> kStates[] = {
     {NodeState::PENDING, "pending", "PENDING"},
     {NodeState::STARTING, "starting", "STARTING"},
     {NodeState::RUNNING, "running", "RUNNING"},
@@ -22,21 +18,16 @@ constexpr StateText kStates[] = {
 };
 }  // namespace
 
-QString value(NodeState state) {
-  for (const auto& s : kStates)
-    if (s.state == state) return QString::fromLatin1(s.value);
-  return QStringLiteral("unknown");
-}
+QString value(NodeState state) { return enum_text(kStates, state).value_or(QStringLiteral("unknown")); }
 
 QString name(NodeState state) {
-  for (const auto& s : kStates)
-    if (s.state == state) return QString::fromLatin1(s.name);
-  return QStringLiteral("UNKNOWN");
+  return enum_text(kStates, state, &EnumTextName<NodeState>::name).value_or(QStringLiteral("UNKNOWN"));
 }
 
 NodeState NodeState_from_string(const QString& text) {
-  for (const auto& s : kStates)
-    if (text == QLatin1String(s.value) || text == QLatin1String(s.name)) return s.state;
+  if (const auto state = enum_from_text(kStates, text)) return *state;
+  if (const auto state = enum_from_text(kStates, text, Qt::CaseSensitive, &EnumTextName<NodeState>::name))
+    return *state;
   throw InvalidInputError(QStringLiteral("Unknown worker state: %1").arg(text));
 }
 

@@ -3,16 +3,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "tavrixcore/core_def/enum_text.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
 
 namespace {
-struct CodeName {
-  OPResultErrorCode code;
-  const char* name;
-};
-constexpr CodeName kCodeNames[] = {
+constexpr EnumText<OPResultErrorCode> kCodeNames[] = {
     {OPResultErrorCode::NONE, "NONE"},
     {OPResultErrorCode::ACCESS_DENIED, "ACCESS_DENIED"},
     {OPResultErrorCode::UNAUTHORIZED, "UNAUTHORIZED"},
@@ -32,15 +29,10 @@ constexpr CodeName kCodeNames[] = {
 };
 }  // namespace
 
-QString to_string(OPResultErrorCode code) {
-  for (const auto& cn : kCodeNames)
-    if (cn.code == code) return QString::fromLatin1(cn.name);
-  return QStringLiteral("INTERNAL");
-}
+QString to_string(OPResultErrorCode code) { return enum_text(kCodeNames, code).value_or(QStringLiteral("INTERNAL")); }
 
 OPResultErrorCode OPResultErrorCode_from_string(const QString& text) {
-  for (const auto& cn : kCodeNames)
-    if (text == QLatin1String(cn.name)) return cn.code;
+  if (const auto code = enum_from_text(kCodeNames, text)) return *code;
   throw InvalidInputError(QStringLiteral("Unknown error code: %1").arg(text));
 }
 

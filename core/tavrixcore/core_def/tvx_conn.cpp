@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "tavrixcore/core_def/enum_text.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
@@ -9,42 +10,39 @@ namespace tavrixcore {
 namespace {
 
 struct ConnInfo {
-  TVXConn kind;
-  const char* name;
+  TVXConn value;
+  const char* text;
   const char* display;
   bool relational;
   bool extension;
 };
 
-const QList<ConnInfo>& infos() {
-  static const QList<ConnInfo> list = {
-      {TVXConn::LOCAL_FILE, "LOCAL_FILE", "Local Files", false, false},
-      {TVXConn::NODE_FILE, "NODE_FILE", "Cloud Worker Files", false, false},
-      {TVXConn::IN_MEMORY, "IN_MEMORY", "In-Memory Data", false, false},
-      {TVXConn::S3, "S3", "S3", false, false},
-      {TVXConn::POSTGRESQL, "POSTGRESQL", "PostgreSQL", true, false},
-      {TVXConn::MYSQL, "MYSQL", "MySQL", true, false},
-      {TVXConn::SNOWFLAKE, "SNOWFLAKE", "Snowflake", true, true},
-      {TVXConn::REDSHIFT, "REDSHIFT", "Redshift", true, false},
-      {TVXConn::SQLITE, "SQLITE", "SQLite", true, false},
-      {TVXConn::TRINO, "TRINO", "Trino", true, true},
-      {TVXConn::DREMIO, "DREMIO", "Dremio", true, true},
-      {TVXConn::ORACLE, "ORACLE", "Oracle", true, true},
-      {TVXConn::MSSQL, "MSSQL", "MS SQL Server", true, true},
-      {TVXConn::ELASTICSEARCH, "ELASTICSEARCH", "Elasticsearch", true, true},
-      {TVXConn::OPENSEARCH, "OPENSEARCH", "OpenSearch", true, true},
-      {TVXConn::DYNAMODB, "DYNAMODB", "DynamoDB", true, true},
-      {TVXConn::COCKROACHDB, "COCKROACHDB", "CockroachDB", true, false},
-      {TVXConn::HANA, "HANA", "SAP HANA", true, true},
-      {TVXConn::ATHENA, "ATHENA", "Athena", true, true},
-      {TVXConn::TERADATA, "TERADATA", "Teradata", true, true},
-      {TVXConn::DB2, "DB2", "Db2", true, true},
-      {TVXConn::CLOUDERA, "CLOUDERA", "Cloudera", true, true},
-      {TVXConn::HIVE, "HIVE", "Hive", true, true},
-      {TVXConn::CUSTOM_DB, "CUSTOM_DB", "Custom Database", true, false},
-  };
-  return list;
-}
+constexpr ConnInfo kInfos[] = {
+    {TVXConn::LOCAL_FILE, "LOCAL_FILE", "Local Files", false, false},
+    {TVXConn::NODE_FILE, "NODE_FILE", "Cloud Worker Files", false, false},
+    {TVXConn::IN_MEMORY, "IN_MEMORY", "In-Memory Data", false, false},
+    {TVXConn::S3, "S3", "S3", false, false},
+    {TVXConn::POSTGRESQL, "POSTGRESQL", "PostgreSQL", true, false},
+    {TVXConn::MYSQL, "MYSQL", "MySQL", true, false},
+    {TVXConn::SNOWFLAKE, "SNOWFLAKE", "Snowflake", true, true},
+    {TVXConn::REDSHIFT, "REDSHIFT", "Redshift", true, false},
+    {TVXConn::SQLITE, "SQLITE", "SQLite", true, false},
+    {TVXConn::TRINO, "TRINO", "Trino", true, true},
+    {TVXConn::DREMIO, "DREMIO", "Dremio", true, true},
+    {TVXConn::ORACLE, "ORACLE", "Oracle", true, true},
+    {TVXConn::MSSQL, "MSSQL", "MS SQL Server", true, true},
+    {TVXConn::ELASTICSEARCH, "ELASTICSEARCH", "Elasticsearch", true, true},
+    {TVXConn::OPENSEARCH, "OPENSEARCH", "OpenSearch", true, true},
+    {TVXConn::DYNAMODB, "DYNAMODB", "DynamoDB", true, true},
+    {TVXConn::COCKROACHDB, "COCKROACHDB", "CockroachDB", true, false},
+    {TVXConn::HANA, "HANA", "SAP HANA", true, true},
+    {TVXConn::ATHENA, "ATHENA", "Athena", true, true},
+    {TVXConn::TERADATA, "TERADATA", "Teradata", true, true},
+    {TVXConn::DB2, "DB2", "Db2", true, true},
+    {TVXConn::CLOUDERA, "CLOUDERA", "Cloudera", true, true},
+    {TVXConn::HIVE, "HIVE", "Hive", true, true},
+    {TVXConn::CUSTOM_DB, "CUSTOM_DB", "Custom Database", true, false},
+};
 
 // Worker image extensions that are not connection kinds.
 const QList<std::pair<const char*, const char*>>& other_extensions() {
@@ -52,14 +50,8 @@ const QList<std::pair<const char*, const char*>>& other_extensions() {
   return list;
 }
 
-const ConnInfo* find(TVXConn kind) {
-  for (const ConnInfo& i : infos())
-    if (i.kind == kind) return &i;
-  return nullptr;
-}
-
 const ConnInfo& info_or_throw(TVXConn kind) {
-  const ConnInfo* i = find(kind);
+  const ConnInfo* i = enum_row(kInfos, kind);
   if (!i) throw NotSupportedError(QStringLiteral("Unknown connection kind %1").arg(static_cast<int>(kind)));
   return *i;
 }
@@ -74,21 +66,16 @@ QString normalise(const QString& text) {
 }  // namespace
 
 const QList<TVXConn>& all_tvx_conns() {
-  static const QList<TVXConn> list = [] {
-    QList<TVXConn> out;
-    for (const ConnInfo& i : infos()) out.append(i.kind);
-    return out;
-  }();
+  static const QList<TVXConn> list = enum_values(kInfos);
   return list;
 }
 
-bool is_valid_tvx_conn(int value) { return find(static_cast<TVXConn>(value)) != nullptr; }
+bool is_valid_tvx_conn(int value) { return enum_row(kInfos, static_cast<TVXConn>(value)) != nullptr; }
 
-QString to_string(TVXConn kind) { return QString::fromLatin1(info_or_throw(kind).name); }
+QString to_string(TVXConn kind) { return QString::fromLatin1(info_or_throw(kind).text); }
 
 TVXConn TVXConn_from_string(const QString& text) {
-  for (const ConnInfo& i : infos())
-    if (text == QLatin1String(i.name)) return i.kind;
+  if (const auto kind = enum_from_text(kInfos, text)) return *kind;
   throw InvalidInputError(QStringLiteral("'%1' is not a connection kind").arg(text));
 }
 
@@ -110,9 +97,9 @@ std::optional<TVXConn> TVXConn_try_from_value(const QVariant& value) {
   }
   if (type != QMetaType::QString && type != QMetaType::QByteArray) return std::nullopt;
   const QString text = value.toString().trimmed();
-  for (const ConnInfo& i : infos()) {
-    const QString name = QString::fromLatin1(i.name);
-    if (text == name || text == name.toLower()) return i.kind;
+  for (const ConnInfo& i : kInfos) {
+    const QString name = QString::fromLatin1(i.text);
+    if (text == name || text == name.toLower()) return i.value;
   }
   bool ok = false;
   const int v = text.toInt(&ok);
@@ -135,8 +122,8 @@ QString TVXConnNames::get_name(TVXConn kind) { return QString::fromUtf8(info_or_
 std::optional<QString> TVXConnNames::get_name_with_str(const QString& text) {
   const QString wanted = normalise(text);
   if (wanted.isEmpty()) return std::nullopt;
-  for (const ConnInfo& i : infos()) {
-    if (wanted == normalise(QString::fromLatin1(i.name)) || wanted == normalise(QString::fromUtf8(i.display)))
+  for (const ConnInfo& i : kInfos) {
+    if (wanted == normalise(QString::fromLatin1(i.text)) || wanted == normalise(QString::fromUtf8(i.display)))
       return QString::fromUtf8(i.display);
   }
   for (const auto& [name, display] : other_extensions()) {

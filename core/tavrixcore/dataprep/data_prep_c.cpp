@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/sampling_technique.h"
 #include "tavrixcore/dataprep/udf_store.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -103,14 +104,13 @@ QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<co
 std::shared_ptr<const DataFrame> DataPrepC::sample(std::shared_ptr<const DataFrame> df, const QString& sampling_method,
                                                    std::optional<qint64> sample_size) {
   if (!df) throw InvalidInputError(QStringLiteral("No data to sample"));
-  const QString m = sampling_method.trimmed().toUpper();
-  if (m == u"ALL") return df;
-  if (m != u"TOP" && m != u"BOTTOM" && m != u"RANDOM")
-    throw InvalidInputError(QStringLiteral("Unknown sampling method '%1'").arg(sampling_method));
+  const auto technique = SamplingTechnique_try_from_string(sampling_method);
+  if (!technique) throw InvalidInputError(QStringLiteral("Unknown sampling method '%1'").arg(sampling_method));
+  if (technique == SamplingTechnique::ALL) return df;
   if (!sample_size || *sample_size < 1) throw InvalidInputError(QStringLiteral("Sample size must be at least 1"));
   const qint64 n = std::min(*sample_size, df->row_count());
-  if (m == u"TOP") return df->head(n);
-  if (m == u"BOTTOM") return df->tail(n);
+  if (technique == SamplingTechnique::TOP) return df->head(n);
+  if (technique == SamplingTechnique::BOTTOM) return df->tail(n);
   return df->take_rows(engine::FileReader::random_positions(df->row_count(), n));
 }
 

@@ -52,11 +52,9 @@ std::vector<qint64> FileReader::random_positions(qint64 total, qint64 n) {
 
 namespace {
 
-QString technique_of(const SampleSpec& spec) {
-  const QString t = spec.technique.trimmed().toLower();
-  if (t.isEmpty() || t == QLatin1String("all") || !spec.sample_size) return QStringLiteral("all");
-  if (t == QLatin1String("top") || t == QLatin1String("bottom") || t == QLatin1String("random")) return t;
-  throw InvalidInputError(QStringLiteral("Unknown sampling technique '%1'").arg(spec.technique));
+// No sample size means every row.
+SamplingTechnique technique_of(const SampleSpec& spec) {
+  return spec.sample_size ? spec.technique : SamplingTechnique::ALL;
 }
 
 // The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
@@ -123,7 +121,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
                                      const SampleSpec& spec, bool keep_labels, const QString& source_name,
                                      const QStringList& source_notes) {
   auto& eng = Engine::instance();
-  const QString technique = technique_of(spec);
+  const SamplingTechnique technique = technique_of(spec);
   const qint64 n = spec.sample_size ? std::max<qint64>(0, *spec.sample_size) : 0;
   ReadOutcome out;
   // Rows are staged in source order (a parallel scan; preserve_insertion_order keeps the order), so the
@@ -134,13 +132,13 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   QString staged_sql = canonical;
   qint64 first_position = 0;
   TableHandlePtr positions;
-  if (technique == QLatin1String("top")) {
+  if (technique == SamplingTechnique::TOP) {
     staged_sql = QStringLiteral("%1 LIMIT %2").arg(canonical).arg(n);
-  } else if (technique != QLatin1String("all")) {
+  } else if (technique != SamplingTechnique::ALL) {
     const qint64 total = con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
     out.total_rows = total;
     const qint64 take = std::min(n, total);
-    if (technique == QLatin1String("bottom")) {
+    if (technique == SamplingTechnique::BOTTOM) {
       first_position = total - take;
       staged_sql = QStringLiteral("%1 LIMIT %2 OFFSET %3").arg(canonical).arg(take).arg(first_position);
     } else {
@@ -155,7 +153,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   QStringList notes = source_notes;
   if (!keep_labels) notes << rename_reserved(con, *staged);
   // A top sample that filled up may have left rows out: the source's count tells the user how many.
-  if (technique == QLatin1String("top") && staged->row_count() >= n) {
+  if (technique == SamplingTechnique::TOP && staged->row_count() >= n) {
     try {
       out.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM (%1)").arg(from_sql));
     } catch (const Error&) {
@@ -184,7 +182,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   out.table = eng.create_view_as(
       con, table_name, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged);
-  if (technique == QLatin1String("all")) out.total_rows = out.table->row_count();
+  if (technique == SamplingTechnique::ALL) out.total_rows = out.table->row_count();
   if (!notes.isEmpty()) {
     QString text = notes.join(QStringLiteral("; ")) + QLatin1Char('.');
     if (source_name.isEmpty())
@@ -193,7 +191,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
       text = source_name + QStringLiteral(": ") + text;
     out.warning = text;
   }
-  if (technique != QLatin1String("all") && n == 0) {
+  if (technique != SamplingTechnique::ALL && n == 0) {
     const QString zero = QStringLiteral("Sample size is 0: no rows were read");
     out.warning = out.warning.isEmpty() ? zero : out.warning + QLatin1Char(' ') + zero;
   }
@@ -484,8 +482,7 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
   auto read_ragged = [&] {
     ragged = true;
     std::optional<qint64> line_limit;
-    const QString t = spec.technique.trimmed().toLower();
-    if (t == QLatin1String("top") && spec.sample_size)
+    if (technique_of(spec) == SamplingTechnique::TOP)
       line_limit = std::max<qint64>(0, *spec.sample_size) + s.skip + (s.header ? 1 : 0);
     const RaggedRows rows = count_ragged_rows(con, lit, s, header_fields, encoding, line_limit);
     const int width = std::max<int>(static_cast<int>(names.size()), rows.max_fields);

@@ -4,14 +4,15 @@
 #include <QStringList>
 #include <optional>
 
+#include "tavrixcore/core_def/sampling_technique.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/table_handle.h"
 
 namespace tavrixcore::engine {
 
-// What part of a source to read. technique: "All", "Top", "Bottom", "Random" in any case; empty = All.
+// What part of a source to read.
 struct SampleSpec {
-  QString technique;
+  SamplingTechnique technique = SamplingTechnique::ALL;
   std::optional<qint64> sample_size;  // none = every row
   QString sheet_name;                 // xlsx: "" = the first sheet
 };

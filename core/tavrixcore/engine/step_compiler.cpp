@@ -18,14 +18,9 @@ namespace tavrixcore::engine {
 
 namespace {
 
-struct Entry {
-  StepCompiler::Fn fn;
-  int priority = -1;
-};
-
 struct Registry {
   TimedMutex mutex{QStringLiteral("StepCompiler.registry")};
-  std::map<StepType, Entry> entries;
+  std::map<StepType, StepCompiler::Fn> entries;
 };
 
 Registry& registry() {
@@ -33,25 +28,25 @@ Registry& registry() {
   return r;
 }
 
-void register_builtin_compilers();
+StepCompiler::Fn builtin_compiler(StepType type);
 
 }  // namespace
 
-bool StepCompiler::register_compiler(StepType type, Fn fn, int priority) {
+bool StepCompiler::register_compiler(StepType type, Fn fn) {
   auto& r = registry();
   TimedLock lock(r.mutex);
-  auto it = r.entries.find(type);
-  if (it == r.entries.end() || it->second.priority <= priority) r.entries[type] = Entry{std::move(fn), priority};
+  r.entries[type] = std::move(fn);
   return true;
 }
 
 StepCompiler::Fn StepCompiler::find(StepType type) {
-  static const bool builtins = (register_builtin_compilers(), true);
-  Q_UNUSED(builtins);
-  auto& r = registry();
-  TimedLock lock(r.mutex);
-  auto it = r.entries.find(type);
-  return it == r.entries.end() ? Fn() : it->second.fn;
+  {
+    auto& r = registry();
+    TimedLock lock(r.mutex);
+    auto it = r.entries.find(type);
+    if (it != r.entries.end()) return it->second;
+  }
+  return builtin_compiler(type);
 }
 
 QString StepCompiler::data_columns(const TableHandle& t) {
@@ -247,47 +242,6 @@ TableHandlePtr StepRunner::store(DbConnection& con, const TableHandlePtr& view, 
 
 namespace {
 
-QStringList string_list(const QVariant& v) {
-  if (v.metaType().id() == QMetaType::QStringList) return v.toStringList();
-  QStringList out;
-  for (const auto& x : v.toList()) out << x.toString();
-  return out;
-}
-
-CompiledStep compile_delete_columns(StepInput& in, const Step& step) {
-  const QStringList cols = string_list(step.step_params.value(StepParam::COLUMN_LIST));
-  if (cols.isEmpty()) throw InvalidInputError(QStringLiteral("No columns to delete"));
-  QStringList excluded;
-  for (const auto& c : cols) excluded << StepCompiler::quoted_column(in.prev, c);
-  if (excluded.size() >= static_cast<qsizetype>(in.prev.columns().size()))
-    throw InvalidInputError(QStringLiteral("A worksheet needs at least one column"));
-  CompiledStep out;
-  out.sql =
-      QStringLiteral("SELECT * EXCLUDE (%1) FROM %2").arg(excluded.join(QStringLiteral(", ")), in.prev.quoted_name());
-  out.in_order = true;
-  out.view = true;
-  return out;
-}
-
-CompiledStep compile_sort(StepInput& in, const Step& step) {
-  const QStringList cols = string_list(step.step_params.value(StepParam::COLUMN_LIST));
-  const QVariantList asc = step.step_params.value_or(StepParam::ASCENDING_LIST, QVariantList()).toList();
-  if (!asc.isEmpty() && asc.size() != cols.size())
-    throw InvalidInputError(QStringLiteral("The sort needs one direction per column"));
-  QStringList keys;
-  for (int i = 0; i < cols.size(); ++i) {
-    const bool up = asc.isEmpty() || asc[i].toBool();
-    keys << QStringLiteral("%1 %2 NULLS LAST")
-                .arg(StepCompiler::quoted_column(in.prev, cols[i]),
-                     up ? QStringLiteral("ASC") : QStringLiteral("DESC"));
-  }
-  keys << POS_COL;
-  CompiledStep out;
-  out.sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(in.prev.quoted_name(), keys.join(QStringLiteral(", ")));
-  out.renumber = true;
-  return out;
-}
-
 // The right side of a join as a table: an in-memory frame registered once, or a local file read with the
 // configuration's own sampling.
 TableHandlePtr join_right_table(DbConnection& con, const Step& step) {
@@ -300,12 +254,24 @@ TableHandlePtr join_right_table(DbConnection& con, const Step& step) {
   }
   if (auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(cc)) {
     SampleSpec spec;
-    spec.technique = cc->sampling_method.value_or(QString());
+    spec.technique = SamplingTechnique_or_all(cc->sampling_method);
     spec.sample_size = cc->sample_size;
     spec.sheet_name = lf->sheet_name.value_or(QString());
     return FileReader::read(con, lf->file_path, eng.new_table_name(QStringLiteral("r")), spec).table;
   }
   throw NotSupportedError(QStringLiteral("This data source needs a Cloud Worker"));
+}
+
+// Sort keys read NaN as missing through an expression, which makes a sort markedly slower; a float column
+// without NaN (one scan, kept per table) is sorted as it is. Elsewhere the expression costs little.
+lang::StepTable step_table(StepInput& in, const Step& step) {
+  lang::StepTable t = lang::StepQueries::table_of(in.prev);
+  if (step.step_type != StepType::SORT) return t;
+  for (const QString& key : step.step_params.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList()) {
+    const int i = lang::find_column(t.columns, key);
+    if (i >= 0 && t.columns[i].is_float()) return lang::StepQueries::table_of(in.prev, in.con);
+  }
+  return t;
 }
 
 CompiledStep compile_with_lang(StepInput& in, const Step& step) {
@@ -316,7 +282,7 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
     return lang::StepQueries::table_of(*t);
   };
   const lang::CompiledSql c =
-      lang::StepSql::compile(step, lang::StepQueries::table_of(in.prev), lang::StepQueries::probe_on(in.con), right);
+      lang::StepSql::compile(step, step_table(in, step), lang::StepQueries::probe_on(in.con), right);
   out.sql = c.sql;
   out.params = c.params;
   out.renumber = c.renumber;
@@ -326,12 +292,9 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
   return out;
 }
 
-void register_builtin_compilers() {
-  StepCompiler::register_compiler(StepType::DELETE_COLUMNS, compile_delete_columns, 0);
-  StepCompiler::register_compiler(StepType::SORT, compile_sort, 0);
-  // The language compilers register the other engine steps themselves (and replace the two above); a join
-  // needs its right data as a table, which only the engine side knows how to get.
-  StepCompiler::register_compiler(StepType::JOIN, compile_with_lang, 1);
+StepCompiler::Fn builtin_compiler(StepType type) {
+  if (!lang::StepSql::compiles(type)) return {};
+  return compile_with_lang;
 }
 
 }  // namespace

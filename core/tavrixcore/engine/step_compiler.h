@@ -40,15 +40,14 @@ struct CompiledStep {
   std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
 };
 
-// Registry of step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a
-// message naming the step's column or problem; the runner turns that into the step's failed result.
-// Registration from several places is allowed: the one with the highest priority wins, so specialised
-// compilers (priority 1 and up) replace the built-in ones (priority 0) whatever the load order.
+// Step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a message naming
+// the step's column or problem; the runner turns that into the step's failed result. Every type the step
+// language compiles (lang::StepSql) has a built-in compiler; a registered one replaces it for its type.
 class StepCompiler {
  public:
   using Fn = std::function<CompiledStep(StepInput& input, const Step& step)>;
-  static bool register_compiler(StepType type, Fn fn, int priority = 1);
-  static Fn find(StepType type);  // empty when no compiler knows the type
+  static bool register_compiler(StepType type, Fn fn);
+  static Fn find(StepType type);  // the registered compiler, else the built-in one; empty when neither
 
   // Helpers for compilers.
   static QString data_columns(const TableHandle& t);  // every data column, quoted, comma-separated

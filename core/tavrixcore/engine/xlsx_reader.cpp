@@ -363,9 +363,8 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
 
 ReadOutcome XlsxReader::read(DbConnection& con, const QString& path, const QString& table_name,
                              const SampleSpec& spec) {
-  const QString t = spec.technique.trimmed().toLower();
-  const bool top = t == QLatin1String("top") && spec.sample_size;
-  const bool all = t.isEmpty() || t == QLatin1String("all") || !spec.sample_size;
+  const bool top = spec.technique == SamplingTechnique::TOP && spec.sample_size;
+  const bool all = spec.technique == SamplingTechnique::ALL || !spec.sample_size;
   QStringList renamed;
   auto frame = read_frame(path, spec.sheet_name, top ? std::max<qint64>(0, *spec.sample_size) : -1, nullptr, &renamed);
   const QString note = renamed.isEmpty() ? QString()

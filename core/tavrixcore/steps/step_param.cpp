@@ -1,15 +1,12 @@
 #include "tavrixcore/steps/step_param.h"
 
+#include "tavrixcore/core_def/enum_text.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
 
 namespace {
-struct ParamName {
-  StepParam param;
-  const char* name;
-};
-constexpr ParamName kNames[] = {
+constexpr EnumText<StepParam> kNames[] = {
     {StepParam::CONN_CONF, "CONN_CONF"},
     {StepParam::COLUMN_LIST, "COLUMN_LIST"},
     {StepParam::ASCENDING_LIST, "ASCENDING_LIST"},
@@ -63,21 +60,14 @@ constexpr ParamName kNames[] = {
 }  // namespace
 
 QString to_string(StepParam param) {
-  for (const auto& n : kNames)
-    if (n.param == param) return QString::fromLatin1(n.name);
-  return QStringLiteral("UNKNOWN(%1)").arg(static_cast<int>(param));
+  return enum_text(kNames, param).value_or(QStringLiteral("UNKNOWN(%1)").arg(static_cast<int>(param)));
 }
 
 StepParam StepParam_from_string(const QString& text) {
-  for (const auto& n : kNames)
-    if (text == QLatin1String(n.name)) return n.param;
+  if (const auto param = enum_from_text(kNames, text)) return *param;
   throw InvalidInputError(QStringLiteral("Unknown step parameter: %1").arg(text));
 }
 
-QList<StepParam> StepParam_all() {
-  QList<StepParam> out;
-  for (const auto& n : kNames) out << n.param;
-  return out;
-}
+QList<StepParam> StepParam_all() { return enum_values(kNames); }
 
 }  // namespace tavrixcore

@@ -2,16 +2,13 @@
 
 #include <QList>
 
+#include "tavrixcore/core_def/enum_text.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
 
 namespace {
-struct TypeName {
-  StepType type;
-  const char* name;
-};
-constexpr TypeName kNames[] = {
+constexpr EnumText<StepType> kNames[] = {
     {StepType::LOAD, "LOAD"},
     {StepType::SAVE, "SAVE"},
     {StepType::DELETE_COLUMNS, "DELETE_COLUMNS"},
@@ -40,23 +37,16 @@ constexpr TypeName kNames[] = {
 }  // namespace
 
 QString to_string(StepType type) {
-  for (const auto& n : kNames)
-    if (n.type == type) return QString::fromLatin1(n.name);
-  return QStringLiteral("UNKNOWN(%1)").arg(static_cast<int>(type));
+  return enum_text(kNames, type).value_or(QStringLiteral("UNKNOWN(%1)").arg(static_cast<int>(type)));
 }
 
 StepType StepType_from_string(const QString& text) {
-  for (const auto& n : kNames)
-    if (text == QLatin1String(n.name)) return n.type;
+  if (const auto type = enum_from_text(kNames, text)) return *type;
   throw InvalidInputError(QStringLiteral("Unknown step type: %1").arg(text));
 }
 
 bool StepType_is_load_step(StepType type) { return type == StepType::LOAD; }
 
-QList<StepType> StepType_all() {
-  QList<StepType> out;
-  for (const auto& n : kNames) out << n.type;
-  return out;
-}
+QList<StepType> StepType_all() { return enum_values(kNames); }
 
 }  // namespace tavrixcore

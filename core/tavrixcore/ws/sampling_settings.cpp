@@ -39,8 +39,10 @@ SamplingSettings SamplingSettings::create_default_instance() {
 }
 
 bool SamplingSettings::is_all() const {
-  return sampling_technique && sampling_technique->compare(ALL, Qt::CaseInsensitive) == 0;
+  return sampling_technique && SamplingTechnique_try_from_string(*sampling_technique) == SamplingTechnique::ALL;
 }
+
+SamplingTechnique SamplingSettings::technique() const { return SamplingTechnique_or_all(sampling_technique); }
 
 void SamplingSettings::change_with_sampling_technique(const QString& technique) {
   sampling_technique = technique;

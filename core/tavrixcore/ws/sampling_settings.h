@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "tavrixcore/core_def/sampling_technique.h"
 #include "tavrixcore/core_def/tvx_eng.h"
 
 namespace tavrixcore {
@@ -21,7 +22,8 @@ class SamplingSettings {
   // "Top" DEFAULT_SAMPLE_SIZE_APP rows in the application, every row on a worker.
   static SamplingSettings create_default_instance();
 
-  std::optional<QString> sampling_technique;  // "All" | "Top" | "Random" | "Bottom", any case
+  // As stored: "All" | "Top" | "Random" | "Bottom", any case.
+  std::optional<QString> sampling_technique;
   std::optional<qint64> sample_size_app;
   std::optional<qint64> sample_size_node;  // none = every row on the worker
   std::optional<qint64> total_rows;
@@ -36,6 +38,8 @@ class SamplingSettings {
   void change_with_sample_size_node(std::optional<qint64> count, bool also_app);
 
   bool is_all() const;  // technique "All" (any case)
+  // The stored technique; none or a blank one is All. Throws InvalidInputError for an unknown text.
+  SamplingTechnique technique() const;
   EngConf create_eng_conf() const;
 
   bool operator==(const SamplingSettings&) const = default;
@@ -43,10 +47,10 @@ class SamplingSettings {
   // Throws InvalidInputError for malformed values.
   static SamplingSettings from_json(const QJsonObject& o);
 
-  inline static const QString ALL = QStringLiteral("All");
-  inline static const QString TOP = QStringLiteral("Top");
-  inline static const QString RANDOM = QStringLiteral("Random");
-  inline static const QString BOTTOM = QStringLiteral("Bottom");
+  inline static const QString ALL = to_string(SamplingTechnique::ALL);
+  inline static const QString TOP = to_string(SamplingTechnique::TOP);
+  inline static const QString RANDOM = to_string(SamplingTechnique::RANDOM);
+  inline static const QString BOTTOM = to_string(SamplingTechnique::BOTTOM);
 };
 
 }  // namespace tavrixcore

@@ -46,7 +46,7 @@ FileReadStats LocalFile::get_file_read_stats(const QString& path) {
   }
   if (kind == FileReader::Kind::PARQUET) {
     auto out = FileReader::read(con, path, eng.new_table_name(QStringLiteral("pv")),
-                                {.technique = QStringLiteral("Top"), .sample_size = preview_rows});
+                                {.technique = SamplingTechnique::TOP, .sample_size = preview_rows});
     stats.preview_df = DataFrame::from_table(out.table)->head(preview_rows);
     stats.estimated_rows = out.total_rows.value_or(stats.preview_df->row_count());
     return stats;

@@ -188,10 +188,10 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     sampling = ws_ ? ws_->sampling_settings_copy() : initial_sampling_;
   }
   engine::SampleSpec spec;
-  spec.technique = sampling.sampling_technique.value_or(QString());
+  spec.technique = sampling.technique();
   spec.sample_size = sampling.sample_size_app;
   if (conn_conf->sampling_method) {
-    spec.technique = *conn_conf->sampling_method;
+    spec.technique = SamplingTechnique_or_all(conn_conf->sampling_method);
     spec.sample_size = conn_conf->sample_size ? conn_conf->sample_size : conn_conf->sample_size_app;
   }
   const QString table_name = next_table_name();
@@ -268,10 +268,10 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
     } else if (original->conn_type == TVXConn::LOCAL_FILE) {
       auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(original);
       engine::SampleSpec spec;
-      spec.technique = rr.content.sampling.sampling_technique.value_or(QString());
       spec.sample_size = rr.content.sampling.sample_size_app;
       spec.sheet_name = lf ? lf->sheet_name.value_or(QString()) : QString();
       try {
+        spec.technique = rr.content.sampling.technique();
         if (!lf || lf->file_path.endsWith(CoreDef::APP_FILE_TYPE)) throw Error(QStringLiteral("not a data file"));
         table = FileReader::read(Engine::instance().thread_connection(), lf->file_path, table_name, spec).table;
       } catch (const Error& e) {
@@ -310,7 +310,8 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
     if (data.isObject()) {
       const QJsonObject d = data.toObject();
       const QJsonValue n = d.value(QStringLiteral("sample_size"));
-      file_data_choice_ = std::make_pair(d.value(QStringLiteral("sampling_method")).toString(QStringLiteral("ALL")),
+      const QString method = d.value(QStringLiteral("sampling_method")).toString();
+      file_data_choice_ = std::make_pair(SamplingTechnique_try_from_string(method).value_or(SamplingTechnique::ALL),
                                          n.isDouble() ? std::optional<qint64>(n.toInteger()) : std::nullopt);
     } else {
       file_data_choice_.reset();
@@ -802,7 +803,7 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
       TimedLock lock(state_mutex_);
       data.table = load_table_;
       if (lf->sampling_method) {
-        data.sampling_method = lf->sampling_method->toUpper();
+        data.sampling_method = SamplingTechnique_try_from_string(*lf->sampling_method).value_or(SamplingTechnique::ALL);
         data.sample_size = lf->sample_size;
       } else if (file_data_choice_) {
         data.sampling_method = file_data_choice_->first;

@@ -133,7 +133,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   std::shared_ptr<engine::TableHandle> load_table_;
   std::shared_ptr<engine::TableHandle> current_table_;
   // The include-data choice of the worksheet file this worksheet came from (method, size).
-  std::optional<std::pair<QString, std::optional<qint64>>> file_data_choice_;
+  std::optional<std::pair<SamplingTechnique, std::optional<qint64>>> file_data_choice_;
   // unique values and counts per (table, column[, n])
   mutable std::map<QString, QVariantList> unique_values_cache_;
   mutable std::map<QString, qint64> unique_count_cache_;

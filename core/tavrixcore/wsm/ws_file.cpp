@@ -163,18 +163,18 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
   QJsonObject data_obj;
   QByteArray parquet;
   if (data.table) {
-    const QString method = data.sampling_method.toUpper();
+    const SamplingTechnique method = data.sampling_method;
     const qint64 total = data.table->row_count();
     const qint64 n = data.sample_size ? std::clamp<qint64>(*data.sample_size, 0, total) : total;
     QString where;
-    if (method == QLatin1String("TOP"))
+    if (method == SamplingTechnique::TOP)
       where = QStringLiteral("WHERE %1 < %2").arg(engine::POS_COL).arg(n);
-    else if (method == QLatin1String("BOTTOM"))
+    else if (method == SamplingTechnique::BOTTOM)
       where = QStringLiteral("WHERE %1 >= %2").arg(engine::POS_COL).arg(total - n);
-    const qint64 first = method == QLatin1String("BOTTOM") ? total - n : 0;
+    const qint64 first = method == SamplingTechnique::BOTTOM ? total - n : 0;
     parquet = table_as_parquet(*data.table, where, first, path);
-    const bool all = method != QLatin1String("TOP") && method != QLatin1String("BOTTOM");
-    data_obj = QJsonObject{{"sampling_method", all ? QStringLiteral("ALL") : method},
+    const bool all = method != SamplingTechnique::TOP && method != SamplingTechnique::BOTTOM;
+    data_obj = QJsonObject{{"sampling_method", name(all ? SamplingTechnique::ALL : method)},
                            {"sample_size", all || !data.sample_size ? QJsonValue() : QJsonValue(*data.sample_size)},
                            {"stored_rows", all ? total : n},
                            {"total_rows", total}};

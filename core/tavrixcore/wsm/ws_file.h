@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "tavrixcore/core_def/sampling_technique.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/activity_log.h"
 #include "tavrixcore/ws/col_view_stat.h"
@@ -33,10 +34,10 @@ struct WsFileContent {
   QList<QPair<QString, QString>> columns;  // name, dtype name
 };
 
-// Which of the load table's rows a file stores: "ALL", or the first or last n ("TOP"/"BOTTOM").
+// Which of the load table's rows a file stores: all, or the first or last n (any other technique: all).
 struct WsFileData {
   engine::TableHandlePtr table;  // null = no rows
-  QString sampling_method = QStringLiteral("ALL");
+  SamplingTechnique sampling_method = SamplingTechnique::ALL;
   std::optional<qint64> sample_size;
 };
 

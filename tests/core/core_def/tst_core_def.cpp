@@ -4,6 +4,7 @@
 #include "tavrixcore/core_conf/core_context.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/enum_text.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/core_def/tvx_docs_page_url.h"
@@ -27,6 +28,7 @@ class TestCoreDef : public QObject {
   void docs_pages_below_config_home();
   void is_k8s_follows_the_stored_list();
   void timer_measures();
+  void enum_text_tables();
 };
 
 void TestCoreDef::algorithm_lists_have_codes() {
@@ -136,6 +138,29 @@ void TestCoreDef::timer_measures() {
   QVERIFY(QTest::qWaitFor([&] { return t.elapsed_ms() >= 300; }, 5000));
   t.start();
   QVERIFY(t.elapsed_ms() < 300);
+}
+
+// Rows with a second text column, as the tables of several kinds carry.
+void TestCoreDef::enum_text_tables() {
+  enum class Kind { A = 1, B = 5, C = 9 };
+  struct Row {
+    Kind value;
+    const char* text;
+    const char* label;
+  };
+  constexpr Row rows[] = {{Kind::A, "A", "first"}, {Kind::B, "B", "second"}};
+  QCOMPARE(enum_text(rows, Kind::B), std::optional<QString>("B"));
+  QCOMPARE(enum_text(rows, Kind::B, &Row::label), std::optional<QString>("second"));
+  QCOMPARE(enum_text(rows, Kind::C), std::nullopt);
+  QCOMPARE(enum_row(rows, Kind::C), nullptr);
+  QCOMPARE(enum_from_text(rows, u"B"), std::optional<Kind>(Kind::B));
+  QCOMPARE(enum_from_text(rows, u"b"), std::nullopt);
+  QCOMPARE(enum_from_text(rows, u"b", Qt::CaseInsensitive), std::optional<Kind>(Kind::B));
+  QCOMPARE(enum_from_text(rows, u"first", Qt::CaseSensitive, &Row::label), std::optional<Kind>(Kind::A));
+  QCOMPARE(enum_from_text(rows, u"A", Qt::CaseSensitive, &Row::label), std::nullopt);
+  QCOMPARE(enum_values(rows), (QList<Kind>{Kind::A, Kind::B}));
+  constexpr EnumText<Kind> plain[] = {{Kind::C, "C"}};
+  QCOMPARE(enum_from_text(plain, u"C"), std::optional<Kind>(Kind::C));
 }
 
 QTEST_GUILESS_MAIN(TestCoreDef)

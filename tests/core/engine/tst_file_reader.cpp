@@ -97,7 +97,7 @@ class TestFileReader : public QObject {
                                "CAST(i AS DECIMAL(10,2)) AS dec FROM range(5) t(i)) TO %1 (FORMAT parquet)")
                     .arg(quote_literal(p)));
     std::optional<qint64> total;
-    auto f = read(p, {.technique = "Top", .sample_size = 2}, &total);
+    auto f = read(p, {.technique = SamplingTechnique::TOP, .sample_size = 2}, &total);
     QCOMPARE(f->row_count(), 2);
     QCOMPARE(total, std::optional<qint64>(5));
     QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "datetime64[ns]", "float64"}));
@@ -160,7 +160,7 @@ class TestFileReader : public QObject {
     QFETCH(qint64, size);
     QFETCH(QStringList, labels);
     const QString p = write_file(dir_, "s.csv", "v\na\nb\nc\nd\ne\nf\n");
-    auto f = read(p, {.technique = technique, .sample_size = size});
+    auto f = read(p, {.technique = SamplingTechnique_or_all(technique), .sample_size = size});
     QCOMPARE(::labels(f), labels);
     // Values follow their labels.
     for (qint64 r = 0; r < f->row_count(); ++r)
@@ -180,9 +180,9 @@ class TestFileReader : public QObject {
     {
       const QString p = write_file(dir_, "v.csv", "k,d\n3,2020-01-03\n1,2020-01-01\n2,2020-01-02\n1,2020-01-04\n");
       auto& eng = Engine::instance();
-      auto loaded =
-          FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {.technique = "Bottom", .sample_size = 3})
-              .table;
+      auto loaded = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")),
+                                     {.technique = SamplingTechnique::BOTTOM, .sample_size = 3})
+                        .table;
       auto sorted =
           StepRunner::run(con, loaded, Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"k"}}}),
                           eng.new_table_name(QStringLiteral("t")));
@@ -237,7 +237,7 @@ class TestFileReader : public QObject {
       csv += QByteArray::number(100 + i) + ',' + QByteArray::number(200 + i) + ',' + QByteArray::number(300 + i) +
              ",v" + QByteArray::number(i) + '\n';
     const QString p = write_file(dir_, "helpers.csv", csv);
-    auto f = read(p, {.technique = technique, .sample_size = 5});
+    auto f = read(p, {.technique = SamplingTechnique_or_all(technique), .sample_size = 5});
     std::vector<qint64> positions;
     if (technique == "All")
       for (qint64 i = 0; i < 20; ++i) positions.push_back(i);
@@ -265,8 +265,8 @@ class TestFileReader : public QObject {
 
   void random_sample_is_repeatable_and_in_source_order() {
     QString w1, w2;
-    auto a = read(big_csv_, {.technique = "Random", .sample_size = 1000});
-    auto b = read(big_csv_, {.technique = "random", .sample_size = 1000});
+    auto a = read(big_csv_, {.technique = SamplingTechnique::RANDOM, .sample_size = 1000});
+    auto b = read(big_csv_, {.technique = SamplingTechnique_or_all(QStringLiteral("random")), .sample_size = 1000});
     QCOMPARE(a->row_count(), 1000);
     QCOMPARE(labels(a), labels(b));
     qint64 prev = -1;
@@ -288,7 +288,7 @@ class TestFileReader : public QObject {
     const QString t = all->table_handle()->quoted_name();
     QCOMPARE(con.query_int(QStringLiteral("SELECT count(*) FROM %1 WHERE __tvx_label <> id OR __tvx_pos <> id").arg(t)),
              0);
-    auto bottom = read(big_csv_, {.technique = "Bottom", .sample_size = 5}, &total);
+    auto bottom = read(big_csv_, {.technique = SamplingTechnique::BOTTOM, .sample_size = 5}, &total);
     QCOMPARE(total, std::optional<qint64>(300000));
     QCOMPARE(labels(bottom), (QStringList{"299995", "299996", "299997", "299998", "299999"}));
     QCOMPARE(bottom->value_text(0, 0), QStringLiteral("299995"));
@@ -296,7 +296,8 @@ class TestFileReader : public QObject {
 
   void zero_sample_warns() {
     QString warning;
-    auto f = read(write_file(dir_, "z.csv", "a\n1\n"), {.technique = "Top", .sample_size = 0}, nullptr, &warning);
+    auto f = read(write_file(dir_, "z.csv", "a\n1\n"), {.technique = SamplingTechnique::TOP, .sample_size = 0}, nullptr,
+                  &warning);
     QCOMPARE(f->row_count(), 0);
     QCOMPARE(warning, QStringLiteral("Sample size is 0: no rows were read"));
   }
@@ -523,7 +524,7 @@ class TestFileReader : public QObject {
     QFETCH(QString, technique);
     QString warning;
     auto f = read(write_file(dir_, "res.csv", "__tvx_label,tvx_label,__tvx_src_pos\n1,2,3\n4,5,6\n"),
-                  {.technique = technique, .sample_size = 2}, nullptr, &warning);
+                  {.technique = SamplingTechnique_or_all(technique), .sample_size = 2}, nullptr, &warning);
     QCOMPARE(f->columns(), (QStringList{"tvx_label.1", "tvx_label", "tvx_src_pos"}));
     QCOMPARE(column_texts(f, 0), (QStringList{"1", "4"}));
     QCOMPARE(column_texts(f, 2), (QStringList{"3", "6"}));

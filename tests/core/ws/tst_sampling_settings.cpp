@@ -2,6 +2,7 @@
 
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/ws/sampling_settings.h"
 
 using namespace tavrixcore;
@@ -22,6 +23,8 @@ class TestSamplingSettings : public QObject {
   void change_rules();
   void four_keyword_constructor_sets_percentage();
   void eng_conf_and_json_round_trip();
+  void stored_technique_text_data();
+  void stored_technique_text();
 };
 
 void TestSamplingSettings::defaults() {
@@ -170,6 +173,44 @@ void TestSamplingSettings::eng_conf_and_json_round_trip() {
   no_engine.engine.reset();
   QCOMPARE(SamplingSettings::from_json(no_engine.to_json()), no_engine);
   QCOMPARE(no_engine.create_eng_conf().eng_type, TVXEng::AUTO);
+}
+
+void TestSamplingSettings::stored_technique_text_data() {
+  QTest::addColumn<QVariant>("stored");  // invalid = none
+  QTest::addColumn<QString>("technique");  // member name, or "ERR" for an unknown text
+  QTest::addColumn<bool>("is_all");
+  QTest::newRow("none reads every row") << QVariant() << "ALL" << false;
+  QTest::newRow("blank reads every row") << QVariant("  ") << "ALL" << false;
+  QTest::newRow("All") << QVariant("All") << "ALL" << true;
+  QTest::newRow("upper case") << QVariant("ALL") << "ALL" << true;
+  QTest::newRow("lower case with blanks") << QVariant(" top ") << "TOP" << false;
+  QTest::newRow("Random") << QVariant("Random") << "RANDOM" << false;
+  QTest::newRow("bottom") << QVariant("bottom") << "BOTTOM" << false;
+  QTest::newRow("unknown") << QVariant("Sideways") << "ERR" << false;
+}
+
+void TestSamplingSettings::stored_technique_text() {
+  QFETCH(QVariant, stored);
+  QFETCH(QString, technique);
+  QFETCH(bool, is_all);
+  SamplingSettings s;
+  if (stored.isValid()) s.sampling_technique = stored.toString();
+  QCOMPARE(s.is_all(), is_all);
+  if (technique == QLatin1String("ERR")) {
+    try {
+      s.technique();
+      QFAIL("an unknown technique was accepted");
+    } catch (const InvalidInputError& e) {
+      QCOMPARE(e.message(), QStringLiteral("Unknown sampling technique 'Sideways'"));
+    }
+  } else {
+    QCOMPARE(name(s.technique()), technique);
+    // The stored text is the one written, in its own case.
+    QCOMPARE(SamplingSettings::from_json(s.to_json()).sampling_technique, s.sampling_technique);
+  }
+  // Forms show and store the title-case texts.
+  QCOMPARE(SamplingSettings::ALL, QStringLiteral("All"));
+  QCOMPARE(to_string(SamplingTechnique::BOTTOM), QStringLiteral("Bottom"));
 }
 
 QTEST_GUILESS_MAIN(TestSamplingSettings)

@@ -56,16 +56,14 @@ const bool gate_registered = engine::StepCompiler::register_compiler(
         gate().release.acquire();
       }
       return engine::CompiledStep{QStringLiteral("SELECT * FROM %1").arg(in.prev.quoted_name()), {}};
-    },
-    100);
+    });
 
 // A step whose SQL names a column that does not exist, so the engine's error names the internal table.
 const bool broken_registered = engine::StepCompiler::register_compiler(
     StepType::CATEGORICAL_MAP,
     [](engine::StepInput& in, const Step&) {
       return engine::CompiledStep{QStringLiteral("SELECT %1.nope FROM %1").arg(in.prev.quoted_name()), {}};
-    },
-    100);
+    });
 
 }  // namespace
 

@@ -82,21 +82,27 @@ class TestWsFile : public QObject {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<QString>("first_label");
-    QTest::newRow("top 10") << "TOP" << qint64(10) << qint64(10) << "0";
-    QTest::newRow("bottom 3") << "BOTTOM" << qint64(3) << qint64(3) << "997";
-    QTest::newRow("all") << "ALL" << qint64(0) << qint64(1000) << "0";
+    QTest::addColumn<QString>("stored");  // the manifest's text
+    QTest::newRow("top 10") << "TOP" << qint64(10) << qint64(10) << "0" << "TOP";
+    QTest::newRow("bottom 3") << "BOTTOM" << qint64(3) << qint64(3) << "997" << "BOTTOM";
+    QTest::newRow("all") << "ALL" << qint64(0) << qint64(1000) << "0" << "ALL";
+    QTest::newRow("bottom in any case") << "bottom" << qint64(3) << qint64(3) << "997" << "BOTTOM";
+    QTest::newRow("random stores every row") << "Random" << qint64(3) << qint64(1000) << "0" << "ALL";
   }
   void stored_rows() {
     QFETCH(QString, method);
     QFETCH(qint64, size);
     QFETCH(qint64, rows);
     QFETCH(QString, first_label);
+    QFETCH(QString, stored);
     auto wsm = loaded(csv_);
     QVERIFY(wsm->run_step_list({delete_columns({"city"})}, false).first().success);
     const QString path = dir_ + "/with_data" + CoreDef::APP_FILE_TYPE;
     const OPResult r = wsm->save_ws(std::make_shared<LocalFileConnConf>(path, method, size), true);
     QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
     QCOMPARE(r.msg, "Saved worksheet to " + path);
+    const QJsonObject data = WsFile::read(path, QStringLiteral("chk")).manifest.value("data").toObject();
+    QCOMPARE(data.value("sampling_method").toString(), stored);
     auto back = open(path);
     QCOMPARE(back->ws()->ws_uuid(), wsm->ws()->ws_uuid());
     QCOMPARE(back->ws()->original_row_count(), rows);

@@ -176,7 +176,7 @@ void TestSamplingSettings::eng_conf_and_json_round_trip() {
 }
 
 void TestSamplingSettings::stored_technique_text_data() {
-  QTest::addColumn<QVariant>("stored");  // invalid = none
+  QTest::addColumn<QVariant>("stored");    // invalid = none
   QTest::addColumn<QString>("technique");  // member name, or "ERR" for an unknown text
   QTest::addColumn<bool>("is_all");
   QTest::newRow("none reads every row") << QVariant() << "ALL" << false;

@@ -48,9 +48,8 @@ Gate& gate() {
   static Gate g;
   return g;
 }
-const bool gate_registered = engine::StepCompiler::register_compiler(
-    StepType::RENAME_COLUMN,
-    [](engine::StepInput& in, const Step&) {
+const bool gate_registered =
+    engine::StepCompiler::register_compiler(StepType::RENAME_COLUMN, [](engine::StepInput& in, const Step&) {
       if (gate().armed) {
         gate().entered.release();
         gate().release.acquire();
@@ -59,9 +58,8 @@ const bool gate_registered = engine::StepCompiler::register_compiler(
     });
 
 // A step whose SQL names a column that does not exist, so the engine's error names the internal table.
-const bool broken_registered = engine::StepCompiler::register_compiler(
-    StepType::CATEGORICAL_MAP,
-    [](engine::StepInput& in, const Step&) {
+const bool broken_registered =
+    engine::StepCompiler::register_compiler(StepType::CATEGORICAL_MAP, [](engine::StepInput& in, const Step&) {
       return engine::CompiledStep{QStringLiteral("SELECT %1.nope FROM %1").arg(in.prev.quoted_name()), {}};
     });
 

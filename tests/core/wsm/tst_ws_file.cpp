@@ -83,11 +83,16 @@ class TestWsFile : public QObject {
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<QString>("first_label");
     QTest::addColumn<QString>("stored");  // the manifest's text
-    QTest::newRow("top 10") << "TOP" << qint64(10) << qint64(10) << "0" << "TOP";
-    QTest::newRow("bottom 3") << "BOTTOM" << qint64(3) << qint64(3) << "997" << "BOTTOM";
-    QTest::newRow("all") << "ALL" << qint64(0) << qint64(1000) << "0" << "ALL";
-    QTest::newRow("bottom in any case") << "bottom" << qint64(3) << qint64(3) << "997" << "BOTTOM";
-    QTest::newRow("random stores every row") << "Random" << qint64(3) << qint64(1000) << "0" << "ALL";
+    QTest::newRow("top 10") << "TOP" << qint64(10) << qint64(10) << "0"
+                            << "TOP";
+    QTest::newRow("bottom 3") << "BOTTOM" << qint64(3) << qint64(3) << "997"
+                              << "BOTTOM";
+    QTest::newRow("all") << "ALL" << qint64(0) << qint64(1000) << "0"
+                         << "ALL";
+    QTest::newRow("bottom in any case") << "bottom" << qint64(3) << qint64(3) << "997"
+                                        << "BOTTOM";
+    QTest::newRow("random stores every row") << "Random" << qint64(3) << qint64(1000) << "0"
+                                             << "ALL";
   }
   void stored_rows() {
     QFETCH(QString, method);

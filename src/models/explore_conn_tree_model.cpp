@@ -1,25 +1,12 @@
 #include "models/explore_conn_tree_model.h"
 
-int ExploreConnTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
-
-QVariant ExploreConnTreeModel::data(const QModelIndex& index, int role) const {
-  const auto* element = _element_at(index);
-  if (!element) return {};
-  const auto& e = *element;
-  switch (role) {
-    case Qt::DisplayRole:
-      return index.column() == COLUMN_INDEX_NAME ? QVariant(e.name) : QVariant();
-    case Qt::WhatsThisRole:
-      return e.uuid;
-    case Qt::DecorationRole:
-      return index.column() == COLUMN_INDEX_NAME && e.icon ? QVariant(*e.icon) : QVariant();
-    default:
-      return {};
-  }
+const QList<ExploreConnTreeModel::Column>& ExploreConnTreeModel::_columns() const {
+  static const QList<Column> columns{{HEADER_COLUMN_NAME_TEXT, [](const Element& e) -> QVariant { return e.name; }}};
+  return columns;
 }
 
-QVariant ExploreConnTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == COLUMN_INDEX_NAME)
-    return HEADER_COLUMN_NAME_TEXT;
+QVariant ExploreConnTreeModel::_role_data(const Element& e, int column, int role) const {
+  if (role == Qt::WhatsThisRole) return e.uuid;
+  if (role == Qt::DecorationRole && column == COLUMN_INDEX_NAME && e.icon) return *e.icon;
   return {};
 }

@@ -4,36 +4,22 @@
 
 #include "foundation/icon_manager.h"
 
-int ModelLocationTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
-
-QVariant ModelLocationTreeModel::data(const QModelIndex& index, int role) const {
-  const auto* element = _element_at(index);
-  if (!element) return {};
-  const auto& e = *element;
-  switch (role) {
-    case Qt::DisplayRole:
-      return index.column() == COLUMN_INDEX_NAME ? QVariant(e.name) : QVariant();
-    case Qt::WhatsThisRole:
-      return e.uuid;
-    case Qt::DecorationRole:
-      if (index.column() != COLUMN_INDEX_NAME) return {};
-      switch (e.element_type) {
-        case ModelLocationTreeElementType::PREFIX:
-        case ModelLocationTreeElementType::PREFIX_PART:
-          return icons_glbl().folder_mini_icon();
-        case ModelLocationTreeElementType::MODEL:
-          return icons_glbl().model_icon();
-        case ModelLocationTreeElementType::LOADING:
-          return {};
-      }
-      return {};
-    default:
-      return {};
-  }
+const QList<ModelLocationTreeModel::Column>& ModelLocationTreeModel::_columns() const {
+  static const QList<Column> columns{{HEADER_COLUMN_NAME, [](const Element& e) -> QVariant { return e.name; }}};
+  return columns;
 }
 
-QVariant ModelLocationTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == COLUMN_INDEX_NAME)
-    return HEADER_COLUMN_NAME;
+QVariant ModelLocationTreeModel::_role_data(const Element& e, int column, int role) const {
+  if (role == Qt::WhatsThisRole) return e.uuid;
+  if (role != Qt::DecorationRole || column != COLUMN_INDEX_NAME) return {};
+  switch (e.element_type) {
+    case ModelLocationTreeElementType::PREFIX:
+    case ModelLocationTreeElementType::PREFIX_PART:
+      return icons_glbl().folder_mini_icon();
+    case ModelLocationTreeElementType::MODEL:
+      return icons_glbl().model_icon();
+    case ModelLocationTreeElementType::LOADING:
+      return {};
+  }
   return {};
 }

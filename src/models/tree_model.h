@@ -9,7 +9,7 @@
 // Item model over a tree of TreeNode. Every valid index carries its TreeNode as internal pointer.
 // A concrete model stores what `_get_root_nodes` reads and then calls `_build_root_nodes()` at the end of
 // its own constructor; it provides columnCount, data (with Qt::WhatsThisRole starting with the uuid) and
-// headerData.
+// headerData (TreeModelOf does from a column table).
 class TreeModel : public QAbstractItemModel {
   Q_OBJECT
  public:

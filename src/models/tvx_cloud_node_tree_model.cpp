@@ -51,70 +51,42 @@ const char* state_colour(const TVXCloudNodeTreeElement& e) {
 
 }  // namespace
 
-int TVXCloudNodeTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
+const QList<TVXCloudNodeTreeModel::Column>& TVXCloudNodeTreeModel::_columns() const {
+  static const QList<Column> columns{
+      {HEADER_COLUMN_STATE_TEXT, [](const Element& e) -> QVariant { return tavrixcore::value(e.state); }},
+      {HEADER_COLUMN_READY_TEXT, [](const Element& e) -> QVariant { return e.ready_text; }},
+      {HEADER_COLUMN_NAME_TEXT, [](const Element& e) -> QVariant { return e.name; }},
+      {HEADER_COLUMN_TYPE_TEXT, [](const Element& e) -> QVariant { return e.instance_type; }},
+      {HEADER_COLUMN_CPU_CORES_TEXT, [](const Element& e) -> QVariant { return e.cpu_cores; }},
+      {HEADER_COLUMN_GPU_CORES_TEXT,
+       [](const Element& e) { return e.gpu_cores > 0 ? QVariant(e.gpu_cores) : QVariant(QString()); }},
+      {HEADER_COLUMN_TOTAL_MEM_TEXT, [](const Element& e) { return text_or_none(e.total_mem_text); }},
+      {HEADER_COLUMN_FREE_MEM_TEXT, [](const Element& e) { return text_or_none(e.free_mem_text); }},
+      {HEADER_COLUMN_FREE_MEM_PERCENTAGE_TEXT,
+       [](const Element& e) { return text_or_none(e.free_memory_percentage_text); }},
+      {HEADER_COLUMN_DISK_TOTAL_TEXT, [](const Element& e) { return text_or_none(e.disk_total_text); }},
+      {HEADER_COLUMN_DISK_FREE_TEXT, [](const Element& e) { return text_or_none(e.disk_free_text); }},
+      {HEADER_COLUMN_DISK_FREE_PERCENTAGE_TEXT,
+       [](const Element& e) { return text_or_none(e.disk_free_percentage_text); }},
+      {HEADER_COLUMN_WORKERS_TEXT, [](const Element& e) { return e.workers ? QVariant(*e.workers) : QVariant(); }},
+      {HEADER_COLUMN_MAX_WORKERS_TEXT,
+       [](const Element& e) { return e.max_workers ? QVariant(*e.max_workers) : QVariant(); }},
+      {HEADER_COLUMN_INSTANCE_ID_TEXT, [](const Element& e) -> QVariant { return e.instance_id; }},
+  };
+  return columns;
+}
 
-QVariant TVXCloudNodeTreeModel::data(const QModelIndex& index, int role) const {
-  const auto* element = _element_at(index);
-  if (!element) return {};
-  const auto& e = *element;
+QVariant TVXCloudNodeTreeModel::_role_data(const Element& e, int column, int role) const {
   switch (role) {
-    case Qt::DisplayRole:
-      switch (index.column()) {
-        case COLUMN_INDEX_STATE:
-          return tavrixcore::value(e.state);
-        case COLUMN_INDEX_READY:
-          return e.ready_text;
-        case COLUMN_INDEX_NAME:
-          return e.name;
-        case COLUMN_INDEX_TYPE:
-          return e.instance_type;
-        case COLUMN_INDEX_CPU_CORES:
-          return e.cpu_cores;
-        case COLUMN_INDEX_GPU_CORES:
-          return e.gpu_cores > 0 ? QVariant(e.gpu_cores) : QVariant(QString());
-        case COLUMN_INDEX_TOTAL_MEM:
-          return text_or_none(e.total_mem_text);
-        case COLUMN_INDEX_FREE_MEM:
-          return text_or_none(e.free_mem_text);
-        case COLUMN_INDEX_FREE_MEM_PERCENTAGE:
-          return text_or_none(e.free_memory_percentage_text);
-        case COLUMN_INDEX_DISK_TOTAL:
-          return text_or_none(e.disk_total_text);
-        case COLUMN_INDEX_DISK_FREE:
-          return text_or_none(e.disk_free_text);
-        case COLUMN_INDEX_DISK_FREE_PERCENTAGE:
-          return text_or_none(e.disk_free_percentage_text);
-        case COLUMN_INDEX_WORKERS:
-          return e.workers ? QVariant(*e.workers) : QVariant();
-        case COLUMN_INDEX_MAX_WORKERS:
-          return e.max_workers ? QVariant(*e.max_workers) : QVariant();
-        case COLUMN_INDEX_INSTANCE_ID:
-          return e.instance_id;
-        default:
-          return {};
-      }
     case Qt::WhatsThisRole:
       return e.uuid;
     case Qt::DecorationRole:
-      return index.column() == COLUMN_INDEX_STATE ? state_icon(e) : QVariant();
+      return column == COLUMN_INDEX_STATE ? state_icon(e) : QVariant();
     case Qt::ForegroundRole:
-      if (index.column() == COLUMN_INDEX_DISK_FREE_PERCENTAGE && e.disk_free_percentage &&
-          *e.disk_free_percentage < 10.0)
+      if (column == COLUMN_INDEX_DISK_FREE_PERCENTAGE && e.disk_free_percentage && *e.disk_free_percentage < 10.0)
         return QBrush(QColor(QStringLiteral("red")));
       return QBrush(QColor(QLatin1String(state_colour(e))));
     default:
       return {};
   }
-}
-
-QVariant TVXCloudNodeTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  static const QStringList headers{
-      HEADER_COLUMN_STATE_TEXT,      HEADER_COLUMN_READY_TEXT,       HEADER_COLUMN_NAME_TEXT,
-      HEADER_COLUMN_TYPE_TEXT,       HEADER_COLUMN_CPU_CORES_TEXT,   HEADER_COLUMN_GPU_CORES_TEXT,
-      HEADER_COLUMN_TOTAL_MEM_TEXT,  HEADER_COLUMN_FREE_MEM_TEXT,    HEADER_COLUMN_FREE_MEM_PERCENTAGE_TEXT,
-      HEADER_COLUMN_DISK_TOTAL_TEXT, HEADER_COLUMN_DISK_FREE_TEXT,   HEADER_COLUMN_DISK_FREE_PERCENTAGE_TEXT,
-      HEADER_COLUMN_WORKERS_TEXT,    HEADER_COLUMN_MAX_WORKERS_TEXT, HEADER_COLUMN_INSTANCE_ID_TEXT};
-  if (section < 0 || section >= headers.size()) return {};
-  return headers[section];
 }

@@ -43,7 +43,7 @@ class TVXCloudNodeTreeModel : public TreeModelOf<TVXCloudNodeTreeNode> {
 
   using TreeModelOf::TreeModelOf;
 
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+ protected:
+  const QList<Column>& _columns() const override;
+  QVariant _role_data(const Element& e, int column, int role) const override;
 };

@@ -24,50 +24,23 @@ QIcon icon_for(const TVXDirectoryTreeElement& e) {
 
 }  // namespace
 
-int TVXDirectoryTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
-
-QVariant TVXDirectoryTreeModel::data(const QModelIndex& index, int role) const {
-  const auto* element = _element_at(index);
-  if (!element) return {};
-  const auto& e = *element;
-  switch (role) {
-    case Qt::DisplayRole:
-      switch (index.column()) {
-        case COLUMN_INDEX_NAME:
-          return e.name;
-        case COLUMN_INDEX_LAST_MODIFIED:
-          return e.last_modified_text;
-        case COLUMN_INDEX_SIZE:
-          return e.size_text;
-        case COLUMN_INDEX_TOTAL_ROWS:
-          return e.total_rows.value_or(0) == 0 ? QString() : TextUtil::rows_to_text(e.total_rows, true, false);
-        default:
-          return {};
-      }
-    case Qt::WhatsThisRole:
-      return e.uuid + QStringLiteral("##") + e.key + QStringLiteral("##");
-    case Qt::DecorationRole:
-      if (index.column() != COLUMN_INDEX_NAME) return {};
-      return icon_for(e);
-    default:
-      return {};
-  }
+const QList<TVXDirectoryTreeModel::Column>& TVXDirectoryTreeModel::_columns() const {
+  static const QList<Column> columns{
+      {HEADER_COLUMN_NAME_TEXT, [](const Element& e) -> QVariant { return e.name; }},
+      {HEADER_COLUMN_LAST_MODIFIED_TEXT, [](const Element& e) -> QVariant { return e.last_modified_text; }},
+      {HEADER_COLUMN_SIZE_TEXT, [](const Element& e) -> QVariant { return e.size_text; }},
+      {HEADER_COLUMN_TOTAL_ROWS,
+       [](const Element& e) -> QVariant {
+         return e.total_rows.value_or(0) == 0 ? QString() : TextUtil::rows_to_text(e.total_rows, true, false);
+       }},
+  };
+  return columns;
 }
 
-QVariant TVXDirectoryTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  switch (section) {
-    case COLUMN_INDEX_NAME:
-      return HEADER_COLUMN_NAME_TEXT;
-    case COLUMN_INDEX_LAST_MODIFIED:
-      return HEADER_COLUMN_LAST_MODIFIED_TEXT;
-    case COLUMN_INDEX_SIZE:
-      return HEADER_COLUMN_SIZE_TEXT;
-    case COLUMN_INDEX_TOTAL_ROWS:
-      return HEADER_COLUMN_TOTAL_ROWS;
-    default:
-      return {};
-  }
+QVariant TVXDirectoryTreeModel::_role_data(const Element& e, int column, int role) const {
+  if (role == Qt::WhatsThisRole) return e.uuid + QStringLiteral("##") + e.key + QStringLiteral("##");
+  if (role == Qt::DecorationRole && column == COLUMN_INDEX_NAME) return icon_for(e);
+  return {};
 }
 
 std::optional<QModelIndex> TVXDirectoryTreeModel::find_by_key(const QString& key) const {

@@ -22,10 +22,10 @@ class TVXDirectoryTreeModel : public TreeModelOf<TVXDirectoryTreeNode> {
 
   using TreeModelOf::TreeModelOf;
 
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
   // First item, depth-first among listed folders, whose key equals `key` exactly (keys are case-sensitive).
   std::optional<QModelIndex> find_by_key(const QString& key) const;
+
+ protected:
+  const QList<Column>& _columns() const override;
+  QVariant _role_data(const Element& e, int column, int role) const override;
 };

@@ -2,44 +2,18 @@
 
 #include "models/tree_date_text.h"
 
-int TVXFileTransferTreeModel::columnCount(const QModelIndex&) const { return COLUMN_COUNT; }
-
-QVariant TVXFileTransferTreeModel::data(const QModelIndex& index, int role) const {
-  const auto* element = _element_at(index);
-  if (!element) return {};
-  const auto& e = *element;
-  if (role == Qt::DisplayRole) {
-    switch (index.column()) {
-      case COLUMN_INDEX_FILE_PATH:
-        return e.file_path;
-      case COLUMN_INDEX_FILE_SIZE:
-        return e.file_size_text;
-      case COLUMN_INDEX_FILE_MODIFIED:
-        return tree_date_text(e.date_modified);
-      case COLUMN_INDEX_COMPLETED_PERCENTAGE:
-        return e.completed_percentage();
-      default:
-        return {};
-    }
-  }
-  if (role == Qt::WhatsThisRole) return e.file_path;
-  return {};
+const QList<TVXFileTransferTreeModel::Column>& TVXFileTransferTreeModel::_columns() const {
+  static const QList<Column> columns{
+      {HEADER_COLUMN_FILE_PATH, [](const Element& e) -> QVariant { return e.file_path; }},
+      {HEADER_COLUMN_FILE_SIZE, [](const Element& e) -> QVariant { return e.file_size_text; }},
+      {HEADER_COLUMN_FILE_MODIFIED, [](const Element& e) -> QVariant { return tree_date_text(e.date_modified); }},
+      {HEADER_COLUMN_COMPLETED_PERCENTAGE, [](const Element& e) -> QVariant { return e.completed_percentage(); }},
+  };
+  return columns;
 }
 
-QVariant TVXFileTransferTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  switch (section) {
-    case COLUMN_INDEX_FILE_PATH:
-      return HEADER_COLUMN_FILE_PATH;
-    case COLUMN_INDEX_FILE_SIZE:
-      return HEADER_COLUMN_FILE_SIZE;
-    case COLUMN_INDEX_FILE_MODIFIED:
-      return HEADER_COLUMN_FILE_MODIFIED;
-    case COLUMN_INDEX_COMPLETED_PERCENTAGE:
-      return HEADER_COLUMN_COMPLETED_PERCENTAGE;
-    default:
-      return {};
-  }
+QVariant TVXFileTransferTreeModel::_role_data(const Element& e, int, int role) const {
+  return role == Qt::WhatsThisRole ? QVariant(e.file_path) : QVariant();
 }
 
 std::optional<QModelIndex> TVXFileTransferTreeModel::find_by_file_path(const QString& file_path) const {

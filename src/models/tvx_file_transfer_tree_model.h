@@ -22,14 +22,14 @@ class TVXFileTransferTreeModel : public TreeModelOf<TVXFileTransferTreeNode> {
 
   using TreeModelOf::TreeModelOf;
 
-  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
   // Row of the first file, depth-first, whose path equals file_path exactly.
   std::optional<QModelIndex> find_by_file_path(const QString& file_path) const;
   // Adds a progress report to the file's element; an unknown path changes nothing.
   void increment_completed_size(const QString& file_path, qint64 transferred_size);
   void reset_file_transfer_rates();
   bool all_completed() const;
+
+ protected:
+  const QList<Column>& _columns() const override;
+  QVariant _role_data(const Element& e, int column, int role) const override;
 };

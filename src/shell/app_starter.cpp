@@ -11,6 +11,7 @@
 #include <QStyleFactory>
 #include <QSysInfo>
 #include <cstdio>
+#include <initializer_list>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -327,63 +328,80 @@ void set_groups(QPalette& p, QPalette::ColorRole role, const QColor& active, con
   p.setColor(p.currentColorGroup(), role, active);
 }
 
+// One role's colours; `disabled` left invalid means one colour in every group.
+struct RoleColours {
+  QPalette::ColorRole role;
+  QColor active;
+  QColor disabled = {};
+  QColor inactive = {};
+};
+
+QPalette palette_of(std::initializer_list<RoleColours> table) {
+  QPalette p;
+  for (const RoleColours& c : table) {
+    if (c.disabled.isValid())
+      set_groups(p, c.role, c.active, c.disabled, c.inactive);
+    else
+      p.setColor(c.role, c.active);
+  }
+  return p;
+}
+
 }  // namespace
 
 void AppStarter::set_light_theme() {
-  if (!light_palette) {
-    light_palette = QPalette();
-    QPalette& p = *light_palette;
-    p.setColor(QPalette::WindowText, QColor(0, 0, 0));
-    p.setColor(QPalette::Button, QColor(236, 236, 236));
-    p.setColor(QPalette::Light, QColor(255, 255, 255));
-    p.setColor(QPalette::Midlight, QColor(245, 245, 245));
-    p.setColor(QPalette::Dark, QColor(191, 191, 191));
-    p.setColor(QPalette::Mid, QColor(169, 169, 169));
-    p.setColor(QPalette::Text, QColor(0, 0, 0));
-    p.setColor(QPalette::BrightText, QColor(255, 255, 255));
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 0));
-    set_groups(p, QPalette::Base, QColor(255, 255, 255), QColor(236, 236, 236), QColor(255, 255, 255));
-    p.setColor(QPalette::Window, QColor(236, 236, 236));
-    p.setColor(QPalette::Shadow, QColor(0, 0, 0));
-    set_groups(p, QPalette::Highlight, QColor(165, 205, 255), QColor(212, 212, 212), QColor(212, 212, 212));
-    p.setColor(QPalette::HighlightedText, QColor(0, 0, 0));
-    set_groups(p, QPalette::Link, QColor(9, 79, 209), QColor(0, 0, 255), QColor(0, 0, 255));
-    p.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
-    p.setColor(QPalette::AlternateBase, QColor(245, 245, 245));
-    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 255));
-    p.setColor(QPalette::ToolTipText, QColor(0, 0, 0));
-    p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0));
-    p.setColor(QPalette::NoRole, QColor(0, 0, 0));
-  }
+  if (!light_palette)
+    light_palette = palette_of({
+        {QPalette::WindowText, {0, 0, 0}},
+        {QPalette::Button, {236, 236, 236}},
+        {QPalette::Light, {255, 255, 255}},
+        {QPalette::Midlight, {245, 245, 245}},
+        {QPalette::Dark, {191, 191, 191}},
+        {QPalette::Mid, {169, 169, 169}},
+        {QPalette::Text, {0, 0, 0}},
+        {QPalette::BrightText, {255, 255, 255}},
+        {QPalette::ButtonText, {0, 0, 0}},
+        {QPalette::Base, {255, 255, 255}, {236, 236, 236}, {255, 255, 255}},
+        {QPalette::Window, {236, 236, 236}},
+        {QPalette::Shadow, {0, 0, 0}},
+        {QPalette::Highlight, {165, 205, 255}, {212, 212, 212}, {212, 212, 212}},
+        {QPalette::HighlightedText, {0, 0, 0}},
+        {QPalette::Link, {9, 79, 209}, {0, 0, 255}, {0, 0, 255}},
+        {QPalette::LinkVisited, {255, 0, 255}},
+        {QPalette::AlternateBase, {245, 245, 245}},
+        {QPalette::ToolTipBase, {255, 255, 255}},
+        {QPalette::ToolTipText, {0, 0, 0}},
+        {QPalette::PlaceholderText, {0, 0, 0}},
+        {QPalette::NoRole, {0, 0, 0}},
+    });
   QApplication::setPalette(*light_palette);
   qApp->setStyleSheet(QString());
 }
 
 void AppStarter::set_dark_theme() {
-  if (!dark_palette) {
-    dark_palette = QPalette();
-    QPalette& p = *dark_palette;
-    p.setColor(QPalette::WindowText, QColor(255, 255, 255));
-    p.setColor(QPalette::Button, QColor(50, 50, 50));
-    p.setColor(QPalette::Light, QColor(55, 55, 55));
-    p.setColor(QPalette::Midlight, QColor(52, 52, 52));
-    p.setColor(QPalette::Dark, QColor(191, 191, 191));
-    p.setColor(QPalette::Mid, QColor(36, 36, 36));
-    p.setColor(QPalette::Text, QColor(255, 255, 255));
-    p.setColor(QPalette::BrightText, QColor(55, 55, 55));
-    set_groups(p, QPalette::ButtonText, QColor(255, 255, 255), QColor(255, 255, 255), QColor(0, 0, 0));
-    set_groups(p, QPalette::Base, QColor(23, 23, 23), QColor(50, 50, 50), QColor(23, 23, 23));
-    p.setColor(QPalette::Window, QColor(50, 50, 50));
-    p.setColor(QPalette::Shadow, QColor(0, 0, 0));
-    set_groups(p, QPalette::Highlight, QColor(49, 79, 120), QColor(54, 54, 54), QColor(54, 54, 54));
-    p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
-    set_groups(p, QPalette::Link, QColor(53, 134, 255), QColor(48, 140, 198), QColor(48, 140, 198));
-    p.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
-    p.setColor(QPalette::AlternateBase, QColor(152, 152, 152));
-    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 255));
-    p.setColor(QPalette::ToolTipText, QColor(0, 0, 0));
-    p.setColor(QPalette::NoRole, QColor(0, 0, 0));
-  }
+  if (!dark_palette)
+    dark_palette = palette_of({
+        {QPalette::WindowText, {255, 255, 255}},
+        {QPalette::Button, {50, 50, 50}},
+        {QPalette::Light, {55, 55, 55}},
+        {QPalette::Midlight, {52, 52, 52}},
+        {QPalette::Dark, {191, 191, 191}},
+        {QPalette::Mid, {36, 36, 36}},
+        {QPalette::Text, {255, 255, 255}},
+        {QPalette::BrightText, {55, 55, 55}},
+        {QPalette::ButtonText, {255, 255, 255}, {255, 255, 255}, {0, 0, 0}},
+        {QPalette::Base, {23, 23, 23}, {50, 50, 50}, {23, 23, 23}},
+        {QPalette::Window, {50, 50, 50}},
+        {QPalette::Shadow, {0, 0, 0}},
+        {QPalette::Highlight, {49, 79, 120}, {54, 54, 54}, {54, 54, 54}},
+        {QPalette::HighlightedText, {255, 255, 255}},
+        {QPalette::Link, {53, 134, 255}, {48, 140, 198}, {48, 140, 198}},
+        {QPalette::LinkVisited, {255, 0, 255}},
+        {QPalette::AlternateBase, {152, 152, 152}},
+        {QPalette::ToolTipBase, {255, 255, 255}},
+        {QPalette::ToolTipText, {0, 0, 0}},
+        {QPalette::NoRole, {0, 0, 0}},
+    });
   dark_palette->setColor(QPalette::PlaceholderText, QColor(95, 95, 95));
   qApp->setStyleSheet(
       QStringLiteral("QToolTip { color: #ffffff; background-color: rgb(53, 53, 53); border: 1px solid Gray; }"));

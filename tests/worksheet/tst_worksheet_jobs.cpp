@@ -4,6 +4,7 @@
 #include <QThread>
 #include <memory>
 
+#include "common/ws_fixture.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
@@ -23,17 +24,8 @@ using namespace tavrixcore;
 
 namespace {
 
-Step sort_step(const QString& col, bool ascending = true) {
-  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
-                                         {StepParam::ASCENDING_LIST, QVariantList{ascending}}});
-}
-
-QStringList column(const std::shared_ptr<const DataFrame>& f, const QString& name) {
-  QStringList out;
-  const int c = f->column_index(name);
-  for (qint64 r = 0; r < f->row_count(); ++r) out << f->value_text(r, c);
-  return out;
-}
+using ws_fixture::column;
+using ws_fixture::sort_step;
 
 // Runs a job to its end on its own thread, as the coordinator would.
 template <typename Job>
@@ -60,10 +52,7 @@ class TestWorksheetJobs : public QObject {
  private slots:
   void initTestCase() {
     dir_ = tavrix_test::temp_dir("jobs");
-    csv_ = dir_ + "/people.csv";
-    QFile f(csv_);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("name,age\nbob,31\nann,25\ncid,40\n");
+    csv_ = ws_fixture::write_people_csv(dir_);
   }
 
   void loader_loads_into_the_manager() {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include "common/ws_fixture.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -22,21 +23,11 @@ using namespace tavrixcore;
 
 namespace {
 
-Step sort_step(const QString& col, bool ascending = true) {
-  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
-                                         {StepParam::ASCENDING_LIST, QVariantList{ascending}}});
-}
+using ws_fixture::column;
+using ws_fixture::sort_step;
 
 Step filter_step(const QString& expr) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
-}
-
-QStringList column(const WorksheetManagerPtr& wsm, const QString& name) {
-  QStringList out;
-  const auto f = wsm->ws()->df();
-  const int c = f->column_index(name);
-  for (qint64 r = 0; r < f->row_count(); ++r) out << f->value_text(r, c);
-  return out;
 }
 
 QList<StepType> types(const QList<Step>& steps) {
@@ -78,10 +69,7 @@ class TestWSTabCore : public QObject {
 
   void initTestCase() {
     dir_ = tavrix_test::temp_dir("wstab");
-    csv_ = dir_ + "/people.csv";
-    QFile f(csv_);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("name,age\nbob,31\nann,25\ncid,40\n");
+    csv_ = ws_fixture::write_people_csv(dir_);
   }
 
   void construction_data() {

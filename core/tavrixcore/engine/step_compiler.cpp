@@ -165,14 +165,22 @@ bool keeps_position_order(const QString& sql) {
 
 }  // namespace
 
-TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, const Step& step,
-                               const QString& new_table) {
+namespace {
+
+CompiledStep compile_step(DbConnection& con, const TableHandlePtr& prev, const Step& step) {
   auto fn = StepCompiler::find(step.step_type);
   if (!fn)
     throw NotSupportedError(
         QStringLiteral("The step type %1 cannot run in this build yet").arg(to_string(step.step_type)));
   StepInput input{con, *prev};
-  const CompiledStep compiled = fn(input, step);
+  return fn(input, step);
+}
+
+}  // namespace
+
+TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, const Step& step,
+                               const QString& new_table) {
+  const CompiledStep compiled = compile_step(con, prev, step);
   auto& eng = Engine::instance();
   if (compiled.view) return eng.create_view_as(con, new_table, compiled.sql, prev);
   // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
@@ -188,12 +196,7 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
 
 StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step,
                                           const QString& name) {
-  auto fn = StepCompiler::find(step.step_type);
-  if (!fn)
-    throw NotSupportedError(
-        QStringLiteral("The step type %1 cannot run in this build yet").arg(to_string(step.step_type)));
-  StepInput input{con, *prev};
-  const CompiledStep compiled = fn(input, step);
+  const CompiledStep compiled = compile_step(con, prev, step);
   Piped out;
   const QString sql = with_literals(compiled.sql, compiled.params);
   if (sql.isEmpty()) return out;

@@ -2,6 +2,7 @@
 // one at a time gives: rows, order, labels, which steps fail and why, and the failed steps kept on replay.
 #include <QtTest>
 
+#include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -59,12 +60,7 @@ class TestStepChain : public QObject {
   QString dir_;
   QString csv_;
 
-  WorksheetManagerPtr loaded(const QString& path) {
-    auto wsm = WorksheetManager::create({}, SamplingSettings());
-    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(path));
-    if (!r.success) qFatal("load failed: %s", qPrintable(r.msgs_text() + r.details));
-    return wsm;
-  }
+  WorksheetManagerPtr loaded(const QString& path) { return tavrix_test::loaded_csv(path); }
 
  private slots:
   void initTestCase() {

@@ -1,10 +1,19 @@
 #include "core/wsm/common/wsm_test_helpers.h"
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/ws/sampling_settings.h"
 
 using namespace tavrixcore;
 
 namespace tavrix_test {
+
+WorksheetManagerPtr loaded_csv(const QString& csv) {
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(csv));
+  if (!r.success) qFatal("load failed: %s", qPrintable(r.msgs_text() + r.details));
+  return wsm;
+}
 
 Step delete_columns(const QStringList& cols) {
   return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});

@@ -4,6 +4,7 @@
 
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 namespace tavrix_test {
 
@@ -12,6 +13,9 @@ tavrixcore::Step delete_columns(const QStringList& cols);
 
 // A left join on "city" with an in-memory worksheet "cities" (city, country: Oslo NO, Rome IT).
 tavrixcore::Step join_cities();
+
+// A worksheet manager with `csv` loaded (all rows); aborts the test when the load fails.
+tavrixcore::WorksheetManagerPtr loaded_csv(const QString& csv);
 
 // The row labels of `f`, as text, top to bottom.
 QStringList labels(const tavrixcore::DataFramePtr& f);

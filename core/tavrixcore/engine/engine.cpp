@@ -134,9 +134,11 @@ TableHandlePtr Engine::table_of(DbConnection& con, const DataFrame& frame) {
 
 TableHandlePtr Engine::create_table_as(DbConnection& con, const QString& name, const QString& select_sql,
                                        const QVariantList& params) {
-  con.execute(QStringLiteral("CREATE TABLE %1 AS %2").arg(quote_identifier(name), select_sql), params);
+  // The statement answers with the count of rows it stored.
+  const qint64 rows =
+      con.query_int(QStringLiteral("CREATE TABLE %1 AS %2").arg(quote_identifier(name), select_sql), params);
   try {
-    return TableHandle::adopt(con, name);
+    return TableHandle::adopt(con, name, rows);
   } catch (...) {
     con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(name)));
     throw;

@@ -388,26 +388,23 @@ QString decimal_comma_expr(const QString& quoted, int index) {
       .arg(index);
 }
 
-// Decides from the first rows (read as text) how the sniffed number columns are read: DOUBLE columns that
-// hold only whole numbers are integers (text when one goes beyond 64 bits), and in a semicolon-separated
-// file text columns of decimal-comma numbers become numbers.
-NumberPlan plan_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc) {
-  NumberPlan plan;
-  plan.types = s.types;
-  plan.decimal_comma = QList<bool>(s.types.size(), false);
-  const bool decimal_comma_file = s.delim == QLatin1String(";");
+// Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
+// columns of decimal-comma numbers become numbers (`text_columns`); DOUBLE columns (`doubles`, indexes) that
+// hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type changed.
+bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
+                   const QList<int>& doubles, bool text_columns) {
   QList<int> candidates;
   QStringList aggs;
   for (int c = 0; c < s.types.size(); ++c) {
     const QString q = quote_identifier(s.names[c]);
-    if (s.types[c] == QLatin1String("DOUBLE")) {
+    if (doubles.contains(c)) {
       aggs << QStringLiteral("count(%1)").arg(q)
            << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
            << QStringLiteral(
                   "count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2') AND "
                   "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
                   .arg(q, WHOLE_NUMBER);
-    } else if (decimal_comma_file && s.types[c] == QLatin1String("VARCHAR")) {
+    } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
       aggs << QStringLiteral("count(%1)").arg(q)
            << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
            << QStringLiteral("count(*) FILTER (WHERE contains(%1, ','))").arg(q);
@@ -416,7 +413,7 @@ NumberPlan plan_numbers(DbConnection& con, const QString& lit, const CsvSniff& s
     }
     candidates << c;
   }
-  if (candidates.isEmpty()) return plan;
+  if (candidates.isEmpty()) return false;
   QStringList text_types;
   for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
   QueryResult r = con.query(
@@ -426,13 +423,15 @@ NumberPlan plan_numbers(DbConnection& con, const QString& lit, const CsvSniff& s
                enc)
           .arg(SNIFF_ROWS));
   auto f = result_to_frame(r);
+  bool changed = false;
   for (int i = 0; i < candidates.size(); ++i) {
     const int c = candidates[i];
     auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
     const qint64 n = at(0);
     if (n == 0) continue;
-    if (s.types[c] == QLatin1String("DOUBLE")) {
+    if (doubles.contains(c)) {
       if (at(1) != n) continue;  // floating point: read as DOUBLE
+      changed = true;
       if (at(2) == n) {
         plan.types[c] = QStringLiteral("BIGINT");
       } else {
@@ -440,11 +439,43 @@ NumberPlan plan_numbers(DbConnection& con, const QString& lit, const CsvSniff& s
         plan.too_big << s.names[c];
       }
     } else if (at(1) == n && at(2) > 0) {
+      changed = true;
       plan.decimal_comma[c] = true;
       plan.decimal_comma_names << s.names[c];
     }
   }
-  return plan;
+  return changed;
+}
+
+// The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one
+// beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
+// read of their first rows as text.
+QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
+                                const QStringList& names) {
+  QList<int> doubles, unsure;
+  QStringList aggs;
+  for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
+    if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c])
+      continue;
+    if (table.column_index(names[c]) < 0) {
+      unsure << c;
+      continue;
+    }
+    const QString q = quote_identifier(names[c]);
+    aggs << QStringLiteral("count(%1)").arg(q)
+         << QStringLiteral("count(*) FILTER (WHERE %1 <> trunc(%1) OR isnan(%1))").arg(q)
+         << QStringLiteral("count(*) FILTER (WHERE abs(%1) >= 9007199254740992)").arg(q);
+    doubles << c;
+  }
+  if (doubles.isEmpty()) return unsure;
+  QueryResult r =
+      con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
+  auto f = result_to_frame(r);
+  for (int i = 0; i < doubles.size(); ++i) {
+    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
+    if ((at(0) > 0 && at(1) == 0) || at(2) > 0) unsure << doubles[i];
+  }
+  return unsure;
 }
 
 // A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
@@ -474,7 +505,11 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     while (header_fields > 0 && generated_name(s.names[header_fields - 1], header_fields - 1)) --header_fields;
   if (header_fields == 0) header_fields = static_cast<int>(s.names.size());
 
-  NumberPlan plan = plan_numbers(con, lit, s, enc);
+  NumberPlan plan;
+  plan.types = s.types;
+  plan.decimal_comma = QList<bool>(s.types.size(), false);
+  check_numbers(con, lit, s, enc, plan, {}, s.delim == QLatin1String(";"));
+  bool doubles_checked = false;
   QStringList names = s.names;
   QStringList ragged_notes;
   bool ragged = false;
@@ -545,7 +580,14 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
             .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
                  columns_option(names, plan.types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
     try {
-      return FileReader::sample_query(con, from, table_name, spec, false, file_name, ragged_notes + plan.notes());
+      ReadOutcome out =
+          FileReader::sample_query(con, from, table_name, spec, false, file_name, ragged_notes + plan.notes());
+      if (!doubles_checked) {
+        doubles_checked = true;
+        const QList<int> unsure = whole_number_doubles(con, *out.table, s, plan, names);
+        if (!unsure.isEmpty() && check_numbers(con, lit, s, enc, plan, unsure, false)) continue;
+      }
+      return out;
     } catch (const Error& e) {
       if (attempt >= max_attempts) throw;
       const QString m = e.message();

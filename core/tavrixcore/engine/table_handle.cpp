@@ -82,12 +82,13 @@ void read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& co
 
 }  // namespace
 
-std::shared_ptr<TableHandle> TableHandle::adopt(DbConnection& con, const QString& name) {
+std::shared_ptr<TableHandle> TableHandle::adopt(DbConnection& con, const QString& name,
+                                                std::optional<qint64> row_count) {
   const QString q = quote_identifier(name);
   std::vector<ColumnMeta> cols;
   bool text_labels = false;
   read_shape(con, q, cols, text_labels);
-  const qint64 rows = con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(q));
+  const qint64 rows = row_count ? *row_count : con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(q));
   return std::make_shared<TableHandle>(con.database(), name, std::move(cols), rows, text_labels);
 }
 

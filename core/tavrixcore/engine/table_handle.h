@@ -28,8 +28,10 @@ class TableHandle {
   TableHandle(const TableHandle&) = delete;
   TableHandle& operator=(const TableHandle&) = delete;
 
-  // Takes ownership of an existing table with __tvx_label and __tvx_pos columns, reading its shape.
-  static std::shared_ptr<TableHandle> adopt(DbConnection& con, const QString& name);
+  // Takes ownership of an existing table with __tvx_label and __tvx_pos columns, reading its shape (and its
+  // row count unless given).
+  static std::shared_ptr<TableHandle> adopt(DbConnection& con, const QString& name,
+                                            std::optional<qint64> row_count = std::nullopt);
   // The same for a view over `base` (by default one select of its rows, same count; else `row_count`, -1 when
   // unknown); the view holds `base` alive.
   static std::shared_ptr<TableHandle> adopt_view(DbConnection& con, const QString& name,

@@ -407,6 +407,16 @@ class TestFileReader : public QObject {
         << "late.csv" << late << QStringList{"object"} << QList<QStringList>{{}}
         << "late.csv: the column \"n\" holds whole numbers beyond the 64-bit range and was kept as text so that every "
            "value stays exact.";
+    QByteArray huge = "n\n";
+    for (int i = 0; i < 25000; ++i) huge += "1" + QByteArray::number(100000000 + i) + "0000000000000\n";
+    huge += "0.5\n";
+    QTest::newRow("beyond 64 bits, a fraction after the sniffed rows")
+        << "huge.csv" << huge << QStringList{"object"} << QList<QStringList>{{}}
+        << "huge.csv: the column \"n\" holds whole numbers beyond the 64-bit range and was kept as text so that "
+           "every value stays exact.";
+    QTest::newRow("whole floats written with a point stay floats")
+        << "wf.csv" << QByteArray("a,b\n1.0,x\n-2.0,y\n1e3,z\n") << QStringList{"float64", "object"}
+        << QList<QStringList>{{"1.0", "-2.0", "1000.0"}, {"x", "y", "z"}} << QString();
     QTest::newRow("decimal comma")
         << "semi.csv" << QByteArray("name;price;qty;code\nx;1,25;3;1.5\ny;-0,5;4;2\nz;1.234,5;5;2.25\n")
         << QStringList{"object", "float64", "int64", "float64"}
@@ -433,6 +443,10 @@ class TestFileReader : public QObject {
     for (int c = 0; c < values.size(); ++c)
       if (!values[c].isEmpty()) QCOMPARE(column_texts(f, c), values[c]);
     QCOMPARE(got_warning, warning);
+    if (name == "huge.csv") {
+      QCOMPARE(f->value_text(0, 0), QStringLiteral("11000000000000000000000"));
+      QCOMPARE(f->value_text(f->row_count() - 1, 0), QStringLiteral("0.5"));
+    }
     if (name == "late.csv") {
       QCOMPARE(f->value_text(0, 0), QStringLiteral("0"));
       QCOMPARE(f->value_text(f->row_count() - 1, 0), QStringLiteral("18446744073709551616"));

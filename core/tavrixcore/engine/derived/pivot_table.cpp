@@ -72,60 +72,59 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
   const QString t = table->quoted_name();
 
   QStringList out_names = spec.index;
-  QStringList aggs;
+  QStringList sel = keys;
   QString from;
-  struct DropKeys {
+  struct DropTable {
     DbConnection& con;
     QString name;
-    ~DropKeys() {
+    ~DropTable() {
       if (name.isEmpty()) return;
       try {
         con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
       } catch (...) {
       }
     }
-  } drop_keys{con, {}};
+  } drop_cells{con, {}};
   if (!spec.columns) {
     from = QStringLiteral("(SELECT %1, %2 AS __tvx_x FROM %3 WHERE %4)")
                .arg(key_list, value_expr(vmeta), t, where.join(QStringLiteral(" AND ")));
-    aggs << lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type());
+    sel << QStringLiteral("%1 AS __tvx_a0")
+               .arg(lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type()));
     out_names << spec.values;
   } else {
     const lang::ColumnMeta cmeta = meta(*spec.columns);
     where << not_missing(cmeta);
     const QString cq = quote_identifier(cmeta.name);
-    // The distinct column keys, numbered in ascending order, computed once: the names of the result columns
-    // come from them and every row finds its key's number by a join (not by a window over every row).
-    const QString keys_table = quote_identifier(eng.new_table_name(QStringLiteral("pivot_keys")));
-    drop_keys.name = keys_table;
-    con.execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT __tvx_kv, (row_number() OVER (ORDER BY __tvx_kv ASC))"
-                               "::BIGINT AS __tvx_k FROM (SELECT DISTINCT %2 AS __tvx_kv FROM %3 WHERE %4)")
-                    .arg(keys_table, cq, t, where.join(QStringLiteral(" AND "))));
-    QueryResult kr = con.query(QStringLiteral("SELECT __tvx_kv AS k FROM %1 ORDER BY __tvx_k LIMIT %2")
-                                   .arg(keys_table)
+    // Every cell in one scan of the rows: the aggregate per index and column key. The result columns then
+    // come from that small table, one per key in ascending order.
+    const QString cells = quote_identifier(eng.new_table_name(QStringLiteral("pivot_cells")));
+    drop_cells.name = cells;
+    con.execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2, __tvx_kv, %3 AS __tvx_a FROM (SELECT %2, %4 AS "
+                               "__tvx_kv, %5 AS __tvx_x FROM %6 WHERE %7) GROUP BY %2, __tvx_kv")
+                    .arg(cells, key_list, lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type()),
+                         cq, value_expr(vmeta), t, where.join(QStringLiteral(" AND "))));
+    QueryResult kr = con.query(QStringLiteral("SELECT DISTINCT __tvx_kv AS k FROM %1 ORDER BY k ASC LIMIT %2")
+                                   .arg(cells)
                                    .arg(MAX_COLUMN_KEYS + 1));
     auto key_frame = result_to_frame(kr);
     if (key_frame->row_count() > MAX_COLUMN_KEYS)
       throw InvalidInputError(QStringLiteral("Column '%1' has more than %2 distinct values for a pivot table")
                                   .arg(cmeta.name)
                                   .arg(MAX_COLUMN_KEYS));
-    from =
-        QStringLiteral(
-            "(SELECT %1, %2 AS __tvx_x, __tvx_keys.__tvx_k FROM %4 JOIN %6 AS __tvx_keys ON %3 = __tvx_keys.__tvx_kv "
-            "WHERE %5)")
-            .arg(key_list, value_expr(vmeta), cq, t, where.join(QStringLiteral(" AND ")), keys_table);
+    from = QStringLiteral(
+               "(SELECT c.*, k.__tvx_k FROM %1 AS c JOIN (SELECT __tvx_kv, (row_number() OVER (ORDER BY __tvx_kv ASC))"
+               "::BIGINT AS __tvx_k FROM (SELECT DISTINCT __tvx_kv FROM %1)) AS k USING (__tvx_kv))")
+               .arg(cells);
     for (qint64 k = 0; k < key_frame->row_count(); ++k) {
       QString name = key_frame->value_text(k, 0);
       // A key whose text equals an index name or another key gets ".1", ".2", ...
       const QString base = name;
       for (int n = 1; out_names.contains(name); ++n) name = base + QStringLiteral(".%1").arg(n);
       out_names << name;
-      aggs << lang::Aggregation::sql(code, QStringLiteral("CASE WHEN __tvx_k = %1 THEN __tvx_x END").arg(k + 1),
-                                     vmeta.lang_type());
+      // One cell per index and key: any aggregate of it is the cell itself.
+      sel << QStringLiteral("max(CASE WHEN __tvx_k = %1 THEN __tvx_a END) AS __tvx_a%2").arg(k + 1).arg(k);
     }
   }
-  QStringList sel = keys;
-  for (int i = 0; i < aggs.size(); ++i) sel << QStringLiteral("%1 AS __tvx_a%2").arg(aggs[i]).arg(i);
   QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %3 ORDER BY %4")
                                 .arg(sel.join(QStringLiteral(", ")), from, key_list, order.join(QStringLiteral(", "))));
   auto raw = result_to_frame(r);

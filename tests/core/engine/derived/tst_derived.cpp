@@ -84,10 +84,13 @@ void TestDerived::pivot_results_data() {
       << "v" << QStringList{"kind", "city"} << ""
       << "Average of values" << QStringList{"kind", "city", "v"} << QStringList{"object", "object", "float64"}
       << QList<QStringList>{{"a", "a", "b"}, {"P", "R", "P"}, {"1.0", "4.0", "2.0"}};
+  QTest::newRow("int sum with column key, a missing combination")
+      << "n" << QStringList{"city"} << "kind"
+      << "sum" << QStringList{"city", "a", "b"} << QStringList{"object", "int64", "int64"}
+      << QList<QStringList>{{"P", "R"}, {"1", "3"}, {"2", "null"}};
   QTest::newRow("all-null result column dropped")
       << "w" << QStringList{"city"} << ""
       << "max" << QStringList{"city"} << QStringList{"object"} << QList<QStringList>{{"P", "R"}};
-  // Key 3 only meets a NaN value, so its column is all null and dropped.
   // Key 3 meets only a NaN value, so its column is all null and dropped.
   QTest::newRow("int column keys sorted numerically")
       << "v" << QStringList{"city"} << "n"

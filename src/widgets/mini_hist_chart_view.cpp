@@ -95,8 +95,7 @@ void MiniHistChartView::mouseMoveEvent(QMouseEvent* event) {
     QToolTip::hideText();
     return;
   }
-  const QString upper_sign =
-      index + 2 == bin_edges.size() ? QStringLiteral("&le;") : QStringLiteral("&lt;");
+  const QString upper_sign = index + 2 == bin_edges.size() ? QStringLiteral("&le;") : QStringLiteral("&lt;");
   double share = 50.0;
   if (hist_val_total_count > 0)
     share = std::rint(static_cast<double>(hist_values[index]) * 100.0 / hist_val_total_count * 10.0) / 10.0;

@@ -32,7 +32,8 @@ QStringList label_texts(const MiniHist& panel) {
 // Sends a pointer event to the view's drawing area at a chart position given in bar units.
 void send_mouse(MiniHistChartView& view, QEvent::Type type, const QPointF& value) {
   const QPointF pos = view.chart()->mapToPosition(value, view.series);
-  QMouseEvent ev(type, pos, view.viewport()->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+  QMouseEvent ev(type, pos, view.viewport()->mapToGlobal(pos),
+                 type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view.viewport(), &ev);
 }
@@ -70,16 +71,15 @@ class TestMiniHist : public QObject {
     QTest::newRow("ten bins, average below the median")
         << QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << edges_from(0, 1, 11) << qint64(55)
         << (quartiles + QList<double>{4.56789}) << false << 10
-        << QStringList{"Min", "0", "25%", "2.5", "Avg", "4.57", "50%", "5", "75%", "7.5", "Max", "10"} << false
-        << 300;
+        << QStringList{"Min", "0", "25%", "2.5", "Avg", "4.57", "50%", "5", "75%", "7.5", "Max", "10"} << false << 300;
     QTest::newRow("values only at both ends")
         << QList<qint64>{3, 0, 0, 0, 0, 0, 0, 0, 0, 7} << edges_from(1, 0.1, 11) << qint64(10)
         << QList<double>{1, 1, 2, 2, 2, 1.7} << false << 2
         << QStringList{" ", "2", " ", " ", " ", "1", " ", "", "Avg", "1.7", " ", " "} << true << 240;
-    QTest::newRow("boolean")
-        << QList<qint64>{3, 0, 0, 0, 0, 0, 0, 0, 0, 7} << edges_from(0, 0.1, 11) << qint64(10)
-        << QList<double>{0, 0, 1, 1, 1, 0.7} << true << 2
-        << QStringList{" ", "True", " ", " ", " ", "False", " ", "", "Avg", "0.7", " ", " "} << true << 240;
+    QTest::newRow("boolean") << QList<qint64>{3, 0, 0, 0, 0, 0, 0, 0, 0, 7} << edges_from(0, 0.1, 11) << qint64(10)
+                             << QList<double>{0, 0, 1, 1, 1, 0.7} << true << 2
+                             << QStringList{" ", "True", " ", " ", " ", "False", " ", "", "Avg", "0.7", " ", " "}
+                             << true << 240;
     QTest::newRow("constant column, sixth bin")
         << QList<qint64>{0, 0, 0, 0, 0, 12, 0, 0, 0, 0} << edges_from(0, 1, 11) << qint64(12)
         << QList<double>{5, 5, 5, 5, 5, 5} << false << 1
@@ -90,27 +90,27 @@ class TestMiniHist : public QObject {
         << QStringList{" ", " ", "", "True", " ", " ", " ", " ", " ", " ", " ", " "} << false << 240;
     QTest::newRow("three bins") << QList<qint64>{2, 5, 3} << edges_from(0, 1, 4) << qint64(10)
                                 << QList<double>{0, 1, 1.5, 2, 3, 2.5} << false << 3
-                                << QStringList{"Min", "0", "25%", "1", "50%", "1.5", "75%", "2", "Avg", "2.5", "Max", "3"}
+                                << QStringList{"Min", "0", "25%", "1",   "50%", "1.5",
+                                               "75%", "2", "Avg", "2.5", "Max", "3"}
                                 << false << 300;
-    QTest::newRow("four bins, ends only") << QList<qint64>{4, 0, 0, 6} << edges_from(0, 1, 5) << qint64(10)
-                                          << QList<double>{0, 0, 4, 4, 4, 2.4} << false << 2
-                                          << QStringList{" ", "4", " ", " ", " ", "0", " ", "", "Avg", "2.4", " ", " "}
-                                          << true << 240;
+    QTest::newRow("four bins, ends only")
+        << QList<qint64>{4, 0, 0, 6} << edges_from(0, 1, 5) << qint64(10) << QList<double>{0, 0, 4, 4, 4, 2.4} << false
+        << 2 << QStringList{" ", "4", " ", " ", " ", "0", " ", "", "Avg", "2.4", " ", " "} << true << 240;
     QTest::newRow("five bins never fold to one")
         << QList<qint64>{0, 0, 9, 0, 0} << edges_from(0, 1, 6) << qint64(9) << QList<double>{2, 2, 2, 2, 2, 2.0}
         << false << 5 << QStringList{"Min", "2", "25%", "2", "50%", "2", "75%", "2", "Avg", "2", "Max", "2"} << false
         << 300;
     QTest::newRow("all zero with a total of 0")
-        << QList<qint64>(10, 0) << edges_from(0, 1, 11) << qint64(0) << QList<double>{0, 0, 0, 0, 10, 0} << false
-        << 2 << QStringList{" ", "10", " ", " ", " ", "0", " ", "", "Avg", "0", " ", " "} << true << 240;
+        << QList<qint64>(10, 0) << edges_from(0, 1, 11) << qint64(0) << QList<double>{0, 0, 0, 0, 10, 0} << false << 2
+        << QStringList{" ", "10", " ", " ", " ", "0", " ", "", "Avg", "0", " ", " "} << true << 240;
     QTest::newRow("average equal to the lower quartile")
-        << QList<qint64>{1, 2, 3, 4} << edges_from(0, 1, 5) << qint64(10) << (quartiles + QList<double>{2.5})
-        << false << 4 << QStringList{"Min", "0", "25%", "2.5", "Avg", "2.5", "50%", "5", "75%", "7.5", "Max", "10"}
-        << false << 300;
+        << QList<qint64>{1, 2, 3, 4} << edges_from(0, 1, 5) << qint64(10) << (quartiles + QList<double>{2.5}) << false
+        << 4 << QStringList{"Min", "0", "25%", "2.5", "Avg", "2.5", "50%", "5", "75%", "7.5", "Max", "10"} << false
+        << 300;
     QTest::newRow("average equal to the median")
-        << QList<qint64>{1, 2, 3, 4} << edges_from(0, 1, 5) << qint64(10) << (quartiles + QList<double>{5.0})
-        << false << 4 << QStringList{"Min", "0", "25%", "2.5", "50%", "5", "Avg", "5", "75%", "7.5", "Max", "10"}
-        << false << 300;
+        << QList<qint64>{1, 2, 3, 4} << edges_from(0, 1, 5) << qint64(10) << (quartiles + QList<double>{5.0}) << false
+        << 4 << QStringList{"Min", "0", "25%", "2.5", "50%", "5", "Avg", "5", "75%", "7.5", "Max", "10"} << false
+        << 300;
     QTest::newRow("average above the upper quartile, compact figures")
         << QList<qint64>{1, 2, 3, 4} << edges_from(0, 1, 5) << qint64(10)
         << QList<double>{0.123456, 12.0, 1234.56, 1234.0, 5000, 1300} << false << 4
@@ -130,8 +130,8 @@ class TestMiniHist : public QObject {
     QFETCH(int, max_width);
 
     MiniHist panel(nullptr);
-    panel.update_stats(hist, edges, total, figures[0], figures[1], figures[2], figures[3], figures[4], figures[5],
-                       1.0, is_bool);
+    panel.update_stats(hist, edges, total, figures[0], figures[1], figures[2], figures[3], figures[4], figures[5], 1.0,
+                       is_bool);
     QCOMPARE(label_texts(panel), labels);
     QCOMPARE(panel.left2Label->isHidden(), middle_hidden);
     QCOMPARE(panel.left2ValueLabel->isHidden(), middle_hidden);
@@ -213,7 +213,8 @@ class TestMiniHist : public QObject {
     QTest::newRow("first bar") << ten << eleven << qint64(55) << 0.0 << 0
                                << "<b>&ge;0</b> to <b>&lt;1</b> <br><b>1</b> samples, <b>1.8%</b> ";
     QTest::newRow("last bar keeps its upper edge")
-        << ten << eleven << qint64(55) << 9.2 << 9 << "<b>&ge;9</b> to <b>&le;10</b> <br><b>10</b> samples, <b>18.2%</b> ";
+        << ten << eleven << qint64(55) << 9.2 << 9
+        << "<b>&ge;9</b> to <b>&le;10</b> <br><b>10</b> samples, <b>18.2%</b> ";
     QTest::newRow("half between 2 and 3 goes to 2")
         << ten << eleven << qint64(55) << 2.5 << 2 << "<b>&ge;2</b> to <b>&lt;3</b> <br><b>3</b> samples, <b>5.5%</b> ";
     QTest::newRow("half between 3 and 4 goes to 4")

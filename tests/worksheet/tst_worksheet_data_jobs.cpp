@@ -339,8 +339,7 @@ class TestWorksheetDataJobs : public QObject {
     XLExportThread out(&owner_, wsm, book, "TOP", 0, "Excel export completed", "Could not export to Excel");
     run_job(out);
     QVERIFY(!out.success());
-    QVERIFY(!out.op_result.msg.isEmpty());
-    QVERIFY(out.op_result.msg != "Could not export to Excel");
+    QCOMPARE(out.op_result.msg, QString("Sample size must be at least 1"));
     QVERIFY(!QFile::exists(book));
   }
 

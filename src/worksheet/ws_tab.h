@@ -23,6 +23,7 @@ class ModelOption;
 class LoaderThread;
 class StepThread;
 class ExportDataThread;
+class ColStatsThread;
 
 namespace tavrixcore {
 class CloudNode;
@@ -226,6 +227,8 @@ class WSTab : public Tab {
   void _handle_col_stats_change();
   void _hide_col_stats();
   void _display_status_bar_stats(qint64 total_rows, double mean, double std_var);
+  void _start_col_stats_thread(const QString& selected_column_name);
+  void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
 
   void _copy_df();
   // Load fresh data needs a source the worksheet can read again; none of this build's sources is one.

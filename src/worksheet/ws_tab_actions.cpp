@@ -20,7 +20,8 @@ class HeaderReleaseFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonRelease)
-      QMetaObject::invokeMethod(this, [this] { on_release_(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { on_release_(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
   }
 
@@ -111,8 +112,9 @@ void WSTab::_create_actions() {
         later(QStringLiteral("Time Sample")), analyze);
   child(QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"),
         ic.quick_stats_icon(), later(QStringLiteral("Quick Stats")), analyze);
-  child(QStringLiteral("pivot"), QStringLiteral("Quick Pivot"), QStringLiteral("Quick Pivot Table to groupby and summarize"),
-        ic.quick_pivot_icon(), later(QStringLiteral("Quick Pivot")), analyze);
+  child(QStringLiteral("pivot"), QStringLiteral("Quick Pivot"),
+        QStringLiteral("Quick Pivot Table to groupby and summarize"), ic.quick_pivot_icon(),
+        later(QStringLiteral("Quick Pivot")), analyze);
 
   // Prepare
   create_action(QStringLiteral("data_prep"), {.text = QStringLiteral("Prepare"),
@@ -130,13 +132,17 @@ void WSTab::_create_actions() {
              later(QStringLiteral("Sort Descending")), prep, QStringLiteral("Ctrl+Up"), main_menu);
   child(QStringLiteral("filter_column"), QStringLiteral("Filter"), std::nullopt, ic.filter_column_icon(),
         later(QStringLiteral("Filter")), prep, QStringLiteral("Ctrl+F"));
-  child(QStringLiteral("toggle_visible_column"), QStringLiteral("Show / Hide"), QStringLiteral("Show / Hide Columns"),
-        ic.toggle_visible_column_icon(), [this] { on_toggle_visible_column(); }, prep);
-  child(QStringLiteral("move_left_column"), QStringLiteral("Move Left"), QStringLiteral("Move selected column(s) to left"),
-        ic.move_left_column_icon(), [this] { on_move_column_left(); }, prep, QStringLiteral("Ctrl+Left"));
-  child(QStringLiteral("move_right_column"), QStringLiteral("Move Right"),
-        QStringLiteral("Move selected column(s) to right"), ic.move_right_column_icon(),
-        [this] { on_move_column_right(); }, prep, QStringLiteral("Ctrl+Right"));
+  child(
+      QStringLiteral("toggle_visible_column"), QStringLiteral("Show / Hide"), QStringLiteral("Show / Hide Columns"),
+      ic.toggle_visible_column_icon(), [this] { on_toggle_visible_column(); }, prep);
+  child(
+      QStringLiteral("move_left_column"), QStringLiteral("Move Left"),
+      QStringLiteral("Move selected column(s) to left"), ic.move_left_column_icon(), [this] { on_move_column_left(); },
+      prep, QStringLiteral("Ctrl+Left"));
+  child(
+      QStringLiteral("move_right_column"), QStringLiteral("Move Right"),
+      QStringLiteral("Move selected column(s) to right"), ic.move_right_column_icon(),
+      [this] { on_move_column_right(); }, prep, QStringLiteral("Ctrl+Right"));
   child(QStringLiteral("delete_column"), QStringLiteral("Delete"), QStringLiteral("Delete selected column"),
         ic.delete_columns_icon(), later(QStringLiteral("Delete")), prep);
   child(QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
@@ -152,10 +158,12 @@ void WSTab::_create_actions() {
         ic.groupby_columns_icon(), later(QStringLiteral("Group By")), prep);
   child(QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
         later(QStringLiteral("Time Sample")), prep);
-  child(QStringLiteral("categorical_map"), QStringLiteral("Categorical"), QStringLiteral("Map categorical values to index"),
-        ic.categorical_map_icon(), later(QStringLiteral("Categorical")), prep);
-  child(QStringLiteral("one_hot"), QStringLiteral("One Hot"), QStringLiteral("One Hot Encoding for Categorical Columns"),
-        ic.one_hot_icon(), later(QStringLiteral("One Hot")), prep);
+  child(QStringLiteral("categorical_map"), QStringLiteral("Categorical"),
+        QStringLiteral("Map categorical values to index"), ic.categorical_map_icon(),
+        later(QStringLiteral("Categorical")), prep);
+  child(QStringLiteral("one_hot"), QStringLiteral("One Hot"),
+        QStringLiteral("One Hot Encoding for Categorical Columns"), ic.one_hot_icon(), later(QStringLiteral("One Hot")),
+        prep);
   child(QStringLiteral("join"), QStringLiteral("Join"), QStringLiteral("Join two Worksheets"), ic.join_icon(),
         later(QStringLiteral("Join")), prep);
   child(QStringLiteral("xl_prep"), QStringLiteral("Excel Prep"), QStringLiteral("Data preparation using Excel"),
@@ -186,10 +194,12 @@ void WSTab::_create_actions() {
              advanced);
   menu_child(QStringLiteral("open_ai_gpt2"), QStringLiteral("GPT"), gpt_tip, ic.open_ai_icon(),
              later(QStringLiteral("GPT")), advanced);
-  menu_child(QStringLiteral("model"), QStringLiteral("Model"), QStringLiteral("Create AI/ML models to predict the unknown"),
-             ic.model_icon(), [this] { _on_model(nullptr, std::nullopt); }, advanced, QStringLiteral("Ctrl+M"));
-  menu_child(QStringLiteral("predict"), QStringLiteral("Predict"), QStringLiteral("Predict the unknown using AI/ML models"),
-             ic.predict_icon(), later(QStringLiteral("Predict")), advanced, QStringLiteral("Ctrl+P"));
+  menu_child(
+      QStringLiteral("model"), QStringLiteral("Model"), QStringLiteral("Create AI/ML models to predict the unknown"),
+      ic.model_icon(), [this] { _on_model(nullptr, std::nullopt); }, advanced, QStringLiteral("Ctrl+M"));
+  menu_child(QStringLiteral("predict"), QStringLiteral("Predict"),
+             QStringLiteral("Predict the unknown using AI/ML models"), ic.predict_icon(),
+             later(QStringLiteral("Predict")), advanced, QStringLiteral("Ctrl+P"));
 
   // Steps
   const QString steps_main = QStringLiteral("steps_main");
@@ -209,10 +219,12 @@ void WSTab::_create_actions() {
                          .menu_parent_name = steps_main,
                          .toolbar_parent_name = QStringLiteral("steps")});
   };
-  steps_child(QStringLiteral("undo"), QStringLiteral("Undo"), QStringLiteral("Undo last step"), ic.undo_icon(),
-              [this] { on_undo(); }, QStringLiteral("Ctrl+Z"));
-  steps_child(QStringLiteral("redo"), QStringLiteral("Redo"), QStringLiteral("Redo last step that was undone"),
-              ic.redo_icon(), [this] { on_redo(); }, QStringLiteral("Ctrl+Y"));
+  steps_child(
+      QStringLiteral("undo"), QStringLiteral("Undo"), QStringLiteral("Undo last step"), ic.undo_icon(),
+      [this] { on_undo(); }, QStringLiteral("Ctrl+Z"));
+  steps_child(
+      QStringLiteral("redo"), QStringLiteral("Redo"), QStringLiteral("Redo last step that was undone"), ic.redo_icon(),
+      [this] { on_redo(); }, QStringLiteral("Ctrl+Y"));
   steps_child(QStringLiteral("activity_log"), QStringLiteral("Logs"), std::nullopt, ic.activity_log_icon(),
               later(QStringLiteral("Logs")));
 
@@ -221,7 +233,8 @@ void WSTab::_create_actions() {
   menu_parent(activity_main, QStringLiteral("Activity"));
   menu_child(ACTIVITY, QStringLiteral("Activity"),
              QStringLiteral("Open / close activity pane to view system logs and messages from all users"),
-             ic.activity_icon(), later(QStringLiteral("Activity")), activity_main, QStringLiteral("Ctrl+A"), both, true);
+             ic.activity_icon(), later(QStringLiteral("Activity")), activity_main, QStringLiteral("Ctrl+A"), both,
+             true);
   const auto sub_child = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
                              const QString& menu, const QString& parent) {
     create_action(name, {.text = text,
@@ -254,7 +267,8 @@ void WSTab::_create_actions() {
     sub_child(name, text, tooltip, icon, worker_main, CLOUD_WORKER_CONFIG);
   };
   worker(QStringLiteral("upload_to_cloud"), QStringLiteral("Upload To Cloud"),
-         QStringLiteral("Upload your local data to a Cloud Worker and start using advanced features"), ic.upload_icon());
+         QStringLiteral("Upload your local data to a Cloud Worker and start using advanced features"),
+         ic.upload_icon());
   worker(QStringLiteral("load_from_original"), QStringLiteral("Load fresh data"),
          QStringLiteral("Load fresh data from its original source and re-apply steps"), ic.database_icon());
   create_action(QStringLiteral("refresh_from_cloud"),

@@ -15,6 +15,8 @@
 #include "foundation/notifier.h"
 #include "models/tvxtm.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "widgets/mini_hist.h"
+#include "worksheet/col_stats_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 
@@ -48,7 +50,8 @@ QStringList WSTab::get_selected_columns(bool err_if_not_selected, bool visible_c
   auto* list = _col_view_stat_list();
   const QStringList names = list ? WSColumnSelection::selected_columns(*list, visible_column_needed) : QStringList();
   if (names.isEmpty() && err_if_not_selected && alert_box)
-    alert_box->error(QStringLiteral("Please select ") + (visible_column_needed ? QStringLiteral("visible ") : QString()) +
+    alert_box->error(QStringLiteral("Please select ") +
+                         (visible_column_needed ? QStringLiteral("visible ") : QString()) +
                          QStringLiteral("column(s) for this step."),
                      {}, {}, std::nullopt, false, true);
   return names;
@@ -211,6 +214,8 @@ void WSTab::restore_column_widths() {
       view->setColumnWidth(s.view_index, right_hidden ? 0 : 1);
       continue;
     }
+    // A 0-pixel section is hidden by the header and keeps its width hidden until shown.
+    if (view->isColumnHidden(s.view_index)) view->setColumnHidden(s.view_index, false);
     if (view->columnWidth(s.view_index) != s.width) view->setColumnWidth(s.view_index, s.width);
     if (view->columnWidth(s.view_index) <= 50) view->setColumnWidth(s.view_index, 100);
   }
@@ -304,12 +309,36 @@ void WSTab::_handle_col_stats_change() {
     case WSTabCore::ColStatsChange::SHOW_CACHED:
       display_col_stats(selected.first());
       return;
+    case WSTabCore::ColStatsChange::START_JOB:
+      _hide_col_stats();
+      _start_col_stats_thread(selected.first());
+      return;
     case WSTabCore::ColStatsChange::HIDE:
     case WSTabCore::ColStatsChange::WAIT_FOR_JOB:
-    case WSTabCore::ColStatsChange::START_JOB:
       _hide_col_stats();
       return;
   }
+}
+
+void WSTab::_start_col_stats_thread(const QString& selected_column_name) {
+  QObject* parent = mainwnd() ? static_cast<QObject*>(mainwnd()) : static_cast<QObject*>(this);
+  auto* job = new ColStatsThread(parent, core->wsm, selected_column_name);
+  const quint64 version = core->col_stats_job_started(selected_column_name);
+  core->thread_manager->start_thread(job, [self = QPointer<WSTab>(this), version](TVXThread* t) {
+    if (self) self->_col_stats_thread_finished(static_cast<ColStatsThread*>(t), version);
+  });
+}
+
+void WSTab::_col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version) {
+  if (!col_stats_thread->success()) {
+    core->col_stats_job_finished(col_stats_thread->col_name, data_version, nullptr, {});
+    notifier().notify_thread_result(col_stats_thread, {.force_status_bar = true});
+    return;
+  }
+  // Shown only when no step ran since the job started and its column is still the one selected.
+  if (core->col_stats_job_finished(col_stats_thread->col_name, data_version, col_stats_thread->col_stats,
+                                   get_selected_columns(false, true)))
+    display_col_stats(col_stats_thread->col_name);
 }
 
 void WSTab::_hide_col_stats() {
@@ -334,6 +363,13 @@ bool WSTab::display_col_stats(const QString& col_name) {
     for (const char* key : {"count", "min", "25%", "50%", "75%", "max", "mean", "std"})
       if (!record->stats.contains(QLatin1String(key)))
         throw std::runtime_error(std::string("no ") + key + " in the statistics of " + col.toStdString());
+    const auto& st = record->stats;
+    if (ui && ui->mini_hist)
+      ui->mini_hist->update_stats(
+          record->hist_values, record->bin_edges, static_cast<qint64>(st.value(QStringLiteral("count"))),
+          st.value(QStringLiteral("min")), st.value(QStringLiteral("25%")), st.value(QStringLiteral("50%")),
+          st.value(QStringLiteral("75%")), st.value(QStringLiteral("max")), st.value(QStringLiteral("mean")),
+          st.value(QStringLiteral("std")), record->is_boolean_field);
     if (ui) ui->display_mini_hist();
     _display_status_bar_stats(static_cast<qint64>(record->stats.value(QStringLiteral("count"))),
                               record->stats.value(QStringLiteral("mean")), record->stats.value(QStringLiteral("std")));

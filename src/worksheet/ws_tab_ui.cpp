@@ -4,6 +4,7 @@
 
 #include "foundation/icon_manager.h"
 #include "models/tvxtm.h"
+#include "widgets/mini_hist.h"
 
 WSTabUI::WSTabUI(QWidget* parent, int tab_id, std::function<void()> on_comment_entry_in)
     : parent_widget(parent), on_comment_entry(std::move(on_comment_entry_in)) {
@@ -23,6 +24,8 @@ WSTabUI::WSTabUI(QWidget* parent, int tab_id, std::function<void()> on_comment_e
   table_view->setContextMenuPolicy(Qt::CustomContextMenu);
   table_view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
   table_view->horizontalHeader()->setSectionsMovable(false);
+  // A hidden column keeps a 1-pixel section at the right end of its run.
+  table_view->horizontalHeader()->setMinimumSectionSize(0);
   table_view->horizontalHeader()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   row_count_label = new QLabel(parent);
   row_count_label->setObjectName(QStringLiteral("row_count_label_%1").arg(tab_id));
@@ -33,6 +36,9 @@ WSTabUI::WSTabUI(QWidget* parent, int tab_id, std::function<void()> on_comment_e
   colab_widget = new QWidget(parent);
   colab_widget->setObjectName(QStringLiteral("colab_widget_%1").arg(tab_id));
   colab_widget->hide();
+  mini_hist = new MiniHist(parent);
+  mini_hist->setObjectName(QStringLiteral("mini_hist_%1").arg(tab_id));
+  mini_hist->hide();
   mini_hist_action = new QAction(parent);
   mini_hist_action->setObjectName(QStringLiteral("mini_hist_action_%1").arg(tab_id));
   mini_hist_action->setVisible(false);

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+class MiniHist;
+
 // The worksheet page: the busy label above the grid and the row count below it. The toolbar items of the
 // mini histogram and the activity pane are least forms for now: the histogram action stays hidden, the
 // toolbar insertion adds nothing and the pane is never shown.
@@ -25,6 +27,8 @@ class WSTabUI {
   QPointer<QWidget> colab_widget;
   std::function<void()> on_comment_entry;
 
+  // The mini histogram of the single selected column (not placed in the toolbar yet).
+  QPointer<MiniHist> mini_hist;
   // The toolbar action that carries the mini histogram, and the histogram's two filter actions, made anew
   // by every insert_actions().
   QPointer<QAction> mini_hist_action;

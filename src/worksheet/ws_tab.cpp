@@ -39,26 +39,6 @@ WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, s
 
 WSTab::~WSTab() = default;
 
-void WSTab::_create_widgets() {
-  ui = std::make_unique<WSTabUI>(tab_widget, tab_id);
-  connect(ui->row_count_label, &QLabel::linkActivated, this, [this](const QString& link) {
-    if (link == LOAD_ALL_ROWS_LINK) on_load_all_rows();
-  });
-}
-
-void WSTab::_create_actions() {
-  create_action(QStringLiteral("undo"), {.text = QStringLiteral("Undo"),
-                                         .on_action = [this] { on_undo(); },
-                                         .location = QStringLiteral("main_menu"),
-                                         .tooltip = QStringLiteral("Undo the last step"),
-                                         .shortcut = QStringLiteral("Ctrl+Z")});
-  create_action(QStringLiteral("redo"), {.text = QStringLiteral("Redo"),
-                                         .on_action = [this] { on_redo(); },
-                                         .location = QStringLiteral("main_menu"),
-                                         .tooltip = QStringLiteral("Apply the undone step again"),
-                                         .shortcut = QStringLiteral("Ctrl+Y")});
-}
-
 void WSTab::_connect_core() {
   WSTabCore* c = core.get();
   connect(c, &WSTabCore::ready_changed, this, &WSTab::set_ws_ready);
@@ -66,6 +46,7 @@ void WSTab::_connect_core() {
           [](const QString& msg) { notifier().popup_error(msg, {}, QStringLiteral("Busy"), {}, true); });
   connect(c, &WSTabCore::busy_message, this, &WSTab::show_tab_is_busy_msg);
   connect(c, &WSTabCore::load_finished, this, &WSTab::_load_finished);
+  connect(c, &WSTabCore::step_run_starting, this, &WSTab::_before_step_run);
   connect(c, &WSTabCore::step_run_finished, this, &WSTab::_run_step_finished);
   connect(c, &WSTabCore::tab_title_changed, this, [this](bool) { _reset_tab_name_with_edited_info(); });
   connect(c, &WSTabCore::error_box, this, [this](const QString& msg) {
@@ -286,6 +267,11 @@ void WSTab::_update_grid_model() {
     old->delete_();
     old->deleteLater();
   }
+  // Positions recorded over the old data name nothing in the new one.
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  selection.gesture_ended();
+  ui->table_view->clearSelection();
   clear_selection();
   refresh_model_view();
 }
@@ -294,20 +280,14 @@ void WSTab::_update_tab() {
   try {
     core->wsm->refresh_col_view_stat();
     _update_grid_model();
+    restore_column_widths();
+    const int restored = select_previously_selected_columns();
+    if (restored >= 1) _handle_column_selection();
+    if (restored == 1) display_col_stats();
     _update_row_count_label();
   } catch (const std::exception& e) {
     logger().error(QStringLiteral("Could not refresh the worksheet: ") + QString::fromUtf8(e.what()));
   }
-}
-
-void WSTab::clear_selection() {
-  if (ui && ui->table_view) ui->table_view->clearSelection();
-}
-
-void WSTab::refresh_model_view() {
-  if (!grid_model) return;
-  grid_model->beginResetModel();
-  grid_model->endResetModel();
 }
 
 // ---- step pipeline
@@ -447,43 +427,6 @@ void WSTab::_on_export_data_finished(ExportDataThread* job) {
   notifier().notify_thread_result(job, {.force_popup = true});
 }
 
-// ---- copying
-
-void WSTab::copy() {
-  if (!_ws_ready_check()) return;
-  auto ws = core->wsm->ws();
-  auto df = ws ? ws->df() : nullptr;
-  if (!df) return;
-  const qint64 total = df->row_count();
-  qint64 n = total;
-  if (total > AppDef::COPY_ROWS_ASK_IF_BIGGER) {
-    bool ok = false;
-    const int answer =
-        QInputDialog::getInt(mainwnd(), QStringLiteral("Copy Worksheet content"),
-                             QStringLiteral("Worksheet has %1 rows.\nHow many would you like to copy?").arg(total),
-                             static_cast<int>(AppDef::COPY_ROWS_ASK_IF_BIGGER), 1,
-                             static_cast<int>(std::min<qint64>(total, INT_MAX)), 1000, &ok);
-    if (!ok) return;
-    n = std::min<qint64>(answer, total);
-  }
-  // Whole selected columns, in the grid's order.
-  QStringList columns;
-  if (ui && ui->table_view && ui->table_view->selectionModel())
-    for (const QModelIndex& index : ui->table_view->selectionModel()->selectedColumns())
-      if (!ui->table_view->isColumnHidden(index.column()) && index.column() < df->column_count())
-        columns << df->column_name(index.column());
-  std::shared_ptr<const DataFrame> frame = df;
-  if (!columns.isEmpty()) frame = frame->select_columns(columns);
-  if (n < total) frame = frame->head(n);
-  CsvOptions options;
-  options.sep = QLatin1Char('\t');
-  QGuiApplication::clipboard()->setText(frame->to_csv(options));
-  notifier().show_status_bar(
-      QString::number(n) + QStringLiteral(" rows") +
-      (columns.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and %1 columns ").arg(columns.size())) +
-      QStringLiteral("copied to the clipboard"));
-}
-
 // ---- deferred actions
 
 QVariantList WSTab::_generate_plot_struct(const QString& x_1, const QString& y_1, const std::optional<QString>& x_2,
@@ -540,6 +483,7 @@ void WSTab::delete_() {
   if (ui && ui->table_view) ui->table_view->setModel(nullptr);
   // The base release follows once every job that uses the worksheet has ended.
   core->delete_();
+  clear_col_stats_cache();
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

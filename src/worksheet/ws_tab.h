@@ -1,16 +1,21 @@
 #pragma once
 
+#include <QModelIndex>
+#include <QPoint>
 #include <QPointer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "foundation/number_format_util.h"
 #include "shell/tab.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "worksheet/ws_tab_core.h"
+#include "worksheet/ws_tab_selection.h"
 
 class TVXTM;
 class WSTabUI;
@@ -18,6 +23,7 @@ class ModelOption;
 class LoaderThread;
 class StepThread;
 class ExportDataThread;
+class ColStatsThread;
 
 namespace tavrixcore {
 class CloudNode;
@@ -95,9 +101,52 @@ class WSTab : public Tab {
   inline static const QString MODEL_NOT_AVAILABLE_MSG =
       QStringLiteral("Model building is not available in this build yet.");
 
-  // grid helpers used by the pipeline (the full column handling comes with the grid interaction)
+  // column selection
   void clear_selection();
+  void save_selected_columns();
+  int select_previously_selected_columns();
+  // Selected column names in select order; empty, after an error box when asked for, when none is selected.
+  QStringList get_selected_columns(bool err_if_not_selected = true, bool visible_column_needed = true);
+  WSColumnSelection selection;
+
+  // grid events: the clicked cell (model row and column; -1 for none) and the first visible row
+  int table_cell_click_row_index = -1;
+  int table_cell_click_column_index = -1;
+  int last_displayed_row = -1;
+  // The clicked cell's column name and value; none when no cell of the current data is recorded.
+  std::pair<std::optional<QString>, QVariant> _get_selected_cell_info() const;
+  void unique_value_provider(const QString& col_name, int rows_to_return,
+                             const std::function<void(const QVariantList&)>& unique_value_receiver);
+
+  // column widths, visibility and order (view state only: no step)
+  void store_column_widths();
+  void restore_column_widths();
   void refresh_model_view();
+  void on_toggle_visible_column();
+  void on_move_column_left();
+  void on_move_column_right();
+
+  // column statistics
+  void clear_col_stats_cache() { core->clear_col_stats_cache(); }
+  // Shows the cached figures of col_name (empty: the single selected column); true when shown.
+  bool display_col_stats(const QString& col_name = {});
+  // " Count: ...   |   Sum: ...   |   Std Dev: ... "
+  QString status_bar_stats_text(qint64 total_rows, double mean, double std_var) const;
+  NumberFormatUtil number_format_util;
+
+  // copying: the rows of one frame as tab-separated text with a header line, no index, in the given columns
+  // (all when empty), first n rows (all when negative)
+  static QString copy_text(const std::shared_ptr<const tavrixcore::DataFrame>& frame, const QStringList& columns,
+                           qint64 n = -1);
+
+  // toolbar levels and merging
+  void on_analyze();
+  void on_data_prep();
+  void on_reset_toolbar_actions() override;
+  void insert_actions() override;
+  void remove_actions() override;
+  // A command whose part is not built yet answers so.
+  static QString not_available_msg(const QString& command);
 
   std::optional<int> replacing_current_tab_id;
   bool replicate = false;
@@ -156,6 +205,35 @@ class WSTab : public Tab {
                                             const std::optional<QString>& y_2 = std::nullopt);
   void _on_model(const ModelOption* model_option = nullptr,
                  const std::optional<QStringList>& selected_column_list = std::nullopt);
+
+  // column selection and grid events
+  void _handle_column_selection();
+  void _highlight_selected_columns();
+  void _on_table_row_pressed(int item);
+  void _on_table_section_pressed(int item);
+  void _on_table_section_clicked(int item);
+  void _on_table_section_entered(int item);
+  void _on_table_section_right_clicked(const QPoint& event);
+  void _on_table_cell_clicked(const QModelIndex& item);
+  void _on_table_cell_right_clicked(const QPoint& event);
+  void _on_table_vertical_scrolled(int value);
+  void _on_header_released();
+  void _popup_cell_popup();
+  void _popup_action_menu(const QString& name, const std::optional<QString>& location = std::nullopt);
+  QList<tavrixcore::ColViewStat>* _col_view_stat_list() const;
+  void _before_step_run();
+
+  // column statistics
+  void _handle_col_stats_change();
+  void _hide_col_stats();
+  void _display_status_bar_stats(qint64 total_rows, double mean, double std_var);
+  void _start_col_stats_thread(const QString& selected_column_name);
+  void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
+
+  void _copy_df();
+  // Load fresh data needs a source the worksheet can read again; none of this build's sources is one.
+  bool _has_loadable_original_conn_conf() const { return false; }
+  void _not_available(const QString& command);
 
   void _connect_core();
   void _load_finished(LoaderThread* job);

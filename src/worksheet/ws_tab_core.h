@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/core_def/op_result.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/col_stats.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/future_action.h"
@@ -90,6 +92,34 @@ class WSTabCore : public QObject {
 
   QString tab_name() const { return _tab_name; }
   void set_tab_name(const QString& name);
+
+  // Column statistics of the single selected column: the cache and the rules that keep figures from
+  // describing another column or data from before a step.
+  enum class ColStatsChange {
+    HIDE,         // not exactly one visible column, or not a numeric or boolean one
+    KEEP,         // its figures are on display
+    SHOW_CACHED,  // show the cached record
+    START_JOB,    // hide meanwhile and start a job for the column
+    WAIT_FOR_JOB  // hide meanwhile: a job for the column over the current data runs
+  };
+  // selected: the visible selected columns; dtype_name: the element type of the single one.
+  ColStatsChange col_stats_change(const QStringList& selected, const QString& dtype_name, bool figures_shown);
+  static bool col_stats_qualify(const QString& dtype_name);
+  std::shared_ptr<const tavrixcore::ColStats> cached_col_stats(const QString& col_name) const;
+  void clear_col_stats_cache();
+  // Records a job for col_name over the current data; answers the data version it computes.
+  quint64 col_stats_job_started(const QString& col_name);
+  // Takes a finished job's result. It is cached only when no step or load ran since the job started; the
+  // answer is true when it should be shown: cached and its column still the single selected one.
+  bool col_stats_job_finished(const QString& col_name, quint64 data_version,
+                              const std::shared_ptr<tavrixcore::ColStats>& col_stats, const QStringList& selected);
+  bool col_stats_job_running(const QString& col_name) const;
+  // Grows with every load and step run: what a job computed before it no longer describes the data.
+  quint64 data_version() const { return _data_version; }
+
+  QList<std::shared_ptr<tavrixcore::ColStats>> col_stats_cache_list;
+  // The column whose figures are (or were last asked to be) on display; the histogram filters act on it.
+  QString last_hist_col_name;
   tavrixcore::SamplingSettings sampling_settings() const;
 
  signals:
@@ -97,6 +127,7 @@ class WSTabCore : public QObject {
   void busy_refused(const QString& msg);
   void busy_message(const QString& msg);     // show the busy label
   void load_finished(LoaderThread* job);     // report and fill the grid
+  void step_run_starting();                  // before a step job starts: keep the grid's view state
   void step_run_finished(StepThread* job);   // refresh the grid and report the results
   void tab_title_changed(bool has_changes);  // " *" mark
   void error_box(const QString& msg);        // the tab's error box
@@ -175,4 +206,7 @@ class WSTabCore : public QObject {
   bool _future_actions_waiting = false;
   bool _data_saved = false;
   QList<FutureAction> _future_action_list;
+  quint64 _data_version = 0;
+  // Column statistics jobs that run, by column, with the data version each computes.
+  QHash<QString, quint64> _col_stats_jobs;
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "models/tvxtm.h"
 #include "tavrixcore/steps/step.h"
 #include "worksheet/future_action.h"
 #include "worksheet/ws_tab.h"
@@ -23,4 +24,12 @@ struct WSTabTestAccess {
   static void add_future_action(WSTab& tab, const FutureAction& action) { tab.core->_add_future_action(action); }
   static void handle_future_actions(WSTab& tab) { tab.core->_handle_future_actions(); }
   static qsizetype future_action_count(const WSTab& tab) { return tab.core->_future_action_list.size(); }
+  // grid events and column statistics
+  static void cell_clicked(WSTab& tab, int row, int col) {
+    tab._on_table_cell_clicked(tab.grid_model->index(row, col));
+  }
+  static std::pair<std::optional<QString>, QVariant> cell_info(const WSTab& tab) {
+    return tab._get_selected_cell_info();
+  }
+  static void data_changed(WSTabCore& core) { ++core._data_version; }
 };

@@ -35,10 +35,15 @@ class TestMainWindow : public tavrix_test::TabHostWindow {
   TestMainWindow() : TabHostWindow(false) {}
 };
 
-// The action's toolbar entry, or else its menu entry, is enabled.
+// The action's shown toolbar entry, or else its shown menu entry, is enabled. Qt reports a hidden action (a
+// button of a sub-toolbar not shown, a Worker entry that does not apply) as disabled; it takes its enabled
+// state back when shown.
+bool shown(const TabAction& a) {
+  return (a.toolbar_action && a.toolbar_action->isVisible()) || (a.popup_action && a.popup_action->isVisible());
+}
 bool enabled(const TabAction& a) {
-  if (a.toolbar_action) return a.toolbar_action->isEnabled();
-  return !a.popup_action || a.popup_action->isEnabled();
+  if (a.toolbar_action && a.toolbar_action->isVisible()) return a.toolbar_action->isEnabled();
+  return !a.popup_action || !a.popup_action->isVisible() || a.popup_action->isEnabled();
 }
 
 Step sort_step(const QString& col, bool ascending = true) {
@@ -208,7 +213,7 @@ class TestWSTab : public QObject {
     QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
     QVERIFY(!tab->ready());
     for (const auto& a : tab->tab_action_list) {
-      if (!a->toolbar_action && !a->popup_action) continue;
+      if (!shown(*a)) continue;
       const bool stays = a->name == WSTab::CLOUD_WORKER_CONFIG || a->name == WSTab::ACTIVITY;
       QVERIFY2(enabled(*a) == stays, qPrintable(a->name));
     }

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <QHeaderView>
+
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
@@ -387,8 +389,8 @@ class TestWSTabCommands : public QObject {
     QGuiApplication::clipboard()->clear();
     win->action_copy_menu->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("name\tage\nbob\t31\nann\t25\ncid\t40\n"));
-    tab->ui->table_view->setSelectionMode(QAbstractItemView::MultiSelection);
-    tab->ui->table_view->selectColumn(1);
+    // A click on the header of the second column selects it.
+    emit tab->ui->table_view->horizontalHeader()->sectionClicked(1);
     win->action_copy_menu->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("age\n31\n25\n40\n"));
   }

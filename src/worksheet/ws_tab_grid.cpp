@@ -1,0 +1,443 @@
+// The worksheet grid's interaction: column selection, header and cell events, column widths, visibility and
+// order, column statistics and copying.
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QItemSelection>
+#include <QMenu>
+#include <QScrollBar>
+
+#include "foundation/app_def.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/notifier.h"
+#include "models/tvxtm.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "widgets/mini_hist.h"
+#include "worksheet/col_stats_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_ui.h"
+
+using namespace tavrixcore;
+
+QList<ColViewStat>* WSTab::_col_view_stat_list() const {
+  auto ws = core->wsm->ws();
+  return ws ? &ws->col_view_stat_list() : nullptr;
+}
+
+// ---- column selection
+
+void WSTab::clear_selection() {
+  if (auto* list = _col_view_stat_list()) selection.clear_selection(*list);
+}
+
+void WSTab::save_selected_columns() {
+  if (auto* list = _col_view_stat_list()) selection.save_selected_columns(*list);
+}
+
+int WSTab::select_previously_selected_columns() {
+  auto* list = _col_view_stat_list();
+  if (!list) {
+    selection.arr_prev_selected_columns_ordered.clear();
+    return 0;
+  }
+  return selection.select_previously_selected_columns(*list);
+}
+
+QStringList WSTab::get_selected_columns(bool err_if_not_selected, bool visible_column_needed) {
+  auto* list = _col_view_stat_list();
+  const QStringList names = list ? WSColumnSelection::selected_columns(*list, visible_column_needed) : QStringList();
+  if (names.isEmpty() && err_if_not_selected && alert_box)
+    alert_box->error(QStringLiteral("Please select ") +
+                         (visible_column_needed ? QStringLiteral("visible ") : QString()) +
+                         QStringLiteral("column(s) for this step."),
+                     {}, {}, std::nullopt, false, true);
+  return names;
+}
+
+void WSTab::_handle_column_selection() {
+  auto* list = _col_view_stat_list();
+  if (!list) return;
+  AppState& app = session_state();
+  selection.handle(*list, QGuiApplication::keyboardModifiers() == Qt::NoModifier, app.ctl_pressed, app.shift_pressed);
+  _handle_col_stats_change();
+  _highlight_selected_columns();
+}
+
+void WSTab::_highlight_selected_columns() {
+  auto* list = _col_view_stat_list();
+  if (!list || !ui || !ui->table_view || !grid_model || !WSColumnSelection::any_selected(*list)) return;
+  const auto [first, last] = WSColumnSelection::highlight_rows(last_displayed_row, grid_model->rowCount());
+  ui->table_view->clearSelection();
+  QItemSelectionModel* model = ui->table_view->selectionModel();
+  if (!model || last < first) return;
+  QItemSelection band;
+  for (const auto& c : std::as_const(*list))
+    if (c.is_selected && c.view_index < grid_model->columnCount())
+      band.select(grid_model->index(first, c.view_index), grid_model->index(last, c.view_index));
+  model->select(band, QItemSelectionModel::Select);
+}
+
+// ---- header and cell events (view state and menus only: no readiness check, no step)
+
+void WSTab::_on_table_row_pressed(int item) {
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  if (item < 0 || !ui || !ui->table_view) return;
+  clear_selection();
+  QTableView* view = ui->table_view;
+  view->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->selectRow(item);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectItems);
+}
+
+void WSTab::_on_table_section_pressed(int item) {
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  selection.section_pressed(item);
+  if (item >= 0) _handle_column_selection();
+}
+
+void WSTab::_on_table_section_entered(int item) {
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  selection.section_entered(item);
+  if (item >= 0) _handle_column_selection();
+}
+
+void WSTab::_on_table_section_clicked(int item) {
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  selection.section_clicked(item);
+  if (item >= 0) _handle_column_selection();
+}
+
+void WSTab::_on_header_released() {
+  // Runs after the header's own click handling: a drag that ended without a click is over.
+  selection.gesture_ended();
+}
+
+void WSTab::_on_table_section_right_clicked(const QPoint& event) {
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  if (!ui || !ui->table_view) return;
+  const int column = ui->table_view->indexAt(event).column();
+  if (column < 0) return;
+  selection.section_right_clicked(column);
+  _handle_column_selection();
+  _popup_action_menu(QStringLiteral("data_prep"));
+}
+
+void WSTab::_on_table_cell_clicked(const QModelIndex& item) {
+  table_cell_click_row_index = item.row();
+  table_cell_click_column_index = item.column();
+  auto* list = _col_view_stat_list();
+  const bool any_selected = list && WSColumnSelection::any_selected(*list);
+  clear_selection();
+  _hide_col_stats();
+  // A click while columns are selected only ends the column selection.
+  if (!any_selected) _popup_cell_popup();
+}
+
+void WSTab::_on_table_cell_right_clicked(const QPoint& event) {
+  const QModelIndex index = ui && ui->table_view ? ui->table_view->indexAt(event) : QModelIndex();
+  table_cell_click_row_index = index.isValid() ? index.row() : -1;
+  table_cell_click_column_index = index.isValid() ? index.column() : -1;
+  _popup_cell_popup();
+}
+
+void WSTab::_on_table_vertical_scrolled(int value) {
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  last_displayed_row = value;
+  auto* list = _col_view_stat_list();
+  if (list && WSColumnSelection::any_selected(*list)) _highlight_selected_columns();
+}
+
+void WSTab::_popup_cell_popup() { _popup_action_menu(QStringLiteral("cell_popup"), QStringLiteral("popup")); }
+
+void WSTab::_popup_action_menu(const QString& name, const std::optional<QString>& location) {
+  for (const auto& a : std::as_const(tab_action_list)) {
+    if (a->name != name || !a->popup_menu || (location && a->location != *location)) continue;
+    a->popup_menu->popup(QCursor::pos() + QPoint(10, 10));
+    return;
+  }
+}
+
+std::pair<std::optional<QString>, QVariant> WSTab::_get_selected_cell_info() const {
+  if (table_cell_click_column_index == -1 || table_cell_click_row_index < 0) return {std::nullopt, QVariant()};
+  auto ws = core->wsm->ws();
+  if (!ws) return {std::nullopt, QVariant()};
+  const auto& list = ws->col_view_stat_list();
+  int i = -1;
+  for (int k = 0; k < list.size(); ++k)
+    if (list.at(k).view_index == table_cell_click_column_index) {
+      i = k;
+      break;
+    }
+  // The record never reads outside the data it is read against.
+  auto df = ws->df();
+  if (i < 0 || !df || i >= df->column_count() || table_cell_click_row_index >= df->row_count())
+    return {std::nullopt, QVariant()};
+  const QVariant value =
+      df->is_null(table_cell_click_row_index, i) ? QVariant() : df->iat(table_cell_click_row_index, i);
+  return {df->column_name(i), value};
+}
+
+void WSTab::unique_value_provider(const QString& col_name, int rows_to_return,
+                                  const std::function<void(const QVariantList&)>& unique_value_receiver) {
+  unique_value_receiver(core->wsm->get_unique_values(col_name, rows_to_return));
+}
+
+// ---- column widths, visibility and order
+
+void WSTab::store_column_widths() {
+  auto* list = _col_view_stat_list();
+  if (!list || !ui || !ui->table_view) return;
+  for (auto& c : *list)
+    if (!c.is_hidden) c.width = ui->table_view->columnWidth(c.view_index);
+}
+
+void WSTab::restore_column_widths() {
+  auto* list = _col_view_stat_list();
+  if (!list || list->isEmpty() || !ui || !ui->table_view) return;
+  QTableView* view = ui->table_view;
+  for (const auto& s : std::as_const(*list)) {
+    if (s.is_hidden) {
+      bool right_hidden = false;
+      for (const auto& n : std::as_const(*list))
+        if (n.view_index == s.view_index + 1) right_hidden = n.is_hidden;
+      view->setColumnWidth(s.view_index, right_hidden ? 0 : 1);
+      continue;
+    }
+    // A 0-pixel section is hidden by the header and keeps its width hidden until shown.
+    if (view->isColumnHidden(s.view_index)) view->setColumnHidden(s.view_index, false);
+    if (view->columnWidth(s.view_index) != s.width) view->setColumnWidth(s.view_index, s.width);
+    if (view->columnWidth(s.view_index) <= 50) view->setColumnWidth(s.view_index, 100);
+  }
+}
+
+void WSTab::refresh_model_view() {
+  if (!ui || !ui->table_view) return;
+  auto* model = qobject_cast<TVXTM*>(ui->table_view->model());
+  if (!model) return;
+  model->beginResetModel();
+  model->endResetModel();
+}
+
+void WSTab::on_toggle_visible_column() {
+  if (!_ws_ready_check()) return;
+  auto* list = _col_view_stat_list();
+  if (!list) return;
+  bool any_selected = false, any_hidden = false;
+  for (const auto& c : std::as_const(*list)) {
+    any_selected = any_selected || c.is_selected;
+    any_hidden = any_hidden || c.is_hidden;
+  }
+  if (!any_selected) {
+    if (!any_hidden) {
+      if (alert_box)
+        alert_box->error(QStringLiteral("Please select column(s) to hide."), {}, {}, std::nullopt, false, true);
+      return;
+    }
+    const auto answer = alert_box ? alert_box->question(QStringLiteral("No column(s) selected.\nWould you like to "
+                                                                       "make all hidden columns visible?"),
+                                                        {}, QStringLiteral("Make all columns visible?"), std::nullopt,
+                                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+                                  : std::nullopt;
+    if (answer != QMessageBox::Yes) return;
+    for (auto& c : *list) c.is_hidden = false;
+    restore_column_widths();
+    refresh_model_view();
+    return;
+  }
+  store_column_widths();
+  WSColumnSelection::toggle_visible_selected(*list);
+  restore_column_widths();
+  refresh_model_view();
+  if (ui && ui->table_view) ui->table_view->clearSelection();
+}
+
+void WSTab::on_move_column_left() {
+  if (!_ws_ready_check()) return;
+  auto* list = _col_view_stat_list();
+  if (!list) return;
+  store_column_widths();
+  WSColumnSelection::move_selected(*list, true);
+  refresh_model_view();
+  restore_column_widths();
+  _handle_column_selection();
+}
+
+void WSTab::on_move_column_right() {
+  if (!_ws_ready_check()) return;
+  auto* list = _col_view_stat_list();
+  if (!list) return;
+  store_column_widths();
+  WSColumnSelection::move_selected(*list, false);
+  refresh_model_view();
+  restore_column_widths();
+  _handle_column_selection();
+}
+
+void WSTab::_before_step_run() {
+  save_selected_columns();
+  store_column_widths();
+  clear_col_stats_cache();
+  _hide_col_stats();
+}
+
+// ---- column statistics
+
+void WSTab::_handle_col_stats_change() {
+  const QStringList selected = get_selected_columns(false, true);
+  QString dtype;
+  if (selected.size() == 1) {
+    auto ws = core->wsm->ws();
+    auto df = ws ? ws->df() : nullptr;
+    const int c = df ? df->column_index(selected.first()) : -1;
+    if (c >= 0) dtype = df->dtype_name(c);
+  }
+  const bool shown = ui && ui->mini_hist_action && ui->mini_hist_action->isVisible();
+  switch (core->col_stats_change(selected, dtype, shown)) {
+    case WSTabCore::ColStatsChange::KEEP:
+      return;
+    case WSTabCore::ColStatsChange::SHOW_CACHED:
+      display_col_stats(selected.first());
+      return;
+    case WSTabCore::ColStatsChange::START_JOB:
+      _hide_col_stats();
+      _start_col_stats_thread(selected.first());
+      return;
+    case WSTabCore::ColStatsChange::HIDE:
+    case WSTabCore::ColStatsChange::WAIT_FOR_JOB:
+      _hide_col_stats();
+      return;
+  }
+}
+
+void WSTab::_start_col_stats_thread(const QString& selected_column_name) {
+  QObject* parent = mainwnd() ? static_cast<QObject*>(mainwnd()) : static_cast<QObject*>(this);
+  auto* job = new ColStatsThread(parent, core->wsm, selected_column_name);
+  const quint64 version = core->col_stats_job_started(selected_column_name);
+  core->thread_manager->start_thread(job, [self = QPointer<WSTab>(this), version](TVXThread* t) {
+    if (self) self->_col_stats_thread_finished(static_cast<ColStatsThread*>(t), version);
+  });
+}
+
+void WSTab::_col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version) {
+  if (!col_stats_thread->success()) {
+    core->col_stats_job_finished(col_stats_thread->col_name, data_version, nullptr, {});
+    notifier().notify_thread_result(col_stats_thread, {.force_status_bar = true});
+    return;
+  }
+  // Shown only when no step ran since the job started and its column is still the one selected.
+  if (core->col_stats_job_finished(col_stats_thread->col_name, data_version, col_stats_thread->col_stats,
+                                   get_selected_columns(false, true)))
+    display_col_stats(col_stats_thread->col_name);
+}
+
+void WSTab::_hide_col_stats() {
+  if (ui) ui->hide_mini_hist();
+  notifier().show_status_bar2(QString());
+}
+
+bool WSTab::display_col_stats(const QString& col_name) {
+  try {
+    QString col = col_name;
+    if (col.isEmpty()) {
+      const QStringList selected = get_selected_columns(false, true);
+      if (selected.size() != 1) return false;
+      col = selected.first();
+    }
+    core->last_hist_col_name = col;
+    auto record = core->cached_col_stats(col);
+    if (!record) {
+      _hide_col_stats();
+      return false;
+    }
+    for (const char* key : {"count", "min", "25%", "50%", "75%", "max", "mean", "std"})
+      if (!record->stats.contains(QLatin1String(key)))
+        throw std::runtime_error(std::string("no ") + key + " in the statistics of " + col.toStdString());
+    const auto& st = record->stats;
+    if (ui && ui->mini_hist)
+      ui->mini_hist->update_stats(
+          record->hist_values, record->bin_edges, static_cast<qint64>(st.value(QStringLiteral("count"))),
+          st.value(QStringLiteral("min")), st.value(QStringLiteral("25%")), st.value(QStringLiteral("50%")),
+          st.value(QStringLiteral("75%")), st.value(QStringLiteral("max")), st.value(QStringLiteral("mean")),
+          st.value(QStringLiteral("std")), record->is_boolean_field);
+    if (ui) ui->display_mini_hist();
+    _display_status_bar_stats(static_cast<qint64>(record->stats.value(QStringLiteral("count"))),
+                              record->stats.value(QStringLiteral("mean")), record->stats.value(QStringLiteral("std")));
+    return true;
+  } catch (const std::exception& e) {
+    log_manager_glbl().get_logger().debug(QStringLiteral("Cannot show histogram: ") + QString::fromUtf8(e.what()));
+    _hide_col_stats();
+    return false;
+  }
+}
+
+QString WSTab::status_bar_stats_text(qint64 total_rows, double mean, double std_var) const {
+  const auto text = [this](const QVariant& v) { return number_format_util.format_number(v).toString(); };
+  return QStringLiteral(" Count: ") + text(total_rows) + QStringLiteral("   |   Sum: ") +
+         text(static_cast<double>(total_rows) * mean) + QStringLiteral("   |   Std Dev: ") + text(std_var) +
+         QStringLiteral(" ");
+}
+
+void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std_var) {
+  notifier().show_status_bar2(status_bar_stats_text(total_rows, mean, std_var));
+}
+
+// ---- copying
+
+QString WSTab::copy_text(const std::shared_ptr<const DataFrame>& frame, const QStringList& columns, qint64 n) {
+  std::shared_ptr<const DataFrame> part = frame;
+  if (!columns.isEmpty()) part = part->select_columns(columns);
+  if (n >= 0 && n < part->row_count()) part = part->head(n);
+  CsvOptions options;
+  options.sep = QLatin1Char('\t');
+#ifdef Q_OS_WIN
+  options.line_terminator = QStringLiteral("\r\n");
+#endif
+  return part->to_csv(options);
+}
+
+void WSTab::copy() {
+  // The activity pane's selected text comes first once the pane exists; it is never shown yet.
+  _copy_df();
+}
+
+void WSTab::_copy_df() {
+  // One frame, taken once: a job that replaces the worksheet's data meanwhile does not change what is copied.
+  auto ws = core->wsm->ws();
+  const std::shared_ptr<const DataFrame> df = ws ? ws->df() : nullptr;
+  if (!df) return;
+  const qint64 total = df->row_count();
+  qint64 n = total;
+  if (total > AppDef::COPY_ROWS_ASK_IF_BIGGER) {
+    bool ok = false;
+    const int answer =
+        QInputDialog::getInt(mainwnd(), QStringLiteral("Copy Worksheet content"),
+                             QStringLiteral("Worksheet has %1 rows.\nHow many would you like to copy?").arg(total),
+                             static_cast<int>(AppDef::COPY_ROWS_ASK_IF_BIGGER), 1,
+                             static_cast<int>(std::min<qint64>(total, INT_MAX)), 1000, &ok);
+    if (!ok) return;
+    n = std::min<qint64>(answer, total);
+  }
+  QStringList columns = get_selected_columns(false, true);
+  // Column view states name the columns of the frame they were refreshed for.
+  for (const QString& c : std::as_const(columns))
+    if (df->column_index(c) < 0) {
+      columns.clear();
+      break;
+    }
+  QGuiApplication::clipboard()->setText(copy_text(df, columns, n));
+  notifier().show_status_bar(
+      QString::number(n) + QStringLiteral(" rows") +
+      (columns.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" and %1 columns ").arg(columns.size())) +
+      QStringLiteral("copied to the clipboard"));
+}

@@ -42,7 +42,13 @@ LogManager::LogManager(const QString& log_path, qint64 max_bytes, int backup_cou
       level_(static_cast<int>(CoreDef::DEBUG ? Level::DEBUG : Level::INFO)) {}
 
 LogManager::~LogManager() {
-  if (file_.isOpen()) file_.close();
+  // The lock orders the last write of another thread before the close.
+  try {
+    TimedLock lock(file_mutex_);
+    if (file_.isOpen()) file_.close();
+  } catch (const LockTimeoutError&) {
+    // QFile closes itself.
+  }
 }
 
 QString LogManager::level_name(Level level) {

@@ -14,6 +14,7 @@
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/snippets_helper/snippet_helper.h"
 
 namespace tavrixcore {
@@ -118,8 +119,16 @@ StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Ste
   if (!df) throw InvalidInputError(QStringLiteral("No data to run the step on"));
   switch (step.step_type) {
     case StepType::RUN_CODE:
-    case StepType::RUN_SNIPPET:
-      throw NotSupportedError(QString::fromLatin1(kNoPython));
+    case StepType::RUN_SNIPPET: {
+      // A value that is not a frame is the code tab's answer here; None fails as it does for a step.
+      PythonStepResult r = PythonSteps::run_code(df, step);
+      if (r.returned_none) throw InvalidInputError(QStringLiteral("The function returned None; return a data frame"));
+      StepRunOutput out;
+      out.df = r.df;
+      out.value_text = r.value_text;
+      out.console_output = r.console_output;
+      return out;
+    }
     case StepType::RUN_SQL:
       if (step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().trimmed().isEmpty())
         throw InvalidInputError(QStringLiteral("No SQL table name defined"));

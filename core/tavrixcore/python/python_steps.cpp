@@ -1,0 +1,154 @@
+#include "tavrixcore/python/python_steps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/steps/ordered_map.h"
+
+namespace tavrixcore {
+
+namespace {
+
+QJsonArray snippet_params(const Step& step) {
+  QJsonArray out;
+  const QVariant raw = step.step_params.value_or(StepParam::SNIPPET_PARAMS, QVariant());
+  if (raw.typeId() == qMetaTypeId<OrderedMap>()) {
+    for (const auto& e : raw.value<OrderedMap>()) out.append(QJsonArray{e.first, PythonBridge::tag(e.second)});
+  } else if (raw.typeId() == QMetaType::QVariantMap) {
+    const QVariantMap m = raw.toMap();
+    for (auto it = m.cbegin(); it != m.cend(); ++it) out.append(QJsonArray{it.key(), PythonBridge::tag(it.value())});
+  } else if (raw.isValid() && !raw.isNull()) {
+    throw InvalidInputError(QStringLiteral("SNIPPET_PARAMS must map parameter names to values"));
+  }
+  return out;
+}
+
+// A frame from Python as the step's new table (its labels kept, rows in order).
+engine::CompiledStep frame_as_step(engine::StepInput& in, const std::shared_ptr<const DataFrame>& df) {
+  auto& eng = engine::Engine::instance();
+  engine::CompiledStep out;
+  auto t = eng.table_of(in.con, *df);
+  out.sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t->quoted_name(), engine::POS_COL);
+  out.in_order = true;
+  out.tables.push_back(t);
+  return out;
+}
+
+std::shared_ptr<const DataFrame> prev_frame(engine::StepInput& in) {
+  if (!in.prev_handle) throw Error(QStringLiteral("The step has no data to run on"));
+  return DataFrame::from_table(in.prev_handle);
+}
+
+engine::CompiledStep compile_code(engine::StepInput& in, const Step& step) {
+  PythonStepResult r = PythonSteps::run_code(prev_frame(in), step);
+  if (r.returned_none) throw InvalidInputError(QStringLiteral("The function returned None; return a data frame"));
+  if (!r.df)
+    throw InvalidInputError(
+        QStringLiteral("The function returned a value, not a data frame: %1").arg(r.value_text.left(200)));
+  return frame_as_step(in, r.df);
+}
+
+bool is_polynomial(const Step& step) {
+  return step.step_params.value_or(StepParam::HANDLE_MISSING_TECHNIQUE, QString()).toString().trimmed().toLower() ==
+         QLatin1String("polynomial");
+}
+
+engine::CompiledStep compile_handle_missing(engine::StepInput& in, const Step& step) {
+  if (!is_polynomial(step)) return engine::StepCompiler::builtin(StepType::HANDLE_MISSING)(in, step);
+  const QStringList cols = step.step_params.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList();
+  return frame_as_step(in, PythonSteps::interpolate(prev_frame(in), cols));
+}
+
+[[maybe_unused]] const bool registered = [] {
+  const auto always = [](const Step&) { return true; };
+  engine::StepCompiler::register_compiler(StepType::RUN_CODE, compile_code, always);
+  engine::StepCompiler::register_compiler(StepType::RUN_SNIPPET, compile_code, always);
+  engine::StepCompiler::register_compiler(StepType::HANDLE_MISSING, compile_handle_missing, is_polynomial);
+  return true;
+}();
+
+}  // namespace
+
+QString PythonSteps::untrusted_message() {
+  return QStringLiteral("This step runs code that came from outside this installation and has not been allowed");
+}
+
+QString PythonSteps::code_of(const Step& step) {
+  const QString block = step.step_params.value_or(StepParam::CODE_BLOCK, QString()).toString();
+  QString code = block;
+  if (step.step_params.value_or(StepParam::CODE_BLOCK_IS_ENCODED, true).toBool() && !block.isEmpty()) {
+    const auto decoded = QByteArray::fromBase64Encoding(block.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) throw InvalidInputError(QStringLiteral("The step's code is not valid Base64"));
+    code = QString::fromUtf8(*decoded);
+  }
+  if (!code.trimmed().isEmpty() || step.step_type != StepType::RUN_SNIPPET) return code;
+  QString path = step.step_params.value_or(StepParam::SNIPPET_PATH, QString()).toString();
+  if (path.startsWith(QLatin1String("~/")) || path == QLatin1String("~")) path = QDir::homePath() + path.mid(1);
+  if (path.isEmpty()) return {};
+  QFile f(QDir::fromNativeSeparators(path));
+  if (!f.open(QIODevice::ReadOnly))
+    throw InvalidInputError(QStringLiteral("Could not read the snippet %1: %2").arg(path, f.errorString()));
+  return QString::fromUtf8(f.readAll());
+}
+
+PythonStepResult PythonSteps::run_code(std::shared_ptr<const DataFrame> df, const Step& step) {
+  if (!df) throw InvalidInputError(QStringLiteral("No data to run the step on"));
+  if (!step.trusted) throw Error(untrusted_message());
+  const QString code = code_of(step);
+  if (code.trimmed().isEmpty()) throw InvalidInputError(QStringLiteral("The step has no code"));
+  BridgeResult br;
+  if (step.step_type == StepType::RUN_CODE) {
+    const QString entry = Step::get_method_name_in_code(code);
+    if (entry.isEmpty()) throw InvalidInputError(QStringLiteral("The code defines no public function to call"));
+    br = PythonBridge::run(QStringLiteral("run_code"),
+                           QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("entry"), entry}}, {df});
+  } else if (step.step_type == StepType::RUN_SNIPPET) {
+    br = PythonBridge::run(QStringLiteral("run_snippet"),
+                           QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("params"), snippet_params(step)}},
+                           {df});
+  } else {
+    throw InvalidInputError(QStringLiteral("%1 does not run Python code").arg(to_string(step.step_type)));
+  }
+  PythonStepResult out;
+  out.console_output = br.console_output;
+  const QString kind = br.result.value(QStringLiteral("kind")).toString();
+  if (kind == QLatin1String("frame") && !br.frames.empty())
+    out.df = br.frames.front();
+  else if (kind == QLatin1String("none"))
+    out.returned_none = true;
+  else
+    out.value_text = br.result.value(QStringLiteral("value_text")).toString();
+  return out;
+}
+
+std::shared_ptr<const DataFrame> PythonSteps::interpolate(std::shared_ptr<const DataFrame> df,
+                                                          const QStringList& columns) {
+  if (!df) throw InvalidInputError(QStringLiteral("No data to run the step on"));
+  QStringList cols;
+  for (const QString& c : columns) {
+    const int i = df->column_index(c);
+    if (i < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(c));
+    if (!dtype_is_numeric(df->dtype(i)))
+      throw InvalidInputError(QStringLiteral("Column '%1' is not numeric; polynomial needs numbers").arg(c));
+    cols << c;
+  }
+  if (columns.isEmpty())
+    for (int i = 0; i < df->column_count(); ++i)
+      if (dtype_is_numeric(df->dtype(i))) cols << df->column_name(i);
+  BridgeResult br = PythonBridge::run(QStringLiteral("interpolate"),
+                                      QJsonObject{{QStringLiteral("columns"), QJsonArray::fromStringList(cols)},
+                                                  {QStringLiteral("method"), QStringLiteral("polynomial")},
+                                                  {QStringLiteral("order"), 2}},
+                                      {df});
+  if (br.frames.empty()) throw Error(QStringLiteral("Interpolation gave no data"));
+  return br.frames.front();
+}
+
+}  // namespace tavrixcore

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <sys/types.h>
 
 namespace tavrixcore {
 
@@ -17,8 +17,8 @@ class ChildProcess {
     QString program;
     QStringList args;
     QString working_dir;
-    QStringList env_set;  // "NAME=value" entries added to (or replacing those of) this process's environment
-    bool stdin_pipe = false;  // otherwise standard input is /dev/null
+    QStringList env_set;          // "NAME=value" entries added to (or replacing those of) this process's environment
+    bool stdin_pipe = false;      // otherwise standard input is /dev/null
     qint64 output_cap = 1 << 20;  // bytes kept of each output stream
   };
 

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUuid>
 #include <QThread>
+#include <QUuid>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -61,8 +61,9 @@ QString interpreter() { return core_conf_glbl().python__interpreter.get(); }
 ChildProcess::Options options_for(const QStringList& args, const QString& cwd, bool stdin_pipe) {
   ChildProcess::Options o;
   o.program = interpreter();
-  o.args = QStringList{QStringLiteral("-I"), QStringLiteral("-X"), QStringLiteral("utf8"), PythonBridge::script_path()} +
-           args;
+  o.args =
+      QStringList{QStringLiteral("-I"), QStringLiteral("-X"), QStringLiteral("utf8"), PythonBridge::script_path()} +
+      args;
   o.working_dir = cwd;
   o.env_set = {QStringLiteral("PYTHONNOUSERSITE=1"), QStringLiteral("LANG=C.UTF-8")};
   o.stdin_pipe = stdin_pipe;
@@ -113,7 +114,8 @@ QString PythonBridge::script_path() {
   static QByteArray bundled_hash;
   if (bundled.isEmpty()) {
     QFile res(QStringLiteral(":/tavrixcore/python/tavrix_bridge.py"));
-    if (!res.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("The Python bridge script is missing from the library"));
+    if (!res.open(QIODevice::ReadOnly))
+      throw Error(QStringLiteral("The Python bridge script is missing from the library"));
     bundled = res.readAll();
     bundled_hash = QCryptographicHash::hash(bundled, QCryptographicHash::Sha256);
   }
@@ -164,7 +166,8 @@ PythonProbe PythonBridge::probe() {
       out.scipy = o.value(QStringLiteral("scipy")).toString();
       out.sklearn = o.value(QStringLiteral("sklearn")).toString();
     }
-    if (!out.ok) out.error = QStringLiteral("%1 gave no answer: %2").arg(py, QString::fromUtf8(p->stderr_data()).trimmed());
+    if (!out.ok)
+      out.error = QStringLiteral("%1 gave no answer: %2").arg(py, QString::fromUtf8(p->stderr_data()).trimmed());
   } catch (const Error& e) {
     out.error = e.message();
   }
@@ -195,8 +198,9 @@ QJsonValue PythonBridge::tag(const QVariant& v) {
     case QMetaType::Float: {
       const double d = v.toDouble();
       if (std::isnan(d)) return QJsonValue(QJsonValue::Null);
-      return QJsonObject{{QStringLiteral("float"), std::isinf(d) ? (d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"))
-                                                                 : QString::number(d, 'g', 17)}};
+      return QJsonObject{{QStringLiteral("float"), std::isinf(d)
+                                                       ? (d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"))
+                                                       : QString::number(d, 'g', 17)}};
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
@@ -246,7 +250,8 @@ void PythonBridge::throw_error(const QJsonObject& e) {
   const QString type = e.value(QStringLiteral("type")).toString();
   const QString msg = e.value(QStringLiteral("message")).toString();
   if (type == QLatin1String("NOT_CONFIGURED")) not_configured(msg);
-  throw PythonError(type.isEmpty() ? QStringLiteral("Exception") : type, msg, e.value(QStringLiteral("traceback")).toString());
+  throw PythonError(type.isEmpty() ? QStringLiteral("Exception") : type, msg,
+                    e.value(QStringLiteral("traceback")).toString());
 }
 
 // ---- one-shot runs
@@ -260,7 +265,8 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
     QFile req(folder.file(QStringLiteral("request.json")));
     if (!req.open(QIODevice::WriteOnly))
       throw Error(QStringLiteral("Could not write %1: %2").arg(req.fileName(), req.errorString()));
-    req.write(QJsonDocument(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}}).toJson(QJsonDocument::Compact));
+    req.write(QJsonDocument(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}})
+                  .toJson(QJsonDocument::Compact));
   }
   for (size_t i = 0; i < inputs.size(); ++i) Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)));
 

@@ -16,9 +16,9 @@ namespace tavrixcore {
 
 // What a one-shot run gave back.
 struct BridgeResult {
-  QJsonObject result;                             // the driver's result.json
+  QJsonObject result;  // the driver's result.json
   std::vector<std::shared_ptr<const DataFrame>> frames;
-  QString console_output;                         // what the code printed: standard output, then standard error
+  QString console_output;  // what the code printed: standard output, then standard error
   QStringList warnings;
 };
 
@@ -34,7 +34,7 @@ struct PythonName {
 
 struct PythonParseResult {
   bool ok = false;
-  QList<PythonName> names;  // in text order
+  QList<PythonName> names;            // in text order
   QString error_type, error_message;  // a syntax error: Python's class and message
   int error_line = 0, error_col = 0;
 };

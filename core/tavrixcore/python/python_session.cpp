@@ -5,11 +5,11 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/op_result.h"
-#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/python/child_process.h"
 #include "tavrixcore/python/python_bridge.h"
 
@@ -94,7 +94,8 @@ QJsonObject PythonSession::request(QJsonObject req, int timeout_sec) {
       const QByteArray line = out.left(nl);
       out.remove(0, nl + 1);
       if (!line.startsWith(kReplyMark)) {
-        if (!line.isEmpty()) log_manager_glbl().get_logger().debug(QStringLiteral("python: ") + QString::fromUtf8(line));
+        if (!line.isEmpty())
+          log_manager_glbl().get_logger().debug(QStringLiteral("python: ") + QString::fromUtf8(line));
         continue;
       }
       const QJsonObject reply = QJsonDocument::fromJson(line.mid(kReplyMark.size())).object();

@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/lang/column_meta.h"
+#include "tavrixcore/engine/lang/formula_compiler.h"
+#include "tavrixcore/engine/lang/step_queries.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/python/python_bridge.h"
@@ -66,11 +72,103 @@ engine::CompiledStep compile_handle_missing(engine::StepInput& in, const Step& s
   return frame_as_step(in, PythonSteps::interpolate(prev_frame(in), cols));
 }
 
+bool has_udf_call(const Step& step) {
+  static const QRegularExpression re(QStringLiteral(R"(UDF_[A-Za-z0-9_]+\s*\()"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  return re.match(step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString()).hasMatch();
+}
+
+// A formula with UDF calls: the arguments of the innermost calls are computed in SQL, Python computes each
+// call's column row by row, and the call is replaced by that column; then the rest compiles as usual.
+engine::CompiledStep compile_formula(engine::StepInput& in, const Step& step) {
+  using namespace engine::lang;
+  if (!has_udf_call(step)) return engine::StepCompiler::builtin(StepType::RUN_FORMULA)(in, step);
+  if (!step.trusted) throw Error(PythonSteps::untrusted_message());
+  if (!in.prev_handle) throw Error(QStringLiteral("The step has no data to run on"));
+  const QString formula = step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString();
+  const QString new_column = step.step_params.value_or(StepParam::NEW_COLUMN_NAME, QString()).toString();
+  const QStringList sources = step.step_params.value_or(StepParam::UDF_DEF_CODE_LIST, QStringList()).toStringList();
+  const ColumnMetaList columns = lang_columns(in.prev_handle->columns());
+  auto& eng = engine::Engine::instance();
+  const auto udf_col = [](int k) { return QStringLiteral("__tvx_udf_%1").arg(k); };
+
+  engine::TableHandlePtr cur = in.prev_handle;
+  QSet<int> done;
+  for (;;) {
+    struct Call {
+      int id;
+      QString function;
+      QStringList args;
+    };
+    QList<Call> ready;
+    QStringList pending;
+    SqlParams params;
+    int next = 0;
+    {
+      UdfHookScope scope([&](const QString& name, const QList<CompiledExpr>& args, SqlParams&) {
+        const int id = next++;
+        if (!done.contains(id)) {
+          QStringList sql;
+          bool nested = false;
+          for (const CompiledExpr& a : args) {
+            sql << a.sql;
+            for (const QString& p : pending) nested = nested || a.sql.contains(engine::quote_identifier(p));
+          }
+          if (!nested) ready << Call{id, name.toLower(), sql};
+          pending << udf_col(id);
+        }
+        CompiledExpr e;
+        e.sql = engine::quote_identifier(udf_col(id));
+        return e;
+      });
+      FormulaCompiler::compile(formula, columns, params);
+    }
+    if (ready.isEmpty()) break;
+    for (const Call& c : ready) {
+      QStringList select{engine::LABEL_COL, engine::POS_COL};
+      for (int i = 0; i < c.args.size(); ++i) select << QStringLiteral("%1 AS a%2").arg(c.args[i]).arg(i);
+      const CompiledSql q =
+          params.finish(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                            .arg(select.join(QStringLiteral(", ")), cur->quoted_name(), engine::POS_COL));
+      auto args = eng.create_table_as(in.con, eng.new_table_name(QStringLiteral("udf_args")), q.sql, q.params);
+      BridgeResult br = PythonBridge::run(QStringLiteral("udf_column"),
+                                          QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
+                                                      {QStringLiteral("function"), c.function},
+                                                      {QStringLiteral("warnings_as_errors"), false}},
+                                          {DataFrame::from_table(args)});
+      if (br.frames.empty()) throw Error(QStringLiteral("%1 gave no values").arg(c.function));
+      auto values = eng.table_of(in.con, *br.frames.front());
+      cur = eng.create_table_as(in.con, eng.new_table_name(QStringLiteral("udf")),
+                                QStringLiteral("SELECT c.*, v.result AS %1 FROM %2 c JOIN %3 v ON c.%4 = v.%4 "
+                                               "ORDER BY c.%4")
+                                    .arg(engine::quote_identifier(udf_col(c.id)), cur->quoted_name(),
+                                         values->quoted_name(), engine::POS_COL));
+      done << c.id;
+    }
+  }
+  int next = 0;
+  UdfHookScope scope([&](const QString&, const QList<CompiledExpr>&, SqlParams&) {
+    CompiledExpr e;
+    e.sql = engine::quote_identifier(udf_col(next++));
+    return e;
+  });
+  const CompiledSql c = StepQueries::run_formula(StepTable{cur->name(), columns}, new_column, formula);
+  engine::CompiledStep out;
+  out.sql = c.sql;
+  out.params = c.params;
+  out.renumber = c.renumber;
+  out.new_labels = c.new_labels;
+  out.in_order = !c.renumber;
+  out.tables.push_back(cur);
+  return out;
+}
+
 [[maybe_unused]] const bool registered = [] {
   const auto always = [](const Step&) { return true; };
   engine::StepCompiler::register_compiler(StepType::RUN_CODE, compile_code, always);
   engine::StepCompiler::register_compiler(StepType::RUN_SNIPPET, compile_code, always);
   engine::StepCompiler::register_compiler(StepType::HANDLE_MISSING, compile_handle_missing, is_polynomial);
+  engine::StepCompiler::register_compiler(StepType::RUN_FORMULA, compile_formula, has_udf_call);
   return true;
 }();
 
@@ -110,9 +208,9 @@ PythonStepResult PythonSteps::run_code(std::shared_ptr<const DataFrame> df, cons
     br = PythonBridge::run(QStringLiteral("run_code"),
                            QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("entry"), entry}}, {df});
   } else if (step.step_type == StepType::RUN_SNIPPET) {
-    br = PythonBridge::run(QStringLiteral("run_snippet"),
-                           QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("params"), snippet_params(step)}},
-                           {df});
+    br = PythonBridge::run(
+        QStringLiteral("run_snippet"),
+        QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("params"), snippet_params(step)}}, {df});
   } else {
     throw InvalidInputError(QStringLiteral("%1 does not run Python code").arg(to_string(step.step_type)));
   }

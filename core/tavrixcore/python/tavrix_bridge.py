@@ -485,13 +485,27 @@ def udf_values(ns, function, df, warnings_as_errors):
     return out
 
 
+def infer_column(values, index):
+    """A column of Python values typed by what it holds; integers and booleans stay so next to None."""
+    import numpy as np
+    import pandas as pd
+
+    present = [v for v in values if v is not None and not (isinstance(v, float) and math.isnan(v))]
+    kinds = {type(v) for v in present}
+    if present and all(issubclass(k, (bool, np.bool_)) for k in kinds):
+        return pd.Series(pd.array(values, dtype="boolean"), index=index)
+    if present and all(issubclass(k, (int, np.integer)) and not issubclass(k, (bool, np.bool_)) for k in kinds):
+        return pd.Series(pd.array(values, dtype="Int64"), index=index)
+    return pd.Series(values, dtype=object, index=index).infer_objects()
+
+
 def op_udf_column(args, inputs, folder, frames):
     pd = need("pandas", "python3-pandas", "User-defined functions")
     ns = fresh_namespace()
     for src in args.get("sources", []):
         exec_user(src, ns)
     values = udf_values(ns, args["function"], inputs[0], args.get("warnings_as_errors", False))
-    result = pd.DataFrame({"result": pd.Series(values, dtype=object).infer_objects()}, index=inputs[0].index)
+    result = pd.DataFrame({"result": infer_column(values, inputs[0].index)})
     write_tvxf(result, os.path.join(folder, "out_0.tvxf"))
     frames.append("out_0.tvxf")
     return {"kind": "frame"}

@@ -208,8 +208,9 @@ void write_in_memory(const DataFrame& f, const QString& path) {
   p.n = f.row_count();
   Column holder;
   const Column* labels = label_column(f, holder);
-  p.index_kind = !labels ? QStringLiteral("range") : labels->dtype() == DType::OBJECT ? QStringLiteral("text")
-                                                                                       : QStringLiteral("int64");
+  p.index_kind = !labels                            ? QStringLiteral("range")
+                 : labels->dtype() == DType::OBJECT ? QStringLiteral("text")
+                                                    : QStringLiteral("int64");
   std::vector<Column> cols;
   for (int i = 0; i < f.column_count(); ++i) {
     const Column& c = f.column(i);
@@ -355,7 +356,8 @@ std::shared_ptr<const DataFrame> Tvxf::read(const QString& path) {
   for (const QJsonValue& v : head.value(QStringLiteral("columns")).toArray()) {
     const QJsonObject c = v.toObject();
     const QString name = c.value(QStringLiteral("name")).toString();
-    if (seen.contains(name)) throw InvalidInputError(QStringLiteral("Duplicate column name '%1' in the result").arg(name));
+    if (seen.contains(name))
+      throw InvalidInputError(QStringLiteral("Duplicate column name '%1' in the result").arg(name));
     seen.insert(name);
     QString tz = c.value(QStringLiteral("tz")).toString();
     const DType dt = dtype_from_name(c.value(QStringLiteral("dtype")).toString());

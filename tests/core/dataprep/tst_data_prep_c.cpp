@@ -106,8 +106,8 @@ void TestDataPrepC::instant_eval_errors_data() {
                                  << "Row 4 is outside the data (0..3)";
   QTest::newRow("row before start") << "col[a]" << qint64(-5) << "ValueError"
                                     << "Row -5 is outside the data (0..3)";
-  QTest::newRow("udf needs python") << "UDF_MY_SINE(col[a])" << qint64(0) << "NotImplementedError"
-                                    << "Python";
+  QTest::newRow("udf not defined") << "UDF_MY_SINE(col[a])" << qint64(0) << "NameError"
+                                   << "udf_my_sine";
   QTest::newRow("syntax") << "col[a] +" << qint64(0) << "SyntaxError"
                           << "";
 }

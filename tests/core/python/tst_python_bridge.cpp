@@ -51,7 +51,8 @@ DataFramePtr typed_frame(bool with_nulls, RowIndex index = RowIndex::range(3)) {
   add_fixed("u64", DType::UINT64, {0, 8, std::numeric_limits<qint64>::max()});
   add_fixed("b", DType::BOOL, {1, 0, 0});
   add_fixed("when", DType::DATETIME, {0, 1'600'000'000'123'456'789LL, -86'400'000'000'000LL});
-  add_fixed("when_utc", DType::DATETIME, {0, 1'600'000'000'000'000'000LL, 5000}, "UTC");  // the engine keeps microseconds
+  add_fixed("when_utc", DType::DATETIME, {0, 1'600'000'000'000'000'000LL, 5000},
+            "UTC");  // the engine keeps microseconds
   add_fixed("took", DType::TIMEDELTA, {0, 1'500'000'000LL, -7000});
   for (DType t : {DType::FLOAT32, DType::FLOAT64}) {
     Column c(t == DType::FLOAT32 ? "f32" : "f64", t);
@@ -92,7 +93,8 @@ RowIndex text_index(QStringList labels) {
 // Frames equal in names, types, zones, nulls, values and labels.
 QString difference(const DataFrame& a, const DataFrame& b) {
   if (a.columns() != b.columns()) return "columns " + a.columns().join(",") + " vs " + b.columns().join(",");
-  if (a.dtype_names() != b.dtype_names()) return "types " + a.dtype_names().join(",") + " vs " + b.dtype_names().join(",");
+  if (a.dtype_names() != b.dtype_names())
+    return "types " + a.dtype_names().join(",") + " vs " + b.dtype_names().join(",");
   if (a.row_count() != b.row_count()) return "row counts";
   for (qint64 r = 0; r < a.row_count(); ++r) {
     if (a.row_label(r) != b.row_label(r) || a.row_label(r).typeId() != b.row_label(r).typeId())
@@ -169,6 +171,9 @@ class TestPythonBridge : public QObject {
   void snippet_parameters_in_order();
   void polynomial_interpolation();
   void untrusted_step_never_reaches_python();
+  void udf_formula_column_data();
+  void udf_formula_column();
+  void udf_instant_eval();
   void timeout_and_cancel_end_the_process_group();
   void session_restarts_after_crash_and_timeout();
   void not_configured_names_the_package();
@@ -297,16 +302,22 @@ void TestPythonBridge::run_code_results_data() {
   QTest::addColumn<QString>("value_text");
   QTest::addColumn<QString>("error");
   QTest::newRow("frame") << "def f(df):\n    df['b'] = df['a'] * 2\n    print('hi')\n    return df\n"
-                         << QStringList{"a", "s", "b"} << "" << "";
-  QTest::newRow("named series") << "def f(df):\n    return df['a'].rename('twice') * 2\n" << QStringList{"twice"}
-                                << "" << "";
-  QTest::newRow("unnamed series") << "def f(df):\n    return pd.Series([1, 2])\n" << QStringList{"value"} << ""
+                         << QStringList{"a", "s", "b"} << ""
+                         << "";
+  QTest::newRow("named series") << "def f(df):\n    return df['a'].rename('twice') * 2\n"
+                                << QStringList{"twice"} << ""
+                                << "";
+  QTest::newRow("unnamed series") << "def f(df):\n    return pd.Series([1, 2])\n"
+                                  << QStringList{"value"} << ""
                                   << "";
   QTest::newRow("first public function is called") << "def _helper(df):\n    return 1\ndef f(df):\n    return 7\n"
-                                                   << QStringList{} << "7" << "";
-  QTest::newRow("None") << "def f(df):\n    return None\n" << QStringList{} << ""
+                                                   << QStringList{} << "7"
+                                                   << "";
+  QTest::newRow("None") << "def f(df):\n    return None\n"
+                        << QStringList{} << ""
                         << "The function returned None; return a data frame";
-  QTest::newRow("duplicate names") << "def f(df):\n    return pd.concat([df, df], axis=1)\n" << QStringList{} << ""
+  QTest::newRow("duplicate names") << "def f(df):\n    return pd.concat([df, df], axis=1)\n"
+                                   << QStringList{} << ""
                                    << "Duplicate column name 'a' in the result";
 }
 
@@ -386,8 +397,9 @@ void TestPythonBridge::snippet_parameters_in_order() {
   const QString file = tavrix_test::write_file(home_, "snip.py", "def s(df, n):\n    return df.head(n)\n");
   OrderedMap one;
   one.insert("n", QVariant(qint64(2)));
-  Step from_file(StepType::RUN_SNIPPET,
-                 {{StepParam::SNIPPET_PATH, file}, {StepParam::CODE_BLOCK, ""}, {StepParam::SNIPPET_PARAMS, QVariant::fromValue(one)}});
+  Step from_file(StepType::RUN_SNIPPET, {{StepParam::SNIPPET_PATH, file},
+                                         {StepParam::CODE_BLOCK, ""},
+                                         {StepParam::SNIPPET_PARAMS, QVariant::fromValue(one)}});
   QCOMPARE(PythonSteps::run_code(small_frame(), from_file).df->row_count(), 2);
 }
 
@@ -412,6 +424,72 @@ void TestPythonBridge::polynomial_interpolation() {
   Step text_col = step;
   text_col.step_params.insert(StepParam::COLUMN_LIST, QStringList{"t"});
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, dp.run_step(df, text_col));
+}
+
+void TestPythonBridge::udf_formula_column_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QStringList>("values");  // value texts of the new column, "" for null
+  QTest::addColumn<QString>("error");
+  QTest::newRow("over nulls") << "UDF_TWICE(col[a]) + 1" << QStringList{"3", "5", "7", ""} << "";
+  QTest::newRow("nested, any case") << "udf_twice(UDF_TWICE(col[a]))" << QStringList{"4", "8", "12", ""} << "";
+  QTest::newRow("text result") << "UDF_TAG(col[s], col[a])" << QStringList{"x1", "y2", "z3", "-"} << "";
+  QTest::newRow("raises, naming the row label")
+      << "UDF_BAD(col[a])" << QStringList{} << "ZeroDivisionError: division by zero (line 8) at row label 11";
+}
+
+void TestPythonBridge::udf_formula_column() {
+  QFETCH(QString, formula);
+  QFETCH(QStringList, values);
+  QFETCH(QString, error);
+  Column a("a", DType::INT64), s("s", DType::OBJECT);
+  for (int i = 1; i <= 3; ++i) a.append_int(i);
+  a.append_null();
+  for (const char* t : {"x", "y", "z", "-"}) s.append_text(QString(t));
+  std::vector<Column> cols;
+  cols.push_back(std::move(a));
+  cols.push_back(std::move(s));
+  const auto df = DataFrame::from_columns(std::move(cols), int_index({10, 11, 12, 13}));
+  const QStringList code{"def udf_twice(x: int) -> int:\n    return None if x is None else x * 2\n",
+                         "def udf_tag(t, n):\n    return t if n is None else t + str(n)\n",
+                         "import math\n\n\n\n\ndef udf_bad(x):\n    y = 0\n    return 1 / (x - 2)\n"};
+  Step step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, "y"},
+                                    {StepParam::FORMULA_EXPRESSION, formula},
+                                    {StepParam::UDF_DEF_CODE_LIST, code}});
+  DataPrepC dp;
+  try {
+    const auto out = dp.run_step(df, step).df;
+    QVERIFY2(error.isEmpty(), "no error");
+    QCOMPARE(out->columns(), QStringList({"a", "s", "y"}));
+    QStringList got;
+    for (qint64 r = 0; r < out->row_count(); ++r) got << out->value_text(r, 2);
+    QCOMPARE(got, values);
+    QCOMPARE(out->row_label(3).toLongLong(), 13);
+  } catch (const PythonError&) {
+    QCOMPARE(Err::get_err_traceback().section('\n', 0, 0), error);
+  }
+}
+
+void TestPythonBridge::udf_instant_eval() {
+  Column a("a", DType::FLOAT64);
+  for (double v : {1.0, 2.5, -1.0}) a.append_double(v);
+  std::vector<Column> cols;
+  cols.push_back(std::move(a));
+  const auto df = DataFrame::from_columns(std::move(cols));
+  DataPrepC dp;
+  const QString twice = "def udf_twice(x):\n    return x * 2\n";
+  QCOMPARE(dp.instant_eval("UDF_TWICE(col[a]) + 1", df, 1, {twice}).toDouble(), 6.0);
+  QCOMPARE(dp.instant_eval("UDF_TWICE(col[a]) + 1", df, -1, {twice}).toDouble(), -1.0);
+  // Warnings are errors for that call only.
+  const QString warns = "import warnings\ndef udf_warn(x):\n    warnings.warn('careful')\n    return x\n";
+  try {
+    dp.instant_eval("UDF_WARN(col[a])", df, 0, {warns});
+    QFAIL("no error");
+  } catch (const PythonError& e) {
+    QCOMPARE(e.type_name(), QString("UserWarning"));
+  }
+  QCOMPARE(dp.instant_eval("UDF_WARN(col[a])", df, 0, {warns}, false).toDouble(), 1.0);
+  script_namespace_glbl().exec("import warnings\nwarnings.warn('after')\n");  // the filter was restored
+  PythonSession::instance().stop();
 }
 
 void TestPythonBridge::untrusted_step_never_reaches_python() {
@@ -505,7 +583,8 @@ void TestPythonBridge::session_restarts_after_crash_and_timeout() {
 
 void TestPythonBridge::not_configured_names_the_package() {
   // This Python starts without its site packages, so pandas is missing.
-  const QString fake = tavrix_test::write_file(home_, "python-no-pandas", "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n");
+  const QString fake =
+      tavrix_test::write_file(home_, "python-no-pandas", "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n");
   QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   struct Case {
     QString interpreter, needle;
@@ -526,11 +605,10 @@ void TestPythonBridge::parse_python_data() {
   QTest::addColumn<QString>("code");
   QTest::addColumn<QStringList>("names");  // "kind name line:col = value" in order
 
-  QTest::newRow("def") << "import os\n\ndef main(df):\n    a = 1\n    return df\n"
-                       << QStringList{"def main 3:0"};
+  QTest::newRow("def") << "import os\n\ndef main(df):\n    a = 1\n    return df\n" << QStringList{"def main 3:0"};
   QTest::newRow("literals") << "a = 12\nb = 2.5\nc = 'it\\'s\\n'\nd = \"x\" 'y'\ne = (7)\nf = None\ng = True\n"
-                            << QStringList{"assign a 1:0 = 12",      "assign b 2:0 = 2.5", "assign c 3:0 = it's\n",
-                                           "assign d 4:0 = xy",      "assign e 5:0 = 7",   "assign f 6:0 = <none>",
+                            << QStringList{"assign a 1:0 = 12",  "assign b 2:0 = 2.5", "assign c 3:0 = it's\n",
+                                           "assign d 4:0 = xy",  "assign e 5:0 = 7",   "assign f 6:0 = <none>",
                                            "assign g 7:0 = true"};
   QTest::newRow("not literals") << "n = -3\nl = [1, 2]\nk = len('x')\n"
                                 << QStringList{"assign n 1:0 not a literal", "assign l 2:0 not a literal",
@@ -552,9 +630,10 @@ void TestPythonBridge::parse_python() {
       if (!n.literal)
         s += " not a literal";
       else
-        s += " = " + (n.value.isValid() ? (n.value.typeId() == QMetaType::Bool ? QString(n.value.toBool() ? "true" : "false")
-                                                                              : n.value.toString())
-                                        : QString("<none>"));
+        s += " = " + (n.value.isValid()
+                          ? (n.value.typeId() == QMetaType::Bool ? QString(n.value.toBool() ? "true" : "false")
+                                                                 : n.value.toString())
+                          : QString("<none>"));
     }
     got << s;
   }

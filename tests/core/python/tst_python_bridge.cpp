@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "support/test_support.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/op_result.h"
@@ -21,6 +23,8 @@
 #include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/python/tvxf.h"
 #include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
 
@@ -153,6 +157,27 @@ QString sleeper_code(const QString& pid_file) {
       .arg("'" + pid_file + "'");
 }
 
+QByteArray json(const QJsonValue& v) {
+  return v.isArray() ? QJsonDocument(v.toArray()).toJson() : QJsonDocument(v.toObject()).toJson();
+}
+
+// A worksheet file as another installation writes it (no signature of this one): the CSV next to it is
+// loaded again, then the code step runs.
+QString write_foreign_worksheet(const QString& dir, const QString& name, const QString& code) {
+  const QString csv = tavrix_test::write_file(dir, name + ".csv", "a,city\n1,Bern\n2,Chur\n3,Sion\n");
+  Step load(StepType::LOAD, StepParams{{StepParam::CONN_CONF,
+                                        QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(csv)))}});
+  const QJsonObject manifest{
+      {"format", "tavrix-worksheet"}, {"format_version", 1},  {"ws_uuid", "foreign-" + name},        {"name", name},
+      {"include_data", false},        {"data", QJsonValue()}, {"signature", "not-this-installation"}};
+  const QString path = dir + "/" + name + CoreDef::APP_FILE_TYPE;
+  tavrix_test::write_zip(path, {{"manifest.json", json(manifest)},
+                                {"steps.json", json(QJsonArray{load.to_dict(), code_step(code).to_dict()})},
+                                {"sampling.json", json(SamplingSettings().to_json())},
+                                {"activity.json", json(QJsonArray())}});
+  return path;
+}
+
 }  // namespace
 
 class TestPythonBridge : public QObject {
@@ -177,6 +202,8 @@ class TestPythonBridge : public QObject {
   void timeout_and_cancel_end_the_process_group();
   void session_restarts_after_crash_and_timeout();
   void not_configured_names_the_package();
+  void foreign_worksheet_code_step();
+  void closing_the_worksheet_ends_its_python();
   void parse_python_data();
   void parse_python();
   void parse_python_runs_nothing();
@@ -599,6 +626,58 @@ void TestPythonBridge::not_configured_names_the_package() {
       QVERIFY2(e.message().contains(c.needle), qPrintable(e.message()));
     }
   }
+}
+
+// Also writes the files for trying this in the application: set TAVRIX_FOREIGN_WS_DIR to a folder and run
+// this case; it leaves doubled.tvxw (a step that adds a column) and sleeper.tvxw (a step that sleeps ten
+// minutes) there, each with its CSV.
+void TestPythonBridge::foreign_worksheet_code_step() {
+  QString dir = qEnvironmentVariable("TAVRIX_FOREIGN_WS_DIR");
+  if (dir.isEmpty()) dir = tavrix_test::temp_dir("foreign");
+  QDir().mkpath(dir);
+  write_foreign_worksheet(dir, "sleeper", "import time\ndef wait(df):\n    time.sleep(600)\n    return df\n");
+  const QString path = write_foreign_worksheet(
+      dir, "doubled", "def doubled(df):\n    df['doubled'] = df['a'] * 2\n    print('ran')\n    return df\n");
+
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+  QCOMPARE(wsm->untrusted_code_steps().size(), 1);
+  const auto before = ChildProcess::started_pids().size();
+  auto res = wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);
+  QCOMPARE(res.first().error_code, OPResultErrorCode::UNTRUSTED_CODE);
+  QCOMPARE(ChildProcess::started_pids().size(), before);  // refused before any Python started
+  QCOMPARE(wsm->ws()->df()->columns(), QStringList({"a", "city"}));
+
+  QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+  wsm->trust_code_steps();
+  res = wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);
+  QVERIFY2(res.first().success, qPrintable(res.first().msgs_text() + res.first().details));
+  const auto df = wsm->ws()->df();
+  QCOMPARE(df->columns(), QStringList({"a", "city", "doubled"}));
+  QCOMPARE(df->value_text(2, 2), QString("6"));
+}
+
+void TestPythonBridge::closing_the_worksheet_ends_its_python() {
+  const QString pid_file = home_ + "/close.pid";
+  QFile::remove(pid_file);
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  const QString csv = tavrix_test::write_file(home_, "close.csv", "a\n1\n");
+  QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv)).success);
+  QList<OPResult> res;
+  QThread* job = QThread::create([&] { res = wsm->run_step_list({code_step(sleeper_code(pid_file))}, false); });
+  const auto before = ChildProcess::started_pids().size();
+  job->start();
+  QVERIFY(tavrix_test::wait_until([&] { return read_pid(pid_file) > 0; }, 15000));
+  wsm->cancel_running_code();
+  QVERIFY(job->wait(5000));
+  delete job;
+  QCOMPARE(res.size(), 1);
+  QVERIFY(!res.first().success);
+  QVERIFY2(res.first().details.contains("Cancelled"), qPrintable(res.first().details));
+  QList<qint64> pids = ChildProcess::started_pids().mid(before);
+  pids << read_pid(pid_file);
+  for (qint64 p : pids) QVERIFY(tavrix_test::wait_until([p] { return process_gone(p); }, 3000));
+  QCOMPARE(wsm->ws()->df()->columns(), QStringList({"a"}));
 }
 
 void TestPythonBridge::parse_python_data() {

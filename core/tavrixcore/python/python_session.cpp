@@ -1,9 +1,9 @@
 #include "tavrixcore/python/python_session.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QUuid>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -40,18 +40,22 @@ void PythonSession::stop() {
 }
 
 void PythonSession::stop_locked() {
-  if (!proc_) return;
-  proc_->kill_group();
-  proc_.reset();
+  if (proc_) {
+    proc_->kill_group();
+    proc_.reset();
+  }
+  if (!cwd_.isEmpty()) QDir(cwd_).removeRecursively();
+  cwd_.clear();
 }
 
 void PythonSession::start_locked() {
   // Its working folder is a private one of its own, kept while it runs.
   const QString dir = QDir(CorePaths::temp_folder()).filePath(QStringLiteral("py"));
   CorePaths::make_private_dir(dir);
-  const QString cwd = QDir(dir).filePath(QStringLiteral("session-%1").arg(QCoreApplication::applicationPid()));
-  QDir(cwd).removeRecursively();
+  const QString cwd =
+      QDir(dir).filePath(QStringLiteral("session-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
   CorePaths::make_private_dir(cwd);
+  cwd_ = cwd;
   ChildProcess::Options o;
   o.program = core_conf_glbl().python__interpreter.get();
   o.args = {QStringLiteral("-I"), QStringLiteral("-X"), QStringLiteral("utf8"), PythonBridge::script_path(),

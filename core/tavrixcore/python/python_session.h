@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,7 @@ class PythonSession {
   mutable std::mutex mutex_;
   std::unique_ptr<ChildProcess> proc_;
   qint64 next_id_ = 1;
+  QString cwd_;  // the process's private working folder, removed when it stops
 };
 
 }  // namespace tavrixcore

@@ -577,7 +577,8 @@ void TestPythonBridge::timeout_and_cancel_end_the_process_group() {
   pids << read_pid(pid_file);
   for (qint64 p : pids) QVERIFY(tavrix_test::wait_until([p] { return process_gone(p); }, 3000));
   // Run folders are removed.
-  QVERIFY(QDir(CorePaths::temp_folder() + "/py").entryList({"*-*-*"}, QDir::Dirs).isEmpty());
+  const QStringList left = QDir(CorePaths::temp_folder() + "/py").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& d : left) QVERIFY2(d.startsWith("session-"), qPrintable(d));
 }
 
 void TestPythonBridge::session_restarts_after_crash_and_timeout() {
@@ -606,6 +607,8 @@ void TestPythonBridge::session_restarts_after_crash_and_timeout() {
   }
   QVERIFY(tavrix_test::wait_until([second] { return process_gone(second); }, 3000));
   QCOMPARE(ns.eval_text("6 * 7"), QString("42"));
+  PythonSession::instance().stop();
+  QVERIFY(QDir(CorePaths::temp_folder() + "/py").entryList({"session-*"}, QDir::Dirs).isEmpty());
 }
 
 void TestPythonBridge::not_configured_names_the_package() {

@@ -232,11 +232,22 @@ def _encode_texts(values):
     import numpy as np
 
     n = len(values)
-    enc = [b"" if v is None else v.encode("utf-8", "replace") for v in values]
+    valid = np.fromiter((v is not None for v in values), dtype=np.uint8, count=n)
+    present = values if valid.all() else ["" if v is None else v for v in values]
+    joined = "".join(present)
+    try:
+        data = joined.encode("utf-8")
+    except UnicodeEncodeError:
+        data = None
+    if data is not None and len(data) == len(joined):
+        # ASCII only: character lengths are byte lengths
+        offs = np.zeros(n + 1, dtype=np.int64)
+        np.cumsum(np.fromiter(map(len, present), dtype=np.int64, count=n), out=offs[1:])
+        return offs, data, (None if valid.all() else valid)
+    enc = [v.encode("utf-8", "replace") for v in present]
     lens = np.fromiter((len(b) for b in enc), dtype=np.int64, count=n)
     offs = np.zeros(n + 1, dtype=np.int64)
     np.cumsum(lens, out=offs[1:])
-    valid = np.fromiter((v is not None for v in values), dtype=np.uint8, count=n)
     return offs, b"".join(enc), (None if valid.all() else valid)
 
 
@@ -327,7 +338,12 @@ def frame_parts(df):
             if kind.startswith("datetime"):
                 col["tz"] = tz
         else:
-            texts = [_text_of(v) for v in s.tolist()]
+            values = s.tolist()
+            kind = pt.infer_dtype(values, skipna=True)
+            if kind == "string":
+                texts = [v if isinstance(v, str) else None for v in values]
+            else:
+                texts = [_text_of(v) for v in values]
             offs, data, valid = _encode_texts(texts)
             col.update(dtype="object", offsets=add(offs), data=add(data), validity=add(valid))
         columns.append(col)

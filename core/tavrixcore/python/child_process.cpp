@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -26,7 +27,6 @@ struct Registry {
   std::mutex mutex;
   QSet<pid_t> live;
   QList<qint64> started;
-  ~Registry() { kill_live(); }
   void kill_live() {
     std::lock_guard lock(mutex);
     for (pid_t p : live) ::kill(-p, SIGKILL);
@@ -34,9 +34,14 @@ struct Registry {
   }
 };
 
+// Never destroyed: children may be killed while other statics unwind; every live group ends at exit.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static Registry* r = [] {
+    auto* reg = new Registry;
+    std::atexit([] { registry().kill_live(); });
+    return reg;
+  }();
+  return *r;
 }
 
 void close_fd(int& fd) {

@@ -250,6 +250,8 @@ void PythonBridge::throw_error(const QJsonObject& e) {
   const QString type = e.value(QStringLiteral("type")).toString();
   const QString msg = e.value(QStringLiteral("message")).toString();
   if (type == QLatin1String("NOT_CONFIGURED")) not_configured(msg);
+  if (type == QLatin1String("NOT_SUPPORTED"))
+    throw OperationError(OPResult::fail(msg, {}, OPResultErrorCode::NOT_SUPPORTED));
   throw PythonError(type.isEmpty() ? QStringLiteral("Exception") : type, msg,
                     e.value(QStringLiteral("traceback")).toString());
 }

@@ -49,7 +49,12 @@ engine::CompiledStep frame_as_step(engine::StepInput& in, const std::shared_ptr<
 
 std::shared_ptr<const DataFrame> prev_frame(engine::StepInput& in) {
   if (!in.prev_handle) throw Error(QStringLiteral("The step has no data to run on"));
-  return DataFrame::from_table(in.prev_handle);
+  if (in.prev_handle->row_count() >= 0) return DataFrame::from_table(in.prev_handle);
+  // A view of unknown length: stored first, in its row order.
+  auto& eng = engine::Engine::instance();
+  return DataFrame::from_table(eng.create_table_as(
+      in.con, eng.new_table_name(QStringLiteral("code_in")),
+      QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(in.prev_handle->quoted_name(), engine::POS_COL)));
 }
 
 engine::CompiledStep compile_code(engine::StepInput& in, const Step& step) {

@@ -545,7 +545,7 @@ def op_interpolate(args, inputs, folder, frames):
 
 
 def op_not_supported(args, inputs, folder, frames):
-    raise UserError({"type": "NotImplementedError", "message": "NOT_SUPPORTED: models are not available yet", "line": None, "traceback": ""})
+    raise UserError({"type": "NOT_SUPPORTED", "message": "Building and using models is not available yet", "line": None, "traceback": ""})
 
 
 def parse_python(code):

@@ -36,6 +36,7 @@ class TestPythonBridge : public QObject {
  private slots:
   void initTestCase();
   void cleanup();
+  void driver_script_is_rewritten_when_it_differs();
   void tvxf_in_process_round_trip();
   void tvxf_round_trip_through_python_data();
   void tvxf_round_trip_through_python();
@@ -65,6 +66,25 @@ void TestPythonBridge::cleanup() {
   // Every process any case started has ended (the session is stopped at the end).
   if (QTest::currentTestFunction() == QLatin1String("session_restarts_after_crash_and_timeout"))
     PythonSession::instance().stop();
+}
+
+void TestPythonBridge::driver_script_is_rewritten_when_it_differs() {
+  const QString path = PythonBridge::script_path();
+  QCOMPARE(path, CorePaths::config_home() + "/python/tavrix_bridge.py");
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray original = f.readAll();
+  f.close();
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("raise SystemExit('tampered')\n");
+  f.close();
+  QCOMPARE(PythonBridge::script_path(), path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll(), original);
+  const PythonProbe p = PythonBridge::probe();
+  QVERIFY2(p.ok, qPrintable(p.error));
+  QVERIFY(p.python.startsWith("3."));
+  QVERIFY(p.pandas.startsWith("1.") || p.pandas.startsWith("2."));
 }
 
 void TestPythonBridge::tvxf_in_process_round_trip() {

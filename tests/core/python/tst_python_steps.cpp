@@ -84,6 +84,10 @@ void TestPythonSteps::run_code_results_data() {
   QTest::newRow("first public function is called") << "def _helper(df):\n    return 1\ndef f(df):\n    return 7\n"
                                                    << QStringList{} << "7"
                                                    << "";
+  QTest::newRow("mixed objects as text") << "def f(df):\n    return pd.DataFrame({'m': [1, 2.5, True, b'\\xff', [1, "
+                                            "'a'], {'k': 1}, None, float('nan')]})\n"
+                                         << QStringList{"m"} << ""
+                                         << "";
   QTest::newRow("None") << "def f(df):\n    return None\n"
                         << QStringList{} << ""
                         << "The function returned None; return a data frame";
@@ -109,6 +113,14 @@ void TestPythonSteps::run_code_results() {
       QCOMPARE(out.df->columns(), columns);
     }
     if (code.contains("print")) QCOMPARE(out.console_output, QString("hi\n"));
+    if (columns == QStringList{"m"}) {
+      QCOMPARE(out.df->dtype_name(0), QString("object"));
+      QStringList texts;
+      for (qint64 r = 0; r < out.df->row_count(); ++r)
+        texts << (out.df->is_null(r, 0) ? "<null>" : out.df->value_text(r, 0));
+      QCOMPARE(texts, QStringList({"1", "2.5", "True", QString(QChar(0xFFFD)), "[1, \"a\"]", "{\"k\": 1}", "<null>",
+                                   "<null>"}));
+    }
   } catch (const Error& e) {
     QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
     QVERIFY2(e.message().contains(error), qPrintable(e.message()));

@@ -21,8 +21,6 @@ constexpr qint64 kBlockRows = 1 << 16;
 
 qint64 align8(qint64 n) { return (n + 7) & ~qint64(7); }
 
-bool is_text(DType t) { return dtype_is_text(t); }
-
 // Where one column goes in the file.
 struct ColPlan {
   QString name;
@@ -91,7 +89,7 @@ void finish_plan(Plan& p) {
 }
 
 void add_column_buffers(Plan& p, ColPlan& c) {
-  if (is_text(c.dtype)) {
+  if (dtype_is_text(c.dtype)) {
     c.offsets = add_buffer(p, (p.n + 1) * 8);
     c.data = add_buffer(p, c.text_bytes);
   } else {
@@ -124,8 +122,8 @@ class Writer {
     cursor_[static_cast<size_t>(buf)] += size;
   }
 
-  // One block of rows of column i (or of the index for col < 0).
-  void put_column(int i, const Column& c, int data, int offsets, int valid, qint64& text_base) {
+  // One block of rows of a column (or of the labels) into its buffers.
+  void put_column(const Column& c, int data, int offsets, int valid, qint64& text_base) {
     const qint64 n = c.size();
     if (c.dtype() != DType::OBJECT && c.dtype() != DType::CATEGORY) {
       const qint64 w = dtype_width(c.dtype());
@@ -153,16 +151,15 @@ class Writer {
         put(valid, c.validity().data(), n);
       }
     }
-    (void)i;
   }
 
-  void put_block(const std::vector<Column>& cols, const Column* labels) {
+  void put_block(const std::vector<const Column*>& cols, const Column* labels) {
     for (size_t i = 0; i < plan_.cols.size(); ++i) {
       const ColPlan& p = plan_.cols[i];
-      put_column(static_cast<int>(i), cols[i], p.data, p.offsets, p.valid, text_base_[i]);
+      put_column(*cols[i], p.data, p.offsets, p.valid, text_base_[i]);
     }
     if (plan_.index_kind != QLatin1String("range") && labels)
-      put_column(-1, *labels, plan_.index_data, plan_.index_offsets, -1, index_text_base_);
+      put_column(*labels, plan_.index_data, plan_.index_offsets, -1, index_text_base_);
   }
 
   void finish() {
@@ -211,7 +208,7 @@ void write_in_memory(const DataFrame& f, const QString& path) {
   p.index_kind = !labels                            ? QStringLiteral("range")
                  : labels->dtype() == DType::OBJECT ? QStringLiteral("text")
                                                     : QStringLiteral("int64");
-  std::vector<Column> cols;
+  std::vector<const Column*> cols;
   for (int i = 0; i < f.column_count(); ++i) {
     const Column& c = f.column(i);
     ColPlan cp{f.column_name(i), c.dtype(), c.tz()};
@@ -219,7 +216,7 @@ void write_in_memory(const DataFrame& f, const QString& path) {
     cp.validity = c.has_nulls();
     add_column_buffers(p, cp);
     p.cols.push_back(cp);
-    cols.push_back(c);  // a copy keeps the code below simple; frames written this way are small or derived
+    cols.push_back(&c);
   }
   if (p.index_kind == QLatin1String("int64")) p.index_data = add_buffer(p, p.n * 8);
   if (p.index_kind == QLatin1String("text")) {
@@ -243,8 +240,9 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
   for (int i = 0; i < f.column_count(); ++i) {
     const QString q = engine::quote_identifier(f.column_name(i));
     exprs << QStringLiteral("count(*) - count(%1) AS n%2").arg(q).arg(i);
-    exprs << (is_text(f.dtype(i)) ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS t%2").arg(q).arg(i)
-                                  : QStringLiteral("0 AS t%1").arg(i));
+    exprs << (dtype_is_text(f.dtype(i))
+                  ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS t%2").arg(q).arg(i)
+                  : QStringLiteral("0 AS t%1").arg(i));
   }
   exprs << (table->text_labels()
                 ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS lt").arg(engine::LABEL_COL)
@@ -269,7 +267,9 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
   Writer w(path, p);
   for (qint64 start = 0; start < p.n; start += kBlockRows) {
     auto b = f.source()->fetch_range(start, std::min(kBlockRows, p.n - start));
-    w.put_block(b->cols, &b->labels);
+    std::vector<const Column*> cols;
+    for (const Column& c : b->cols) cols.push_back(&c);
+    w.put_block(cols, &b->labels);
   }
   w.finish();
 }

@@ -590,6 +590,8 @@ void WSTabCore::delete_() {
   _deleted = true;
   _loading = false;
   keep_heart_beat_on = false;
+  // Python code a step is running would otherwise keep the job (and the worksheet's data) until it ends.
+  if (wsm) wsm->cancel_running_code();
   try {
     thread_manager->disconnect();
   } catch (const std::exception& e) {

@@ -1,8 +1,11 @@
 #include "tavrixcore/dataprep/data_prep_c.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/sampling_technique.h"
 #include "tavrixcore/dataprep/udf_store.h"
@@ -14,17 +17,14 @@
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/python/python_session.h"
+#include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/snippets_helper/snippet_helper.h"
 
 namespace tavrixcore {
 
 using engine::Engine;
-
-namespace {
-
-const char* kNoPython = "Running Python code is not available in this build yet";
-
-}  // namespace
 
 DataPrepC::DataPrepC() {
   for (const auto& def : engine::lang::FunctionCatalogue::all()) {
@@ -43,9 +43,8 @@ DataPrepC::DataPrepC() {
 void DataPrepC::populate_arr_udf_related() { arr_udf = UdfStore::records(); }
 
 QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<const DataFrame> df, qint64 row_no,
-                                 const QStringList&, bool) {
+                                 const QStringList& arr_used_udf, bool warnings_as_errors) {
   if (!df) throw InvalidInputError(QStringLiteral("No data to evaluate the formula on"));
-  static const QRegularExpression udf_re(UDF_FORMULA_REGEX, QRegularExpression::CaseInsensitiveOption);
   const qint64 n = df->row_count();
   const qint64 row = row_no < 0 ? n + row_no : row_no;
   if (n == 0) throw InvalidInputError(QStringLiteral("The data has no rows"));
@@ -57,9 +56,63 @@ QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<co
   auto table = eng.table_of(con, *df);
   const engine::lang::ColumnMetaList cols = engine::lang::lang_columns(table->columns());
   engine::lang::SqlParams params;
-  // Compiles first, so syntax and type errors (and missing parameters) come before any Python question.
+  // A UDF call's value at this row comes from the script namespace (innermost calls first) and stands in the
+  // expression as a constant.
+  QStringList sources;
+  bool used_udf = false;
+  for (const QString& u : arr_used_udf) sources << (u.contains(QLatin1String("def ")) ? u : UdfStore::get_udf_code(u));
+  engine::lang::UdfHookScope udf_scope([&](const QString& name, const QList<engine::lang::CompiledExpr>& args,
+                                           engine::lang::SqlParams& p) {
+    used_udf = true;
+    QJsonArray values;
+    if (!args.isEmpty()) {
+      QStringList select;
+      for (int i = 0; i < args.size(); ++i) select << QStringLiteral("%1 AS a%2").arg(args[i].sql).arg(i);
+      const engine::lang::CompiledSql aq =
+          p.finish(QStringLiteral("SELECT * EXCLUDE (p) FROM (SELECT %1 AS p, %2 FROM %3) WHERE p = %4")
+                       .arg(engine::POS_COL, select.join(QStringLiteral(", ")), table->quoted_name())
+                       .arg(row));
+      engine::QueryResult ar = con.query(aq.sql, aq.params);
+      const auto row_values = engine::result_to_frame(ar);
+      for (int i = 0; i < row_values->column_count(); ++i)
+        values.append(row_values->row_count() ? PythonBridge::tag(row_values->iat(0, i)) : QJsonValue());
+    }
+    const QJsonObject r =
+        PythonSession::instance().request(QJsonObject{{QStringLiteral("op"), QStringLiteral("udf_eval")},
+                                                      {QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
+                                                      {QStringLiteral("function"), name.toLower()},
+                                                      {QStringLiteral("args"), values},
+                                                      {QStringLiteral("warnings_as_errors"), warnings_as_errors}},
+                                          core_conf_glbl().python__udf_timeout_sec.get());
+    if (!r.value(QStringLiteral("ok")).toBool()) PythonBridge::throw_error(r.value(QStringLiteral("error")).toObject());
+    const QVariant v = PythonBridge::untag(r.value(QStringLiteral("value")));
+    engine::lang::CompiledExpr e;
+    e.constant = v;
+    switch (v.typeId()) {
+      case QMetaType::Bool:
+        e.type = engine::lang::LangType::Boolean;
+        e.sql = p.add(v, QStringLiteral("BOOLEAN"));
+        break;
+      case QMetaType::LongLong:
+        e.type = engine::lang::LangType::Integer;
+        e.sql = p.add(v, QStringLiteral("BIGINT"));
+        break;
+      case QMetaType::Double:
+        e.type = engine::lang::LangType::Decimal;
+        e.sql = p.add(v, QStringLiteral("DOUBLE"));
+        break;
+      default:
+        if (!v.isValid()) {
+          e.type = engine::lang::LangType::Null;
+          e.sql = QStringLiteral("NULL");
+        } else {
+          e.type = engine::lang::LangType::Text;
+          e.sql = p.add(v.toString(), QStringLiteral("VARCHAR"));
+        }
+    }
+    return e;
+  });
   const engine::lang::CompiledExpr expr = engine::lang::FormulaCompiler::compile(formula_text, cols, params);
-  if (udf_re.match(formula_text).hasMatch()) throw NotSupportedError(QString::fromLatin1(kNoPython));
   const engine::lang::CompiledSql q = params.finish(expr.sql);
   const QString pos = QString::number(row);  // our own row number, not user text
 
@@ -71,7 +124,9 @@ QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<co
     out = engine::result_to_frame(r);
   } else {
     // A column function sees the whole column: computed once per table version and formula, then looked up.
-    const QString key = table->name() + QChar(0) + formula_text;
+    // With UDF values in it the expression belongs to this row only.
+    const QString key =
+        table->name() + QChar(0) + formula_text + (used_udf ? QChar(0) + QString::number(row) : QString());
     std::shared_ptr<engine::TableHandle> values;
     {
       TimedLock lock(cache_mutex_);
@@ -118,19 +173,21 @@ StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Ste
   if (!df) throw InvalidInputError(QStringLiteral("No data to run the step on"));
   switch (step.step_type) {
     case StepType::RUN_CODE:
-    case StepType::RUN_SNIPPET:
-      throw NotSupportedError(QString::fromLatin1(kNoPython));
+    case StepType::RUN_SNIPPET: {
+      // A value that is not a frame is the code tab's answer here; None fails as it does for a step.
+      PythonStepResult r = PythonSteps::run_code(df, step);
+      if (r.returned_none) throw InvalidInputError(QStringLiteral("The function returned None; return a data frame"));
+      StepRunOutput out;
+      out.df = r.df;
+      out.value_text = r.value_text;
+      out.console_output = r.console_output;
+      return out;
+    }
     case StepType::RUN_SQL:
       if (step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().trimmed().isEmpty())
         throw InvalidInputError(QStringLiteral("No SQL table name defined"));
       // User SQL runs only in its own locked-down database, which this build does not have yet.
       throw NotSupportedError(QStringLiteral("SQL steps are not available in this build yet"));
-    case StepType::RUN_FORMULA: {
-      static const QRegularExpression udf_re(UDF_FORMULA_REGEX, QRegularExpression::CaseInsensitiveOption);
-      const QString f = step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString();
-      if (udf_re.match(f).hasMatch()) throw NotSupportedError(QString::fromLatin1(kNoPython));
-      break;
-    }
     default:
       break;
   }

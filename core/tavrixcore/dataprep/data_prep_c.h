@@ -23,8 +23,8 @@ class TableHandle;
 }
 
 // Data preparation services of the formula dialog, the snippet tools and the code tabs: the function
-// catalogue, one-row formula evaluation, samples, single step runs and the UDF store. Python-backed calls
-// (UDF calls, code and snippet steps) throw NotSupportedError until Python is part of the build.
+// catalogue, one-row formula evaluation, samples, single step runs and the UDF store. UDF calls, code and
+// snippet steps run in Python (the python folder); failing user code throws PythonError.
 class DataPrepC {
  public:
   DataPrepC();  // loads the catalogue and the UDF records
@@ -40,7 +40,8 @@ class DataPrepC {
   // "TOP", "BOTTOM", "RANDOM" (deterministic, original order) or "ALL", any case. Throws InvalidInputError.
   std::shared_ptr<const DataFrame> sample(std::shared_ptr<const DataFrame> df, const QString& sampling_method,
                                           std::optional<qint64> sample_size);
-  // One step on the frame in this process's engine.
+  // One step on the frame in this process's engine or Python. A code step's value that is not a frame comes back
+  // as value_text (df null); None fails.
   StepRunOutput run_step(std::shared_ptr<const DataFrame> df, const Step& step);
 
   inline static const QString UDF_FORMULA_REGEX = QStringLiteral(R"(UDF_[A-Za-z0-9_]+\()");

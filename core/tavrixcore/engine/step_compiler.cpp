@@ -21,6 +21,7 @@ namespace {
 struct Registry {
   TimedMutex mutex{QStringLiteral("StepCompiler.registry")};
   std::map<StepType, StepCompiler::Fn> entries;
+  std::map<StepType, StepCompiler::AloneFn> alone;
 };
 
 Registry& registry() {
@@ -32,12 +33,30 @@ StepCompiler::Fn builtin_compiler(StepType type);
 
 }  // namespace
 
-bool StepCompiler::register_compiler(StepType type, Fn fn) {
+bool StepCompiler::register_compiler(StepType type, Fn fn, AloneFn alone) {
   auto& r = registry();
   TimedLock lock(r.mutex);
   r.entries[type] = std::move(fn);
+  if (alone)
+    r.alone[type] = std::move(alone);
+  else
+    r.alone.erase(type);
   return true;
 }
+
+bool StepCompiler::runs_alone(const Step& step) {
+  AloneFn fn;
+  {
+    auto& r = registry();
+    TimedLock lock(r.mutex);
+    auto it = r.alone.find(step.step_type);
+    if (it == r.alone.end()) return false;
+    fn = it->second;
+  }
+  return fn(step);
+}
+
+StepCompiler::Fn StepCompiler::builtin(StepType type) { return builtin_compiler(type); }
 
 StepCompiler::Fn StepCompiler::find(StepType type) {
   {
@@ -172,7 +191,7 @@ CompiledStep compile_step(DbConnection& con, const TableHandlePtr& prev, const S
   if (!fn)
     throw NotSupportedError(
         QStringLiteral("The step type %1 cannot run in this build yet").arg(to_string(step.step_type)));
-  StepInput input{con, *prev};
+  StepInput input{con, *prev, prev};
   return fn(input, step);
 }
 
@@ -196,8 +215,9 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
 
 StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step,
                                           const QString& name) {
-  const CompiledStep compiled = compile_step(con, prev, step);
   Piped out;
+  if (StepCompiler::runs_alone(step)) return out;
+  const CompiledStep compiled = compile_step(con, prev, step);
   const QString sql = with_literals(compiled.sql, compiled.params);
   if (sql.isEmpty()) return out;
   out.tables = compiled.tables;

@@ -16,6 +16,7 @@ namespace tavrixcore::engine {
 struct StepInput {
   DbConnection& con;
   const TableHandle& prev;
+  TableHandlePtr prev_handle = {};  // the same table, for compilers that read it as a frame
 };
 
 // A compiled step: one SELECT over `prev` producing __tvx_label, __tvx_pos and then the data columns; user
@@ -46,8 +47,13 @@ struct CompiledStep {
 class StepCompiler {
  public:
   using Fn = std::function<CompiledStep(StepInput& input, const Step& step)>;
-  static bool register_compiler(StepType type, Fn fn);
-  static Fn find(StepType type);  // the registered compiler, else the built-in one; empty when neither
+  // A step for which `alone` answers true never joins a chain of views: it runs on a stored version, once
+  // (code steps, whose compiler runs the code).
+  using AloneFn = std::function<bool(const Step& step)>;
+  static bool register_compiler(StepType type, Fn fn, AloneFn alone = {});
+  static bool runs_alone(const Step& step);
+  static Fn builtin(StepType type);  // the built-in compiler; empty when none
+  static Fn find(StepType type);     // the registered compiler, else the built-in one; empty when neither
 
   // Helpers for compilers.
   static QString data_columns(const TableHandle& t);  // every data column, quoted, comma-separated

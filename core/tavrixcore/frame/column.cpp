@@ -14,6 +14,34 @@ Column::Column(QString name, DType dtype, QString tz)
   if (width_ == 0) offsets_.push_back(0);
 }
 
+Column Column::from_storage(QString name, DType dtype, QString tz, qint64 n, std::vector<uint8_t> fixed,
+                            std::vector<qint64> offsets, std::string bytes, std::vector<uint8_t> validity) {
+  Column c(std::move(name), dtype, std::move(tz));
+  const auto bad = [&](const char* what) {
+    return InvalidInputError(QStringLiteral("Column '%1': %2").arg(c.name_, QString::fromLatin1(what)));
+  };
+  if (n < 0) throw bad("negative row count");
+  if (!validity.empty() && static_cast<qint64>(validity.size()) != n) throw bad("validity size does not match");
+  if (c.width_ > 0) {
+    if (static_cast<qint64>(fixed.size()) != n * c.width_) throw bad("value buffer size does not match");
+    if (dtype == DType::BOOL)
+      for (auto& b : fixed) b = b ? 1 : 0;
+    c.fixed_ = std::move(fixed);
+  } else {
+    if (static_cast<qint64>(offsets.size()) != n + 1 || offsets.front() != 0 ||
+        offsets.back() != static_cast<qint64>(bytes.size()))
+      throw bad("text offsets do not match");
+    for (size_t i = 1; i < offsets.size(); ++i)
+      if (offsets[i] < offsets[i - 1]) throw bad("text offsets decrease");
+    c.offsets_ = std::move(offsets);
+    c.bytes_ = std::move(bytes);
+  }
+  for (auto& v : validity) v = v ? 1 : 0;
+  c.validity_ = std::move(validity);
+  c.size_ = n;
+  return c;
+}
+
 QString Column::dtype_name() const { return tavrixcore::dtype_name(dtype_, tz_); }
 
 bool Column::has_nulls() const {

@@ -37,6 +37,15 @@ class Column {
   double double_at(qint64 i) const;  // any numeric or bool
   std::string_view text_view(qint64 i) const;
   const uint8_t* raw_data() const { return fixed_.data(); }
+  // Raw storage, for exchange formats: text offsets (size() + 1 entries into text_bytes()) and the validity
+  // bytes (empty when every row is valid).
+  const std::vector<qint64>& text_offsets() const { return offsets_; }
+  const std::string& text_bytes() const { return bytes_; }
+  const std::vector<uint8_t>& validity() const { return validity_; }
+  // A column adopting storage in that layout (fixed for fixed-width types, offsets and bytes for text; an empty
+  // validity = every row valid). Throws InvalidInputError when the sizes do not agree.
+  static Column from_storage(QString name, DType dtype, QString tz, qint64 n, std::vector<uint8_t> fixed,
+                             std::vector<qint64> offsets, std::string bytes, std::vector<uint8_t> validity);
 
   // Building.
   void reserve(qint64 n);

@@ -26,6 +26,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xl_prep/dp_commands.h"
 #include "tavrixcore/frame/value_text.h"
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/util/sql_util.h"
 #include "tavrixcore/wsm/ws_file.h"
@@ -397,6 +398,7 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
 }
 
 QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list, bool reset_steps) {
+  const PythonCancelScope python_cancel(code_cancel_);
   QList<OPResult> results;
   auto fail_all = [&](const OPResult& r) {
     QList<OPResult> out;
@@ -903,7 +905,10 @@ QString WorksheetManager::get_code_friendly_ws_name() const {
 
 // ---- closing and trust
 
+void WorksheetManager::cancel_running_code() { code_cancel_->cancel(); }
+
 void WorksheetManager::delete_() {
+  code_cancel_->cancel();
   TimedLock lock(state_mutex_);
   if (closed_.exchange(true)) return;
   load_table_.reset();

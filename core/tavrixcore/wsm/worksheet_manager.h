@@ -17,6 +17,7 @@
 #include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/util/cancel_token.h"
 #include "tavrixcore/ws/col_stats.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -97,6 +98,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   void add_sys_log_err(const QString& text);
   void add_comment(const QString& text);
   void delete_();
+  // Ends the Python code a step of this worksheet is running (its step fails as cancelled); for closing.
+  void cancel_running_code();
 
   // code from outside
   QList<Step> untrusted_code_steps() const;
@@ -125,6 +128,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   QString table_prefix_;
   std::atomic<qint64> version_{0};
   std::atomic<bool> closed_{false};
+  CancelTokenPtr code_cancel_ = std::make_shared<CancelToken>();  // stops Python runs of this worksheet's steps
 
   mutable TimedMutex state_mutex_{QStringLiteral("WorksheetManager.state")};
   TimedMutex run_mutex_{QStringLiteral("WorksheetManager.run")};

@@ -63,7 +63,6 @@ void TestDataPrepC::catalogue_records() {
   QCOMPARE(dp.arr_f.first().category, QString("MATH"));
   QVERIFY(dp.arr_f.first().help_url.endsWith("#" + dp.arr_f.first().name));
   QVERIFY(dp.arr_udf.isEmpty());
-  QVERIFY_THROWS_EXCEPTION(NotSupportedError, script_namespace_glbl().exec("x = 1"));
 }
 
 void TestDataPrepC::instant_eval_values_data() {
@@ -107,8 +106,8 @@ void TestDataPrepC::instant_eval_errors_data() {
                                  << "Row 4 is outside the data (0..3)";
   QTest::newRow("row before start") << "col[a]" << qint64(-5) << "ValueError"
                                     << "Row -5 is outside the data (0..3)";
-  QTest::newRow("udf needs python") << "UDF_MY_SINE(col[a])" << qint64(0) << "NotImplementedError"
-                                    << "Python";
+  QTest::newRow("udf not defined") << "UDF_MY_SINE(col[a])" << qint64(0) << "NameError"
+                                   << "udf_my_sine";
   QTest::newRow("syntax") << "col[a] +" << qint64(0) << "SyntaxError"
                           << "";
 }
@@ -177,8 +176,13 @@ void TestDataPrepC::run_step_engine_and_python_only() {
 
   Step bad(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"nope"}}});
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, dp.run_step(df, bad));
-  Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, "cHJpbnQoMSk="}});
-  QVERIFY_THROWS_EXCEPTION(NotSupportedError, dp.run_step(df, code));
+  Step code(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, "cHJpbnQoMSk="}});  // print(1): no function to call
+  try {
+    dp.run_step(df, code);
+    QFAIL("no error");
+  } catch (const InvalidInputError& e) {
+    QCOMPARE(e.message(), QString("The code defines no public function to call"));
+  }
   Step sql(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, "U0VMRUNUIDE="}, {StepParam::TABLE_NAME, " "}});
   try {
     dp.run_step(df, sql);

@@ -6,6 +6,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/engine/lang/expr_parser.h"
+#include "tavrixcore/engine/lang/formula_compiler.h"
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/lang/sql_forms.h"
 
@@ -425,10 +426,21 @@ CompiledExpr ExprCompiler::_call(const ExprNodePtr& n) {
   if (mode_ != Mode::Formula)
     fail("SyntaxError", QStringLiteral("Function calls are not part of filters (at %1)").arg(n->pos), n->pos);
   const QString name = n->text.toUpper();
-  if (name.startsWith(QLatin1String("UDF_")))
-    throw NotSupportedError(QStringLiteral("%1: user-defined functions need the Python bridge, which is not available "
-                                           "in this build yet")
-                                .arg(n->text));
+  if (name.startsWith(QLatin1String("UDF_"))) {
+    const UdfCallHook* hook = UdfHookScope::current();
+    if (!hook)
+      throw NotSupportedError(
+          QStringLiteral("%1: user-defined functions run in Python, which this caller does not offer").arg(n->text));
+    QList<CompiledExpr> args;
+    bool window = false;
+    for (const auto& k : n->kids) {
+      args << compile(k);
+      window = window || args.back().has_window;
+    }
+    CompiledExpr out = (*hook)(n->text, args, params_);
+    out.has_window = out.has_window || window;
+    return out;
+  }
   const FuncDef* def = FunctionCatalogue::find(name);
   if (!def) fail("NameError", QStringLiteral("Unknown function '%1' at %2").arg(n->text).arg(n->pos), n->pos);
   return FunctionCatalogue::compile_call(*this, *def, n);

@@ -6,6 +6,14 @@
 
 namespace tavrixcore::engine::lang {
 
+namespace {
+thread_local const UdfCallHook* t_udf_hook = nullptr;
+}
+
+UdfHookScope::UdfHookScope(UdfCallHook hook) : hook_(std::move(hook)), previous_(t_udf_hook) { t_udf_hook = &hook_; }
+UdfHookScope::~UdfHookScope() { t_udf_hook = previous_; }
+const UdfCallHook* UdfHookScope::current() { return t_udf_hook; }
+
 CompiledExpr FormulaCompiler::compile(const QString& formula, const ColumnMetaList& columns, SqlParams& params) {
   if (formula.trimmed().isEmpty()) throw FormulaError("SyntaxError", QStringLiteral("Empty formula"), 0);
   ExprCompiler c(ExprCompiler::Mode::Formula, columns, params);

@@ -1,10 +1,33 @@
 #pragma once
 
+#include <QList>
+#include <functional>
+
 #include "tavrixcore/engine/lang/column_meta.h"
 #include "tavrixcore/engine/lang/compiled_expr.h"
 #include "tavrixcore/engine/lang/sql_params.h"
 
 namespace tavrixcore::engine::lang {
+
+// Compiles the calls of user-defined functions ("UDF_..."), which run in Python: given the function's name as
+// written and its compiled arguments (innermost calls first), it returns the expression that stands for the
+// call's value. Without a hook on the thread a UDF call fails.
+using UdfCallHook =
+    std::function<CompiledExpr(const QString& name, const QList<CompiledExpr>& args, SqlParams& params)>;
+
+// Installs a hook on this thread for its lifetime.
+class UdfHookScope {
+ public:
+  explicit UdfHookScope(UdfCallHook hook);
+  ~UdfHookScope();
+  UdfHookScope(const UdfHookScope&) = delete;
+  UdfHookScope& operator=(const UdfHookScope&) = delete;
+  static const UdfCallHook* current();
+
+ private:
+  UdfCallHook hook_;
+  const UdfCallHook* previous_;
+};
 
 // The formula language compiled to one DuckDB expression over a worksheet table (column functions are
 // windows ordered by __tvx_pos); throws FormulaError.

@@ -1,0 +1,342 @@
+#include "tavrixcore/python/python_bridge.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QUuid>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/frame/timestamp.h"
+#include "tavrixcore/python/child_process.h"
+#include "tavrixcore/python/python_session.h"
+#include "tavrixcore/python/tvxf.h"
+
+namespace tavrixcore {
+
+namespace {
+
+thread_local CancelTokenPtr t_cancel;
+
+std::mutex& script_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// A private run folder under TEMP_FOLDER/py, removed with everything in it when the run ends.
+class RunFolder {
+ public:
+  RunFolder() {
+    const QString root = QDir(CorePaths::temp_folder()).filePath(QStringLiteral("py"));
+    CorePaths::make_private_dir(root);
+    path_ = QDir(root).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    CorePaths::make_private_dir(path_);
+  }
+  ~RunFolder() { QDir(path_).removeRecursively(); }
+  const QString& path() const { return path_; }
+  QString file(const QString& name) const { return QDir(path_).filePath(name); }
+
+ private:
+  QString path_;
+};
+
+[[noreturn]] void not_configured(const QString& msg) {
+  throw OperationError(OPResult::fail(msg, {}, OPResultErrorCode::NOT_CONFIGURED));
+}
+
+QString interpreter() { return core_conf_glbl().python__interpreter.get(); }
+
+ChildProcess::Options options_for(const QStringList& args, const QString& cwd, bool stdin_pipe) {
+  ChildProcess::Options o;
+  o.program = interpreter();
+  o.args =
+      QStringList{QStringLiteral("-I"), QStringLiteral("-X"), QStringLiteral("utf8"), PythonBridge::script_path()} +
+      args;
+  o.working_dir = cwd;
+  o.env_set = {QStringLiteral("PYTHONNOUSERSITE=1"), QStringLiteral("LANG=C.UTF-8")};
+  o.stdin_pipe = stdin_pipe;
+  return o;
+}
+
+std::unique_ptr<ChildProcess> start(const ChildProcess::Options& o) {
+  int err = 0;
+  try {
+    return std::make_unique<ChildProcess>(o, &err);
+  } catch (const Error&) {
+    if (err == ENOENT || err == EACCES)
+      not_configured(QStringLiteral("Python code needs Python 3: install python3 (no interpreter at %1; see the "
+                                    "interpreter setting in the [python] section of core.conf)")
+                         .arg(o.program));
+    throw;
+  }
+}
+
+QString console_text(ChildProcess& p) {
+  QString out = QString::fromUtf8(p.stdout_data());
+  if (p.stdout_truncated()) out += QStringLiteral("\n[output cut at 1 MB]\n");
+  QString err = QString::fromUtf8(p.stderr_data());
+  if (p.stderr_truncated()) err += QStringLiteral("\n[output cut at 1 MB]\n");
+  if (!out.isEmpty() && !err.isEmpty() && !out.endsWith(u'\n')) out += u'\n';
+  return out + err;
+}
+
+}  // namespace
+
+// ---- cancel scope
+
+PythonCancelScope::PythonCancelScope(CancelTokenPtr token) : previous_(std::move(t_cancel)) {
+  t_cancel = std::move(token);
+}
+PythonCancelScope::~PythonCancelScope() { t_cancel = std::move(previous_); }
+bool PythonCancelScope::cancelled() {
+  if (t_cancel) return t_cancel->is_cancelled();
+  QThread* t = QThread::currentThread();
+  return t && t->isInterruptionRequested();
+}
+
+// ---- driver script
+
+QString PythonBridge::script_path() {
+  std::lock_guard lock(script_mutex());
+  static QByteArray bundled;
+  static QByteArray bundled_hash;
+  if (bundled.isEmpty()) {
+    QFile res(QStringLiteral(":/tavrixcore/python/tavrix_bridge.py"));
+    if (!res.open(QIODevice::ReadOnly))
+      throw Error(QStringLiteral("The Python bridge script is missing from the library"));
+    bundled = res.readAll();
+    bundled_hash = QCryptographicHash::hash(bundled, QCryptographicHash::Sha256);
+  }
+  const QString dir = QDir(CorePaths::config_home()).filePath(QStringLiteral("python"));
+  CorePaths::make_private_dir(dir);
+  const QString path = QDir(dir).filePath(QStringLiteral("tavrix_bridge.py"));
+  QFile cur(path);
+  if (cur.open(QIODevice::ReadOnly) &&
+      QCryptographicHash::hash(cur.readAll(), QCryptographicHash::Sha256) == bundled_hash)
+    return path;
+  cur.close();
+  const QString tmp = path + QStringLiteral(".tmp");
+  QFile out(tmp);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bundled) != bundled.size() || !out.flush())
+    throw Error(QStringLiteral("Could not write %1: %2").arg(tmp, out.errorString()));
+  out.close();
+  QFile::remove(path);
+  if (!QFile::rename(tmp, path)) throw Error(QStringLiteral("Could not write %1").arg(path));
+  return path;
+}
+
+// ---- probe
+
+PythonProbe PythonBridge::probe() {
+  static std::mutex m;
+  static QHash<QString, PythonProbe> cache;
+  const QString py = interpreter();
+  {
+    std::lock_guard lock(m);
+    if (cache.contains(py)) return cache.value(py);
+  }
+  PythonProbe out;
+  try {
+    RunFolder folder;
+    auto p = start(options_for({QStringLiteral("probe")}, folder.path(), false));
+    QElapsedTimer t;
+    t.start();
+    while (!p->finished() && t.elapsed() < 60000) p->pump(100);
+    for (int i = 0; i < 10; ++i) p->pump(0);
+    p->kill_group();
+    for (const QByteArray& line : p->stdout_data().split('\n')) {
+      if (!line.startsWith("\x1eTVX1 ")) continue;
+      const QJsonObject o = QJsonDocument::fromJson(line.mid(6)).object();
+      out.ok = true;
+      out.python = o.value(QStringLiteral("python")).toString();
+      out.pandas = o.value(QStringLiteral("pandas")).toString();
+      out.numpy = o.value(QStringLiteral("numpy")).toString();
+      out.scipy = o.value(QStringLiteral("scipy")).toString();
+      out.sklearn = o.value(QStringLiteral("sklearn")).toString();
+    }
+    if (!out.ok)
+      out.error = QStringLiteral("%1 gave no answer: %2").arg(py, QString::fromUtf8(p->stderr_data()).trimmed());
+  } catch (const Error& e) {
+    out.error = e.message();
+  }
+  std::lock_guard lock(m);
+  cache.insert(py, out);
+  return out;
+}
+
+// ---- tagged values
+
+QJsonValue PythonBridge::tag(const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return QJsonValue(QJsonValue::Null);
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      return QJsonObject{{QStringLiteral("bool"), v.toBool()}};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+      return QJsonObject{{QStringLiteral("int"), v.toString()}};
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = v.toDouble();
+      if (std::isnan(d)) return QJsonValue(QJsonValue::Null);
+      return QJsonObject{{QStringLiteral("float"), std::isinf(d)
+                                                       ? (d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"))
+                                                       : QString::number(d, 'g', 17)}};
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+      QJsonArray a;
+      for (const QVariant& x : v.toList()) a.append(tag(x));
+      return QJsonObject{{QStringLiteral("list"), a}};
+    }
+    default:
+      break;
+  }
+  if (v.canConvert<Timestamp>() && v.typeId() == qMetaTypeId<Timestamp>())
+    return QJsonObject{{QStringLiteral("datetime"), v.value<Timestamp>().to_string()}};
+  return QJsonObject{{QStringLiteral("str"), v.toString()}};
+}
+
+QVariant PythonBridge::untag(const QJsonValue& value) {
+  if (!value.isObject()) return {};
+  const QJsonObject o = value.toObject();
+  if (o.contains(QStringLiteral("bool"))) return o.value(QStringLiteral("bool")).toBool();
+  if (o.contains(QStringLiteral("int"))) {
+    bool ok = false;
+    const qint64 i = o.value(QStringLiteral("int")).toString().toLongLong(&ok);
+    if (ok) return i;
+    return o.value(QStringLiteral("int")).toString().toDouble();  // beyond 64 bits
+  }
+  if (o.contains(QStringLiteral("float"))) {
+    const QString f = o.value(QStringLiteral("float")).toString();
+    if (f == QLatin1String("inf")) return std::numeric_limits<double>::infinity();
+    if (f == QLatin1String("-inf")) return -std::numeric_limits<double>::infinity();
+    return f.toDouble();
+  }
+  if (o.contains(QStringLiteral("str"))) return o.value(QStringLiteral("str")).toString();
+  if (o.contains(QStringLiteral("datetime"))) {
+    const QDateTime dt = QDateTime::fromString(o.value(QStringLiteral("datetime")).toString(), Qt::ISODateWithMs);
+    if (dt.isValid()) return QVariant::fromValue(Timestamp::from_qdatetime(dt));
+    return o.value(QStringLiteral("datetime")).toString();
+  }
+  if (o.contains(QStringLiteral("list"))) {
+    QVariantList out;
+    for (const QJsonValue& x : o.value(QStringLiteral("list")).toArray()) out << untag(x);
+    return out;
+  }
+  return {};
+}
+
+void PythonBridge::throw_error(const QJsonObject& e) {
+  const QString type = e.value(QStringLiteral("type")).toString();
+  const QString msg = e.value(QStringLiteral("message")).toString();
+  if (type == QLatin1String("NOT_CONFIGURED")) not_configured(msg);
+  if (type == QLatin1String("NOT_SUPPORTED"))
+    throw OperationError(OPResult::fail(msg, {}, OPResultErrorCode::NOT_SUPPORTED));
+  throw PythonError(type.isEmpty() ? QStringLiteral("Exception") : type, msg,
+                    e.value(QStringLiteral("traceback")).toString());
+}
+
+// ---- one-shot runs
+
+BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
+                               const std::vector<std::shared_ptr<const DataFrame>>& inputs, int timeout_sec) {
+  if (timeout_sec < 0) timeout_sec = core_conf_glbl().python__step_timeout_sec.get();
+  if (PythonCancelScope::cancelled()) throw CancelledError(QStringLiteral("Cancelled"));
+  RunFolder folder;
+  {
+    QFile req(folder.file(QStringLiteral("request.json")));
+    if (!req.open(QIODevice::WriteOnly))
+      throw Error(QStringLiteral("Could not write %1: %2").arg(req.fileName(), req.errorString()));
+    req.write(QJsonDocument(QJsonObject{{QStringLiteral("op"), op}, {QStringLiteral("args"), args}})
+                  .toJson(QJsonDocument::Compact));
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)));
+
+  auto p = start(options_for({QStringLiteral("run"), folder.path()}, folder.path(), false));
+  QElapsedTimer t;
+  t.start();
+  bool timed_out = false, cancelled = false;
+  while (!p->finished()) {
+    p->pump(50);
+    if (PythonCancelScope::cancelled()) {
+      cancelled = true;
+      break;
+    }
+    if (timeout_sec > 0 && t.elapsed() > qint64(timeout_sec) * 1000) {
+      timed_out = true;
+      break;
+    }
+  }
+  for (int i = 0; i < 4 && !cancelled && !timed_out; ++i) p->pump(0);
+  p->kill_group();
+  if (cancelled) throw CancelledError(QStringLiteral("Cancelled"));
+  if (timed_out)
+    throw PythonError(QStringLiteral("TimeoutError"),
+                      QStringLiteral("The code did not finish within %1 seconds").arg(timeout_sec));
+
+  BridgeResult out;
+  out.console_output = console_text(*p);
+  QFile res(folder.file(QStringLiteral("result.json")));
+  if (!res.open(QIODevice::ReadOnly)) {
+    const QString err = QString::fromUtf8(p->stderr_data()).trimmed();
+    throw PythonError(QStringLiteral("SystemError"),
+                      QStringLiteral("Python ended without a result (exit status %1)").arg(p->exit_status()), err);
+  }
+  out.result = QJsonDocument::fromJson(res.readAll()).object();
+  if (out.result.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
+    throw_error(out.result.value(QStringLiteral("error")).toObject());
+  for (const QJsonValue& w : out.result.value(QStringLiteral("warnings")).toArray()) out.warnings << w.toString();
+  for (const QJsonValue& f : out.result.value(QStringLiteral("frames")).toArray())
+    out.frames.push_back(Tvxf::read(folder.file(f.toString())));
+  return out;
+}
+
+PythonParseResult PythonBridge::parse_python(const QString& code) {
+  const QJsonObject r = PythonSession::instance().request(
+      QJsonObject{{QStringLiteral("op"), QStringLiteral("parse")}, {QStringLiteral("code"), code}},
+      core_conf_glbl().python__udf_timeout_sec.get());
+  PythonParseResult out;
+  out.ok = r.value(QStringLiteral("ok")).toBool();
+  if (!out.ok) {
+    const QJsonObject e = r.value(QStringLiteral("error")).toObject();
+    out.error_type = e.value(QStringLiteral("type")).toString();
+    out.error_message = e.value(QStringLiteral("message")).toString();
+    out.error_line = e.value(QStringLiteral("line")).toInt();
+    out.error_col = e.value(QStringLiteral("col")).toInt();
+    return out;
+  }
+  for (const QJsonValue& v : r.value(QStringLiteral("names")).toArray()) {
+    const QJsonObject o = v.toObject();
+    PythonName n;
+    n.kind = o.value(QStringLiteral("kind")).toString();
+    n.name = o.value(QStringLiteral("name")).toString();
+    n.line = o.value(QStringLiteral("line")).toInt();
+    n.col = o.value(QStringLiteral("col")).toInt();
+    n.literal = o.value(QStringLiteral("literal")).toBool();
+    n.value = untag(o.value(QStringLiteral("value")));
+    out.names << n;
+  }
+  return out;
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/util/cancel_token.h"
+
+namespace tavrixcore {
+
+// What a one-shot run gave back.
+struct BridgeResult {
+  QJsonObject result;  // the driver's result.json
+  std::vector<std::shared_ptr<const DataFrame>> frames;
+  QString console_output;  // what the code printed: standard output, then standard error
+  QStringList warnings;
+};
+
+// One top-level name of a Python text (parse_python).
+struct PythonName {
+  QString kind;  // "def" or "assign"
+  QString name;
+  int line = 0;
+  int col = 0;
+  bool literal = false;  // assignments: the right side is a literal constant
+  QVariant value;        // its value (invalid for None and for non-literals)
+};
+
+struct PythonParseResult {
+  bool ok = false;
+  QList<PythonName> names;            // in text order
+  QString error_type, error_message;  // a syntax error: Python's class and message
+  int error_line = 0, error_col = 0;
+};
+
+struct PythonProbe {
+  bool ok = false;  // the interpreter answered
+  QString error;
+  QString python, pandas, numpy, scipy, sklearn;  // versions; empty when missing
+};
+
+// The Python side of the core: user code runs in `python__interpreter` processes started from an argument list
+// (-I -X utf8, PYTHONNOUSERSITE=1), each in a fresh private working folder that is removed afterwards and in a
+// process group of its own, killed on time-out, on cancellation and at application exit.
+class PythonBridge {
+ public:
+  // The driver script in CONFIG_HOME/python/, written from the library's copy when missing or different.
+  static QString script_path();
+  // Versions of Python and its data packages (cached per interpreter setting).
+  static PythonProbe probe();
+  // Runs one operation of the driver on the input frames. Throws PythonError for failing user code,
+  // OperationError with NOT_CONFIGURED for a missing interpreter or package, PythonError "TimeoutError" after
+  // timeout_sec (0 = none; -1 = python__step_timeout_sec), CancelledError when cancelled or interrupted.
+  static BridgeResult run(const QString& op, const QJsonObject& args,
+                          const std::vector<std::shared_ptr<const DataFrame>>& inputs, int timeout_sec = -1);
+  // Reads the text with Python's parser; nothing runs (persistent session).
+  static PythonParseResult parse_python(const QString& code);
+
+  // Tagged JSON values shared with the driver: null, {"int": "5"}, {"float": "1.5"}, {"str": ...},
+  // {"bool": true}, {"datetime": "..."}, {"list": [...]}.
+  static QJsonValue tag(const QVariant& value);
+  static QVariant untag(const QJsonValue& value);
+  // The exception a failed reply's "error" record stands for.
+  [[noreturn]] static void throw_error(const QJsonObject& error);
+};
+
+// While alive, Python runs on this thread also stop when the token is cancelled (a closed worksheet).
+class PythonCancelScope {
+ public:
+  explicit PythonCancelScope(CancelTokenPtr token);
+  ~PythonCancelScope();
+  PythonCancelScope(const PythonCancelScope&) = delete;
+  PythonCancelScope& operator=(const PythonCancelScope&) = delete;
+  static bool cancelled();  // the scope's token, or this thread's interruption
+
+ private:
+  CancelTokenPtr previous_;
+};
+
+}  // namespace tavrixcore

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "tavrixcore/frame/data_frame.h"
+
+namespace tavrixcore {
+
+// The TVXF frame exchange format: a little-endian preamble ("TVXF", version, flags, header length), a JSON
+// header and 8-aligned column buffers in the frame's own layout, lossless by type. Engine-backed frames are
+// written block by block, never held whole.
+class Tvxf {
+ public:
+  static constexpr quint16 VERSION = 1;
+  // Throws Error naming the file when it cannot be written.
+  static void write(const DataFrame& frame, const QString& path);
+  // Throws InvalidInputError for a malformed file, and "Duplicate column name 'x' in the result" for a frame
+  // whose column names repeat.
+  static std::shared_ptr<const DataFrame> read(const QString& path);
+};
+
+}  // namespace tavrixcore

@@ -1,0 +1,152 @@
+// The cost of moving a worksheet's data to Python and back: a RUN_CODE step whose function returns its frame
+// unchanged, over N rows (default 1,000,000) x 8 typed columns, next to pandas reading the same data from
+// Parquet (what a user's own script would start with). The step is also timed in its parts: writing the
+// frame file from the engine table, the Python process (start, pandas import, reading and writing the
+// frames), reading the result back and storing it as the next table version.
+//
+// pandas reads Parquet only with pyarrow or fastparquet installed; without either, the comparison says so
+// and pandas reading the same rows from CSV is timed instead.
+//
+// Run: build/bench/bench_python_exchange [rows] [runs]
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/python/tvxf.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Seconds pandas takes to read the file (inside Python's own clock, after the import), or a negative value with
+// the reason in *why.
+double pandas_read(const QString& python, const QString& code, QString* why) {
+  QProcess p;
+  p.start(python, {"-I", "-c", code});
+  if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+    *why = QString::fromUtf8(p.readAllStandardError()).trimmed().section('\n', -1);
+    return -1;
+  }
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toDouble();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+  const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+  QTemporaryDir home;
+  qputenv("TAVRIX_HOME", home.path().toUtf8());
+  const QString python = core_conf_glbl().python__interpreter.get();
+
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  TableHandlePtr table;
+  try {
+    table = eng.create_table_as(
+        con, eng.new_table_name("bench"),
+        QStringLiteral(
+            "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, i::BIGINT AS a_int64, (i %% 1000)::INTEGER "
+            "AS b_int32, i * 0.5 AS c_double, (i %% 7)::FLOAT AS d_float, i %% 2 = 0 AS e_bool, 'text ' || (i "
+            "%% 5000) AS f_text, TIMESTAMP '2020-01-01' + to_seconds(i) AS g_ts, CASE WHEN i %% 10 = 0 THEN "
+            "NULL ELSE i END AS h_nullable FROM range(%1) t(i) ORDER BY i")
+            .replace("%%", "%")
+            .arg(rows));
+  } catch (const Error& e) {
+    std::fprintf(stderr, "could not generate the data: %s\n", qPrintable(e.message()));
+    return 1;
+  }
+  const QString parquet = home.filePath("data.parquet"), csv = home.filePath("data.csv");
+  con.execute(QStringLiteral("COPY (SELECT * EXCLUDE (__tvx_label, __tvx_pos) FROM %1) TO '%2' (FORMAT parquet)")
+                  .arg(table->quoted_name(), parquet));
+  con.execute(QStringLiteral("COPY (SELECT * EXCLUDE (__tvx_label, __tvx_pos) FROM %1) TO '%2' (HEADER)")
+                  .arg(table->quoted_name(), csv));
+
+  const QString code = "def same(df):\n    return df\n";
+  Step step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                                 {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+  std::vector<double> step_s, write_s, python_s, read_s, store_s, parquet_s, csv_s;
+  QString parquet_why;
+  for (int run = 0; run < runs; ++run) {
+    QElapsedTimer t;
+    t.start();
+    TableHandlePtr next;
+    try {
+      next = StepRunner::run(con, table, step, eng.new_table_name("next"));
+    } catch (const Error& e) {
+      std::fprintf(stderr, "the step failed: %s: %s\n", qPrintable(e.type_name()), qPrintable(e.message()));
+      return 1;
+    }
+    step_s.push_back(t.nsecsElapsed() / 1e9);
+    if (next->row_count() != rows) {
+      std::fprintf(stderr, "wrong row count %lld\n", static_cast<long long>(next->row_count()));
+      return 1;
+    }
+    next.reset();
+
+    // The same work in its parts.
+    const QString file = home.filePath("in.tvxf");
+    t.restart();
+    Tvxf::write(*DataFrame::from_table(table), file);
+    write_s.push_back(t.nsecsElapsed() / 1e9);
+    t.restart();
+    BridgeResult r =
+        PythonBridge::run("run_code", QJsonObject{{"code", code}, {"entry", "same"}}, {DataFrame::from_table(table)});
+    python_s.push_back(t.nsecsElapsed() / 1e9 - write_s.back());  // run() writes its input frame too
+    t.restart();
+    Tvxf::write(*r.frames.front(), file);
+    auto back = Tvxf::read(file);
+    read_s.push_back(t.nsecsElapsed() / 1e9 / 2);  // about half of a write and a read
+    t.restart();
+    auto stored = eng.table_of(con, *back);
+    store_s.push_back(t.nsecsElapsed() / 1e9);
+
+    const double pq =
+        pandas_read(python,
+                    QString("import time, pandas as pd\nt = time.perf_counter()\ndf = pd.read_parquet('%1')\n"
+                            "assert len(df) == %2\nprint(time.perf_counter() - t)\n")
+                        .arg(parquet)
+                        .arg(rows),
+                    &parquet_why);
+    if (pq >= 0) parquet_s.push_back(pq);
+    csv_s.push_back(pandas_read(python,
+                                QString("import time, pandas as pd\nt = time.perf_counter()\n"
+                                        "df = pd.read_csv('%1', parse_dates=['g_ts'])\nassert len(df) == %2\n"
+                                        "print(time.perf_counter() - t)\n")
+                                    .arg(csv)
+                                    .arg(rows),
+                                &parquet_why));
+  }
+
+  std::printf("RUN_CODE exchange, %lld rows x 8 columns, median of %d runs (seconds)\n", static_cast<long long>(rows),
+              runs);
+  std::printf("  %-52s %8.3f\n", "RUN_CODE step returning its frame (whole step)", median(step_s));
+  std::printf("  %-52s %8.3f\n", "  frame file written from the engine table", median(write_s));
+  std::printf("  %-52s %8.3f\n", "  Python: start, import pandas, read + write frames", median(python_s));
+  std::printf("  %-52s %8.3f\n", "  result frame file read back (about)", median(read_s));
+  std::printf("  %-52s %8.3f\n", "  result stored as an engine table", median(store_s));
+  if (!parquet_s.empty())
+    std::printf("  %-52s %8.3f\n", "pandas.read_parquet of the same data", median(parquet_s));
+  else
+    std::printf("  %-52s %8s  (%s)\n", "pandas.read_parquet of the same data", "n/a", qPrintable(parquet_why));
+  std::printf("  %-52s %8.3f\n", "pandas.read_csv of the same data", median(csv_s));
+  return 0;
+}

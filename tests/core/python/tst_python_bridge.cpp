@@ -1,0 +1,348 @@
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QtTest>
+#include <cmath>
+
+#include "common/python_fixtures.h"
+#include "support/test_support.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/dataprep/data_prep_c.h"
+#include "tavrixcore/dataprep/script_namespace.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/python/child_process.h"
+#include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/python/python_session.h"
+#include "tavrixcore/python/python_steps.h"
+#include "tavrixcore/python/tvxf.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+using namespace tavrixcore;
+
+using namespace python_fixtures;
+
+class TestPythonBridge : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void cleanup();
+  void driver_script_is_rewritten_when_it_differs();
+  void tvxf_in_process_round_trip();
+  void tvxf_round_trip_through_python_data();
+  void tvxf_round_trip_through_python();
+  void errors_carry_class_message_and_line_data();
+  void errors_carry_class_message_and_line();
+  void timeout_and_cancel_end_the_process_group();
+  void session_restarts_after_crash_and_timeout();
+  void not_configured_names_the_package();
+  void parse_python_data();
+  void parse_python();
+  void parse_python_runs_nothing();
+
+ private:
+  QString home_;
+};
+
+void TestPythonBridge::initTestCase() {
+  if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+  home_ = tavrix_test::temp_dir("python");
+  core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+}
+
+void TestPythonBridge::cleanup() {
+  core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+  core_conf_glbl().python__step_timeout_sec.reset();
+  core_conf_glbl().python__udf_timeout_sec.reset();
+  // Every process any case started has ended (the session is stopped at the end).
+  if (QTest::currentTestFunction() == QLatin1String("session_restarts_after_crash_and_timeout"))
+    PythonSession::instance().stop();
+}
+
+void TestPythonBridge::driver_script_is_rewritten_when_it_differs() {
+  const QString path = PythonBridge::script_path();
+  QCOMPARE(path, CorePaths::config_home() + "/python/tavrix_bridge.py");
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray original = f.readAll();
+  f.close();
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("raise SystemExit('tampered')\n");
+  f.close();
+  QCOMPARE(PythonBridge::script_path(), path);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll(), original);
+  const PythonProbe p = PythonBridge::probe();
+  QVERIFY2(p.ok, qPrintable(p.error));
+  QVERIFY(p.python.startsWith("3."));
+  QVERIFY(p.pandas.startsWith("1.") || p.pandas.startsWith("2."));
+}
+
+void TestPythonBridge::tvxf_in_process_round_trip() {
+  const QString path = home_ + "/frame.tvxf";
+  for (bool nulls : {false, true}) {
+    const auto df = typed_frame(nulls, int_index({7, -3, 9}));
+    Tvxf::write(*df, path);
+    const QString diff = difference(*df, *Tvxf::read(path));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+  }
+  // An engine-backed frame is written block by block from its table.
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, *typed_frame(true, text_index({"x", "y", "z"})));
+  const auto backed = DataFrame::from_table(table);
+  Tvxf::write(*backed, path);
+  const QString diff = difference(*typed_frame(true, text_index({"x", "y", "z"})), *Tvxf::read(path));
+  QVERIFY2(diff.isEmpty(), qPrintable(diff));
+
+  // Damaged files fail with a message naming the file.
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::ReadWrite));
+  f.resize(40);
+  f.close();
+  try {
+    Tvxf::read(path);
+    QFAIL("no error");
+  } catch (const InvalidInputError& e) {
+    QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+  }
+}
+
+void TestPythonBridge::tvxf_round_trip_through_python_data() {
+  QTest::addColumn<DataFramePtr>("frame");
+  QTest::newRow("every type, no nulls, range index") << typed_frame(false);
+  QTest::newRow("every type with nulls, int index") << typed_frame(true, int_index({10, 5, -1}));
+  QTest::newRow("text index, unicode") << typed_frame(true, text_index({QString::fromUtf8("ä"), "b", ""}));
+  QTest::newRow("empty frame") << DataFrame::empty_frame();
+  QTest::newRow("no rows, typed columns") << typed_frame(true)->head(0);
+}
+
+void TestPythonBridge::tvxf_round_trip_through_python() {
+  QFETCH(DataFramePtr, frame);
+  const auto out = PythonSteps::run_code(frame, code_step("def same(df):\n    return df\n"));
+  QVERIFY(out.df);
+  const QString diff = difference(*frame, *out.df);
+  QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestPythonBridge::errors_carry_class_message_and_line_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("syntax error on line 3") << "x = 1\ny = 2\nz = = 3\n"
+                                          << "SyntaxError"
+                                          << "invalid syntax (<string>, line 3)";
+  QTest::newRow("raises on line 3") << "a = 1\nb = 0\nc = a / b\n"
+                                    << "ZeroDivisionError"
+                                    << "division by zero (line 3)";
+  QTest::newRow("raises in a function called on line 3") << "def g():\n    raise KeyError('k')\ng()\n"
+                                                         << "KeyError"
+                                                         << "'k' (line 2)";
+  QTest::newRow("exit") << "import sys\nsys.exit(4)\n"
+                        << "SystemExit"
+                        << "4 (line 2)";
+}
+
+void TestPythonBridge::errors_carry_class_message_and_line() {
+  QFETCH(QString, code);
+  QFETCH(QString, type);
+  QFETCH(QString, message);
+  try {
+    script_namespace_glbl().exec(code);
+    QFAIL("no error");
+  } catch (const PythonError& e) {
+    QCOMPARE(e.type_name(), type);
+    QCOMPARE(e.message(), message);
+    QVERIFY(e.details().contains("Traceback") || type == "SyntaxError");
+    const QString text = Err::get_err_traceback();
+    QVERIFY2(text.startsWith(type + ": " + message), qPrintable(text));
+    const qsizetype at = text.indexOf("line ");
+    const QString line = message.section("line ", 1).section(')', 0, 0);
+    QCOMPARE(text.mid(at + 5, line.size() + 1), line + ")");
+  }
+  // The namespace goes on working after a failure, and keeps its definitions.
+  script_namespace_glbl().exec("kept = 41");
+  QCOMPARE(script_namespace_glbl().eval_text("kept + 1"), QString("42"));
+
+  // The same mapping for a step run once.
+  try {
+    PythonSteps::run_code(small_frame(), code_step("def f(df):\n    x = 1\n    return df['missing']\n"));
+    QFAIL("no error");
+  } catch (const PythonError& e) {
+    QCOMPARE(e.type_name(), QString("KeyError"));
+    QCOMPARE(e.message(), QString("'missing' (line 3)"));
+  }
+}
+
+void TestPythonBridge::timeout_and_cancel_end_the_process_group() {
+  core_conf_glbl().python__step_timeout_sec.set(2);
+  const QString pid_file = home_ + "/child.pid";
+  QFile::remove(pid_file);
+  const auto before = ChildProcess::started_pids().size();
+  try {
+    PythonSteps::run_code(small_frame(), code_step(sleeper_code(pid_file)));
+    QFAIL("no time-out");
+  } catch (const PythonError& e) {
+    QCOMPARE(e.type_name(), QString("TimeoutError"));
+    QCOMPARE(e.message(), QString("The code did not finish within 2 seconds"));
+  }
+  QList<qint64> pids = ChildProcess::started_pids().mid(before);
+  QCOMPARE(pids.size(), 1);
+  const qint64 child = read_pid(pid_file);
+  QVERIFY(child > 0);
+  pids << child;
+  for (qint64 p : pids) QVERIFY(tavrix_test::wait_until([p] { return process_gone(p); }, 3000));
+
+  // Interrupting the calling thread ends the run as well.
+  core_conf_glbl().python__step_timeout_sec.set(60);
+  QFile::remove(pid_file);
+  const auto before2 = ChildProcess::started_pids().size();
+  QString caught;
+  QThread* job = QThread::create([&] {
+    try {
+      PythonSteps::run_code(small_frame(), code_step(sleeper_code(pid_file)));
+    } catch (const CancelledError&) {
+      caught = "CancelledError";
+    } catch (const std::exception& e) {
+      caught = e.what();
+    }
+  });
+  job->start();
+  QVERIFY(tavrix_test::wait_until([&] { return read_pid(pid_file) > 0; }, 15000));
+  job->requestInterruption();
+  QVERIFY(job->wait(5000));
+  delete job;
+  QCOMPARE(caught, QString("CancelledError"));
+  pids = ChildProcess::started_pids().mid(before2);
+  pids << read_pid(pid_file);
+  for (qint64 p : pids) QVERIFY(tavrix_test::wait_until([p] { return process_gone(p); }, 3000));
+  // Run folders are removed.
+  const QStringList left = QDir(CorePaths::temp_folder() + "/py").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& d : left) QVERIFY2(d.startsWith("session-"), qPrintable(d));
+}
+
+void TestPythonBridge::session_restarts_after_crash_and_timeout() {
+  auto& ns = script_namespace_glbl();
+  ns.exec("x = 1");
+  const qint64 first = PythonSession::instance().pid();
+  QVERIFY(first > 0);
+  try {
+    ns.exec("import os\nos._exit(3)\n");
+    QFAIL("no error");
+  } catch (const PythonError& e) {
+    QCOMPARE(e.message(), QString("The Python process ended unexpectedly"));
+  }
+  QVERIFY(process_gone(first));
+  ns.exec("y = 2");  // a new process
+  const qint64 second = PythonSession::instance().pid();
+  QVERIFY(second > 0 && second != first);
+  QVERIFY_THROWS_EXCEPTION(PythonError, ns.eval_text("x"));  // definitions went with the old process
+
+  core_conf_glbl().python__udf_timeout_sec.set(1);
+  try {
+    ns.exec("import time\ntime.sleep(30)\n");
+    QFAIL("no time-out");
+  } catch (const PythonError& e) {
+    QCOMPARE(e.type_name(), QString("TimeoutError"));
+  }
+  QVERIFY(tavrix_test::wait_until([second] { return process_gone(second); }, 3000));
+  QCOMPARE(ns.eval_text("6 * 7"), QString("42"));
+  PythonSession::instance().stop();
+  QVERIFY(QDir(CorePaths::temp_folder() + "/py").entryList({"session-*"}, QDir::Dirs).isEmpty());
+}
+
+void TestPythonBridge::not_configured_names_the_package() {
+  // This Python starts without its site packages, so pandas is missing.
+  const QString fake =
+      tavrix_test::write_file(home_, "python-no-pandas", "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n");
+  QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  struct Case {
+    QString interpreter, needle;
+  };
+  for (const Case& c : {Case{fake, "install python3-pandas"}, Case{home_ + "/no-such-python", "install python3"}}) {
+    core_conf_glbl().python__interpreter.set(c.interpreter);
+    try {
+      PythonSteps::run_code(small_frame(), code_step("def f(df):\n    return df\n"));
+      QFAIL("no error");
+    } catch (const OperationError& e) {
+      QCOMPARE(e.op_result().error_code, OPResultErrorCode::NOT_CONFIGURED);
+      QVERIFY2(e.message().contains(c.needle), qPrintable(e.message()));
+    }
+  }
+  // Models come later: their operations answer NOT_SUPPORTED.
+  core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+  try {
+    PythonBridge::run("model_build", {}, {});
+    QFAIL("no error");
+  } catch (const OperationError& e) {
+    QCOMPARE(e.op_result().error_code, OPResultErrorCode::NOT_SUPPORTED);
+  }
+}
+
+void TestPythonBridge::parse_python_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QStringList>("names");  // "kind name line:col = value" in order
+
+  QTest::newRow("def") << "import os\n\ndef main(df):\n    a = 1\n    return df\n" << QStringList{"def main 3:0"};
+  QTest::newRow("literals") << "a = 12\nb = 2.5\nc = 'it\\'s\\n'\nd = \"x\" 'y'\ne = (7)\nf = None\ng = True\n"
+                            << QStringList{"assign a 1:0 = 12",  "assign b 2:0 = 2.5", "assign c 3:0 = it's\n",
+                                           "assign d 4:0 = xy",  "assign e 5:0 = 7",   "assign f 6:0 = <none>",
+                                           "assign g 7:0 = true"};
+  QTest::newRow("not literals") << "n = -3\nl = [1, 2]\nk = len('x')\n"
+                                << QStringList{"assign n 1:0 not a literal", "assign l 2:0 not a literal",
+                                               "assign k 3:0 not a literal"};
+  QTest::newRow("same name twice, in order") << "x = 1\nx = 2\n" << QStringList{"assign x 1:0 = 1", "assign x 2:0 = 2"};
+  QTest::newRow("chained and attribute targets left out") << "a = b = 1\nx.y = 1\nz = 3\n"
+                                                          << QStringList{"assign z 3:0 = 3"};
+}
+
+void TestPythonBridge::parse_python() {
+  QFETCH(QString, code);
+  QFETCH(QStringList, names);
+  const PythonParseResult r = PythonBridge::parse_python(code);
+  QVERIFY(r.ok);
+  QStringList got;
+  for (const PythonName& n : r.names) {
+    QString s = QString("%1 %2 %3:%4").arg(n.kind, n.name).arg(n.line).arg(n.col);
+    if (n.kind == "assign") {
+      if (!n.literal)
+        s += " not a literal";
+      else
+        s += " = " + (n.value.isValid()
+                          ? (n.value.typeId() == QMetaType::Bool ? QString(n.value.toBool() ? "true" : "false")
+                                                                 : n.value.toString())
+                          : QString("<none>"));
+    }
+    got << s;
+  }
+  QCOMPARE(got, names);
+}
+
+void TestPythonBridge::parse_python_runs_nothing() {
+  const QString marker = home_ + "/parsed-marker";
+  QFile::remove(marker);
+  const QString code = QString("open('%1', 'w').close()\nimport os\nos.system('touch %1')\nx = 1\n").arg(marker);
+  const PythonParseResult ok = PythonBridge::parse_python(code);
+  QVERIFY(ok.ok);
+  QCOMPARE(ok.names.size(), 1);
+  QVERIFY(!QFile::exists(marker));
+
+  const PythonParseResult bad = PythonBridge::parse_python("x = 1\ndef f(:\n    pass\n");
+  QVERIFY(!bad.ok);
+  QCOMPARE(bad.error_type, QString("SyntaxError"));
+  QCOMPARE(bad.error_line, 2);
+  QVERIFY(!bad.error_message.isEmpty());
+  PythonSession::instance().stop();
+}
+
+QTEST_GUILESS_MAIN(TestPythonBridge)
+#include "tst_python_bridge.moc"

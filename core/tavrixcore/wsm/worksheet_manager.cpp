@@ -324,8 +324,11 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
   if (table && rr.content.steps.size() > 1) {
     run_steps_locked(rr.content.steps.mid(1), true);
     const auto w = ws();
+    // Code steps waiting for the user's permission are not failures yet: the caller asks (untrusted_code_steps).
+    const bool may_ask = core_conf_glbl().security__code_from_files.get() != QLatin1String("never");
     for (const Step& s : w ? w->step_list() : QList<Step>())
-      if (s.failed()) failed << QStringLiteral("%1: %2").arg(s.get_friendly_name(), s.failure);
+      if (s.failed() && !(may_ask && s.carries_code() && !s.trusted))
+        failed << QStringLiteral("%1: %2").arg(s.get_friendly_name(), s.failure);
   }
   if (const auto w = ws()) w->set_col_view_stat_list(col_views_for(rr.content.col_views, w->df()->columns()));
   OPResult res = OPResult::ok(QStringLiteral("Opened worksheet %1").arg(path));

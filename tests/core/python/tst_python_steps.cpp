@@ -299,7 +299,15 @@ void TestPythonSteps::foreign_worksheet_code_step() {
       dir, "doubled", "def doubled(df):\n    df['doubled'] = df['a'] * 2\n    print('ran')\n    return df\n");
 
   auto wsm = WorksheetManager::create({}, SamplingSettings());
-  QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+  // The step waits for the user's answer: the load reports no failure for it (with "never" it does).
+  core_conf_glbl().security__code_from_files.set("never");
+  const OPResult refused = wsm->load(std::make_shared<LocalFileConnConf>(path));
+  core_conf_glbl().security__code_from_files.reset();
+  QVERIFY(refused.success && refused.warning);
+  QVERIFY2(refused.msg.contains("Run Python code"), qPrintable(refused.msg));
+  const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(path));
+  QVERIFY(loaded.success);
+  QVERIFY2(!loaded.warning && !loaded.msg.contains("failed"), qPrintable(loaded.msg));
   QCOMPARE(wsm->untrusted_code_steps().size(), 1);
   const auto before = ChildProcess::started_pids().size();
   auto res = wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);

@@ -86,7 +86,8 @@ void WSColabWidget::_append_activity_widget(const ActivityLog& entry) {
 
 void WSColabWidget::_on_add_msg_button_clicked() {
   const QString text = ui->msg_text_edit->toPlainText();
-  if (text.isEmpty() || !wsm) return;
+  // The worksheet takes no comment without a visible character: the editor keeps what was typed.
+  if (text.trimmed().isEmpty() || !wsm) return;
   try {
     wsm->add_comment(text);
   } catch (const std::exception& e) {

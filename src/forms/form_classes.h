@@ -4,6 +4,10 @@
 // cannot run the user-interface compiler on the forms itself.
 #include "ui_form_about.h"
 #include "ui_form_advanced_sampling.h"
+#include "ui_form_collab.h"
+#include "ui_form_collab_activity.h"
+#include "ui_form_collab_inbound.h"
+#include "ui_form_collab_outbound.h"
 #include "ui_form_pick_values.h"
 #include "ui_form_sampling.h"
 #include "ui_form_sampling_panel.h"

@@ -49,6 +49,7 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::step_run_starting, this, &WSTab::_before_step_run);
   connect(c, &WSTabCore::step_run_finished, this, &WSTab::_run_step_finished);
   connect(c, &WSTabCore::tab_title_changed, this, [this](bool) { _reset_tab_name_with_edited_info(); });
+  connect(c, &WSTabCore::worksheet_changed, this, [this] { _refresh_activity_pane(ColabTask::VIEW_ALL); });
   connect(c, &WSTabCore::error_box, this, [this](const QString& msg) {
     if (alert_box) alert_box->error(msg);
   });
@@ -96,6 +97,9 @@ void WSTab::set_ws_ready(bool value) {
   set_ready(value);
   // The enabling follows the state read back, which a lock time-out may have kept.
   set_actions_enabled(ready(), {CLOUD_WORKER_CONFIG, ACTIVITY});
+  if (ui)
+    for (QAction* a : {ui->action_filter_hist_show_low.data(), ui->action_filter_hist_show_high.data()})
+      if (a) a->setEnabled(ready());
   if (value) hide_tab_is_busy_msg();
 }
 
@@ -156,6 +160,7 @@ void WSTab::_load_finished(LoaderThread* job) {
     if (shows_sample()) notifier().show_status_bar(row_count_text());
     _reset_tab_name_with_edited_info();
   }
+  _refresh_activity_pane();
   if (warned) _show_load_warnings(job->op_result);
   const bool was_replacing = replacing_current_tab_id.has_value();
   if (job->success()) _send_replace_finished_signal(true);

@@ -14,6 +14,7 @@
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
+#include "worksheet/ws_colab_widget.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_selection.h"
 
@@ -157,8 +158,15 @@ class WSTab : public Tab {
   // profiles, Excel round trips); Cloud Worker tasks and collaboration (activity, heartbeat, reconfiguring,
   // deployment); and model building and prediction.
 
+  // activity pane and activity log
+  // Shows (force_to_visible) or toggles the activity pane, then refreshes it with task.
+  void on_activity(ColabTask task = ColabTask::VIEW_ALL, bool force_to_visible = false);
+  // The activity log as text in the log dialog; its Save writes a text or Markdown file.
+  void on_activity_log();
+
   std::unique_ptr<WSTabCore> core;
-  std::unique_ptr<WSTabUI> ui;
+  // A child of the page widget, which goes with it.
+  QPointer<WSTabUI> ui;
   QPointer<TVXTM> grid_model;
 
  protected:
@@ -231,6 +239,19 @@ class WSTab : public Tab {
   void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
 
   void _copy_df();
+
+  // activity pane and activity log
+  void _start_activity_task(ColabTask task);
+  // Refills the pane when it is visible; without a task it keeps its view.
+  void _refresh_activity_pane(std::optional<ColabTask> task = std::nullopt);
+  void _on_comment_entry();
+  // Copies the text selected in a bubble of the visible pane; false when there is none.
+  bool _copy_activity_selection();
+  // Writes the activity log to each path: Markdown for a ".md" suffix, plain text otherwise.
+  void _save_activity_log(const QStringList& paths);
+  // histogram filters: least forms until the filter commands are built
+  void _on_filter_hist_low();
+  void _on_filter_hist_high();
   // Load fresh data needs a source the worksheet can read again; none of this build's sources is one.
   bool _has_loadable_original_conn_conf() const { return false; }
   void _not_available(const QString& command);

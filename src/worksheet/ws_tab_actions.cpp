@@ -40,7 +40,7 @@ void WSTab::_not_available(const QString& command) {
 }
 
 void WSTab::_create_widgets() {
-  ui = std::make_unique<WSTabUI>(tab_widget, tab_id, [this] { ws_changed(); });
+  ui = new WSTabUI(tab_widget, tab_id, [this] { _on_comment_entry(); });
   connect(ui->row_count_label, &QLabel::linkActivated, this, [this](const QString& link) {
     if (link == LOAD_ALL_ROWS_LINK) on_load_all_rows();
   });
@@ -226,20 +226,20 @@ void WSTab::_create_actions() {
       QStringLiteral("redo"), QStringLiteral("Redo"), QStringLiteral("Redo last step that was undone"), ic.redo_icon(),
       [this] { on_redo(); }, QStringLiteral("Ctrl+Y"));
   steps_child(QStringLiteral("activity_log"), QStringLiteral("Logs"), std::nullopt, ic.activity_log_icon(),
-              later(QStringLiteral("Logs")));
+              [this] { on_activity_log(); });
 
   // Activity
   const QString activity_main = ACTIVITY + QStringLiteral("_main");
   menu_parent(activity_main, QStringLiteral("Activity"));
-  menu_child(ACTIVITY, QStringLiteral("Activity"),
-             QStringLiteral("Open / close activity pane to view system logs and messages from all users"),
-             ic.activity_icon(), later(QStringLiteral("Activity")), activity_main, QStringLiteral("Ctrl+A"), both,
-             true);
+  menu_child(
+      ACTIVITY, QStringLiteral("Activity"),
+      QStringLiteral("Open / close activity pane to view system logs and messages from all users"), ic.activity_icon(),
+      [this] { on_activity(); }, activity_main, QStringLiteral("Ctrl+A"), both, true);
   const auto sub_child = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
-                             const QString& menu, const QString& parent) {
+                             const QString& menu, const QString& parent, std::function<void()> handler = {}) {
     create_action(name, {.text = text,
                          .icon = icon,
-                         .on_action = later(text),
+                         .on_action = handler ? std::move(handler) : later(text),
                          .location = both,
                          .tooltip = tooltip,
                          .menu_parent_name = menu,
@@ -247,15 +247,17 @@ void WSTab::_create_actions() {
   };
   sub_child(QStringLiteral("view_user_comments_only"), QStringLiteral("View user comments only"),
             QStringLiteral("View user comments only, eliminating system activities"), ic.filter_to_show_icon(),
-            activity_main, ACTIVITY);
+            activity_main, ACTIVITY, [this] { _start_activity_task(ColabTask::VIEW_COMMENTS); });
   sub_child(QStringLiteral("view_system_activities_only"), QStringLiteral("View system activities only"),
             QStringLiteral("View system activities only, eliminating user comments"), ic.filter_to_show_icon(),
-            activity_main, ACTIVITY);
+            activity_main, ACTIVITY, [this] { _start_activity_task(ColabTask::VIEW_SYS_ALL_ACTIVITY); });
   sub_child(QStringLiteral("view_system_activity_errors_only"), QStringLiteral("View system activity errors only"),
             QStringLiteral("View system activities which are about errors only, eliminating all other activities"),
-            ic.filter_to_remove_icon(), activity_main, ACTIVITY);
+            ic.filter_to_remove_icon(), activity_main, ACTIVITY,
+            [this] { _start_activity_task(ColabTask::VIEW_SYS_ERR_ACTIVITY); });
   sub_child(QStringLiteral("view_all_activity_popup"), QStringLiteral("View all activities"),
-            QStringLiteral("View all activities without any filtering"), ic.activity_icon(), activity_main, ACTIVITY);
+            QStringLiteral("View all activities without any filtering"), ic.activity_icon(), activity_main, ACTIVITY,
+            [this] { _start_activity_task(ColabTask::VIEW_ALL); });
 
   // Worker
   const QString worker_main = CLOUD_WORKER_CONFIG + QStringLiteral("_main");
@@ -367,11 +369,20 @@ void WSTab::insert_actions() {
   Tab::insert_actions();
   if (!ui) return;
   ui->insert_actions();
-  connect(ui->action_filter_hist_show_low, &QAction::triggered, this,
-          [this] { _not_available(QStringLiteral("Histogram filters")); });
-  connect(ui->action_filter_hist_show_high, &QAction::triggered, this,
-          [this] { _not_available(QStringLiteral("Histogram filters")); });
+  // The view builds new entries on every insert: each gets its one connection here.
+  if (ui->action_filter_hist_show_low) {
+    connect(ui->action_filter_hist_show_low, &QAction::triggered, this, &WSTab::_on_filter_hist_low);
+    ui->action_filter_hist_show_low->setEnabled(ready());
+  }
+  if (ui->action_filter_hist_show_high) {
+    connect(ui->action_filter_hist_show_high, &QAction::triggered, this, &WSTab::_on_filter_hist_high);
+    ui->action_filter_hist_show_high->setEnabled(ready());
+  }
 }
+
+void WSTab::_on_filter_hist_low() { _not_available(QStringLiteral("Histogram filters")); }
+
+void WSTab::_on_filter_hist_high() { _not_available(QStringLiteral("Histogram filters")); }
 
 void WSTab::remove_actions() {
   Tab::remove_actions();

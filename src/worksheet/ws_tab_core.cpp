@@ -369,6 +369,7 @@ void WSTabCore::on_redo() {
 void WSTabCore::ws_changed(bool auto_save) {
   if (auto_save) _auto_save_ws();
   emit tab_title_changed(has_changes());
+  emit worksheet_changed();
 }
 
 QString WSTabCore::_get_autosave_path() const {

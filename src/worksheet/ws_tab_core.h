@@ -130,6 +130,7 @@ class WSTabCore : public QObject {
   void step_run_starting();                  // before a step job starts: keep the grid's view state
   void step_run_finished(StepThread* job);   // refresh the grid and report the results
   void tab_title_changed(bool has_changes);  // " *" mark
+  void worksheet_changed();                  // after every change: refresh what shows the worksheet
   void error_box(const QString& msg);        // the tab's error box
   void popup_error(const QString& msg, const QString& title);
   void op_result_reported(const tavrixcore::OPResult& result);

@@ -407,7 +407,8 @@ QString WSTab::copy_text(const std::shared_ptr<const DataFrame>& frame, const QS
 }
 
 void WSTab::copy() {
-  // The activity pane's selected text comes first once the pane exists; it is never shown yet.
+  // Text selected in the visible activity pane comes first.
+  if (_copy_activity_selection()) return;
   _copy_df();
 }
 

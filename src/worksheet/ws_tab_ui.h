@@ -1,41 +1,116 @@
 #pragma once
 
 #include <QAction>
+#include <QFont>
 #include <QLabel>
+#include <QList>
+#include <QMenu>
 #include <QPointer>
+#include <QProgressBar>
+#include <QSizePolicy>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWidgetAction>
 #include <functional>
+#include <optional>
 
+#include "foundation/number_format_util.h"
+
+class AppState;
+class IconManager;
 class MiniHist;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class WSColabWidget;
 
-// The worksheet page: the busy label above the grid and the row count below it. The toolbar items of the
-// mini histogram and the activity pane are least forms for now: the histogram action stays hidden, the
-// toolbar insertion adds nothing and the pane is never shown.
-class WSTabUI {
+// The view of one worksheet tab. The page gets a splitter: the grid, the busy label, the progress bar and the
+// row count on the left, the activity pane (hidden until the Activity command) on the right. The mini histogram
+// of the selected column, two spacers and the histogram's two filter entries go into the shared main toolbar
+// while the tab has focus. The view itself stays an empty, unlaid child of the page.
+class WSTabUI : public QWidget {
+  Q_OBJECT
+
  public:
-  WSTabUI(QWidget* parent, int tab_id, std::function<void()> on_comment_entry = {});
+  WSTabUI(QWidget* parent, int tab_id, std::function<void()> on_comment_entry);
+  ~WSTabUI() override;
 
-  QPointer<QWidget> parent_widget;
-  QPointer<QLabel> tab_is_busy_label;
-  QPointer<QTableView> table_view;
-  // Rows shown, and whether they are a sample of the source (with a link to load every row).
-  QPointer<QLabel> row_count_label;
+  // The shared main bars and the main tab widget, read from the session state at every access.
+  QToolBar* toolbar() const;
+  QStatusBar* statusbar() const;
+  QTabWidget* tab_holder() const;
 
-  // The activity pane; called back after the user added a comment there.
-  QPointer<QWidget> colab_widget;
-  std::function<void()> on_comment_entry;
+  // The operator and exact edges of the two filters that a press on bar bar_index offers; none when the
+  // index names no bar.
+  struct HistFilterChoice {
+    QString low_op;
+    double low_edge = 0.0;
+    QString high_op;
+    double high_edge = 0.0;
+  };
+  static std::optional<HistFilterChoice> hist_filter_choice(bool vertical, int bar_index,
+                                                            const QList<double>& bin_edges);
 
-  // The mini histogram of the single selected column (not placed in the toolbar yet).
-  QPointer<MiniHist> mini_hist;
-  // The toolbar action that carries the mini histogram, and the histogram's two filter actions, made anew
-  // by every insert_actions().
-  QPointer<QAction> mini_hist_action;
-  QPointer<QAction> action_filter_hist_show_low;
-  QPointer<QAction> action_filter_hist_show_high;
+  // Puts the histogram group at the end of the toolbar, hidden, with new filter entries and menu.
   void insert_actions();
   void remove_actions();
   void display_mini_hist();
   void hide_mini_hist();
+
+  QPointer<QWidget> parent_widget;
+  AppState* session_state = nullptr;
+  IconManager* icons = nullptr;
+  int tab_id = 0;
+
+  QPointer<QVBoxLayout> main_v_layout;
+  QPointer<QSplitter> splitter;
+  QPointer<QWidget> left_section_widget;
+  QPointer<QVBoxLayout> left_section_v_layout;
+  QPointer<QVBoxLayout> vbox_layout;  // the left section's layout again
+  QPointer<QTableView> table_view;
+  QFont table_view_font;
+  QPointer<QLabel> tab_is_busy_label;
+  QPointer<QProgressBar> progress_bar;
+  QSizePolicy progress_bar_size_policy;
+  // Rows shown, and whether they are a sample of the source (with a link to load every row).
+  QPointer<QLabel> row_count_label;
+  QPointer<QWidget> right_section_widget;
+  QPointer<QVBoxLayout> right_section_v_layout;
+  QPointer<WSColabWidget> colab_widget;
+
+  // Toolbar items. The widget actions are made once with the view and carry their widgets; owned by the view,
+  // so the histogram leaves the toolbar with the tab.
+  QPointer<QWidget> toolbar_spacer;
+  QPointer<MiniHist> mini_hist;
+  QSizePolicy mini_hist_size_policy;
+  QPointer<QWidget> toolbar_spacer_right_most;
+  QList<QPointer<QAction>> toolbar_mini_hist_actions;
+  QPointer<QAction> toolbar_spacer_action;
+  QPointer<QAction> mini_hist_action;
+  QPointer<QAction> toolbar_spacer_right_most_action;
+  // Made anew by every insert_actions(), so that each live entry has exactly the connections made after it.
+  QPointer<QAction> action_filter_hist_show_low;
+  QPointer<QAction> action_filter_hist_show_high;
+  QPointer<QMenu> popup_menu_mini_hist;
+
+  // The histogram filters of the last bar press: operator, the edge's display text (for the entry's label
+  // only) and the exact edge that a filter compares with.
+  QString mini_hist_filter_action_low_op = QStringLiteral(">");
+  QString mini_hist_filter_action_low_val;
+  double mini_hist_filter_action_low_edge = 0.0;
+  QString mini_hist_filter_action_high_op = QStringLiteral("<");
+  QString mini_hist_filter_action_high_val;
+  double mini_hist_filter_action_high_edge = 0.0;
+  NumberFormatUtil tvx_number_format_util;
+
+ private:
+  void _create_widgets_core();
+  void _create_widgets_additional();
+  void _on_mini_hist_tvx_click_handler();
+  QString _edge_text(double edge) const;
+  QAction* _toolbar_widget_action(QAction* action);
+
+  std::function<void()> _on_comment_entry;
 };

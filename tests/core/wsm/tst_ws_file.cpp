@@ -247,9 +247,15 @@ class TestWsFile : public QObject {
       if (!r.success) qFatal("open failed");
       const auto st = back->ws()->step_list();
       [&] {
-        QVERIFY(r.warning);
-        QVERIFY2(r.msg.contains(path) && r.msg.contains(failing.get_friendly_name()) && r.msg.contains(reason),
-                 qPrintable(r.msg));
+        if (kind == "code") {
+          // The caller still asks about code steps (untrusted_code_steps): the load names no failure for them.
+          QVERIFY2(!r.msg.contains(failing.get_friendly_name()), qPrintable(r.msg));
+          QCOMPARE(back->untrusted_code_steps().size(), 1);
+        } else {
+          QVERIFY(r.warning);
+          QVERIFY2(r.msg.contains(path) && r.msg.contains(failing.get_friendly_name()) && r.msg.contains(reason),
+                   qPrintable(r.msg));
+        }
         QCOMPARE(st.size(), 3);
         QVERIFY(st[1].failed());
         QVERIFY2(st[1].failure.contains(reason), qPrintable(st[1].failure));

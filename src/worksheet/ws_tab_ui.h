@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTableView>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -34,6 +35,12 @@ class WSTabUI {
   QPointer<QAction> mini_hist_action;
   QPointer<QAction> action_filter_hist_show_low;
   QPointer<QAction> action_filter_hist_show_high;
+  // The two bar filters of the last bar click: operator, and value as the bar's exact edge (a number,
+  // or a text in the filter language's number form).
+  QString mini_hist_filter_action_low_op;
+  QVariant mini_hist_filter_action_low_val;
+  QString mini_hist_filter_action_high_op;
+  QVariant mini_hist_filter_action_high_val;
   void insert_actions();
   void remove_actions();
   void display_mini_hist();

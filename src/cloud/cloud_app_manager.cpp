@@ -16,8 +16,7 @@ void CloudAppManager::clean_up_workers_for_all_regions() {
 
 bool CloudAppManager::verify_wn_is_active() {
   if (known_region_count() > 0) return true;
-  QWidget* parent = session_state_glbl().mainwnd ? session_state_glbl().mainwnd.data()
-                                                      : QApplication::activeWindow();
+  QWidget* parent = session_state_glbl().mainwnd ? session_state_glbl().mainwnd.data() : QApplication::activeWindow();
   MsgBox box(parent);
   if (box.question(ONLINE_QUESTION, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes) == box.Yes)
     session_state_glbl().signal_hub->on_settings();

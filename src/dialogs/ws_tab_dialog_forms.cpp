@@ -17,8 +17,7 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     say_not_available(parent, QStringLiteral("The join dialog"));
     return std::nullopt;
   };
-  dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&,
-                     const QString&) {
+  dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));
     return StepsReview{};
   };

@@ -20,10 +20,10 @@ QString WSTabCore::missing_technique(const QString& chosen_text) {
 
 Step WSTabCore::handle_missing_step(const QString& technique, const QStringList& column_list,
                                     const std::optional<QString>& custom_value) {
-  return Step(StepType::HANDLE_MISSING,
-              StepParams{{StepParam::HANDLE_MISSING_TECHNIQUE, technique},
-                         {StepParam::COLUMN_LIST, column_list},
-                         {StepParam::HANDLE_MISSING_CUSTOM_VALUE, custom_value ? QVariant(*custom_value) : QVariant()}});
+  return Step(StepType::HANDLE_MISSING, StepParams{{StepParam::HANDLE_MISSING_TECHNIQUE, technique},
+                                                   {StepParam::COLUMN_LIST, column_list},
+                                                   {StepParam::HANDLE_MISSING_CUSTOM_VALUE,
+                                                    custom_value ? QVariant(*custom_value) : QVariant()}});
 }
 
 Step WSTabCore::quick_filter_step(const QString& col_name, const QString& op, const QString& value_text) {
@@ -73,9 +73,7 @@ QString WSTabCore::join_technique(const QString& style_text) {
   return paren >= 0 ? lower.left(paren).trimmed() : lower;
 }
 
-QString WSTabCore::folder_of(const QString& file_name) {
-  return QFileInfo(file_name).absolutePath();
-}
+QString WSTabCore::folder_of(const QString& file_name) { return QFileInfo(file_name).absolutePath(); }
 
 QString WSTabCore::read_dp_file(const QString& path) {
   QFile f(path);
@@ -86,8 +84,7 @@ QString WSTabCore::read_dp_file(const QString& path) {
     throw InvalidInputError(QStringLiteral("Could not read \"%1\": %2").arg(path, f.errorString()));
   QStringDecoder decode(QStringDecoder::Utf8);
   QString text = decode(bytes);
-  if (decode.hasError())
-    throw InvalidInputError(QStringLiteral("\"%1\" is not a UTF-8 text file.").arg(path));
+  if (decode.hasError()) throw InvalidInputError(QStringLiteral("\"%1\" is not a UTF-8 text file.").arg(path));
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -17,11 +17,11 @@ class WorksheetManager;
 
 // The join form's choices as the join command reads them once the dialog was accepted.
 struct JoinChoice {
-  QString style_text;                  // current text of the join style combo
-  std::optional<QString> left_key;     // current item data; none on "Please Select"
-  std::optional<QString> right_ws;     // tab name of the right worksheet; none on "Please Select"
+  QString style_text;               // current text of the join style combo
+  std::optional<QString> left_key;  // current item data; none on "Please Select"
+  std::optional<QString> right_ws;  // tab name of the right worksheet; none on "Please Select"
   std::optional<QString> right_key;
-  QString suffix;                      // as typed
+  QString suffix;  // as typed
   bool add_summary = false;
   static JoinChoice from_form(const Ui_join_dialog& ui);
 };
@@ -48,8 +48,8 @@ struct WSTabDialogs {
                                           const QList<std::shared_ptr<tavrixcore::WorksheetManager>>& wsm_list,
                                           const std::optional<QString>& selected_col_name)>
       join;
-  std::function<StepsReview(QWidget* parent, const QList<tavrixcore::Step>& original_step_list,
-                            const QString& tab_name, const QString& dp_content, const QString& dp_error_and_warning)>
+  std::function<StepsReview(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
+                            const QString& dp_content, const QString& dp_error_and_warning)>
       steps;
   std::function<std::optional<XLPrepChoice>(QWidget* parent, const QString& tab_name, qint64 row_count,
                                             bool has_webs_client)>

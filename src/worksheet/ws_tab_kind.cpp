@@ -2,6 +2,7 @@
 
 #include "shell/tab_kind_registry.h"
 #include "tavrixcore/ws/worksheet.h"
+#include "worksheet/loader_thread.h"
 #include "worksheet/ws_tab.h"
 
 namespace {
@@ -49,7 +50,18 @@ class WSTabFactory : public WorksheetTabFactory {
     }
   }
   void add_sys_log_success(Tab* tab, const QString& text) const override {
-    if (auto* ws_tab = qobject_cast<WSTab*>(tab)) ws_tab->wsm()->add_sys_log_success(text);
+    auto* ws_tab = qobject_cast<WSTab*>(tab);
+    if (!ws_tab) return;
+    if (ws_tab->core->ready() && ws_tab->wsm()->ws()) {
+      ws_tab->wsm()->add_sys_log_success(text);
+      return;
+    }
+    // A tab that is still loading gets its worksheet (and activity log) when the load ends.
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = QObject::connect(ws_tab->core.get(), &WSTabCore::load_finished, ws_tab, [ws_tab, text, conn] {
+      QObject::disconnect(*conn);
+      if (ws_tab->wsm()->ws()) ws_tab->wsm()->add_sys_log_success(text);
+    });
   }
 };
 

@@ -142,9 +142,9 @@ void WSTab::_filter_hist(const QString& op, const QVariant& value) {
   const bool boolean_column = c >= 0 && df->dtype_name(c) == QLatin1String("bool");
   const auto text = WSTabCore::hist_filter_value_text(value, boolean_column);
   if (!text) {
-    notifier().popup_error(QStringLiteral("The histogram value \"%1\" is not a number; no filter was added.")
-                               .arg(value.toString()),
-                           {}, {}, {}, true);
+    notifier().popup_error(
+        QStringLiteral("The histogram value \"%1\" is not a number; no filter was added.").arg(value.toString()), {},
+        {}, {}, true);
     return;
   }
   _quick_filter(op, col_name, *text);
@@ -185,9 +185,11 @@ void WSTab::on_join() {
   const bool has_eng = core->node_eng_conf != nullptr;
   const TVXEng eng_type = has_eng ? core->node_eng_conf->eng_type : TVXEng::AUTO;
   const bool cross = technique == QLatin1String("cross");
-  if (technique == QLatin1String("right") && has_eng && (eng_type == TVXEng::RAPIDS || eng_type == TVXEng::RAPIDS_DASK) &&
-      !yes(QStringLiteral("Right Join?"),
-           to_string(eng_type) + QStringLiteral(" might not execute right join..\n\nWould you like to try it anyways?")))
+  if (technique == QLatin1String("right") && has_eng &&
+      (eng_type == TVXEng::RAPIDS || eng_type == TVXEng::RAPIDS_DASK) &&
+      !yes(
+          QStringLiteral("Right Join?"),
+          to_string(eng_type) + QStringLiteral(" might not execute right join..\n\nWould you like to try it anyways?")))
     return;
   QString left_key = choice->left_key.value_or(QString());
   if (left_key.isEmpty() && !cross) {
@@ -203,8 +205,9 @@ void WSTab::on_join() {
   if (cross) {
     if (has_eng && eng_type != TVXEng::PANDAS && eng_type != TVXEng::AUTO &&
         !yes(QStringLiteral("Cross Join?"),
-             to_string(eng_type) + QStringLiteral(" engine might not execute Cross (Cartesian) join\n\nWould you like to "
-                                              "try it anyways?")))
+             to_string(eng_type) +
+                 QStringLiteral(" engine might not execute Cross (Cartesian) join\n\nWould you like to "
+                                "try it anyways?")))
       return;
     left_key.clear();
     right_key.clear();
@@ -257,8 +260,8 @@ void WSTab::on_join() {
       user_error(right_name + QStringLiteral(" has no data source to join from."));
       return;
     }
-    right_conf = std::make_shared<InMemoryConnConf>(right_conf->ws_uuid.isEmpty() ? right_uuid : right_conf->ws_uuid,
-                                                    right_df);
+    right_conf =
+        std::make_shared<InMemoryConnConf>(right_conf->ws_uuid.isEmpty() ? right_uuid : right_conf->ws_uuid, right_df);
   }
   Step step(StepType::JOIN, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(right_conf)},
                                        {StepParam::RIGHT_WS_UUID, right_uuid},
@@ -270,7 +273,7 @@ void WSTab::on_join() {
                                        {StepParam::JOIN_SUMMARY_COLUMN, choice->add_summary}});
   if (core->node_eng_conf) step.step_params.insert(StepParam::NODE_ENG_CONF, QVariant::fromValue(core->node_eng_conf));
   const QString left_name = wsm()->tab_name();
-  _run_step(step, false, QStringLiteral("Join ") + left_name + QStringLiteral(" with ") + right_name +
-                             QStringLiteral(" finished."));
+  _run_step(step, false,
+            QStringLiteral("Join ") + left_name + QStringLiteral(" with ") + right_name + QStringLiteral(" finished."));
   notifier().show_status_bar(QStringLiteral("Starting join ") + left_name + QStringLiteral(" with ") + right_name);
 }

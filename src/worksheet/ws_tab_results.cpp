@@ -36,9 +36,9 @@ void WSTab::on_xl_prep() {
   }
   const QString& file_name = choice->file_name;
   if (choice->operation == QLatin1String("export")) {
-    auto* job = new XLExportThread(mainwnd(), wsm(), file_name, choice->sampling_technique,
-                                   choice->rows_text.toLongLong(), QStringLiteral("Excel export completed"),
-                                   QStringLiteral("Could not export to Excel"));
+    auto* job =
+        new XLExportThread(mainwnd(), wsm(), file_name, choice->sampling_technique, choice->rows_text.toLongLong(),
+                           QStringLiteral("Excel export completed"), QStringLiteral("Could not export to Excel"));
     core->start_ws_job(job, [this](TVXThread* t) { _xl_export_finished(static_cast<XLExportThread*>(t)); });
   } else if (choice->operation == QLatin1String("import")) {
     if (file_name.endsWith(QLatin1String(".xlsx"))) {

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTableView>
-#include <QVariant>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 

@@ -89,12 +89,24 @@ void TestFormsDataOps::top_widget_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("title");
   QTest::addColumn<QSize>("size");
-  QTest::newRow("filter") << "filter" << "FilterDialog" << "Filter Data" << QSize(647, 256);
-  QTest::newRow("sort") << "sort" << "SortDialog" << "Sort" << QSize(466, 279);
-  QTest::newRow("join") << "join" << "join_dialog" << "Join" << QSize(350, 426);
-  QTest::newRow("group_by") << "group_by" << "GroupByDialog" << "Group By & Summarize" << QSize(406, 150);
-  QTest::newRow("quick_pivot") << "quick_pivot" << "QuickPivotDialog" << "Quick Pivot" << QSize(480, 326);
-  QTest::newRow("time_sample") << "time_sample" << "TimeSampleDialog" << "Time Sample Summary" << QSize(406, 302);
+  QTest::newRow("filter") << "filter"
+                          << "FilterDialog"
+                          << "Filter Data" << QSize(647, 256);
+  QTest::newRow("sort") << "sort"
+                        << "SortDialog"
+                        << "Sort" << QSize(466, 279);
+  QTest::newRow("join") << "join"
+                        << "join_dialog"
+                        << "Join" << QSize(350, 426);
+  QTest::newRow("group_by") << "group_by"
+                            << "GroupByDialog"
+                            << "Group By & Summarize" << QSize(406, 150);
+  QTest::newRow("quick_pivot") << "quick_pivot"
+                               << "QuickPivotDialog"
+                               << "Quick Pivot" << QSize(480, 326);
+  QTest::newRow("time_sample") << "time_sample"
+                               << "TimeSampleDialog"
+                               << "Time Sample Summary" << QSize(406, 302);
 }
 void TestFormsDataOps::top_widget() {
   QFETCH(QString, form);
@@ -115,12 +127,18 @@ void TestFormsDataOps::named_objects_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QStringList>("names");  // "name:Class"
   QTest::newRow("filter") << "filter"
-                          << QStringList{"columnNameComboBox:QComboBox",      "filterConditionComboBox:QComboBox",
-                                         "filterValueLineEdit:QLineEdit",     "filterValueDateTimeEdit:QDateTimeEdit",
-                                         "pickValueToolButton:QToolButton",   "addPushButton:QPushButton",
-                                         "labelFilter:QLabel",                "filterTextEdit:QTextEdit",
-                                         "tipPushButton:QPushButton",         "buttonBox:QDialogButtonBox",
-                                         "horizontalLayout:QHBoxLayout",      "horizontalLayout_2:QHBoxLayout"};
+                          << QStringList{"columnNameComboBox:QComboBox",
+                                         "filterConditionComboBox:QComboBox",
+                                         "filterValueLineEdit:QLineEdit",
+                                         "filterValueDateTimeEdit:QDateTimeEdit",
+                                         "pickValueToolButton:QToolButton",
+                                         "addPushButton:QPushButton",
+                                         "labelFilter:QLabel",
+                                         "filterTextEdit:QTextEdit",
+                                         "tipPushButton:QPushButton",
+                                         "buttonBox:QDialogButtonBox",
+                                         "horizontalLayout:QHBoxLayout",
+                                         "horizontalLayout_2:QHBoxLayout"};
   QStringList sort{"buttonBox:QDialogButtonBox", "label:QLabel"};
   for (int i = 1; i <= 5; ++i) {
     sort << QString("columnComboBox_%1:QComboBox").arg(i) << QString("sortOrderComboBox_%1:QComboBox").arg(i)
@@ -129,21 +147,35 @@ void TestFormsDataOps::named_objects_data() {
   }
   QTest::newRow("sort") << "sort" << sort;
   QTest::newRow("join") << "join"
-                        << QStringList{"left_ws_img_label:QLabel",   "right_ws_img_label:QLabel",
-                                       "join_technique_img_label:QLabel", "left_ws_label:QLabel",
-                                       "left_col_combo:QComboBox",   "join_technique_combo:QComboBox",
-                                       "right_ws_combo:QComboBox",   "right_col_combo:QComboBox",
-                                       "advanced_button:QToolButton", "advanced_options_widget:QWidget",
-                                       "suffix_edit:QLineEdit",      "add_summary_check:QCheckBox",
-                                       "notes_widget:QWidget",       "notes_label:QLabel",
-                                       "help_button:QToolButton",    "buttonBox:QDialogButtonBox",
-                                       "gridLayout:QGridLayout",     "button_box_h_layout:QHBoxLayout"};
+                        << QStringList{"left_ws_img_label:QLabel",
+                                       "right_ws_img_label:QLabel",
+                                       "join_technique_img_label:QLabel",
+                                       "left_ws_label:QLabel",
+                                       "left_col_combo:QComboBox",
+                                       "join_technique_combo:QComboBox",
+                                       "right_ws_combo:QComboBox",
+                                       "right_col_combo:QComboBox",
+                                       "advanced_button:QToolButton",
+                                       "advanced_options_widget:QWidget",
+                                       "suffix_edit:QLineEdit",
+                                       "add_summary_check:QCheckBox",
+                                       "notes_widget:QWidget",
+                                       "notes_label:QLabel",
+                                       "help_button:QToolButton",
+                                       "buttonBox:QDialogButtonBox",
+                                       "gridLayout:QGridLayout",
+                                       "button_box_h_layout:QHBoxLayout"};
   QTest::newRow("group_by") << "group_by"
-                            << QStringList{"groupByFrame:QFrame",          "groupByLayout:QVBoxLayout",
-                                           "groupByHeaderLabel:QLabel",    "groupBy1ComboBox:QComboBox",
-                                           "line:QFrame",                  "summaryFrame:QFrame",
-                                           "summaryHeaderLabel:QLabel",    "summaryGridLayout:QGridLayout",
-                                           "summary1ComboBox:QComboBox",   "summaryMethod1ComboBox:QComboBox",
+                            << QStringList{"groupByFrame:QFrame",
+                                           "groupByLayout:QVBoxLayout",
+                                           "groupByHeaderLabel:QLabel",
+                                           "groupBy1ComboBox:QComboBox",
+                                           "line:QFrame",
+                                           "summaryFrame:QFrame",
+                                           "summaryHeaderLabel:QLabel",
+                                           "summaryGridLayout:QGridLayout",
+                                           "summary1ComboBox:QComboBox",
+                                           "summaryMethod1ComboBox:QComboBox",
                                            "buttonBox:QDialogButtonBox"};
   QTest::newRow("quick_pivot") << "quick_pivot"
                                << QStringList{"groupByL1ComboBox:QComboBox",     "groupByL2ComboBox:QComboBox",
@@ -152,11 +184,11 @@ void TestFormsDataOps::named_objects_data() {
                                               "summaryColumnComboBox:QComboBox", "summaryMethodComboBox:QComboBox",
                                               "gridLayout:QGridLayout",          "buttonBox:QDialogButtonBox"};
   QTest::newRow("time_sample") << "time_sample"
-                               << QStringList{"header_img_label:QLabel",       "header_label:QLabel",
-                                              "date_column_combo:QComboBox",   "summary_column_combo:QComboBox",
-                                              "agg_method_combo:QComboBox",    "frequency_combo:QComboBox",
-                                              "visualize_now_label:QLabel",    "visualize_now_check:QCheckBox",
-                                              "gridLayout:QGridLayout",        "buttonBox:QDialogButtonBox"};
+                               << QStringList{"header_img_label:QLabel",     "header_label:QLabel",
+                                              "date_column_combo:QComboBox", "summary_column_combo:QComboBox",
+                                              "agg_method_combo:QComboBox",  "frequency_combo:QComboBox",
+                                              "visualize_now_label:QLabel",  "visualize_now_check:QCheckBox",
+                                              "gridLayout:QGridLayout",      "buttonBox:QDialogButtonBox"};
 }
 void TestFormsDataOps::named_objects() {
   QFETCH(QString, form);
@@ -175,25 +207,40 @@ void TestFormsDataOps::combo_items_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QString>("combo");
   QTest::addColumn<QStringList>("expected");
-  QTest::newRow("filter column") << "filter" << "columnNameComboBox" << QStringList{};
-  QTest::newRow("sort order 1") << "sort" << "sortOrderComboBox_1" << QStringList{"", "Sort A to Z", "Sort Z to A"};
-  QTest::newRow("sort order 5") << "sort" << "sortOrderComboBox_5" << QStringList{"", "Sort A to Z", "Sort Z to A"};
-  QTest::newRow("sort column 3") << "sort" << "columnComboBox_3" << QStringList{};
-  QTest::newRow("join styles") << "join" << "join_technique_combo"
+  QTest::newRow("filter column") << "filter"
+                                 << "columnNameComboBox" << QStringList{};
+  QTest::newRow("sort order 1") << "sort"
+                                << "sortOrderComboBox_1" << QStringList{"", "Sort A to Z", "Sort Z to A"};
+  QTest::newRow("sort order 5") << "sort"
+                                << "sortOrderComboBox_5" << QStringList{"", "Sort A to Z", "Sort Z to A"};
+  QTest::newRow("sort column 3") << "sort"
+                                 << "columnComboBox_3" << QStringList{};
+  QTest::newRow("join styles") << "join"
+                               << "join_technique_combo"
                                << QStringList{"Left (Default)", "Right", "Inner (Intersection)", "Outer (Union)",
                                               "Cross (Cartesian)"};
-  QTest::newRow("join right ws") << "join" << "right_ws_combo" << QStringList{};
-  QTest::newRow("group by 1") << "group_by" << "groupBy1ComboBox" << QStringList{"Select"};
-  QTest::newRow("summary 1") << "group_by" << "summary1ComboBox" << QStringList{"Select"};
-  QTest::newRow("summary method 1") << "group_by" << "summaryMethod1ComboBox" << QStringList{"Sum"};
-  QTest::newRow("pivot L1") << "quick_pivot" << "groupByL1ComboBox" << QStringList{"Select"};
-  QTest::newRow("pivot L4") << "quick_pivot" << "groupByL4ComboBox" << QStringList{"Select (optional)"};
-  QTest::newRow("pivot labels") << "quick_pivot" << "columnLabelComboBox" << QStringList{"Select (optional)"};
-  QTest::newRow("pivot summary") << "quick_pivot" << "summaryColumnComboBox" << QStringList{"Select"};
-  QTest::newRow("pivot methods") << "quick_pivot" << "summaryMethodComboBox"
+  QTest::newRow("join right ws") << "join"
+                                 << "right_ws_combo" << QStringList{};
+  QTest::newRow("group by 1") << "group_by"
+                              << "groupBy1ComboBox" << QStringList{"Select"};
+  QTest::newRow("summary 1") << "group_by"
+                             << "summary1ComboBox" << QStringList{"Select"};
+  QTest::newRow("summary method 1") << "group_by"
+                                    << "summaryMethod1ComboBox" << QStringList{"Sum"};
+  QTest::newRow("pivot L1") << "quick_pivot"
+                            << "groupByL1ComboBox" << QStringList{"Select"};
+  QTest::newRow("pivot L4") << "quick_pivot"
+                            << "groupByL4ComboBox" << QStringList{"Select (optional)"};
+  QTest::newRow("pivot labels") << "quick_pivot"
+                                << "columnLabelComboBox" << QStringList{"Select (optional)"};
+  QTest::newRow("pivot summary") << "quick_pivot"
+                                 << "summaryColumnComboBox" << QStringList{"Select"};
+  QTest::newRow("pivot methods") << "quick_pivot"
+                                 << "summaryMethodComboBox"
                                  << QStringList{"Average", "Sum",       "Median",   "Min",
                                                 "Max",     "Std. Dev.", "Variance", "Product"};
-  QTest::newRow("time frequency") << "time_sample" << "frequency_combo" << QStringList{};
+  QTest::newRow("time frequency") << "time_sample"
+                                  << "frequency_combo" << QStringList{};
 }
 void TestFormsDataOps::combo_items() {
   QFETCH(QString, form);
@@ -261,8 +308,10 @@ void TestFormsDataOps::join_texts_and_limits() {
   QVERIFY(adv->isCheckable() && !adv->isChecked());
   QCOMPARE(adv->arrowType(), Qt::RightArrow);
   QCOMPARE(b.top->findChild<QLabel*>("notes_label")->text(), QString("[notes]"));
-  QVERIFY(b.top->findChild<QToolButton*>("help_button")->toolTip().startsWith(
-      "You can join any data that you load from two very different sources. \n \nChanges to the right worksheet:\n"));
+  QVERIFY(b.top->findChild<QToolButton*>("help_button")
+              ->toolTip()
+              .startsWith("You can join any data that you load from two very different sources. \n \nChanges to the "
+                          "right worksheet:\n"));
   QCOMPARE(b.top->minimumWidth(), 350);
   for (const char* n : {"left_ws_img_label", "right_ws_img_label", "join_technique_img_label"}) {
     auto* l = b.top->findChild<QLabel*>(n);
@@ -295,9 +344,9 @@ void TestFormsDataOps::quick_pivot_grid_places() {
   Built b = build("quick_pivot");
   auto* grid = b.top->findChild<QGridLayout*>("gridLayout");
   QCOMPARE(grid->count(), 20);
-  const QMap<QString, QPoint> places{{"groupByL1ComboBox", {0, 3}},   {"groupByL2ComboBox", {0, 4}},
-                                     {"groupByL3ComboBox", {0, 6}},   {"groupByL5ComboBox", {0, 8}},
-                                     {"columnLabelComboBox", {2, 1}}, {"summaryColumnComboBox", {2, 4}},
+  const QMap<QString, QPoint> places{{"groupByL1ComboBox", {0, 3}},    {"groupByL2ComboBox", {0, 4}},
+                                     {"groupByL3ComboBox", {0, 6}},    {"groupByL5ComboBox", {0, 8}},
+                                     {"columnLabelComboBox", {2, 1}},  {"summaryColumnComboBox", {2, 4}},
                                      {"summaryMethodComboBox", {2, 7}}};
   for (auto it = places.begin(); it != places.end(); ++it) {
     int r, c, rs, cs;

@@ -29,6 +29,7 @@ class XLExportThread;
 class XLImportThread;
 class QuickStatThread;
 class QuickPivotThread;
+class CreateProfileThread;
 
 namespace tavrixcore {
 class CloudNode;
@@ -260,6 +261,7 @@ class WSTab : public Tab {
   void _xl_import_finished(XLImportThread* xl_import_thread);
   void _quick_stat_finished(QuickStatThread* quick_stat_thread);
   void _quick_pivot_finished(QuickPivotThread* quick_pivot_thread);
+  void _start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread);
 
   void _copy_df();
   // Load fresh data needs a source the worksheet can read again; none of this build's sources is one.

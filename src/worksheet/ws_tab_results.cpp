@@ -7,6 +7,7 @@
 #include "foundation/signal_registry.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/ws/worksheet.h"
+#include "worksheet/create_profile_thread.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
 #include "worksheet/ws_tab.h"
@@ -122,4 +123,17 @@ void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {
   session_state().signal_hub->on_display_in_memory_conn(quick_pivot_thread->quick_pivot_df,
                                                         tab_name() + QStringLiteral(" pivot"),
                                                         quick_pivot_thread->quick_pivot_summary.value_or(QString()));
+}
+
+// The profile request never made the worksheet busy, so readiness is left alone.
+void WSTab::_start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread) {
+  notifier().notify_thread_result(create_profile_thread);
+  const QString name = tab_name();
+  if (!create_profile_thread->success()) {
+    wsm()->add_sys_log_err(QStringLiteral("Could not create ") + name + QStringLiteral(" profile"));
+    return;
+  }
+  wsm()->add_sys_log_success(QStringLiteral("Creating ") + name + QStringLiteral(" profile"));
+  session_state().signal_hub->on_create_profiling_tab(core->node, name + QStringLiteral(" profile"),
+                                                      create_profile_thread->profile_uuid);
 }

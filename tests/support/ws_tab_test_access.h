@@ -6,6 +6,7 @@
 
 #include "models/tvxtm.h"
 #include "tavrixcore/steps/step.h"
+#include "worksheet/create_profile_thread.h"
 #include "worksheet/future_action.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
@@ -45,4 +46,7 @@ struct WSTabTestAccess {
   static void handle_dp_file(WSTab& tab, const QString& dp) { tab._handle_dp_file(dp); }
   static void quick_stat_finished(WSTab& tab, QuickStatThread* job) { tab._quick_stat_finished(job); }
   static void quick_pivot_finished(WSTab& tab, QuickPivotThread* job) { tab._quick_pivot_finished(job); }
+  static void profile_finished(WSTab& tab, CreateProfileThread* job) {
+    tab._start_creating_profile_thread_finished(job);
+  }
 };

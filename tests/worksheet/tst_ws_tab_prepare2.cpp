@@ -34,6 +34,7 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
+#include "worksheet/create_profile_thread.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
 #include "worksheet/ws_tab.h"
@@ -953,6 +954,39 @@ class TestWSTabPrepare2 : public QObject {
     QVERIFY2(texts.first().contains("Could not generate quick pivot"), qPrintable(texts.first()));
     QVERIFY(ready_at_popup);
     QCOMPARE(win->tab_registry->tab_list.size(), tabs);
+  }
+  void profile_request_logs_and_opens_a_profile_tab_data() {
+    QTest::addColumn<bool>("success");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("failed") << false;
+  }
+  void profile_request_logs_and_opens_a_profile_tab() {
+    QFETCH(bool, success);
+    WSTab* tab = open_file(csv("sales.csv", "region,amount\nEast,1\n"));
+    QVERIFY(tab);
+    const QString name = tab->tab_name();
+    QStringList opened;
+    auto conn = session_state_glbl().signal_hub->connect_to_on_create_profiling_tab(
+        [&](SignalRegistry::CloudNodePtr, QString profile_name, QString uuid) { opened << profile_name + "|" + uuid; });
+    CreateProfileThread job(win.get(), tab->wsm(), name, false, "Started creating advanced profile generated",
+                            "Could not generate advanced profile");
+    if (success) {
+      job.op_result = OPResult::ok();
+    } else {
+      job.start();
+      QVERIFY(job.wait(30000));
+      QVERIFY(!job.success());
+    }
+    WSTabTestAccess::profile_finished(*tab, &job);
+    QObject::disconnect(conn);
+    QStringList activity;
+    for (const auto& a : tab->wsm()->ws()->activity_log_list()) activity << a.activity_text;
+    QCOMPARE(activity.last(), (success ? "Creating " : "Could not create ") + name + " profile");
+    QCOMPARE(opened, success ? QStringList{name + " profile|" + job.profile_uuid} : QStringList{});
+    if (!success) {
+      QCOMPARE(texts.size(), 1);
+      QVERIFY(texts.first().contains("Could not generate advanced profile"));
+    }
   }
 };
 

@@ -521,11 +521,18 @@ class TestWSTabPrepare2 : public QObject {
     kind->apply_custom_code(tab, "SELECT 1", true, "", false, record);
     QCOMPARE(answers_seen, (QList<QPair<bool, QString>>{{false, "No SQL able name defined"}}));
     const int before = steps(tab).size();
-    kind->apply_custom_code(tab, "SELECT * FROM people", true, "people", false, record);
+    kind->apply_custom_code(tab, "SELECT * FROM people WHERE age > 30 OR name = 'ann'", true, "people", false, record);
     QVERIFY(tavrix_test::wait_until([&] { return answers_seen.size() == 2; }, 30000));
     QVERIFY(settle(tab));
-    // This build's core does not run user SQL yet: the step is refused when it runs and is not kept.
-    QCOMPARE(answers_seen.last().first, steps(tab).size() > before);
+    QCOMPARE(answers_seen.last(), qMakePair(true, QString()));
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_SQL);
+    QCOMPARE(col(tab, "name"), QStringList({"bob", "ann"}));
+    // A query that fails when it runs is reported, and the code tab is told so.
+    kind->apply_custom_code(tab, "SELECT nope FROM people", true, "people", false, record);
+    QVERIFY(tavrix_test::wait_until([&] { return answers_seen.size() == 3; }, 30000));
+    QVERIFY(!answers_seen.last().first);
+    QCOMPARE(steps(tab).size(), before + 1);
   }
 
   // ---- join

@@ -14,6 +14,7 @@
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/engine/user_sql.h"
 #include "tavrixcore/snippets_helper/snippet_helper.h"
 
 namespace tavrixcore {
@@ -120,11 +121,13 @@ StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Ste
     case StepType::RUN_CODE:
     case StepType::RUN_SNIPPET:
       throw NotSupportedError(QString::fromLatin1(kNoPython));
-    case StepType::RUN_SQL:
-      if (step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().trimmed().isEmpty())
-        throw InvalidInputError(QStringLiteral("No SQL table name defined"));
-      // User SQL runs only in its own locked-down database, which this build does not have yet.
-      throw NotSupportedError(QStringLiteral("SQL steps are not available in this build yet"));
+    case StepType::RUN_SQL: {
+      StepRunOutput out;
+      out.df = engine::UserSql::run(
+          *df, step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString(),
+          engine::UserSql::decode_code_block(step.step_params.value_or(StepParam::CODE_BLOCK, QString())));
+      return out;
+    }
     case StepType::RUN_FORMULA: {
       static const QRegularExpression udf_re(UDF_FORMULA_REGEX, QRegularExpression::CaseInsensitiveOption);
       const QString f = step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString();

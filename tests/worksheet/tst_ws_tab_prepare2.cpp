@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "dialogs/ws_tab_dialog_forms.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -599,6 +602,8 @@ class TestWSTabPrepare2 : public QObject {
         {"name", "age"}, {right->tab_name()}, {"name", "city"});
     answers = {QMessageBox::Yes};
     left->on_join();
+    QCOMPARE(win->statusBar()->currentMessage(),
+             "Starting join " + left->wsm()->tab_name() + " with " + right->tab_name());
     QVERIFY(settle(left));
     QCOMPARE(titles, asked);
     const Step s = steps(left).last();
@@ -616,7 +621,6 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(param_text(s, StepParam::RIGHT_WS_UUID), right->wsm()->ws()->ws_uuid());
     QVERIFY(
         std::dynamic_pointer_cast<InMemoryConnConf>(s.step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>()));
-    QCOMPARE(win->statusBar()->currentMessage().isEmpty(), false);
     if (technique == "cross") QCOMPARE(rows(left), qint64(9));
     if (technique == "inner") QCOMPARE(col(left, "name"), QStringList({"bob", "ann"}));
   }
@@ -994,6 +998,53 @@ class TestWSTabPrepare2 : public QObject {
       QCOMPARE(texts.size(), 1);
       QVERIFY(texts.first().contains("Could not generate advanced profile"));
     }
+  }
+  // The Cloud Worker check and dialogs this build does not carry: each says so and nothing is recorded.
+  void least_forms_say_so() {
+    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    if (!CloudAppManagerFactory::get_singleton()) win->create_cloud_node_mgr();
+    ws_tab_dialogs_glbl().verify_wn_is_active = [] {
+      CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+      return manager && manager->verify_wn_is_active();
+    };
+    WSTab* right = open_file(csv("cities.csv", "name,city\nbob,Oslo\n"));
+    WSTab* tab = open_file(csv("people.csv", "name,age\nbob,31\n"));
+    QVERIFY(right && tab);
+    const int before = steps(tab).size();
+    tab->on_join();
+    QCOMPARE(texts, QStringList{"The join dialog is not available in this build yet."});
+    texts.clear();
+    answers = {QMessageBox::No};
+    tab->on_xl_prep();
+    QCOMPARE(titles.last(), QString("Online"));
+    QCOMPARE(texts, QStringList{CloudAppManager::ONLINE_QUESTION});
+    texts.clear();
+    select(tab, {"age"});
+    on_next_dialog<QInputDialog>([](QInputDialog* d) {
+      d->setTextValue("Polynomial interpolation (needs to be sorted in natural order)");
+      d->accept();
+    });
+    answers = {QMessageBox::No};
+    tab->on_handle_missing();
+    QCOMPARE(texts, QStringList{CloudAppManager::ONLINE_QUESTION});
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  // Code steps read from a ".dp" file come in untrusted; accepting the review lets them run.
+  void dp_code_steps_run_after_review() {
+    WSTab* tab = open_file(csv("dp.csv", "name,age\nbob,31\nann,25\n"));
+    QVERIFY(tab);
+    const QString code = QString::fromLatin1(QByteArray("SELECT * FROM t WHERE age > 30").toBase64());
+    const QString dp = tavrix_test::write_file(
+        dir, "code.dp", ("RUN_SQL {\"CODE_BLOCK\": \"" + code + "\", \"TABLE_NAME\": \"t\"}\n").toUtf8());
+    xl_answer = XLPrepChoice{"import", dp, "ALL", "0"};
+    tab->on_xl_prep();
+    QVERIFY(settle(tab));
+    QCOMPARE(steps_dp_seen.size(), 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_SQL);
+    QVERIFY(steps(tab).last().trusted);
+    QCOMPARE(col(tab, "name"), QStringList({"bob"}));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
   }
 };
 

@@ -32,7 +32,7 @@ QVariant stored_source(const Worksheet& ws) {
 
 bool is_empty_source(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return true;
-  if (v.canConvert<ConnConfPtr>() && v.metaType() == QMetaType::fromType<ConnConfPtr>()) return !v.value<ConnConfPtr>();
+  if (v.metaType() == QMetaType::fromType<ConnConfPtr>()) return !v.value<ConnConfPtr>();
   if (v.typeId() == QMetaType::QString) return v.toString().trimmed().isEmpty();
   if (v.typeId() == QMetaType::QVariantMap) return v.toMap().isEmpty();
   return false;

@@ -1,10 +1,20 @@
 #include "tab_kinds.h"
 
+#include "cloud/cloud_app_manager_factory.h"
+#include "dialogs/ws_tab_dialog_forms.h"
 #include "explorer/exp2_tab_kind.h"
 #include "shell/tab_kind_registry.h"
+#include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_kind.h"
 
 void register_tab_kinds(TabKindRegistry& registry) {
   register_ws_tab_kind(registry);
   register_exp2_tab_kind(registry);
+  // The worksheet's commands reach the dialogs and the Cloud Worker manager, which sit above it, through these.
+  WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
+  register_ws_tab_dialogs(dialogs);
+  dialogs.verify_wn_is_active = [] {
+    CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+    return manager && manager->verify_wn_is_active();
+  };
 }

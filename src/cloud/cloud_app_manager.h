@@ -14,4 +14,12 @@ class CloudAppManager : public QObject {
   void clean_up_workers_for_all_regions();
   // Number of workers the manager knows.
   int known_worker_count() const { return 0; }
+  // Number of cloud regions the manager knows; none in this build.
+  int known_region_count() const { return 0; }
+
+  // True when cloud use is set up (a region is known). Otherwise asks whether to go online, opens the
+  // settings on Yes, and answers false either way.
+  bool verify_wn_is_active();
+  inline static const QString ONLINE_QUESTION =
+      QStringLiteral("You need to be online for this operation.\n\nWould you like to go online?");
 };

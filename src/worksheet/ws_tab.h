@@ -14,6 +14,7 @@
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
+#include "worksheet/cloud_worker_config_task.h"
 #include "worksheet/ws_colab_widget.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_selection.h"
@@ -25,6 +26,11 @@ class LoaderThread;
 class StepThread;
 class ExportDataThread;
 class ColStatsThread;
+class XLExportThread;
+class XLImportThread;
+class QuickStatThread;
+class QuickPivotThread;
+class CreateProfileThread;
 
 namespace tavrixcore {
 class CloudNode;
@@ -152,6 +158,20 @@ class WSTab : public Tab {
   std::optional<int> replacing_current_tab_id;
   bool replicate = false;
 
+  // data-preparation commands: missing values, join, spreadsheet round trip, applied code
+  void on_handle_missing();
+  void on_join();
+  void on_xl_prep();
+  // Records code from a code tab as a RUN_SQL or RUN_CODE step; throws InvalidInputError for SQL without a
+  // table name.
+  void apply_custom_code(const QString& custom_code, bool is_sql, const QString& sql_table_name,
+                         bool run_on_node = false);
+  // Cloud Worker tasks this build does not carry yet: both say so.
+  bool ask_for_uploading_file_to_cloud_node();
+  void start_cloud_worker_config_task(CloudWorkerConfigTask task);
+  inline static const QString UPLOAD_NOT_AVAILABLE_MSG =
+      QStringLiteral("Moving data to a Cloud Worker is not available in this build yet.");
+
   // Later parts of the application add their operations here as they are built: the steps dialog and
   // the worker-state follow-ups of loading; grid interaction (column selection, widths, cell pop-ups,
   // column statistics); the data-preparation commands (filter, sort, rename, SQL, code, formulas, pivots,
@@ -238,6 +258,19 @@ class WSTab : public Tab {
   void _start_col_stats_thread(const QString& selected_column_name);
   void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
 
+  // data-preparation commands: quick and histogram filters, spreadsheet round trip, result handlers
+  void _quick_filter(const QString& op, const std::optional<QString>& col_name_to_use = std::nullopt,
+                     const QVariant& value_to_use = {});
+  void _on_filter_hist_low();
+  void _on_filter_hist_high();
+  void _filter_hist(const QString& op, const QVariant& value);
+  void _handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning = {});
+  void _xl_export_finished(XLExportThread* xl_export_thread);
+  void _xl_import_finished(XLImportThread* xl_import_thread);
+  void _quick_stat_finished(QuickStatThread* quick_stat_thread);
+  void _quick_pivot_finished(QuickPivotThread* quick_pivot_thread);
+  void _start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread);
+
   void _copy_df();
 
   // activity pane and activity log
@@ -249,9 +282,6 @@ class WSTab : public Tab {
   bool _copy_activity_selection();
   // Writes the activity log to each path: Markdown for a ".md" suffix, plain text otherwise.
   void _save_activity_log(const QStringList& paths);
-  // histogram filters: least forms until the filter commands are built
-  void _on_filter_hist_low();
-  void _on_filter_hist_high();
   // Load fresh data needs a source the worksheet can read again; none of this build's sources is one.
   bool _has_loadable_original_conn_conf() const { return false; }
   void _not_available(const QString& command);

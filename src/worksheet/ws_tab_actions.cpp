@@ -152,8 +152,9 @@ void WSTab::_create_actions() {
         later(QStringLiteral("Split")), prep);
   child(QStringLiteral("convert_column_type"), QStringLiteral("Convert"), QStringLiteral("Convert Data Type"),
         ic.convert_column_type_icon(), later(QStringLiteral("Convert")), prep);
-  child(QStringLiteral("missing"), QStringLiteral("Missing"), QStringLiteral("Handle missing values"),
-        ic.missing_icon(), later(QStringLiteral("Missing")), prep);
+  child(
+      QStringLiteral("missing"), QStringLiteral("Missing"), QStringLiteral("Handle missing values"), ic.missing_icon(),
+      [this] { on_handle_missing(); }, prep);
   child(QStringLiteral("groupby_columns_data_prep"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
         ic.groupby_columns_icon(), later(QStringLiteral("Group By")), prep);
   child(QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
@@ -164,10 +165,12 @@ void WSTab::_create_actions() {
   child(QStringLiteral("one_hot"), QStringLiteral("One Hot"),
         QStringLiteral("One Hot Encoding for Categorical Columns"), ic.one_hot_icon(), later(QStringLiteral("One Hot")),
         prep);
-  child(QStringLiteral("join"), QStringLiteral("Join"), QStringLiteral("Join two Worksheets"), ic.join_icon(),
-        later(QStringLiteral("Join")), prep);
-  child(QStringLiteral("xl_prep"), QStringLiteral("Excel Prep"), QStringLiteral("Data preparation using Excel"),
-        ic.xl_prep_icon(), later(QStringLiteral("Excel Prep")), prep);
+  child(
+      QStringLiteral("join"), QStringLiteral("Join"), QStringLiteral("Join two Worksheets"), ic.join_icon(),
+      [this] { on_join(); }, prep);
+  child(
+      QStringLiteral("xl_prep"), QStringLiteral("Excel Prep"), QStringLiteral("Data preparation using Excel"),
+      ic.xl_prep_icon(), [this] { on_xl_prep(); }, prep);
   child(QStringLiteral("formula"), QStringLiteral("Formula"), QStringLiteral("Add a Formula"), ic.formula_icon(),
         later(QStringLiteral("Formula")), prep);
   const QString snippets_tip = QStringLiteral("View and use code snippets");
@@ -379,10 +382,6 @@ void WSTab::insert_actions() {
     ui->action_filter_hist_show_high->setEnabled(ready());
   }
 }
-
-void WSTab::_on_filter_hist_low() { _not_available(QStringLiteral("Histogram filters")); }
-
-void WSTab::_on_filter_hist_high() { _not_available(QStringLiteral("Histogram filters")); }
 
 void WSTab::remove_actions() {
   Tab::remove_actions();

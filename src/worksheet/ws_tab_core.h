@@ -117,6 +117,30 @@ class WSTabCore : public QObject {
   // Grows with every load and step run: what a job computed before it no longer describes the data.
   quint64 data_version() const { return _data_version; }
 
+  // Runs a job that uses the worksheet: the worksheet is busy until it ends; on_finished runs once it is
+  // ready again (not after closing).
+  void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished);
+  // Data-preparation commands without widgets: the steps they record and the texts they decide on.
+  // The missing-value technique of a chosen text: the first code word it contains ("delete" when none).
+  static QString missing_technique(const QString& chosen_text);
+  static tavrixcore::Step handle_missing_step(const QString& technique, const QStringList& column_list,
+                                              const std::optional<QString>& custom_value);
+  // One RUN_FILTER term: the name through the filter language's quoting, the value text as given.
+  static tavrixcore::Step quick_filter_step(const QString& col_name, const QString& op, const QString& value_text);
+  // A histogram bar's edge as a filter value: exact float text, or True/False for a boolean column;
+  // none when the value does not read as a number.
+  static std::optional<QString> hist_filter_value_text(const QVariant& value, bool boolean_column);
+  // RUN_SQL or RUN_CODE with the code as Base64 of its UTF-8 bytes; throws InvalidInputError
+  // "No SQL able name defined" for SQL without a table name.
+  static tavrixcore::Step custom_code_step(const QString& custom_code, bool is_sql, const QString& sql_table_name,
+                                           bool run_on_node);
+  // "Left (Default)" -> "left": lower-cased, up to the first "(" and trimmed.
+  static QString join_technique(const QString& style_text);
+  // The folder of a chosen file, by the platform's path rules.
+  static QString folder_of(const QString& file_name);
+  // A ".dp" file's text (UTF-8, line ends made "\n"); throws InvalidInputError naming the file.
+  static QString read_dp_file(const QString& path);
+
   QList<std::shared_ptr<tavrixcore::ColStats>> col_stats_cache_list;
   // The column whose figures are (or were last asked to be) on display; the histogram filters act on it.
   QString last_hist_col_name;

@@ -1,6 +1,8 @@
 #include "worksheet/ws_tab_kind.h"
 
 #include "shell/tab_kind_registry.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "worksheet/loader_thread.h"
 #include "worksheet/ws_tab.h"
 
 namespace {
@@ -17,8 +19,49 @@ class WSTabFactory : public WorksheetTabFactory {
     auto* ws_tab = qobject_cast<WSTab*>(tab);
     return ws_tab ? ws_tab->wsm() : nullptr;
   }
+  bool can_apply_custom_code() const override { return true; }
+  void apply_custom_code(Tab* datasheet_tab, const QString& custom_code, bool is_sql, const QString& sql_table_name,
+                         bool run_on_node, std::function<void(bool, QString)> on_done) const override {
+    auto* ws_tab = qobject_cast<WSTab*>(datasheet_tab);
+    if (!ws_tab) {
+      on_done(false, QStringLiteral("The tab is not a worksheet."));
+      return;
+    }
+    const int before = ws_tab->wsm()->ws() ? int(ws_tab->wsm()->ws()->step_list().size()) : 0;
+    try {
+      ws_tab->apply_custom_code(custom_code, is_sql, sql_table_name, run_on_node);
+    } catch (const std::exception& e) {
+      on_done(false, QString::fromUtf8(e.what()));
+      return;
+    }
+    // Done once the worksheet is ready again: the step is kept only when it ran.
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = QObject::connect(ws_tab->core.get(), &WSTabCore::ready_changed, ws_tab,
+                             [ws_tab, before, conn, on_done](bool ready) {
+                               if (!ready) return;
+                               QObject::disconnect(*conn);
+                               const auto ws = ws_tab->wsm()->ws();
+                               const bool added = ws && ws->step_list().size() > before;
+                               on_done(added, added ? QString() : QStringLiteral("The step did not run."));
+                             });
+    if (ws_tab->core->ready()) {
+      QObject::disconnect(*conn);
+      on_done(false, QStringLiteral("The worksheet did not run the step."));
+    }
+  }
   void add_sys_log_success(Tab* tab, const QString& text) const override {
-    if (auto* ws_tab = qobject_cast<WSTab*>(tab)) ws_tab->wsm()->add_sys_log_success(text);
+    auto* ws_tab = qobject_cast<WSTab*>(tab);
+    if (!ws_tab) return;
+    if (ws_tab->core->ready() && ws_tab->wsm()->ws()) {
+      ws_tab->wsm()->add_sys_log_success(text);
+      return;
+    }
+    // A tab that is still loading gets its worksheet (and activity log) when the load ends.
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = QObject::connect(ws_tab->core.get(), &WSTabCore::load_finished, ws_tab, [ws_tab, text, conn] {
+      QObject::disconnect(*conn);
+      if (ws_tab->wsm()->ws()) ws_tab->wsm()->add_sys_log_success(text);
+    });
   }
 };
 

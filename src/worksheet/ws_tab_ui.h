@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <QWidget>
 #include <QWidgetAction>
 #include <functional>

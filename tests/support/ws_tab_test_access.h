@@ -6,7 +6,10 @@
 
 #include "models/tvxtm.h"
 #include "tavrixcore/steps/step.h"
+#include "worksheet/create_profile_thread.h"
 #include "worksheet/future_action.h"
+#include "worksheet/quick_pivot_thread.h"
+#include "worksheet/quick_stat_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 
@@ -32,4 +35,18 @@ struct WSTabTestAccess {
     return tab._get_selected_cell_info();
   }
   static void data_changed(WSTabCore& core) { ++core._data_version; }
+  // data-preparation commands: filters, the worksheet's engine and source, the result handlers
+  static void quick_filter(WSTab& tab, const QString& op, const std::optional<QString>& col = std::nullopt,
+                           const QVariant& value = {}) {
+    tab._quick_filter(op, col, value);
+  }
+  static void filter_hist(WSTab& tab, bool low) { low ? tab._on_filter_hist_low() : tab._on_filter_hist_high(); }
+  static void set_node_eng_conf(WSTab& tab, tavrixcore::EngConfPtr eng) { tab.core->node_eng_conf = std::move(eng); }
+  static void set_conn_conf(WSTab& tab, tavrixcore::ConnConfPtr cc) { tab.core->conn_conf = std::move(cc); }
+  static void handle_dp_file(WSTab& tab, const QString& dp) { tab._handle_dp_file(dp); }
+  static void quick_stat_finished(WSTab& tab, QuickStatThread* job) { tab._quick_stat_finished(job); }
+  static void quick_pivot_finished(WSTab& tab, QuickPivotThread* job) { tab._quick_pivot_finished(job); }
+  static void profile_finished(WSTab& tab, CreateProfileThread* job) {
+    tab._start_creating_profile_thread_finished(job);
+  }
 };

@@ -180,11 +180,26 @@ class TestWSTabView : public QObject {
     b->ui->display_mini_hist();
     QVERIFY(b->ui->mini_hist_action->isVisible());
     QVERIFY(b->ui->action_filter_hist_show_low->isVisible());
+    // Each entry reaches its handler exactly once: one filter step per trigger.
     boxes_.clear();
+    b->core->last_hist_col_name = "age";
+    b->ui->mini_hist_filter_action_low_op = ">=";
+    b->ui->mini_hist_filter_action_low_edge = 30.0;
+    b->ui->mini_hist_filter_action_high_op = "<";
+    b->ui->mini_hist_filter_action_high_edge = 35.0;
+    auto filters = [&] {
+      int n = 0;
+      for (const auto& s : b->wsm()->ws()->step_list()) n += s.step_type == StepType::RUN_FILTER;
+      return n;
+    };
     b->ui->action_filter_hist_show_low->trigger();
-    QCOMPARE(boxes_.size(), 1);
+    QVERIFY(tavrix_test::wait_until([&] { return b->state() == TabState::READY && filters() >= 1; }, 30000));
+    QCOMPARE(filters(), 1);
     b->ui->action_filter_hist_show_high->trigger();
-    QCOMPARE(boxes_.size(), 2);
+    QVERIFY(tavrix_test::wait_until([&] { return b->state() == TabState::READY && filters() >= 2; }, 30000));
+    QCOMPARE(filters(), 2);
+    QCOMPARE(b->wsm()->ws()->df()->row_count(), qint64(1));  // bob, 31
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
     b->remove_actions();
     QCOMPARE(group_in_toolbar(*b).size(), 0);
     b->remove_actions();

@@ -17,6 +17,7 @@
 #include "tavrixcore/engine/lang/function_catalogue.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/engine/user_sql.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/python/python_session.h"
 #include "tavrixcore/python/python_steps.h"
@@ -183,11 +184,13 @@ StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Ste
       out.console_output = r.console_output;
       return out;
     }
-    case StepType::RUN_SQL:
-      if (step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().trimmed().isEmpty())
-        throw InvalidInputError(QStringLiteral("No SQL table name defined"));
-      // User SQL runs only in its own locked-down database, which this build does not have yet.
-      throw NotSupportedError(QStringLiteral("SQL steps are not available in this build yet"));
+    case StepType::RUN_SQL: {
+      StepRunOutput out;
+      out.df = engine::UserSql::run(
+          *df, step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString(),
+          engine::UserSql::decode_code_block(step.step_params.value_or(StepParam::CODE_BLOCK, QString())));
+      return out;
+    }
     default:
       break;
   }

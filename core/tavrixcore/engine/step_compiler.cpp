@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 
+#include "tavrixcore/engine/user_sql.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <map>
@@ -13,6 +15,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/lang/step_sql.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/user_sql.h"
 
 namespace tavrixcore::engine {
 
@@ -315,7 +318,27 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step) {
   return out;
 }
 
+// RUN_SQL: the user's query runs over a copy of the rows in a database of its own; its result comes back as
+// a new table.
+CompiledStep compile_user_sql(StepInput& input, const Step& step) {
+  const QString table_name = step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString();
+  const QString sql = UserSql::decode_code_block(step.step_params.value_or(StepParam::CODE_BLOCK, QString()));
+  QueryResult rows = input.con.query(
+      QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+          .arg(StepCompiler::data_columns(input.prev), input.prev.quoted_name(), quote_identifier(POS_COL)));
+  const auto frame = result_to_frame(rows);
+  const auto result = UserSql::run(*frame, table_name, sql);
+  auto& eng = Engine::instance();
+  TableHandlePtr table = eng.register_frame(input.con, *result, eng.new_table_name(QStringLiteral("user_sql")));
+  CompiledStep out;
+  out.sql = QStringLiteral("SELECT * FROM %1").arg(table->quoted_name());
+  out.in_order = true;
+  out.tables.push_back(table);
+  return out;
+}
+
 StepCompiler::Fn builtin_compiler(StepType type) {
+  if (type == StepType::RUN_SQL) return compile_user_sql;
   if (!lang::StepSql::compiles(type)) return {};
   return compile_with_lang;
 }

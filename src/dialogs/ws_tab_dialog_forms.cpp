@@ -1,0 +1,28 @@
+#include "dialogs/ws_tab_dialog_forms.h"
+
+#include "foundation/msg_box.h"
+
+namespace {
+
+void say_not_available(QWidget* parent, const QString& dialog) {
+  MsgBox box(parent);
+  box.information(dialog + QStringLiteral(" is not available in this build yet."));
+}
+
+}  // namespace
+
+void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
+  dialogs.join = [](QWidget* parent, const QString&, const QList<std::shared_ptr<tavrixcore::WorksheetManager>>&,
+                    const std::optional<QString>&) -> std::optional<JoinChoice> {
+    say_not_available(parent, QStringLiteral("The join dialog"));
+    return std::nullopt;
+  };
+  dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
+    say_not_available(parent, QStringLiteral("The steps dialog"));
+    return StepsReview{};
+  };
+  dialogs.xl_prep = [](QWidget* parent, const QString&, qint64, bool) -> std::optional<XLPrepChoice> {
+    say_not_available(parent, QStringLiteral("The Excel Prep dialog"));
+    return std::nullopt;
+  };
+}

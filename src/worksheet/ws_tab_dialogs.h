@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "tavrixcore/steps/step.h"
+
+class Ui_join_dialog;
+
+namespace tavrixcore {
+class WorksheetManager;
+}
+
+// The join form's choices as the join command reads them once the dialog was accepted.
+struct JoinChoice {
+  QString style_text;               // current text of the join style combo
+  std::optional<QString> left_key;  // current item data; none on "Please Select"
+  std::optional<QString> right_ws;  // tab name of the right worksheet; none on "Please Select"
+  std::optional<QString> right_key;
+  QString suffix;  // as typed
+  bool add_summary = false;
+  static JoinChoice from_form(const Ui_join_dialog& ui);
+};
+
+// What the spreadsheet-preparation dialog answers: "export", "import" or "move_to_cloud".
+struct XLPrepChoice {
+  QString operation;
+  QString file_name;
+  QString sampling_technique;  // "ALL", "TOP", "RANDOM" or "BOTTOM"
+  QString rows_text;           // a whole number, checked by the dialog
+};
+
+// The steps dialog's answer over commands: accepted, and then the steps to append.
+struct StepsReview {
+  bool accepted = false;
+  bool change_made = false;
+  QList<tavrixcore::Step> updated_step_list;
+};
+
+// The dialogs and the Cloud Worker check that worksheet commands open. They live in folders above the
+// worksheet, so the application installs them at start-up; until then each answers "cancelled" (or false).
+struct WSTabDialogs {
+  std::function<std::optional<JoinChoice>(QWidget* parent, const QString& tab_name,
+                                          const QList<std::shared_ptr<tavrixcore::WorksheetManager>>& wsm_list,
+                                          const std::optional<QString>& selected_col_name)>
+      join;
+  std::function<StepsReview(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
+                            const QString& dp_content, const QString& dp_error_and_warning)>
+      steps;
+  std::function<std::optional<XLPrepChoice>(QWidget* parent, const QString& tab_name, qint64 row_count,
+                                            bool has_webs_client)>
+      xl_prep;
+  // True when cloud use is set up; otherwise it has offered to go online.
+  std::function<bool()> verify_wn_is_active;
+};
+
+WSTabDialogs& ws_tab_dialogs_glbl();

@@ -1,0 +1,139 @@
+// Worksheet commands whose work ends in a job or a dialog: the spreadsheet round trip and the handlers that
+// turn statistics and pivot results into new tabs. Their jobs run through WSTabCore::start_ws_job, which has
+// made the worksheet ready again before a handler runs.
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/notifier.h"
+#include "foundation/signal_registry.h"
+#include "tavrixcore/util/os_helper.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "worksheet/create_profile_thread.h"
+#include "worksheet/quick_pivot_thread.h"
+#include "worksheet/quick_stat_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/xl_export_thread.h"
+#include "worksheet/xl_import_thread.h"
+
+using namespace tavrixcore;
+
+// ---- spreadsheet round trip
+
+void WSTab::on_xl_prep() {
+  if (!_ws_ready_check()) return;
+  const WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
+  if (!dialogs.verify_wn_is_active || !dialogs.verify_wn_is_active()) return;
+  if (!dialogs.xl_prep) {
+    _not_available(QStringLiteral("Excel Prep"));
+    return;
+  }
+  const bool has_webs_client = wsm()->webs_client() != nullptr;
+  const qint64 row_count = wsm()->ws() ? wsm()->ws()->row_count() : 0;
+  const std::optional<XLPrepChoice> choice = dialogs.xl_prep(mainwnd(), tab_name(), row_count, has_webs_client);
+  if (!choice) return;
+  if (choice->operation == QLatin1String("move_to_cloud")) {
+    start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    return;
+  }
+  const QString& file_name = choice->file_name;
+  if (choice->operation == QLatin1String("export")) {
+    auto* job =
+        new XLExportThread(mainwnd(), wsm(), file_name, choice->sampling_technique, choice->rows_text.toLongLong(),
+                           QStringLiteral("Excel export completed"), QStringLiteral("Could not export to Excel"));
+    core->start_ws_job(job, [this](TVXThread* t) { _xl_export_finished(static_cast<XLExportThread*>(t)); });
+  } else if (choice->operation == QLatin1String("import")) {
+    if (file_name.endsWith(QLatin1String(".xlsx"))) {
+      auto* job = new XLImportThread(mainwnd(), wsm(), file_name, QStringLiteral("Excel Prep completed"),
+                                     QStringLiteral("Could not import from Excel"));
+      core->start_ws_job(job, [this](TVXThread* t) { _xl_import_finished(static_cast<XLImportThread*>(t)); });
+    } else if (file_name.endsWith(QLatin1String(".dp"))) {
+      QString text;
+      try {
+        text = WSTabCore::read_dp_file(file_name);
+      } catch (const std::exception& e) {
+        notifier().popup_error(QString::fromUtf8(e.what()), {}, QStringLiteral("Could not read the file"), {}, true);
+        return;
+      }
+      session_state().last_used_folder = WSTabCore::folder_of(file_name);
+      if (!text.isEmpty()) _handle_dp_file(text);
+      return;
+    }
+  } else {
+    return;
+  }
+  session_state().last_used_folder = WSTabCore::folder_of(file_name);
+}
+
+void WSTab::_handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning) {
+  const auto& dialog = ws_tab_dialogs_glbl().steps;
+  if (!dialog) {
+    _not_available(QStringLiteral("Steps"));
+    return;
+  }
+  const QList<Step> current = wsm()->ws() ? wsm()->ws()->step_list() : QList<Step>{};
+  StepsReview review = dialog(mainwnd(), current, tab_name(), dp_content, dp_error_and_warning);
+  if (!review.accepted || !review.change_made) return;
+  // The user has reviewed the code these steps carry.
+  WorksheetManager::trust_code_steps(review.updated_step_list);
+  _run_step_list(review.updated_step_list, false, false);
+}
+
+void WSTab::_xl_export_finished(XLExportThread* xl_export_thread) {
+  notifier().notify_thread_result(xl_export_thread);
+  if (!xl_export_thread->success()) return;
+  const QString path = xl_export_thread->export_file_path;
+  const QString base = path.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+  if (alert_box->question(QStringLiteral("Export to ") + base +
+                              QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
+                          {}, QStringLiteral("Export completed"), {}, alert_box->Yes | alert_box->No,
+                          alert_box->Yes) != alert_box->Yes)
+    return;
+  try {
+    OSHelper::open_file(path);
+  } catch (const std::exception& e) {
+    notifier().popup_error(QString::fromUtf8(e.what()), {}, QStringLiteral("Could not open the file"), {}, true);
+  }
+}
+
+void WSTab::_xl_import_finished(XLImportThread* xl_import_thread) {
+  if (!xl_import_thread->success()) {
+    notifier().notify_thread_result(xl_import_thread);
+    return;
+  }
+  const QString content = xl_import_thread->dp_content.value_or(QString());
+  if (content.trimmed().isEmpty()) {
+    alert_box->information(QStringLiteral("No changes were detected in the workbook."));
+    return;
+  }
+  _handle_dp_file(content, xl_import_thread->dp_err_warning.value_or(QString()));
+}
+
+// ---- statistics and pivot results
+
+void WSTab::_quick_stat_finished(QuickStatThread* quick_stat_thread) {
+  notifier().notify_thread_result(quick_stat_thread);
+  if (!quick_stat_thread->success()) return;
+  session_state().signal_hub->on_display_in_memory_conn(quick_stat_thread->quick_stat_df,
+                                                        tab_name() + QStringLiteral(" stats"));
+}
+
+void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {
+  notifier().notify_thread_result(quick_pivot_thread);
+  if (!quick_pivot_thread->success()) return;
+  session_state().signal_hub->on_display_in_memory_conn(quick_pivot_thread->quick_pivot_df,
+                                                        tab_name() + QStringLiteral(" pivot"),
+                                                        quick_pivot_thread->quick_pivot_summary.value_or(QString()));
+}
+
+// The profile request never made the worksheet busy, so readiness is left alone.
+void WSTab::_start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread) {
+  notifier().notify_thread_result(create_profile_thread);
+  const QString name = tab_name();
+  if (!create_profile_thread->success()) {
+    wsm()->add_sys_log_err(QStringLiteral("Could not create ") + name + QStringLiteral(" profile"));
+    return;
+  }
+  wsm()->add_sys_log_success(QStringLiteral("Creating ") + name + QStringLiteral(" profile"));
+  session_state().signal_hub->on_create_profiling_tab(core->node, name + QStringLiteral(" profile"),
+                                                      create_profile_thread->profile_uuid);
+}

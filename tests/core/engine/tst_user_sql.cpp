@@ -1,0 +1,122 @@
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/user_sql.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+// User SQL runs over one frame in a database of its own that cannot reach files or other tables.
+
+namespace {
+
+DataFramePtr people() { return DataFrame::read_csv_text(QString::fromUtf8("name,age\nbob,31\nann,25\nZoë,40\n")); }
+
+QStringList column(const DataFramePtr& f, const QString& name) {
+  QStringList out;
+  const int c = f->column_index(name);
+  for (qint64 r = 0; r < f->row_count(); ++r) out << f->value_text(r, c);
+  return out;
+}
+
+}  // namespace
+
+class TestUserSql : public QObject {
+  Q_OBJECT
+  QString secret_;
+
+ private slots:
+  void initTestCase() {
+    secret_ = tavrix_test::write_file(tavrix_test::temp_dir("user_sql"), "secret.txt", "top secret\n");
+  }
+
+  void queries_over_the_frame_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("filter") << "t"
+                            << "SELECT * FROM t WHERE age > 30" << QStringList{"bob", "Zoë"};
+    QTest::newRow("non-ASCII literal") << "t" << QString::fromUtf8("SELECT name FROM t WHERE name = 'Zoë'")
+                                       << QStringList{QString::fromUtf8("Zoë")};
+    QTest::newRow("order kept") << "people"
+                                << "SELECT name FROM people" << QStringList{"bob", "ann", "Zoë"};
+    QTest::newRow("quoted table name") << "my table"
+                                       << "SELECT name FROM \"my table\" ORDER BY age"
+                                       << QStringList{"ann", "bob", "Zoë"};
+  }
+  void queries_over_the_frame() {
+    QFETCH(QString, table);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    const auto out = UserSql::run(*people(), table, sql);
+    QCOMPARE(column(out, "name"), names);
+  }
+
+  void refusals_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("two statements") << "SELECT 1; SELECT 2"
+                                    << "t";
+    QTest::newRow("not a select") << "CREATE TABLE x AS SELECT 1"
+                                  << "t";
+    QTest::newRow("reads a file") << "SELECT * FROM read_text('%1')"
+                                  << "t";
+    QTest::newRow("reads a csv") << "SELECT * FROM read_csv('%1')"
+                                 << "t";
+    QTest::newRow("globs") << "SELECT * FROM glob('/etc/*')"
+                           << "t";
+    QTest::newRow("another worksheet's tables") << "SELECT * FROM duckdb_tables() WHERE table_name LIKE 'w_%'"
+                                                << "t";
+    QTest::newRow("blank table name") << "SELECT 1"
+                                      << "  ";
+  }
+  void refusals() {
+    QFETCH(QString, sql);
+    QFETCH(QString, table);
+    // Another worksheet's data lives in the main engine; the user database never sees it.
+    Engine::instance().register_frame(Engine::instance().thread_connection(), *people(), "w_other_1");
+    const QString text = sql.contains("%1") ? sql.arg(secret_) : sql;
+    try {
+      const auto out = UserSql::run(*people(), table, text);
+      // A catalogue query may run, but finds nothing of the main engine.
+      QVERIFY2(sql.contains("duckdb_tables"), qPrintable(text));
+      QCOMPARE(out->row_count(), qint64(0));
+    } catch (const Error& e) {
+      QVERIFY(!e.message().contains("top secret"));
+    }
+  }
+
+  void code_block_is_base64() {
+    QCOMPARE(UserSql::decode_code_block(QString::fromLatin1(QString::fromUtf8("SELECT 'é'").toUtf8().toBase64())),
+             QString::fromUtf8("SELECT 'é'"));
+    QVERIFY_THROWS_EXCEPTION(InvalidInputError, UserSql::decode_code_block(QString("SELECT 1")));
+  }
+
+  // A worksheet runs the step and replays it.
+  void worksheet_step() {
+    const QString csv = tavrix_test::write_file(tavrix_test::temp_dir("user_sql_ws"), "p.csv",
+                                                QString::fromUtf8("name,age\nbob,31\nann,25\nZoë,40\n").toUtf8());
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv)).success);
+    const QString code =
+        QString::fromLatin1(QString::fromUtf8("SELECT * FROM t WHERE name <> 'Zoë'").toUtf8().toBase64());
+    Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, code}, {StepParam::TABLE_NAME, QString("t")}});
+    const auto res = wsm->run_step_list({sql}, false);
+    QVERIFY2(res.value(0).success, qPrintable(res.value(0).msgs_text() + res.value(0).details));
+    QCOMPARE(column(wsm->ws()->df(), "name"), QStringList({"bob", "ann"}));
+    const auto again = wsm->run_step_list(wsm->ws()->step_list(), true);
+    QVERIFY(again.last().success);
+    QCOMPARE(wsm->ws()->df()->row_count(), qint64(2));
+    wsm->delete_();
+  }
+};
+
+QTEST_MAIN(TestUserSql)
+#include "tst_user_sql.moc"

@@ -338,10 +338,10 @@ std::shared_ptr<const DataFrame> Tvxf::read(const QString& path) {
   rd.path = path;
   rd.raw = file.readAll();
   if (rd.raw.size() < 12 || !rd.raw.startsWith("TVXF")) throw rd.bad(QStringLiteral("no TVXF mark"));
-  quint16 version = 0;
-  quint32 hlen = 0;
-  std::memcpy(&version, rd.raw.constData() + 4, 2);
-  std::memcpy(&hlen, rd.raw.constData() + 8, 4);
+  // Little-endian fields read byte by byte (the size check above keeps them inside the data).
+  auto byte = [&](int i) { return static_cast<quint32>(static_cast<uchar>(rd.raw.at(i))); };
+  const quint16 version = static_cast<quint16>(byte(4) | byte(5) << 8);
+  const quint32 hlen = byte(8) | byte(9) << 8 | byte(10) << 16 | byte(11) << 24;
   if (version != VERSION) throw rd.bad(QStringLiteral("version %1 is not supported").arg(version));
   if (12 + static_cast<qint64>(hlen) > rd.raw.size()) throw rd.bad(QStringLiteral("header outside the file"));
   QJsonParseError err;

@@ -23,8 +23,8 @@ const QStringList DATE_CONDITIONS{"== Equals",
                                   "Is Not Blank",
                                   "Is in List",
                                   "Is not in List"};
-const QStringList TEXT_CONDITIONS{"== Equals",   "!= Does Not Equal", "Starts With",    "Ends With",     "Contains",
-                                  "Is Blank",    "Is Not Blank",      "is in List",     "is not in List"};
+const QStringList TEXT_CONDITIONS{"== Equals", "!= Does Not Equal", "Starts With", "Ends With",     "Contains",
+                                  "Is Blank",  "Is Not Blank",      "is in List",  "is not in List"};
 const QStringList NO_VALUE_CONDITIONS{"Is True", "Is False", "Is Blank", "Is Not Blank"};
 const QStringList LIST_CONDITIONS{"Is in List", "is in List", "Is not in List", "is not in List"};
 
@@ -67,8 +67,7 @@ const QList<Operator> OPERATORS{
 }  // namespace
 
 FilterDialog::FilterDialog(QWidget* parent, const Provider& unique_value_provider, const QString& selected_column,
-                           const QVariant& cell_value, const QStringList& column_list,
-                           const QStringList& col_type_list)
+                           const QVariant& cell_value, const QStringList& column_list, const QStringList& col_type_list)
     : TVXDialog(parent) {
   ui.setupUi(this);
   setWindowIcon(icons().filter_column_icon());
@@ -89,8 +88,8 @@ FilterDialog::FilterDialog(QWidget* parent, const Provider& unique_value_provide
   selected_cell_value = cell_value;
   if (!this->selected_column.isEmpty()) ui.columnNameComboBox->setCurrentText(this->selected_column);
   if (cell_value.isValid() && !cell_value.isNull()) {
-    const QString text = PickUniqueValueDialog::is_missing(cell_value) ? BLANK_KEYWORD
-                                                                      : PickUniqueValueDialog::item_text(cell_value);
+    const QString text =
+        PickUniqueValueDialog::is_missing(cell_value) ? BLANK_KEYWORD : PickUniqueValueDialog::item_text(cell_value);
     if (!text.isEmpty()) ui.filterValueLineEdit->setText(text);
     // An empty clicked cell arrives as "BLANK": it stands for the keyword, not for a quoted text.
     if (text == BLANK_KEYWORD) {
@@ -234,8 +233,8 @@ void FilterDialog::_on_add() {
 
   QString value_part;
   if (op->has_value) {
-    const bool date_edit = selected_column_type.startsWith(QLatin1String("date")) &&
-                           !ui.filterValueDateTimeEdit->isHidden();
+    const bool date_edit =
+        selected_column_type.startsWith(QLatin1String("date")) && !ui.filterValueDateTimeEdit->isHidden();
     QString value;
     if (date_edit) {
       value = ui.filterValueDateTimeEdit->text();
@@ -244,9 +243,8 @@ void FilterDialog::_on_add() {
       ui.filterValueLineEdit->clear();
     }
     if (value.isEmpty()) {
-      alert_box.error(
-          QStringLiteral("Please enter values to filter on,\nor select them using the ... button."), {}, {}, {},
-          false, true);
+      alert_box.error(QStringLiteral("Please enter values to filter on,\nor select them using the ... button."), {}, {},
+                      {}, false, true);
       return;
     }
     if (!date_edit && !_picked_text.isEmpty() && value == _picked_text)

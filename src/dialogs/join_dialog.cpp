@@ -110,13 +110,15 @@ void JoinDialog::_on_right_worksheet_changed() {
                QStringLiteral(" will be used for the join.\nPlease click the help button to learn more.");
       else if (changed)
         note = QStringLiteral("Please note: \n") + right_ws_name +
-               QStringLiteral(" has changes made but not saved.\nThe original data will be used for the join.\nIf you "
-                              "prefer your changes to take effect, please export data for ") +
+               QStringLiteral(
+                   " has changes made but not saved.\nThe original data will be used for the join.\nIf you "
+                   "prefer your changes to take effect, please export data for ") +
                right_ws_name + QStringLiteral(" before you join.\nPlease click the help button to learn more.");
     } else if (changed) {
       note = QStringLiteral("Please note: \n") + right_ws_name +
-             QStringLiteral(" has changes made.\nIts current data, with these changes, will be used for the join.\n"
-                            "Please click the help button to learn more.");
+             QStringLiteral(
+                 " has changes made.\nIts current data, with these changes, will be used for the join.\n"
+                 "Please click the help button to learn more.");
     }
     if (!note.isEmpty()) {
       ui.notes_label->setText(note);
@@ -144,7 +146,8 @@ void JoinDialog::_on_right_worksheet_changed() {
 void JoinDialog::_on_help_button() {
   const QString msg =
       ui.help_button->toolTip() + QStringLiteral("\n\nWould you like to view the help page to learn more? ");
-  const auto question_reply = alert_box.question(msg, {}, QStringLiteral("Join Help"),
-                                                 {}, alert_box.Yes | alert_box.No, alert_box.Yes);
-  if (question_reply == alert_box.Yes) QDesktopServices::openUrl(QUrl(app_prefs().help__docs_page(QStringLiteral("join"))));
+  const auto question_reply =
+      alert_box.question(msg, {}, QStringLiteral("Join Help"), {}, alert_box.Yes | alert_box.No, alert_box.Yes);
+  if (question_reply == alert_box.Yes)
+    QDesktopServices::openUrl(QUrl(app_prefs().help__docs_page(QStringLiteral("join"))));
 }

@@ -118,8 +118,7 @@ void PickUniqueValueDialog::_on_unique_value_received(const QVariantList& unique
     if (is_missing(v)) {
       item->setData(MISSING_ROLE, true);
       ui.listWidget->insertItem(1, item);
-    }
-    else {
+    } else {
       ui.listWidget->addItem(item);
     }
   }

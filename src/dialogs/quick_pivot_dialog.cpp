@@ -9,8 +9,8 @@ QuickPivotDialog::QuickPivotDialog(QWidget* parent, const QStringList& arr_all_c
   setWindowIcon(icons().quick_pivot_icon());
   const qsizetype n = arr_selected_columns.size();
   // Level k (1-based) takes the k-th selected column while at least one more follows it; level 1 always.
-  const QList<QComboBox*> levels{ui.groupByL1ComboBox, ui.groupByL2ComboBox, ui.groupByL3ComboBox,
-                                 ui.groupByL4ComboBox, ui.groupByL5ComboBox};
+  const QList<QComboBox*> levels{ui.groupByL1ComboBox, ui.groupByL2ComboBox, ui.groupByL3ComboBox, ui.groupByL4ComboBox,
+                                 ui.groupByL5ComboBox};
   for (int k = 0; k < levels.size(); ++k) {
     levels[k]->addItems(arr_all_columns);
     const qsizetype needed = k == 0 ? 1 : k + 2;

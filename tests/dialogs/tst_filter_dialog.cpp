@@ -119,42 +119,84 @@ class TestFilterDialog : public QObject {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QStringList>("rows");
     const QStringList none;
-    QTest::newRow("number") << "" << "Age" << ">  Greater Than" << "30" << none << "col[Age] > 30"
-                            << QStringList{"ann", "dan", "eve"};
-    QTest::newRow("text") << "" << "City" << "== Equals" << "Paris" << none << "col[City] == 'Paris'"
-                          << QStringList{"ann"};
-    QTest::newRow("quote in a typed value") << "" << "City" << "== Equals" << "O'Brien" << none
-                                            << "col[City] == 'O\\'Brien'" << QStringList{"cid"};
-    QTest::newRow("quote in starts with") << "" << "City" << "Starts With" << "O'B" << none
-                                          << "col[City].startswith('O\\'B')" << QStringList{"cid"};
-    QTest::newRow("name with blank and bracket")
-        << "" << "My col]x" << "== Equals" << "3" << none << "col[My col]]x] == 3" << QStringList{"cid"};
-    QTest::newRow("typed list stays as typed") << "" << "City" << "== Equals" << "['Rome', 'Paris']" << none
-                                               << "col[City] == ['Rome', 'Paris']" << QStringList{"ann", "eve"};
-    QTest::newRow("picked blank with a text") << "" << "City" << "is in List" << "" << QStringList{MISSING, "Paris"}
-                                              << "col[City] == [BLANK, 'Paris']" << QStringList{"ann", "bob"};
-    QTest::newRow("picked blank alone") << "" << "City" << "== Equals" << "" << QStringList{MISSING}
-                                        << "col[City] == BLANK" << QStringList{"bob"};
-    QTest::newRow("picked text reading Blank") << "" << "City" << "== Equals" << "" << QStringList{"Blank"}
-                                               << "col[City] == 'Blank'" << QStringList{"dan"};
-    QTest::newRow("picked quote") << "" << "City" << "is in List" << "" << QStringList{"O'Brien", "Rome"}
-                                  << "col[City] == ['O\\'Brien', 'Rome']" << QStringList{"cid", "eve"};
-    QTest::newRow("picked numbers") << "" << "Age" << "Is in List" << "" << QStringList{"25", "40"}
-                                    << "col[Age] == [25, 40]" << QStringList{"cid", "dan"};
-    QTest::newRow("not in list with blank") << "" << "Age" << "Is not in List" << "" << QStringList{MISSING, "31"}
-                                            << "col[Age] != [BLANK, 31]" << QStringList{"cid", "dan"};
-    QTest::newRow("picked dates") << "" << "Day" << "Is in List" << ""
-                                  << QStringList{"2021-03-04 17:05:00", "2021-03-04 17:05:00.250000"}
+    QTest::newRow("number") << ""
+                            << "Age"
+                            << ">  Greater Than"
+                            << "30" << none << "col[Age] > 30" << QStringList{"ann", "dan", "eve"};
+    QTest::newRow("text") << ""
+                          << "City"
+                          << "== Equals"
+                          << "Paris" << none << "col[City] == 'Paris'" << QStringList{"ann"};
+    QTest::newRow("quote in a typed value") << ""
+                                            << "City"
+                                            << "== Equals"
+                                            << "O'Brien" << none << "col[City] == 'O\\'Brien'" << QStringList{"cid"};
+    QTest::newRow("quote in starts with") << ""
+                                          << "City"
+                                          << "Starts With"
+                                          << "O'B" << none << "col[City].startswith('O\\'B')" << QStringList{"cid"};
+    QTest::newRow("name with blank and bracket") << ""
+                                                 << "My col]x"
+                                                 << "== Equals"
+                                                 << "3" << none << "col[My col]]x] == 3" << QStringList{"cid"};
+    QTest::newRow("typed list stays as typed")
+        << ""
+        << "City"
+        << "== Equals"
+        << "['Rome', 'Paris']" << none << "col[City] == ['Rome', 'Paris']" << QStringList{"ann", "eve"};
+    QTest::newRow("picked blank with a text")
+        << ""
+        << "City"
+        << "is in List"
+        << "" << QStringList{MISSING, "Paris"} << "col[City] == [BLANK, 'Paris']" << QStringList{"ann", "bob"};
+    QTest::newRow("picked blank alone") << ""
+                                        << "City"
+                                        << "== Equals"
+                                        << "" << QStringList{MISSING} << "col[City] == BLANK" << QStringList{"bob"};
+    QTest::newRow("picked text reading Blank")
+        << ""
+        << "City"
+        << "== Equals"
+        << "" << QStringList{"Blank"} << "col[City] == 'Blank'" << QStringList{"dan"};
+    QTest::newRow("picked quote") << ""
+                                  << "City"
+                                  << "is in List"
+                                  << "" << QStringList{"O'Brien", "Rome"} << "col[City] == ['O\\'Brien', 'Rome']"
+                                  << QStringList{"cid", "eve"};
+    QTest::newRow("picked numbers") << ""
+                                    << "Age"
+                                    << "Is in List"
+                                    << "" << QStringList{"25", "40"} << "col[Age] == [25, 40]"
+                                    << QStringList{"cid", "dan"};
+    QTest::newRow("not in list with blank")
+        << ""
+        << "Age"
+        << "Is not in List"
+        << "" << QStringList{MISSING, "31"} << "col[Age] != [BLANK, 31]" << QStringList{"cid", "dan"};
+    QTest::newRow("picked dates") << ""
+                                  << "Day"
+                                  << "Is in List"
+                                  << "" << QStringList{"2021-03-04 17:05:00", "2021-03-04 17:05:00.250000"}
                                   << "col[Day] == ['2021-03-04 17:05:00', '2021-03-04 17:05:00.250000']"
                                   << QStringList{"ann", "dan"};
-    QTest::newRow("is blank") << "" << "Age" << "Is Blank" << "" << none << "col[Age] == BLANK"
-                              << QStringList{"bob"};
-    QTest::newRow("white-space box is empty") << "  \n " << "Age" << "<  Less Than" << "30" << none
-                                              << "col[Age] < 30" << QStringList{"cid"};
-    QTest::newRow("after or") << "col[Age] < 30 or " << "City" << "== Equals" << "Paris" << none
-                              << "col[Age] < 30 or  col[City] == 'Paris'" << QStringList{"ann", "cid"};
-    QTest::newRow("after and") << "col[Age] > 30" << "City" << "!= Does Not Equal" << "Blank" << none
-                               << "col[Age] > 30 and\ncol[City] != 'Blank'" << QStringList{"ann", "eve"};
+    QTest::newRow("is blank") << ""
+                              << "Age"
+                              << "Is Blank"
+                              << "" << none << "col[Age] == BLANK" << QStringList{"bob"};
+    QTest::newRow("white-space box is empty") << "  \n "
+                                              << "Age"
+                                              << "<  Less Than"
+                                              << "30" << none << "col[Age] < 30" << QStringList{"cid"};
+    QTest::newRow("after or") << "col[Age] < 30 or "
+                              << "City"
+                              << "== Equals"
+                              << "Paris" << none << "col[Age] < 30 or  col[City] == 'Paris'"
+                              << QStringList{"ann", "cid"};
+    QTest::newRow("after and") << "col[Age] > 30"
+                               << "City"
+                               << "!= Does Not Equal"
+                               << "Blank" << none << "col[Age] > 30 and\ncol[City] != 'Blank'"
+                               << QStringList{"ann", "eve"};
   }
 
   void add_writes_terms_that_keep_the_named_rows() {
@@ -332,14 +374,15 @@ class TestFilterDialog : public QObject {
     QFETCH(QVariantList, values);
     QFETCH(QStringList, rows);
     int calls = 0;
-    PickUniqueValueDialog p(nullptr,
-                            [&](const QString& col, int n, const PickUniqueValueDialog::Receiver& receiver) {
-                              ++calls;
-                              QCOMPARE(col, QString("c"));
-                              QCOMPARE(n, 50000);
-                              receiver(values);
-                            },
-                            "c");
+    PickUniqueValueDialog p(
+        nullptr,
+        [&](const QString& col, int n, const PickUniqueValueDialog::Receiver& receiver) {
+          ++calls;
+          QCOMPARE(col, QString("c"));
+          QCOMPARE(n, 50000);
+          receiver(values);
+        },
+        "c");
     QCOMPARE(calls, 1);
     QCOMPARE(p.windowTitle(), QString("c (%1 unique values)").arg(values.size()));
     QCOMPARE(texts_of(p.ui.listWidget), QStringList{"Select All"} + rows);
@@ -353,18 +396,25 @@ class TestFilterDialog : public QObject {
   void picker_nanoseconds_and_the_cap() {
     Timestamp t;
     t.ns_since_epoch = 1614877500000000001;
-    PickUniqueValueDialog p(nullptr, [&](const QString&, int, const auto& r) { r({QVariant::fromValue(t)}); }, "d");
+    PickUniqueValueDialog p(
+        nullptr, [&](const QString&, int, const auto& r) { r({QVariant::fromValue(t)}); }, "d");
     QCOMPARE(p.ui.listWidget->item(1)->text(), QString("2021-03-04 17:05:00.000000001"));
     QVariantList many;
     for (int i = 0; i < 50000; ++i) many << qint64(i);
-    PickUniqueValueDialog big(nullptr, [&](const QString&, int, const auto& r) { r(many); }, "id");
+    PickUniqueValueDialog big(
+        nullptr, [&](const QString&, int, const auto& r) { r(many); }, "id");
     QCOMPARE(big.ui.listWidget->count(), 50001);
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first().endsWith("id column has many unique values.\nOnly displaying first 50000."));
   }
 
   void picker_select_all_follows_clicks() {
-    PickUniqueValueDialog p(nullptr, [](const QString&, int, const auto& r) { r({"a", "b", "c"}); }, "c");
+    PickUniqueValueDialog p(
+        nullptr,
+        [](const QString&, int, const auto& r) {
+          r({"a", "b", "c"});
+        },
+        "c");
     p.show();
     QListWidget* list = p.ui.listWidget;
     const auto click_box = [list](int row) {

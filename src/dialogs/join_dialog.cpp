@@ -1,6 +1,7 @@
 #include "dialogs/join_dialog.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "foundation/app_conf.h"
@@ -148,6 +149,12 @@ void JoinDialog::_on_help_button() {
       ui.help_button->toolTip() + QStringLiteral("\n\nWould you like to view the help page to learn more? ");
   const auto question_reply =
       alert_box.question(msg, {}, QStringLiteral("Join Help"), {}, alert_box.Yes | alert_box.No, alert_box.Yes);
-  if (question_reply == alert_box.Yes)
-    QDesktopServices::openUrl(QUrl(app_prefs().help__docs_page(QStringLiteral("join"))));
+  if (question_reply != alert_box.Yes) return;
+  const QUrl page(app_prefs().help__docs_page(QStringLiteral("join")));
+  // A browser would only show its own error for a page that is not there.
+  if (page.isLocalFile() && !QFileInfo::exists(page.toLocalFile())) {
+    alert_box.error(QStringLiteral("The help page ") + page.toLocalFile() + QStringLiteral(" was not found."));
+    return;
+  }
+  QDesktopServices::openUrl(page);
 }

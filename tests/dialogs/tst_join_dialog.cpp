@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -227,9 +228,22 @@ class TestJoinDialog : public QObject {
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first().startsWith("Join Help|" + d.ui.help_button->toolTip()));
     QVERIFY(boxes.first().endsWith("\n\nWould you like to view the help page to learn more? "));
+    // The page is not there: said so, nothing opened.
+    const QString page = QDir(CorePaths::docs_dir()).filePath("join/index.html");
+    QFile::remove(page);
+    boxes.clear();
+    answers = {QMessageBox::Yes};
+    d.ui.help_button->click();
+    QCOMPARE(catcher.urls.size(), 0);
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes.last().endsWith("The help page " + page + " was not found."), qPrintable(boxes.last()));
+    // Shipped with the supporting files: opened.
+    QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()));
+    tavrix_test::write_file(QFileInfo(page).absolutePath(), "index.html", "<html></html>");
     answers = {QMessageBox::Yes};
     d.ui.help_button->click();
     QCOMPARE(catcher.urls.size(), 1);
+    QCOMPARE(catcher.urls.first().toLocalFile(), page);
     QVERIFY(catcher.urls.first().isLocalFile());
     QVERIFY2(catcher.urls.first().toString().endsWith("/docs/join/index.html"),
              qPrintable(catcher.urls.first().toString()));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "dialogs/pick_unique_value_dialog.h"
 #include "ui_form_filter.h"

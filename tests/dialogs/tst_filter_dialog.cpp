@@ -92,12 +92,12 @@ class TestFilterDialog : public QObject {
     });
     const QString dir = tavrix_test::temp_dir("filter_dialog");
     const QString csv = tavrix_test::write_file(dir, "people.csv",
-                                                "name,City,My col]x,Age,Day\n"
-                                                "ann,Paris,1,31,2021-03-04 17:05:00\n"
-                                                "bob,,2,,2021-03-05 08:00:00\n"
-                                                "cid,O'Brien,3,25,\n"
-                                                "dan,Blank,4,40,2021-03-04 17:05:00.250\n"
-                                                "eve,Rome,5,31,2021-03-06 00:00:00\n");
+                                                "name,City,My col]x,Age,Day,At\n"
+                                                "ann,Paris,1,31,2021-03-04 17:05:00,2021-03-04 17:05:00+00:00\n"
+                                                "bob,,2,,2021-03-05 08:00:00,2021-03-05 08:00:00+00:00\n"
+                                                "cid,O'Brien,3,25,,\n"
+                                                "dan,Blank,4,40,2021-03-04 17:05:00.250,2021-03-04 17:05:00.250+00:00\n"
+                                                "eve,Rome,5,31,2021-03-06 00:00:00,2021-03-06 00:00:00+00:00\n");
     wsm = WorksheetManager::create({}, SamplingSettings());
     const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(csv));
     QVERIFY2(r.success, qPrintable(r.details));
@@ -247,6 +247,20 @@ class TestFilterDialog : public QObject {
     typed->ui.addPushButton->click();
     QCOMPARE(typed->ui.filterTextEdit->toPlainText(), QString("col[Day] == '2021-03-06 00:00:00'"));
     QCOMPARE(kept(typed->ui.filterTextEdit->toPlainText()), QStringList{"eve"});
+
+    // A zoned column: the edit shows the grid's date and time, and the term keeps that cell.
+    QVERIFY(types.value(5).startsWith("datetime64[ns, UTC]"));
+    auto zoned = dialog("At", wsm->ws()->df()->iat(1, 5));
+    QCOMPARE(zoned->ui.filterValueDateTimeEdit->text(), QString("2021-03-05 08:00:00"));
+    zoned->ui.addPushButton->click();
+    QCOMPARE(kept(zoned->ui.filterTextEdit->toPlainText()), QStringList{"bob"});
+    answer_picker({"2021-03-06 00:00:00+00:00"});
+    zoned->ui.filterConditionComboBox->setCurrentText("Is in List");
+    QCOMPARE(zoned->ui.filterValueLineEdit->text(), QString("2021-03-06 00:00:00+00:00"));
+    zoned->ui.addPushButton->click();
+    QCOMPARE(zoned->ui.filterTextEdit->toPlainText(),
+             QString("col[At] == '2021-03-05 08:00:00' and\ncol[At] == '2021-03-06 00:00:00+00:00'"));
+    QCOMPARE(kept("col[At] == '2021-03-06 00:00:00+00:00'"), QStringList{"eve"});
 
     // Without a cell the edit starts on the local date and time.
     const QDateTime before = QDateTime::currentDateTime();

@@ -1,5 +1,6 @@
 #include "dialogs/ws_tab_dialog_forms.h"
 
+#include "dialogs/join_dialog.h"
 #include "foundation/msg_box.h"
 
 namespace {
@@ -12,10 +13,12 @@ void say_not_available(QWidget* parent, const QString& dialog) {
 }  // namespace
 
 void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
-  dialogs.join = [](QWidget* parent, const QString&, const QList<std::shared_ptr<tavrixcore::WorksheetManager>>&,
-                    const std::optional<QString>&) -> std::optional<JoinChoice> {
-    say_not_available(parent, QStringLiteral("The join dialog"));
-    return std::nullopt;
+  dialogs.join = [](QWidget* parent, const QString& tab_name,
+                    const QList<std::shared_ptr<tavrixcore::WorksheetManager>>& wsm_list,
+                    const std::optional<QString>& selected_col_name) -> std::optional<JoinChoice> {
+    JoinDialog dialog(parent, tab_name, wsm_list, selected_col_name);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return JoinChoice::from_form(dialog.ui);
   };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));

@@ -2,6 +2,6 @@
 
 #include "worksheet/ws_tab_dialogs.h"
 
-// Installs the worksheet commands' dialogs. The join, steps and Excel Prep dialogs are not in this build
+// Installs the worksheet commands' dialogs. The steps and Excel Prep dialogs are not in this build
 // yet: each says so and answers "cancelled".
 void register_ws_tab_dialogs(WSTabDialogs& dialogs);

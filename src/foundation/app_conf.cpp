@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QUrl>
 #include <cmath>
 
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace {
@@ -69,6 +71,20 @@ void AppConf::_set_through_document(const QString& section, const QString& key, 
 }
 
 bool AppConf::help__development_mode() const { return _get_or<bool>(kHelp, QStringLiteral("development_mode"), false); }
+
+QString AppConf::help__docs_site() const {
+  const QString site = _get_or<QString>(kHelp, QStringLiteral("docs_site"), QString()).trimmed();
+  if (!site.isEmpty()) return site;
+  return QUrl::fromLocalFile(tavrixcore::CorePaths::docs_dir()).toString();
+}
+
+QString AppConf::help__docs_page(const QString& topic) const {
+  QString site = help__docs_site();
+  while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+  const QString page = site + QLatin1Char('/') + topic + QLatin1Char('/');
+  // A folder of files has no server to pick its index page.
+  return QUrl(site).isLocalFile() ? page + QStringLiteral("index.html") : page;
+}
 
 std::optional<bool> AppConf::display_welcome_dialog() const {
   try {

@@ -17,6 +17,10 @@ class AppConf : public tavrixcore::ConfBase {
   QString get_default_config_dir() const override;
 
   bool help__development_mode() const;
+  // Address of the documentation site; by default the pages shipped under CONFIG_HOME/docs.
+  QString help__docs_site() const;
+  // The site's page on a topic ("join"): "<site>/join/", or ".../join/index.html" for a local site.
+  QString help__docs_page(const QString& topic) const;
 
   std::optional<bool> display_welcome_dialog() const;
   void set_display_welcome_dialog(bool value);

@@ -13,6 +13,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "dialogs/join_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
@@ -790,6 +791,73 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(col(reopened, "name"), QStringList({"bob", "cid"}));
     QCOMPARE(col(reopened, "city"), QStringList({"Oslo", "Lima"}));
   }
+  // Join run through its dialog: the right worksheet's current rows (after deleting its rows with missing values)
+  // are the rows joined, in every style.
+  void join_through_its_dialog_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QStringList>("order_ids");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("merge");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("left") << "Left (Default)" << QStringList{"1", "2", "3", "4"} << QStringList{"ann", "", "cid", ""}
+                          << QStringList{"both", "left_only", "both", "left_only"} << QStringList{};
+    QTest::newRow("right") << "Right" << QStringList{"1", "3"} << QStringList{"ann", "cid"}
+                           << QStringList{"both", "both"} << QStringList{};
+    QTest::newRow("inner") << "Inner (Intersection)" << QStringList{"1", "3"} << QStringList{"ann", "cid"}
+                           << QStringList{"both", "both"} << QStringList{};
+    QTest::newRow("outer") << "Outer (Union)" << QStringList{"1", "2", "3", "4"} << QStringList{"ann", "", "cid", ""}
+                           << QStringList{"both", "left_only", "both", "left_only"} << QStringList{};
+    QTest::newRow("cross") << "Cross (Cartesian)" << QStringList{"1", "1", "2", "2", "3", "3", "4", "4"}
+                           << QStringList{"ann", "cid", "ann", "cid", "ann", "cid", "ann", "cid"}
+                           << QStringList(8, "both") << QStringList{"Cross Join?"};
+  }
+  void join_through_its_dialog() {
+    QFETCH(QString, style);
+    QFETCH(QStringList, order_ids);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, merge);
+    QFETCH(QStringList, asked);
+    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    WSTab* customers = open_file(csv("customers.csv", "id,name,city\n10,ann,Oslo\n11,bob,\n12,cid,Rome\n13,,Lima\n"));
+    WSTab* orders = open_file(csv("orders.csv", "order_id,id,amount\n1,10,5\n2,11,7\n3,12,9\n4,14,2\n"));
+    QVERIFY(customers && orders);
+    select(customers, {});
+    answers = {QMessageBox::Yes, QMessageBox::Yes};  // all columns, delete
+    customers->on_handle_missing();
+    QVERIFY(settle(customers));
+    QCOMPARE(col(customers, "id"), QStringList({"10", "12"}));
+    titles.clear();
+
+    select(orders, {"id"});
+    QString note;
+    QStringList right_names, right_columns;
+    QString right_key;
+    on_next_dialog<JoinDialog>([&](JoinDialog* d) {
+      for (int i = 1; i < d->ui.right_ws_combo->count(); ++i) right_names << d->ui.right_ws_combo->itemText(i);
+      d->ui.right_ws_combo->setCurrentText(customers->tab_name());
+      right_key = d->ui.right_col_combo->currentText();
+      for (int i = 1; i < d->ui.right_col_combo->count(); ++i) right_columns << d->ui.right_col_combo->itemText(i);
+      note = d->ui.notes_label->text();
+      d->ui.join_technique_combo->setCurrentText(style);
+      d->ui.advanced_button->click();
+      d->ui.add_summary_check->setChecked(true);
+      d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    });
+    answers = {QMessageBox::Yes};
+    orders->on_join();
+    QVERIFY(settle(orders));
+    QCOMPARE(right_names, QStringList{customers->tab_name()});
+    QCOMPARE(right_key, QString("id"));
+    QCOMPARE(right_columns, QStringList({"id", "name", "city"}));
+    QVERIFY2(note.contains(" has changes made.\nIts current data, with these changes, will be used for the join."),
+             qPrintable(note));
+    QCOMPARE(titles, asked);
+    QCOMPARE(steps(orders).last().step_type, StepType::JOIN);
+    QCOMPARE(col(orders, "order_id"), order_ids);
+    QCOMPARE(col(orders, "name"), names);
+    QCOMPARE(col(orders, "_merge"), merge);
+  }
+
   // ---- spreadsheet round trip
 
   void dp_file_steps_follow_the_current_steps_data() {
@@ -1002,7 +1070,8 @@ class TestWSTabPrepare2 : public QObject {
       QVERIFY(texts.first().contains("Could not generate advanced profile"));
     }
   }
-  // The Cloud Worker check and dialogs this build does not carry: each says so and nothing is recorded.
+  // The Cloud Worker check and dialogs this build does not carry: each says so and nothing is recorded; a cancelled
+  // join records nothing either.
   void least_forms_say_so() {
     register_ws_tab_dialogs(ws_tab_dialogs_glbl());
     if (!CloudAppManagerFactory::get_singleton()) win->create_cloud_node_mgr();
@@ -1014,9 +1083,9 @@ class TestWSTabPrepare2 : public QObject {
     WSTab* tab = open_file(csv("people.csv", "name,age\nbob,31\n"));
     QVERIFY(right && tab);
     const int before = steps(tab).size();
+    on_next_dialog<JoinDialog>([](JoinDialog* d) { d->reject(); });  // the join dialog is in: cancelled
     tab->on_join();
-    QCOMPARE(texts, QStringList{"The join dialog is not available in this build yet."});
-    texts.clear();
+    QCOMPARE(texts, QStringList{});
     answers = {QMessageBox::No};
     tab->on_xl_prep();
     QCOMPARE(titles.last(), QString("Online"));

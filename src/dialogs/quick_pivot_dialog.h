@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+#include "ui_form_quick_pivot.h"
+#include "widgets/tvx_dialog.h"
+
+// Quick pivot choices, pre-selected from the selected columns: the last of two or more is the summary column when
+// it is numeric, the ones before it fill the group-by levels and then the column label. The command reads ui.
+class QuickPivotDialog : public TVXDialog {
+  Q_OBJECT
+
+ public:
+  QuickPivotDialog(QWidget* parent, const QStringList& arr_all_columns, const QStringList& arr_numeric_columns,
+                   const QStringList& arr_selected_columns);
+
+  Ui_QuickPivotForm ui;
+};

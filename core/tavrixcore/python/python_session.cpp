@@ -81,7 +81,17 @@ void PythonSession::start_locked() {
 QJsonObject PythonSession::request(QJsonObject req, int timeout_sec) {
   std::lock_guard lock(mutex_);
   if (proc_ && proc_->finished()) stop_locked();  // crashed since the last request
-  if (!proc_) start_locked();
+  if (!proc_) {
+    start_locked();
+    // Interpreter start and the pandas import are not the code's time.
+    const QJsonObject warm =
+        exchange_locked(QJsonObject{{QStringLiteral("op"), QStringLiteral("warm")}}, STARTUP_TIMEOUT_SEC);
+    if (!warm.value(QStringLiteral("ok")).toBool()) return warm;
+  }
+  return exchange_locked(std::move(req), timeout_sec);
+}
+
+QJsonObject PythonSession::exchange_locked(QJsonObject req, int timeout_sec) {
   const qint64 id = next_id_++;
   req.insert(QStringLiteral("id"), id);
   if (!proc_->write_stdin("TVX1 " + QJsonDocument(req).toJson(QJsonDocument::Compact) + "\n")) {

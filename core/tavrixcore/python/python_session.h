@@ -20,7 +20,8 @@ class PythonSession {
 
   // Sends one request and waits for its reply. Throws OperationError (NOT_CONFIGURED) when Python cannot
   // start, PythonError "TimeoutError" after timeout_sec (the process is killed), PythonError when the
-  // process ended during the request.
+  // process ended during the request. A new process first loads pandas under a start-up time limit of its
+  // own, so timeout_sec counts the request alone.
   QJsonObject request(QJsonObject req, int timeout_sec);
   // Kills the process (the next request starts a new one).
   void stop();
@@ -30,6 +31,9 @@ class PythonSession {
   PythonSession() = default;
   void start_locked();
   void stop_locked();
+  QJsonObject exchange_locked(QJsonObject req, int timeout_sec);
+
+  static constexpr int STARTUP_TIMEOUT_SEC = 120;
 
   mutable std::mutex mutex_;
   std::unique_ptr<ChildProcess> proc_;

@@ -642,7 +642,10 @@ class Session:
         out, err = io.StringIO(), io.StringIO()
         try:
             with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
-                if op == "exec":
+                if op == "warm":
+                    self.namespace()
+                    res = {"ok": True}
+                elif op == "exec":
                     exec_user(req["code"], self.namespace())
                     res = {"ok": True}
                 elif op == "eval":

@@ -156,5 +156,8 @@ void JoinDialog::_on_help_button() {
     alert_box.error(QStringLiteral("The help page ") + page.toLocalFile() + QStringLiteral(" was not found."));
     return;
   }
-  QDesktopServices::openUrl(page);
+  if (!QDesktopServices::openUrl(page))
+    alert_box.error(QStringLiteral("Could not open the help page ") +
+                    (page.isLocalFile() ? page.toLocalFile() : page.toString()) +
+                    QStringLiteral(": no web browser is set up to open it."));
 }

@@ -249,6 +249,13 @@ class TestJoinDialog : public QObject {
              qPrintable(catcher.urls.first().toString()));
     QDesktopServices::unsetUrlHandler("file");
     QDesktopServices::unsetUrlHandler("https");
+    // Nothing can open it (no browser here): said so.
+    boxes.clear();
+    answers = {QMessageBox::Yes};
+    d.ui.help_button->click();
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes.last().endsWith("Could not open the help page " + page + ": no web browser is set up to open it."),
+             qPrintable(boxes.last()));
   }
 
   void docs_page_of_a_site() {

@@ -15,34 +15,29 @@ struct Built {
   std::function<void()> retranslate;
 };
 
+// The form's Ui object lives as long as its retranslate function.
+template <class Ui>
+void set_up(Built& b) {
+  auto ui = std::make_shared<Ui>();
+  QDialog* d = b.top.get();
+  ui->setupUi(d);
+  b.retranslate = [ui, d] { ui->retranslateUi(d); };
+}
+
 Built build(const QString& form) {
   Built b{std::make_unique<QDialog>(), {}};
-  QDialog* d = b.top.get();
-  if (form == "filter") {
-    auto* ui = new Ui_FilterForm;
-    ui->setupUi(d);
-    b.retranslate = [ui, d] { ui->retranslateUi(d); };
-  } else if (form == "sort") {
-    auto* ui = new Ui_SortForm;
-    ui->setupUi(d);
-    b.retranslate = [ui, d] { ui->retranslateUi(d); };
-  } else if (form == "join") {
-    auto* ui = new Ui_join_dialog;
-    ui->setupUi(d);
-    b.retranslate = [ui, d] { ui->retranslateUi(d); };
-  } else if (form == "group_by") {
-    auto* ui = new Ui_GroupByForm;
-    ui->setupUi(d);
-    b.retranslate = [ui, d] { ui->retranslateUi(d); };
-  } else if (form == "quick_pivot") {
-    auto* ui = new Ui_QuickPivotForm;
-    ui->setupUi(d);
-    b.retranslate = [ui, d] { ui->retranslateUi(d); };
-  } else if (form == "time_sample") {
-    auto* ui = new Ui_TimeSampleDialog;
-    ui->setupUi(d);
-    b.retranslate = [ui, d] { ui->retranslateUi(d); };
-  }
+  if (form == "filter")
+    set_up<Ui_FilterForm>(b);
+  else if (form == "sort")
+    set_up<Ui_SortForm>(b);
+  else if (form == "join")
+    set_up<Ui_join_dialog>(b);
+  else if (form == "group_by")
+    set_up<Ui_GroupByForm>(b);
+  else if (form == "quick_pivot")
+    set_up<Ui_QuickPivotForm>(b);
+  else if (form == "time_sample")
+    set_up<Ui_TimeSampleDialog>(b);
   return b;
 }
 

@@ -397,7 +397,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(offered.size(), 6);
     QCOMPARE(offered.last(), QString("Polynomial interpolation (needs to be sorted in natural order)"));
     QCOMPARE(steps(tab).size(), before + 1);
-    const Step& s = steps(tab).last();
+    const Step s = steps(tab).last();
     QCOMPARE(s.step_type, StepType::HANDLE_MISSING);
     QCOMPARE(s.step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList({"b", "a"}));
     QCOMPARE(s.step_params.value(StepParam::HANDLE_MISSING_CUSTOM_VALUE).isNull(), !technique.contains("custom"));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/ws_fixture.h"
+#include "common/xl_edit.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/dataprep/xl_prep.h"
@@ -54,27 +55,6 @@ bool same_numbers(const QList<double>& a, const QList<double>& b) {
     if (!std::isnan(a[i]) && std::abs(a[i] - b[i]) > 1e-9) return false;
   }
   return true;
-}
-
-// Rewrites the round-trip workbook with `edit` applied to its data sheet (hidden sheets copied as they are).
-void write_edited(const QString& exported, const QString& out, const std::function<void(QList<QVariantList>&)>& edit) {
-  using namespace tavrixcore::engine;
-  const XlsxCells book(exported);
-  auto rows_of = [&](const QString& sheet) {
-    QList<QVariantList> rows;
-    for (const auto& r : book.sheet(sheet)) {
-      QVariantList row;
-      for (const auto& c : r) row << c.value;
-      rows << row;
-    }
-    return rows;
-  };
-  QList<QVariantList> data = rows_of(XlPrep::DATA_SHEET);
-  edit(data);
-  XlsxExport::write_sheets({XlsxExport::Sheet{XlPrep::DATA_SHEET, false, nullptr, false, data},
-                            XlsxExport::Sheet{XlPrep::META_SHEET, true, nullptr, false, rows_of(XlPrep::META_SHEET)},
-                            XlsxExport::Sheet{XlPrep::ORIG_SHEET, true, nullptr, false, rows_of(XlPrep::ORIG_SHEET)}},
-                           out);
 }
 
 }  // namespace
@@ -315,7 +295,7 @@ class TestWorksheetDataJobs : public QObject {
     run_job(out);
     QVERIFY(out.success());
     const QString edited = dir_ + "/edited.xlsx";
-    write_edited(book, edited, [](QList<QVariantList>& rows) {
+    ws_fixture::write_edited(book, edited, [](QList<QVariantList>& rows) {
       rows[0][2] = "Revenue";
       for (QVariantList& row : rows)
         if (row.value(0).toString() == "East") row[0] = "Eastern";

@@ -13,6 +13,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "common/xl_edit.h"
 #include "dialogs/join_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "forms/form_classes.h"
@@ -78,27 +79,6 @@ JoinChoice choice_from_form(const JoinPick& pick, const QStringList& left_cols, 
 }
 
 QString param_text(const Step& s, StepParam p) { return s.step_params.value(p).toString(); }
-
-// Rewrites the round-trip workbook with `edit` applied to its data sheet.
-void write_edited(const QString& exported, const QString& out, const std::function<void(QList<QVariantList>&)>& edit) {
-  using namespace tavrixcore::engine;
-  const XlsxCells book(exported);
-  auto rows_of = [&](const QString& sheet) {
-    QList<QVariantList> rows;
-    for (const auto& r : book.sheet(sheet)) {
-      QVariantList row;
-      for (const auto& c : r) row << c.value;
-      rows << row;
-    }
-    return rows;
-  };
-  QList<QVariantList> data = rows_of(XlPrep::DATA_SHEET);
-  edit(data);
-  XlsxExport::write_sheets({XlsxExport::Sheet{XlPrep::DATA_SHEET, false, nullptr, false, data},
-                            XlsxExport::Sheet{XlPrep::META_SHEET, true, nullptr, false, rows_of(XlPrep::META_SHEET)},
-                            XlsxExport::Sheet{XlPrep::ORIG_SHEET, true, nullptr, false, rows_of(XlPrep::ORIG_SHEET)}},
-                           out);
-}
 
 }  // namespace
 
@@ -966,7 +946,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(texts, QStringList{"No changes were detected in the workbook."});
     // A renamed header and a changed value.
     const QString edited = dir + "/edited.xlsx";
-    write_edited(book, edited, [](QList<QVariantList>& rows) {
+    ws_fixture::write_edited(book, edited, [](QList<QVariantList>& rows) {
       rows[0][1] = "area";
       for (QVariantList& row : rows)
         if (row.value(1).toString() == "West") row[1] = "Western";

@@ -1,7 +1,7 @@
 #include "node_daemon.h"
 
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -63,7 +63,8 @@ void NodeDaemon::log(const QString& line) {
   // Literal "\n" sequences become real line breaks.
   QString text = line;
   text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-  log_.write((QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
+  log_.write(
+      (QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
   log_.flush();
 }
 
@@ -123,7 +124,9 @@ void NodeDaemon::begin_service() {
       p.setProcessChannelMode(QProcess::MergedChannels);
       p.start(QStringLiteral("/bin/sh"), {path});
       p.waitForFinished(600000);
-      log(QStringLiteral("Startup script ended (exit code %1):\n%2").arg(p.exitCode()).arg(QString::fromUtf8(p.readAll())));
+      log(QStringLiteral("Startup script ended (exit code %1):\n%2")
+              .arg(p.exitCode())
+              .arg(QString::fromUtf8(p.readAll())));
     }
     QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
       set_runtime(QStringLiteral("running"), true);
@@ -212,7 +215,8 @@ void NodeDaemon::accepted() {
     }
     if (w->sock) w->sock->close();
     w->sock = ws;
-    connect(ws, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray& m) { on_worker_message(id, m); });
+    connect(ws, &QWebSocket::binaryMessageReceived, this,
+            [this, id](const QByteArray& m) { on_worker_message(id, m); });
     connect(ws, &QWebSocket::disconnected, this, [this, id, ws] {
       if (Worker* x = workers_.value(id); x && x->sock == ws) x->sock = nullptr;
     });
@@ -274,19 +278,18 @@ void NodeDaemon::on_control(QWebSocket* sock, const QByteArray& message) {
   }
 }
 
-int NodeDaemon::max_workers() const {
-  return std::max(2, static_cast<int>(2 * record_.value("cpu_cores").toDouble()));
-}
+int NodeDaemon::max_workers() const { return std::max(2, static_cast<int>(2 * record_.value("cpu_cores").toDouble())); }
 
 WireEnvelope NodeDaemon::create_worker(qint64 id) {
   if (!ready_)
-    return wire::response(id, QStringLiteral("CreateWorkerResponse"),
-                          OPResult::fail(QStringLiteral("The Cloud Worker is not ready yet"), {}, OPResultErrorCode::BUSY));
+    return wire::response(
+        id, QStringLiteral("CreateWorkerResponse"),
+        OPResult::fail(QStringLiteral("The Cloud Worker is not ready yet"), {}, OPResultErrorCode::BUSY));
   if (workers_.size() >= max_workers())
-    return wire::response(id, QStringLiteral("CreateWorkerResponse"),
-                          OPResult::fail(QStringLiteral("The Cloud Worker has no free worker process (%1 running)")
-                                             .arg(workers_.size()),
-                                         {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE));
+    return wire::response(
+        id, QStringLiteral("CreateWorkerResponse"),
+        OPResult::fail(QStringLiteral("The Cloud Worker has no free worker process (%1 running)").arg(workers_.size()),
+                       {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE));
   auto* w = new Worker;
   w->id = next_worker_id_++;
   w->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -357,7 +360,8 @@ WireEnvelope NodeDaemon::kill_worker(qint64 id, const QJsonObject& body) {
                           OPResult::fail(QStringLiteral("Unknown worker process %1").arg(wid),
                                          QStringLiteral("404 Not Found"), OPResultErrorCode::NOT_FOUND));
   end_worker(wid, QStringLiteral("killed"));
-  return wire::response(id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Worker process %1 ended").arg(wid)));
+  return wire::response(id, QStringLiteral("Response"),
+                        OPResult::ok(QStringLiteral("Worker process %1 ended").arg(wid)));
 }
 
 WireEnvelope NodeDaemon::view_logs(qint64 id, const QJsonObject& body) {
@@ -366,9 +370,9 @@ WireEnvelope NodeDaemon::view_logs(qint64 id, const QJsonObject& body) {
                                 : node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(wid);
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    return wire::response(id, QStringLiteral("ViewLogsResponse"),
-                          OPResult::fail(QStringLiteral("No log for worker process %1").arg(wid), {},
-                                         OPResultErrorCode::NOT_FOUND));
+    return wire::response(
+        id, QStringLiteral("ViewLogsResponse"),
+        OPResult::fail(QStringLiteral("No log for worker process %1").arg(wid), {}, OPResultErrorCode::NOT_FOUND));
   const qint64 cap = 2 * 1024 * 1024;
   if (f.size() > cap) f.seek(f.size() - cap);
   return wire::response(id, QStringLiteral("ViewLogsResponse"), OPResult::ok(),
@@ -414,34 +418,40 @@ WireEnvelope NodeDaemon::restart_service(qint64 id, const QJsonObject& body) {
     set_runtime(QStringLiteral("running"), true);
     log(QStringLiteral("Ready"));
   });
-  return wire::response(id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("The Cloud Worker service restarts")));
+  return wire::response(id, QStringLiteral("Response"),
+                        OPResult::ok(QStringLiteral("The Cloud Worker service restarts")));
 }
 
 WireEnvelope NodeDaemon::upload_file(const WireEnvelope& req) {
   QString err;
   const QString path = NodePaths::map(home_, req.body.value("node_path").toString(), &err);
   if (path.isEmpty())
-    return wire::response(req.id, QStringLiteral("Response"),
-                          OPResult::fail(err, req.body.value("node_path").toString(), OPResultErrorCode::INVALID_INPUT));
+    return wire::response(
+        req.id, QStringLiteral("Response"),
+        OPResult::fail(err, req.body.value("node_path").toString(), OPResultErrorCode::INVALID_INPUT));
   const qint64 offset = static_cast<qint64>(req.body.value("offset").toDouble());
   const qint64 size = static_cast<qint64>(req.body.value("size").toDouble());
   const QString part = path + QStringLiteral(".tvx-part");
   if (offset < 0 || offset + req.payload.size() > size)
-    return wire::response(req.id, QStringLiteral("Response"),
-                          OPResult::fail(QStringLiteral("The chunk lies beyond the end of %1").arg(req.body.value("node_path").toString()),
-                                         {}, OPResultErrorCode::INVALID_INPUT));
+    return wire::response(
+        req.id, QStringLiteral("Response"),
+        OPResult::fail(
+            QStringLiteral("The chunk lies beyond the end of %1").arg(req.body.value("node_path").toString()), {},
+            OPResultErrorCode::INVALID_INPUT));
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(part);
   if (!f.open(offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) || f.size() != offset ||
       !f.seek(offset) || f.write(req.payload) != req.payload.size())
-    return wire::response(req.id, QStringLiteral("Response"),
-                          OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
+    return wire::response(
+        req.id, QStringLiteral("Response"),
+        OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
   f.close();
   if (req.body.value("last").toBool()) {
     QFile::remove(path);
     if (!QFile::rename(part, path))
-      return wire::response(req.id, QStringLiteral("Response"),
-                            OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
+      return wire::response(
+          req.id, QStringLiteral("Response"),
+          OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
     const double mtime = req.body.value("mtime").toDouble(0);
     if (mtime > 0) {
       QFile done(path);
@@ -482,10 +492,11 @@ void NodeDaemon::replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& bo
         do {
           const QByteArray chunk = f.read(wire::CHUNK_BYTES);
           const bool last = offset + chunk.size() >= size;
-          auto [ans, r] = conn.request(QStringLiteral("UploadFileRequest"),
-                                       QJsonObject{{"node_path", node_path}, {"offset", offset}, {"size", size},
-                                                   {"mtime", mtime}, {"last", last}},
-                                       chunk, QStringLiteral("bytes"));
+          auto [ans, r] = conn.request(
+              QStringLiteral("UploadFileRequest"),
+              QJsonObject{
+                  {"node_path", node_path}, {"offset", offset}, {"size", size}, {"mtime", mtime}, {"last", last}},
+              chunk, QStringLiteral("bytes"));
           if (!r.success) result = r;
           offset += chunk.size();
           if (last) break;

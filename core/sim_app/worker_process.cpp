@@ -37,7 +37,8 @@ void WorkerProcess::start() {
 }
 
 void WorkerProcess::log(const QString& line) {
-  log_.write((QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+  log_.write(
+      (QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
   log_.flush();
 }
 

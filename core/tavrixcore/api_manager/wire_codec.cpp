@@ -47,9 +47,8 @@ WireEnvelope decode(const QByteArray& message) {
   const qint64 len = read_u32(message, 0);
   if (len > MAX_ENVELOPE_BYTES) throw InvalidInputError(QStringLiteral("Message envelope too large"));
   if (4 + len > message.size())
-    throw InvalidInputError(QStringLiteral("Truncated message: envelope of %1 bytes, %2 received")
-                                .arg(len)
-                                .arg(message.size() - 4));
+    throw InvalidInputError(
+        QStringLiteral("Truncated message: envelope of %1 bytes, %2 received").arg(len).arg(message.size() - 4));
   QJsonParseError err;
   const QJsonDocument doc = QJsonDocument::fromJson(message.mid(4, len), &err);
   if (err.error != QJsonParseError::NoError || !doc.isObject())
@@ -106,9 +105,9 @@ WireEnvelope response(qint64 request_id, const QString& type, const OPResult& re
 }
 
 WireEnvelope unknown_type_response(qint64 request_id, const QString& type) {
-  return response(request_id, QStringLiteral("Response"),
-                  OPResult::fail(QStringLiteral("Unknown request type %1").arg(type), {},
-                                 OPResultErrorCode::NOT_SUPPORTED));
+  return response(
+      request_id, QStringLiteral("Response"),
+      OPResult::fail(QStringLiteral("Unknown request type %1").arg(type), {}, OPResultErrorCode::NOT_SUPPORTED));
 }
 
 QString version_refusal(int version) {
@@ -142,9 +141,7 @@ OPResult result_of(const WireEnvelope& env) {
   return OPResult::from_json(v.toObject());
 }
 
-QByteArray frame_stream(const QByteArray& message) {
-  return u32_bytes(static_cast<quint32>(message.size())) + message;
-}
+QByteArray frame_stream(const QByteArray& message) { return u32_bytes(static_cast<quint32>(message.size())) + message; }
 
 QList<QByteArray> StreamDeframer::feed(const QByteArray& bytes) {
   buf_.append(bytes);

@@ -65,13 +65,14 @@ class WireSocket : public QObject {
       if (open_waiter_) finish(open_waiter_, OPResult::ok());
       open_waiter_.reset();
     });
-    QObject::connect(ws_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-      const QString reason = ws_->errorString();
-      if (open_waiter_) {
-        finish(open_waiter_, wire::connection_failure(reason, reason.contains(QLatin1String("404"))));
-        open_waiter_.reset();
-      }
-    });
+    QObject::connect(ws_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this](QAbstractSocket::SocketError) {
+                       const QString reason = ws_->errorString();
+                       if (open_waiter_) {
+                         finish(open_waiter_, wire::connection_failure(reason, reason.contains(QLatin1String("404"))));
+                         open_waiter_.reset();
+                       }
+                     });
     QObject::connect(ws_, &QWebSocket::disconnected, this, [this] {
       const QString reason = ws_->errorString().isEmpty() ? QStringLiteral("connection closed") : ws_->errorString();
       if (open_waiter_) {
@@ -108,7 +109,6 @@ class WireSocket : public QObject {
     pending_.erase(id);
   }
 
-
  private:
   static void finish(const std::shared_ptr<Pending>& p, const OPResult& r) {
     std::lock_guard<std::mutex> g(p->m);
@@ -123,7 +123,8 @@ class WireSocket : public QObject {
     try {
       env = wire::decode(msg);
     } catch (const std::exception& e) {
-      log_manager_glbl().get_logger().warning(QStringLiteral("Cloud Worker sent a malformed message: %1").arg(e.what()));
+      log_manager_glbl().get_logger().warning(
+          QStringLiteral("Cloud Worker sent a malformed message: %1").arg(e.what()));
       return;
     }
     int kb = 0;
@@ -272,9 +273,9 @@ std::pair<WireEnvelope, OPResult> WireConnection::request_raw(qint64 id, const Q
     }
     QMetaObject::invokeMethod(s.get(), [s, id] { s->forget(id); });
     if (w == WaitResult::TIMEOUT)
-      return {WireEnvelope(), OPResult::fail(QStringLiteral("The Cloud Worker did not answer within %1 s")
-                                                 .arg(timeout_ms / 1000.0),
-                                             {}, OPResultErrorCode::TIMEOUT)};
+      return {WireEnvelope(),
+              OPResult::fail(QStringLiteral("The Cloud Worker did not answer within %1 s").arg(timeout_ms / 1000.0), {},
+                             OPResultErrorCode::TIMEOUT)};
     if (w == WaitResult::CANCELLED)
       return {WireEnvelope(), OPResult::fail(QStringLiteral("Cancelled"), {}, OPResultErrorCode::CANCELLED)};
     std::lock_guard<std::mutex> g(p->m);

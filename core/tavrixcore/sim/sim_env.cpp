@@ -38,7 +38,8 @@ QString SimEnv::sim_exe() {
   }
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&SimEnv::sim_exe), &info) && info.dli_fname) {
-    const QString next = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/tavrix-sim");
+    const QString next =
+        QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/tavrix-sim");
     if (QFileInfo(next).isExecutable()) return next;
   }
   return QStringLiteral("tavrix-sim");

@@ -115,9 +115,9 @@ std::pair<SimNodeStatus, OPResult> SimNodeLauncher::launch(const SimLaunchSpec& 
   if (full.contains(QJsonValue(spec.instance_type))) {
     rec.insert("state", name(NodeState::CAPACITY_NOT_AVAILABLE));
     SimEnv::write_json_private(record_path(dir), rec);
-    return {status(dir), OPResult::fail(QStringLiteral("No capacity is available for instance type %1")
-                                            .arg(spec.instance_type),
-                                        {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE)};
+    return {status(dir),
+            OPResult::fail(QStringLiteral("No capacity is available for instance type %1").arg(spec.instance_type), {},
+                           OPResultErrorCode::CAPACITY_NOT_AVAILABLE)};
   }
   if (!SimEnv::write_json_private(record_path(dir), rec))
     return {SimNodeStatus(), OPResult::fail(QStringLiteral("Could not write %1").arg(record_path(dir)))};
@@ -140,8 +140,12 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
     return OPResult::fail(QStringLiteral("The Cloud Worker simulation program is missing: %1").arg(exe),
                           QStringLiteral("Set TAVRIX_SIM_EXE to the tavrix-sim executable"),
                           OPResultErrorCode::NOT_CONFIGURED);
-  const QStringList args{exe, QStringLiteral("node"), QStringLiteral("--home"), node_dir + QStringLiteral("/home"),
-                         QStringLiteral("--state"), record_path(node_dir)};
+  const QStringList args{exe,
+                         QStringLiteral("node"),
+                         QStringLiteral("--home"),
+                         node_dir + QStringLiteral("/home"),
+                         QStringLiteral("--state"),
+                         record_path(node_dir)};
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), QDir(SimEnv::root()).absolutePath());
   env.insert(QStringLiteral("TAVRIX_HOME"), node_dir + QStringLiteral("/home"));
@@ -207,7 +211,8 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
     }
     started_list().append(pid);
   }
-  log_manager_glbl().get_logger().info(QStringLiteral("Started Cloud Worker daemon %1 (pid %2)").arg(node_dir).arg(pid));
+  log_manager_glbl().get_logger().info(
+      QStringLiteral("Started Cloud Worker daemon %1 (pid %2)").arg(node_dir).arg(pid));
   return OPResult::ok();
 }
 
@@ -311,12 +316,13 @@ void SimNodeLauncher::kill_daemon(const QString& node_dir, qint64 pid) {
 
 OPResult SimNodeLauncher::start(const QString& node_dir, bool reboot) {
   SimNodeStatus st = status(node_dir);
-  if (st.record.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node_dir), {},
-                                                 OPResultErrorCode::NOT_FOUND);
+  if (st.record.isEmpty())
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node_dir), {}, OPResultErrorCode::NOT_FOUND);
   if (st.state == NodeState::TERMINATED || st.state == NodeState::SHUTTING_DOWN ||
       st.state == NodeState::CAPACITY_NOT_AVAILABLE)
-    return OPResult::fail(QStringLiteral("The Cloud Worker %1 is %2 and cannot be started").arg(st.name, value(st.state)),
-                          {}, OPResultErrorCode::INVALID_INPUT);
+    return OPResult::fail(
+        QStringLiteral("The Cloud Worker %1 is %2 and cannot be started").arg(st.name, value(st.state)), {},
+        OPResultErrorCode::INVALID_INPUT);
   if (st.state != NodeState::STOPPED) {
     if (!reboot) return OPResult::ok(QStringLiteral("%1 is already running").arg(st.name));
     write_state(node_dir, NodeState::STOPPING);
@@ -329,11 +335,12 @@ OPResult SimNodeLauncher::start(const QString& node_dir, bool reboot) {
 
 OPResult SimNodeLauncher::stop(const QString& node_dir) {
   SimNodeStatus st = status(node_dir);
-  if (st.record.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node_dir), {},
-                                                 OPResultErrorCode::NOT_FOUND);
+  if (st.record.isEmpty())
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node_dir), {}, OPResultErrorCode::NOT_FOUND);
   if (st.state == NodeState::TERMINATED || st.state == NodeState::CAPACITY_NOT_AVAILABLE)
-    return OPResult::fail(QStringLiteral("The Cloud Worker %1 is %2 and cannot be stopped").arg(st.name, value(st.state)),
-                          {}, OPResultErrorCode::INVALID_INPUT);
+    return OPResult::fail(
+        QStringLiteral("The Cloud Worker %1 is %2 and cannot be stopped").arg(st.name, value(st.state)), {},
+        OPResultErrorCode::INVALID_INPUT);
   write_state(node_dir, NodeState::STOPPING);
   kill_daemon(node_dir, st.pid);
   write_state(node_dir, NodeState::STOPPED, QJsonObject{{"ws_port", 0}});
@@ -342,14 +349,15 @@ OPResult SimNodeLauncher::stop(const QString& node_dir) {
 
 OPResult SimNodeLauncher::terminate(const QString& node_dir) {
   SimNodeStatus st = status(node_dir);
-  if (st.record.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node_dir), {},
-                                                 OPResultErrorCode::NOT_FOUND);
+  if (st.record.isEmpty())
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node_dir), {}, OPResultErrorCode::NOT_FOUND);
   if (st.state == NodeState::TERMINATED) return OPResult::ok(QStringLiteral("%1 is already terminated").arg(st.name));
   write_state(node_dir, NodeState::SHUTTING_DOWN);
   kill_daemon(node_dir, st.pid);
   QDir(node_dir + QStringLiteral("/home")).removeRecursively();
-  write_state(node_dir, NodeState::TERMINATED,
-              QJsonObject{{"ws_port", 0}, {"terminated_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+  write_state(
+      node_dir, NodeState::TERMINATED,
+      QJsonObject{{"ws_port", 0}, {"terminated_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
   return OPResult::ok(QStringLiteral("Terminated %1").arg(st.name));
 }
 

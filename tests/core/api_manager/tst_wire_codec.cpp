@@ -15,7 +15,9 @@ QByteArray u32(quint32 v) {
   return b;
 }
 
-QByteArray with_json(const QByteArray& json, const QByteArray& payload = {}) { return u32(json.size()) + json + payload; }
+QByteArray with_json(const QByteArray& json, const QByteArray& payload = {}) {
+  return u32(json.size()) + json + payload;
+}
 
 WireEnvelope sample() {
   WireEnvelope e;
@@ -62,11 +64,10 @@ class TestWireCodec : public QObject {
     QTest::newRow("body not an object") << with_json(R"({"v":1,"id":3,"type":"X","body":[]})");
     QTest::newRow("unknown payload kind") << with_json(R"({"v":1,"id":3,"type":"X","body":{},"payload":"zip"})", "abc");
     QTest::newRow("payload bytes without kind") << with_json(R"({"v":1,"id":3,"type":"X","body":{}})", "abc");
-    QTest::newRow("frames longer than the payload")
-        << with_json(R"({"v":1,"id":3,"type":"X","body":{},"payload":"tvxf","frames":[{"frame_id":"a","length":9}]})",
-                     "abc");
-    QTest::newRow("frame without id")
-        << with_json(R"({"v":1,"id":3,"type":"X","body":{},"payload":"tvxf","frames":[{"length":1}]})", "abc");
+    QTest::newRow("frames longer than the payload") << with_json(
+        R"({"v":1,"id":3,"type":"X","body":{},"payload":"tvxf","frames":[{"frame_id":"a","length":9}]})", "abc");
+    QTest::newRow("frame without id") << with_json(
+        R"({"v":1,"id":3,"type":"X","body":{},"payload":"tvxf","frames":[{"length":1}]})", "abc");
   }
   void mutated_messages_are_refused() {
     QFETCH(QByteArray, message);

@@ -19,7 +19,10 @@ namespace {
 
 QString nodes_root() { return SimEnv::root() + QStringLiteral("/local_container/nodes"); }
 
-bool alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0 && QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid)); }
+bool alive(qint64 pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0 &&
+         QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid));
+}
 
 bool zombie_or_gone(qint64 pid) {
   QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -94,7 +97,8 @@ class TestSimNode : public QObject {
     QVERIFY2(r.success, qPrintable(r.msg));
     QCOMPARE(st.state, NodeState::PENDING);
     QVERIFY(!st.ready);
-    QCOMPARE(QFileInfo(st.dir + "/node.json").permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QFileInfo(st.dir + "/node.json").permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
     QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
     SimNodeStatus now = SimNodeLauncher::status(st.dir);
     QCOMPARE(now.state, NodeState::RUNNING);
@@ -213,7 +217,8 @@ class TestSimNode : public QObject {
     QCOMPARE(int(r.error_code), code);
     if (code == int(OPResultErrorCode::WEBS_ERROR))
       QVERIFY2(r.details.contains(QLatin1String("WebSocketBadStatusException")), qPrintable(r.details));
-    if (code == int(OPResultErrorCode::NOT_FOUND)) QVERIFY2(r.details.contains(QLatin1String("404")), qPrintable(r.details));
+    if (code == int(OPResultErrorCode::NOT_FOUND))
+      QVERIFY2(r.details.contains(QLatin1String("404")), qPrintable(r.details));
     // The daemon keeps serving whatever came before.
     auto good = control(a);
     QVERIFY(good->request(QStringLiteral("HeartBeatRequest"), {}).second.success);
@@ -340,8 +345,9 @@ class TestSimNode : public QObject {
     QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
     f.close();
     auto c = control(a);
-    auto [ans, r] = c->request(QStringLiteral("ReplicateToRequest"),
-                               {{"target_url", b.ws_url(QStringLiteral("/node")).toString()}, {"target_token", b.token()}});
+    auto [ans, r] =
+        c->request(QStringLiteral("ReplicateToRequest"),
+                   {{"target_url", b.ws_url(QStringLiteral("/node")).toString()}, {"target_token", b.token()}});
     QVERIFY2(r.success, qPrintable(r.msg + r.details));
     QCOMPARE(QFileInfo(b.home() + "/data/sub/x.csv").size(), 3 * 1024 * 1024 + 5);
     QVERIFY(QFileInfo::exists(b.home() + "/empty.txt"));
@@ -349,9 +355,9 @@ class TestSimNode : public QObject {
     QVERIFY(!QFileInfo::exists(b.home() + "/data/sub/x.csv.tvx-part"));
     // The target's upload refuses paths outside its home and chunks beyond the file.
     auto cb = control(b);
-    auto [u1, ur1] = cb->request(QStringLiteral("UploadFileRequest"),
-                                 {{"node_path", "/home/ubuntu/../x"}, {"offset", 0}, {"size", 1}, {"last", true}}, "x",
-                                 "bytes");
+    auto [u1, ur1] =
+        cb->request(QStringLiteral("UploadFileRequest"),
+                    {{"node_path", "/home/ubuntu/../x"}, {"offset", 0}, {"size", 1}, {"last", true}}, "x", "bytes");
     QCOMPARE(ur1.msg, NodePaths::outside_message());
     auto [u2, ur2] = cb->request(QStringLiteral("UploadFileRequest"),
                                  {{"node_path", "y.txt"}, {"offset", 5}, {"size", 3}, {"last", true}}, "abc", "bytes");
@@ -361,15 +367,24 @@ class TestSimNode : public QObject {
   void worker_paths_data() {
     QTest::addColumn<QString>("node_path");
     QTest::addColumn<QString>("expected");  // relative to the home; "!" = refused
-    QTest::newRow("home itself") << "/home/ubuntu" << "";
-    QTest::newRow("under home") << "/home/ubuntu/data/a.csv" << "data/a.csv";
-    QTest::newRow("relative") << "data/a.csv" << "data/a.csv";
-    QTest::newRow("dot dot out") << "/home/ubuntu/../../etc/passwd" << "!";
-    QTest::newRow("relative dot dot out") << "../x" << "!";
-    QTest::newRow("dot dot inside") << "/home/ubuntu/data/../b.csv" << "b.csv";
-    QTest::newRow("other absolute") << "/etc/passwd" << "!";
-    QTest::newRow("symlink out") << "/home/ubuntu/link/passwd" << "!";
-    QTest::newRow("symlink in") << "/home/ubuntu/inlink/a.csv" << "data/a.csv";
+    QTest::newRow("home itself") << "/home/ubuntu"
+                                 << "";
+    QTest::newRow("under home") << "/home/ubuntu/data/a.csv"
+                                << "data/a.csv";
+    QTest::newRow("relative") << "data/a.csv"
+                              << "data/a.csv";
+    QTest::newRow("dot dot out") << "/home/ubuntu/../../etc/passwd"
+                                 << "!";
+    QTest::newRow("relative dot dot out") << "../x"
+                                          << "!";
+    QTest::newRow("dot dot inside") << "/home/ubuntu/data/../b.csv"
+                                    << "b.csv";
+    QTest::newRow("other absolute") << "/etc/passwd"
+                                    << "!";
+    QTest::newRow("symlink out") << "/home/ubuntu/link/passwd"
+                                 << "!";
+    QTest::newRow("symlink in") << "/home/ubuntu/inlink/a.csv"
+                                << "data/a.csv";
   }
   void worker_paths() {
     QFETCH(QString, node_path);
@@ -386,8 +401,8 @@ class TestSimNode : public QObject {
       QCOMPARE(err, NodePaths::outside_message());
     } else {
       QCOMPARE(got, expected.isEmpty() ? real_home : real_home + "/" + expected);
-      QCOMPARE(NodePaths::to_node_path(home, got), expected.isEmpty() ? QStringLiteral("/home/ubuntu")
-                                                                      : QStringLiteral("/home/ubuntu/") + expected);
+      QCOMPARE(NodePaths::to_node_path(home, got),
+               expected.isEmpty() ? QStringLiteral("/home/ubuntu") : QStringLiteral("/home/ubuntu/") + expected);
     }
   }
 };

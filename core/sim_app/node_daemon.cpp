@@ -432,11 +432,12 @@ WireEnvelope NodeDaemon::upload_file(const WireEnvelope& req) {
   const qint64 offset = static_cast<qint64>(req.body.value("offset").toDouble());
   const qint64 size = static_cast<qint64>(req.body.value("size").toDouble());
   const QString part = path + QStringLiteral(".tvx-part");
-  if (offset < 0 || offset + req.payload.size() > size)
+  if (offset < 0 || offset + req.payload.size() > size ||
+      (req.body.value("last").toBool() && offset + req.payload.size() != size))
     return wire::response(
         req.id, QStringLiteral("Response"),
         OPResult::fail(
-            QStringLiteral("The chunk lies beyond the end of %1").arg(req.body.value("node_path").toString()), {},
+            QStringLiteral("The chunk does not fit the size of %1").arg(req.body.value("node_path").toString()), {},
             OPResultErrorCode::INVALID_INPUT));
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(part);

@@ -16,7 +16,10 @@ namespace {
 constexpr int IDLE_MINUTES = 30;
 }
 
-WorkerProcess::WorkerProcess(int id, QString home, QString logs_dir) : id_(id), home_(std::move(home)) {
+WorkerProcess::WorkerProcess(int id, QString home, QString logs_dir)
+    : id_(id),
+      home_(std::move(home)),
+      session_(std::make_unique<tavrixworker::WorkerSession>(home_, [this](const WireEnvelope& env) { send(env); })) {
   log_.setFileName(logs_dir + QStringLiteral("/worker_%1.log").arg(id));
 }
 
@@ -61,6 +64,7 @@ void WorkerProcess::read_input() {
 }
 
 void WorkerProcess::send(const WireEnvelope& env) {
+  std::lock_guard<std::mutex> g(out_mutex_);
   const QByteArray out = wire::frame_stream(wire::encode(env));
   qsizetype at = 0;
   while (at < out.size()) {
@@ -85,12 +89,7 @@ void WorkerProcess::handle(const QByteArray& message) {
   }
   const int slow = SimEnv::faults().value("slow_requests_ms").toObject().value(req.type).toInt(0);
   if (slow > 0) QThread::msleep(static_cast<unsigned long>(slow));
-  if (req.type == QLatin1String("HeartBeatRequest")) {
-    send(wire::response(req.id, QStringLiteral("Response"), OPResult::ok()));
-    return;
-  }
-  log(QStringLiteral("Unknown request type %1").arg(req.type));
-  send(wire::unknown_type_response(req.id, req.type));
+  session_->handle(req);
 }
 
 }  // namespace tavrixsim

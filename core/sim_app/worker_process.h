@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
+#include <memory>
+#include <mutex>
 
 #include "tavrixcore/api_manager/wire_codec.h"
+#include "worker_session.h"
 
 namespace tavrixsim {
 
@@ -28,6 +31,8 @@ class WorkerProcess : public QObject {
   QSocketNotifier* in_ = nullptr;
   tavrixcore::wire::StreamDeframer deframer_;
   QElapsedTimer idle_;
+  std::mutex out_mutex_;
+  std::unique_ptr<tavrixworker::WorkerSession> session_;
 };
 
 }  // namespace tavrixsim

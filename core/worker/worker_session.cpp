@@ -367,7 +367,8 @@ void WorkerSession::download_files(const WireEnvelope& req) {
       chunk.payload = f.read(wire::CHUNK_BYTES);
       chunk.payload_kind = QStringLiteral("bytes");
       const bool last = offset + chunk.payload.size() >= size;
-      chunk.body = QJsonObject{{"path", rel}, {"offset", offset}, {"size", size}, {"mtime", mtime}, {"last", last}};
+      chunk.body = QJsonObject{{"path", rel},  {"node_path", node_path}, {"offset", offset},
+                               {"size", size}, {"mtime", mtime},         {"last", last}};
       chunk.more = true;
       send_(chunk);
       offset += chunk.payload.size();

@@ -1,12 +1,19 @@
 #include "tavrixcore/api_manager/api_manager.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
 #include <thread>
 
 #include "tavrixcore/api_manager/create_worker_request.h"
 #include "tavrixcore/api_manager/create_worker_response.h"
+#include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/get_df_response.h"
 #include "tavrixcore/api_manager/kill_worker_request.h"
 #include "tavrixcore/api_manager/replicate_to_request.h"
@@ -132,6 +139,82 @@ OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const 
     if (!r.success && r.error_code != OPResultErrorCode::NOT_FOUND) last = r;
   }
   return last;
+}
+
+OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
+                                    const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                                    const std::shared_ptr<WebsClient>& webs_client) {
+  return download_files(node_path_list, client_dir_path, node_path_to_cut, recursive, skip_unmodified_files,
+                        webs_client, {});
+}
+
+OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
+                                    const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                                    const std::shared_ptr<WebsClient>& webs_client,
+                                    const std::function<void(const QString&, qint64)>& on_package) {
+  if (!webs_client) throw OperationError(wire::connection_failure(QStringLiteral("no worker process")));
+  QMap<QString, qint64> known;
+  const QDir target(client_dir_path);
+  if (skip_unmodified_files) {
+    QDirIterator it(client_dir_path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      known.insert(target.relativeFilePath(path), QFileInfo(path).lastModified().toSecsSinceEpoch());
+    }
+  }
+  OPResult failure = OPResult::ok();
+  int files = 0;
+  std::unique_ptr<QFile> current;
+  QString current_dest;
+  auto on_part = [&](const WireEnvelope& chunk) {
+    if (!failure.success) return;
+    const QString rel = QDir::cleanPath(chunk.body.value("path").toString());
+    if (rel.isEmpty() || rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel)) {
+      failure = OPResult::fail(QStringLiteral("The Cloud Worker sent a file outside the target folder: %1").arg(rel));
+      return;
+    }
+    const QString dest = target.filePath(rel);
+    const qint64 offset = static_cast<qint64>(chunk.body.value("offset").toDouble());
+    if (offset == 0 || dest != current_dest) {
+      QDir().mkpath(QFileInfo(dest).absolutePath());
+      current = std::make_unique<QFile>(dest + QStringLiteral(".tvx-part"));
+      current_dest = dest;
+      if (!current->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
+        return;
+      }
+    }
+    if (current->write(chunk.payload) != chunk.payload.size()) {
+      failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
+      return;
+    }
+    if (on_package) on_package(chunk.body.value("node_path").toString(), chunk.payload.size());
+    if (chunk.body.value("last").toBool()) {
+      current->close();
+      QFile::remove(dest);
+      if (!current->rename(dest)) {
+        failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
+        return;
+      }
+      QFile done(dest);
+      if (done.open(QIODevice::ReadWrite))
+        done.setFileTime(
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(chunk.body.value("mtime").toDouble() * 1000)),
+            QFileDevice::FileModificationTime);
+      current.reset();
+      current_dest.clear();
+      ++files;
+    }
+  };
+  auto resp = webs_client->send(DownloadFilesRequest(node_path_list, node_path_to_cut, recursive, known),
+                                DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+  if (current) {
+    current->close();
+    current->remove();
+  }
+  if (!resp->op_result.success) throw OperationError(resp->op_result);
+  if (!failure.success) throw OperationError(failure);
+  return OPResult::ok(QStringLiteral("Downloaded %1 files to %2").arg(files).arg(client_dir_path));
 }
 
 std::pair<std::shared_ptr<CloudNode>, OPResult> APIManager::launch_node(const LaunchNodeArgs& a) {

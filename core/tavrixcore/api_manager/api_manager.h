@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -27,6 +29,7 @@ class APIManager {
  public:
   static constexpr int HEARTBEAT_TIMEOUT_MS = 10000;
   static constexpr int RESTART_TIMEOUT_MS = 30000;
+  static constexpr int DOWNLOAD_IDLE_TIMEOUT_MS = 60000;
 
   std::shared_ptr<Response> get_response(const Request& request, const std::shared_ptr<WebsClient>& webs_client);
   OPResult get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client);
@@ -38,6 +41,17 @@ class APIManager {
   OPResult kill_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid = {});
   OPResult kill_workers(const std::shared_ptr<CloudNode>& node, const QList<int>& worker_id_list,
                         bool kill_async = false);
+
+  // Copies worker files below client_dir_path (each path minus node_path_to_cut; a file under a temporary name
+  // until complete, its modification time kept). Throws OperationError on failure.
+  OPResult download_files(const QStringList& node_path_list, const QString& client_dir_path,
+                          const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                          const std::shared_ptr<WebsClient>& webs_client);
+  // The same with a callback per received package: (node path as the worker lists it, package length).
+  OPResult download_files(const QStringList& node_path_list, const QString& client_dir_path,
+                          const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                          const std::shared_ptr<WebsClient>& webs_client,
+                          const std::function<void(const QString&, qint64)>& on_package);
 
   std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const LaunchNodeArgs& a);
   bool wait_until_node_to_be_ready(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,

@@ -12,11 +12,13 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QWebSocket>
 #include <thread>
 
 #include "tavrixcore/api_manager/wire_connection.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
 
@@ -84,6 +86,7 @@ bool NodeDaemon::start() {
   log_.open(QIODevice::WriteOnly | QIODevice::Append);
   record_ = SimEnv::read_json(state_path_);
   token_ = record_.value("token").toString().toUtf8();
+  page_token_ = SimEnv::new_token().toUtf8();
   if (token_.isEmpty() || !QFileInfo(home_).isDir()) {
     log(QStringLiteral("Missing node record or home folder"));
     return false;
@@ -270,6 +273,8 @@ void NodeDaemon::on_control(QWebSocket* sock, const QByteArray& message) {
     send(sock, restart_service(req.id, req.body));
   } else if (t == QLatin1String("UploadFileRequest")) {
     send(sock, upload_file(req));
+  } else if (t == QLatin1String("StartServiceRequest")) {
+    send(sock, start_service(req.id, req.body));
   } else if (t == QLatin1String("ReplicateToRequest")) {
     replicate_to(sock, req.id, req.body);
   } else {
@@ -512,6 +517,109 @@ void NodeDaemon::replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& bo
       if (reply_to) send(reply_to, wire::response(id, QStringLiteral("Response"), result));
     });
   }).detach();
+}
+
+WireEnvelope NodeDaemon::start_service(qint64 id, const QJsonObject& body) {
+  const QString svc = body.value("svc_name").toString();
+  static const QMap<QString, quint16> fixed{{QStringLiteral("jupyter_lab"), 8888}, {QStringLiteral("mlflow"), 5000}};
+  if (!fixed.contains(svc))
+    return wire::response(id, QStringLiteral("StartServiceResponse"),
+                          OPResult::fail(QStringLiteral("The service %1 does not run on this Cloud Worker").arg(svc),
+                                         {}, OPResultErrorCode::NOT_SUPPORTED));
+  QTcpServer* server = page_servers_.value(svc);
+  if (!server) {
+    server = new QTcpServer(this);
+    // Local containers publish their pages on the services' fixed ports; other workers use free ones.
+    const bool local_container = record_.value("region").toString() == QLatin1String("local-container");
+    if (!(local_container && server->listen(QHostAddress::LocalHost, fixed.value(svc))) &&
+        !server->listen(QHostAddress::LocalHost, 0)) {
+      delete server;
+      return wire::response(id, QStringLiteral("StartServiceResponse"),
+                            OPResult::fail(QStringLiteral("Could not start the service %1").arg(svc)));
+    }
+    connect(server, &QTcpServer::newConnection, this, [this, server, svc] {
+      while (QTcpSocket* s = server->nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, this, [this, s, svc] { serve_page(svc, s); });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    page_servers_.insert(svc, server);
+    log(QStringLiteral("Service %1 listens on 127.0.0.1:%2").arg(svc).arg(server->serverPort()));
+  }
+  return wire::response(id, QStringLiteral("StartServiceResponse"), OPResult::ok(),
+                        QJsonObject{{"port", int(server->serverPort())}, {"token", QString::fromUtf8(page_token_)}});
+}
+
+void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
+  const QByteArray head = sock->peek(sock->bytesAvailable());
+  if (!head.contains("\r\n\r\n")) {
+    if (head.size() > 16384) http_reply(sock, "431 Request Header Fields Too Large");
+    return;
+  }
+  disconnect(sock, &QTcpSocket::readyRead, this, nullptr);
+  const QUrl url(QStringLiteral("http://127.0.0.1") +
+                 QString::fromUtf8(head.left(head.indexOf("\r\n")).split(' ').value(1)));
+  const QUrlQuery query(url);
+  if (!SimEnv::same_token(query.queryItemValue(QStringLiteral("token")).toUtf8(), page_token_)) {
+    http_reply(sock, "401 Unauthorized");
+    return;
+  }
+  auto page = [&](const QString& title, const QString& html_body) {
+    const QByteArray html =
+        (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                        "<body><h1>%1</h1>%2</body></html>")
+             .arg(title.toHtmlEscaped(), html_body))
+            .toUtf8();
+    sock->write(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Security-Policy: default-src "
+        "'none'\r\nContent-Length: " +
+        QByteArray::number(html.size()) + "\r\nConnection: close\r\n\r\n" + html);
+    sock->disconnectFromHost();
+  };
+  const QString token = QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(page_token_)));
+  if (svc_name == QLatin1String("mlflow")) {
+    const QJsonObject reg = SimEnv::read_json(home_ + QStringLiteral("/.tavrix/mlruns/registry.json"));
+    QString list = QStringLiteral("<ul>");
+    for (auto it = reg.begin(); it != reg.end(); ++it)
+      list += QStringLiteral("<li>%1</li>").arg(it.key().toHtmlEscaped());
+    page(QStringLiteral("Registered models"), list + QStringLiteral("</ul>"));
+    return;
+  }
+  QString path = url.path();
+  for (const QString& prefix : {QStringLiteral("/lab/tree"), QStringLiteral("/doc/tree")})
+    if (path.startsWith(prefix)) path = path.mid(prefix.size());
+  QString err;
+  const QString real = NodePaths::map(
+      home_, path.isEmpty() ? QStringLiteral("/home/ubuntu") : QStringLiteral("/home/ubuntu") + path, &err);
+  if (real.isEmpty()) {
+    http_reply(sock, "403 Forbidden");
+    return;
+  }
+  const QFileInfo fi(real);
+  if (fi.isDir()) {
+    QString list = QStringLiteral("<ul>");
+    for (const QFileInfo& e :
+         QDir(real).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name)) {
+      const QString node_path =
+          NodePaths::to_node_path(home_, e.absoluteFilePath()).mid(CoreDef::NODE_HOME_PATH.size());
+      list += QStringLiteral("<li><a href=\"/lab/tree%1?token=%2\">%3</a></li>")
+                  .arg(QString::fromUtf8(QUrl::toPercentEncoding(node_path, "/")), token, e.fileName().toHtmlEscaped());
+    }
+    page(NodePaths::to_node_path(home_, real), list + QStringLiteral("</ul>"));
+    return;
+  }
+  if (!fi.isFile()) {
+    http_reply(sock, "404 Not Found");
+    return;
+  }
+  QFile f(real);
+  if (!f.open(QIODevice::ReadOnly)) {
+    http_reply(sock, "403 Forbidden");
+    return;
+  }
+  const QByteArray bytes = f.read(1024 * 1024);
+  page(NodePaths::to_node_path(home_, real),
+       QStringLiteral("<pre>%1</pre>").arg(QString::fromUtf8(bytes).toHtmlEscaped()));
 }
 
 }  // namespace tavrixsim

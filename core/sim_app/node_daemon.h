@@ -47,6 +47,8 @@ class NodeDaemon : public QObject {
   tavrixcore::WireEnvelope restart_service(qint64 id, const QJsonObject& body);
   tavrixcore::WireEnvelope upload_file(const tavrixcore::WireEnvelope& req);
   void replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& body);
+  tavrixcore::WireEnvelope start_service(qint64 id, const QJsonObject& body);
+  void serve_page(const QString& svc_name, QTcpSocket* sock);
   void end_worker(int worker_id, const QString& why);
   int max_workers() const;
   void log(const QString& line);
@@ -62,6 +64,8 @@ class NodeDaemon : public QObject {
   bool ready_ = false;
   QString runtime_state_;
   QFile log_;
+  QMap<QString, QTcpServer*> page_servers_;  // service name -> its page server
+  QByteArray page_token_;
   QElapsedTimer idle_;
 };
 

@@ -18,6 +18,8 @@
 #include "tavrixcore/api_manager/kill_worker_request.h"
 #include "tavrixcore/api_manager/replicate_to_request.h"
 #include "tavrixcore/api_manager/restart_service_request.h"
+#include "tavrixcore/api_manager/start_service_request.h"
+#include "tavrixcore/api_manager/start_service_response.h"
 #include "tavrixcore/api_manager/view_logs_request.h"
 #include "tavrixcore/api_manager/view_logs_response.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
@@ -277,6 +279,15 @@ std::tuple<QString, QString, OPResult> APIManager::view_logs(const std::shared_p
   ViewLogsResponse resp;
   resp.read_json(env.body);
   return {resp.log_text, QString(), resp.op_result};
+}
+
+std::tuple<int, std::optional<QString>, OPResult> APIManager::start_node_service(const std::shared_ptr<CloudNode>& node,
+                                                                                 const QString& svc_name) {
+  auto [env, r] = control(node, StartServiceRequest(svc_name), 30000);
+  if (!r.success) return {0, std::nullopt, r};
+  StartServiceResponse resp;
+  resp.read_json(env.body);
+  return {resp.port, resp.token, resp.op_result};
 }
 
 OPResult APIManager::restart_node_svc(const std::shared_ptr<CloudNode>& node, const QString& reason) {

@@ -69,6 +69,10 @@ class APIManager {
   std::tuple<QString, QString, OPResult> view_logs(const std::shared_ptr<CloudNode>& node, int worker_id = 0);
   OPResult restart_node_svc(const std::shared_ptr<CloudNode>& node, const QString& reason);
 
+  // Starts (or finds) a page service of the node: (local port, page token, result).
+  std::tuple<int, std::optional<QString>, OPResult> start_node_service(const std::shared_ptr<CloudNode>& node,
+                                                                       const QString& svc_name);
+
   CloudManager& cloud_manager();
 };
 

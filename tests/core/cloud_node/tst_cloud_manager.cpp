@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <QDir>
 #include <QFile>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "tavrixcore/api_manager/api_manager.h"
@@ -17,6 +18,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/tcp_tunnel/tcp_tunnel_manager.h"
 
 using namespace tavrixcore;
 
@@ -221,6 +223,51 @@ class TestCloudManager : public QObject {
     data.close();
     QVERIFY(api_manager_glbl().replicate_node(node, target).success);
     QVERIFY(QFile::exists(cloud_manager_glbl().node_dir(target) + "/home/data/x.csv"));
+  }
+
+  void page_service_through_a_tunnel() {
+    auto lc = CloudRegions::get_local_container_region();
+    auto [node, r] = api_manager_glbl().launch_node(args_for(lc, QStringLiteral("local.container")));
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
+    const QString home = cloud_manager_glbl().node_dir(node) + "/home";
+    QFile odd(home + "/<b>odd&.txt");
+    QVERIFY(odd.open(QIODevice::WriteOnly));
+    odd.close();
+    QFile page(home + "/page.txt");
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<script>alert(1)</script>");
+    page.close();
+    TCPTunnelManager tunnels(false);
+    const auto [port, options] = tunnels.get_or_start_known_service(QStringLiteral("jupyter_lab"), node);
+    QVERIFY(port.has_value() && options.has_value());
+    const QString token = options->value("token").toString();
+    QCOMPARE(token.size(), 64);
+    QVERIFY(!cloud_manager_glbl().node_dir(node).isEmpty());
+    QCOMPARE(tunnels.get_or_start_known_service(QStringLiteral("jupyter_lab"), node).first, port);
+    auto get = [&](const QString& path_and_query) {
+      QTcpSocket s;
+      s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(*port));
+      if (!s.waitForConnected(2000)) return QByteArray();
+      s.write("GET " + path_and_query.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+      QByteArray got;
+      while (s.waitForReadyRead(2000)) got += s.readAll();
+      return got;
+    };
+    const QByteArray listing = get("/lab/tree/?token=" + token);
+    QVERIFY2(listing.startsWith("HTTP/1.1 200"), listing.constData());
+    QVERIFY(listing.contains("&lt;b&gt;odd&amp;.txt"));
+    QVERIFY(!listing.contains("<b>odd"));
+    const QByteArray file = get("/doc/tree/page.txt?token=" + token);
+    QVERIFY(file.contains("&lt;script&gt;"));
+    QVERIFY(!file.contains("<script>"));
+    QVERIFY(get("/lab/tree/").startsWith("HTTP/1.1 401"));
+    QVERIFY(get("/lab/tree/?token=" + QString(64, 'a')).startsWith("HTTP/1.1 401"));
+    QVERIFY(get("/lab/tree/../../../etc?token=" + token).startsWith("HTTP/1.1 403"));
+    const auto [none, none_options] = tunnels.get_or_start_known_service(QStringLiteral("airflow"), node);
+    QVERIFY(!none.has_value());
+    QVERIFY(tunnels.get_or_start_known_service(QStringLiteral("mlflow"), node).first.has_value());
+    tunnels.disconnect_all_tcp_tunnels(node->instance_id());
+    QVERIFY(tunnels.tunnels().isEmpty());
   }
 
   void accounts_in_core_conf() {

@@ -1,8 +1,10 @@
 // tavrix-sim: "node --home H --state S" runs a simulated Cloud Worker's service; "worker --id N --logs D" runs
-// one worker process of it (started by the node, speaking on its standard input and output).
+// one worker process of it (started by the node, speaking on its standard input and output); "add-aws-account"
+// and "add-connection" store developer settings into a home.
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include "dev_commands.h"
 #include "node_daemon.h"
 #include "worker_process.h"
 
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
     worker.start();
     return app.exec();
   }
-  QTextStream(stderr) << "usage: tavrix-sim node|worker ...\n";
+  if (mode == QLatin1String("add-aws-account")) return tavrixsim::DevCommands::add_aws_account(args);
+  if (mode == QLatin1String("add-connection")) return tavrixsim::DevCommands::add_connection(args);
+  QTextStream(stderr) << "usage: tavrix-sim node|worker|add-aws-account|add-connection ...\n";
   return 2;
 }

@@ -1,7 +1,9 @@
 #include "node_daemon.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -43,6 +46,48 @@ qint64 rss_bytes(qint64 pid) {
   return 0;
 }
 
+// Every descendant of pid (from /proc), deepest last.
+QList<qint64> descendants(qint64 pid) {
+  QMap<qint64, qint64> parent;
+  for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool ok = false;
+    const qint64 p = e.toLongLong(&ok);
+    if (!ok) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> rest = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    parent.insert(p, rest.value(1).toLongLong());
+  }
+  QList<qint64> out;
+  QList<qint64> todo{pid};
+  while (!todo.isEmpty()) {
+    const qint64 p = todo.takeFirst();
+    for (auto it = parent.begin(); it != parent.end(); ++it) {
+      if (it.value() == p && !out.contains(it.key())) {
+        out.append(it.key());
+        todo.append(it.key());
+      }
+    }
+  }
+  return out;
+}
+
+// Ends a worker process and whatever it started (Python runs and scripts live in process groups of their own).
+void kill_tree(qint64 pid) {
+  if (pid <= 0) return;
+  const QList<qint64> below = descendants(pid);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  for (qint64 d : below) ::kill(static_cast<pid_t>(d), SIGKILL);
+}
+
+int term_pipe[2] = {-1, -1};
+
+void on_term(int) {
+  const char c = 1;
+  (void)!::write(term_pipe[1], &c, 1);
+}
+
 qint64 folder_size(const QString& dir) {
   qint64 total = 0;
   QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -57,7 +102,7 @@ NodeDaemon::NodeDaemon(QString home, QString state_path)
 
 NodeDaemon::~NodeDaemon() {
   for (Worker* w : workers_) {
-    if (w->proc) w->proc->kill();
+    if (w->proc && w->proc->state() != QProcess::NotRunning) kill_tree(w->proc->processId());
   }
 }
 
@@ -92,6 +137,16 @@ bool NodeDaemon::start() {
     return false;
   }
   log(QStringLiteral("Cloud Worker service starting (pid %1)").arg(QCoreApplication::applicationPid()));
+  // A stop (SIGTERM) ends every worker process with what it started, then the service.
+  if (::pipe2(term_pipe, O_CLOEXEC) == 0) {
+    ::signal(SIGTERM, on_term);
+    auto* n = new QSocketNotifier(term_pipe[0], QSocketNotifier::Read, this);
+    connect(n, &QSocketNotifier::activated, this, [this] {
+      log(QStringLiteral("Stopping"));
+      for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the stop"));
+      QCoreApplication::exit(0);
+    });
+  }
   idle_.start();
   QTimer::singleShot(SimEnv::delay_ms(), this, [this] { begin_service(); });
   return true;
@@ -348,6 +403,7 @@ void NodeDaemon::end_worker(int worker_id, const QString& why) {
   if (w->proc) {
     w->proc->disconnect(this);
     if (w->proc->state() != QProcess::NotRunning) {
+      kill_tree(w->proc->processId());
       w->proc->kill();
       w->proc->waitForFinished(3000);
     }

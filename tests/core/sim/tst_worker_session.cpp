@@ -261,6 +261,24 @@ class TestWorkerSession : public QObject {
     QVERIFY(r->op_result.success);
     QVERIFY(t.elapsed() < 900);
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(home_ + "/slow.out"); }, 5000));
+    // What a worker process started ends with it.
+    QFile bg(home_ + "/bg.sh");
+    QVERIFY(bg.open(QIODevice::WriteOnly));
+    bg.write("echo $$ > bg.pid\nsleep 30\n");
+    bg.close();
+    auto [other, other_id, or_] = api_manager_glbl().create_worker(node_);
+    QVERIFY(or_.success);
+    QVERIFY(std::dynamic_pointer_cast<RunScriptResponse>(
+                api_manager_glbl().get_response(RunScriptRequest("/home/ubuntu/bg.sh", false, false), other))
+                ->op_result.success);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(home_ + "/bg.pid").size() > 0; }, 5000));
+    QFile pid_file(home_ + "/bg.pid");
+    QVERIFY(pid_file.open(QIODevice::ReadOnly));
+    const qint64 script_pid = pid_file.readAll().trimmed().toLongLong();
+    QVERIFY(script_pid > 0 && !gone(script_pid));
+    QVERIFY(api_manager_glbl().kill_worker(node_, other_id, other->worker_uuid()).success);
+    QVERIFY(QTest::qWaitFor([&] { return gone(script_pid); }, 5000));
+
     QFile fail(home_ + "/fail.sh");
     QVERIFY(fail.open(QIODevice::WriteOnly));
     fail.write("echo broken >&2; exit 3\n");

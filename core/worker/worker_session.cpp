@@ -26,6 +26,7 @@
 #include "tavrixcore/api_manager/run_script_request.h"
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/api_manager/save_ws_request.h"
+#include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -125,6 +126,7 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("DownloadFilesRequest")) return download_files(req);
     if (t == QLatin1String("UploadFileRequest")) return upload_file(req);
     if (t == QLatin1String("RunScriptRequest")) return run_script(req);
+    if (t == QLatin1String("TestCodeRequest")) return test_code(req);
   } catch (...) {
     return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
   }
@@ -455,6 +457,37 @@ void WorkerSession::run_script(const WireEnvelope& req) {
   const OPResult res = ok ? OPResult::ok(QStringLiteral("Ran %1").arg(r.script_path))
                           : OPResult::fail(QStringLiteral("The script %1 failed").arg(r.script_path), errs);
   reply(req.id, QStringLiteral("RunScriptResponse"), res, QJsonObject{{"std_out", out}, {"std_err", errs}});
+}
+
+void WorkerSession::test_code(const WireEnvelope& req) {
+  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("TestCodeResponse"), no_worksheet());
+  const TestCodeRequest r = TestCodeRequest::from_json(req.body);
+  const QString code = QString::fromUtf8(QByteArray::fromBase64(r.code_block_encoded.toLatin1()));
+  const bool is_sql = r.is_sql.value_or(Step::get_method_name_in_code(code).isEmpty());
+  if (is_sql)
+    return reply(req.id, QStringLiteral("TestCodeResponse"),
+                 OPResult::fail(QStringLiteral("SQL test code is not available on this Cloud Worker yet"), {},
+                                OPResultErrorCode::NOT_SUPPORTED));
+  auto df = wsm_->ws()->df();
+  const qint64 id = req.id;
+  // Python runs off the message loop, so that state requests are answered meanwhile.
+  std::thread([this, df, r, id] {
+    try {
+      DataPrepC dp;
+      auto sample = dp.sample(df, r.sampling_method.isEmpty() ? QStringLiteral("TOP") : r.sampling_method,
+                              r.sample_size.value_or(CoreDef::DEFAULT_SAMPLE_SIZE_APP));
+      const Step step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, r.code_block_encoded},
+                                                     {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+      const StepRunOutput out = dp.run_step(sample, step);
+      QString console = out.console_output;
+      if (!out.value_text.isEmpty()) console += (console.isEmpty() ? QString() : QStringLiteral("\n")) + out.value_text;
+      const QString csv = out.df ? out.df->to_csv() : QString();
+      reply(id, QStringLiteral("TestCodeResponse"), OPResult::ok(console),
+            QJsonObject{{"test_result_csv_b", QString::fromLatin1(csv.toUtf8().toBase64())}});
+    } catch (...) {
+      reply(id, QStringLiteral("TestCodeResponse"), OPResult({.exc_info = true}));
+    }
+  }).detach();
 }
 
 }  // namespace tavrixworker

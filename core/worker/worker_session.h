@@ -51,6 +51,7 @@ class WorkerSession {
   void download_files(const tavrixcore::WireEnvelope& req);
   void upload_file(const tavrixcore::WireEnvelope& req);
   void run_script(const tavrixcore::WireEnvelope& req);
+  void test_code(const tavrixcore::WireEnvelope& req);
 
   QString home_;
   Sender send_;

@@ -20,6 +20,8 @@
 #include "tavrixcore/api_manager/run_script_response.h"
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/api_manager/save_ws_request.h"
+#include "tavrixcore/api_manager/test_code_request.h"
+#include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -181,6 +183,25 @@ class TestWorkerSession : public QObject {
     QVERIFY(html.contains("<svg"));
     QCOMPARE(api_manager_glbl().get_op_result(CreateProfileRequest("../x", "t", false), client_).error_code,
              OPResultErrorCode::INVALID_INPUT);
+  }
+
+  void test_code_on_a_sample() {
+    auto send = [&](const QString& code, std::optional<bool> is_sql) {
+      return std::dynamic_pointer_cast<TestCodeResponse>(api_manager_glbl().get_response(
+          TestCodeRequest("TOP", 2, QString::fromLatin1(code.toUtf8().toBase64()), is_sql, std::nullopt), client_));
+    };
+    auto ok = send("def f(df):\n    print('hello from the worker')\n    return df.head(1)\n", std::nullopt);
+    QVERIFY(ok);
+    QVERIFY2(ok->op_result.success, qPrintable(ok->op_result.msgs_text() + ok->op_result.details));
+    QVERIFY(ok->op_result.msg.contains(QLatin1String("hello from the worker")));
+    const QString csv = QString::fromUtf8(QByteArray::fromBase64(ok->test_result_csv_b.toLatin1()));
+    QCOMPARE(csv.split('\n', Qt::SkipEmptyParts).size(), 2);
+    QVERIFY(csv.startsWith(QLatin1String("name,age")));
+    auto bad = send("def f(df):\n  return (\n", false);
+    QVERIFY(!bad->op_result.success);
+    QVERIFY2(bad->op_result.details.contains(QLatin1String("SyntaxError")), qPrintable(bad->op_result.details));
+    QVERIFY(bad->op_result.msg.contains(QLatin1String("line 2")));
+    QCOMPARE(send("SELECT * FROM t", std::nullopt)->op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
   }
 
   void file_status_and_download() {

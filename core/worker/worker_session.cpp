@@ -19,6 +19,7 @@
 #include "tavrixcore/api_manager/create_profile_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/export_data_request.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/api_manager/get_df_request.h"
 #include "tavrixcore/api_manager/get_file_status_request.h"
 #include "tavrixcore/api_manager/load_ws_request.h"
@@ -28,6 +29,7 @@
 #include "tavrixcore/api_manager/save_ws_request.h"
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -38,6 +40,7 @@
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worker_code_export.h"
 #include "worker_profile.h"
 
 using namespace tavrixcore;
@@ -127,6 +130,7 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("UploadFileRequest")) return upload_file(req);
     if (t == QLatin1String("RunScriptRequest")) return run_script(req);
     if (t == QLatin1String("TestCodeRequest")) return test_code(req);
+    if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
   } catch (...) {
     return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
   }
@@ -146,6 +150,12 @@ void WorkerSession::load_ws(const WireEnvelope& req) {
   auto wsm = WorksheetManager::create({}, r.sampling_settings);
   const OPResult loaded = wsm->load(conf);
   if (!loaded.success) return reply(req.id, QStringLiteral("LoadWSResponse"), loaded);
+  // The worker's steps name the source as the application knows it (a worker path).
+  QList<Step> steps = wsm->ws()->step_list();
+  if (!steps.isEmpty() && steps.first().step_type == StepType::LOAD) {
+    steps.first().step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(r.conn_conf));
+    wsm->update_steps(steps);
+  }
   wsm_ = wsm;
   ws_uuid_ = r.ws_uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : r.ws_uuid;
   {
@@ -174,6 +184,15 @@ void WorkerSession::run_steps(const WireEnvelope& req) {
   } catch (...) {
     return reply(req.id, QStringLiteral("Response"),
                  OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
+  }
+  // A list that starts with a load reads its source inside the home.
+  for (Step& s : steps) {
+    if (s.step_type != StepType::LOAD) continue;
+    QString err;
+    ConnConfPtr mapped = map_conf(s.step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>(), &err);
+    if (!mapped)
+      return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+    s.step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(mapped));
   }
   auto wsm = wsm_;
   const bool reset = r.reset_steps;
@@ -428,8 +447,9 @@ void WorkerSession::run_script(const WireEnvelope& req) {
                                 OPResultErrorCode::NOT_FOUND));
   ChildProcess::Options o;
   if (path.endsWith(QLatin1String(".py"))) {
-    o.program = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (o.program.isEmpty()) o.program = QStringLiteral("/usr/bin/python3");
+    // The worker's python3: the interpreter its configuration names (the one the Python bridge uses).
+    o.program = core_conf_glbl().python__interpreter.get();
+    if (!QFileInfo(o.program).isExecutable()) o.program = QStandardPaths::findExecutable(QStringLiteral("python3"));
   } else {
     o.program = QStringLiteral("/bin/sh");
   }
@@ -488,6 +508,15 @@ void WorkerSession::test_code(const WireEnvelope& req) {
       reply(id, QStringLiteral("TestCodeResponse"), OPResult({.exc_info = true}));
     }
   }).detach();
+}
+
+void WorkerSession::generate_code(const WireEnvelope& req) {
+  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("GenerateCodeResponse"), no_worksheet());
+  const GenerateCodeRequest r = GenerateCodeRequest::from_json(req.body);
+  const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list());
+  reply(req.id, QStringLiteral("GenerateCodeResponse"),
+        OPResult::ok(QStringLiteral("Generated %1 files").arg(paths.size())),
+        QJsonObject{{"generated_file_paths", QJsonArray::fromStringList(paths)}});
 }
 
 }  // namespace tavrixworker

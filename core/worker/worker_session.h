@@ -52,6 +52,7 @@ class WorkerSession {
   void upload_file(const tavrixcore::WireEnvelope& req);
   void run_script(const tavrixcore::WireEnvelope& req);
   void test_code(const tavrixcore::WireEnvelope& req);
+  void generate_code(const tavrixcore::WireEnvelope& req);
 
   QString home_;
   Sender send_;

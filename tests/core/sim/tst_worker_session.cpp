@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QtTest>
 
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -10,6 +11,8 @@
 #include "tavrixcore/api_manager/create_profile_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/export_data_request.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/api_manager/generate_code_response.h"
 #include "tavrixcore/api_manager/get_file_status_request.h"
 #include "tavrixcore/api_manager/get_file_status_response.h"
 #include "tavrixcore/api_manager/get_ws_state_request.h"
@@ -26,6 +29,7 @@
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
@@ -202,6 +206,66 @@ class TestWorkerSession : public QObject {
     QVERIFY2(bad->op_result.details.contains(QLatin1String("SyntaxError")), qPrintable(bad->op_result.details));
     QVERIFY(bad->op_result.msg.contains(QLatin1String("line 2")));
     QCOMPARE(send("SELECT * FROM t", std::nullopt)->op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
+  }
+
+  void generated_code_replays_the_steps() {
+    const QList<QJsonObject> steps{
+        sort_dict("age"),
+        Step(StepType::RENAME_COLUMN,
+             StepParams{{StepParam::FROM_COLUMN_NAME, "name"}, {StepParam::TO_COLUMN_NAME, "who \"q\""}})
+            .to_dict(SecretForm::CLEAR),
+        Step(StepType::UPDATE_VALUES,
+             StepParams{{StepParam::COLUMN_NAME, "age"}, {StepParam::OLD_VALUE, 30}, {StepParam::NEW_VALUE, 31}})
+            .to_dict(SecretForm::CLEAR)};
+    QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest(steps, true), client_).success);
+    auto st = wait_idle();
+    QVERIFY2(st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join("\n")));
+    const QJsonObject save =
+        Step(StepType::SAVE,
+             StepParams{{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(
+                                                   std::make_shared<NodeFileConnConf>("/home/ubuntu/out/gen.csv"))}})
+            .to_dict(SecretForm::CLEAR);
+    auto gen = std::dynamic_pointer_cast<GenerateCodeResponse>(api_manager_glbl().get_response(
+        GenerateCodeRequest(TVXEng::PANDAS, {"PYTHON_LIB", "JUPYTER", "AIRFLOW"}, "People", "ann@example.com",
+                            OrderedMap(), "people_export", save, std::nullopt, std::nullopt, 1.7e9,
+                            QStringLiteral("@daily"), true),
+        client_));
+    QVERIFY(gen);
+    QVERIFY2(gen->op_result.success, qPrintable(gen->op_result.msgs_text() + gen->op_result.details));
+    QCOMPARE(gen->generated_file_paths, QStringList({"/home/ubuntu/exports/people_export/people_export.py",
+                                                     "/home/ubuntu/exports/people_export/people_export.ipynb",
+                                                     "/home/ubuntu/exports/people_export/people_export_dag.py"}));
+    const QString dir = home_ + "/exports/people_export";
+    QProcess py;
+    py.setWorkingDirectory(dir);
+    py.start(core_conf_glbl().python__interpreter.get(), {dir + "/people_export.py"});
+    QVERIFY(py.waitForFinished(60000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    QFile out(home_ + "/out/gen.csv");
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), std::nullopt));
+    QVERIFY(dr.success);
+    QCOMPARE(QString::fromUtf8(out.readAll()).trimmed(), df->to_csv().trimmed());
+    QFile nb(dir + "/people_export.ipynb");
+    QVERIFY(nb.open(QIODevice::ReadOnly));
+    const QJsonObject notebook = QJsonDocument::fromJson(nb.readAll()).object();
+    QCOMPARE(notebook.value("nbformat").toInt(), 4);
+    QVERIFY(notebook.value("cells").toArray().size() >= 3);
+    for (const QString& f : QDir(dir).entryList(QDir::Files)) {
+      QFile file(dir + "/" + f);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray text = file.readAll();
+      QVERIFY2(!text.contains("ann@example.com"), qPrintable(f));
+      if (f.endsWith(".py") && !f.endsWith("_dag.py"))
+        QVERIFY(text.contains("os.environ.get(\"TAVRIX_REFRESH_TOKEN\")"));
+    }
+    auto bad = api_manager_glbl().get_op_result(
+        GenerateCodeRequest(TVXEng::PANDAS, {"PYTHON_LIB"}, "People", "", OrderedMap(), "../x", std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, false),
+        client_);
+    QCOMPARE(bad.error_code, OPResultErrorCode::NONE);
+    QVERIFY(!bad.success);
+    QVERIFY(!QFileInfo::exists(home_ + "/x.py"));
   }
 
   void file_status_and_download() {

@@ -93,6 +93,11 @@ class TestWorksheetManagerNode : public QObject {
     QCOMPARE(wsm->ws()->df()->row_count(), 4);
     QCOMPARE(wsm->ws()->step_list().size(), 1);
     QCOMPARE(wsm->ws()->step_list().first().step_type, StepType::LOAD);
+    // The load step names the worker path, not where the simulation keeps the file.
+    auto source = wsm->ws()->step_list().first().step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>();
+    QVERIFY(source && source->conn_type == TVXConn::NODE_FILE);
+    QCOMPARE(std::dynamic_pointer_cast<NodeFileConnConf>(source)->file_path,
+             QStringLiteral("/home/ubuntu/data/people.csv"));
     QCOMPARE(wsm->get_unique_values_count("name"), 3);
 
     QVERIFY(wsm->run_step_list_on_node({sort_step("name")}, false).success);

@@ -27,6 +27,7 @@ namespace tavrixcore {
 
 class CloudNode;
 class WebsClient;
+class APIManager;
 
 namespace engine {
 class TableHandle;
@@ -54,6 +55,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   void set_tab_name(const QString& name);
   std::shared_ptr<WebsClient> webs_client() const;  // null without a worker process
   QString worker_uuid() const;                      // "" without a worker process
+  APIManager& api_manager() const;                  // api_manager_glbl()
   bool has_others_comment_in_activities() const;
   bool is_closed() const { return closed_.load(); }
 

@@ -31,6 +31,8 @@ std::shared_ptr<WebsClient> WorksheetManager::webs_client() const {
   return webs_client_;
 }
 
+APIManager& WorksheetManager::api_manager() const { return api_manager_glbl(); }
+
 QString WorksheetManager::worker_uuid() const {
   auto c = webs_client();
   return c ? c->worker_uuid() : QString();

@@ -6,6 +6,7 @@
 #include "common/ws_fixture.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
@@ -15,6 +16,7 @@
 #include "worksheet/clean_up_thread.h"
 #include "worksheet/get_df_thread.h"
 #include "worksheet/get_ws_state_thread.h"
+#include "worksheet/loader_thread.h"
 #include "worksheet/step_on_node_thread.h"
 
 using namespace tavrixcore;
@@ -102,6 +104,27 @@ class TestWorkerJobs : public QObject {
     run_job(clean);
     QVERIFY2(clean.success(), qPrintable(clean.op_result.msgs_text()));
     QVERIFY(QTest::qWaitFor([&] { return gone(*pid); }, 5000));
+  }
+
+  void the_404_repair_loads_on_a_new_worker_process() {
+    auto other = loaded();
+    auto wsm = loaded();
+    const int old_id = wsm->webs_client()->worker_id();
+    // The worker process dies on the Cloud Worker's side; this process still holds its client.
+    auto [ep, er] = cloud_manager_glbl().endpoint(node_);
+    QVERIFY(er.success);
+    WireConnection control(ep.control_url, ep.token);
+    QVERIFY(control.open().success);
+    QVERIFY(control.request("KillWorkerRequest", QJsonObject{{"worker_id", old_id}}).second.success);
+    control.close();
+    LoaderThread loader(&owner_, wsm, std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/people.csv")));
+    run_job(loader);
+    QVERIFY2(loader.success(), qPrintable(loader.op_result.msgs_text() + loader.op_result.details));
+    QVERIFY(wsm->webs_client() && wsm->webs_client()->worker_id() != old_id);
+    // The other worksheet on the same worker keeps its process.
+    GetWSStateThread state(&owner_, other);
+    run_job(state);
+    QVERIFY2(state.success(), qPrintable(state.op_result.msgs_text()));
   }
 
   void a_worker_that_is_gone_fails_the_poll() {

@@ -16,6 +16,10 @@ QList<std::weak_ptr<WebsClient>>& pool() {
   static QList<std::weak_ptr<WebsClient>> p;
   return p;
 }
+QList<std::shared_ptr<WebsClient>>& released() {
+  static QList<std::shared_ptr<WebsClient>> r;
+  return r;
+}
 
 }  // namespace
 
@@ -69,8 +73,16 @@ void WebsClientPool::add(const std::shared_ptr<WebsClient>& client) {
   pool().append(client);
 }
 
+void WebsClientPool::release(const std::shared_ptr<WebsClient>& client) {
+  if (!client) return;
+  client->set_owner(nullptr);
+  std::lock_guard<std::mutex> g(pool_mutex());
+  if (!released().contains(client)) released().append(client);
+}
+
 void WebsClientPool::remove(const WebsClient* client) {
   std::lock_guard<std::mutex> g(pool_mutex());
+  released().removeIf([client](const std::shared_ptr<WebsClient>& c) { return c.get() == client; });
   pool().removeIf([client](const std::weak_ptr<WebsClient>& w) {
     auto c = w.lock();
     return !c || c.get() == client;
@@ -99,6 +111,11 @@ QList<int> WebsClientPool::flush(const QString& node_uuid) {
         return true;
       }
       return false;
+    });
+    released().removeIf([&](const std::shared_ptr<WebsClient>& c) {
+      if (!c->node() || c->node()->uuid() != node_uuid) return false;
+      if (!flushed.contains(c)) flushed.append(c);
+      return true;
     });
   }
   QList<int> ids;

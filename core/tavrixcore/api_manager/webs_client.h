@@ -53,6 +53,8 @@ class WebsClientPool {
  public:
   static void add(const std::shared_ptr<WebsClient>& client);
   static void remove(const WebsClient* client);
+  // Keeps a client its worksheet gave up (its worker process is gone or unreachable) until a flush takes it.
+  static void release(const std::shared_ptr<WebsClient>& client);
   // Closes and forgets the clients of the node that no live worksheet owns; returns their worker ids.
   static QList<int> flush(const QString& node_uuid);
   static QList<std::shared_ptr<WebsClient>> clients(const QString& node_uuid);

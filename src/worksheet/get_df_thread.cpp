@@ -1,5 +1,7 @@
 #include "worksheet/get_df_thread.h"
 
+#include "tavrixcore/api_manager/api_manager.h"
+
 GetDFThread::GetDFThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in,
                          std::optional<bool> prev_req_had_node_only_step_in, std::optional<qint64> sample_size_app_in,
                          std::optional<QString> sampling_method_in, const QString& success_msg,
@@ -11,8 +13,10 @@ GetDFThread::GetDFThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in
       sampling_method(std::move(sampling_method_in)) {}
 
 void GetDFThread::_run() {
-  op_result = tavrixcore::OPResult::fail(QStringLiteral("Data can only be fetched from a Cloud Worker"), {},
-                                         tavrixcore::OPResultErrorCode::NOT_SUPPORTED);
+  auto [df, result] =
+      wsm->api_manager().get_df(wsm->webs_client(), tavrixcore::GetDFRequest(sampling_method, sample_size_app));
+  op_result = result;
+  if (op_result.success && df) wsm->update_df(df);
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

@@ -5,8 +5,8 @@
 #include "foundation/tvx_thread.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
-// Fetches the worksheet's sampled data frame from its Cloud Worker into the worksheet manager. This build
-// has no worker back end: the job fails with the core's "not supported" result and leaves the data as it is.
+// Fetches the worksheet's sampled data frame from its Cloud Worker into the worksheet manager; a failed fetch
+// leaves the data as it is.
 class GetDFThread : public TVXThread {
   Q_OBJECT
 

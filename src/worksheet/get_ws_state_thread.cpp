@@ -1,10 +1,9 @@
 #include "worksheet/get_ws_state_thread.h"
 
 #include "foundation/app_def.h"
-
-namespace {
-const QString NO_WORKER_STATE = QStringLiteral("Worksheet state is only available from a Cloud Worker");
-}
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/get_ws_state_request.h"
+#include "tavrixcore/api_manager/get_ws_state_response.h"
 
 GetWSStateThread::GetWSStateThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in, bool wait_until_free_in,
                                    std::optional<bool> prev_req_had_node_only_step_in, bool refresh_df_when_ready_in,
@@ -16,14 +15,21 @@ GetWSStateThread::GetWSStateThread(QObject* parent, tavrixcore::WorksheetManager
       refresh_df_when_ready(refresh_df_when_ready_in) {}
 
 void GetWSStateThread::_refresh_node_ws_state() {
-  // No worker connection exists in this build, so there is no state to ask for.
-  const bool has_worker = wsm && wsm->node() && wsm->webs_client();
-  if (!has_worker) {
-    op_result = tavrixcore::OPResult::fail(NO_WORKER_STATE, {}, tavrixcore::OPResultErrorCode::NOT_SUPPORTED);
+  auto response = wsm->api_manager().get_response(tavrixcore::GetWSStateRequest(), wsm->webs_client());
+  op_result = response->op_result;
+  if (!op_result.success) return;
+  auto state = std::dynamic_pointer_cast<tavrixcore::GetWSStateResponse>(response);
+  if (!state) {
+    op_result = tavrixcore::OPResult::fail(QStringLiteral("The Cloud Worker sent an unexpected answer"),
+                                           response->type_name(), tavrixcore::OPResultErrorCode::INTERNAL);
     return;
   }
-  op_result = tavrixcore::OPResult::fail(QStringLiteral("Cloud Workers are not available in this build"), {},
-                                         tavrixcore::OPResultErrorCode::NOT_SUPPORTED);
+  node_ws_is_busy = state->busy;
+  wsm->update_steps(tavrixcore::WorksheetManager::get_steps_from_dict(state->step_dict_list));
+  if (state->async_op_issues_json_list) {
+    for (const QString& issue : *state->async_op_issues_json_list)
+      async_op_issue_list.append(tavrixcore::OPResult::from_json(issue));
+  }
 }
 
 void GetWSStateThread::_run() {

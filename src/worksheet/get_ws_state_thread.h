@@ -6,8 +6,8 @@
 #include "foundation/tvx_thread.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
-// Asks the worksheet's Cloud Worker for its state and installs the worker's steps. This build has no
-// worker back end: the job fails with the core's "not supported" result and installs nothing.
+// Asks the worksheet's Cloud Worker for its state, installs the worker's steps and gathers the issues of its
+// asynchronous operations; with wait_until_free it asks once a second until the worker is no longer busy.
 class GetWSStateThread : public TVXThread {
   Q_OBJECT
 

@@ -1,5 +1,7 @@
 #include "worksheet/loader_thread.h"
 
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -19,10 +21,14 @@ LoaderThread::LoaderThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_
 
 void LoaderThread::_run() {
   op_result = wsm->load(conn_conf, node_eng_conf);
-  // A worker that answered 404 has lost the worksheet's process. This build keeps no pool of worker
-  // connections, so there is nothing to flush and no process to stop: the first failure stands.
-  if (!op_result.success && op_result.details.contains(QLatin1String("404")))
-    logger().warning(QStringLiteral("Cloud Worker load returned 404; no worker connection to repair."));
+  // A worker that answered 404 has lost the worksheet's process: drop the worker's clients no live worksheet
+  // owns, stop their processes and load once more.
+  if (op_result.success || !op_result.details.contains(QLatin1String("404")) || !wsm->node()) return;
+  logger().warning(QStringLiteral("Cloud Worker load returned 404. Flushing workers and retying."));
+  const QList<int> ids = wsm->api_manager().cloud_manager().flush_webs_client_pool(wsm->node()->uuid());
+  if (ids.isEmpty()) return;
+  wsm->api_manager().kill_workers(wsm->node(), ids, false);
+  op_result = wsm->load(conn_conf, node_eng_conf);
 }
 
 void LoaderThread::purge_payload() {

@@ -147,8 +147,8 @@ class TestWorksheetJobs : public QObject {
     QVERIFY(job.has_node_only_step);  // a later plain request does not clear it
     run_job(job);
     QCOMPARE(job.batch_count, 1);
-    QVERIFY(!job.success());  // this build has no worker: the batch fails and says so
-    QCOMPARE(job.op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
+    QVERIFY(!job.success());  // a local worksheet has no worker: the batch fails and says so
+    QCOMPARE(job.op_result.error_code, OPResultErrorCode::INVALID_INPUT);
   }
 
   void queue_reset_replaces_and_survives_later_appends() {

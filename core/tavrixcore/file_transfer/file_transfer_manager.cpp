@@ -1,5 +1,12 @@
 #include "tavrixcore/file_transfer/file_transfer_manager.h"
 
+#include <algorithm>
+
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/get_file_status_request.h"
+#include "tavrixcore/api_manager/get_file_status_response.h"
+#include "tavrixcore/api_manager/upload_file_request.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,7 +23,7 @@ namespace tavrixcore {
 namespace {
 
 const QString kNotAvailable =
-    QStringLiteral("File transfer with Cloud Workers and object storage is not available in this build yet");
+    QStringLiteral("File transfer with object storage and between Cloud Workers is not available in this build yet");
 
 // Cleaned absolute form for comparisons; worker and object paths are POSIX paths.
 QString norm(const QString& path, bool local) {
@@ -28,6 +35,14 @@ QString norm(const QString& path, bool local) {
 
 bool is_same_or_inside(const QString& target, const QString& source) {
   return target == source || target.startsWith(source.endsWith(QLatin1Char('/')) ? source : source + QLatin1Char('/'));
+}
+
+// The part of a path below the cut (or its name when it is not below it).
+QString relative_to_cut(const QString& path, const QString& cut, bool local) {
+  const QString p = norm(path, local);
+  const QString c = cut.isEmpty() ? QString() : norm(cut, local);
+  if (!c.isEmpty() && is_same_or_inside(p, c) && p != c) return p.mid(c.size() + (c.endsWith('/') ? 0 : 1));
+  return QFileInfo(p).fileName();
 }
 
 bool interrupted() {
@@ -124,9 +139,10 @@ OPResult FileTransferManager::get_ready() {
   if (!begin(FileTransferStatus::PREPARING, refusal)) return refusal;
   OPResult r = check_paths();
   if (r.success) {
-    if (def_->file_transfer_type() != FileTransferType::LOCAL_TO_LOCAL &&
-        def_->file_transfer_type() != FileTransferType::LOCAL_TO_NODE &&
-        def_->file_transfer_type() != FileTransferType::LOCAL_TO_CLOUD) {
+    const FileTransferType type = def_->file_transfer_type();
+    if (type == FileTransferType::NODE_TO_LOCAL) {
+      r = list_node_sources();
+    } else if (type != FileTransferType::LOCAL_TO_LOCAL && type != FileTransferType::LOCAL_TO_NODE) {
       r = OPResult::fail(kNotAvailable, {}, OPResultErrorCode::NOT_SUPPORTED);
     } else {
       r = list_local_sources();
@@ -203,14 +219,22 @@ OPResult FileTransferManager::transfer() {
   if (!begin(FileTransferStatus::IN_PROGRESS, refusal)) return refusal;
   OPResult r;
   try {
-    if (def_->file_transfer_type() == FileTransferType::LOCAL_TO_LOCAL) {
+    const FileTransferType type = def_->file_transfer_type();
+    if (type == FileTransferType::LOCAL_TO_LOCAL) {
       r = copy_local_to_local();
+    } else if (type == FileTransferType::LOCAL_TO_NODE) {
+      r = upload_local_to_node();
+    } else if (type == FileTransferType::NODE_TO_LOCAL) {
+      r = download_node_to_local();
     } else {
       r = OPResult::fail(kNotAvailable, {}, OPResultErrorCode::NOT_SUPPORTED);
     }
+  } catch (const OperationError& e) {
+    r = e.op_result();
   } catch (...) {
     r = OPResult({.msg = QStringLiteral("File transfer failed"), .exc_info = true});
   }
+  end_worker_client();
   if (r.success) {
     status_ = FileTransferStatus::COMPLETED;
   } else {
@@ -220,6 +244,116 @@ OPResult FileTransferManager::transfer() {
   TimedLock lock(run_mutex_);
   running_ = false;
   return r;
+}
+
+std::pair<std::shared_ptr<WebsClient>, OPResult> FileTransferManager::worker_client(
+    const std::shared_ptr<CloudNode>& node) {
+  if (client_) return {client_, OPResult::ok()};
+  if (!node)
+    return {nullptr, OPResult::fail(QStringLiteral("No Cloud Worker given for the transfer"), {},
+                                    OPResultErrorCode::INVALID_INPUT)};
+  auto [client, id, r] = api_manager_glbl().create_worker(node);
+  if (!r.success) return {nullptr, r};
+  client_ = client;
+  return {client_, r};
+}
+
+void FileTransferManager::end_worker_client() {
+  if (!client_) return;
+  auto c = std::move(client_);
+  api_manager_glbl().kill_worker(c->node(), c->worker_id(), c->worker_uuid());
+}
+
+OPResult FileTransferManager::list_node_sources() {
+  handler_.source_file_status_list.clear();
+  auto [client, r] = worker_client(def_->source_node);
+  if (!r.success) return r;
+  auto resp = std::dynamic_pointer_cast<GetFileStatusResponse>(
+      client->send(GetFileStatusRequest(def_->source_path_list, true)));
+  end_worker_client();
+  if (!resp)
+    return OPResult::fail(QStringLiteral("Could not list the Cloud Worker's files"), {}, OPResultErrorCode::WEBS_ERROR);
+  if (!resp->op_result.success) return resp->op_result;
+  handler_.source_file_status_list = resp->file_status_list;
+  if (handler_.source_file_status_list.isEmpty())
+    return OPResult(
+        {.success = false,
+         .msg = QStringLiteral("File not found on the Cloud Worker: %1").arg(def_->source_path_list.join(", ")),
+         .error_code = OPResultErrorCode::NOT_FOUND});
+  return OPResult::ok(QStringLiteral("%1 files to transfer").arg(handler_.source_file_status_list.size()));
+}
+
+OPResult FileTransferManager::upload_local_to_node() {
+  handler_.target_file_status_list.clear();
+  auto [client, r] = worker_client(def_->target_node);
+  if (!r.success) return r;
+  QString base = def_->target_dir_path;
+  while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+  QStringList targets;
+  for (const FileStatus& fs : handler_.source_file_status_list)
+    targets << base + QLatin1Char('/') + relative_to_cut(fs.file_path, def_->source_path_to_cut, true);
+  QList<FileStatus> existing;
+  if (def_->skip_unmodified_files) {
+    auto st = std::dynamic_pointer_cast<GetFileStatusResponse>(client->send(GetFileStatusRequest(targets, false)));
+    if (st && st->op_result.success) existing = st->file_status_list;
+  }
+  for (int i = 0; i < handler_.source_file_status_list.size(); ++i) {
+    const FileStatus& fs = handler_.source_file_status_list.at(i);
+    const QString& dest = targets.at(i);
+    if (interrupted())
+      return OPResult({.success = false,
+                       .msg = QStringLiteral("File transfer cancelled"),
+                       .error_code = OPResultErrorCode::CANCELLED});
+    const auto same = std::find_if(existing.begin(), existing.end(), [&](const FileStatus& e) {
+      return e.file_path == dest && e.file_size == fs.file_size &&
+             static_cast<qint64>(e.file_epoch) == static_cast<qint64>(fs.file_epoch);
+    });
+    if (same != existing.end()) {
+      if (progress_callback_ && fs.file_size > 0)
+        progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
+      continue;
+    }
+    QFile in(fs.file_path);
+    if (!in.open(QIODevice::ReadOnly))
+      return OPResult::fail(QStringLiteral("Could not read %1").arg(fs.file_path), in.errorString());
+    const qint64 size = in.size();
+    qint64 offset = 0;
+    do {
+      const QByteArray chunk = in.read(PACKAGE_SIZE);
+      const bool last = offset + chunk.size() >= size;
+      auto resp = client->send(UploadFileRequest(dest, offset, size, fs.file_epoch, last),
+                               WireConnection::DEFAULT_TIMEOUT_MS, chunk, QStringLiteral("bytes"));
+      if (!resp->op_result.success) return resp->op_result;
+      offset += chunk.size();
+      if (progress_callback_ && !chunk.isEmpty()) progress_callback_(fs.file_path, chunk.size(), {});
+      if (last) break;
+    } while (true);
+    handler_.target_file_status_list << FileStatus{dest, size, fs.file_epoch};
+  }
+  return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
+}
+
+OPResult FileTransferManager::download_node_to_local() {
+  handler_.target_file_status_list.clear();
+  auto [client, r] = worker_client(def_->source_node);
+  if (!r.success) return r;
+  QString cut = def_->source_path_to_cut;
+  if (cut.isEmpty() && !def_->source_path_list.isEmpty())
+    cut = QFileInfo(norm(def_->source_path_list.first(), false)).path();
+  QDir().mkpath(def_->target_dir_path);
+  const OPResult done = api_manager_glbl().download_files(def_->source_path_list, def_->target_dir_path, cut, true,
+                                                          def_->skip_unmodified_files, client,
+                                                          [this](const QString& node_path, qint64 length) {
+                                                            if (progress_callback_ && length > 0)
+                                                              progress_callback_(node_path, length, {});
+                                                          });
+  for (const FileStatus& fs : handler_.source_file_status_list) {
+    const QString dest = QDir(def_->target_dir_path).filePath(relative_to_cut(fs.file_path, cut, false));
+    const QFileInfo fi(dest);
+    if (fi.exists())
+      handler_.target_file_status_list << FileStatus{dest, fi.size(), fi.lastModified().toMSecsSinceEpoch() / 1000.0};
+  }
+  return done;
 }
 
 }  // namespace tavrixcore

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "tavrixcore/core_def/op_result.h"
 #include "tavrixcore/core_def/timed_mutex.h"
@@ -13,6 +14,9 @@
 #include "tavrixcore/file_transfer/file_transfer_status.h"
 
 namespace tavrixcore {
+
+class CloudNode;
+class WebsClient;
 
 // Copies the files of a FileTransferDef. Each source path minus source_path_to_cut is recreated
 // under target_dir_path (folders with their sub-trees). get_ready() and transfer() are slow:
@@ -39,6 +43,12 @@ class FileTransferManager {
   OPResult check_paths() const;
   OPResult list_local_sources();
   OPResult copy_local_to_local();
+  // Worker sides: a worker process of the node for the transfer, ended when it is done.
+  std::pair<std::shared_ptr<WebsClient>, OPResult> worker_client(const std::shared_ptr<CloudNode>& node);
+  void end_worker_client();
+  OPResult list_node_sources();
+  OPResult upload_local_to_node();
+  OPResult download_node_to_local();
 
   std::shared_ptr<FileTransferDef> def_;
   ProgressCallback progress_callback_;
@@ -47,6 +57,7 @@ class FileTransferManager {
   bool running_ = false;
   std::atomic<bool> ready_{false};
   FileTransferHandler handler_;
+  std::shared_ptr<WebsClient> client_;
 };
 
 }  // namespace tavrixcore

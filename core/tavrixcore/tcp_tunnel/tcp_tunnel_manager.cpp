@@ -3,7 +3,9 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
@@ -26,7 +28,22 @@ std::pair<std::optional<int>, std::optional<QVariantMap>> TCPTunnelManager::get_
     for (const TCPTunnel& t : tunnels_)
       if (t.instance_id == instance_id && t.svc_name == svc_name) return {t.local_port, t.options};
   }
-  throw NotSupportedError(QStringLiteral("Cloud Workers are not available in this build yet"));
+  for (int attempt = 0; attempt < (auto_start_after_failure ? 2 : 1); ++attempt) {
+    auto [port, token, r] = api_manager_glbl().start_node_service(node, svc_name);
+    if (!r.success) {
+      log_manager_glbl().get_logger().warning(
+          QStringLiteral("Could not start %1 on %2: %3").arg(svc_name, node->name(), r.msgs_text()));
+      continue;
+    }
+    TCPTunnel t;
+    t.svc_name = svc_name;
+    t.instance_id = instance_id;
+    t.local_port = port;
+    if (token) t.options = QVariantMap{{QStringLiteral("token"), *token}};
+    add_tunnel(t);
+    return {t.local_port, t.options};
+  }
+  return {std::nullopt, std::nullopt};
 }
 
 void TCPTunnelManager::disconnect_all_tcp_tunnels(std::optional<QString> instance_id) {

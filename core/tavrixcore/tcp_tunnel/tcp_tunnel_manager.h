@@ -23,9 +23,9 @@ class TCPTunnelManager {
 
   bool is_dark_mode() const { return is_dark_mode_; }
 
-  // (local port, options) of the worker's page service, starting it when needed. Slow: background
-  // jobs only. Throws NotSupportedError while Cloud Workers are not available, InvalidInputError for
-  // an unknown service or a missing worker.
+  // (local port, options) of the worker's page service, starting it when needed; (none, none) when it cannot
+  // be started (logged). Slow: background jobs only. Throws InvalidInputError for an unknown service or a
+  // missing worker.
   std::pair<std::optional<int>, std::optional<QVariantMap>> get_or_start_known_service(
       const QString& svc_name, std::shared_ptr<CloudNode> node, bool auto_start_after_failure = false,
       bool singleton_service_per_node = true);

@@ -40,8 +40,6 @@ using engine::TableHandlePtr;
 
 namespace {
 
-const QString NO_WORKER_MSG = QStringLiteral("Cloud Workers are not available in this build yet");
-
 OPResult closed_result() { return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED); }
 
 QString step_error_text() {
@@ -158,14 +156,13 @@ bool WorksheetManager::has_others_comment_in_activities() const {
 
 // ---- loading
 
-OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr) {
+OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf) {
   if (closed_) return closed_result();
   if (!conn_conf) return OPResult::fail(QStringLiteral("No data source given"), {}, OPResultErrorCode::INVALID_INPUT);
-  if (node_) return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
   if (!run_mutex_.try_lock_for_ms(TimedMutex::TIMEOUT_MS)) return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
   OPResult res;
   try {
-    res = load_locked(conn_conf);
+    res = node_ ? load_on_node(conn_conf, node_eng_conf) : load_locked(conn_conf);
   } catch (...) {
     res = OPResult::from_exception(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()));
     // The reader's own reason is plain (file name and cause); the engine's raw text stays in the details.
@@ -390,7 +387,9 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
     return out;
   };
   if (closed_) return fail_all(closed_result());
-  if (node_) return fail_all(OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED));
+  if (node_)
+    return fail_all(OPResult::fail(QStringLiteral("Steps of a worksheet on a Cloud Worker run on the worker"), {},
+                                   OPResultErrorCode::NOT_SUPPORTED));
   if (!run_mutex_.try_lock_for_ms(TimedMutex::TIMEOUT_MS))
     return fail_all(OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY));
   struct Unlock {
@@ -632,10 +631,6 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   return results;
 }
 
-OPResult WorksheetManager::run_step_list_on_node(const QList<Step>&, bool) {
-  return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
-}
-
 void WorksheetManager::update_df(std::shared_ptr<const DataFrame> df) {
   if (closed_ || !df) return;
   auto& eng = Engine::instance();
@@ -798,8 +793,7 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
   if (closed_) return closed_result();
   auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conn_conf);
   if (!lf) {
-    if (conn_conf && conn_conf->conn_type == TVXConn::NODE_FILE)
-      return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
+    if (conn_conf && conn_conf->conn_type == TVXConn::NODE_FILE) return save_ws_on_node(conn_conf, include_data);
     return OPResult::fail(QStringLiteral("Worksheets are saved to a file"), {}, OPResultErrorCode::INVALID_INPUT);
   }
   try {
@@ -896,10 +890,6 @@ std::tuple<QString, QString, OPResult> WorksheetManager::import_from_xl(const QS
 
 std::pair<QList<Step>, QString> WorksheetManager::process_dp_commands(const QString& commands) {
   return engine::DpCommands::process_dp_commands(commands);
-}
-
-OPResult WorksheetManager::create_profile(std::shared_ptr<WebsClient>, const QString&, const QString&, bool) {
-  return OPResult::fail(NO_WORKER_MSG, {}, OPResultErrorCode::NOT_SUPPORTED);
 }
 
 QString WorksheetManager::get_code_friendly_ws_name() const {

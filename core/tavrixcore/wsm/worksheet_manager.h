@@ -27,14 +27,15 @@ namespace tavrixcore {
 
 class CloudNode;
 class WebsClient;
+class APIManager;
 
 namespace engine {
 class TableHandle;
 }
 
 // Owns one worksheet's data in the engine (a table per version), runs its steps and answers the grid's
-// questions about it. Held by Ptr: the tab and every job keep one. Local worksheets run in-process;
-// worksheets on a Cloud Worker are not available in this build yet and fail with NOT_SUPPORTED.
+// questions about it. Held by Ptr: the tab and every job keep one. Local worksheets run in-process; a worksheet
+// on a Cloud Worker lives in a worker process there, and this manager holds the sample it fetched.
 class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
  public:
   static std::shared_ptr<WorksheetManager> create(std::shared_ptr<CloudNode> node = {},
@@ -52,8 +53,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   std::shared_ptr<CloudNode> node() const { return node_; }
   QString tab_name() const;
   void set_tab_name(const QString& name);
-  std::shared_ptr<WebsClient> webs_client() const { return {}; }
-  QString worker_uuid() const { return {}; }
+  std::shared_ptr<WebsClient> webs_client() const;  // null without a worker process
+  QString worker_uuid() const;                      // "" without a worker process
+  APIManager& api_manager() const;                  // api_manager_glbl()
   bool has_others_comment_in_activities() const;
   bool is_closed() const { return closed_.load(); }
 
@@ -117,6 +119,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   };
   Snapshot snapshot() const;  // throws Error(CLOSED) after delete_()
   OPResult load_locked(ConnConfPtr conn_conf);
+  OPResult load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_conf);  // run lock held
+  OPResult save_ws_on_node(ConnConfPtr conn_conf, bool include_data);
   OPResult load_ws_file(const QString& path, ConnConfPtr conn_conf);
   void save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode = std::nullopt);
   QList<OPResult> run_steps_locked(const QList<Step>& step_list, bool reset_steps);  // run lock held
@@ -133,6 +137,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   mutable TimedMutex state_mutex_{QStringLiteral("WorksheetManager.state")};
   TimedMutex run_mutex_{QStringLiteral("WorksheetManager.run")};
   std::shared_ptr<Worksheet> ws_;
+  std::shared_ptr<WebsClient> webs_client_;  // kept after delete_() for the clean-up job
   QString tab_name_;
   std::shared_ptr<engine::TableHandle> load_table_;
   std::shared_ptr<engine::TableHandle> current_table_;

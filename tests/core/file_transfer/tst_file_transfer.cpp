@@ -167,7 +167,14 @@ void TestFileTransfer::worker_side_fails_honestly() {
   FileTransferManager m(def);
   const OPResult r = m.transfer();
   QVERIFY(!r.success);
-  QCOMPARE(r.error_code, OPResultErrorCode::NOT_SUPPORTED);
+  QCOMPARE(r.error_code, OPResultErrorCode::INVALID_INPUT);  // no Cloud Worker named
+  auto s3 = std::make_shared<FileTransferDef>(
+      FileTransferDef::Init{.source_conn_conf = std::make_shared<S3ConnConf>(),
+                            .source_path_list = {"data/a.csv"},
+                            .target_conn_conf = local(),
+                            .target_dir_path = tavrix_test::temp_dir(QStringLiteral("ft_s3"))});
+  FileTransferManager from_s3(s3);
+  QCOMPARE(from_s3.transfer().error_code, OPResultErrorCode::NOT_SUPPORTED);
 }
 
 void TestFileTransfer::second_run_while_one_runs_is_refused() {

@@ -44,8 +44,9 @@ void TestTCPTunnel::url_templates() {
 
 void TestTCPTunnel::registry() {
   TCPTunnelManager m(false);
-  // Without the worker connection there is no way to start a service: an error, never a port.
-  QVERIFY_THROWS_EXCEPTION(NotSupportedError, m.get_or_start_known_service(QStringLiteral("mlflow"), node("i-1")));
+  // A worker this process does not know has no service to start: no port.
+  const auto [none_port, none_options] = m.get_or_start_known_service(QStringLiteral("mlflow"), node("i-1"));
+  QVERIFY(!none_port.has_value() && !none_options.has_value());
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, m.get_or_start_known_service(QStringLiteral("ssh"), node("i-1")));
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, m.get_or_start_known_service(QStringLiteral("mlflow"), nullptr));
   m.add_tunnel({QStringLiteral("jupyter_lab"), QStringLiteral("i-1"), 18888, QVariantMap{{"token", "t1"}}});

@@ -1,0 +1,46 @@
+// tavrix-sim: "node --home H --state S" runs a simulated Cloud Worker's service; "worker --id N --logs D" runs
+// one worker process of it (started by the node, speaking on its standard input and output); "add-aws-account"
+// and "add-connection" store developer settings into a home.
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "dev_commands.h"
+#include "node_daemon.h"
+#include "worker_process.h"
+
+namespace {
+
+QString arg_value(const QStringList& args, const QString& name) {
+  const qsizetype at = args.indexOf(name);
+  return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const QString mode = args.size() > 1 ? args.at(1) : QString();
+  if (mode == QLatin1String("node")) {
+    const QString home = arg_value(args, QStringLiteral("--home"));
+    const QString state = arg_value(args, QStringLiteral("--state"));
+    if (home.isEmpty() || state.isEmpty()) {
+      QTextStream(stderr) << "usage: tavrix-sim node --home <folder> --state <node.json>\n";
+      return 2;
+    }
+    tavrixsim::NodeDaemon daemon(home, state);
+    if (!daemon.start()) return 1;
+    return app.exec();
+  }
+  if (mode == QLatin1String("worker")) {
+    tavrixsim::WorkerProcess worker(arg_value(args, QStringLiteral("--id")).toInt(),
+                                    arg_value(args, QStringLiteral("--home")),
+                                    arg_value(args, QStringLiteral("--logs")));
+    worker.start();
+    return app.exec();
+  }
+  if (mode == QLatin1String("add-aws-account")) return tavrixsim::DevCommands::add_aws_account(args);
+  if (mode == QLatin1String("add-connection")) return tavrixsim::DevCommands::add_connection(args);
+  QTextStream(stderr) << "usage: tavrix-sim node|worker|add-aws-account|add-connection ...\n";
+  return 2;
+}

@@ -1,0 +1,681 @@
+#include "node_daemon.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+#include <QWebSocket>
+#include <thread>
+
+#include "tavrixcore/api_manager/wire_connection.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/sim/sim_env.h"
+
+using namespace tavrixcore;
+
+namespace tavrixsim {
+
+namespace {
+
+void http_reply(QTcpSocket* sock, const QByteArray& status, const QByteArray& body = {}) {
+  sock->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  sock->disconnectFromHost();
+}
+
+qint64 rss_bytes(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return 0;
+}
+
+// Every descendant of pid (from /proc), deepest last.
+QList<qint64> descendants(qint64 pid) {
+  QMap<qint64, qint64> parent;
+  for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool ok = false;
+    const qint64 p = e.toLongLong(&ok);
+    if (!ok) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> rest = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    parent.insert(p, rest.value(1).toLongLong());
+  }
+  QList<qint64> out;
+  QList<qint64> todo{pid};
+  while (!todo.isEmpty()) {
+    const qint64 p = todo.takeFirst();
+    for (auto it = parent.begin(); it != parent.end(); ++it) {
+      if (it.value() == p && !out.contains(it.key())) {
+        out.append(it.key());
+        todo.append(it.key());
+      }
+    }
+  }
+  return out;
+}
+
+// Ends a worker process and whatever it started (Python runs and scripts live in process groups of their own).
+void kill_tree(qint64 pid) {
+  if (pid <= 0) return;
+  const QList<qint64> below = descendants(pid);
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+  for (qint64 d : below) ::kill(static_cast<pid_t>(d), SIGKILL);
+}
+
+int term_pipe[2] = {-1, -1};
+
+void on_term(int) {
+  const char c = 1;
+  (void)!::write(term_pipe[1], &c, 1);
+}
+
+qint64 folder_size(const QString& dir) {
+  qint64 total = 0;
+  QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) total += QFileInfo(it.next()).size();
+  return total;
+}
+
+}  // namespace
+
+NodeDaemon::NodeDaemon(QString home, QString state_path)
+    : home_(std::move(home)), state_path_(std::move(state_path)), node_dir_(QFileInfo(state_path_).absolutePath()) {}
+
+NodeDaemon::~NodeDaemon() {
+  for (Worker* w : workers_) {
+    if (w->proc && w->proc->state() != QProcess::NotRunning) kill_tree(w->proc->processId());
+  }
+}
+
+void NodeDaemon::log(const QString& line) {
+  // Literal "\n" sequences become real line breaks.
+  QString text = line;
+  text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  log_.write(
+      (QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8());
+  log_.flush();
+}
+
+void NodeDaemon::set_runtime(const QString& state, bool ready) {
+  runtime_state_ = state;
+  ready_ = ready;
+  SimEnv::write_json_private(node_dir_ + QStringLiteral("/daemon.json"),
+                             QJsonObject{{"pid", QCoreApplication::applicationPid()},
+                                         {"ws_port", server_.isListening() ? int(server_.serverPort()) : 0},
+                                         {"state", state},
+                                         {"ready", ready}});
+}
+
+bool NodeDaemon::start() {
+  QDir().mkpath(node_dir_ + QStringLiteral("/logs"));
+  log_.setFileName(node_dir_ + QStringLiteral("/logs/node.log"));
+  log_.open(QIODevice::WriteOnly | QIODevice::Append);
+  record_ = SimEnv::read_json(state_path_);
+  token_ = record_.value("token").toString().toUtf8();
+  page_token_ = SimEnv::new_token().toUtf8();
+  if (token_.isEmpty() || !QFileInfo(home_).isDir()) {
+    log(QStringLiteral("Missing node record or home folder"));
+    return false;
+  }
+  log(QStringLiteral("Cloud Worker service starting (pid %1)").arg(QCoreApplication::applicationPid()));
+  // A stop (SIGTERM) ends every worker process with what it started, then the service.
+  if (::pipe2(term_pipe, O_CLOEXEC) == 0) {
+    ::signal(SIGTERM, on_term);
+    auto* n = new QSocketNotifier(term_pipe[0], QSocketNotifier::Read, this);
+    connect(n, &QSocketNotifier::activated, this, [this] {
+      log(QStringLiteral("Stopping"));
+      for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the stop"));
+      QCoreApplication::exit(0);
+    });
+  }
+  idle_.start();
+  QTimer::singleShot(SimEnv::delay_ms(), this, [this] { begin_service(); });
+  return true;
+}
+
+void NodeDaemon::begin_service() {
+  if (!server_.listen(QHostAddress::LocalHost, 0)) {
+    log(QStringLiteral("Could not listen: %1").arg(server_.errorString()));
+    QCoreApplication::exit(1);
+    return;
+  }
+  connect(&server_, &QTcpServer::newConnection, this, [this] {
+    while (QTcpSocket* s = server_.nextPendingConnection()) {
+      connect(s, &QTcpSocket::readyRead, this, [this, s] { route(s); });
+      connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+  });
+  connect(&wss_, &QWebSocketServer::newConnection, this, [this] { accepted(); });
+  set_runtime(QStringLiteral("starting"), false);
+  log(QStringLiteral("Listening on 127.0.0.1:%1").arg(server_.serverPort()));
+  QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
+    set_runtime(QStringLiteral("running"), false);
+    const QString script = record_.value("startup_script").toString();
+    if (!script.trimmed().isEmpty()) {
+      const QString path = home_ + QStringLiteral("/.tavrix/startup.sh");
+      QFile f(path);
+      if (f.open(QIODevice::WriteOnly)) {
+        f.write(script.toUtf8());
+        f.close();
+      }
+      QProcess p;
+      p.setWorkingDirectory(home_);
+      p.setProcessChannelMode(QProcess::MergedChannels);
+      p.start(QStringLiteral("/bin/sh"), {path});
+      p.waitForFinished(600000);
+      log(QStringLiteral("Startup script ended (exit code %1):\n%2")
+              .arg(p.exitCode())
+              .arg(QString::fromUtf8(p.readAll())));
+    }
+    QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
+      set_runtime(QStringLiteral("running"), true);
+      log(QStringLiteral("Ready"));
+    });
+  });
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, [this] { check_idle(); });
+  idle->start(SimEnv::fast() ? 100 : 5000);
+}
+
+void NodeDaemon::check_idle() {
+  const int minutes = record_.value("auto_shut_down_minutes").toInt();
+  if (minutes <= 0 || !workers_.isEmpty()) {
+    if (!workers_.isEmpty()) idle_.restart();
+    return;
+  }
+  if (idle_.elapsed() > minutes * SimEnv::minute_ms()) {
+    log(QStringLiteral("No request for %1 minutes: shutting down").arg(minutes));
+    set_runtime(QStringLiteral("stopped"), false);
+    QCoreApplication::exit(0);
+  }
+}
+
+void NodeDaemon::route(QTcpSocket* sock) {
+  const QByteArray head = sock->peek(sock->bytesAvailable());
+  const qsizetype end = head.indexOf("\r\n\r\n");
+  if (end < 0) {
+    if (head.size() > 16384) http_reply(sock, "431 Request Header Fields Too Large");
+    return;
+  }
+  disconnect(sock, &QTcpSocket::readyRead, this, nullptr);
+  const QList<QByteArray> lines = head.left(end).split('\n');
+  const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
+  const QByteArray path = request_line.value(1);
+  QByteArray auth;
+  for (const QByteArray& l : lines.mid(1)) {
+    const qsizetype colon = l.indexOf(':');
+    if (colon > 0 && l.left(colon).trimmed().toLower() == "authorization") auth = l.mid(colon + 1).trimmed();
+  }
+  const bool token_ok = auth.startsWith("Bearer ") && SimEnv::same_token(auth.mid(7), token_);
+  if (!token_ok) {
+    log(QStringLiteral("Refused a request without a valid token"));
+    http_reply(sock, "401 Unauthorized");
+    return;
+  }
+  if (path == "/health") {
+    sock->read(end + 4);
+    http_reply(sock, "200 OK",
+               QJsonDocument(QJsonObject{{"status", "ok"}, {"ready", ready_}}).toJson(QJsonDocument::Compact));
+    return;
+  }
+  if (path.startsWith("/w/")) {
+    bool ok = false;
+    const int id = path.mid(3).toInt(&ok);
+    if (!ok || !workers_.contains(id)) {
+      http_reply(sock, "404 Not Found");
+      return;
+    }
+    if (SimEnv::faults().value("worker_connect_fail").toArray().contains(record_.value("instance_id"))) {
+      http_reply(sock, "503 Service Unavailable");
+      return;
+    }
+  } else if (path != "/node") {
+    http_reply(sock, "404 Not Found");
+    return;
+  }
+  idle_.restart();
+  disconnect(sock, &QTcpSocket::disconnected, sock, nullptr);
+  wss_.handleConnection(sock);
+}
+
+void NodeDaemon::accepted() {
+  while (QWebSocket* ws = wss_.nextPendingConnection()) {
+    const QString path = ws->requestUrl().path();
+    connect(ws, &QWebSocket::disconnected, ws, &QObject::deleteLater);
+    if (path == QLatin1String("/node")) {
+      connect(ws, &QWebSocket::binaryMessageReceived, this, [this, ws](const QByteArray& m) { on_control(ws, m); });
+      continue;
+    }
+    const int id = path.mid(3).toInt();
+    Worker* w = workers_.value(id);
+    if (!w) {
+      ws->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("404"));
+      continue;
+    }
+    if (w->sock) w->sock->close();
+    w->sock = ws;
+    connect(ws, &QWebSocket::binaryMessageReceived, this,
+            [this, id](const QByteArray& m) { on_worker_message(id, m); });
+    connect(ws, &QWebSocket::disconnected, this, [this, id, ws] {
+      if (Worker* x = workers_.value(id); x && x->sock == ws) x->sock = nullptr;
+    });
+  }
+}
+
+void NodeDaemon::send(QWebSocket* sock, const WireEnvelope& env) {
+  if (sock) sock->sendBinaryMessage(wire::encode(env));
+}
+
+void NodeDaemon::on_worker_message(int worker_id, const QByteArray& message) {
+  idle_.restart();
+  Worker* w = workers_.value(worker_id);
+  if (!w) return;
+  ++w->requests;
+  const QJsonValue drop =
+      SimEnv::faults().value("drop_worker_after_requests").toObject().value(record_.value("instance_id").toString());
+  if (drop.isDouble() && w->requests > drop.toInt()) {
+    end_worker(worker_id, QStringLiteral("dropped by the test hook"));
+    return;
+  }
+  w->proc->write(wire::frame_stream(message));
+}
+
+void NodeDaemon::on_control(QWebSocket* sock, const QByteArray& message) {
+  idle_.restart();
+  WireEnvelope req;
+  try {
+    req = wire::decode(message);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Malformed control message: %1").arg(e.what()));
+    send(sock, wire::malformed_response(wire::peek_id(message), QString::fromUtf8(e.what())));
+    return;
+  }
+  if (req.v != wire::PROTOCOL_VERSION) {
+    send(sock, wire::version_response(req.id, req.v));
+    return;
+  }
+  const QString& t = req.type;
+  if (t == QLatin1String("HeartBeatRequest")) {
+    send(sock, wire::response(req.id, QStringLiteral("Response"), OPResult::ok()));
+  } else if (t == QLatin1String("CreateWorkerRequest")) {
+    send(sock, create_worker(req.id));
+  } else if (t == QLatin1String("KillWorkerRequest")) {
+    send(sock, kill_worker(req.id, req.body));
+  } else if (t == QLatin1String("ViewLogsRequest")) {
+    send(sock, view_logs(req.id, req.body));
+  } else if (t == QLatin1String("NodeStatRequest")) {
+    send(sock, node_stat(req.id));
+  } else if (t == QLatin1String("RestartServiceRequest")) {
+    send(sock, restart_service(req.id, req.body));
+  } else if (t == QLatin1String("UploadFileRequest")) {
+    send(sock, upload_file(req));
+  } else if (t == QLatin1String("StartServiceRequest")) {
+    send(sock, start_service(req.id, req.body));
+  } else if (t == QLatin1String("ReplicateToRequest")) {
+    replicate_to(sock, req.id, req.body);
+  } else {
+    log(QStringLiteral("Unknown request type %1").arg(t));
+    send(sock, wire::unknown_type_response(req.id, t));
+  }
+}
+
+int NodeDaemon::max_workers() const { return std::max(2, static_cast<int>(2 * record_.value("cpu_cores").toDouble())); }
+
+WireEnvelope NodeDaemon::create_worker(qint64 id) {
+  if (!ready_)
+    return wire::response(
+        id, QStringLiteral("CreateWorkerResponse"),
+        OPResult::fail(QStringLiteral("The Cloud Worker is not ready yet"), {}, OPResultErrorCode::BUSY));
+  if (workers_.size() >= max_workers())
+    return wire::response(
+        id, QStringLiteral("CreateWorkerResponse"),
+        OPResult::fail(QStringLiteral("The Cloud Worker has no free worker process (%1 running)").arg(workers_.size()),
+                       {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE));
+  auto* w = new Worker;
+  w->id = next_worker_id_++;
+  w->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  w->proc = new QProcess(this);
+  w->proc->setWorkingDirectory(home_);
+  w->proc->setProcessChannelMode(QProcess::SeparateChannels);
+  w->proc->setStandardErrorFile(node_dir_ + QStringLiteral("/logs/worker_%1.err").arg(w->id), QIODevice::Append);
+  w->proc->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  const int wid = w->id;
+  connect(w->proc, &QProcess::readyReadStandardOutput, this, [this, wid] {
+    Worker* x = workers_.value(wid);
+    if (!x) return;
+    QList<QByteArray> msgs;
+    try {
+      msgs = x->deframer.feed(x->proc->readAllStandardOutput());
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Worker %1 wrote a malformed answer: %2").arg(wid).arg(e.what()));
+      return;
+    }
+    for (const QByteArray& m : msgs) {
+      if (x->sock) x->sock->sendBinaryMessage(m);
+    }
+  });
+  connect(w->proc, &QProcess::finished, this, [this, wid](int code, QProcess::ExitStatus) {
+    if (workers_.contains(wid)) end_worker(wid, QStringLiteral("ended with exit code %1").arg(code));
+  });
+  workers_.insert(w->id, w);
+  w->proc->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("worker"), QStringLiteral("--id"), QString::number(w->id), QStringLiteral("--home"),
+                  home_, QStringLiteral("--logs"), node_dir_ + QStringLiteral("/logs")});
+  if (!w->proc->waitForStarted(10000)) {
+    end_worker(wid, QStringLiteral("could not start"));
+    return wire::response(id, QStringLiteral("CreateWorkerResponse"),
+                          OPResult::fail(QStringLiteral("Could not start a worker process")));
+  }
+  log(QStringLiteral("Worker process %1 started (pid %2)").arg(wid).arg(w->proc->processId()));
+  QFile wlog(node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(wid));
+  if (wlog.open(QIODevice::WriteOnly | QIODevice::Append))
+    wlog.write((QDateTime::currentDateTime().toString(Qt::ISODate) +
+                QStringLiteral(" Worker process %1 started by the node (pid %2)\n").arg(wid).arg(w->proc->processId()))
+                   .toUtf8());
+  return wire::response(id, QStringLiteral("CreateWorkerResponse"), OPResult::ok(),
+                        QJsonObject{{"worker_id", wid}, {"worker_uuid", w->uuid}, {"pid", w->proc->processId()}});
+}
+
+void NodeDaemon::end_worker(int worker_id, const QString& why) {
+  Worker* w = workers_.take(worker_id);
+  if (!w) return;
+  log(QStringLiteral("Worker process %1 %2").arg(worker_id).arg(why));
+  if (w->sock) w->sock->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("worker process ended"));
+  if (w->proc) {
+    w->proc->disconnect(this);
+    if (w->proc->state() != QProcess::NotRunning) {
+      kill_tree(w->proc->processId());
+      w->proc->kill();
+      w->proc->waitForFinished(3000);
+    }
+    w->proc->deleteLater();
+  }
+  delete w;
+}
+
+WireEnvelope NodeDaemon::kill_worker(qint64 id, const QJsonObject& body) {
+  const int wid = body.value("worker_id").toInt();
+  const QString uuid = body.value("worker_uuid").toString();
+  Worker* w = workers_.value(wid);
+  if (!w || (!uuid.isEmpty() && uuid != w->uuid))
+    return wire::response(id, QStringLiteral("Response"),
+                          OPResult::fail(QStringLiteral("Unknown worker process %1").arg(wid),
+                                         QStringLiteral("404 Not Found"), OPResultErrorCode::NOT_FOUND));
+  end_worker(wid, QStringLiteral("killed"));
+  return wire::response(id, QStringLiteral("Response"),
+                        OPResult::ok(QStringLiteral("Worker process %1 ended").arg(wid)));
+}
+
+WireEnvelope NodeDaemon::view_logs(qint64 id, const QJsonObject& body) {
+  const int wid = body.value("worker_id").toInt();
+  const QString path = wid == 0 ? node_dir_ + QStringLiteral("/logs/node.log")
+                                : node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(wid);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return wire::response(
+        id, QStringLiteral("ViewLogsResponse"),
+        OPResult::fail(QStringLiteral("No log for worker process %1").arg(wid), {}, OPResultErrorCode::NOT_FOUND));
+  const qint64 cap = 2 * 1024 * 1024;
+  if (f.size() > cap) f.seek(f.size() - cap);
+  return wire::response(id, QStringLiteral("ViewLogsResponse"), OPResult::ok(),
+                        QJsonObject{{"log_text", QString::fromUtf8(f.readAll())}});
+}
+
+WireEnvelope NodeDaemon::node_stat(qint64 id) {
+  const qint64 total_mem = static_cast<qint64>(record_.value("memory_gb").toDouble() * 1024 * 1024 * 1024);
+  qint64 used = 0;
+  QJsonObject ws;
+  for (Worker* w : workers_) {
+    const qint64 pid = w->proc->processId();
+    const qint64 mem = rss_bytes(pid);
+    used += mem;
+    ws.insert(QString::number(w->id), QJsonArray{pid, mem});
+  }
+  static qint64 home_size = -1;
+  static QElapsedTimer measured;
+  if (home_size < 0 || !measured.isValid() || measured.elapsed() > 30000) {
+    home_size = folder_size(home_);
+    measured.restart();
+  }
+  double disk_gb = record_.value("disk_size_gb").toDouble();
+  if (disk_gb <= 0) disk_gb = record_.value("local_ssd_gb").toDouble();
+  if (disk_gb <= 0) disk_gb = 20;
+  const qint64 disk_total = static_cast<qint64>(disk_gb * 1024 * 1024 * 1024);
+  const QJsonObject stat{{"free_mem_bytes", std::max<qint64>(0, total_mem - used)},
+                         {"total_mem_bytes", total_mem},
+                         {"workers_count", int(workers_.size())},
+                         {"workers", ws}};
+  return wire::response(id, QStringLiteral("NodeStatResponse"), OPResult::ok(),
+                        QJsonObject{{"stat", stat},
+                                    {"disk_total", disk_total},
+                                    {"disk_free", std::max<qint64>(0, disk_total - home_size)},
+                                    {"max_workers", max_workers()}});
+}
+
+WireEnvelope NodeDaemon::restart_service(qint64 id, const QJsonObject& body) {
+  log(QStringLiteral("Restarting the service: %1").arg(body.value("reason").toString()));
+  for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the service restart"));
+  set_runtime(QStringLiteral("running"), false);
+  QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
+    set_runtime(QStringLiteral("running"), true);
+    log(QStringLiteral("Ready"));
+  });
+  return wire::response(id, QStringLiteral("Response"),
+                        OPResult::ok(QStringLiteral("The Cloud Worker service restarts")));
+}
+
+WireEnvelope NodeDaemon::upload_file(const WireEnvelope& req) {
+  QString err;
+  const QString path = NodePaths::map(home_, req.body.value("node_path").toString(), &err);
+  if (path.isEmpty())
+    return wire::response(
+        req.id, QStringLiteral("Response"),
+        OPResult::fail(err, req.body.value("node_path").toString(), OPResultErrorCode::INVALID_INPUT));
+  const qint64 offset = static_cast<qint64>(req.body.value("offset").toDouble());
+  const qint64 size = static_cast<qint64>(req.body.value("size").toDouble());
+  const QString part = path + QStringLiteral(".tvx-part");
+  if (offset < 0 || offset + req.payload.size() > size ||
+      (req.body.value("last").toBool() && offset + req.payload.size() != size))
+    return wire::response(
+        req.id, QStringLiteral("Response"),
+        OPResult::fail(
+            QStringLiteral("The chunk does not fit the size of %1").arg(req.body.value("node_path").toString()), {},
+            OPResultErrorCode::INVALID_INPUT));
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(part);
+  if (!f.open(offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) || f.size() != offset ||
+      !f.seek(offset) || f.write(req.payload) != req.payload.size())
+    return wire::response(
+        req.id, QStringLiteral("Response"),
+        OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
+  f.close();
+  if (req.body.value("last").toBool()) {
+    QFile::remove(path);
+    if (!QFile::rename(part, path))
+      return wire::response(
+          req.id, QStringLiteral("Response"),
+          OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
+    const double mtime = req.body.value("mtime").toDouble(0);
+    if (mtime > 0) {
+      QFile done(path);
+      if (done.open(QIODevice::ReadWrite))
+        done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(mtime * 1000)),
+                         QFileDevice::FileModificationTime);
+    }
+  }
+  return wire::response(req.id, QStringLiteral("Response"), OPResult::ok());
+}
+
+void NodeDaemon::replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& body) {
+  const QUrl url(body.value("target_url").toString());
+  const QString token = body.value("target_token").toString();
+  if (url.host() != QLatin1String("127.0.0.1") || url.path() != QLatin1String("/node")) {
+    send(sock, wire::response(id, QStringLiteral("Response"),
+                              OPResult::fail(QStringLiteral("The target Cloud Worker must be on this machine"), {},
+                                             OPResultErrorCode::INVALID_INPUT)));
+    return;
+  }
+  log(QStringLiteral("Replicating the home folder to %1").arg(url.toString()));
+  const QString home = home_;
+  QPointer<QWebSocket> reply_to(sock);
+  std::thread([this, reply_to, id, url, token, home] {
+    WireConnection conn(url, token);
+    OPResult result = conn.open();
+    int files = 0;
+    if (result.success) {
+      QDirIterator it(home, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+      while (it.hasNext() && result.success) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const qint64 size = f.size();
+        const double mtime = QFileInfo(path).lastModified().toMSecsSinceEpoch() / 1000.0;
+        const QString node_path = NodePaths::to_node_path(home, path);
+        qint64 offset = 0;
+        do {
+          const QByteArray chunk = f.read(wire::CHUNK_BYTES);
+          const bool last = offset + chunk.size() >= size;
+          auto [ans, r] = conn.request(
+              QStringLiteral("UploadFileRequest"),
+              QJsonObject{
+                  {"node_path", node_path}, {"offset", offset}, {"size", size}, {"mtime", mtime}, {"last", last}},
+              chunk, QStringLiteral("bytes"));
+          if (!r.success) result = r;
+          offset += chunk.size();
+          if (last) break;
+        } while (result.success);
+        ++files;
+      }
+    }
+    conn.close();
+    if (result.success) result = OPResult::ok(QStringLiteral("Replicated %1 files").arg(files));
+    QMetaObject::invokeMethod(this, [this, reply_to, id, result] {
+      log(result.msg);
+      if (reply_to) send(reply_to, wire::response(id, QStringLiteral("Response"), result));
+    });
+  }).detach();
+}
+
+WireEnvelope NodeDaemon::start_service(qint64 id, const QJsonObject& body) {
+  const QString svc = body.value("svc_name").toString();
+  static const QMap<QString, quint16> fixed{{QStringLiteral("jupyter_lab"), 8888}, {QStringLiteral("mlflow"), 5000}};
+  if (!fixed.contains(svc))
+    return wire::response(id, QStringLiteral("StartServiceResponse"),
+                          OPResult::fail(QStringLiteral("The service %1 does not run on this Cloud Worker").arg(svc),
+                                         {}, OPResultErrorCode::NOT_SUPPORTED));
+  QTcpServer* server = page_servers_.value(svc);
+  if (!server) {
+    server = new QTcpServer(this);
+    // Local containers publish their pages on the services' fixed ports; other workers use free ones.
+    const bool local_container = record_.value("region").toString() == QLatin1String("local-container");
+    if (!(local_container && server->listen(QHostAddress::LocalHost, fixed.value(svc))) &&
+        !server->listen(QHostAddress::LocalHost, 0)) {
+      delete server;
+      return wire::response(id, QStringLiteral("StartServiceResponse"),
+                            OPResult::fail(QStringLiteral("Could not start the service %1").arg(svc)));
+    }
+    connect(server, &QTcpServer::newConnection, this, [this, server, svc] {
+      while (QTcpSocket* s = server->nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, this, [this, s, svc] { serve_page(svc, s); });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    page_servers_.insert(svc, server);
+    log(QStringLiteral("Service %1 listens on 127.0.0.1:%2").arg(svc).arg(server->serverPort()));
+  }
+  return wire::response(id, QStringLiteral("StartServiceResponse"), OPResult::ok(),
+                        QJsonObject{{"port", int(server->serverPort())}, {"token", QString::fromUtf8(page_token_)}});
+}
+
+void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
+  const QByteArray head = sock->peek(sock->bytesAvailable());
+  if (!head.contains("\r\n\r\n")) {
+    if (head.size() > 16384) http_reply(sock, "431 Request Header Fields Too Large");
+    return;
+  }
+  disconnect(sock, &QTcpSocket::readyRead, this, nullptr);
+  const QUrl url(QStringLiteral("http://127.0.0.1") +
+                 QString::fromUtf8(head.left(head.indexOf("\r\n")).split(' ').value(1)));
+  const QUrlQuery query(url);
+  if (!SimEnv::same_token(query.queryItemValue(QStringLiteral("token")).toUtf8(), page_token_)) {
+    http_reply(sock, "401 Unauthorized");
+    return;
+  }
+  auto page = [&](const QString& title, const QString& html_body) {
+    const QByteArray html =
+        (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                        "<body><h1>%1</h1>%2</body></html>")
+             .arg(title.toHtmlEscaped(), html_body))
+            .toUtf8();
+    sock->write(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Security-Policy: default-src "
+        "'none'\r\nContent-Length: " +
+        QByteArray::number(html.size()) + "\r\nConnection: close\r\n\r\n" + html);
+    sock->disconnectFromHost();
+  };
+  const QString token = QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(page_token_)));
+  if (svc_name == QLatin1String("mlflow")) {
+    const QJsonObject reg = SimEnv::read_json(home_ + QStringLiteral("/.tavrix/mlruns/registry.json"));
+    QString list = QStringLiteral("<ul>");
+    for (auto it = reg.begin(); it != reg.end(); ++it)
+      list += QStringLiteral("<li>%1</li>").arg(it.key().toHtmlEscaped());
+    page(QStringLiteral("Registered models"), list + QStringLiteral("</ul>"));
+    return;
+  }
+  QString path = url.path();
+  for (const QString& prefix : {QStringLiteral("/lab/tree"), QStringLiteral("/doc/tree")})
+    if (path.startsWith(prefix)) path = path.mid(prefix.size());
+  QString err;
+  const QString real = NodePaths::map(
+      home_, path.isEmpty() ? QStringLiteral("/home/ubuntu") : QStringLiteral("/home/ubuntu") + path, &err);
+  if (real.isEmpty()) {
+    http_reply(sock, "403 Forbidden");
+    return;
+  }
+  const QFileInfo fi(real);
+  if (fi.isDir()) {
+    QString list = QStringLiteral("<ul>");
+    for (const QFileInfo& e :
+         QDir(real).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name)) {
+      const QString node_path =
+          NodePaths::to_node_path(home_, e.absoluteFilePath()).mid(CoreDef::NODE_HOME_PATH.size());
+      list += QStringLiteral("<li><a href=\"/lab/tree%1?token=%2\">%3</a></li>")
+                  .arg(QString::fromUtf8(QUrl::toPercentEncoding(node_path, "/")), token, e.fileName().toHtmlEscaped());
+    }
+    page(NodePaths::to_node_path(home_, real), list + QStringLiteral("</ul>"));
+    return;
+  }
+  if (!fi.isFile()) {
+    http_reply(sock, "404 Not Found");
+    return;
+  }
+  QFile f(real);
+  if (!f.open(QIODevice::ReadOnly)) {
+    http_reply(sock, "403 Forbidden");
+    return;
+  }
+  const QByteArray bytes = f.read(1024 * 1024);
+  page(NodePaths::to_node_path(home_, real),
+       QStringLiteral("<pre>%1</pre>").arg(QString::fromUtf8(bytes).toHtmlEscaped()));
+}
+
+}  // namespace tavrixsim

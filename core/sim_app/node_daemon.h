@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QWebSocketServer>
+
+#include "tavrixcore/api_manager/wire_codec.h"
+
+class QWebSocket;
+
+namespace tavrixsim {
+
+// The service of one simulated Cloud Worker: HTTP /health, the WebSocket control channel "/node" and one
+// relay "/w/<id>" per worker process, all on 127.0.0.1 and all behind the node's token.
+class NodeDaemon : public QObject {
+ public:
+  NodeDaemon(QString home, QString state_path);
+  ~NodeDaemon() override;
+  bool start();
+
+ private:
+  struct Worker {
+    int id = 0;
+    QString uuid;
+    QProcess* proc = nullptr;
+    tavrixcore::wire::StreamDeframer deframer;
+    QWebSocket* sock = nullptr;
+    int requests = 0;
+  };
+
+  void begin_service();
+  void set_runtime(const QString& state, bool ready);
+  void route(QTcpSocket* sock);
+  void accepted();
+  void on_control(QWebSocket* sock, const QByteArray& message);
+  void on_worker_message(int worker_id, const QByteArray& message);
+  void send(QWebSocket* sock, const tavrixcore::WireEnvelope& env);
+  tavrixcore::WireEnvelope create_worker(qint64 id);
+  tavrixcore::WireEnvelope kill_worker(qint64 id, const QJsonObject& body);
+  tavrixcore::WireEnvelope view_logs(qint64 id, const QJsonObject& body);
+  tavrixcore::WireEnvelope node_stat(qint64 id);
+  tavrixcore::WireEnvelope restart_service(qint64 id, const QJsonObject& body);
+  tavrixcore::WireEnvelope upload_file(const tavrixcore::WireEnvelope& req);
+  void replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& body);
+  tavrixcore::WireEnvelope start_service(qint64 id, const QJsonObject& body);
+  void serve_page(const QString& svc_name, QTcpSocket* sock);
+  void end_worker(int worker_id, const QString& why);
+  int max_workers() const;
+  void log(const QString& line);
+  void check_idle();
+
+  QString home_, state_path_, node_dir_;
+  QJsonObject record_;
+  QByteArray token_;
+  QTcpServer server_;
+  QWebSocketServer wss_{QStringLiteral("tavrix-node"), QWebSocketServer::NonSecureMode};
+  QMap<int, Worker*> workers_;
+  int next_worker_id_ = 1;
+  bool ready_ = false;
+  QString runtime_state_;
+  QFile log_;
+  QMap<QString, QTcpServer*> page_servers_;  // service name -> its page server
+  QByteArray page_token_;
+  QElapsedTimer idle_;
+};
+
+}  // namespace tavrixsim

@@ -1,0 +1,302 @@
+#include "tavrixcore/api_manager/api_manager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QThread>
+#include <thread>
+
+#include "tavrixcore/api_manager/create_worker_request.h"
+#include "tavrixcore/api_manager/create_worker_response.h"
+#include "tavrixcore/api_manager/download_files_request.h"
+#include "tavrixcore/api_manager/get_df_response.h"
+#include "tavrixcore/api_manager/kill_worker_request.h"
+#include "tavrixcore/api_manager/replicate_to_request.h"
+#include "tavrixcore/api_manager/restart_service_request.h"
+#include "tavrixcore/api_manager/start_service_request.h"
+#include "tavrixcore/api_manager/start_service_response.h"
+#include "tavrixcore/api_manager/view_logs_request.h"
+#include "tavrixcore/api_manager/view_logs_response.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/python/tvxf.h"
+#include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
+
+namespace tavrixcore {
+
+namespace {
+
+// One request on a node's control channel.
+std::pair<WireEnvelope, OPResult> control(const std::shared_ptr<CloudNode>& node, const Request& req,
+                                          int timeout_ms = WireConnection::DEFAULT_TIMEOUT_MS) {
+  auto [ep, r] = cloud_manager_glbl().endpoint(node);
+  if (!r.success) return {WireEnvelope(), r};
+  WireConnection conn(ep.control_url, ep.token);
+  const OPResult opened = conn.open();
+  if (!opened.success) return {WireEnvelope(), opened};
+  auto answer = conn.request(req.type_name(), req.to_json(), {}, {}, timeout_ms);
+  conn.close();
+  return answer;
+}
+
+}  // namespace
+
+APIManager& api_manager_glbl() {
+  static APIManager m;
+  return m;
+}
+
+CloudManager& APIManager::cloud_manager() { return cloud_manager_glbl(); }
+
+std::shared_ptr<Response> APIManager::get_response(const Request& request,
+                                                   const std::shared_ptr<WebsClient>& webs_client) {
+  if (!webs_client) {
+    auto r = std::make_shared<Response>();
+    r->op_result = wire::connection_failure(QStringLiteral("no worker process"));
+    return r;
+  }
+  return webs_client->send(request);
+}
+
+OPResult APIManager::get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client) {
+  return get_response(request, webs_client)->op_result;
+}
+
+std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const std::shared_ptr<WebsClient>& webs_client,
+                                                                         const GetDFRequest& request) {
+  if (!webs_client) return {nullptr, wire::connection_failure(QStringLiteral("no worker process"))};
+  QByteArray payload;
+  auto resp = webs_client->send(request, WireConnection::DEFAULT_TIMEOUT_MS, {}, {}, &payload);
+  if (!resp->op_result.success) return {nullptr, resp->op_result};
+  if (payload.isEmpty())
+    return {nullptr, OPResult::fail(QStringLiteral("The Cloud Worker sent no data"), {}, OPResultErrorCode::INTERNAL)};
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/df-XXXXXX"));
+  const QString path = dir.filePath(QStringLiteral("sample.tvxf"));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(payload) != payload.size())
+    return {nullptr, OPResult::fail(QStringLiteral("Could not write %1").arg(path))};
+  f.close();
+  try {
+    return {Tvxf::read(path), resp->op_result};
+  } catch (const std::exception& e) {
+    return {nullptr, OPResult::fail(QStringLiteral("The Cloud Worker sent unreadable data"),
+                                    QString::fromUtf8(e.what()), OPResultErrorCode::INTERNAL)};
+  }
+}
+
+std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker(
+    const std::shared_ptr<CloudNode>& node) {
+  auto [ep, r] = cloud_manager_glbl().endpoint(node);
+  if (!r.success) return {nullptr, 0, r};
+  auto [env, res] = control(node, CreateWorkerRequest());
+  if (!res.success) return {nullptr, 0, res};
+  CreateWorkerResponse resp;
+  resp.read_json(env.body);
+  auto client =
+      std::make_shared<WebsClient>(node, resp.worker_id, resp.worker_uuid, ep.worker_url(resp.worker_id), ep.token);
+  const OPResult opened = client->send(HeartBeatRequest(), HEARTBEAT_TIMEOUT_MS)->op_result;
+  if (!opened.success) return {nullptr, resp.worker_id, opened};
+  WebsClientPool::add(client);
+  QList<int> ids = node->worker_id_list();
+  if (!ids.contains(resp.worker_id)) ids.append(resp.worker_id);
+  node->set_worker_id_list(ids);
+  return {client, resp.worker_id, OPResult::ok()};
+}
+
+OPResult APIManager::kill_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid) {
+  for (const auto& c : WebsClientPool::clients(node ? node->uuid() : QString())) {
+    if (c->worker_id() == worker_id) {
+      c->close();
+      WebsClientPool::remove(c.get());
+    }
+  }
+  if (node) {
+    QList<int> ids = node->worker_id_list();
+    ids.removeAll(worker_id);
+    node->set_worker_id_list(ids);
+  }
+  auto [env, r] = control(node, KillWorkerRequest(worker_id, worker_uuid), 30000);
+  return r;
+}
+
+OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const QList<int>& worker_id_list,
+                                  bool kill_async) {
+  if (kill_async) {
+    std::thread([node, worker_id_list] {
+      for (int id : worker_id_list) api_manager_glbl().kill_worker(node, id);
+    }).detach();
+    return OPResult::ok();
+  }
+  OPResult last = OPResult::ok();
+  for (int id : worker_id_list) {
+    const OPResult r = kill_worker(node, id);
+    if (!r.success && r.error_code != OPResultErrorCode::NOT_FOUND) last = r;
+  }
+  return last;
+}
+
+OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
+                                    const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                                    const std::shared_ptr<WebsClient>& webs_client) {
+  return download_files(node_path_list, client_dir_path, node_path_to_cut, recursive, skip_unmodified_files,
+                        webs_client, {});
+}
+
+OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
+                                    const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                                    const std::shared_ptr<WebsClient>& webs_client,
+                                    const std::function<void(const QString&, qint64)>& on_package) {
+  if (!webs_client) throw OperationError(wire::connection_failure(QStringLiteral("no worker process")));
+  QMap<QString, qint64> known;
+  const QDir target(client_dir_path);
+  if (skip_unmodified_files) {
+    QDirIterator it(client_dir_path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      known.insert(target.relativeFilePath(path), QFileInfo(path).lastModified().toSecsSinceEpoch());
+    }
+  }
+  OPResult failure = OPResult::ok();
+  int files = 0;
+  std::unique_ptr<QFile> current;
+  QString current_dest;
+  auto on_part = [&](const WireEnvelope& chunk) {
+    if (!failure.success) return;
+    const QString rel = QDir::cleanPath(chunk.body.value("path").toString());
+    if (rel.isEmpty() || rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel)) {
+      failure = OPResult::fail(QStringLiteral("The Cloud Worker sent a file outside the target folder: %1").arg(rel));
+      return;
+    }
+    const QString dest = target.filePath(rel);
+    const qint64 offset = static_cast<qint64>(chunk.body.value("offset").toDouble());
+    if (offset == 0 || dest != current_dest) {
+      QDir().mkpath(QFileInfo(dest).absolutePath());
+      current = std::make_unique<QFile>(dest + QStringLiteral(".tvx-part"));
+      current_dest = dest;
+      if (!current->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
+        return;
+      }
+    }
+    if (current->write(chunk.payload) != chunk.payload.size()) {
+      failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
+      return;
+    }
+    if (on_package) on_package(chunk.body.value("node_path").toString(), chunk.payload.size());
+    if (chunk.body.value("last").toBool()) {
+      current->close();
+      QFile::remove(dest);
+      if (!current->rename(dest)) {
+        failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
+        return;
+      }
+      QFile done(dest);
+      if (done.open(QIODevice::ReadWrite))
+        done.setFileTime(
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(chunk.body.value("mtime").toDouble() * 1000)),
+            QFileDevice::FileModificationTime);
+      current.reset();
+      current_dest.clear();
+      ++files;
+    }
+  };
+  auto resp = webs_client->send(DownloadFilesRequest(node_path_list, node_path_to_cut, recursive, known),
+                                DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+  if (current) {
+    current->close();
+    current->remove();
+  }
+  if (!resp->op_result.success) throw OperationError(resp->op_result);
+  if (!failure.success) throw OperationError(failure);
+  return OPResult::ok(QStringLiteral("Downloaded %1 files to %2").arg(files).arg(client_dir_path));
+}
+
+std::pair<std::shared_ptr<CloudNode>, OPResult> APIManager::launch_node(const LaunchNodeArgs& a) {
+  if (!a.region)
+    return {nullptr,
+            OPResult::fail(QStringLiteral("No region given for the launch"), {}, OPResultErrorCode::INVALID_INPUT)};
+  auto out = cloud_manager_glbl().launch_node(a);
+  if (out.first && a.wait_until_cloud_provider_ready) QThread::msleep(SimEnv::delay_ms());
+  return out;
+}
+
+bool APIManager::wait_until_node_to_be_ready(const std::shared_ptr<CloudRegion>& region,
+                                             const std::shared_ptr<CloudAuth>& auth, const QString& instance_id,
+                                             const QString& username, std::optional<int> initial_wait_secs,
+                                             bool wait_until_cloud_provider_ready) {
+  if (initial_wait_secs && *initial_wait_secs > 0)
+    QThread::msleep(SimEnv::fast() ? 10 : static_cast<unsigned long>(*initial_wait_secs) * 1000);
+  auto node = cloud_manager_glbl().find_node_by_instance_id(instance_id, region);
+  if (!node) {
+    cloud_manager_glbl().refresh_node_list(region, auth, username);
+    node = cloud_manager_glbl().find_node_by_instance_id(instance_id, region);
+  }
+  const QString dir = cloud_manager_glbl().node_dir(node);
+  if (dir.isEmpty()) return false;
+  const bool ready = SimNodeLauncher::wait_until_ready(dir);
+  cloud_manager_glbl().refresh_node_list(region, auth, username);
+  return ready;
+}
+
+void APIManager::start_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                            const QString& instance_id, bool wait_until_cloud_provider_ready, bool reboot) {
+  const OPResult r = cloud_manager_glbl().start_node(region, auth, instance_id, reboot);
+  if (!r.success) throw OperationError(r);
+  if (wait_until_cloud_provider_ready) QThread::msleep(SimEnv::delay_ms());
+}
+
+void APIManager::stop_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                           const QString& instance_id) {
+  const OPResult r = cloud_manager_glbl().stop_node(region, auth, instance_id);
+  if (!r.success) throw OperationError(r);
+}
+
+OPResult APIManager::terminate_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                                    const QString& instance_id, const QString& stop_reason) {
+  log_manager_glbl().get_logger().info(QStringLiteral("Terminating Cloud Worker %1: %2").arg(instance_id, stop_reason));
+  return cloud_manager_glbl().terminate_node(region, auth, instance_id);
+}
+
+OPResult APIManager::replicate_node(const std::shared_ptr<CloudNode>& source,
+                                    const std::shared_ptr<CloudNode>& target) {
+  auto [tep, tr] = cloud_manager_glbl().endpoint(target);
+  if (!tr.success) return tr;
+  auto [env, r] = control(source, ReplicateToRequest(tep.control_url.toString(), tep.token), 0);
+  return r;
+}
+
+std::tuple<QString, QString, OPResult> APIManager::view_logs(const std::shared_ptr<CloudNode>& node, int worker_id) {
+  auto [env, r] = control(node, ViewLogsRequest(worker_id), 30000);
+  if (!r.success) return {QString(), QString(), r};
+  ViewLogsResponse resp;
+  resp.read_json(env.body);
+  return {resp.log_text, QString(), resp.op_result};
+}
+
+std::tuple<int, std::optional<QString>, OPResult> APIManager::start_node_service(const std::shared_ptr<CloudNode>& node,
+                                                                                 const QString& svc_name) {
+  auto [env, r] = control(node, StartServiceRequest(svc_name), 30000);
+  if (!r.success) return {0, std::nullopt, r};
+  StartServiceResponse resp;
+  resp.read_json(env.body);
+  return {resp.port, resp.token, resp.op_result};
+}
+
+OPResult APIManager::restart_node_svc(const std::shared_ptr<CloudNode>& node, const QString& reason) {
+  auto [env, r] = control(node, RestartServiceRequest(reason), RESTART_TIMEOUT_MS);
+  if (r.success && node) {
+    node->set_ready(false);
+    node->set_worker_id_list({});
+  }
+  return r;
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,385 @@
+#include "tavrixcore/cloud_node/cloud_manager.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "tavrixcore/api_manager/node_stat_request.h"
+#include "tavrixcore/api_manager/node_stat_response.h"
+#include "tavrixcore/api_manager/webs_client.h"
+#include "tavrixcore/api_manager/wire_connection.h"
+#include "tavrixcore/cloud_conf/cloud_conf_manager.h"
+#include "tavrixcore/cloud_def/aws_cloud_node.h"
+#include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/local_test_cloud_node.h"
+#include "tavrixcore/containers/container_helper.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/sim/sim_aws_backend.h"
+#include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
+
+namespace tavrixcore {
+
+namespace {
+
+OPResult no_workers(const std::shared_ptr<CloudRegion>& region) {
+  if (region && region->is_k8s())
+    return OPResult::fail(QStringLiteral("Cloud Workers of Kubernetes regions are not available in this build yet"), {},
+                          OPResultErrorCode::NOT_SUPPORTED);
+  return OPResult::fail(QStringLiteral("The region %1 has no Cloud Workers").arg(region ? region->to_string() : "none"),
+                        {}, OPResultErrorCode::INVALID_INPUT);
+}
+
+CloudInstanceTypeDef type_of(const QString& cloud, const QString& type, double cpu, double mem) {
+  try {
+    return CloudInstances::find(cloud, type);
+  } catch (const std::exception&) {
+    CloudInstanceTypeDef d;
+    d.instance_type = type;
+    d.cloud = cloud;
+    d.cpu_cores = static_cast<int>(cpu);
+    d.memory_gb = mem;
+    return d;
+  }
+}
+
+}  // namespace
+
+QUrl CloudManager::Endpoint::worker_url(int worker_id) const {
+  QUrl u = control_url;
+  u.setPath(QStringLiteral("/w/%1").arg(worker_id));
+  return u;
+}
+
+CloudManager::CloudManager() : conf_manager_(std::make_unique<CloudConfManager>()) {}
+CloudManager::~CloudManager() = default;
+
+CloudManager& cloud_manager_glbl() {
+  static CloudManager m;
+  return m;
+}
+
+CloudConfManager& CloudManager::cloud_conf_manager() { return *conf_manager_; }
+
+std::pair<QString, OPResult> CloudManager::nodes_root(const std::shared_ptr<CloudRegion>& region,
+                                                      const std::shared_ptr<CloudAuth>& auth) const {
+  if (region && region->is_local_container()) {
+    if (!core_conf_glbl().cloud__local_container_enabled.get())
+      return {QString(), OPResult::fail(QStringLiteral("Local containers are turned off in the settings"), {},
+                                        OPResultErrorCode::NOT_CONFIGURED)};
+    return {SimEnv::root() + QStringLiteral("/local_container/nodes"), OPResult::ok()};
+  }
+  if (region && region->is_aws()) {
+    const OPResult r = SimAwsBackend::check(auth);
+    if (!r.success) return {QString(), r};
+    return {SimAwsBackend::nodes_root(region->name), OPResult::ok()};
+  }
+  return {QString(), no_workers(region)};
+}
+
+std::shared_ptr<CloudNode> CloudManager::node_from(const std::shared_ptr<CloudRegion>& region, const QString& dir) {
+  const SimNodeStatus st = SimNodeLauncher::status(dir);
+  CloudNodeData d;
+  d.uuid = st.uuid;
+  d.instance_id = st.instance_id;
+  d.name = st.name;
+  d.region = region;
+  d.state = st.state;
+  d.ready = st.ready;
+  d.version = st.version;
+  d.instance_type_def = type_of(region->is_aws() ? QStringLiteral("AWS") : QStringLiteral("local"), st.instance_type,
+                                st.cpu_cores, st.memory_gb);
+  d.dns_address = QStringLiteral("127.0.0.1");
+  d.max_workers = std::max(2, static_cast<int>(2 * st.cpu_cores));
+  auto t = std::make_shared<InstanceTemplate>();
+  t->instance_template_id = st.template_id;
+  t->version = st.version;
+  d.instance_config = std::make_shared<CloudInstanceConfig>(CloudInstanceConfig::Init{
+      .disk_size = st.disk_size_gb > 0 ? std::optional<int>(int(st.disk_size_gb)) : std::nullopt,
+      .name = st.name,
+      .instance_template = t});
+  std::shared_ptr<CloudNode> node;
+  {
+    TimedLock lock(mutex_);
+    for (const auto& n : nodes_.value(region->hash_key())) {
+      if (n->instance_id() == st.instance_id) node = n;
+    }
+    dirs_.insert(st.uuid, dir);
+  }
+  if (node) {
+    CloudNodeData keep = node->data();
+    d.system_stat = keep.system_stat;
+    d.disk_total = keep.disk_total;
+    d.disk_free = keep.disk_free;
+    d.instance_config = keep.instance_config ? keep.instance_config : d.instance_config;
+    node->update(d, false);
+    return node;
+  }
+  if (region->is_local_container()) return std::make_shared<LocalTestCloudNode>(d);
+  return std::make_shared<AWSCloudNode>(d);
+}
+
+QList<std::shared_ptr<CloudNode>> CloudManager::get_node_list(const std::shared_ptr<CloudRegion>& region) const {
+  if (!region) return {};
+  TimedLock lock(mutex_);
+  return nodes_.value(region->hash_key());
+}
+
+std::shared_ptr<CloudNode> CloudManager::find_node_by_instance_id(const QString& instance_id,
+                                                                  const std::shared_ptr<CloudRegion>& region) const {
+  for (const auto& n : get_node_list(region)) {
+    if (n->instance_id() == instance_id) return n;
+  }
+  return nullptr;
+}
+
+std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> CloudManager::list_instances(
+    const std::shared_ptr<CloudRegion>& region) {
+  if (region && region->is_local()) return {{}, OPResult::ok()};
+  auto [root, r] = nodes_root(region, region && region->is_aws() ? [&] {
+    const auto conf = conf_manager_->get_default_cloud_conf();
+    return conf ? conf->cloud_auth() : std::shared_ptr<CloudAuth>();
+  }()
+                                                                 : std::shared_ptr<CloudAuth>());
+  if (!r.success) return {{}, r};
+  QList<std::shared_ptr<CloudNode>> out;
+  for (const SimNodeStatus& st : SimNodeLauncher::list(root)) out.append(node_from(region, st.dir));
+  return {out, OPResult::ok()};
+}
+
+OPResult CloudManager::refresh_node_list(const std::shared_ptr<CloudRegion>& region,
+                                         const std::shared_ptr<CloudAuth>& auth, const QString& username) {
+  if (region && region->is_local()) return OPResult::ok();
+  auto [root, r] = nodes_root(region, auth);
+  if (!r.success) {
+    if (r.error_code == OPResultErrorCode::UNAUTHORIZED || r.error_code == OPResultErrorCode::ACCESS_DENIED)
+      r.is_unauthorized = true;
+    return r;
+  }
+  QList<std::shared_ptr<CloudNode>> out;
+  for (const SimNodeStatus& st : SimNodeLauncher::list(root)) out.append(node_from(region, st.dir));
+  TimedLock lock(mutex_);
+  nodes_.insert(region->hash_key(), out);
+  return OPResult::ok();
+}
+
+std::pair<CloudManager::Endpoint, OPResult> CloudManager::endpoint(const std::shared_ptr<CloudNode>& node) const {
+  const QString dir = node_dir(node);
+  if (dir.isEmpty())
+    return {Endpoint(), OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node ? node->name() : "none"), {},
+                                       OPResultErrorCode::NOT_FOUND)};
+  const SimNodeStatus st = SimNodeLauncher::status(dir);
+  if (st.state != NodeState::RUNNING || st.ws_port <= 0)
+    return {Endpoint(), OPResult::fail(QStringLiteral("The Cloud Worker %1 is %2").arg(st.name, value(st.state)),
+                                       QStringLiteral("WebSocketBadStatusException: the Cloud Worker is not running"),
+                                       OPResultErrorCode::WEBS_ERROR)};
+  return {Endpoint{st.ws_url(QStringLiteral("/node")), st.token()}, OPResult::ok()};
+}
+
+QString CloudManager::node_dir(const std::shared_ptr<CloudNode>& node) const {
+  if (!node) return {};
+  TimedLock lock(mutex_);
+  return dirs_.value(node->uuid());
+}
+
+OPResult CloudManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
+  const QString dir = node_dir(node);
+  if (dir.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
+  node_from(node->region(), dir);
+  auto [ep, r] = endpoint(node);
+  if (!r.success) return r;
+  WireConnection conn(ep.control_url, ep.token);
+  const OPResult opened = conn.open();
+  if (!opened.success) return opened;
+  auto [env, res] = conn.request(NodeStatRequest().type_name(), {}, {}, {}, 30000);
+  conn.close();
+  if (!res.success) return res;
+  NodeStatResponse resp;
+  resp.read_json(env.body);
+  CloudNodeData d = node->data();
+  d.system_stat = resp.stat;
+  d.disk_total = resp.disk_total;
+  d.disk_free = resp.disk_free;
+  if (resp.max_workers > 0) d.max_workers = resp.max_workers;
+  node->update(d, true);
+  return OPResult::ok();
+}
+
+std::shared_ptr<CloudNode> CloudManager::get_ready_node_next_in_line(const std::shared_ptr<CloudRegion>& region) const {
+  std::shared_ptr<CloudNode> best;
+  for (const auto& n : get_node_list(region)) {
+    if (!n->ready()) continue;
+    if (!best) {
+      best = n;
+      continue;
+    }
+    const int fa = n->free_workers().value_or(0), fb = best->free_workers().value_or(0);
+    const double ma = n->free_mem_gb().value_or(0), mb = best->free_mem_gb().value_or(0);
+    if (fa > fb || (fa == fb && (ma > mb || (ma == mb && n->name() < best->name())))) best = n;
+  }
+  return best;
+}
+
+std::pair<QList<InstanceTemplate>, OPResult> CloudManager::list_current_instance_templates(
+    const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth, bool is_public) {
+  if (region && region->is_local_container()) {
+    QList<InstanceTemplate> out;
+    try {
+      // A container engine that answers lists its pulled images; otherwise the simulated nodes run the
+      // catalogue's versions (container_images.json).
+      ContainerHelper helper;
+      bool engine_up = false;
+      try {
+        engine_up = !helper.engine_path().isEmpty() && helper.container_is_running();
+      } catch (const std::exception&) {
+        engine_up = false;
+      }
+      QStringList versions;
+      if (engine_up) {
+        versions = helper.list_tvx_container_image_versions();
+      } else {
+        helper.get_image_tags(CoreDef::APP_VERSION_FOR_WORKERS);  // writes the default catalogue when absent
+        for (const QJsonValue& v :
+             SimEnv::read_json(ContainerHelper::catalogue_path()).value("pulled_versions").toArray())
+          if (!versions.contains(v.toString())) versions << v.toString();
+        const QString latest = helper.get_image_tags(CoreDef::APP_VERSION_FOR_WORKERS).first;
+        if (!latest.isEmpty() && !versions.contains(latest)) versions << latest;
+      }
+      int order = 1;
+      for (const QString& v : versions) {
+        InstanceTemplate t;
+        t.instance_template_id = CoreDef::WORKER_IMAGE_REPOSITORY + QLatin1Char(':') + v;
+        t.version = v;
+        t.min_app_version = v;
+        t.rec_app_version = v;
+        t.order = order++;
+        t.friendly_name = QStringLiteral("Local %1").arg(v);
+        out.append(t);
+      }
+    } catch (const OperationError& e) {
+      return {{}, e.op_result()};
+    } catch (const std::exception& e) {
+      return {{}, OPResult::fail(QStringLiteral("Could not list the worker images"), QString::fromUtf8(e.what()))};
+    }
+    return {out, OPResult::ok()};
+  }
+  if (region && region->is_aws()) {
+    const OPResult r = SimAwsBackend::check(auth);
+    if (!r.success) return {{}, r};
+    QList<InstanceTemplate> out = InstanceTemplate::catalogue();
+    (void)is_public;
+    return {out, OPResult::ok()};
+  }
+  return {{}, no_workers(region)};
+}
+
+std::pair<QList<CloudInstanceTypeDef>, OPResult> CloudManager::list_instance_types(
+    const std::shared_ptr<CloudRegion>& region) {
+  QString cloud;
+  if (region && region->is_local_container()) cloud = QStringLiteral("local");
+  if (region && region->is_aws()) cloud = QStringLiteral("AWS");
+  if (cloud.isEmpty()) return {{}, no_workers(region)};
+  QList<CloudInstanceTypeDef> out;
+  for (const CloudInstanceTypeDef& d : CloudInstances::all()) {
+    if (d.cloud == cloud) out.append(d);
+  }
+  return {out, OPResult::ok()};
+}
+
+QList<int> CloudManager::flush_webs_client_pool(const QString& node_uuid) { return WebsClientPool::flush(node_uuid); }
+
+std::pair<std::shared_ptr<CloudNode>, OPResult> CloudManager::launch_node(const LaunchNodeArgs& a) {
+  auto [root, r] = nodes_root(a.region, a.auth);
+  if (!r.success) return {nullptr, r};
+  SimLaunchSpec spec;
+  spec.nodes_root = root;
+  spec.instance_id_prefix = a.region->is_local_container() ? QStringLiteral("lc-") : QStringLiteral("i-");
+  spec.region_key = a.region->hash_key();
+  spec.instance_type = a.instance_type_def.instance_type.isEmpty() ? QStringLiteral("local.container")
+                                                                   : a.instance_type_def.instance_type;
+  spec.cpu_cores = a.instance_type_def.cpu_cores > 0 ? a.instance_type_def.cpu_cores : 2;
+  spec.memory_gb = a.instance_type_def.memory_gb > 0 ? a.instance_type_def.memory_gb : 4;
+  spec.local_ssd_gb = a.instance_type_def.local_ssd;
+  if (a.instance_config) {
+    spec.name = a.instance_config->name;
+    spec.disk_size_gb = a.instance_config->disk_size.value_or(0);
+    if (a.instance_config->instance_template) {
+      spec.template_id = a.instance_config->instance_template->instance_template_id;
+      spec.version = a.instance_config->instance_template->version;
+      spec.startup_script = a.instance_config->instance_template->startup_script;
+    }
+    QJsonObject extras;
+    extras.insert("key_pair_name", a.instance_config->key_pair_name);
+    if (a.instance_config->instance_profile_name)
+      extras.insert("instance_profile_name", *a.instance_config->instance_profile_name);
+    if (auto vpc = core_conf_glbl().network__aws_custom_vpc.get()) extras.insert("vpc", *vpc);
+    if (auto subnet = core_conf_glbl().network__aws_custom_subnet.get()) extras.insert("subnet", *subnet);
+    spec.extras = extras;
+  }
+  const QString script = a.additional_params.value(QStringLiteral("startup_script")).toString();
+  if (!script.isEmpty()) spec.startup_script = script;
+  spec.auto_shut_down_minutes = a.additional_params.value(QStringLiteral("auto_shut_down_minutes")).toInt();
+  if (spec.name.isEmpty()) {
+    core_conf_glbl().increment_cloud_latest_node_number();
+    spec.name = QStringLiteral("Worker-%1").arg(core_conf_glbl().cloud__latest_node_number.get());
+  }
+  auto [st, lr] = SimNodeLauncher::launch(spec);
+  if (st.dir.isEmpty()) return {nullptr, lr};
+  auto node = node_from(a.region, st.dir);
+  {
+    TimedLock lock(mutex_);
+    QList<std::shared_ptr<CloudNode>>& list = nodes_[a.region->hash_key()];
+    if (!list.contains(node)) list.append(node);
+  }
+  log_manager_glbl().get_logger().info(QStringLiteral("Launched Cloud Worker %1 (%2)").arg(st.name, st.instance_id));
+  return {node, lr};
+}
+
+namespace {
+
+QString find_dir(CloudManager& m, const std::shared_ptr<CloudRegion>& region, const QString& instance_id) {
+  return m.node_dir(m.find_node_by_instance_id(instance_id, region));
+}
+
+}  // namespace
+
+OPResult CloudManager::start_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                                  const QString& instance_id, bool reboot) {
+  if (auto [root, r] = nodes_root(region, auth); !r.success) return r;
+  if (find_dir(*this, region, instance_id).isEmpty()) refresh_node_list(region, auth);
+  const QString dir = find_dir(*this, region, instance_id);
+  if (dir.isEmpty())
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(instance_id), {}, OPResultErrorCode::NOT_FOUND);
+  const OPResult r = SimNodeLauncher::start(dir, reboot);
+  node_from(region, dir);
+  return r;
+}
+
+OPResult CloudManager::stop_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                                 const QString& instance_id) {
+  if (auto [root, r] = nodes_root(region, auth); !r.success) return r;
+  if (find_dir(*this, region, instance_id).isEmpty()) refresh_node_list(region, auth);
+  const QString dir = find_dir(*this, region, instance_id);
+  if (dir.isEmpty())
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(instance_id), {}, OPResultErrorCode::NOT_FOUND);
+  const OPResult r = SimNodeLauncher::stop(dir);
+  node_from(region, dir);
+  return r;
+}
+
+OPResult CloudManager::terminate_node(const std::shared_ptr<CloudRegion>& region,
+                                      const std::shared_ptr<CloudAuth>& auth, const QString& instance_id) {
+  if (auto [root, r] = nodes_root(region, auth); !r.success) return r;
+  if (find_dir(*this, region, instance_id).isEmpty()) refresh_node_list(region, auth);
+  const QString dir = find_dir(*this, region, instance_id);
+  if (dir.isEmpty())
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(instance_id), {}, OPResultErrorCode::NOT_FOUND);
+  const OPResult r = SimNodeLauncher::terminate(dir);
+  node_from(region, dir);
+  return r;
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <utility>
+
+#include "tavrixcore/api_manager/launch_node_args.h"
+#include "tavrixcore/cloud_def/cloud_instance_type_def.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/cloud_def/cloud_region.h"
+#include "tavrixcore/cloud_def/instance_template.h"
+#include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/core_def/timed_mutex.h"
+
+namespace tavrixcore {
+
+class CloudConfManager;
+
+// Regions' workers: the local-container region and simulated AWS regions run simulated nodes on this machine;
+// the local machine has none; Kubernetes regions are not served yet. Node objects are shared and refreshed in
+// place.
+class CloudManager {
+ public:
+  CloudManager();
+  ~CloudManager();
+  CloudManager(const CloudManager&) = delete;
+  CloudManager& operator=(const CloudManager&) = delete;
+
+  QList<std::shared_ptr<CloudNode>> get_node_list(const std::shared_ptr<CloudRegion>& region) const;
+  std::shared_ptr<CloudNode> find_node_by_instance_id(const QString& instance_id,
+                                                      const std::shared_ptr<CloudRegion>& region) const;
+  OPResult refresh_node_list(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth = {},
+                             const QString& username = {});
+  OPResult refresh_node(const std::shared_ptr<CloudNode>& node);
+  std::shared_ptr<CloudNode> get_ready_node_next_in_line(const std::shared_ptr<CloudRegion>& region) const;
+  std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> list_instances(const std::shared_ptr<CloudRegion>& region);
+  std::pair<QList<InstanceTemplate>, OPResult> list_current_instance_templates(
+      const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth = {}, bool is_public = true);
+  std::pair<QList<CloudInstanceTypeDef>, OPResult> list_instance_types(const std::shared_ptr<CloudRegion>& region);
+  QList<int> flush_webs_client_pool(const QString& node_uuid);
+  CloudConfManager& cloud_conf_manager();
+
+  // Behind APIManager.
+  std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const LaunchNodeArgs& a);
+  OPResult start_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                      const QString& instance_id, bool reboot);
+  OPResult stop_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                     const QString& instance_id);
+  OPResult terminate_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                          const QString& instance_id);
+  // The node daemon's address and token; a failure when the node has no running daemon.
+  struct Endpoint {
+    QUrl control_url;  // ws://127.0.0.1:<port>/node
+    QString token;
+    QUrl worker_url(int worker_id) const;
+  };
+  std::pair<Endpoint, OPResult> endpoint(const std::shared_ptr<CloudNode>& node) const;
+  // The simulated node's folder ("" for an unknown node).
+  QString node_dir(const std::shared_ptr<CloudNode>& node) const;
+
+ private:
+  // Where a region keeps its simulated nodes; failure for regions without workers here.
+  std::pair<QString, OPResult> nodes_root(const std::shared_ptr<CloudRegion>& region,
+                                          const std::shared_ptr<CloudAuth>& auth) const;
+  std::shared_ptr<CloudNode> node_from(const std::shared_ptr<CloudRegion>& region, const QString& dir);
+
+  mutable TimedMutex mutex_{QStringLiteral("cloud manager")};
+  QMap<QString, QList<std::shared_ptr<CloudNode>>> nodes_;  // region hash key -> nodes
+  QMap<QString, QString> dirs_;                             // node uuid -> folder
+  std::unique_ptr<CloudConfManager> conf_manager_;
+};
+
+CloudManager& cloud_manager_glbl();
+
+}  // namespace tavrixcore

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrixcore {
+
+// Worker paths ("/home/ubuntu/..." or relative to the home) mapped to the node's real home folder.
+class NodePaths {
+ public:
+  static QString outside_message();  // "Path is outside the Cloud Worker's file system"
+  // The real path, after ".." and symbolic links are resolved; "" (and *error) when it leaves the home.
+  static QString map(const QString& home, const QString& node_path, QString* error = nullptr);
+  // The worker's view of a real path inside the home.
+  static QString to_node_path(const QString& home, const QString& real_path);
+};
+
+}  // namespace tavrixcore

@@ -1,0 +1,522 @@
+#include "worker_session.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <thread>
+
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/create_profile_request.h"
+#include "tavrixcore/api_manager/download_files_request.h"
+#include "tavrixcore/api_manager/export_data_request.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/api_manager/get_df_request.h"
+#include "tavrixcore/api_manager/get_file_status_request.h"
+#include "tavrixcore/api_manager/load_ws_request.h"
+#include "tavrixcore/api_manager/record_json.h"
+#include "tavrixcore/api_manager/run_script_request.h"
+#include "tavrixcore/api_manager/run_steps_request.h"
+#include "tavrixcore/api_manager/save_ws_request.h"
+#include "tavrixcore/api_manager/test_code_request.h"
+#include "tavrixcore/api_manager/upload_file_request.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/dataprep/data_prep_c.h"
+#include "tavrixcore/python/child_process.h"
+#include "tavrixcore/python/tvxf.h"
+#include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worker_code_export.h"
+#include "worker_profile.h"
+
+using namespace tavrixcore;
+
+namespace tavrixworker {
+
+namespace {
+
+QList<QJsonObject> step_dicts(const std::shared_ptr<WorksheetManager>& wsm) {
+  QList<QJsonObject> out;
+  if (!wsm || !wsm->ws()) return out;
+  for (const Step& s : wsm->ws()->step_list()) out.append(s.to_dict(SecretForm::CLEAR));
+  return out;
+}
+
+}  // namespace
+
+WorkerSession::WorkerSession(QString home, Sender send) : home_(std::move(home)), send_(std::move(send)) {}
+
+WorkerSession::~WorkerSession() = default;
+
+void WorkerSession::reply(qint64 id, const QString& type, const OPResult& r, const QJsonObject& body) {
+  send_(wire::response(id, type, r, body));
+}
+
+QString WorkerSession::map_path(const QString& node_path, QString* error) const {
+  return NodePaths::map(home_, node_path, error);
+}
+
+ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error) const {
+  if (auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(conf)) {
+    const QString real = map_path(nf->file_path, error);
+    if (real.isEmpty()) return nullptr;
+    auto out = std::make_shared<LocalFileConnConf>(real, nf->sampling_method, nf->sample_size);
+    out->ws_uuid = nf->ws_uuid;
+    return out;
+  }
+  if (auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conf)) {
+    const QString real = map_path(lf->file_path, error);
+    if (real.isEmpty()) return nullptr;
+    auto out = std::dynamic_pointer_cast<LocalFileConnConf>(lf->clone());
+    out->file_path = real;
+    return out;
+  }
+  if (error)
+    *error = conf ? QStringLiteral("%1 sources are not available on this Cloud Worker yet").arg(conf->friendly_desc())
+                  : QStringLiteral("No data source given");
+  return nullptr;
+}
+
+void WorkerSession::add_issue(const OPResult& r) {
+  std::lock_guard<std::mutex> g(issues_mutex_);
+  issues_.append(QString::fromUtf8(QJsonDocument(r.to_json()).toJson(QJsonDocument::Compact)));
+}
+
+bool WorkerSession::start_async(qint64 id, const std::function<void()>& work) {
+  bool expected = false;
+  if (!busy_.compare_exchange_strong(expected, true)) {
+    reply(id, QStringLiteral("Response"), OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
+    return false;
+  }
+  reply(id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Accepted")));
+  std::thread([this, work] {
+    try {
+      work();
+    } catch (...) {
+      add_issue(OPResult({.exc_info = true}));
+    }
+    busy_ = false;
+  }).detach();
+  return true;
+}
+
+void WorkerSession::handle(const WireEnvelope& req) {
+  const QString& t = req.type;
+  try {
+    if (t == QLatin1String("HeartBeatRequest")) return reply(req.id, QStringLiteral("Response"), OPResult::ok());
+    if (t == QLatin1String("LoadWSRequest")) return load_ws(req);
+    if (t == QLatin1String("RunStepsRequest")) return run_steps(req);
+    if (t == QLatin1String("GetWSStateRequest")) return ws_state(req);
+    if (t == QLatin1String("GetDFRequest")) return get_df(req);
+    if (t == QLatin1String("SaveWSRequest")) return save_ws(req);
+    if (t == QLatin1String("ExportDataRequest")) return export_data(req);
+    if (t == QLatin1String("CreateProfileRequest")) return create_profile(req);
+    if (t == QLatin1String("GetFileStatusRequest")) return file_status(req);
+    if (t == QLatin1String("DownloadFilesRequest")) return download_files(req);
+    if (t == QLatin1String("UploadFileRequest")) return upload_file(req);
+    if (t == QLatin1String("RunScriptRequest")) return run_script(req);
+    if (t == QLatin1String("TestCodeRequest")) return test_code(req);
+    if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
+  } catch (...) {
+    return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
+  }
+  send_(wire::unknown_type_response(req.id, t));
+}
+
+void WorkerSession::load_ws(const WireEnvelope& req) {
+  const LoadWSRequest r = LoadWSRequest::from_json(req.body);
+  QString err;
+  ConnConfPtr conf = map_conf(r.conn_conf, &err);
+  if (!conf)
+    return reply(req.id, QStringLiteral("LoadWSResponse"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+  if (busy_)
+    return reply(req.id, QStringLiteral("LoadWSResponse"),
+                 OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
+  // A worker reads all rows unless the request's settings name a size.
+  auto wsm = WorksheetManager::create({}, r.sampling_settings);
+  const OPResult loaded = wsm->load(conf);
+  if (!loaded.success) return reply(req.id, QStringLiteral("LoadWSResponse"), loaded);
+  // The worker's steps name the source as the application knows it (a worker path).
+  QList<Step> steps = wsm->ws()->step_list();
+  if (!steps.isEmpty() && steps.first().step_type == StepType::LOAD) {
+    steps.first().step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(r.conn_conf));
+    wsm->update_steps(steps);
+  }
+  wsm_ = wsm;
+  ws_uuid_ = r.ws_uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : r.ws_uuid;
+  {
+    std::lock_guard<std::mutex> g(issues_mutex_);
+    issues_.clear();
+  }
+  QJsonObject body{{"ws_uuid", ws_uuid_},
+                   {"step_dict_list", RecordJson::objects(step_dicts(wsm_))},
+                   {"row_count", wsm_->ws() ? wsm_->ws()->row_count() : 0}};
+  reply(req.id, QStringLiteral("LoadWSResponse"), loaded, body);
+}
+
+namespace {
+OPResult no_worksheet() {
+  return OPResult::fail(QStringLiteral("This worker process holds no worksheet"),
+                        QStringLiteral("404 Not Found: no worksheet loaded"), OPResultErrorCode::NOT_FOUND);
+}
+}  // namespace
+
+void WorkerSession::run_steps(const WireEnvelope& req) {
+  if (!wsm_) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  const RunStepsRequest r = RunStepsRequest::from_json(req.body);
+  QList<Step> steps;
+  try {
+    steps = WorksheetManager::get_steps_from_dict(r.step_dict_list);
+  } catch (...) {
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
+  }
+  // A list that starts with a load reads its source inside the home.
+  for (Step& s : steps) {
+    if (s.step_type != StepType::LOAD) continue;
+    QString err;
+    ConnConfPtr mapped = map_conf(s.step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>(), &err);
+    if (!mapped)
+      return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+    s.step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(mapped));
+  }
+  auto wsm = wsm_;
+  const bool reset = r.reset_steps;
+  start_async(req.id, [this, wsm, steps, reset] {
+    for (const OPResult& res : wsm->run_step_list(steps, reset)) {
+      if (!res.success) add_issue(res);
+    }
+  });
+}
+
+void WorkerSession::ws_state(const WireEnvelope& req) {
+  if (!wsm_) return reply(req.id, QStringLiteral("GetWSStateResponse"), no_worksheet());
+  const bool busy = busy_.load();
+  QStringList issues;
+  if (!busy) {
+    std::lock_guard<std::mutex> g(issues_mutex_);
+    issues.swap(issues_);
+  }
+  const QJsonObject body{{"busy", busy},
+                         {"step_dict_list", RecordJson::objects(busy ? QList<QJsonObject>() : step_dicts(wsm_))},
+                         {"async_op_issues_json_list", QJsonArray::fromStringList(issues)},
+                         {"row_count", wsm_->ws() ? wsm_->ws()->row_count() : 0}};
+  reply(req.id, QStringLiteral("GetWSStateResponse"), OPResult::ok(), body);
+}
+
+void WorkerSession::get_df(const WireEnvelope& req) {
+  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("GetDFResponse"), no_worksheet());
+  const GetDFRequest r = GetDFRequest::from_json(req.body);
+  auto df = wsm_->ws()->df();
+  if (!df) return reply(req.id, QStringLiteral("GetDFResponse"), no_worksheet());
+  const qint64 size = r.sample_size_app.value_or(CoreDef::DEFAULT_SAMPLE_SIZE_APP);
+  df = DataPrepC().sample(df, r.sampling_method.value_or(QStringLiteral("TOP")), size);
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/df-XXXXXX"));
+  const QString path = dir.filePath(QStringLiteral("sample.tvxf"));
+  Tvxf::write(*df, path);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Could not read %1").arg(path));
+  WireEnvelope env = wire::response(req.id, QStringLiteral("GetDFResponse"), OPResult::ok(),
+                                    QJsonObject{{"row_count", wsm_->ws()->row_count()}});
+  env.payload_kind = QStringLiteral("tvxf");
+  env.payload = f.readAll();
+  env.frames = QJsonArray{QJsonObject{{"frame_id", "df"}, {"length", qint64(env.payload.size())}}};
+  send_(env);
+}
+
+void WorkerSession::save_ws(const WireEnvelope& req) {
+  if (!wsm_) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  const SaveWSRequest r = SaveWSRequest::from_json(req.body);
+  QString err;
+  const QString real = map_path(r.file_path, &err);
+  if (real.isEmpty())
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult::fail(err, r.file_path, OPResultErrorCode::INVALID_INPUT));
+  auto wsm = wsm_;
+  start_async(req.id, [this, wsm, r, real] {
+    QDir().mkpath(QFileInfo(real).absolutePath());
+    auto dest = std::make_shared<LocalFileConnConf>(real, r.sampling_method, r.sample_size);
+    const OPResult res = wsm->save_ws(dest, r.include_data);
+    if (!res.success) {
+      OPResult issue = OPResult::fail(QStringLiteral("Could not save the worksheet to %1").arg(r.file_path),
+                                      res.msgs_text(), res.error_code);
+      add_issue(issue);
+    }
+  });
+}
+
+void WorkerSession::export_data(const WireEnvelope& req) {
+  if (!wsm_) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  const ExportDataRequest r = ExportDataRequest::from_json(req.body);
+  if (r.source_conn_conf)
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult::fail(QStringLiteral("Exports of another source are not available on this Cloud Worker yet"),
+                                {}, OPResultErrorCode::NOT_SUPPORTED));
+  QString err;
+  auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(r.conn_conf);
+  auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(r.conn_conf);
+  const QString node_path = nf ? nf->file_path : lf ? lf->file_path : QString();
+  if (node_path.isEmpty())
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult::fail(QStringLiteral("Exports to %1 are not available on this Cloud Worker yet")
+                                    .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
+                                {}, OPResultErrorCode::NOT_SUPPORTED));
+  const QString real = map_path(node_path, &err);
+  if (real.isEmpty())
+    return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
+  auto wsm = wsm_;
+  start_async(req.id, [this, wsm, real, node_path] {
+    try {
+      QDir().mkpath(QFileInfo(real).absolutePath());
+      const QString ext = QFileInfo(real).suffix().toLower();
+      if (ext == QLatin1String("json"))
+        wsm->export_to_json(real);
+      else if (ext == QLatin1String("xlsx"))
+        wsm->export_to_xl(real);
+      else if (ext == QLatin1String("parquet"))
+        wsm->export_to_parquet(real);
+      else
+        wsm->export_to_csv(real);
+    } catch (const std::exception& e) {
+      add_issue(OPResult::fail(QStringLiteral("Could not export the data to %1").arg(node_path),
+                               QString::fromUtf8(e.what())));
+    }
+  });
+}
+
+void WorkerSession::create_profile(const WireEnvelope& req) {
+  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  const CreateProfileRequest r = CreateProfileRequest::from_json(req.body);
+  if (r.profile_uuid.isEmpty() || r.profile_uuid.contains(QLatin1Char('/')) ||
+      r.profile_uuid.contains(QLatin1String("..")))
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult::fail(QStringLiteral("Invalid profile id %1").arg(r.profile_uuid), {},
+                                OPResultErrorCode::INVALID_INPUT));
+  auto df = wsm_->ws()->df();
+  auto original = r.compare_to_original ? wsm_->ws()->original_df() : nullptr;
+  const QString dir = home_ + QStringLiteral("/.tavrix/profiles");
+  start_async(req.id, [this, df, original, r, dir] {
+    QDir().mkpath(dir);
+    QSaveFile out(dir + QLatin1Char('/') + r.profile_uuid + QStringLiteral(".html"));
+    if (!out.open(QIODevice::WriteOnly))
+      throw Error(QStringLiteral("Could not write the profile %1").arg(r.profile_uuid));
+    out.write(WorkerProfile::html(r.profile_title, df, original).toUtf8());
+    if (!out.commit()) throw Error(QStringLiteral("Could not write the profile %1").arg(r.profile_uuid));
+  });
+}
+
+void WorkerSession::file_status(const WireEnvelope& req) {
+  const GetFileStatusRequest r = GetFileStatusRequest::from_json(req.body);
+  QList<FileStatus> out;
+  for (const QString& p : r.node_path_list) {
+    QString err;
+    const QString real = map_path(p, &err);
+    if (real.isEmpty())
+      return reply(req.id, QStringLiteral("GetFileStatusResponse"),
+                   OPResult::fail(err, p, OPResultErrorCode::INVALID_INPUT));
+    const QFileInfo fi(real);
+    if (!fi.exists()) continue;
+    if (fi.isDir()) {
+      if (!r.recursive) continue;
+      QDirIterator it(real, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        out.append(FileStatus{NodePaths::to_node_path(home_, f.absoluteFilePath()), f.size(),
+                              f.lastModified().toMSecsSinceEpoch() / 1000.0});
+      }
+    } else {
+      out.append(FileStatus{p, fi.size(), fi.lastModified().toMSecsSinceEpoch() / 1000.0});
+    }
+  }
+  reply(req.id, QStringLiteral("GetFileStatusResponse"), OPResult::ok(),
+        QJsonObject{{"file_status_list", RecordJson::file_statuses(out)}});
+}
+
+void WorkerSession::download_files(const WireEnvelope& req) {
+  const DownloadFilesRequest r = DownloadFilesRequest::from_json(req.body);
+  QStringList files;
+  for (const QString& p : r.node_path_list) {
+    QString err;
+    const QString real = map_path(p, &err);
+    if (real.isEmpty())
+      return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, p, OPResultErrorCode::INVALID_INPUT));
+    const QFileInfo fi(real);
+    if (!fi.exists())
+      return reply(req.id, QStringLiteral("Response"),
+                   OPResult::fail(QStringLiteral("No such file on the Cloud Worker: %1").arg(p), {},
+                                  OPResultErrorCode::NOT_FOUND));
+    if (fi.isDir()) {
+      QDirIterator it(real, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                      r.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+      while (it.hasNext()) files << it.next();
+    } else {
+      files << real;
+    }
+  }
+  files.sort();
+  int sent = 0;
+  for (const QString& real : files) {
+    const QString node_path = NodePaths::to_node_path(home_, real);
+    QString rel = node_path;
+    if (!r.node_path_to_cut.isEmpty() && rel.startsWith(r.node_path_to_cut)) rel = rel.mid(r.node_path_to_cut.size());
+    while (rel.startsWith(QLatin1Char('/'))) rel.remove(0, 1);
+    const QFileInfo fi(real);
+    const double mtime = fi.lastModified().toMSecsSinceEpoch() / 1000.0;
+    if (r.known_mtimes.contains(rel) && r.known_mtimes.value(rel) == static_cast<qint64>(mtime)) continue;
+    QFile f(real);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const qint64 size = f.size();
+    qint64 offset = 0;
+    do {
+      WireEnvelope chunk;
+      chunk.id = req.id;
+      chunk.type = QStringLiteral("FileChunk");
+      chunk.payload = f.read(wire::CHUNK_BYTES);
+      chunk.payload_kind = QStringLiteral("bytes");
+      const bool last = offset + chunk.payload.size() >= size;
+      chunk.body = QJsonObject{{"path", rel},  {"node_path", node_path}, {"offset", offset},
+                               {"size", size}, {"mtime", mtime},         {"last", last}};
+      chunk.more = true;
+      send_(chunk);
+      offset += chunk.payload.size();
+      if (last) break;
+    } while (true);
+    ++sent;
+  }
+  reply(req.id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Sent %1 files").arg(sent)));
+}
+
+void WorkerSession::upload_file(const WireEnvelope& req) {
+  const UploadFileRequest r = UploadFileRequest::from_json(req.body);
+  QString err;
+  const QString path = map_path(r.node_path, &err);
+  if (path.isEmpty())
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult::fail(err, r.node_path, OPResultErrorCode::INVALID_INPUT));
+  if (r.offset < 0 || r.offset + req.payload.size() > r.size || (r.last && r.offset + req.payload.size() != r.size))
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult::fail(QStringLiteral("The chunk does not fit the size of %1").arg(r.node_path), {},
+                                OPResultErrorCode::INVALID_INPUT));
+  const QString part = path + QStringLiteral(".tvx-part");
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(part);
+  if (!f.open(r.offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) ||
+      f.size() != r.offset || !f.seek(r.offset) || f.write(req.payload) != req.payload.size())
+    return reply(req.id, QStringLiteral("Response"),
+                 OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
+  f.close();
+  if (r.last) {
+    QFile::remove(path);
+    if (!QFile::rename(part, path))
+      return reply(req.id, QStringLiteral("Response"),
+                   OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
+    if (r.mtime > 0) {
+      QFile done(path);
+      if (done.open(QIODevice::ReadWrite))
+        done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(r.mtime * 1000)),
+                         QFileDevice::FileModificationTime);
+    }
+  }
+  reply(req.id, QStringLiteral("Response"), OPResult::ok());
+}
+
+void WorkerSession::run_script(const WireEnvelope& req) {
+  const RunScriptRequest r = RunScriptRequest::from_json(req.body);
+  QString err;
+  const QString path = map_path(r.script_path, &err);
+  if (path.isEmpty())
+    return reply(req.id, QStringLiteral("RunScriptResponse"),
+                 OPResult::fail(err, r.script_path, OPResultErrorCode::INVALID_INPUT));
+  if (!QFileInfo(path).isFile())
+    return reply(req.id, QStringLiteral("RunScriptResponse"),
+                 OPResult::fail(QStringLiteral("No such script on the Cloud Worker: %1").arg(r.script_path), {},
+                                OPResultErrorCode::NOT_FOUND));
+  ChildProcess::Options o;
+  if (path.endsWith(QLatin1String(".py"))) {
+    // The worker's python3: the interpreter its configuration names (the one the Python bridge uses).
+    o.program = core_conf_glbl().python__interpreter.get();
+    if (!QFileInfo(o.program).isExecutable()) o.program = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  } else {
+    o.program = QStringLiteral("/bin/sh");
+  }
+  o.args = QStringList{path};
+  o.working_dir = home_;
+  o.env_set = QStringList{QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"), QStringLiteral("HOME=") + home_,
+                          QStringLiteral("LANG=C.UTF-8")};
+  o.output_cap = SCRIPT_OUTPUT_CAP;
+  const QString sudo_note = r.run_as_sudo ? SUDO_NOTE + QLatin1Char('\n') : QString();
+  auto proc = std::make_shared<ChildProcess>(o);
+  if (!r.wait_for_end) {
+    reply(req.id, QStringLiteral("RunScriptResponse"), OPResult::ok(QStringLiteral("Started %1").arg(r.script_path)),
+          QJsonObject{{"std_out", ""}, {"std_err", sudo_note}});
+    std::thread([proc] {
+      while (!proc->finished()) proc->pump(200);
+    }).detach();
+    return;
+  }
+  while (!proc->finished()) proc->pump(200);
+  QString out = QString::fromUtf8(proc->stdout_data());
+  QString errs = sudo_note + QString::fromUtf8(proc->stderr_data());
+  if (proc->stdout_truncated()) out += QStringLiteral("\n[output cut at 1 MB]");
+  if (proc->stderr_truncated()) errs += QStringLiteral("\n[output cut at 1 MB]");
+  const bool ok = proc->exited_normally();
+  const OPResult res = ok ? OPResult::ok(QStringLiteral("Ran %1").arg(r.script_path))
+                          : OPResult::fail(QStringLiteral("The script %1 failed").arg(r.script_path), errs);
+  reply(req.id, QStringLiteral("RunScriptResponse"), res, QJsonObject{{"std_out", out}, {"std_err", errs}});
+}
+
+void WorkerSession::test_code(const WireEnvelope& req) {
+  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("TestCodeResponse"), no_worksheet());
+  const TestCodeRequest r = TestCodeRequest::from_json(req.body);
+  const QString code = QString::fromUtf8(QByteArray::fromBase64(r.code_block_encoded.toLatin1()));
+  const bool is_sql = r.is_sql.value_or(Step::get_method_name_in_code(code).isEmpty());
+  if (is_sql)
+    return reply(req.id, QStringLiteral("TestCodeResponse"),
+                 OPResult::fail(QStringLiteral("SQL test code is not available on this Cloud Worker yet"), {},
+                                OPResultErrorCode::NOT_SUPPORTED));
+  auto df = wsm_->ws()->df();
+  const qint64 id = req.id;
+  // Python runs off the message loop, so that state requests are answered meanwhile.
+  std::thread([this, df, r, id] {
+    try {
+      DataPrepC dp;
+      auto sample = dp.sample(df, r.sampling_method.isEmpty() ? QStringLiteral("TOP") : r.sampling_method,
+                              r.sample_size.value_or(CoreDef::DEFAULT_SAMPLE_SIZE_APP));
+      const Step step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, r.code_block_encoded},
+                                                     {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+      const StepRunOutput out = dp.run_step(sample, step);
+      QString console = out.console_output;
+      if (!out.value_text.isEmpty()) console += (console.isEmpty() ? QString() : QStringLiteral("\n")) + out.value_text;
+      const QString csv = out.df ? out.df->to_csv() : QString();
+      reply(id, QStringLiteral("TestCodeResponse"), OPResult::ok(console),
+            QJsonObject{{"test_result_csv_b", QString::fromLatin1(csv.toUtf8().toBase64())}});
+    } catch (...) {
+      reply(id, QStringLiteral("TestCodeResponse"), OPResult({.exc_info = true}));
+    }
+  }).detach();
+}
+
+void WorkerSession::generate_code(const WireEnvelope& req) {
+  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("GenerateCodeResponse"), no_worksheet());
+  const GenerateCodeRequest r = GenerateCodeRequest::from_json(req.body);
+  const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list());
+  reply(req.id, QStringLiteral("GenerateCodeResponse"),
+        OPResult::ok(QStringLiteral("Generated %1 files").arg(paths.size())),
+        QJsonObject{{"generated_file_paths", QJsonArray::fromStringList(paths)}});
+}
+
+}  // namespace tavrixworker

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "tavrixcore/api_manager/wire_codec.h"
+#include "tavrixcore/core_def/step_value_types.h"
+
+namespace tavrixcore {
+class WorksheetManager;
+}
+
+namespace tavrixworker {
+
+// Everything one worker process answers: its worksheet session (load, steps run in the background, state,
+// samples, saves, exports, profiles) and the files and scripts of the Cloud Worker's home. Answers go through
+// the sender, which may be called from background threads.
+class WorkerSession {
+ public:
+  using Sender = std::function<void(const tavrixcore::WireEnvelope&)>;
+
+  WorkerSession(QString home, Sender send);
+  ~WorkerSession();
+  void handle(const tavrixcore::WireEnvelope& req);
+
+  static constexpr qint64 SCRIPT_OUTPUT_CAP = 1 << 20;
+  inline static const QString SUDO_NOTE =
+      QStringLiteral("run_as_sudo is not honoured on this Cloud Worker: the script ran without elevation");
+
+ private:
+  void reply(qint64 id, const QString& type, const tavrixcore::OPResult& r, const QJsonObject& body = {});
+  // A worker file configuration mapped to the real file inside the home; null and *error when outside.
+  tavrixcore::ConnConfPtr map_conf(const tavrixcore::ConnConfPtr& conf, QString* error) const;
+  QString map_path(const QString& node_path, QString* error) const;
+  void add_issue(const tavrixcore::OPResult& r);
+  bool start_async(qint64 id, const std::function<void()>& work);
+
+  void load_ws(const tavrixcore::WireEnvelope& req);
+  void run_steps(const tavrixcore::WireEnvelope& req);
+  void ws_state(const tavrixcore::WireEnvelope& req);
+  void get_df(const tavrixcore::WireEnvelope& req);
+  void save_ws(const tavrixcore::WireEnvelope& req);
+  void export_data(const tavrixcore::WireEnvelope& req);
+  void create_profile(const tavrixcore::WireEnvelope& req);
+  void file_status(const tavrixcore::WireEnvelope& req);
+  void download_files(const tavrixcore::WireEnvelope& req);
+  void upload_file(const tavrixcore::WireEnvelope& req);
+  void run_script(const tavrixcore::WireEnvelope& req);
+  void test_code(const tavrixcore::WireEnvelope& req);
+  void generate_code(const tavrixcore::WireEnvelope& req);
+
+  QString home_;
+  Sender send_;
+  std::shared_ptr<tavrixcore::WorksheetManager> wsm_;
+  QString ws_uuid_;
+  std::atomic<bool> busy_{false};
+  std::mutex issues_mutex_;
+  QStringList issues_;
+};
+
+}  // namespace tavrixworker

@@ -1,0 +1,132 @@
+#include <QtTest>
+
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/api_manager/get_object_storage_meta_response.h"
+#include "tavrixcore/api_manager/get_ws_state_response.h"
+#include "tavrixcore/api_manager/load_ws_request.h"
+#include "tavrixcore/api_manager/node_stat_response.h"
+#include "tavrixcore/api_manager/preview_response.h"
+#include "tavrixcore/api_manager/response_factory.h"
+#include "tavrixcore/api_manager/run_script_request.h"
+#include "tavrixcore/api_manager/search_models_response.h"
+
+using namespace tavrixcore;
+
+class TestRecords : public QObject {
+  Q_OBJECT
+ private slots:
+  void load_request_round_trip() {
+    LoadWSRequest req(std::make_shared<LocalFileConnConf>(QStringLiteral("/home/ubuntu/a b.csv")), nullptr,
+                      SamplingSettings::create_default_instance(), QStringLiteral("ws-1"),
+                      QByteArray("\x00\xffzip", 5));
+    const QJsonObject j = req.to_json();
+    const LoadWSRequest back = LoadWSRequest::from_json(j);
+    QVERIFY(back.conn_conf);
+    QCOMPARE(back.conn_conf->to_json(), req.conn_conf->to_json());
+    QVERIFY(!back.eng_conf);
+    QCOMPARE(back.sampling_settings.to_json(), req.sampling_settings.to_json());
+    QCOMPARE(back.ws_uuid, QStringLiteral("ws-1"));
+    QCOMPARE(*back.ws_file, QByteArray("\x00\xffzip", 5));
+    QCOMPARE(req.type_name(), QStringLiteral("LoadWSRequest"));
+  }
+
+  void generate_code_request_keeps_order_and_absent_values() {
+    OrderedMap params{{"zeta", 1}, {"alpha", QStringLiteral("x")}};
+    GenerateCodeRequest req(TVXEng::PANDAS, {QStringLiteral("PYTHON_LIB"), QStringLiteral("JUPYTER")}, "Sales", "ann",
+                            params, "sales_export", QJsonObject{{"step_type", "SAVE"}}, std::nullopt, std::nullopt,
+                            1.5e9, QStringLiteral("@daily"), true);
+    const GenerateCodeRequest back = GenerateCodeRequest::from_json(req.to_json());
+    QCOMPARE(back.engine, TVXEng::PANDAS);
+    QCOMPARE(back.template_list, req.template_list);
+    QCOMPARE(back.params.keys(), QStringList({"zeta", "alpha"}));
+    QVERIFY(back.export_data_step_dict.has_value());
+    QVERIFY(!back.build_model_step_dict.has_value());
+    QVERIFY(!back.dag_flow.has_value());
+    QCOMPARE(*back.schedule_start_date_ts, 1.5e9);
+    QVERIFY(back.save_cloud_credentials);
+  }
+
+  void run_script_defaults() {
+    const RunScriptRequest back = RunScriptRequest::from_json(QJsonObject{{"script_path", "x.sh"}});
+    QVERIFY(back.wait_for_end);
+    QVERIFY(!back.run_as_sudo);
+  }
+
+  void responses_by_type_name_data() {
+    QTest::addColumn<QString>("type");
+    for (const char* t : {"GetWSStateResponse", "NodeStatResponse", "PreviewResponse", "GetObjectStorageMetaResponse",
+                          "SearchModelsResponse", "Response", "NoSuchResponse"})
+      QTest::newRow(t) << QString::fromLatin1(t);
+  }
+  void responses_by_type_name() {
+    QFETCH(QString, type);
+    auto r = ResponseFactory::create(type);
+    QCOMPARE(r->type_name(), type == QLatin1String("NoSuchResponse") ? QStringLiteral("Response") : type);
+  }
+
+  void responses_round_trip() {
+    GetWSStateResponse s;
+    s.op_result = OPResult::ok();
+    s.busy = true;
+    s.step_dict_list = {QJsonObject{{"a", 1}}};
+    s.async_op_issues_json_list = QStringList{QStringLiteral("{}")};
+    s.row_count = 12345678901LL;
+    auto back = std::dynamic_pointer_cast<GetWSStateResponse>(ResponseFactory::from_json(s.type_name(), s.to_json()));
+    QVERIFY(back);
+    QVERIFY(back->op_result.success);
+    QVERIFY(back->busy);
+    QCOMPARE(back->step_dict_list, s.step_dict_list);
+    QCOMPARE(back->async_op_issues_json_list, s.async_op_issues_json_list);
+    QCOMPARE(back->row_count, s.row_count);
+
+    NodeStatResponse n;
+    n.stat.free_mem_bytes = 10;
+    n.stat.total_mem_bytes = 20;
+    n.stat.workers_count = 1;
+    n.stat.workers.insert(3, {444, 555});
+    n.disk_total = 7;
+    auto nb = std::dynamic_pointer_cast<NodeStatResponse>(ResponseFactory::from_json(n.type_name(), n.to_json()));
+    QCOMPARE(nb->stat, n.stat);
+    QCOMPARE(nb->disk_total, 7);
+
+    GetObjectStorageMetaResponse m;
+    ObjectStorageMeta meta;
+    meta.name = "a";
+    meta.key = "data/a/";
+    meta.is_folder = true;
+    meta.size = 5;
+    meta.last_modified = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    meta.children = {ObjectStorageMeta{.name = "b", .key = "data/a/b"}};
+    m.meta_list = {meta};
+    m.next_token = QStringLiteral("t");
+    auto mb =
+        std::dynamic_pointer_cast<GetObjectStorageMetaResponse>(ResponseFactory::from_json(m.type_name(), m.to_json()));
+    QCOMPARE(mb->meta_list, m.meta_list);
+    QCOMPARE(mb->next_token, m.next_token);
+    QVERIFY(!mb->element_uuid);
+
+    PreviewResponse p;
+    p.selection_stats = SelectionStats{1, 2, 3};
+    auto pb = std::dynamic_pointer_cast<PreviewResponse>(ResponseFactory::from_json(p.type_name(), p.to_json()));
+    QCOMPARE(pb->selection_stats, p.selection_stats);
+
+    SearchModelsResponse sm;
+    sm.model_search_results.results = {ModelSearchResult{"m", 3, QStringLiteral("1700000000000"), {}, {}, {}, {}}};
+    auto smb =
+        std::dynamic_pointer_cast<SearchModelsResponse>(ResponseFactory::from_json(sm.type_name(), sm.to_json()));
+    QCOMPARE(smb->model_search_results.results.at(0).model_name, QStringLiteral("m"));
+    QCOMPARE(smb->model_search_results.results.at(0).latest_v.toInt(), 3);
+    QVERIFY(!smb->model_search_results.results.at(0).latest_prod_v.isValid());
+  }
+
+  void answer_without_result_is_a_failure() {
+    auto r = ResponseFactory::from_json(QStringLiteral("GetWSStateResponse"), QJsonObject{{"busy", true}});
+    QVERIFY(!r->op_result.success);
+    QCOMPARE(r->op_result.error_code, OPResultErrorCode::INTERNAL);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"

@@ -1,0 +1,411 @@
+#include <signal.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+#include <memory>
+
+#include "tavrixcore/api_manager/wire_connection.h"
+#include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+QString nodes_root() { return SimEnv::root() + QStringLiteral("/local_container/nodes"); }
+
+bool alive(qint64 pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0 &&
+         QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid));
+}
+
+bool zombie_or_gone(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  const QByteArray s = f.readAll();
+  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+void write_faults(const QJsonObject& o) {
+  QDir().mkpath(SimEnv::root());
+  QFile f(SimEnv::root() + QStringLiteral("/faults.json"));
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QJsonDocument(o).toJson());
+}
+
+SimLaunchSpec spec(const QString& type = QStringLiteral("local.container"), double cpu = 2) {
+  SimLaunchSpec s;
+  s.nodes_root = nodes_root();
+  s.instance_id_prefix = QStringLiteral("lc-");
+  s.region_key = QStringLiteral("local-container");
+  s.instance_type = type;
+  s.cpu_cores = cpu;
+  s.memory_gb = 4;
+  s.version = QStringLiteral("24.1.0");
+  return s;
+}
+
+struct Worker {
+  int id = 0;
+  QString uuid;
+  qint64 pid = 0;
+};
+
+}  // namespace
+
+class TestSimNode : public QObject {
+  Q_OBJECT
+
+  SimNodeStatus ready_node(const SimLaunchSpec& s) {
+    auto [st, r] = SimNodeLauncher::launch(s);
+    if (!r.success) qWarning() << r.msg << r.details;
+    if (!SimNodeLauncher::wait_until_ready(st.dir, 20000)) qWarning() << "node not ready";
+    return SimNodeLauncher::status(st.dir);
+  }
+
+  std::unique_ptr<WireConnection> control(const SimNodeStatus& st) {
+    auto c = std::make_unique<WireConnection>(st.ws_url(QStringLiteral("/node")), st.token());
+    const OPResult r = c->open();
+    if (!r.success) qWarning() << r.msg << r.details;
+    return c;
+  }
+
+  Worker create_worker(WireConnection& c) {
+    auto [ans, r] = c.request(QStringLiteral("CreateWorkerRequest"), {});
+    if (!r.success) qWarning() << r.msg;
+    return Worker{ans.body.value("worker_id").toInt(), ans.body.value("worker_uuid").toString(),
+                  static_cast<qint64>(ans.body.value("pid").toDouble())};
+  }
+
+ private slots:
+  void initTestCase() { qputenv("TAVRIX_SIM_FAST", "1"); }
+
+  void cleanup() {
+    QFile::remove(SimEnv::root() + QStringLiteral("/faults.json"));
+    QList<qint64> pids = SimNodeLauncher::started_pids();
+    SimNodeLauncher::stop_all_under(SimEnv::root());
+    for (qint64 pid : pids) QVERIFY2(QTest::qWaitFor([&] { return zombie_or_gone(pid); }, 5000), "a daemon is left");
+  }
+
+  void lifecycle_states_and_capacity() {
+    auto [st, r] = SimNodeLauncher::launch(spec(QStringLiteral("local.container"), 3));
+    QVERIFY2(r.success, qPrintable(r.msg));
+    QCOMPARE(st.state, NodeState::PENDING);
+    QVERIFY(!st.ready);
+    QCOMPARE(QFileInfo(st.dir + "/node.json").permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+    QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
+    SimNodeStatus now = SimNodeLauncher::status(st.dir);
+    QCOMPARE(now.state, NodeState::RUNNING);
+    QVERIFY(SimNodeLauncher::is_daemon(now.pid, st.dir));
+    QVERIFY(!SimNodeLauncher::is_daemon(now.pid, st.dir + "x"));
+
+    // The token is in node.json only: not on the command line, not in the daemon's logs.
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(now.pid));
+    QVERIFY(cmd.open(QIODevice::ReadOnly));
+    QVERIFY(!cmd.readAll().contains(now.token().toUtf8()));
+    for (const QString& log : QDir(st.dir + "/logs").entryList(QDir::Files)) {
+      QFile f(st.dir + "/logs/" + log);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QVERIFY2(!f.readAll().contains(now.token().toUtf8()), qPrintable(log));
+    }
+
+    auto c = control(now);
+    QVERIFY(c->is_open());
+    const Worker w1 = create_worker(*c);
+    const Worker w2 = create_worker(*c);
+    QVERIFY(w1.id > 0 && w2.id > w1.id && w1.uuid != w2.uuid);
+    QVERIFY(alive(w1.pid) && alive(w2.pid));
+    auto [stat, sr] = c->request(QStringLiteral("NodeStatRequest"), {});
+    QVERIFY(sr.success);
+    QCOMPARE(stat.body.value("max_workers").toInt(), 6);
+    const QJsonObject s = stat.body.value("stat").toObject();
+    QCOMPARE(s.value("workers_count").toInt(), 2);
+    QCOMPARE(s.value("total_mem_bytes").toDouble(), 4.0 * 1024 * 1024 * 1024);
+    QVERIFY(s.value("free_mem_bytes").toDouble() < s.value("total_mem_bytes").toDouble());
+    QCOMPARE(s.value("workers").toObject().value(QString::number(w1.id)).toArray().at(0).toDouble(), double(w1.pid));
+    QCOMPARE(stat.body.value("disk_total").toDouble(), 20.0 * 1024 * 1024 * 1024);
+
+    // Kill with the wrong uuid is refused as unknown; the right one ends the process.
+    auto [k0, kr0] = c->request(QStringLiteral("KillWorkerRequest"), {{"worker_id", w1.id}, {"worker_uuid", "x"}});
+    QCOMPARE(kr0.error_code, OPResultErrorCode::NOT_FOUND);
+    auto [k1, kr1] = c->request(QStringLiteral("KillWorkerRequest"), {{"worker_id", w1.id}, {"worker_uuid", w1.uuid}});
+    QVERIFY(kr1.success);
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(w1.pid); }, 5000));
+    QVERIFY(alive(w2.pid));
+
+    // Reset ends every worker process and is ready again after the delay.
+    auto [rs, rr] = c->request(QStringLiteral("RestartServiceRequest"), {{"reason", "first line\\nsecond line"}});
+    QVERIFY(rr.success);
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(w2.pid); }, 5000));
+    QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 10000));
+    auto [lg, lr] = c->request(QStringLiteral("ViewLogsRequest"), {{"worker_id", 0}});
+    QVERIFY(lr.success);
+    const QString log_text = lg.body.value("log_text").toString();
+    QVERIFY(log_text.contains(QLatin1String("first line\nsecond line")));
+    auto [wl, wlr] = c->request(QStringLiteral("ViewLogsRequest"), {{"worker_id", w1.id}});
+    QVERIFY2(wlr.success, qPrintable(wlr.msg));
+    QVERIFY(wl.body.value("log_text").toString().contains(QLatin1String("started")));
+    c->close();
+
+    // stop, start, reboot, terminate
+    QVERIFY(SimNodeLauncher::stop(st.dir).success);
+    QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::STOPPED);
+    QVERIFY(zombie_or_gone(now.pid));
+    QVERIFY(QFileInfo::exists(st.dir + "/home"));
+    QVERIFY(SimNodeLauncher::start(st.dir, false).success);
+    QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
+    const qint64 pid2 = SimNodeLauncher::status(st.dir).pid;
+    QVERIFY(pid2 != now.pid);
+    QVERIFY(SimNodeLauncher::start(st.dir, true).success);
+    QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
+    QVERIFY(zombie_or_gone(pid2));
+    const qint64 pid3 = SimNodeLauncher::status(st.dir).pid;
+    QVERIFY(SimNodeLauncher::terminate(st.dir).success);
+    QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::TERMINATED);
+    QVERIFY(zombie_or_gone(pid3));
+    QVERIFY(!QFileInfo::exists(st.dir + "/home"));
+    QCOMPARE(SimNodeLauncher::start(st.dir, false).error_code, OPResultErrorCode::INVALID_INPUT);
+    QCOMPARE(SimNodeLauncher::list(nodes_root()).size(), 1);
+  }
+
+  void a_recorded_pid_that_is_not_the_daemon_means_stopped() {
+    const SimNodeStatus st = ready_node(spec());
+    QJsonObject rec = SimEnv::read_json(st.dir + "/node.json");
+    const qint64 real = st.pid;
+    rec.insert("pid", qint64(QCoreApplication::applicationPid()));
+    QVERIFY(SimEnv::write_json_private(st.dir + "/node.json", rec));
+    QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::STOPPED);
+    rec.insert("pid", real);
+    QVERIFY(SimEnv::write_json_private(st.dir + "/node.json", rec));
+  }
+
+  void capacity_fault_ends_without_a_daemon() {
+    write_faults(QJsonObject{{"capacity_not_available", QJsonArray{"m5.xlarge"}}});
+    auto [st, r] = SimNodeLauncher::launch(spec(QStringLiteral("m5.xlarge")));
+    QCOMPARE(r.error_code, OPResultErrorCode::CAPACITY_NOT_AVAILABLE);
+    QCOMPARE(st.state, NodeState::CAPACITY_NOT_AVAILABLE);
+    QCOMPARE(st.pid, 0);
+  }
+
+  void handshakes_data() {
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no token") << "none" << int(OPResultErrorCode::WEBS_ERROR);
+    QTest::newRow("wrong token") << "wrong" << int(OPResultErrorCode::WEBS_ERROR);
+    QTest::newRow("another node's token") << "other" << int(OPResultErrorCode::WEBS_ERROR);
+    QTest::newRow("unknown worker id") << "unknown worker" << int(OPResultErrorCode::NOT_FOUND);
+    QTest::newRow("right token") << "right" << int(OPResultErrorCode::NONE);
+  }
+  void handshakes() {
+    QFETCH(QString, which);
+    QFETCH(int, code);
+    const SimNodeStatus a = ready_node(spec());
+    QString token = a.token();
+    QString path = QStringLiteral("/node");
+    if (which == QLatin1String("none")) token.clear();
+    if (which == QLatin1String("wrong")) token = SimEnv::new_token();
+    if (which == QLatin1String("other")) token = ready_node(spec()).token();
+    if (which == QLatin1String("unknown worker")) path = QStringLiteral("/w/99");
+    WireConnection c(a.ws_url(path), token);
+    const OPResult r = c.open();
+    QCOMPARE(int(r.error_code), code);
+    if (code == int(OPResultErrorCode::WEBS_ERROR))
+      QVERIFY2(r.details.contains(QLatin1String("WebSocketBadStatusException")), qPrintable(r.details));
+    if (code == int(OPResultErrorCode::NOT_FOUND))
+      QVERIFY2(r.details.contains(QLatin1String("404")), qPrintable(r.details));
+    // The daemon keeps serving whatever came before.
+    auto good = control(a);
+    QVERIFY(good->request(QStringLiteral("HeartBeatRequest"), {}).second.success);
+  }
+
+  void bad_input_leaves_daemon_and_worker_running() {
+    const SimNodeStatus st = ready_node(spec());
+    auto c = control(st);
+    const Worker w = create_worker(*c);
+    WireConnection wc(st.ws_url(QStringLiteral("/w/%1").arg(w.id)), st.token());
+    QVERIFY(wc.open().success);
+    for (WireConnection* conn : {c.get(), &wc}) {
+      auto [a1, r1] = conn->request(QStringLiteral("NoSuchRequest"), {});
+      QCOMPARE(r1.error_code, OPResultErrorCode::NOT_SUPPORTED);
+      WireEnvelope v2;
+      v2.v = 2;
+      v2.id = 1000;
+      v2.type = QStringLiteral("HeartBeatRequest");
+      auto [a2, r2] = conn->request_raw(1000, wire::encode(v2), 5000);
+      QCOMPARE(r2.msg, QStringLiteral("Cloud Worker protocol version 2 is not supported"));
+      QByteArray broken = wire::encode(v2);
+      broken.chop(3);
+      auto [a3, r3] = conn->request_raw(0, broken, 5000);  // malformed: answered under id 0
+      QCOMPARE(r3.error_code, OPResultErrorCode::INVALID_INPUT);
+      auto [a4, r4] = conn->request(QStringLiteral("HeartBeatRequest"), {});
+      QVERIFY(r4.success);
+    }
+    QVERIFY(alive(w.pid));
+  }
+
+  void requests_in_flight_together_and_a_dying_worker() {
+    write_faults(QJsonObject{{"slow_requests_ms", QJsonObject{{"SlowProbe", 3000}}}});
+    const SimNodeStatus st = ready_node(spec());
+    auto c = control(st);
+    const Worker w = create_worker(*c);
+    WireConnection wc(st.ws_url(QStringLiteral("/w/%1").arg(w.id)), st.token());
+    QVERIFY(wc.open().success);
+    QElapsedTimer t;
+    t.start();
+    std::pair<WireEnvelope, OPResult> slow;
+    std::thread th([&] { slow = wc.request(QStringLiteral("SlowProbe"), {}, {}, {}, 60000); });
+    QTest::qWait(300);
+    QVERIFY(c->request(QStringLiteral("KillWorkerRequest"), {{"worker_id", w.id}}).second.success);
+    th.join();
+    QCOMPARE(slow.second.error_code, OPResultErrorCode::WEBS_ERROR);
+    QVERIFY(slow.second.details.contains(QLatin1String("WebSocketBadStatusException")));
+    QVERIFY(t.elapsed() < 10000);
+    // A time-out is the caller's.
+    const Worker w2 = create_worker(*c);
+    WireConnection wc2(st.ws_url(QStringLiteral("/w/%1").arg(w2.id)), st.token());
+    QVERIFY(wc2.open().success);
+    QCOMPARE(wc2.request(QStringLiteral("SlowProbe"), {}, {}, {}, 500).second.error_code, OPResultErrorCode::TIMEOUT);
+    QVERIFY(wc2.request(QStringLiteral("HeartBeatRequest"), {}).second.success);
+  }
+
+  void dropped_worker_then_404() {
+    const SimNodeStatus st = ready_node(spec());
+    write_faults(QJsonObject{{"drop_worker_after_requests", QJsonObject{{st.instance_id, 2}}}});
+    auto c = control(st);
+    const Worker w = create_worker(*c);
+    const QUrl url = st.ws_url(QStringLiteral("/w/%1").arg(w.id));
+    WireConnection wc(url, st.token());
+    QVERIFY(wc.open().success);
+    QVERIFY(wc.request(QStringLiteral("HeartBeatRequest"), {}).second.success);
+    QVERIFY(wc.request(QStringLiteral("HeartBeatRequest"), {}).second.success);
+    QCOMPARE(wc.request(QStringLiteral("HeartBeatRequest"), {}).second.error_code, OPResultErrorCode::WEBS_ERROR);
+    WireConnection again(url, st.token());
+    const OPResult r = again.open();
+    QCOMPARE(r.error_code, OPResultErrorCode::NOT_FOUND);
+    QVERIFY(r.details.contains(QLatin1String("404")));
+  }
+
+  void unreachable_worker_carries_the_marker() {
+    const SimNodeStatus st = ready_node(spec());
+    auto c = control(st);
+    const Worker w = create_worker(*c);
+    write_faults(QJsonObject{{"worker_connect_fail", QJsonArray{st.instance_id}}});
+    WireConnection wc(st.ws_url(QStringLiteral("/w/%1").arg(w.id)), st.token());
+    const OPResult r = wc.open();
+    QCOMPARE(r.error_code, OPResultErrorCode::WEBS_ERROR);
+    QVERIFY(r.details.contains(QLatin1String("WebSocketBadStatusException")));
+  }
+
+  void worker_capacity_is_bounded() {
+    const SimNodeStatus st = ready_node(spec(QStringLiteral("local.container"), 1));
+    auto c = control(st);
+    QVERIFY(create_worker(*c).id > 0);
+    QVERIFY(create_worker(*c).id > 0);
+    auto [a, r] = c->request(QStringLiteral("CreateWorkerRequest"), {});
+    QCOMPARE(r.error_code, OPResultErrorCode::CAPACITY_NOT_AVAILABLE);
+  }
+
+  void auto_shutdown_and_startup_script() {
+    SimLaunchSpec s = spec();
+    s.auto_shut_down_minutes = 1;  // one second when fast
+    s.startup_script = QStringLiteral("echo started > \"startup ran.txt\"\necho script-output\n");
+    s.home_settings_files.insert(QStringLiteral("user_node.conf"), "[node]\n");
+    auto [st, r] = SimNodeLauncher::launch(s);
+    QVERIFY(r.success);
+    QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
+    QVERIFY(QFileInfo::exists(st.home() + "/startup ran.txt"));
+    QVERIFY(QFileInfo::exists(st.home() + "/.tavrix/user_node.conf"));
+    QVERIFY(QTest::qWaitFor([&] { return SimNodeLauncher::status(st.dir).state == NodeState::STOPPED; }, 10000));
+    QFile log(st.dir + "/logs/node.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("script-output"));
+    QVERIFY(text.contains("shutting down"));
+  }
+
+  void replicate_copies_the_home() {
+    const SimNodeStatus a = ready_node(spec());
+    const SimNodeStatus b = ready_node(spec());
+    QDir().mkpath(a.home() + "/data/sub");
+    QFile f(a.home() + "/data/sub/x.csv");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3 * 1024 * 1024 + 5, 'x'));
+    f.close();
+    QFile e(a.home() + "/empty.txt");
+    QVERIFY(e.open(QIODevice::WriteOnly));
+    e.close();
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    f.close();
+    auto c = control(a);
+    auto [ans, r] =
+        c->request(QStringLiteral("ReplicateToRequest"),
+                   {{"target_url", b.ws_url(QStringLiteral("/node")).toString()}, {"target_token", b.token()}});
+    QVERIFY2(r.success, qPrintable(r.msg + r.details));
+    QCOMPARE(QFileInfo(b.home() + "/data/sub/x.csv").size(), 3 * 1024 * 1024 + 5);
+    QVERIFY(QFileInfo::exists(b.home() + "/empty.txt"));
+    QVERIFY(qAbs(QFileInfo(b.home() + "/data/sub/x.csv").lastModified().secsTo(old)) <= 1);
+    QVERIFY(!QFileInfo::exists(b.home() + "/data/sub/x.csv.tvx-part"));
+    // The target's upload refuses paths outside its home and chunks beyond the file.
+    auto cb = control(b);
+    auto [u1, ur1] =
+        cb->request(QStringLiteral("UploadFileRequest"),
+                    {{"node_path", "/home/ubuntu/../x"}, {"offset", 0}, {"size", 1}, {"last", true}}, "x", "bytes");
+    QCOMPARE(ur1.msg, NodePaths::outside_message());
+    auto [u2, ur2] = cb->request(QStringLiteral("UploadFileRequest"),
+                                 {{"node_path", "y.txt"}, {"offset", 5}, {"size", 3}, {"last", true}}, "abc", "bytes");
+    QCOMPARE(ur2.error_code, OPResultErrorCode::INVALID_INPUT);
+  }
+
+  void worker_paths_data() {
+    QTest::addColumn<QString>("node_path");
+    QTest::addColumn<QString>("expected");  // relative to the home; "!" = refused
+    QTest::newRow("home itself") << "/home/ubuntu"
+                                 << "";
+    QTest::newRow("under home") << "/home/ubuntu/data/a.csv"
+                                << "data/a.csv";
+    QTest::newRow("relative") << "data/a.csv"
+                              << "data/a.csv";
+    QTest::newRow("dot dot out") << "/home/ubuntu/../../etc/passwd"
+                                 << "!";
+    QTest::newRow("relative dot dot out") << "../x"
+                                          << "!";
+    QTest::newRow("dot dot inside") << "/home/ubuntu/data/../b.csv"
+                                    << "b.csv";
+    QTest::newRow("other absolute") << "/etc/passwd"
+                                    << "!";
+    QTest::newRow("symlink out") << "/home/ubuntu/link/passwd"
+                                 << "!";
+    QTest::newRow("symlink in") << "/home/ubuntu/inlink/a.csv"
+                                << "data/a.csv";
+  }
+  void worker_paths() {
+    QFETCH(QString, node_path);
+    QFETCH(QString, expected);
+    const QString home = QDir(SimEnv::root()).absoluteFilePath("paths_home");
+    QDir().mkpath(home + "/data");
+    QFile::link("/etc", home + "/link");
+    QFile::link(home + "/data", home + "/inlink");
+    QString err;
+    const QString got = NodePaths::map(home, node_path, &err);
+    const QString real_home = QFileInfo(home).canonicalFilePath();
+    if (expected == QLatin1String("!")) {
+      QVERIFY(got.isEmpty());
+      QCOMPARE(err, NodePaths::outside_message());
+    } else {
+      QCOMPARE(got, expected.isEmpty() ? real_home : real_home + "/" + expected);
+      QCOMPARE(NodePaths::to_node_path(home, got),
+               expected.isEmpty() ? QStringLiteral("/home/ubuntu") : QStringLiteral("/home/ubuntu/") + expected);
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSimNode)
+#include "tst_sim_node.moc"

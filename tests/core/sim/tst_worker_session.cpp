@@ -1,0 +1,378 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtTest>
+
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/create_profile_request.h"
+#include "tavrixcore/api_manager/download_files_request.h"
+#include "tavrixcore/api_manager/export_data_request.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/api_manager/generate_code_response.h"
+#include "tavrixcore/api_manager/get_file_status_request.h"
+#include "tavrixcore/api_manager/get_file_status_response.h"
+#include "tavrixcore/api_manager/get_ws_state_request.h"
+#include "tavrixcore/api_manager/get_ws_state_response.h"
+#include "tavrixcore/api_manager/load_ws_request.h"
+#include "tavrixcore/api_manager/load_ws_response.h"
+#include "tavrixcore/api_manager/run_script_request.h"
+#include "tavrixcore/api_manager/run_script_response.h"
+#include "tavrixcore/api_manager/run_steps_request.h"
+#include "tavrixcore/api_manager/save_ws_request.h"
+#include "tavrixcore/api_manager/test_code_request.h"
+#include "tavrixcore/api_manager/test_code_response.h"
+#include "tavrixcore/api_manager/upload_file_request.h"
+#include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/steps/step.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+bool gone(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  const QByteArray s = f.readAll();
+  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+QJsonObject sort_dict(const QString& col) {
+  return Step(StepType::SORT,
+              StepParams{{StepParam::COLUMN_LIST, QStringList{col}}, {StepParam::ASCENDING_LIST, QVariantList{true}}})
+      .to_dict(SecretForm::CLEAR);
+}
+
+}  // namespace
+
+class TestWorkerSession : public QObject {
+  Q_OBJECT
+
+  std::shared_ptr<CloudNode> node_;
+  std::shared_ptr<WebsClient> client_;
+  QString home_;
+
+  std::shared_ptr<GetWSStateResponse> wait_idle() {
+    std::shared_ptr<GetWSStateResponse> st;
+    (void)QTest::qWaitFor(
+        [&] {
+          st = std::dynamic_pointer_cast<GetWSStateResponse>(
+              api_manager_glbl().get_response(GetWSStateRequest(), client_));
+          return st && !st->busy;
+        },
+        20000);
+    return st;
+  }
+
+  std::shared_ptr<RunScriptResponse> script(const QString& path, bool sudo = false, bool wait = true) {
+    return std::dynamic_pointer_cast<RunScriptResponse>(
+        api_manager_glbl().get_response(RunScriptRequest(path, sudo, wait), client_));
+  }
+
+ private slots:
+  void initTestCase() {
+    qputenv("TAVRIX_SIM_FAST", "1");
+    auto lc = CloudRegions::get_local_container_region();
+    LaunchNodeArgs a;
+    a.region = lc;
+    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+    auto [node, r] = api_manager_glbl().launch_node(a);
+    QVERIFY2(r.success, qPrintable(r.msg));
+    node_ = node;
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
+    auto [client, id, cr] = api_manager_glbl().create_worker(node);
+    QVERIFY2(cr.success, qPrintable(cr.msg + cr.details));
+    client_ = client;
+    home_ = cloud_manager_glbl().node_dir(node) + "/home";
+  }
+  void cleanupTestCase() {
+    const QList<qint64> pids = SimNodeLauncher::started_pids();
+    client_.reset();
+    SimNodeLauncher::stop_all_under(SimEnv::root());
+    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+  }
+
+  void upload_load_steps_sample() {
+    const QByteArray csv = "name,age\nzoe,30\namy,25\nbob,41\n";
+    // The bytes travel as the payload: a last chunk that does not complete the file is refused.
+    auto up = api_manager_glbl().get_op_result(
+        UploadFileRequest("/home/ubuntu/in/people.csv", 0, csv.size(), 1.7e9, true), client_);
+    QCOMPARE(up.error_code, OPResultErrorCode::INVALID_INPUT);
+    QVERIFY(!QFileInfo::exists(home_ + "/in/people.csv"));
+    WebsClient& c = *client_;
+    auto resp =
+        c.send(UploadFileRequest("/home/ubuntu/in/people.csv", 0, csv.size(), 1.7e9, true), 10000, csv, "bytes");
+    QVERIFY(resp->op_result.success);
+    QFile f(home_ + "/in/people.csv");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), csv);
+    QCOMPARE(QFileInfo(home_ + "/in/people.csv").lastModified().toSecsSinceEpoch(), 1700000000);
+
+    auto load = std::dynamic_pointer_cast<LoadWSResponse>(
+        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/people.csv"),
+                                                      nullptr, SamplingSettings(), "ws-1", std::nullopt),
+                                        client_));
+    QVERIFY(load);
+    QVERIFY2(load->op_result.success, qPrintable(load->op_result.msg + load->op_result.details));
+    QCOMPARE(load->row_count, 3);
+    QCOMPARE(load->ws_uuid, QStringLiteral("ws-1"));
+    QCOMPARE(load->step_dict_list.size(), 1);
+
+    QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest({sort_dict("name")}, false), client_).success);
+    auto st = wait_idle();
+    QVERIFY(st);
+    QCOMPARE(st->step_dict_list.size(), 2);
+    QVERIFY(st->async_op_issues_json_list->isEmpty());
+    auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("TOP"), 2));
+    QVERIFY2(dr.success, qPrintable(dr.msg + dr.details));
+    QCOMPARE(df->row_count(), 2);
+    QCOMPARE(df->value_text(0, 0), QStringLiteral("amy"));
+    QCOMPARE(df->value_text(1, 0), QStringLiteral("bob"));
+
+    // A failing step becomes an issue of the next state poll, once.
+    QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest({sort_dict("no_such_column")}, false), client_).success);
+    st = wait_idle();
+    QCOMPARE(st->async_op_issues_json_list->size(), 1);
+    QCOMPARE(st->step_dict_list.size(), 2);
+    st = wait_idle();
+    QVERIFY(st->async_op_issues_json_list->isEmpty());
+    // reset with an empty list goes back to the load step
+    QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest({}, true), client_).success);
+    QCOMPARE(wait_idle()->step_dict_list.size(), 1);
+  }
+
+  void saves_exports_profiles() {
+    QVERIFY(api_manager_glbl()
+                .get_op_result(SaveWSRequest("/home/ubuntu/out/people.tvxw", true, "ALL", std::nullopt), client_)
+                .success);
+    auto saved = wait_idle();
+    QVERIFY(saved);
+    QVERIFY2(QFileInfo::exists(home_ + "/out/people.tvxw"), qPrintable(saved->async_op_issues_json_list->join("\n")));
+    const OPResult outside = api_manager_glbl().get_op_result(SaveWSRequest("/etc/people.tvxw", true, {}, {}), client_);
+    QCOMPARE(outside.msg, NodePaths::outside_message());
+    QDir().mkpath(home_ + "/out/a_folder.tvxw");
+    QVERIFY(api_manager_glbl()
+                .get_op_result(SaveWSRequest("/home/ubuntu/out/a_folder.tvxw", false, {}, {}), client_)
+                .success);
+    auto st = wait_idle();
+    QCOMPARE(st->async_op_issues_json_list->size(), 1);
+    QVERIFY(st->async_op_issues_json_list->first().contains(QLatin1String("a_folder.tvxw")));
+
+    QVERIFY(api_manager_glbl()
+                .get_op_result(ExportDataRequest(nullptr, std::make_shared<NodeFileConnConf>("/home/ubuntu/out/x.csv"),
+                                                 nullptr, {}),
+                               client_)
+                .success);
+    QVERIFY(wait_idle()->async_op_issues_json_list->isEmpty());
+    QFile out(home_ + "/out/x.csv");
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QVERIFY(out.readAll().startsWith("name,age"));
+
+    QVERIFY(api_manager_glbl().get_op_result(CreateProfileRequest("p-1", "People <b>", true), client_).success);
+    QVERIFY(wait_idle());
+    QFile prof(home_ + "/.tavrix/profiles/p-1.html");
+    QVERIFY(prof.open(QIODevice::ReadOnly));
+    const QByteArray html = prof.readAll();
+    QVERIFY(html.contains("People &lt;b&gt;"));
+    QVERIFY(!html.toLower().contains("<script"));
+    QVERIFY(html.contains("<svg"));
+    QCOMPARE(api_manager_glbl().get_op_result(CreateProfileRequest("../x", "t", false), client_).error_code,
+             OPResultErrorCode::INVALID_INPUT);
+  }
+
+  void test_code_on_a_sample() {
+    auto send = [&](const QString& code, std::optional<bool> is_sql) {
+      return std::dynamic_pointer_cast<TestCodeResponse>(api_manager_glbl().get_response(
+          TestCodeRequest("TOP", 2, QString::fromLatin1(code.toUtf8().toBase64()), is_sql, std::nullopt), client_));
+    };
+    auto ok = send("def f(df):\n    print('hello from the worker')\n    return df.head(1)\n", std::nullopt);
+    QVERIFY(ok);
+    QVERIFY2(ok->op_result.success, qPrintable(ok->op_result.msgs_text() + ok->op_result.details));
+    QVERIFY(ok->op_result.msg.contains(QLatin1String("hello from the worker")));
+    const QString csv = QString::fromUtf8(QByteArray::fromBase64(ok->test_result_csv_b.toLatin1()));
+    QCOMPARE(csv.split('\n', Qt::SkipEmptyParts).size(), 2);
+    QVERIFY(csv.startsWith(QLatin1String("name,age")));
+    auto bad = send("def f(df):\n  return (\n", false);
+    QVERIFY(!bad->op_result.success);
+    QVERIFY2(bad->op_result.details.contains(QLatin1String("SyntaxError")), qPrintable(bad->op_result.details));
+    QVERIFY(bad->op_result.msg.contains(QLatin1String("line 2")));
+    QCOMPARE(send("SELECT * FROM t", std::nullopt)->op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
+  }
+
+  void generated_code_replays_the_steps() {
+    const QList<QJsonObject> steps{
+        sort_dict("age"),
+        Step(StepType::RENAME_COLUMN,
+             StepParams{{StepParam::FROM_COLUMN_NAME, "name"}, {StepParam::TO_COLUMN_NAME, "who \"q\""}})
+            .to_dict(SecretForm::CLEAR),
+        Step(StepType::UPDATE_VALUES,
+             StepParams{{StepParam::COLUMN_NAME, "age"}, {StepParam::OLD_VALUE, 30}, {StepParam::NEW_VALUE, 31}})
+            .to_dict(SecretForm::CLEAR)};
+    QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest(steps, true), client_).success);
+    auto st = wait_idle();
+    QVERIFY2(st->async_op_issues_json_list->isEmpty(), qPrintable(st->async_op_issues_json_list->join("\n")));
+    const QJsonObject save =
+        Step(StepType::SAVE,
+             StepParams{{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(
+                                                   std::make_shared<NodeFileConnConf>("/home/ubuntu/out/gen.csv"))}})
+            .to_dict(SecretForm::CLEAR);
+    auto gen = std::dynamic_pointer_cast<GenerateCodeResponse>(api_manager_glbl().get_response(
+        GenerateCodeRequest(TVXEng::PANDAS, {"PYTHON_LIB", "JUPYTER", "AIRFLOW"}, "People", "ann@example.com",
+                            OrderedMap(), "people_export", save, std::nullopt, std::nullopt, 1.7e9,
+                            QStringLiteral("@daily"), true),
+        client_));
+    QVERIFY(gen);
+    QVERIFY2(gen->op_result.success, qPrintable(gen->op_result.msgs_text() + gen->op_result.details));
+    QCOMPARE(gen->generated_file_paths, QStringList({"/home/ubuntu/exports/people_export/people_export.py",
+                                                     "/home/ubuntu/exports/people_export/people_export.ipynb",
+                                                     "/home/ubuntu/exports/people_export/people_export_dag.py"}));
+    const QString dir = home_ + "/exports/people_export";
+    QProcess py;
+    py.setWorkingDirectory(dir);
+    py.start(core_conf_glbl().python__interpreter.get(), {dir + "/people_export.py"});
+    QVERIFY(py.waitForFinished(60000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    QFile out(home_ + "/out/gen.csv");
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), std::nullopt));
+    QVERIFY(dr.success);
+    QCOMPARE(QString::fromUtf8(out.readAll()).trimmed(), df->to_csv().trimmed());
+    QFile nb(dir + "/people_export.ipynb");
+    QVERIFY(nb.open(QIODevice::ReadOnly));
+    const QJsonObject notebook = QJsonDocument::fromJson(nb.readAll()).object();
+    QCOMPARE(notebook.value("nbformat").toInt(), 4);
+    QVERIFY(notebook.value("cells").toArray().size() >= 3);
+    for (const QString& f : QDir(dir).entryList(QDir::Files)) {
+      QFile file(dir + "/" + f);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray text = file.readAll();
+      QVERIFY2(!text.contains("ann@example.com"), qPrintable(f));
+      if (f.endsWith(".py") && !f.endsWith("_dag.py"))
+        QVERIFY(text.contains("os.environ.get(\"TAVRIX_REFRESH_TOKEN\")"));
+    }
+    auto bad = api_manager_glbl().get_op_result(
+        GenerateCodeRequest(TVXEng::PANDAS, {"PYTHON_LIB"}, "People", "", OrderedMap(), "../x", std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, false),
+        client_);
+    QCOMPARE(bad.error_code, OPResultErrorCode::NONE);
+    QVERIFY(!bad.success);
+    QVERIFY(!QFileInfo::exists(home_ + "/x.py"));
+  }
+
+  void file_status_and_download() {
+    QDir().mkpath(home_ + "/tree/sub");
+    QFile big(home_ + "/tree/sub/big.bin");
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(2 * 1024 * 1024 + 3, 'b'));
+    big.close();
+    QFile empty(home_ + "/tree/empty.txt");
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    auto fs = std::dynamic_pointer_cast<GetFileStatusResponse>(api_manager_glbl().get_response(
+        GetFileStatusRequest({"/home/ubuntu/tree", "/home/ubuntu/missing"}, true), client_));
+    QVERIFY(fs && fs->op_result.success);
+    QCOMPARE(fs->file_status_list.size(), 2);
+    QList<QPair<QString, qint64>> parts;
+    auto resp = client_->send(DownloadFilesRequest({"/home/ubuntu/tree"}, "/home/ubuntu", true, {}), 30000, {}, {},
+                              nullptr, [&](const WireEnvelope& e) {
+                                parts.append({e.body.value("path").toString(), qint64(e.payload.size())});
+                              });
+    QVERIFY(resp->op_result.success);
+    qint64 total = 0;
+    for (const auto& p : parts) total += p.second;
+    QCOMPARE(total, 2 * 1024 * 1024 + 3);
+    QCOMPARE(parts.size(), 4);  // three chunks of big.bin and one empty chunk
+    QVERIFY(parts.contains(QPair<QString, qint64>("tree/empty.txt", 0)));
+    auto outside = client_->send(DownloadFilesRequest({"/home/ubuntu/../.."}, "", true, {}));
+    QCOMPARE(outside->op_result.msg, NodePaths::outside_message());
+  }
+
+  void scripts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("sudo");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("shell") << "s.sh" << QByteArray("echo hello; pwd\n") << false << "hello"
+                           << "";
+    QTest::newRow("python") << "p.py" << QByteArray("import sys\nprint('py', sys.argv[0].endswith('p.py'))\n") << false
+                            << "py True"
+                            << "";
+    QTest::newRow("blanks and semicolon are one argument")
+        << "a b;touch x.sh" << QByteArray("echo one\n") << false << "one"
+        << "";
+    QTest::newRow("sudo is not honoured") << "s2.sh" << QByteArray("id -u\n") << true << ""
+                                          << "run_as_sudo is not honoured";
+  }
+  void scripts() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, sudo);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QDir().mkpath(home_ + "/scripts");
+    QFile f(home_ + "/scripts/" + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    auto r = script("/home/ubuntu/scripts/" + name, sudo);
+    QVERIFY(r);
+    QVERIFY2(r->op_result.success, qPrintable(r->op_result.msg + r->op_result.details));
+    QVERIFY2(r->std_out.contains(out), qPrintable(r->std_out));
+    if (!err.isEmpty()) QVERIFY(r->std_err.contains(err));
+    if (name == QLatin1String("shell")) QVERIFY(r->std_out.contains(QFileInfo(home_).canonicalFilePath()));
+    QVERIFY(!QFileInfo::exists(home_ + "/x.sh"));
+  }
+
+  void scripts_refused_and_not_waited() {
+    QCOMPARE(script("/etc/passwd")->op_result.msg, NodePaths::outside_message());
+    QCOMPARE(script("/home/ubuntu/nope.sh")->op_result.error_code, OPResultErrorCode::NOT_FOUND);
+    QFile f(home_ + "/slow.sh");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("sleep 1; echo done > slow.out\n");
+    f.close();
+    QElapsedTimer t;
+    t.start();
+    auto r = script("/home/ubuntu/slow.sh", false, false);
+    QVERIFY(r->op_result.success);
+    QVERIFY(t.elapsed() < 900);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(home_ + "/slow.out"); }, 5000));
+    // What a worker process started ends with it.
+    QFile bg(home_ + "/bg.sh");
+    QVERIFY(bg.open(QIODevice::WriteOnly));
+    bg.write("echo $$ > bg.pid\nsleep 30\n");
+    bg.close();
+    auto [other, other_id, or_] = api_manager_glbl().create_worker(node_);
+    QVERIFY(or_.success);
+    QVERIFY(std::dynamic_pointer_cast<RunScriptResponse>(
+                api_manager_glbl().get_response(RunScriptRequest("/home/ubuntu/bg.sh", false, false), other))
+                ->op_result.success);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo(home_ + "/bg.pid").size() > 0; }, 5000));
+    QFile pid_file(home_ + "/bg.pid");
+    QVERIFY(pid_file.open(QIODevice::ReadOnly));
+    const qint64 script_pid = pid_file.readAll().trimmed().toLongLong();
+    QVERIFY(script_pid > 0 && !gone(script_pid));
+    QVERIFY(api_manager_glbl().kill_worker(node_, other_id, other->worker_uuid()).success);
+    QVERIFY(QTest::qWaitFor([&] { return gone(script_pid); }, 5000));
+
+    QFile fail(home_ + "/fail.sh");
+    QVERIFY(fail.open(QIODevice::WriteOnly));
+    fail.write("echo broken >&2; exit 3\n");
+    fail.close();
+    auto fr = script("/home/ubuntu/fail.sh");
+    QVERIFY(!fr->op_result.success);
+    QVERIFY(fr->std_err.contains("broken"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWorkerSession)
+#include "tst_worker_session.moc"

@@ -1,0 +1,145 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+
+#include "common/ws_fixture.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/wire_connection.h"
+#include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/clean_up_thread.h"
+#include "worksheet/get_df_thread.h"
+#include "worksheet/get_ws_state_thread.h"
+#include "worksheet/loader_thread.h"
+#include "worksheet/step_on_node_thread.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+using ws_fixture::column;
+using ws_fixture::sort_step;
+
+template <typename Job>
+void run_job(Job& job) {
+  job.start();
+  QVERIFY(job.wait(30000));
+}
+
+bool gone(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  const QByteArray s = f.readAll();
+  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+}  // namespace
+
+// The worksheet jobs against a simulated local-container worker, as the worksheet tab chains them.
+class TestWorkerJobs : public QObject {
+  Q_OBJECT
+  QObject owner_;
+  std::shared_ptr<CloudNode> node_;
+
+  WorksheetManagerPtr loaded() {
+    auto wsm = WorksheetManager::create(node_);
+    const OPResult r = wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/people.csv")));
+    if (!r.success) qWarning() << r.msg << r.details;
+    return wsm;
+  }
+
+ private slots:
+  void initTestCase() {
+    qputenv("TAVRIX_SIM_FAST", "1");
+    auto lc = CloudRegions::get_local_container_region();
+    LaunchNodeArgs a;
+    a.region = lc;
+    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+    auto [node, r] = api_manager_glbl().launch_node(a);
+    QVERIFY(r.success);
+    node_ = node;
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
+    ws_fixture::write_people_csv(cloud_manager_glbl().node_dir(node) + "/home");
+  }
+  void cleanupTestCase() {
+    const QList<qint64> pids = SimNodeLauncher::started_pids();
+    SimNodeLauncher::stop_all_under(SimEnv::root());
+    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+  }
+
+  void steps_state_poll_sample_and_clean_up() {
+    auto wsm = loaded();
+    QVERIFY(wsm->ws());
+    StepOnNodeThread steps(&owner_, wsm, "Sent", "Could not run steps on Cloud Worker.");
+    QVERIFY(steps.append_steps({sort_step("name")}, false, true));
+    QVERIFY(steps.append_steps({sort_step("no_such_column")}, false, false));
+    run_job(steps);
+    QVERIFY2(steps.success(), qPrintable(steps.op_result.msgs_text()));
+
+    GetWSStateThread state(&owner_, wsm, true, steps.has_node_only_step, true, {},
+                           "Could not get worksheet state from Cloud Worker");
+    run_job(state);
+    QVERIFY2(state.success(), qPrintable(state.op_result.msgs_text()));
+    QCOMPARE(state.node_ws_is_busy, std::optional<bool>(false));
+    QCOMPARE(wsm->ws()->step_list().size(), 2);     // the failing step is not recorded ...
+    QCOMPARE(state.async_op_issue_list.size(), 1);  // ... and comes back as an issue
+    QVERIFY(!state.async_op_issue_list.first().success);
+
+    GetDFThread df(&owner_, wsm, true, 100, QStringLiteral("TOP"));
+    run_job(df);
+    QVERIFY(df.success());
+    QCOMPARE(column(wsm->ws()->df(), "name"), (QStringList{"ann", "bob", "cid"}));
+
+    QVERIFY(cloud_manager_glbl().refresh_node(node_).success);
+    const auto [pid, mem] = node_->get_worker_stat(wsm->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    wsm->delete_();
+    CleanUpThread clean(&owner_, wsm);
+    run_job(clean);
+    QVERIFY2(clean.success(), qPrintable(clean.op_result.msgs_text()));
+    QVERIFY(QTest::qWaitFor([&] { return gone(*pid); }, 5000));
+  }
+
+  void the_404_repair_loads_on_a_new_worker_process() {
+    auto other = loaded();
+    auto wsm = loaded();
+    const int old_id = wsm->webs_client()->worker_id();
+    // The worker process dies on the Cloud Worker's side; this process still holds its client.
+    auto [ep, er] = cloud_manager_glbl().endpoint(node_);
+    QVERIFY(er.success);
+    WireConnection control(ep.control_url, ep.token);
+    QVERIFY(control.open().success);
+    QVERIFY(control.request("KillWorkerRequest", QJsonObject{{"worker_id", old_id}}).second.success);
+    control.close();
+    LoaderThread loader(&owner_, wsm, std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/people.csv")));
+    run_job(loader);
+    QVERIFY2(loader.success(), qPrintable(loader.op_result.msgs_text() + loader.op_result.details));
+    QVERIFY(wsm->webs_client() && wsm->webs_client()->worker_id() != old_id);
+    // The other worksheet on the same worker keeps its process.
+    GetWSStateThread state(&owner_, other);
+    run_job(state);
+    QVERIFY2(state.success(), qPrintable(state.op_result.msgs_text()));
+  }
+
+  void a_worker_that_is_gone_fails_the_poll() {
+    auto wsm = loaded();
+    QVERIFY(api_manager_glbl().kill_worker(node_, wsm->webs_client()->worker_id()).success);
+    GetWSStateThread state(&owner_, wsm);
+    run_job(state);
+    QVERIFY(!state.success());
+    QVERIFY(APIManager::is_webs_error(state.op_result) || state.op_result.error_code == OPResultErrorCode::NOT_FOUND);
+    GetDFThread df(&owner_, wsm);
+    run_job(df);
+    QVERIFY(!df.success());
+    QCOMPARE(column(wsm->ws()->df(), "name"), (QStringList{"bob", "ann", "cid"}));  // data unchanged
+  }
+};
+
+QTEST_MAIN(TestWorkerJobs)
+#include "tst_worker_jobs.moc"

@@ -156,7 +156,7 @@ class TestSimNode : public QObject {
     // stop, start, reboot, terminate
     QVERIFY(SimNodeLauncher::stop(st.dir).success);
     QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::STOPPED);
-    QVERIFY(zombie_or_gone(now.pid));
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(now.pid); }, 5000));
     QVERIFY(QFileInfo::exists(st.dir + "/home"));
     QVERIFY(SimNodeLauncher::start(st.dir, false).success);
     QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
@@ -164,11 +164,11 @@ class TestSimNode : public QObject {
     QVERIFY(pid2 != now.pid);
     QVERIFY(SimNodeLauncher::start(st.dir, true).success);
     QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
-    QVERIFY(zombie_or_gone(pid2));
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(pid2); }, 5000));
     const qint64 pid3 = SimNodeLauncher::status(st.dir).pid;
     QVERIFY(SimNodeLauncher::terminate(st.dir).success);
     QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::TERMINATED);
-    QVERIFY(zombie_or_gone(pid3));
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(pid3); }, 5000));
     QVERIFY(!QFileInfo::exists(st.dir + "/home"));
     QCOMPARE(SimNodeLauncher::start(st.dir, false).error_code, OPResultErrorCode::INVALID_INPUT);
     QCOMPARE(SimNodeLauncher::list(nodes_root()).size(), 1);

@@ -1,6 +1,8 @@
 #include "dialogs/ws_tab_dialog_forms.h"
 
+#include "dialogs/filter_dialog.h"
 #include "dialogs/join_dialog.h"
+#include "dialogs/sort_dialog.h"
 #include "foundation/msg_box.h"
 
 namespace {
@@ -19,6 +21,19 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     JoinDialog dialog(parent, tab_name, wsm_list, selected_col_name);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return JoinChoice::from_form(dialog.ui);
+  };
+  dialogs.sort = [](QWidget* parent, const QStringList& all_names,
+                    const QStringList& selected) -> std::optional<SortChoice> {
+    SortDialog dialog(parent, all_names, selected);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SortChoice{dialog.arr_selected_col_name, dialog.arr_asc};
+  };
+  dialogs.filter = [](QWidget* parent, const UniqueValueProvider& provider, const QString& selected_column,
+                      const QVariant& cell_value, const QStringList& column_list,
+                      const QStringList& col_type_list) -> std::optional<QString> {
+    FilterDialog dialog(parent, provider, selected_column, cell_value, column_list, col_type_list);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.ui.filterTextEdit->toPlainText();
   };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));

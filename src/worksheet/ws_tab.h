@@ -158,6 +158,12 @@ class WSTab : public Tab {
   std::optional<int> replacing_current_tab_id;
   bool replicate = false;
 
+  // data-preparation commands: delete, sort and filter
+  void on_delete_column();
+  // quick_sort: the selected columns at once, all in one direction; otherwise through the sort dialog.
+  void on_sort_column(bool quick_sort = false, bool quick_sort_is_ascending = true);
+  void on_filter();
+
   // data-preparation commands: missing values, join, spreadsheet round trip, applied code
   void on_handle_missing();
   void on_join();
@@ -257,6 +263,9 @@ class WSTab : public Tab {
   void _display_status_bar_stats(qint64 total_rows, double mean, double std_var);
   void _start_col_stats_thread(const QString& selected_column_name);
   void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
+
+  void _on_sort_asc() { on_sort_column(true, true); }
+  void _on_sort_desc() { on_sort_column(true, false); }
 
   // data-preparation commands: quick and histogram filters, spreadsheet round trip, result handlers
   void _quick_filter(const QString& op, const std::optional<QString>& col_name_to_use = std::nullopt,

@@ -124,14 +124,18 @@ void WSTab::_create_actions() {
                                               .tooltip = QStringLiteral("Data preparation and cleaning menu"),
                                               .add_drop_down_menu_to_toolbar = true});
   const QString prep = QStringLiteral("data_prep");
-  child(QStringLiteral("sort_column"), QStringLiteral("Sort"), std::nullopt, ic.sort_column_icon(),
-        later(QStringLiteral("Sort")), prep);
-  menu_child(QStringLiteral("sort_asc"), QStringLiteral("Sort Ascending"), std::nullopt, ic.sort_asc_icon(),
-             later(QStringLiteral("Sort Ascending")), prep, QStringLiteral("Ctrl+Down"), main_menu);
-  menu_child(QStringLiteral("sort_desc"), QStringLiteral("Sort Descending"), std::nullopt, ic.sort_desc_icon(),
-             later(QStringLiteral("Sort Descending")), prep, QStringLiteral("Ctrl+Up"), main_menu);
-  child(QStringLiteral("filter_column"), QStringLiteral("Filter"), std::nullopt, ic.filter_column_icon(),
-        later(QStringLiteral("Filter")), prep, QStringLiteral("Ctrl+F"));
+  child(
+      QStringLiteral("sort_column"), QStringLiteral("Sort"), std::nullopt, ic.sort_column_icon(),
+      [this] { on_sort_column(); }, prep);
+  menu_child(
+      QStringLiteral("sort_asc"), QStringLiteral("Sort Ascending"), std::nullopt, ic.sort_asc_icon(),
+      [this] { _on_sort_asc(); }, prep, QStringLiteral("Ctrl+Down"), main_menu);
+  menu_child(
+      QStringLiteral("sort_desc"), QStringLiteral("Sort Descending"), std::nullopt, ic.sort_desc_icon(),
+      [this] { _on_sort_desc(); }, prep, QStringLiteral("Ctrl+Up"), main_menu);
+  child(
+      QStringLiteral("filter_column"), QStringLiteral("Filter"), std::nullopt, ic.filter_column_icon(),
+      [this] { on_filter(); }, prep, QStringLiteral("Ctrl+F"));
   child(
       QStringLiteral("toggle_visible_column"), QStringLiteral("Show / Hide"), QStringLiteral("Show / Hide Columns"),
       ic.toggle_visible_column_icon(), [this] { on_toggle_visible_column(); }, prep);
@@ -143,8 +147,9 @@ void WSTab::_create_actions() {
       QStringLiteral("move_right_column"), QStringLiteral("Move Right"),
       QStringLiteral("Move selected column(s) to right"), ic.move_right_column_icon(),
       [this] { on_move_column_right(); }, prep, QStringLiteral("Ctrl+Right"));
-  child(QStringLiteral("delete_column"), QStringLiteral("Delete"), QStringLiteral("Delete selected column"),
-        ic.delete_columns_icon(), later(QStringLiteral("Delete")), prep);
+  child(
+      QStringLiteral("delete_column"), QStringLiteral("Delete"), QStringLiteral("Delete selected column"),
+      ic.delete_columns_icon(), [this] { on_delete_column(); }, prep);
   child(QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
         ic.rename_columns_icon(), later(QStringLiteral("Rename")), prep, QStringLiteral("Ctrl+R"));
   child(QStringLiteral("split_column"), QStringLiteral("Split"),

@@ -121,6 +121,17 @@ class WSTabCore : public QObject {
   // ready again (not after closing).
   void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished);
   // Data-preparation commands without widgets: the steps they record and the texts they decide on.
+  static tavrixcore::Step delete_columns_step(const QStringList& column_list);
+  static tavrixcore::Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list);
+  // What a new sort runs, from the loaded data: the recorded steps without the load and the earlier sorts,
+  // then the new sort; so the grid always equals a replay of the step list.
+  static QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_list,
+                                                  const tavrixcore::Step& sort_step);
+  static constexpr int MAX_SORT_COLUMNS = 5;
+  inline static const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");
+  static tavrixcore::Step filter_step(const QString& filter_expression);
+  // The filter dialog's value preset for a clicked cell: "BLANK" for an empty (null) cell.
+  static QVariant filter_cell_preset(const QVariant& cell_value);
   // The missing-value technique of a chosen text: the first code word it contains ("delete" when none).
   static QString missing_technique(const QString& chosen_text);
   static tavrixcore::Step handle_missing_step(const QString& technique, const QStringList& column_list,

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -41,6 +43,16 @@ struct StepsReview {
   QList<tavrixcore::Step> updated_step_list;
 };
 
+// The sort dialog's answer: the chosen columns top to bottom, each with its order (true: ascending).
+struct SortChoice {
+  QStringList column_list;
+  QList<bool> ascending_list;
+};
+
+// Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
+using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
+                                               const std::function<void(const QVariantList&)>& unique_value_receiver)>;
+
 // The dialogs and the Cloud Worker check that worksheet commands open. They live in folders above the
 // worksheet, so the application installs them at start-up; until then each answers "cancelled" (or false).
 struct WSTabDialogs {
@@ -54,6 +66,15 @@ struct WSTabDialogs {
   std::function<std::optional<XLPrepChoice>(QWidget* parent, const QString& tab_name, qint64 row_count,
                                             bool has_webs_client)>
       xl_prep;
+  // none when cancelled
+  std::function<std::optional<SortChoice>(QWidget* parent, const QStringList& arr_all_column_names,
+                                          const QStringList& arr_selected_col_name)>
+      sort;
+  // The filter box's text once accepted (possibly empty); none when cancelled.
+  std::function<std::optional<QString>(QWidget* parent, const UniqueValueProvider& unique_value_provider,
+                                       const QString& selected_column, const QVariant& cell_value,
+                                       const QStringList& column_list, const QStringList& col_type_list)>
+      filter;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
 };

@@ -1,0 +1,483 @@
+// The worksheet's delete, sort and filter commands, run on real worksheets in the main window with doubles for
+// the dialogs they open: the step each records and the rows the engine then gives.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QtTest>
+
+#include "common/ws_fixture.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tab_kind_registry.h"
+#include "shell/tab_manager.h"
+#include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
+#include "tab_kinds.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_core.h"
+#include "worksheet/ws_tab_dialogs.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+QList<bool> bools(const Step& s, StepParam p) {
+  QList<bool> out;
+  for (const QVariant& v : s.step_params.value(p).toList()) out << v.toBool();
+  return out;
+}
+
+QList<StepType> types(const QList<Step>& steps) {
+  QList<StepType> out;
+  for (const Step& s : steps) out << s.step_type;
+  return out;
+}
+
+// Awkward names and values: blanks, "]", quotes, accents, the word BLANK, an empty cell.
+const QByteArray FIXTURE =
+    "id,\"my col\",\"a]b\",\"it's\",café,k\n"
+    "1,b,x,3,é,2\n"
+    "2,a,BLANK,1,e,1\n"
+    "3,c,,2,f,2\n"
+    "4,a,\"say \"\"hi\"\"\",4,g,1\n";
+
+}  // namespace
+
+class TestWSTabPrepare1 : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<AppStarter> starter;
+  std::unique_ptr<MainWin> win;
+  QStringList texts, titles;
+  QString dir;
+  // what the dialog doubles saw and answer
+  int sort_calls = 0;
+  QStringList sort_all_seen, sort_selected_seen;
+  std::optional<SortChoice> sort_answer;
+  int filter_calls = 0;
+  QString filter_column_seen;
+  QVariant filter_value_seen;
+  QStringList filter_columns_seen, filter_types_seen;
+  std::optional<QString> filter_answer;
+
+  WSTab* open_file(const QString& path) {
+    const int before = win->tab_registry->tab_list.size();
+    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+    WSTab* tab = nullptr;
+    if (!tavrix_test::wait_until(
+            [&] {
+              tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
+              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
+            },
+            30000))
+      return nullptr;
+    return tab;
+  }
+
+  bool settle(WSTab* tab) {
+    return tavrix_test::wait_until(
+        [&] {
+          for (QThread* t : win->findChildren<QThread*>())
+            if (t->isRunning()) return false;
+          return tab->ready();
+        },
+        30000);
+  }
+
+  WSTab* open_fixture() { return open_file(tavrix_test::write_file(dir, "awkward.csv", FIXTURE)); }
+
+  static QList<Step> steps(WSTab* tab) { return tab->wsm()->ws()->step_list(); }
+  static QStringList col(WSTab* tab, const QString& name) { return ws_fixture::column(tab->wsm(), name); }
+  static QStringList columns(WSTab* tab) { return tab->wsm()->ws()->df()->columns(); }
+  // Selects names in the given order; hidden ones are hidden.
+  static void select(WSTab* tab, const QStringList& names, const QStringList& hidden = {}) {
+    for (ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) {
+      c.is_hidden = hidden.contains(c.col_name);
+      c.is_selected = names.contains(c.col_name);
+      c.select_order = c.is_selected ? names.indexOf(c.col_name) : -1;
+    }
+  }
+  // Marks a cell as clicked, by data-frame row and column.
+  static void click(WSTab* tab, int row, const QString& column) {
+    tab->table_cell_click_row_index = row;
+    const auto& list = tab->wsm()->ws()->col_view_stat_list();
+    for (const ColViewStat& c : list)
+      if (c.col_name == column) tab->table_cell_click_column_index = c.view_index;
+  }
+
+ private slots:
+  void initTestCase() {
+    AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
+    BusyNotificationThread::set_wait_msec_for_tests(50);
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      texts << box.text();
+      titles << box.windowTitle();
+      if (QAbstractButton* b = box.button(QMessageBox::Ok)) b->click();
+      return int(QMessageBox::Ok);
+    });
+    dir = tavrix_test::temp_dir(QStringLiteral("prepare1"));
+  }
+
+  void init() {
+    texts.clear();
+    titles.clear();
+    sort_calls = filter_calls = 0;
+    sort_answer.reset();
+    filter_answer.reset();
+    sort_all_seen.clear();
+    sort_selected_seen.clear();
+    filter_column_seen.clear();
+    filter_value_seen = QVariant();
+    starter = std::make_unique<AppStarter>(qApp);
+    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
+    win->_shutdown_pause = [] {};
+    win->show();
+    win->turn_welcome_screen_off();
+    QApplication::setActiveWindow(win.get());
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    WSTabDialogs& d = ws_tab_dialogs_glbl();
+    d.sort = [this](QWidget*, const QStringList& all, const QStringList& selected) {
+      ++sort_calls;
+      sort_all_seen = all;
+      sort_selected_seen = selected;
+      return sort_answer;
+    };
+    d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
+                      const QStringList& cols, const QStringList& dtypes) {
+      ++filter_calls;
+      filter_column_seen = column;
+      filter_value_seen = value;
+      filter_columns_seen = cols;
+      filter_types_seen = dtypes;
+      return filter_answer;
+    };
+  }
+
+  void cleanup() {
+    for (Tab* t : win->tab_registry->tab_list)
+      if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
+    win.reset();
+    starter.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // ---- delete
+
+  void delete_records_the_selection_in_order_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QStringList>("deleted");  // empty: refused
+    QTest::newRow("selection order kept") << QStringList{"café", "id", "a]b"} << QStringList{}
+                                          << QStringList{"café", "id", "a]b"};
+    QTest::newRow("names with blanks and quotes")
+        << QStringList{"my col", "it's"} << QStringList{} << QStringList{"my col", "it's"};
+    QTest::newRow("a hidden column stays") << QStringList{"k", "id"} << QStringList{"id"} << QStringList{"k"};
+    QTest::newRow("all hidden is no selection") << QStringList{"k"} << QStringList{"k"} << QStringList{};
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{} << QStringList{};
+  }
+  void delete_records_the_selection_in_order() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, deleted);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const QStringList before_cols = columns(tab);
+    const int before = steps(tab).size();
+    select(tab, selected, hidden);
+    tab->on_delete_column();
+    QVERIFY(settle(tab));
+    if (deleted.isEmpty()) {
+      QCOMPARE(texts, QStringList{"Please select visible column(s) for this step."});
+      QCOMPARE(steps(tab).size(), before);
+      QCOMPARE(columns(tab), before_cols);
+      return;
+    }
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), deleted);
+    QStringList left = before_cols;
+    for (const QString& d : deleted) left.removeAll(d);
+    QCOMPARE(columns(tab), left);
+  }
+
+  // The Delete key reaches the current worksheet through the tab manager.
+  void delete_key_deletes_the_selected_columns() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"my col"});
+    win->tab_registry->on_delete_key_pressed();
+    QVERIFY(settle(tab));
+    QVERIFY(!columns(tab).contains("my col"));
+    QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
+  }
+
+  // Every command stops at the busy pop-up while a step runs: no dialog, no selection error, no step.
+  void commands_refused_while_busy_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("delete") << 0;
+    QTest::newRow("sort dialog") << 1;
+    QTest::newRow("sort ascending") << 2;
+    QTest::newRow("filter") << 3;
+  }
+  void commands_refused_while_busy() {
+    QFETCH(int, command);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, {});
+    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] > 0")));
+    QVERIFY(!tab->ready());
+    sort_answer = SortChoice{{"id"}, {true}};
+    filter_answer = QString("col[id] > 1");
+    switch (command) {
+      case 0: tab->on_delete_column(); break;
+      case 1: tab->on_sort_column(); break;
+      case 2: tab->on_sort_column(true, true); break;
+      default: tab->on_filter(); break;
+    }
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"Worksheet is busy.."});
+    QCOMPARE(sort_calls + filter_calls, 0);
+    QCOMPARE(steps(tab).size(), before + 1);
+  }
+
+  // ---- sort
+
+  void quick_sort_records_the_selection_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QStringList>("sort_columns");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("two keys ascending") << QStringList{"k", "my col"} << QStringList{} << true
+                                        << QStringList{"k", "my col"} << QStringList{"2", "4", "1", "3"};
+    QTest::newRow("two keys descending") << QStringList{"k", "my col"} << QStringList{} << false
+                                         << QStringList{"k", "my col"} << QStringList{"3", "1", "2", "4"};
+    QTest::newRow("name with quote") << QStringList{"it's"} << QStringList{} << false << QStringList{"it's"}
+                                     << QStringList{"4", "1", "3", "2"};
+    QTest::newRow("hidden column left out")
+        << QStringList{"k", "it's"} << QStringList{"k"} << true << QStringList{"it's"}
+        << QStringList{"2", "3", "1", "4"};
+    QTest::newRow("no selection: empty lists")
+        << QStringList{} << QStringList{} << true << QStringList{} << QStringList{"1", "2", "3", "4"};
+    QTest::newRow("exactly five") << QStringList{"k", "my col", "a]b", "it's", "café"} << QStringList{} << true
+                                  << QStringList{"k", "my col", "a]b", "it's", "café"}
+                                  << QStringList{"2", "4", "1", "3"};
+  }
+  void quick_sort_records_the_selection() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(bool, ascending);
+    QFETCH(QStringList, sort_columns);
+    QFETCH(QStringList, ids);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, selected, hidden);
+    ascending ? tab->on_sort_column(true, true) : tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(sort_calls, 0);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::SORT);
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_LIST, StepParam::ASCENDING_LIST}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_LIST).toStringList(), sort_columns);
+    QCOMPARE(bools(last, StepParam::ASCENDING_LIST), QList<bool>(sort_columns.size(), ascending));
+    QCOMPARE(col(tab, "id"), ids);
+  }
+
+  void sort_refuses_six_columns_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("dialog") << 0;
+    QTest::newRow("ascending") << 1;
+    QTest::newRow("descending") << 2;
+  }
+  void sort_refuses_six_columns() {
+    QFETCH(int, command);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, columns(tab));
+    sort_answer = SortChoice{{"id"}, {true}};
+    command == 0 ? tab->on_sort_column() : command == 1 ? tab->on_sort_column(true, true) : tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"Please select 5 or less columns to sort."});
+    QCOMPARE(sort_calls, 0);
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  void sort_dialog_gets_every_column_and_the_selection() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k", "id"}, {"id"});
+    sort_answer = SortChoice{{"k", "id"}, {false, true}};
+    tab->on_sort_column();
+    QVERIFY(settle(tab));
+    QCOMPARE(sort_calls, 1);
+    QCOMPARE(sort_all_seen, columns(tab));  // hidden ones included
+    QCOMPARE(sort_selected_seen, QStringList{"k"});
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_LIST).toStringList(), (QStringList{"k", "id"}));
+    QCOMPARE(bools(last, StepParam::ASCENDING_LIST), (QList<bool>{false, true}));
+    QCOMPARE(col(tab, "id"), (QStringList{"1", "3", "2", "4"}));
+  }
+
+  // A new sort replaces the earlier ones through a replay: one SORT step, and rows equal to a replay of the
+  // list (ties of the new key keep the loaded order, not the earlier sort's).
+  void a_second_sort_replaces_the_first() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"it's"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    QCOMPARE(col(tab, "id"), (QStringList{"4", "1", "3", "2"}));
+    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] != 3")));
+    QVERIFY(settle(tab));
+    select(tab, {"k"});
+    tab->on_sort_column(true, true);
+    QVERIFY(settle(tab));
+    QCOMPARE(types(steps(tab)), (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER, StepType::SORT}));
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
+    QCOMPARE(col(tab, "id"), (QStringList{"2", "4", "1"}));  // not 4, 2, 1 as sorting the sorted grid gives
+    // undo takes the new sort back; redo brings it again
+    tab->on_undo();
+    QVERIFY(settle(tab));
+    QCOMPARE(types(steps(tab)), (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER}));
+    QCOMPARE(col(tab, "id"), (QStringList{"1", "2", "4"}));
+    tab->on_redo();
+    QVERIFY(settle(tab));
+    QCOMPARE(col(tab, "id"), (QStringList{"2", "4", "1"}));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+
+  // A sort that fails leaves the grid as a replay of the recorded steps gives.
+  void a_failed_sort_leaves_a_replayable_grid() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    sort_answer = SortChoice{{"no such column"}, {true}};
+    tab->on_sort_column();
+    QVERIFY(settle(tab));
+    QVERIFY(!texts.isEmpty());  // the pipeline's report
+    QList<StepType> kept;
+    for (const Step& s : steps(tab))
+      if (s.step_type == StepType::SORT) kept << s.step_type;
+    QVERIFY(kept.size() <= 1);
+    // the earlier sort is gone from the list, so the grid no longer carries it either
+    QVERIFY(std::none_of(steps(tab).begin(), steps(tab).end(), [](const Step& s) {
+      return s.step_type == StepType::SORT &&
+             s.step_params.value(StepParam::COLUMN_LIST).toStringList() == QStringList{"k"};
+    }));
+    QCOMPARE(col(tab, "id"), (QStringList{"1", "2", "3", "4"}));
+  }
+
+  void a_cancelled_sort_changes_nothing() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    const QList<StepType> before = types(steps(tab));
+    const QStringList ids = col(tab, "id");
+    tab->on_sort_column();
+    QVERIFY(settle(tab));
+    QCOMPARE(sort_calls, 1);
+    QCOMPARE(types(steps(tab)), before);
+    QCOMPARE(col(tab, "id"), ids);
+    QVERIFY(texts.isEmpty());
+  }
+
+  // ---- filter
+
+  void filter_dialog_preset_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<int>("row");  // -1: no cell marked
+    QTest::addColumn<QString>("cell_column");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("clicked number") << QStringList{"it's"} << QStringList{} << 0 << "it's"
+                                    << "it's" << QVariant(qint64(3));
+    QTest::newRow("clicked text") << QStringList{"a]b"} << QStringList{} << 0 << "a]b"
+                                  << "a]b" << QVariant(QString("x"));
+    QTest::newRow("text holding BLANK")
+        << QStringList{"a]b"} << QStringList{} << 1 << "a]b"
+        << "a]b" << QVariant(QString("BLANK"));
+    QTest::newRow("empty cell") << QStringList{"a]b"} << QStringList{} << 2 << "a]b"
+                                << "a]b" << QVariant(QString("BLANK"));
+    QTest::newRow("header selection: first in frame order")
+        << QStringList{"k", "my col"} << QStringList{} << -1 << ""
+        << "my col" << QVariant();
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{} << -1 << ""
+                                      << "" << QVariant();
+    QTest::newRow("marked cell, only selected column hidden")
+        << QStringList{"k"} << QStringList{"k"} << 0 << "k"
+        << "k" << QVariant();
+  }
+  void filter_dialog_preset() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(int, row);
+    QFETCH(QString, cell_column);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, selected, hidden);
+    if (row >= 0) click(tab, row, cell_column);
+    tab->on_filter();
+    QCOMPARE(filter_calls, 1);
+    QCOMPARE(filter_column_seen, column);
+    QCOMPARE(filter_value_seen.isValid(), value.isValid());
+    if (value.isValid()) QCOMPARE(filter_value_seen.toString(), value.toString());
+    QCOMPARE(filter_columns_seen, columns(tab));
+    QCOMPARE(filter_types_seen, tab->wsm()->ws()->df()->dtype_names());
+  }
+
+  void filter_records_the_text_unchanged_data() {
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<QStringList>("ids");  // empty: nothing recorded
+    QTest::newRow("cancelled") << std::optional<QString>() << QStringList{};
+    QTest::newRow("accepted empty") << std::optional<QString>(QString()) << QStringList{};
+    QTest::newRow("number") << std::optional<QString>(QString("col[it's] >= 3")) << QStringList{"1", "4"};
+    QTest::newRow("text holding BLANK")
+        << std::optional<QString>(QString("col[a]]b] == 'BLANK'")) << QStringList{"2"};
+    QTest::newRow("empty cells") << std::optional<QString>(QString("col[a]]b] == BLANK")) << QStringList{"3"};
+    QTest::newRow("quoted value, accented name")
+        << std::optional<QString>(QString("col[a]]b] == 'say \"hi\"' or col[café] == 'é'")) << QStringList{"1", "4"};
+    QTest::newRow("spaces kept") << std::optional<QString>(QString("  col[k] == 1 ")) << QStringList{"2", "4"};
+  }
+  void filter_records_the_text_unchanged() {
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QStringList, ids);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    filter_answer = answer;
+    tab->on_filter();
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    if (ids.isEmpty()) {
+      QCOMPARE(steps(tab).size(), before);
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
+    QCOMPARE(steps(tab).last().step_params.keys(), QList<StepParam>{StepParam::FILTER_EXPRESSION});
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), *answer);
+    QCOMPARE(col(tab, "id"), ids);
+  }
+};
+
+QTEST_MAIN(TestWSTabPrepare1)
+#include "tst_ws_tab_prepare1.moc"

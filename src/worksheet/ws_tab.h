@@ -163,6 +163,8 @@ class WSTab : public Tab {
   // quick_sort: the selected columns at once, all in one direction; otherwise through the sort dialog.
   void on_sort_column(bool quick_sort = false, bool quick_sort_is_ascending = true);
   void on_filter();
+  // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
+  void on_change_value();
 
   // data-preparation commands: missing values, join, spreadsheet round trip, applied code
   void on_handle_missing();
@@ -270,6 +272,12 @@ class WSTab : public Tab {
   // data-preparation commands: quick and histogram filters, spreadsheet round trip, result handlers
   void _quick_filter(const QString& op, const std::optional<QString>& col_name_to_use = std::nullopt,
                      const QVariant& value_to_use = {});
+  void _on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
+  void _on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
+  void _on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }
+  void _on_filter_to_show_le() { _quick_filter(QStringLiteral("<=")); }
+  void _on_filter_to_show_g() { _quick_filter(QStringLiteral(">")); }
+  void _on_filter_to_show_ge() { _quick_filter(QStringLiteral(">=")); }
   void _on_filter_hist_low();
   void _on_filter_hist_high();
   void _filter_hist(const QString& op, const QVariant& value);

@@ -313,30 +313,38 @@ void WSTab::_create_actions() {
   // Cell pop-up
   const QString cell_popup = QStringLiteral("cell_popup");
   create_action(cell_popup, {.location = popup});
-  const auto cell = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon) {
+  const auto cell = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
+                        std::function<void()> handler) {
     create_action(name, {.text = text,
                          .icon = icon,
-                         .on_action = later(text),
+                         .on_action = std::move(handler),
                          .location = popup,
                          .tooltip = tooltip,
                          .popup_parent_name = cell_popup});
   };
   cell(QStringLiteral("change_value"), QStringLiteral("Change Values"),
-       QStringLiteral("Change this value to a new one for ALL cells in this column"), ic.change_value_icon());
+       QStringLiteral("Change this value to a new one for ALL cells in this column"), ic.change_value_icon(),
+       [this] { on_change_value(); });
   cell(QStringLiteral("filter_to_remove"), QStringLiteral("Filter to remove cell value"),
-       QStringLiteral("Filter and remove all rows with this value"), ic.filter_to_remove_icon());
+       QStringLiteral("Filter and remove all rows with this value"), ic.filter_to_remove_icon(),
+       [this] { _on_filter_to_remove(); });
   cell(QStringLiteral("filter_to_show"), QStringLiteral("Filter to keep cell value"),
-       QStringLiteral("Filter to remove other values, and only show only this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter to remove other values, and only show only this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show(); });
   cell(QStringLiteral("filter_to_show_l"), QStringLiteral("Filter to keep <"),
-       QStringLiteral("Filter and only show rows less than this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows less than this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_l(); });
   cell(QStringLiteral("filter_to_show_le"), QStringLiteral("Filter to keep <="),
-       QStringLiteral("Filter and only show rows less than or equal to this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows less than or equal to this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_le(); });
   cell(QStringLiteral("filter_to_show_g"), QStringLiteral("Filter to keep >"),
-       QStringLiteral("Filter and only show rows greater than this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows greater than this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_g(); });
   cell(QStringLiteral("filter_to_show_ge"), QStringLiteral("Filter to keep >="),
-       QStringLiteral("Filter and only show rows greater than or equal to this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows greater than or equal to this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_ge(); });
   cell(QStringLiteral("filter_in_popup"), QStringLiteral("Filter menu"), QStringLiteral("Open filter menu"),
-       ic.filter_column_icon());
+       ic.filter_column_icon(), [this] { on_filter(); });
 }
 
 // ---- toolbar levels and merging

@@ -132,6 +132,11 @@ class WSTabCore : public QObject {
   static tavrixcore::Step filter_step(const QString& filter_expression);
   // The filter dialog's value preset for a clicked cell: "BLANK" for an empty (null) cell.
   static QVariant filter_cell_preset(const QVariant& cell_value);
+  // Change Values' new value from the typed text: none for an empty text; for a text column the text as typed;
+  // otherwise a finite number (integers exact, a whole float as an integer), any other text as typed.
+  static QVariant change_value_new_value(const QString& typed, const QString& dtype_name);
+  static tavrixcore::Step update_values_step(const QString& column_name, const QVariant& old_value,
+                                             const QVariant& new_value);
   // The missing-value technique of a chosen text: the first code word it contains ("delete" when none).
   static QString missing_technique(const QString& chosen_text);
   static tavrixcore::Step handle_missing_step(const QString& technique, const QStringList& column_list,

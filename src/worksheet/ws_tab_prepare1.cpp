@@ -1,6 +1,10 @@
-// Worksheet commands: delete columns, sort and filter.
+// Worksheet commands: delete columns, sort, filter and value change.
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include "foundation/msg_box.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -69,12 +73,33 @@ void WSTab::on_filter() {
     return;
   }
   const auto df = ws->df();
-  const auto filter_text =
-      dialog(mainwnd(), [this](const QString& col_name, int rows_to_return,
-                               const std::function<void(const QVariantList&)>& receiver) {
+  const auto filter_text = dialog(
+      mainwnd(),
+      [this](const QString& col_name, int rows_to_return, const std::function<void(const QVariantList&)>& receiver) {
         unique_value_provider(col_name, rows_to_return, receiver);
       },
-             selected_column, cell_value, df->columns(), df->dtype_names());
+      selected_column, cell_value, df->columns(), df->dtype_names());
   if (!filter_text || filter_text->isEmpty()) return;
   _run_step(WSTabCore::filter_step(*filter_text));
+}
+
+void WSTab::on_change_value() {
+  if (!_ws_ready_check()) return;
+  const auto [column_name, cell_value] = _get_selected_cell_info();
+  if (!column_name) return;
+  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  const int c = df ? df->columns().indexOf(*column_name) : -1;
+  if (c < 0) return;
+  const QString current = cell_value.isValid() && !cell_value.isNull() ? value_text(cell_value) : QString();
+  table_cell_click_row_index = -1;
+  table_cell_click_column_index = -1;
+  bool ok = false;
+  const QString typed = QInputDialog::getText(
+      mainwnd(), QStringLiteral("Change value for ") + *column_name,
+      QStringLiteral("ALL rows with the current value for this column \nwill be replaced with the new one. \n\nPlease "
+                     "enter new value:"),
+      QLineEdit::Normal, current, &ok);
+  if (!ok) return;
+  _run_step(WSTabCore::update_values_step(*column_name, cell_value,
+                                          WSTabCore::change_value_new_value(typed, df->dtype_name(c))));
 }

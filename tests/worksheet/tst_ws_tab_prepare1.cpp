@@ -175,8 +175,8 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QStringList>("hidden");
     QTest::addColumn<QStringList>("deleted");  // empty: refused
-    QTest::newRow("selection order kept") << QStringList{"café", "id", "a]b"} << QStringList{}
-                                          << QStringList{"café", "id", "a]b"};
+    QTest::newRow("selection order kept")
+        << QStringList{"café", "id", "a]b"} << QStringList{} << QStringList{"café", "id", "a]b"};
     QTest::newRow("names with blanks and quotes")
         << QStringList{"my col", "it's"} << QStringList{} << QStringList{"my col", "it's"};
     QTest::newRow("a hidden column stays") << QStringList{"k", "id"} << QStringList{"id"} << QStringList{"k"};
@@ -239,10 +239,18 @@ class TestWSTabPrepare1 : public QObject {
     sort_answer = SortChoice{{"id"}, {true}};
     filter_answer = QString("col[id] > 1");
     switch (command) {
-      case 0: tab->on_delete_column(); break;
-      case 1: tab->on_sort_column(); break;
-      case 2: tab->on_sort_column(true, true); break;
-      default: tab->on_filter(); break;
+      case 0:
+        tab->on_delete_column();
+        break;
+      case 1:
+        tab->on_sort_column();
+        break;
+      case 2:
+        tab->on_sort_column(true, true);
+        break;
+      default:
+        tab->on_filter();
+        break;
     }
     QVERIFY(settle(tab));
     QCOMPARE(texts, QStringList{"Worksheet is busy.."});
@@ -264,9 +272,8 @@ class TestWSTabPrepare1 : public QObject {
                                          << QStringList{"k", "my col"} << QStringList{"3", "1", "2", "4"};
     QTest::newRow("name with quote") << QStringList{"it's"} << QStringList{} << false << QStringList{"it's"}
                                      << QStringList{"4", "1", "3", "2"};
-    QTest::newRow("hidden column left out")
-        << QStringList{"k", "it's"} << QStringList{"k"} << true << QStringList{"it's"}
-        << QStringList{"2", "3", "1", "4"};
+    QTest::newRow("hidden column left out") << QStringList{"k", "it's"} << QStringList{"k"} << true
+                                            << QStringList{"it's"} << QStringList{"2", "3", "1", "4"};
     QTest::newRow("no selection: empty lists")
         << QStringList{} << QStringList{} << true << QStringList{} << QStringList{"1", "2", "3", "4"};
     QTest::newRow("exactly five") << QStringList{"k", "my col", "a]b", "it's", "café"} << QStringList{} << true
@@ -307,7 +314,9 @@ class TestWSTabPrepare1 : public QObject {
     const int before = steps(tab).size();
     select(tab, columns(tab));
     sort_answer = SortChoice{{"id"}, {true}};
-    command == 0 ? tab->on_sort_column() : command == 1 ? tab->on_sort_column(true, true) : tab->on_sort_column(true, false);
+    command == 0   ? tab->on_sort_column()
+    : command == 1 ? tab->on_sort_column(true, true)
+                   : tab->on_sort_column(true, false);
     QVERIFY(settle(tab));
     QCOMPARE(texts, QStringList{"Please select 5 or less columns to sort."});
     QCOMPARE(sort_calls, 0);
@@ -410,19 +419,16 @@ class TestWSTabPrepare1 : public QObject {
                                     << "it's" << QVariant(qint64(3));
     QTest::newRow("clicked text") << QStringList{"a]b"} << QStringList{} << 0 << "a]b"
                                   << "a]b" << QVariant(QString("x"));
-    QTest::newRow("text holding BLANK")
-        << QStringList{"a]b"} << QStringList{} << 1 << "a]b"
-        << "a]b" << QVariant(QString("BLANK"));
+    QTest::newRow("text holding BLANK") << QStringList{"a]b"} << QStringList{} << 1 << "a]b"
+                                        << "a]b" << QVariant(QString("BLANK"));
     QTest::newRow("empty cell") << QStringList{"a]b"} << QStringList{} << 2 << "a]b"
                                 << "a]b" << QVariant(QString("BLANK"));
-    QTest::newRow("header selection: first in frame order")
-        << QStringList{"k", "my col"} << QStringList{} << -1 << ""
-        << "my col" << QVariant();
+    QTest::newRow("header selection: first in frame order") << QStringList{"k", "my col"} << QStringList{} << -1 << ""
+                                                            << "my col" << QVariant();
     QTest::newRow("nothing selected") << QStringList{} << QStringList{} << -1 << ""
                                       << "" << QVariant();
-    QTest::newRow("marked cell, only selected column hidden")
-        << QStringList{"k"} << QStringList{"k"} << 0 << "k"
-        << "k" << QVariant();
+    QTest::newRow("marked cell, only selected column hidden") << QStringList{"k"} << QStringList{"k"} << 0 << "k"
+                                                              << "k" << QVariant();
   }
   void filter_dialog_preset() {
     QFETCH(QStringList, selected);
@@ -450,8 +456,7 @@ class TestWSTabPrepare1 : public QObject {
     QTest::newRow("cancelled") << std::optional<QString>() << QStringList{};
     QTest::newRow("accepted empty") << std::optional<QString>(QString()) << QStringList{};
     QTest::newRow("number") << std::optional<QString>(QString("col[it's] >= 3")) << QStringList{"1", "4"};
-    QTest::newRow("text holding BLANK")
-        << std::optional<QString>(QString("col[a]]b] == 'BLANK'")) << QStringList{"2"};
+    QTest::newRow("text holding BLANK") << std::optional<QString>(QString("col[a]]b] == 'BLANK'")) << QStringList{"2"};
     QTest::newRow("empty cells") << std::optional<QString>(QString("col[a]]b] == BLANK")) << QStringList{"3"};
     QTest::newRow("quoted value, accented name")
         << std::optional<QString>(QString("col[a]]b] == 'say \"hi\"' or col[café] == 'é'")) << QStringList{"1", "4"};

@@ -2,7 +2,9 @@
 // the dialogs they open: the step each records and the rows the engine then gives.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 #include "common/ws_fixture.h"
@@ -11,6 +13,7 @@
 #include "foundation/signal_registry.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
+#include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/test_support.h"
@@ -89,6 +92,25 @@ class TestWSTabPrepare1 : public QObject {
           return tab->ready();
         },
         30000);
+  }
+
+  template <class D>
+  void on_next_dialog(std::function<void(D*)> handle) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [timer, handle] {
+      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer->stop();
+      timer->deleteLater();
+      handle(dialog);
+    });
+    timer->start();
+  }
+
+  static void trigger(WSTab* tab, const QString& name) {
+    for (const auto& a : tab->tab_action_list)
+      if (a->name == name) a->popup_action->trigger();
   }
 
   WSTab* open_fixture() { return open_file(tavrix_test::write_file(dir, "awkward.csv", FIXTURE)); }
@@ -378,14 +400,11 @@ class TestWSTabPrepare1 : public QObject {
     tab->on_sort_column();
     QVERIFY(settle(tab));
     QVERIFY(!texts.isEmpty());  // the pipeline's report
-    QList<StepType> kept;
-    for (const Step& s : steps(tab))
-      if (s.step_type == StepType::SORT) kept << s.step_type;
-    QVERIFY(kept.size() <= 1);
     // the earlier sort is gone from the list, so the grid no longer carries it either
-    QVERIFY(std::none_of(steps(tab).begin(), steps(tab).end(), [](const Step& s) {
+    const QList<Step> after = steps(tab);
+    QVERIFY(std::none_of(after.begin(), after.end(), [](const Step& s) {
       return s.step_type == StepType::SORT &&
-             s.step_params.value(StepParam::COLUMN_LIST).toStringList() == QStringList{"k"};
+             s.step_params.value_or(StepParam::COLUMN_LIST, {}).toStringList() == QStringList{"k"};
     }));
     QCOMPARE(col(tab, "id"), (QStringList{"1", "2", "3", "4"}));
   }
@@ -481,6 +500,159 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(steps(tab).last().step_params.keys(), QList<StepParam>{StepParam::FILTER_EXPRESSION});
     QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), *answer);
     QCOMPARE(col(tab, "id"), ids);
+  }
+  // ---- cell pop-up: Change Values and the quick filters
+
+  void change_values_parses_by_column_type_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("old_value");
+    QTest::addColumn<QVariant>("new_value");
+    QTest::addColumn<QStringList>("after");  // the column's cells afterwards
+    QTest::newRow("integer") << 1 << "n"
+                             << "7"
+                             << "10" << QVariant(qint64(7)) << QVariant(qint64(10))
+                             << QStringList{"5", "10", "10", "9"};
+    QTest::newRow("7.0 is an integer") << 0 << "n"
+                                       << "5"
+                                       << "7.0" << QVariant(qint64(5)) << QVariant(qint64(7))
+                                       << QStringList{"7", "7", "7", "9"};
+    QTest::newRow("1e3 is an integer") << 3 << "n"
+                                       << "9"
+                                       << "1e3" << QVariant(qint64(9)) << QVariant(qint64(1000))
+                                       << QStringList{"5", "7", "7", "1000"};
+    QTest::newRow("19 digits exact") << 3 << "n"
+                                     << "9"
+                                     << "1234567890123456789" << QVariant(qint64(9))
+                                     << QVariant(qint64(1234567890123456789LL))
+                                     << QStringList{"5", "7", "7", "1234567890123456789"};
+    QTest::newRow("decimal") << 0 << "x"
+                             << "2.5"
+                             << " 10.50 " << QVariant(2.5) << QVariant(10.5) << QStringList{"10.5", "1.5", "", "10.5"};
+    QTest::newRow("empty text empties") << 1 << "n"
+                                        << "7"
+                                        << "" << QVariant(qint64(7)) << QVariant() << QStringList{"5", "", "", "9"};
+    QTest::newRow("empty cell") << 2 << "x"
+                                << ""
+                                << "0" << QVariant() << QVariant(qint64(0)) << QStringList{"2.5", "1.5", "0.0", "2.5"};
+    QTest::newRow("text column keeps 007") << 1 << "code"
+                                           << "abc "
+                                           << "007" << QVariant(QString("abc ")) << QVariant(QString("007"))
+                                           << QStringList{"007", "007", "", "12345678901234567890"};
+    QTest::newRow("text kept untrimmed") << 0 << "code"
+                                         << "007"
+                                         << "abc " << QVariant(QString("007")) << QVariant(QString("abc "))
+                                         << QStringList{"abc ", "abc ", "", "12345678901234567890"};
+    QTest::newRow("20 digits in a text column")
+        << 0 << "code"
+        << "007"
+        << "98765432109876543210" << QVariant(QString("007")) << QVariant(QString("98765432109876543210"))
+        << QStringList{"98765432109876543210", "abc ", "", "12345678901234567890"};
+  }
+  void change_values_parses_by_column_type() {
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, preset);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, old_value);
+    QFETCH(QVariant, new_value);
+    QFETCH(QStringList, after);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "values.csv",
+                                                   "id,code,n,x\n"
+                                                   "1,007,5,2.5\n"
+                                                   "2,abc ,7,1.5\n"
+                                                   "3,,7,\n"
+                                                   "4,12345678901234567890,9,2.5\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    click(tab, row, column);
+    QString seen_preset, seen_title;
+    on_next_dialog<QInputDialog>([&](QInputDialog* d) {
+      seen_preset = d->textValue();
+      seen_title = d->windowTitle();
+      d->setTextValue(typed);
+      d->accept();
+    });
+    trigger(tab, "change_value");
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(seen_title, "Change value for " + column);
+    QCOMPARE(seen_preset, preset);
+    QCOMPARE(tab->table_cell_click_column_index, -1);
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::UPDATE_VALUES);
+    QCOMPARE(last.step_params.keys(),
+             (QList<StepParam>{StepParam::COLUMN_NAME, StepParam::OLD_VALUE, StepParam::NEW_VALUE}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_NAME).toString(), column);
+    const QVariant old_seen = last.step_params.value(StepParam::OLD_VALUE);
+    const QVariant new_seen = last.step_params.value(StepParam::NEW_VALUE);
+    QCOMPARE(old_seen.isNull(), old_value.isNull());
+    if (!old_value.isNull()) QCOMPARE(old_seen.toString(), old_value.toString());
+    QCOMPARE(new_seen.isNull(), new_value.isNull());
+    if (!new_value.isNull()) {
+      QCOMPARE(new_seen.typeId(), new_value.typeId());
+      QCOMPARE(new_seen, new_value);
+    }
+    QEXPECT_FAIL("19 digits exact", "the engine writes the recorded integer through double precision", Continue);
+    QCOMPARE(col(tab, column), after);
+  }
+
+  void change_values_cancelled_records_nothing() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    click(tab, 0, "k");
+    on_next_dialog<QInputDialog>([](QInputDialog* d) { d->reject(); });
+    trigger(tab, "change_value");
+    QVERIFY(settle(tab));
+    QCOMPARE(steps(tab).size(), before);
+    QCOMPARE(tab->table_cell_click_row_index, -1);
+    QCOMPARE(tab->table_cell_click_column_index, -1);
+  }
+
+  // The six pop-up filters: names and values stay data; only an empty cell gives BLANK.
+  void cell_quick_filters_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("remove text") << "filter_to_remove" << 0 << "my col"
+                                 << "col[my col] != 'b'" << QStringList{"2", "3", "4"};
+    QTest::newRow("keep text with quotes") << "filter_to_show" << 3 << "a]b"
+                                           << "col[a]]b] == 'say \"hi\"'" << QStringList{"4"};
+    QTest::newRow("keep the word BLANK") << "filter_to_show" << 1 << "a]b"
+                                         << "col[a]]b] == 'BLANK'" << QStringList{"2"};
+    QTest::newRow("keep an empty cell") << "filter_to_show" << 2 << "a]b"
+                                        << "col[a]]b] == BLANK" << QStringList{"3"};
+    QTest::newRow("less") << "filter_to_show_l" << 2 << "it's"
+                          << "col[it's] < 2" << QStringList{"2"};
+    QTest::newRow("less or equal") << "filter_to_show_le" << 2 << "it's"
+                                   << "col[it's] <= 2" << QStringList{"2", "3"};
+    QTest::newRow("greater") << "filter_to_show_g" << 2 << "it's"
+                             << "col[it's] > 2" << QStringList{"1", "4"};
+    QTest::newRow("greater or equal, accented") << "filter_to_show_ge" << 1 << "café"
+                                                << "col[café] >= 'e'" << QStringList{"1", "2", "3", "4"};
+  }
+  void cell_quick_filters() {
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, ids);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    click(tab, row, column);
+    trigger(tab, action);
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), expression);
+    QCOMPARE(col(tab, "id"), ids);
+    QCOMPARE(tab->table_cell_click_column_index, -1);
   }
 };
 

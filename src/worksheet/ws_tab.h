@@ -163,6 +163,8 @@ class WSTab : public Tab {
   // quick_sort: the selected columns at once, all in one direction; otherwise through the sort dialog.
   void on_sort_column(bool quick_sort = false, bool quick_sort_is_ascending = true);
   void on_filter();
+  // Asks a new name for each selected column; one step renames them once the names are given.
+  void on_rename_column();
   // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
   void on_change_value();
 
@@ -272,6 +274,11 @@ class WSTab : public Tab {
   // data-preparation commands: quick and histogram filters, spreadsheet round trip, result handlers
   void _quick_filter(const QString& op, const std::optional<QString>& col_name_to_use = std::nullopt,
                      const QVariant& value_to_use = {});
+  // The old and new names, in selection order, of the columns given an acceptable new name.
+  std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
+  void _rename_column(const QString& old_col_name, const QString& new_col_name);
+  void _rename_columns(const QStringList& old_col_name_list, const QStringList& new_col_name_list);
+  void _on_columns_renamed(const QList<std::pair<QString, QString>>& pairs);
   void _on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
   void _on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
   void _on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }

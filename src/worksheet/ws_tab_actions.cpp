@@ -150,8 +150,9 @@ void WSTab::_create_actions() {
   child(
       QStringLiteral("delete_column"), QStringLiteral("Delete"), QStringLiteral("Delete selected column"),
       ic.delete_columns_icon(), [this] { on_delete_column(); }, prep);
-  child(QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
-        ic.rename_columns_icon(), later(QStringLiteral("Rename")), prep, QStringLiteral("Ctrl+R"));
+  child(
+      QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
+      ic.rename_columns_icon(), [this] { on_rename_column(); }, prep, QStringLiteral("Ctrl+R"));
   child(QStringLiteral("split_column"), QStringLiteral("Split"),
         QStringLiteral("Split Column using a certain character or text"), ic.split_column_icon(),
         later(QStringLiteral("Split")), prep);

@@ -132,6 +132,16 @@ class WSTabCore : public QObject {
   static tavrixcore::Step filter_step(const QString& filter_expression);
   // The filter dialog's value preset for a clicked cell: "BLANK" for an empty (null) cell.
   static QVariant filter_cell_preset(const QVariant& cell_value);
+  static tavrixcore::Step rename_column_step(const QString& old_col_name, const QString& new_col_name);
+  // Lists of equal length; the map keeps their order.
+  static tavrixcore::Step rename_columns_step(const QStringList& old_col_name_list,
+                                              const QStringList& new_col_name_list);
+  // The old and new names a rename step gives, in its order; empty for other steps.
+  static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
+  // Renames the records keyed by column name (view states, statistics cache), all pairs at once.
+  static void rename_col_records(QList<tavrixcore::ColViewStat>& col_view_stat_list,
+                                 QList<std::shared_ptr<tavrixcore::ColStats>>& col_stats_cache_list,
+                                 const QList<std::pair<QString, QString>>& pairs);
   // Change Values' new value from the typed text: none for an empty text; for a text column the text as typed;
   // otherwise a finite number (integers exact, a whole float as an integer), any other text as typed.
   static QVariant change_value_new_value(const QString& typed, const QString& dtype_name);
@@ -165,9 +175,11 @@ class WSTabCore : public QObject {
  signals:
   void ready_changed(bool ready);
   void busy_refused(const QString& msg);
-  void busy_message(const QString& msg);     // show the busy label
-  void load_finished(LoaderThread* job);     // report and fill the grid
-  void step_run_starting();                  // before a step job starts: keep the grid's view state
+  void busy_message(const QString& msg);  // show the busy label
+  void load_finished(LoaderThread* job);  // report and fill the grid
+  void step_run_starting();               // before a step job starts: keep the grid's view state
+  // A rename step succeeded: the view states and statistics already carry the new names.
+  void columns_renamed(const QList<std::pair<QString, QString>>& pairs);
   void step_run_finished(StepThread* job);   // refresh the grid and report the results
   void tab_title_changed(bool has_changes);  // " *" mark
   void worksheet_changed();                  // after every change: refresh what shows the worksheet
@@ -196,6 +208,9 @@ class WSTabCore : public QObject {
                       bool trigger_auto_save = true, const QString& success_msg = {});
   static bool _has_predict_api_step(const QList<tavrixcore::Step>& step_list);
   void _reset_col_view_stat_if_needed(const QList<tavrixcore::Step>& step_list);
+  // Moves the per-column records to the new names of the rename steps that succeeded.
+  void _follow_renames(const QList<tavrixcore::Step>& step_list,
+                       const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
 
   QString _get_autosave_path() const;
   void _auto_save_ws();

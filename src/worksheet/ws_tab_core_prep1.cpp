@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step_type.h"
 #include "worksheet/ws_tab_core.h"
 
@@ -59,4 +60,50 @@ Step WSTabCore::update_values_step(const QString& column_name, const QVariant& o
   return Step(StepType::UPDATE_VALUES, StepParams{{StepParam::COLUMN_NAME, column_name},
                                                   {StepParam::OLD_VALUE, old_value},
                                                   {StepParam::NEW_VALUE, new_value}});
+}
+
+QList<std::pair<QString, QString>> WSTabCore::rename_pairs(const Step& step) {
+  QList<std::pair<QString, QString>> out;
+  if (step.step_type == StepType::RENAME_COLUMN) {
+    const QString from = step.step_params.value_or(StepParam::FROM_COLUMN_NAME, {}).toString();
+    const QString to = step.step_params.value_or(StepParam::TO_COLUMN_NAME, {}).toString();
+    out.append(std::make_pair(from, to));
+  } else if (step.step_type == StepType::RENAME_COLUMNS) {
+    const QVariant dict = step.step_params.value_or(StepParam::COLUMNS_DICT, {});
+    if (dict.canConvert<OrderedMap>()) {
+      const OrderedMap map = dict.value<OrderedMap>();
+      for (const auto& e : map.entries()) out.append(std::make_pair(e.first, e.second.toString()));
+    }
+  }
+  return out;
+}
+
+void WSTabCore::rename_col_records(QList<ColViewStat>& col_view_stat_list,
+                                   QList<std::shared_ptr<ColStats>>& col_stats_cache_list,
+                                   const QList<std::pair<QString, QString>>& pairs) {
+  // Each record is matched against the names before the rename, so swaps land right.
+  const auto new_name = [&](const QString& name) -> std::optional<QString> {
+    for (const auto& [from, to] : pairs)
+      if (from == name) return to;
+    return std::nullopt;
+  };
+  QList<std::optional<QString>> view_names, stats_names;
+  for (const ColViewStat& c : col_view_stat_list) view_names << new_name(c.col_name);
+  for (const auto& c : col_stats_cache_list) stats_names << (c ? new_name(c->col_name) : std::nullopt);
+  for (qsizetype i = 0; i < col_view_stat_list.size(); ++i)
+    if (view_names[i]) col_view_stat_list[i].col_name = *view_names[i];
+  for (qsizetype i = 0; i < col_stats_cache_list.size(); ++i)
+    if (stats_names[i]) col_stats_cache_list[i]->col_name = *stats_names[i];
+}
+
+Step WSTabCore::rename_column_step(const QString& old_col_name, const QString& new_col_name) {
+  return Step(StepType::RENAME_COLUMN,
+              StepParams{{StepParam::FROM_COLUMN_NAME, old_col_name}, {StepParam::TO_COLUMN_NAME, new_col_name}});
+}
+
+Step WSTabCore::rename_columns_step(const QStringList& old_col_name_list, const QStringList& new_col_name_list) {
+  Q_ASSERT(old_col_name_list.size() == new_col_name_list.size());
+  OrderedMap map;
+  for (qsizetype i = 0; i < old_col_name_list.size(); ++i) map.insert(old_col_name_list[i], new_col_name_list[i]);
+  return Step(StepType::RENAME_COLUMNS, StepParams{{StepParam::COLUMNS_DICT, QVariant::fromValue(map)}});
 }

@@ -103,3 +103,58 @@ void WSTab::on_change_value() {
   _run_step(WSTabCore::update_values_step(*column_name, cell_value,
                                           WSTabCore::change_value_new_value(typed, df->dtype_name(c))));
 }
+
+// ---- renaming
+
+void WSTab::on_rename_column() {
+  if (!_ws_ready_check()) return;
+  if (get_selected_columns().isEmpty()) return;
+  const auto [old_col_name_list, new_col_name_list] = _get_old_and_new_rename_col_names();
+  if (old_col_name_list.isEmpty()) return;
+  if (old_col_name_list.size() == 1)
+    _rename_column(old_col_name_list.first(), new_col_name_list.first());
+  else
+    _rename_columns(old_col_name_list, new_col_name_list);
+}
+
+std::pair<QStringList, QStringList> WSTab::_get_old_and_new_rename_col_names() {
+  QStringList old_col_name_list, new_col_name_list;
+  const auto* list = _col_view_stat_list();
+  for (const QString& current : get_selected_columns()) {
+    bool ok = false;
+    const QString new_name = QInputDialog::getText(mainwnd(), QStringLiteral("Rename Column"),
+                                                   QStringLiteral("New Column Name:"), QLineEdit::Normal, current, &ok);
+    if (!ok || new_name == current) continue;
+    bool exists = false;
+    if (list)
+      for (const ColViewStat& c : *list)
+        if (c.col_name.toLower() == new_name.toLower()) exists = true;
+    if (exists) {
+      alert_box->error(QStringLiteral("Column name ") + new_name + QStringLiteral(" already exists."), {}, {},
+                       std::nullopt, false, true);
+      continue;
+    }
+    old_col_name_list << current;
+    new_col_name_list << new_name;
+  }
+  // The view states and the statistics cache follow the new names once the step has succeeded.
+  return {old_col_name_list, new_col_name_list};
+}
+
+void WSTab::_rename_column(const QString& old_col_name, const QString& new_col_name) {
+  _run_step(WSTabCore::rename_column_step(old_col_name, new_col_name));
+}
+
+void WSTab::_rename_columns(const QStringList& old_col_name_list, const QStringList& new_col_name_list) {
+  _run_step(WSTabCore::rename_columns_step(old_col_name_list, new_col_name_list));
+}
+
+void WSTab::_on_columns_renamed(const QList<std::pair<QString, QString>>& pairs) {
+  // The selection kept over the step follows the new names too.
+  QStringList& kept = selection.arr_prev_selected_columns_ordered;
+  QStringList renamed = kept;
+  for (qsizetype i = 0; i < kept.size(); ++i)
+    for (const auto& [from, to] : pairs)
+      if (kept[i] == from) renamed[i] = to;
+  kept = renamed;
+}

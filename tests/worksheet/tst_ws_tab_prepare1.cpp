@@ -20,12 +20,15 @@
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/ws/col_stats.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
 
@@ -106,6 +109,22 @@ class TestWSTabPrepare1 : public QObject {
       handle(dialog);
     });
     timer->start();
+  }
+
+  // Answers the next input boxes in turn (none: cancel) and records their presets.
+  void answer_boxes(QList<std::optional<QString>> answers, QStringList* presets) {
+    if (answers.isEmpty()) return;
+    on_next_dialog<QInputDialog>([this, answers, presets](QInputDialog* d) mutable {
+      const std::optional<QString> a = answers.takeFirst();
+      *presets << d->textValue();
+      answer_boxes(answers, presets);
+      if (a) {
+        d->setTextValue(*a);
+        d->accept();
+      } else {
+        d->reject();
+      }
+    });
   }
 
   static void trigger(WSTab* tab, const QString& name) {
@@ -653,6 +672,142 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), expression);
     QCOMPARE(col(tab, "id"), ids);
     QCOMPARE(tab->table_cell_click_column_index, -1);
+  }
+  // ---- rename
+
+  void rename_records_one_step_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QList<std::optional<QString>>>("answers");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("old_names");  // empty: nothing recorded
+    QTest::addColumn<QStringList>("new_names");
+    using A = QList<std::optional<QString>>;
+    QTest::newRow("one column") << QStringList{"my col"} << QStringList{} << A{QString("their col")} << QStringList{}
+                                << QStringList{"my col"} << QStringList{"their col"};
+    QTest::newRow("two in selection order")
+        << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), QString("a]]b ü")} << QStringList{}
+        << QStringList{"k", "a]b"} << QStringList{"kk", "a]]b ü"};
+    QTest::newRow("second cancelled") << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), std::nullopt}
+                                      << QStringList{} << QStringList{"k"} << QStringList{"kk"};
+    QTest::newRow("case change refused") << QStringList{"k"} << QStringList{} << A{QString("K")}
+                                         << QStringList{"Column name K already exists."} << QStringList{}
+                                         << QStringList{};
+    QTest::newRow("hidden column's name refused, the next goes on")
+        << QStringList{"k", "it's", "café"} << QStringList{"id"} << A{QString("ID"), QString("its"), QString("cafe")}
+        << QStringList{"Column name ID already exists."} << QStringList{"it's", "café"} << QStringList{"its", "cafe"};
+    QTest::newRow("unchanged name skipped")
+        << QStringList{"k"} << QStringList{} << A{QString("k")} << QStringList{} << QStringList{} << QStringList{};
+  }
+  void rename_records_one_step() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(QList<std::optional<QString>>, answers);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, old_names);
+    QFETCH(QStringList, new_names);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    const QStringList before_cols = columns(tab);
+    select(tab, selected, hidden);
+    QStringList presets;
+    answer_boxes(answers, &presets);
+    trigger(tab, "rename_column");
+    QVERIFY(settle(tab));
+    QStringList visible = selected;
+    for (const QString& h : hidden) visible.removeAll(h);
+    QCOMPARE(presets, visible);
+    QCOMPARE(texts, errors);
+    if (old_names.isEmpty()) {
+      QCOMPARE(steps(tab).size(), before);
+      QCOMPARE(columns(tab), before_cols);
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    if (old_names.size() == 1) {
+      QCOMPARE(last.step_type, StepType::RENAME_COLUMN);
+      QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::FROM_COLUMN_NAME, StepParam::TO_COLUMN_NAME}));
+      QCOMPARE(last.step_params.value(StepParam::FROM_COLUMN_NAME).toString(), old_names.first());
+      QCOMPARE(last.step_params.value(StepParam::TO_COLUMN_NAME).toString(), new_names.first());
+    } else {
+      QCOMPARE(last.step_type, StepType::RENAME_COLUMNS);
+      const OrderedMap map = last.step_params.value(StepParam::COLUMNS_DICT).value<OrderedMap>();
+      QCOMPARE(map.keys(), old_names);
+      QStringList values;
+      for (const QVariant& v : map.values()) values << v.toString();
+      QCOMPARE(values, new_names);
+    }
+    QStringList expected = before_cols;
+    for (qsizetype i = 0; i < old_names.size(); ++i) expected[expected.indexOf(old_names[i])] = new_names[i];
+    QCOMPARE(columns(tab), expected);
+    QStringList view_names;
+    for (const ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) view_names << c.col_name;
+    QCOMPARE(view_names, expected);
+  }
+
+  // A renamed column keeps its width and selection under the new name.
+  void rename_keeps_the_column_view() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k"});
+    const int k_view = columns(tab).indexOf("k");
+    tab->ui->table_view->setColumnWidth(k_view, 177);
+    QStringList presets;
+    answer_boxes({QString("kk")}, &presets);
+    tab->on_rename_column();
+    QVERIFY(settle(tab));
+    QCOMPARE(columns(tab).indexOf("kk"), k_view);
+    QCOMPARE(tab->ui->table_view->columnWidth(k_view), 177);
+    QCOMPARE(tab->get_selected_columns(false), QStringList{"kk"});
+  }
+
+  // The core refuses an empty name and one new name for two columns: the grid's records keep the old names.
+  void a_refused_rename_keeps_the_old_names_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QList<std::optional<QString>>>("answers");
+    using A = QList<std::optional<QString>>;
+    QTest::newRow("empty name") << QStringList{"k"} << A{QString("")};
+    QTest::newRow("one name for two") << QStringList{"k", "café"} << A{QString("same"), QString("same")};
+  }
+  void a_refused_rename_keeps_the_old_names() {
+    QFETCH(QStringList, selected);
+    QFETCH(QList<std::optional<QString>>, answers);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const QStringList before_cols = columns(tab);
+    select(tab, selected);
+    const int k_view = columns(tab).indexOf("k");
+    tab->ui->table_view->setColumnWidth(k_view, 133);
+    QStringList presets;
+    answer_boxes(answers, &presets);
+    tab->on_rename_column();
+    QVERIFY(settle(tab));
+    QVERIFY(!texts.isEmpty());  // the pipeline's report
+    QCOMPARE(columns(tab), before_cols);
+    QStringList view_names;
+    for (const ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) view_names << c.col_name;
+    QCOMPARE(view_names, before_cols);
+    QCOMPARE(tab->ui->table_view->columnWidth(k_view), 133);
+    QCOMPARE(tab->get_selected_columns(false), selected);
+  }
+
+  // Records keyed by name follow a rename all at once, so a swap lands right.
+  void rename_col_records_swaps() {
+    QList<ColViewStat> views(3);
+    views[0].col_name = "a";
+    views[1].col_name = "b";
+    views[2].col_name = "c";
+    QList<std::shared_ptr<ColStats>> stats{std::make_shared<ColStats>(), std::make_shared<ColStats>()};
+    stats[0]->col_name = "b";
+    stats[1]->col_name = "c";
+    WSTabCore::rename_col_records(views, stats, {{"a", "b"}, {"b", "a"}});
+    QCOMPARE(views[0].col_name, QString("b"));
+    QCOMPARE(views[1].col_name, QString("a"));
+    QCOMPARE(views[2].col_name, QString("c"));
+    QCOMPARE(stats[0]->col_name, QString("a"));
+    QCOMPARE(stats[1]->col_name, QString("c"));
   }
 };
 

@@ -165,6 +165,8 @@ class WSTab : public Tab {
   void on_filter();
   // Asks a new name for each selected column; one step renames them once the names are given.
   void on_rename_column();
+  // Asks a target type per selected column; one run converts every chosen column.
+  void on_convert_column_type();
   // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
   void on_change_value();
 

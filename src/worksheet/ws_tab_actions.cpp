@@ -156,8 +156,9 @@ void WSTab::_create_actions() {
   child(QStringLiteral("split_column"), QStringLiteral("Split"),
         QStringLiteral("Split Column using a certain character or text"), ic.split_column_icon(),
         later(QStringLiteral("Split")), prep);
-  child(QStringLiteral("convert_column_type"), QStringLiteral("Convert"), QStringLiteral("Convert Data Type"),
-        ic.convert_column_type_icon(), later(QStringLiteral("Convert")), prep);
+  child(
+      QStringLiteral("convert_column_type"), QStringLiteral("Convert"), QStringLiteral("Convert Data Type"),
+      ic.convert_column_type_icon(), [this] { on_convert_column_type(); }, prep);
   child(
       QStringLiteral("missing"), QStringLiteral("Missing"), QStringLiteral("Handle missing values"), ic.missing_icon(),
       [this] { on_handle_missing(); }, prep);

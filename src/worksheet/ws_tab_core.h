@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -136,6 +137,12 @@ class WSTabCore : public QObject {
   // Lists of equal length; the map keeps their order.
   static tavrixcore::Step rename_columns_step(const QStringList& old_col_name_list,
                                               const QStringList& new_col_name_list);
+  // The conversion choices, the date-time one showing now as an example; the item preselected for a dtype
+  // name; the type an item records (its text before " (").
+  static QStringList convert_type_items(const QDateTime& now);
+  static int convert_type_preselect(const QString& dtype_name);
+  static QString convert_type_value(const QString& item);
+  static tavrixcore::Step change_column_type_step(const QString& column_name, const QString& column_type);
   // The old and new names a rename step gives, in its order; empty for other steps.
   static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
   // Renames the records keyed by column name (view states, statistics cache), all pairs at once.

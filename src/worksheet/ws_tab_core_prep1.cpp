@@ -107,3 +107,28 @@ Step WSTabCore::rename_columns_step(const QStringList& old_col_name_list, const 
   for (qsizetype i = 0; i < old_col_name_list.size(); ++i) map.insert(old_col_name_list[i], new_col_name_list[i]);
   return Step(StepType::RENAME_COLUMNS, StepParams{{StepParam::COLUMNS_DICT, QVariant::fromValue(map)}});
 }
+
+QStringList WSTabCore::convert_type_items(const QDateTime& now) {
+  return {QStringLiteral("Text (ABC)"), QStringLiteral("Integer (123)"), QStringLiteral("Decimal (123.45)"),
+          QStringLiteral("Date Time (%1)").arg(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+          QStringLiteral("Boolean (True/False)")};
+}
+
+int WSTabCore::convert_type_preselect(const QString& dtype_name) {
+  if (dtype_name == u"object") return 0;
+  if (dtype_name.startsWith(u"int") || dtype_name.startsWith(u"uint")) return 1;
+  if (dtype_name.startsWith(u"float")) return 2;
+  if (dtype_name.startsWith(u"datetime")) return 3;
+  if (dtype_name == u"bool") return 4;
+  return 0;
+}
+
+QString WSTabCore::convert_type_value(const QString& item) {
+  const qsizetype paren = item.indexOf(QLatin1Char('('));
+  return paren < 0 ? item : item.left(paren).chopped(paren > 0 && item[paren - 1] == u' ' ? 1 : 0);
+}
+
+Step WSTabCore::change_column_type_step(const QString& column_name, const QString& column_type) {
+  return Step(StepType::CHANGE_COLUMN_TYPE,
+              StepParams{{StepParam::COLUMN_NAME, column_name}, {StepParam::COLUMN_TYPE, column_type}});
+}

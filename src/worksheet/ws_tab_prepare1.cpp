@@ -158,3 +158,30 @@ void WSTab::_on_columns_renamed(const QList<std::pair<QString, QString>>& pairs)
       if (kept[i] == from) renamed[i] = to;
   kept = renamed;
 }
+
+// ---- type conversion
+
+void WSTab::on_convert_column_type() {
+  if (!_ws_ready_check()) return;
+  const QStringList items = WSTabCore::convert_type_items(QDateTime::currentDateTime());
+  const QStringList selected = get_selected_columns(false);
+  if (selected.isEmpty()) {
+    alert_box->error(QStringLiteral("Please select column(s) to change data type."), {}, {}, std::nullopt, false, true);
+    return;
+  }
+  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  if (!df) return;
+  QList<Step> step_list;
+  for (const QString& column : selected) {
+    const int c = df->columns().indexOf(column);
+    const int current = c < 0 ? 0 : WSTabCore::convert_type_preselect(df->dtype_name(c));
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(mainwnd(), QStringLiteral("Convert Data Type"),
+                                                 QStringLiteral("[") + column + QStringLiteral("] new data type:"),
+                                                 items, current, false, &ok);
+    if (!ok) continue;
+    step_list << WSTabCore::change_column_type_step(column, WSTabCore::convert_type_value(chosen));
+  }
+  if (step_list.isEmpty()) return;
+  _run_step_list(step_list);
+}

@@ -809,6 +809,114 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(stats[0]->col_name, QString("a"));
     QCOMPARE(stats[1]->col_name, QString("c"));
   }
+  // ---- type conversion
+
+  void convert_preselects_by_dtype_data() {
+    QTest::addColumn<QString>("dtype");
+    QTest::addColumn<int>("position");
+    QTest::newRow("int64") << "int64" << 1;
+    QTest::newRow("uint8") << "uint8" << 1;
+    QTest::newRow("float32") << "float32" << 2;
+    QTest::newRow("datetime zoned") << "datetime64[ns, UTC]" << 3;
+    QTest::newRow("bool") << "bool" << 4;
+    QTest::newRow("object") << "object" << 0;
+    QTest::newRow("category") << "category" << 0;
+    QTest::newRow("nullable Int64 is none of them") << "Int64" << 0;
+  }
+  void convert_preselects_by_dtype() {
+    QFETCH(QString, dtype);
+    QFETCH(int, position);
+    QCOMPARE(WSTabCore::convert_type_preselect(dtype), position);
+  }
+
+  void convert_records_one_run() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, {"it's", "k", "id"});
+    const QStringList items = WSTabCore::convert_type_items(QDateTime::currentDateTime());
+    QStringList presets, labels;
+    const QList<std::optional<int>> picks{0, std::nullopt, 2};
+    const std::function<void(int)> answer = [&](int i) {
+      if (i >= picks.size()) return;
+      on_next_dialog<QInputDialog>([&, i](QInputDialog* d) {
+        presets << d->textValue();
+        labels << d->labelText();
+        QCOMPARE(d->comboBoxItems().size(), 5);
+        QVERIFY(d->comboBoxItems()[3].startsWith("Date Time ("));
+        answer(i + 1);
+        if (picks[i]) {
+          d->setTextValue(d->comboBoxItems()[*picks[i]]);
+          d->accept();
+        } else {
+          d->reject();
+        }
+      });
+    };
+    answer(0);
+    trigger(tab, "convert_column_type");
+    QVERIFY(settle(tab));
+    QCOMPARE(labels, (QStringList{"[it's] new data type:", "[k] new data type:", "[id] new data type:"}));
+    QCOMPARE(presets, (QStringList{items[1], items[1], items[1]}));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).size(), before + 2);
+    const Step a = steps(tab)[before];
+    QCOMPARE(a.step_type, StepType::CHANGE_COLUMN_TYPE);
+    QCOMPARE(a.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_NAME, StepParam::COLUMN_TYPE}));
+    QCOMPARE(a.step_params.value(StepParam::COLUMN_NAME).toString(), QString("it's"));
+    QCOMPARE(a.step_params.value(StepParam::COLUMN_TYPE).toString(), QString("Text"));
+    QCOMPARE(steps(tab)[before + 1].step_params.value(StepParam::COLUMN_NAME).toString(), QString("id"));
+    QCOMPARE(steps(tab)[before + 1].step_params.value(StepParam::COLUMN_TYPE).toString(), QString("Decimal"));
+    const auto df = tab->wsm()->ws()->df();
+    QCOMPARE(df->dtype_name(df->column_index("it's")), QString("object"));
+    QCOMPARE(col(tab, "it's"), (QStringList{"3", "1", "2", "4"}));
+    QCOMPARE(df->dtype_name(df->column_index("id")), QString("float64"));
+    QCOMPARE(df->dtype_name(df->column_index("k")), QString("int64"));
+  }
+
+  void convert_type_values_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("text") << 0 << "Text";
+    QTest::newRow("integer") << 1 << "Integer";
+    QTest::newRow("decimal") << 2 << "Decimal";
+    QTest::newRow("date time") << 3 << "Date Time";
+    QTest::newRow("boolean") << 4 << "Boolean";
+  }
+  void convert_type_values() {
+    QFETCH(int, item);
+    QFETCH(QString, recorded);
+    const QStringList items = WSTabCore::convert_type_items(QDateTime(QDate(2023, 1, 31), QTime(8, 5, 9)));
+    QCOMPARE(items[3], QString("Date Time (2023-01-31 08:05:09)"));
+    QCOMPARE(WSTabCore::convert_type_value(items[item]), recorded);
+  }
+
+  void convert_refusals_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{}
+                                      << QStringList{"Please select column(s) to change data type."};
+    QTest::newRow("only hidden selected")
+        << QStringList{"k"} << QStringList{"k"} << QStringList{"Please select column(s) to change data type."};
+    QTest::newRow("every question cancelled") << QStringList{"k", "id"} << QStringList{} << QStringList{};
+  }
+  void convert_refusals() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, errors);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, selected, hidden);
+    QStringList presets;
+    if (errors.isEmpty()) answer_boxes({std::nullopt, std::nullopt}, &presets);
+    tab->on_convert_column_type();
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, errors);
+    QCOMPARE(presets.size(), errors.isEmpty() ? 2 : 0);
+    QCOMPARE(steps(tab).size(), before);
+  }
 };
 
 QTEST_MAIN(TestWSTabPrepare1)

@@ -1,6 +1,7 @@
 #include "dialogs/ws_tab_dialog_forms.h"
 
 #include "dialogs/filter_dialog.h"
+#include "dialogs/group_by_dialog.h"
 #include "dialogs/join_dialog.h"
 #include "dialogs/sort_dialog.h"
 #include "foundation/msg_box.h"
@@ -34,6 +35,12 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     FilterDialog dialog(parent, provider, selected_column, cell_value, column_list, col_type_list);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.ui.filterTextEdit->toPlainText();
+  };
+  dialogs.group_by = [](QWidget* parent, const QStringList& all_columns, const QStringList& numeric_columns)
+      -> std::optional<std::pair<QStringList, QList<std::pair<QString, QStringList>>>> {
+    GroupByDialog dialog(parent, all_columns, numeric_columns);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.get_dialog_output();
   };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));

@@ -167,6 +167,8 @@ class WSTab : public Tab {
   void on_rename_column();
   // Asks a target type per selected column; one run converts every chosen column.
   void on_convert_column_type();
+  void on_split_column();
+  void on_group_by();
   // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
   void on_change_value();
 

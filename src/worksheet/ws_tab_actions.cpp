@@ -106,8 +106,9 @@ void WSTab::_create_actions() {
         ic.profile_icon(), later(QStringLiteral("Profile")), analyze);
   child(QStringLiteral("graph"), QStringLiteral("Graph"), std::nullopt, ic.graph_icon(), later(QStringLiteral("Graph")),
         analyze);
-  child(QStringLiteral("groupby_columns_analyze"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
-        ic.groupby_columns_icon(), later(QStringLiteral("Group By")), analyze);
+  child(
+      QStringLiteral("groupby_columns_analyze"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
+      ic.groupby_columns_icon(), [this] { on_group_by(); }, analyze);
   child(QStringLiteral("time_sample_analyze"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
         later(QStringLiteral("Time Sample")), analyze);
   child(QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"),
@@ -153,17 +154,19 @@ void WSTab::_create_actions() {
   child(
       QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
       ic.rename_columns_icon(), [this] { on_rename_column(); }, prep, QStringLiteral("Ctrl+R"));
-  child(QStringLiteral("split_column"), QStringLiteral("Split"),
-        QStringLiteral("Split Column using a certain character or text"), ic.split_column_icon(),
-        later(QStringLiteral("Split")), prep);
+  child(
+      QStringLiteral("split_column"), QStringLiteral("Split"),
+      QStringLiteral("Split Column using a certain character or text"), ic.split_column_icon(),
+      [this] { on_split_column(); }, prep);
   child(
       QStringLiteral("convert_column_type"), QStringLiteral("Convert"), QStringLiteral("Convert Data Type"),
       ic.convert_column_type_icon(), [this] { on_convert_column_type(); }, prep);
   child(
       QStringLiteral("missing"), QStringLiteral("Missing"), QStringLiteral("Handle missing values"), ic.missing_icon(),
       [this] { on_handle_missing(); }, prep);
-  child(QStringLiteral("groupby_columns_data_prep"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
-        ic.groupby_columns_icon(), later(QStringLiteral("Group By")), prep);
+  child(
+      QStringLiteral("groupby_columns_data_prep"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
+      ic.groupby_columns_icon(), [this] { on_group_by(); }, prep);
   child(QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
         later(QStringLiteral("Time Sample")), prep);
   child(QStringLiteral("categorical_map"), QStringLiteral("Categorical"),

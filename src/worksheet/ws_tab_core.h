@@ -143,6 +143,15 @@ class WSTabCore : public QObject {
   static int convert_type_preselect(const QString& dtype_name);
   static QString convert_type_value(const QString& item);
   static tavrixcore::Step change_column_type_step(const QString& column_name, const QString& column_type);
+  static tavrixcore::Step split_column_step(const QString& column_name, const QString& split_using);
+  static tavrixcore::Step group_by_step(const QStringList& column_list,
+                                        const QList<std::pair<QString, QStringList>>& agg_list);
+  // int..., uint... and float... dtype names (case-sensitive: Int64 is not one).
+  static bool is_numeric_dtype(const QString& dtype_name);
+  // A group-by runs on the worker when it holds more rows than the application shows.
+  static bool group_by_on_node(bool has_node, const tavrixcore::SamplingSettings& sampling_settings);
+  inline static const QString GROUP_BY_ON_NODE_MSG =
+      QStringLiteral("Waiting for group by result from Cloud Worker since it has more rows..");
   // The old and new names a rename step gives, in its order; empty for other steps.
   static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
   // Renames the records keyed by column name (view states, statistics cache), all pairs at once.

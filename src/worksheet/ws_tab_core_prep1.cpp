@@ -132,3 +132,25 @@ Step WSTabCore::change_column_type_step(const QString& column_name, const QStrin
   return Step(StepType::CHANGE_COLUMN_TYPE,
               StepParams{{StepParam::COLUMN_NAME, column_name}, {StepParam::COLUMN_TYPE, column_type}});
 }
+
+Step WSTabCore::split_column_step(const QString& column_name, const QString& split_using) {
+  return Step(StepType::SPLIT_COLUMN, StepParams{{StepParam::COLUMN_NAME, column_name},
+                                                 {StepParam::SPLIT_USING, split_using},
+                                                 {StepParam::NUMBER_OF_SPLITS, -1}});
+}
+
+Step WSTabCore::group_by_step(const QStringList& column_list, const QList<std::pair<QString, QStringList>>& agg_list) {
+  OrderedMap agg;
+  for (const auto& [column, methods] : agg_list) agg.insert(column, methods);
+  return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, column_list},
+                                             {StepParam::GROUP_BY_AGG_DICT, QVariant::fromValue(agg)}});
+}
+
+bool WSTabCore::is_numeric_dtype(const QString& dtype_name) {
+  return dtype_name.startsWith(u"int") || dtype_name.startsWith(u"uint") || dtype_name.startsWith(u"float");
+}
+
+bool WSTabCore::group_by_on_node(bool has_node, const SamplingSettings& sampling_settings) {
+  return has_node && sampling_settings.sample_size_node && sampling_settings.sample_size_app &&
+         *sampling_settings.sample_size_node > *sampling_settings.sample_size_app;
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "tavrixcore/steps/step.h"
 
@@ -75,6 +76,10 @@ struct WSTabDialogs {
                                        const QString& selected_column, const QVariant& cell_value,
                                        const QStringList& column_list, const QStringList& col_type_list)>
       filter;
+  // (group-by columns, column -> aggregation codes) once accepted; none when cancelled.
+  std::function<std::optional<std::pair<QStringList, QList<std::pair<QString, QStringList>>>>(
+      QWidget* parent, const QStringList& arr_all_columns, const QStringList& arr_numeric_columns)>
+      group_by;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
 };

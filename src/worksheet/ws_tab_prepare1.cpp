@@ -1,8 +1,9 @@
-// Worksheet commands: delete columns, sort, filter and value change.
+// Worksheet commands: delete, sort, filter, value change, rename, type conversion, split and group by.
 #include <QInputDialog>
 #include <QLineEdit>
 
 #include "foundation/msg_box.h"
+#include "foundation/notifier.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -184,4 +185,61 @@ void WSTab::on_convert_column_type() {
   }
   if (step_list.isEmpty()) return;
   _run_step_list(step_list);
+}
+
+// ---- split and group by
+
+void WSTab::on_split_column() {
+  if (!_ws_ready_check()) return;
+  const QStringList selected_col_list = get_selected_columns(false);
+  if (selected_col_list.isEmpty()) {
+    alert_box->error(QStringLiteral("Please select a column to split."), {}, {}, std::nullopt, false, true);
+    return;
+  }
+  if (selected_col_list.size() > 1) {
+    alert_box->error(QStringLiteral("Please select only one column to split."), {}, {}, std::nullopt, false, true);
+    return;
+  }
+  const QString column_name = selected_col_list.first();
+  bool ok = false;
+  const QString split_using = QInputDialog::getText(
+      mainwnd(), QStringLiteral("Split ") + column_name,
+      QStringLiteral("Please enter a delimiter character, \nor text to use while splitting the column:"),
+      QLineEdit::Normal, QStringLiteral(","), &ok);
+  if (!ok) return;
+  _run_step(WSTabCore::split_column_step(column_name, split_using));
+}
+
+void WSTab::on_group_by() {
+  if (!_ws_ready_check()) return;
+  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  if (!df) return;
+  const QStringList all_col_list = df->columns();
+  QStringList numeric_col_list;
+  for (int c = 0; c < all_col_list.size(); ++c)
+    if (WSTabCore::is_numeric_dtype(df->dtype_name(c))) numeric_col_list << all_col_list[c];
+  const auto& dialog = ws_tab_dialogs_glbl().group_by;
+  if (!dialog) {
+    _not_available(QStringLiteral("Group By"));
+    return;
+  }
+  const auto output = dialog(mainwnd(), all_col_list, numeric_col_list);
+  if (!output) return;
+  const auto& [group_by_col_list, agg_list] = *output;
+  if (group_by_col_list.isEmpty()) {
+    alert_box->error(QStringLiteral("Please select one or more columns to group by."), {}, {}, std::nullopt, false,
+                     true);
+    return;
+  }
+  if (agg_list.isEmpty()) {
+    alert_box->error(QStringLiteral("Please select one or more columns to summarize (aggregate)."), {}, {},
+                     std::nullopt, false, true);
+    return;
+  }
+  Step step = WSTabCore::group_by_step(group_by_col_list, agg_list);
+  if (WSTabCore::group_by_on_node(core->node != nullptr, sampling_settings())) {
+    notifier().show_status_bar(WSTabCore::GROUP_BY_ON_NODE_MSG);
+    step.run_on_node = true;
+  }
+  _run_step(step);
 }

@@ -22,6 +22,7 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/ws/col_stats.h"
+#include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
@@ -72,6 +73,10 @@ class TestWSTabPrepare1 : public QObject {
   QVariant filter_value_seen;
   QStringList filter_columns_seen, filter_types_seen;
   std::optional<QString> filter_answer;
+  using GroupByOutput = std::pair<QStringList, QList<std::pair<QString, QStringList>>>;
+  int group_by_calls = 0;
+  QStringList group_by_all_seen, group_by_numeric_seen;
+  std::optional<GroupByOutput> group_by_answer;
 
   WSTab* open_file(const QString& path) {
     const int before = win->tab_registry->tab_list.size();
@@ -170,7 +175,8 @@ class TestWSTabPrepare1 : public QObject {
   void init() {
     texts.clear();
     titles.clear();
-    sort_calls = filter_calls = 0;
+    sort_calls = filter_calls = group_by_calls = 0;
+    group_by_answer.reset();
     sort_answer.reset();
     filter_answer.reset();
     sort_all_seen.clear();
@@ -190,6 +196,12 @@ class TestWSTabPrepare1 : public QObject {
       sort_all_seen = all;
       sort_selected_seen = selected;
       return sort_answer;
+    };
+    d.group_by = [this](QWidget*, const QStringList& all, const QStringList& numeric) {
+      ++group_by_calls;
+      group_by_all_seen = all;
+      group_by_numeric_seen = numeric;
+      return group_by_answer;
     };
     d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
                       const QStringList& cols, const QStringList& dtypes) {
@@ -916,6 +928,124 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(texts, errors);
     QCOMPARE(presets.size(), errors.isEmpty() ? 2 : 0);
     QCOMPARE(steps(tab).size(), before);
+  }
+  // ---- split and group by
+
+  void split_records_the_delimiter_as_typed_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("new_columns");  // empty: nothing recorded
+    QTest::newRow("preset comma") << QStringList{"p"} << QStringList{} << std::optional<QString>(",") << QStringList{}
+                                  << QStringList{"p_0", "p_1"};
+    QTest::newRow("text with blanks kept")
+        << QStringList{"p", "id"} << QStringList{"id"} << std::optional<QString>(" - ") << QStringList{}
+        << QStringList{"p_0", "p_1"};
+    QTest::newRow("cancelled") << QStringList{"p"} << QStringList{} << std::optional<QString>() << QStringList{}
+                               << QStringList{};
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{} << std::optional<QString>(",")
+                                      << QStringList{"Please select a column to split."} << QStringList{};
+    QTest::newRow("two selected") << QStringList{"p", "id"} << QStringList{} << std::optional<QString>(",")
+                                  << QStringList{"Please select only one column to split."} << QStringList{};
+  }
+  void split_records_the_delimiter_as_typed() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, new_columns);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "split.csv", "id,p\n1,\"a,b\"\n2, - x - y\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, selected, hidden);
+    QStringList presets;
+    if (errors.isEmpty()) answer_boxes({answer}, &presets);
+    trigger(tab, "split_column");
+    QVERIFY(settle(tab));
+    QCOMPARE(texts.mid(0, errors.size()), errors);
+    if (new_columns.isEmpty()) {
+      QCOMPARE(steps(tab).size(), before);
+      return;
+    }
+    QCOMPARE(presets, QStringList{","});
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::SPLIT_COLUMN);
+    QCOMPARE(last.step_params.keys(),
+             (QList<StepParam>{StepParam::COLUMN_NAME, StepParam::SPLIT_USING, StepParam::NUMBER_OF_SPLITS}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_NAME).toString(), QString("p"));
+    QCOMPARE(last.step_params.value(StepParam::SPLIT_USING).toString(), *answer);
+    QCOMPARE(last.step_params.value(StepParam::NUMBER_OF_SPLITS).toInt(), -1);
+    for (const QString& c : new_columns) QVERIFY2(columns(tab).contains(c), qPrintable(columns(tab).join('|')));
+  }
+
+  void group_by_records_the_dialog_output() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    group_by_answer = GroupByOutput{{"k"}, {{"it's", {"sum", "max"}}, {"id", {"count"}}}};
+    trigger(tab, "groupby_columns_data_prep");
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(group_by_all_seen, (QStringList{"id", "my col", "a]b", "it's", "café", "k"}));
+    QCOMPARE(group_by_numeric_seen, (QStringList{"id", "it's", "k"}));
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::GROUP_BY);
+    QVERIFY(!last.run_on_node);
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_LIST, StepParam::GROUP_BY_AGG_DICT}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
+    const OrderedMap agg = last.step_params.value(StepParam::GROUP_BY_AGG_DICT).value<OrderedMap>();
+    QCOMPARE(agg.keys(), (QStringList{"it's", "id"}));
+    QCOMPARE(agg.value("it's").toStringList(), (QStringList{"sum", "max"}));
+    QCOMPARE(tab->wsm()->ws()->df()->row_count(), 2);
+  }
+
+  void group_by_refusals_data() {
+    QTest::addColumn<std::optional<GroupByOutput>>("answer");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("cancelled") << std::optional<GroupByOutput>() << QStringList{};
+    QTest::newRow("no group-by column") << std::optional<GroupByOutput>(GroupByOutput{{}, {{"id", {"sum"}}}})
+                                        << QStringList{"Please select one or more columns to group by."};
+    QTest::newRow("no summary") << std::optional<GroupByOutput>(GroupByOutput{{"k"}, {}})
+                                << QStringList{"Please select one or more columns to summarize (aggregate)."};
+  }
+  void group_by_refusals() {
+    QFETCH(std::optional<GroupByOutput>, answer);
+    QFETCH(QStringList, errors);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    group_by_answer = answer;
+    trigger(tab, "groupby_columns_analyze");
+    QVERIFY(settle(tab));
+    QCOMPARE(group_by_calls, 1);
+    QCOMPARE(texts, errors);
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  void group_by_worker_rule_data() {
+    QTest::addColumn<bool>("has_node");
+    QTest::addColumn<std::optional<qint64>>("node_rows");
+    QTest::addColumn<std::optional<qint64>>("app_rows");
+    QTest::addColumn<bool>("on_node");
+    using R = std::optional<qint64>;
+    QTest::newRow("worker holds more") << true << R(100000) << R(1000) << true;
+    QTest::newRow("equal sizes") << true << R(1000) << R(1000) << false;
+    QTest::newRow("worker size none") << true << R() << R(1000) << false;
+    QTest::newRow("app size none") << true << R(100000) << R() << false;
+    QTest::newRow("no worker") << false << R(100000) << R(1000) << false;
+  }
+  void group_by_worker_rule() {
+    QFETCH(bool, has_node);
+    QFETCH(std::optional<qint64>, node_rows);
+    QFETCH(std::optional<qint64>, app_rows);
+    QFETCH(bool, on_node);
+    SamplingSettings settings;
+    settings.sample_size_node = node_rows;
+    settings.sample_size_app = app_rows;
+    QCOMPARE(WSTabCore::group_by_on_node(has_node, settings), on_node);
   }
 };
 

@@ -169,6 +169,8 @@ class WSTab : public Tab {
   void on_convert_column_type();
   void on_split_column();
   void on_group_by();
+  void on_one_hot();
+  void on_categorical_map();
   // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
   void on_change_value();
 
@@ -282,6 +284,10 @@ class WSTab : public Tab {
   std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
   void _rename_column(const QString& old_col_name, const QString& new_col_name);
   void _rename_columns(const QStringList& old_col_name_list, const QStringList& new_col_name_list);
+  // The one column an encoding works on, or none after the error box.
+  std::optional<QString> _single_encoding_column(const QString& what);
+  // Yes to the many-values question, or at most the limit of unique values; false also when counting failed.
+  bool _confirm_unique_values(const QString& column_name, const QString& msg_tail);
   void _on_columns_renamed(const QList<std::pair<QString, QString>>& pairs);
   void _on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
   void _on_filter_to_show() { _quick_filter(QStringLiteral("==")); }

@@ -169,12 +169,13 @@ void WSTab::_create_actions() {
       ic.groupby_columns_icon(), [this] { on_group_by(); }, prep);
   child(QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
         later(QStringLiteral("Time Sample")), prep);
-  child(QStringLiteral("categorical_map"), QStringLiteral("Categorical"),
-        QStringLiteral("Map categorical values to index"), ic.categorical_map_icon(),
-        later(QStringLiteral("Categorical")), prep);
-  child(QStringLiteral("one_hot"), QStringLiteral("One Hot"),
-        QStringLiteral("One Hot Encoding for Categorical Columns"), ic.one_hot_icon(), later(QStringLiteral("One Hot")),
-        prep);
+  child(
+      QStringLiteral("categorical_map"), QStringLiteral("Categorical"),
+      QStringLiteral("Map categorical values to index"), ic.categorical_map_icon(), [this] { on_categorical_map(); },
+      prep);
+  child(
+      QStringLiteral("one_hot"), QStringLiteral("One Hot"), QStringLiteral("One Hot Encoding for Categorical Columns"),
+      ic.one_hot_icon(), [this] { on_one_hot(); }, prep);
   child(
       QStringLiteral("join"), QStringLiteral("Join"), QStringLiteral("Join two Worksheets"), ic.join_icon(),
       [this] { on_join(); }, prep);

@@ -152,6 +152,8 @@ class WSTabCore : public QObject {
   static bool group_by_on_node(bool has_node, const tavrixcore::SamplingSettings& sampling_settings);
   inline static const QString GROUP_BY_ON_NODE_MSG =
       QStringLiteral("Waiting for group by result from Cloud Worker since it has more rows..");
+  static tavrixcore::Step one_hot_step(const QString& column_name, const QString& column_prefix);
+  static tavrixcore::Step categorical_map_step(const QString& column_name, const QString& column_suffix);
   // The old and new names a rename step gives, in its order; empty for other steps.
   static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
   // Renames the records keyed by column name (view states, statistics cache), all pairs at once.

@@ -154,3 +154,13 @@ bool WSTabCore::group_by_on_node(bool has_node, const SamplingSettings& sampling
   return has_node && sampling_settings.sample_size_node && sampling_settings.sample_size_app &&
          *sampling_settings.sample_size_node > *sampling_settings.sample_size_app;
 }
+
+Step WSTabCore::one_hot_step(const QString& column_name, const QString& column_prefix) {
+  return Step(StepType::ONE_HOT,
+              StepParams{{StepParam::COLUMN_NAME, column_name}, {StepParam::COLUMN_PREFIX, column_prefix}});
+}
+
+Step WSTabCore::categorical_map_step(const QString& column_name, const QString& column_suffix) {
+  return Step(StepType::CATEGORICAL_MAP,
+              StepParams{{StepParam::COLUMN_NAME, column_name}, {StepParam::COLUMN_SUFFIX, column_suffix}});
+}

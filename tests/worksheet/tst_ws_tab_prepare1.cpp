@@ -63,6 +63,8 @@ class TestWSTabPrepare1 : public QObject {
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QStringList texts, titles;
+  QList<QMessageBox::StandardButton> answers;
+  QList<bool> default_yes;
   QString dir;
   // what the dialog doubles saw and answer
   int sort_calls = 0;
@@ -166,8 +168,11 @@ class TestWSTabPrepare1 : public QObject {
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
       titles << box.windowTitle();
-      if (QAbstractButton* b = box.button(QMessageBox::Ok)) b->click();
-      return int(QMessageBox::Ok);
+      QAbstractButton* default_button = box.defaultButton();
+      default_yes << (default_button && box.standardButton(default_button) == QMessageBox::Yes);
+      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
     });
     dir = tavrix_test::temp_dir(QStringLiteral("prepare1"));
   }
@@ -175,6 +180,8 @@ class TestWSTabPrepare1 : public QObject {
   void init() {
     texts.clear();
     titles.clear();
+    answers.clear();
+    default_yes.clear();
     sort_calls = filter_calls = group_by_calls = 0;
     group_by_answer.reset();
     sort_answer.reset();
@@ -215,6 +222,8 @@ class TestWSTabPrepare1 : public QObject {
   }
 
   void cleanup() {
+    // an answer no box took must not answer the next test's box
+    for (QTimer* t : findChildren<QTimer*>()) delete t;
     for (Tab* t : win->tab_registry->tab_list)
       if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
     win.reset();
@@ -1046,6 +1055,119 @@ class TestWSTabPrepare1 : public QObject {
     settings.sample_size_node = node_rows;
     settings.sample_size_app = app_rows;
     QCOMPARE(WSTabCore::group_by_on_node(has_node, settings), on_node);
+  }
+  // ---- encodings
+
+  WSTab* open_many_values() {
+    QByteArray csv = "id,u50,u51,t51,n\n";
+    for (int i = 0; i < 51; ++i)
+      csv += QByteArray::number(i) + ",v" + QByteArray::number(i % 50) + ",w" + QByteArray::number(i) + ",t" +
+             QByteArray::number(i) + "," + QByteArray::number(i % 3) + "\n";
+    return open_file(tavrix_test::write_file(dir, "many.csv", csv));
+  }
+
+  void encodings_ask_and_record_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("box_answers");
+    QTest::addColumn<std::optional<QString>>("typed");
+    QTest::addColumn<QStringList>("boxes");   // titles of the boxes shown
+    QTest::addColumn<QString>("preset");      // of the input box; empty: none opened
+    QTest::addColumn<QString>("text_param");  // empty: nothing recorded
+    using B = QList<QMessageBox::StandardButton>;
+    using T = std::optional<QString>;
+    QTest::newRow("one hot, 50 values, no question")
+        << "one_hot" << QStringList{"u50"} << B{} << T("u50") << QStringList{} << "u50"
+        << "u50";
+    QTest::newRow("one hot, 51 values, yes") << "one_hot" << QStringList{"u51"} << B{QMessageBox::Yes} << T("p")
+                                             << QStringList{"Many Unique Values"} << "u51"
+                                             << "p";
+    QTest::newRow("one hot, 51 values, no")
+        << "one_hot" << QStringList{"u51"} << B{QMessageBox::No} << T("p") << QStringList{"Many Unique Values"} << ""
+        << "";
+    QTest::newRow("one hot, empty prefix kept")
+        << "one_hot" << QStringList{"u50"} << B{} << T("") << QStringList{} << "u50"
+        << "";
+    QTest::newRow("one hot, cancelled") << "one_hot" << QStringList{"u50"} << B{} << T() << QStringList{} << "u50"
+                                        << "";
+    QTest::newRow("one hot, two selected")
+        << "one_hot" << QStringList{"u50", "n"} << B{} << T("p") << QStringList{"Error"} << ""
+        << "";
+    QTest::newRow("categorical, text") << "categorical_map" << QStringList{"u50"} << B{} << T("idx") << QStringList{}
+                                       << "category"
+                                       << "idx";
+    QTest::newRow("categorical, numeric asks first")
+        << "categorical_map" << QStringList{"n"} << B{QMessageBox::Yes} << T("idx")
+        << QStringList{"Categorical mapping for non-text?"} << "category"
+        << "idx";
+    QTest::newRow("categorical, numeric, no") << "categorical_map" << QStringList{"id"} << B{QMessageBox::No}
+                                              << T("idx") << QStringList{"Categorical mapping for non-text?"} << ""
+                                              << "";
+    QTest::newRow("categorical, text with 51 values") << "categorical_map" << QStringList{"t51"} << B{QMessageBox::Yes}
+                                                      << T("idx") << QStringList{"Many Unique Values"} << "category"
+                                                      << "idx";
+  }
+  void encodings_ask_and_record() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, selected);
+    QFETCH(QList<QMessageBox::StandardButton>, box_answers);
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, preset);
+    QFETCH(QString, text_param);
+    WSTab* tab = open_many_values();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, selected);
+    answers = box_answers;
+    QStringList presets;
+    if (!preset.isEmpty()) answer_boxes({typed}, &presets);
+    trigger(tab, action);
+    QVERIFY(settle(tab));
+    QCOMPARE(titles, boxes);
+    for (bool d : default_yes) QVERIFY(!d);  // No is the default of every question
+    if (titles.contains("Many Unique Values")) {
+      QVERIFY(texts.last().startsWith("Selected column " + selected.first() + " has 51 unique values."));
+      QCOMPARE(texts.last().contains("A new column will be created"), action == "one_hot");
+    }
+    if (titles.contains("Error"))
+      QCOMPARE(texts, QStringList{"Please select only one column to create one hot encoding."});
+    QCOMPARE(presets, preset.isEmpty() ? QStringList{} : QStringList{preset});
+    if (text_param.isEmpty() && !(typed && typed->isEmpty() && !preset.isEmpty())) {
+      QCOMPARE(steps(tab).size(), before);
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    const bool one_hot = action == "one_hot";
+    QCOMPARE(last.step_type, one_hot ? StepType::ONE_HOT : StepType::CATEGORICAL_MAP);
+    const StepParam text_key = one_hot ? StepParam::COLUMN_PREFIX : StepParam::COLUMN_SUFFIX;
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_NAME, text_key}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_NAME).toString(), selected.first());
+    QCOMPARE(last.step_params.value(text_key).toString(), text_param);
+    QVERIFY(columns(tab).size() > 5);
+  }
+
+  void encodings_refuse_an_empty_selection_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("msg");
+    QTest::newRow("one hot") << "one_hot"
+                             << "Please select a column to create one hot encoding.";
+    QTest::newRow("categorical") << "categorical_map"
+                                 << "Please select a column to create categorical mapping.";
+  }
+  void encodings_refuse_an_empty_selection() {
+    QFETCH(QString, action);
+    QFETCH(QString, msg);
+    WSTab* tab = open_many_values();
+    QVERIFY(tab);
+    select(tab, {"n"}, {"n"});
+    trigger(tab, action);
+    QCOMPARE(texts, QStringList{msg});
+    select(tab, {"n", "id"});
+    texts.clear();
+    trigger(tab, action);
+    QCOMPARE(texts, QStringList{QString(msg).replace("a column", "only one column")});
   }
 };
 

@@ -3,6 +3,7 @@
 #include "dialogs/filter_dialog.h"
 #include "dialogs/group_by_dialog.h"
 #include "dialogs/join_dialog.h"
+#include "dialogs/quick_pivot_dialog.h"
 #include "dialogs/sort_dialog.h"
 #include "foundation/msg_box.h"
 
@@ -41,6 +42,18 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     GroupByDialog dialog(parent, all_columns, numeric_columns);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.get_dialog_output();
+  };
+  dialogs.quick_pivot = [](QWidget* parent, const QStringList& all_columns, const QStringList& numeric_columns,
+                           const QStringList& selected_columns) -> std::optional<QuickPivotTexts> {
+    QuickPivotDialog dialog(parent, all_columns, numeric_columns, selected_columns);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const auto& ui = dialog.ui;
+    return QuickPivotTexts{
+        ui.summaryColumnComboBox->currentText(),
+        ui.columnLabelComboBox->currentText(),
+        ui.summaryMethodComboBox->currentText(),
+        {ui.groupByL1ComboBox->currentText(), ui.groupByL2ComboBox->currentText(), ui.groupByL3ComboBox->currentText(),
+         ui.groupByL4ComboBox->currentText(), ui.groupByL5ComboBox->currentText()}};
   };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));

@@ -171,6 +171,9 @@ class WSTab : public Tab {
   void on_group_by();
   void on_one_hot();
   void on_categorical_map();
+  // Summaries opened as new worksheets; no step.
+  void on_quick_stats();
+  void on_quick_pivot();
   // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
   void on_change_value();
 

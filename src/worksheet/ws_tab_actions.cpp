@@ -111,11 +111,13 @@ void WSTab::_create_actions() {
       ic.groupby_columns_icon(), [this] { on_group_by(); }, analyze);
   child(QStringLiteral("time_sample_analyze"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
         later(QStringLiteral("Time Sample")), analyze);
-  child(QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"),
-        ic.quick_stats_icon(), later(QStringLiteral("Quick Stats")), analyze);
-  child(QStringLiteral("pivot"), QStringLiteral("Quick Pivot"),
-        QStringLiteral("Quick Pivot Table to groupby and summarize"), ic.quick_pivot_icon(),
-        later(QStringLiteral("Quick Pivot")), analyze);
+  child(
+      QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"), ic.quick_stats_icon(),
+      [this] { on_quick_stats(); }, analyze);
+  child(
+      QStringLiteral("pivot"), QStringLiteral("Quick Pivot"),
+      QStringLiteral("Quick Pivot Table to groupby and summarize"), ic.quick_pivot_icon(), [this] { on_quick_pivot(); },
+      analyze);
 
   // Prepare
   create_action(QStringLiteral("data_prep"), {.text = QStringLiteral("Prepare"),

@@ -154,6 +154,8 @@ class WSTabCore : public QObject {
       QStringLiteral("Waiting for group by result from Cloud Worker since it has more rows..");
   static tavrixcore::Step one_hot_step(const QString& column_name, const QString& column_prefix);
   static tavrixcore::Step categorical_map_step(const QString& column_name, const QString& column_suffix);
+  // A quick pivot combo box on its placeholder: its text, lower-cased, begins with "select".
+  static bool shows_placeholder(const QString& combo_text);
   // The old and new names a rename step gives, in its order; empty for other steps.
   static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
   // Renames the records keyed by column name (view states, statistics cache), all pairs at once.

@@ -164,3 +164,5 @@ Step WSTabCore::categorical_map_step(const QString& column_name, const QString& 
   return Step(StepType::CATEGORICAL_MAP,
               StepParams{{StepParam::COLUMN_NAME, column_name}, {StepParam::COLUMN_SUFFIX, column_suffix}});
 }
+
+bool WSTabCore::shows_placeholder(const QString& combo_text) { return combo_text.toLower().startsWith(u"select"); }

@@ -50,6 +50,14 @@ struct SortChoice {
   QList<bool> ascending_list;
 };
 
+// The quick pivot form's combo box texts as shown once accepted (placeholders included).
+struct QuickPivotTexts {
+  QString summary_column;
+  QString column_label;
+  QString summary_method;
+  QStringList group_by;  // levels 1 to 5
+};
+
 // Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
 using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
@@ -80,6 +88,10 @@ struct WSTabDialogs {
   std::function<std::optional<std::pair<QStringList, QList<std::pair<QString, QStringList>>>>(
       QWidget* parent, const QStringList& arr_all_columns, const QStringList& arr_numeric_columns)>
       group_by;
+  std::function<std::optional<QuickPivotTexts>(QWidget* parent, const QStringList& arr_all_columns,
+                                               const QStringList& arr_numeric_columns,
+                                               const QStringList& arr_selected_columns)>
+      quick_pivot;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
 };

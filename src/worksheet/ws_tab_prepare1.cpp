@@ -9,6 +9,8 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
+#include "worksheet/quick_pivot_thread.h"
+#include "worksheet/quick_stat_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
@@ -310,4 +312,48 @@ void WSTab::on_categorical_map() {
                                                QLineEdit::Normal, QStringLiteral("category"), &ok);
   if (!ok) return;
   _run_step(WSTabCore::categorical_map_step(*column_name, suffix));
+}
+
+// ---- quick statistics and pivots
+
+void WSTab::on_quick_stats() {
+  if (!_ws_ready_check()) return;
+  auto* job = new QuickStatThread(mainwnd(), wsm(), QStringLiteral("Quick stat generated"),
+                                  QStringLiteral("Could not generate quick stat"));
+  core->start_ws_job(job, [this](TVXThread* t) { _quick_stat_finished(static_cast<QuickStatThread*>(t)); });
+}
+
+void WSTab::on_quick_pivot() {
+  if (!_ws_ready_check()) return;
+  const QStringList selected = get_selected_columns(false);
+  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  if (!df) return;
+  const QStringList all_columns = df->columns();
+  QStringList numeric_columns;
+  for (int c = 0; c < all_columns.size(); ++c)
+    if (WSTabCore::is_numeric_dtype(df->dtype_name(c))) numeric_columns << all_columns[c];
+  const auto& dialog = ws_tab_dialogs_glbl().quick_pivot;
+  if (!dialog) {
+    _not_available(QStringLiteral("Quick Pivot"));
+    return;
+  }
+  const auto texts = dialog(mainwnd(), all_columns, numeric_columns, selected);
+  if (!texts) return;
+  if (WSTabCore::shows_placeholder(texts->summary_column)) {
+    notifier().popup_error(QStringLiteral("Please select summary column to calculate the summary for"));
+    return;
+  }
+  std::optional<QString> column_name;
+  if (!WSTabCore::shows_placeholder(texts->column_label)) column_name = texts->column_label;
+  if (texts->group_by.isEmpty() || WSTabCore::shows_placeholder(texts->group_by.first())) {
+    notifier().popup_error(QStringLiteral("Please select at least one column to group by"));
+    return;
+  }
+  QStringList index_columns;
+  for (const QString& level : texts->group_by)
+    if (!WSTabCore::shows_placeholder(level)) index_columns << level;
+  auto* job =
+      new QuickPivotThread(mainwnd(), wsm(), texts->summary_column, index_columns, column_name, texts->summary_method,
+                           QStringLiteral("Quick pivot generated"), QStringLiteral("Could not generate quick pivot"));
+  core->start_ws_job(job, [this](TVXThread* t) { _quick_pivot_finished(static_cast<QuickPivotThread*>(t)); });
 }

@@ -33,6 +33,8 @@
 
 using namespace tavrixcore;
 
+Q_DECLARE_METATYPE(QuickPivotTexts)
+
 namespace {
 
 QList<bool> bools(const Step& s, StepParam p) {
@@ -76,6 +78,8 @@ class TestWSTabPrepare1 : public QObject {
   QStringList filter_columns_seen, filter_types_seen;
   std::optional<QString> filter_answer;
   using GroupByOutput = std::pair<QStringList, QList<std::pair<QString, QStringList>>>;
+  std::optional<QuickPivotTexts> pivot_answer;
+  QList<QStringList> pivot_lists_seen;
   int group_by_calls = 0;
   QStringList group_by_all_seen, group_by_numeric_seen;
   std::optional<GroupByOutput> group_by_answer;
@@ -184,6 +188,8 @@ class TestWSTabPrepare1 : public QObject {
     default_yes.clear();
     sort_calls = filter_calls = group_by_calls = 0;
     group_by_answer.reset();
+    pivot_answer.reset();
+    pivot_lists_seen.clear();
     sort_answer.reset();
     filter_answer.reset();
     sort_all_seen.clear();
@@ -209,6 +215,10 @@ class TestWSTabPrepare1 : public QObject {
       group_by_all_seen = all;
       group_by_numeric_seen = numeric;
       return group_by_answer;
+    };
+    d.quick_pivot = [this](QWidget*, const QStringList& all, const QStringList& numeric, const QStringList& selected) {
+      pivot_lists_seen = {all, numeric, selected};
+      return pivot_answer;
     };
     d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
                       const QStringList& cols, const QStringList& dtypes) {
@@ -1168,6 +1178,75 @@ class TestWSTabPrepare1 : public QObject {
     texts.clear();
     trigger(tab, action);
     QCOMPARE(texts, QStringList{QString(msg).replace("a column", "only one column")});
+  }
+  // ---- quick statistics and pivots
+
+  WSTab* wait_for_tab(const QString& name) {
+    Tab* t = nullptr;
+    if (!tavrix_test::wait_until([&] { return (t = win->tab_registry->get_tab_by_name(name)) != nullptr; }, 30000))
+      return nullptr;
+    auto* ws = qobject_cast<WSTab*>(t);
+    if (!ws || !tavrix_test::wait_until([&] { return ws->ready() && ws->wsm()->ws(); }, 30000)) return nullptr;
+    return ws;
+  }
+
+  void quick_stats_opens_a_stats_worksheet() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const QList<StepType> before = types(steps(tab));
+    trigger(tab, "stats");
+    QVERIFY(!tab->ready());
+    WSTab* stats = wait_for_tab(tab->tab_name() + " stats");
+    QVERIFY(stats);
+    QVERIFY(settle(tab));
+    QCOMPARE(types(steps(tab)), before);
+    QVERIFY(stats->wsm()->ws()->df()->row_count() > 0);
+  }
+
+  void quick_pivot_reads_the_form_data() {
+    QTest::addColumn<QuickPivotTexts>("form");
+    QTest::addColumn<QString>("error");        // empty: a pivot opens
+    QTest::addColumn<QStringList>("columns");  // of the pivot
+    QTest::newRow("levels with a gap") << QuickPivotTexts{"it's",
+                                                          "Select (optional)",
+                                                          "Average",
+                                                          {"k", "Select (optional)", "my col", "select", "Select"}}
+                                       << "" << QStringList{"k", "my col", "Average of it's"};
+    QTest::newRow("column split") << QuickPivotTexts{"id", "k", "Sum", {"my col", "Select (optional)", "", "", ""}}
+                                  << "" << QStringList{"my col", "1", "2"};
+    QTest::newRow("no summary column") << QuickPivotTexts{"Select", "Select (optional)", "Sum", {"k", "", "", "", ""}}
+                                       << "Please select summary column to calculate the summary for" << QStringList{};
+    QTest::newRow("no first level") << QuickPivotTexts{"id", "Select (optional)", "Sum", {"Select", "k", "", "", ""}}
+                                    << "Please select at least one column to group by" << QStringList{};
+  }
+  void quick_pivot_reads_the_form() {
+    QFETCH(QuickPivotTexts, form);
+    QFETCH(QString, error);
+    QFETCH(QStringList, columns);
+    // empty level texts stand for placeholders in the rows above
+    for (QString& level : form.group_by)
+      if (level.isEmpty()) level = "Select (optional)";
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k", "it's"});
+    pivot_answer = form;
+    trigger(tab, "pivot");
+    QCOMPARE(pivot_lists_seen.size(), 3);
+    QCOMPARE(pivot_lists_seen[0], (QStringList{"id", "my col", "a]b", "it's", "café", "k"}));
+    QCOMPARE(pivot_lists_seen[1], (QStringList{"id", "it's", "k"}));
+    QCOMPARE(pivot_lists_seen[2], (QStringList{"k", "it's"}));
+    if (!error.isEmpty()) {
+      QVERIFY(settle(tab));
+      QCOMPARE(texts.size(), 1);
+      QVERIFY2(texts.first().endsWith(error), qPrintable(texts.first()));
+      QVERIFY(!win->tab_registry->get_tab_by_name(tab->tab_name() + " pivot"));
+      return;
+    }
+    WSTab* pivot = wait_for_tab(tab->tab_name() + " pivot");
+    QVERIFY(pivot);
+    QVERIFY(settle(tab));
+    QCOMPARE(pivot->wsm()->ws()->df()->columns(), columns);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
   }
 };
 

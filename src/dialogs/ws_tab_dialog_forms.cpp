@@ -5,6 +5,7 @@
 #include "dialogs/join_dialog.h"
 #include "dialogs/quick_pivot_dialog.h"
 #include "dialogs/sort_dialog.h"
+#include "dialogs/time_sample_dialog.h"
 #include "foundation/msg_box.h"
 
 namespace {
@@ -54,6 +55,14 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
         ui.summaryMethodComboBox->currentText(),
         {ui.groupByL1ComboBox->currentText(), ui.groupByL2ComboBox->currentText(), ui.groupByL3ComboBox->currentText(),
          ui.groupByL4ComboBox->currentText(), ui.groupByL5ComboBox->currentText()}};
+  };
+  dialogs.time_sample = [](QWidget* parent, const QStringList& date_col_list, const QStringList& numeric_col_list,
+                           const QStringList& selected_col_list,
+                           bool visualize_now_checked) -> std::optional<TimeSampleChoice> {
+    TimeSampleDialog dialog(parent, date_col_list, numeric_col_list, selected_col_list, visualize_now_checked);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return TimeSampleChoice{dialog.date_column_name(), dialog.summary_column_name(), dialog.agg_method(),
+                            dialog.frequency(), dialog.ui.visualize_now_check->isChecked()};
   };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));

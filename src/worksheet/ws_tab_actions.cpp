@@ -109,8 +109,9 @@ void WSTab::_create_actions() {
   child(
       QStringLiteral("groupby_columns_analyze"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
       ic.groupby_columns_icon(), [this] { on_group_by(); }, analyze);
-  child(QStringLiteral("time_sample_analyze"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
-        later(QStringLiteral("Time Sample")), analyze);
+  child(
+      QStringLiteral("time_sample_analyze"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
+      [this] { on_time_sample(); }, analyze);
   child(
       QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"), ic.quick_stats_icon(),
       [this] { on_quick_stats(); }, analyze);
@@ -169,8 +170,9 @@ void WSTab::_create_actions() {
   child(
       QStringLiteral("groupby_columns_data_prep"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
       ic.groupby_columns_icon(), [this] { on_group_by(); }, prep);
-  child(QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
-        later(QStringLiteral("Time Sample")), prep);
+  child(
+      QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
+      [this] { on_time_sample(); }, prep);
   child(
       QStringLiteral("categorical_map"), QStringLiteral("Categorical"),
       QStringLiteral("Map categorical values to index"), ic.categorical_map_icon(), [this] { on_categorical_map(); },

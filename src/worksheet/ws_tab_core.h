@@ -156,6 +156,10 @@ class WSTabCore : public QObject {
   static tavrixcore::Step categorical_map_step(const QString& column_name, const QString& column_suffix);
   // A quick pivot combo box on its placeholder: its text, lower-cased, begins with "select".
   static bool shows_placeholder(const QString& combo_text);
+  // A dtype name holding "date" anywhere (datetime64[ns], datetime64[ns, UTC], ...).
+  static bool is_date_dtype(const QString& dtype_name);
+  static tavrixcore::Step time_sample_step(const QString& date_col, const QString& summary_col,
+                                           const QString& agg_method, const QVariant& frequency);
   // The old and new names a rename step gives, in its order; empty for other steps.
   static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
   // Renames the records keyed by column name (view states, statistics cache), all pairs at once.

@@ -166,3 +166,13 @@ Step WSTabCore::categorical_map_step(const QString& column_name, const QString& 
 }
 
 bool WSTabCore::shows_placeholder(const QString& combo_text) { return combo_text.toLower().startsWith(u"select"); }
+
+bool WSTabCore::is_date_dtype(const QString& dtype_name) { return dtype_name.contains(u"date"); }
+
+Step WSTabCore::time_sample_step(const QString& date_col, const QString& summary_col, const QString& agg_method,
+                                 const QVariant& frequency) {
+  return Step(StepType::TIME_SAMPLE, StepParams{{StepParam::TIME_SAMPLE_DATE_COL, date_col},
+                                                {StepParam::TIME_SAMPLE_SUMMARY_COL, summary_col},
+                                                {StepParam::TIME_SAMPLE_AGG_METHOD, agg_method},
+                                                {StepParam::TIME_SAMPLE_FREQUENCY, frequency}});
+}

@@ -58,6 +58,15 @@ struct QuickPivotTexts {
   QStringList group_by;  // levels 1 to 5
 };
 
+// The time-sample dialog's choices once accepted.
+struct TimeSampleChoice {
+  QString date_column_name;
+  QString summary_column_name;
+  QString agg_method;  // "mean", "sum", ...
+  QVariant frequency;  // "D", "W", ...
+  bool visualize = false;
+};
+
 // Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
 using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
@@ -92,6 +101,10 @@ struct WSTabDialogs {
                                                const QStringList& arr_numeric_columns,
                                                const QStringList& arr_selected_columns)>
       quick_pivot;
+  std::function<std::optional<TimeSampleChoice>(QWidget* parent, const QStringList& date_col_list,
+                                                const QStringList& numeric_col_list,
+                                                const QStringList& selected_col_list, bool visualize_now_checked)>
+      time_sample;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
 };

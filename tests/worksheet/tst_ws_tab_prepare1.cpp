@@ -34,6 +34,7 @@
 using namespace tavrixcore;
 
 Q_DECLARE_METATYPE(QuickPivotTexts)
+Q_DECLARE_METATYPE(TimeSampleChoice)
 
 namespace {
 
@@ -80,6 +81,9 @@ class TestWSTabPrepare1 : public QObject {
   using GroupByOutput = std::pair<QStringList, QList<std::pair<QString, QStringList>>>;
   std::optional<QuickPivotTexts> pivot_answer;
   QList<QStringList> pivot_lists_seen;
+  std::optional<TimeSampleChoice> time_sample_answer;
+  QList<QStringList> time_sample_lists_seen;
+  bool time_sample_visualize_seen = false;
   int group_by_calls = 0;
   QStringList group_by_all_seen, group_by_numeric_seen;
   std::optional<GroupByOutput> group_by_answer;
@@ -189,6 +193,8 @@ class TestWSTabPrepare1 : public QObject {
     sort_calls = filter_calls = group_by_calls = 0;
     group_by_answer.reset();
     pivot_answer.reset();
+    time_sample_answer.reset();
+    time_sample_lists_seen.clear();
     pivot_lists_seen.clear();
     sort_answer.reset();
     filter_answer.reset();
@@ -219,6 +225,12 @@ class TestWSTabPrepare1 : public QObject {
     d.quick_pivot = [this](QWidget*, const QStringList& all, const QStringList& numeric, const QStringList& selected) {
       pivot_lists_seen = {all, numeric, selected};
       return pivot_answer;
+    };
+    d.time_sample = [this](QWidget*, const QStringList& dates, const QStringList& numbers, const QStringList& selected,
+                           bool visualize) {
+      time_sample_lists_seen = {dates, numbers, selected};
+      time_sample_visualize_seen = visualize;
+      return time_sample_answer;
     };
     d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
                       const QStringList& cols, const QStringList& dtypes) {
@@ -1247,6 +1259,73 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(settle(tab));
     QCOMPARE(pivot->wsm()->ws()->df()->columns(), columns);
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+  // ---- time sampling
+
+  void time_sample_records_the_choice_data() {
+    QTest::addColumn<bool>("visualize");
+    QTest::newRow("without chart") << false;
+    QTest::newRow("with chart") << true;
+  }
+  void time_sample_records_the_choice() {
+    QFETCH(bool, visualize);
+    WSTab* tab = open_file(tavrix_test::write_file(
+        dir, "times.csv",
+        "d,v,name,w\n2023-01-01 10:00:00,1,a,5\n2023-01-01 12:00:00,2,b,6\n2023-01-02 09:00:00,5,c,7\n"));
+    QVERIFY(tab);
+    const auto df0 = tab->wsm()->ws()->df();
+    QVERIFY2(df0->dtype_name(0).contains("date"), qPrintable(df0->dtype_name(0)));
+    const int before = steps(tab).size();
+    select(tab, {"w", "name"});
+    time_sample_answer = TimeSampleChoice{"d", "v", "sum", "D", visualize};
+    trigger(tab, "time_sample_analyze");
+    QVERIFY(settle(tab));
+    QCOMPARE(time_sample_lists_seen, (QList<QStringList>{{"d"}, {"v", "w"}, {"w", "name"}}));
+    QVERIFY(time_sample_visualize_seen);
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::TIME_SAMPLE);
+    QCOMPARE(last.step_params.keys(),
+             (QList<StepParam>{StepParam::TIME_SAMPLE_DATE_COL, StepParam::TIME_SAMPLE_SUMMARY_COL,
+                               StepParam::TIME_SAMPLE_AGG_METHOD, StepParam::TIME_SAMPLE_FREQUENCY}));
+    QCOMPARE(last.step_params.value(StepParam::TIME_SAMPLE_AGG_METHOD).toString(), QString("sum"));
+    QCOMPARE(last.step_params.value(StepParam::TIME_SAMPLE_FREQUENCY).toString(), QString("D"));
+    QCOMPARE(col(tab, "v"), (QStringList{"3", "5"}));
+    // the queued chart is taken once the run has finished
+    QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
+    QCOMPARE(texts.join('|').contains("not available"), visualize);
+  }
+
+  void time_sample_refusals_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<std::optional<TimeSampleChoice>>("choice");
+    QTest::addColumn<QString>("msg");
+    const QByteArray both = "d,v\n2023-01-01 10:00:00,1\n";
+    QTest::newRow("no date column") << QByteArray("name\nx\n") << std::optional<TimeSampleChoice>()
+                                    << "No date columns detected.\n\nYou need at least one date column to calculate "
+                                       "time sampled summary.";
+    QTest::newRow("no numeric column") << QByteArray("d,name\n2023-01-01 10:00:00,x\n")
+                                       << std::optional<TimeSampleChoice>()
+                                       << "No numeric columns detected.\n\nYou need at least one numeric column "
+                                          "calculate the time sampled summary for.";
+    QTest::newRow("cancelled") << both << std::optional<TimeSampleChoice>() << "";
+    QTest::newRow("no date chosen") << both << std::optional<TimeSampleChoice>(TimeSampleChoice{"", "v", "sum", "D"})
+                                    << "Please select date column";
+    QTest::newRow("no summary chosen") << both << std::optional<TimeSampleChoice>(TimeSampleChoice{"d", "", "sum", "D"})
+                                       << "Please select a column";
+  }
+  void time_sample_refusals() {
+    QFETCH(QByteArray, csv);
+    QFETCH(std::optional<TimeSampleChoice>, choice);
+    QFETCH(QString, msg);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "times_refused.csv", csv));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    time_sample_answer = choice;
+    tab->on_time_sample();
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, msg.isEmpty() ? QStringList{} : QStringList{msg});
+    QCOMPARE(steps(tab).size(), before);
   }
 };
 

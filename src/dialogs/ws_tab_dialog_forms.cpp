@@ -64,6 +64,11 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     return TimeSampleChoice{dialog.date_column_name(), dialog.summary_column_name(), dialog.agg_method(),
                             dialog.frequency(), dialog.ui.visualize_now_check->isChecked()};
   };
+  dialogs.formula = [](QWidget* parent,
+                       const std::shared_ptr<tavrixcore::WorksheetManager>&) -> std::optional<FormulaChoice> {
+    say_not_available(parent, QStringLiteral("The formula builder"));
+    return std::nullopt;
+  };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));
     return StepsReview{};

@@ -177,6 +177,8 @@ class WSTab : public Tab {
   // initial_selected_col_list empty: the grid's selection is preselected. visualize_now_checked: the Visualize
   // box shown and ticked; a ticked box queues a chart of the result.
   void on_time_sample(const QStringList& initial_selected_col_list = {}, bool visualize_now_checked = true);
+  // A new (or overwritten) column from the formula builder.
+  void on_formula();
   // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
   void on_change_value();
 

@@ -186,8 +186,9 @@ void WSTab::_create_actions() {
   child(
       QStringLiteral("xl_prep"), QStringLiteral("Excel Prep"), QStringLiteral("Data preparation using Excel"),
       ic.xl_prep_icon(), [this] { on_xl_prep(); }, prep);
-  child(QStringLiteral("formula"), QStringLiteral("Formula"), QStringLiteral("Add a Formula"), ic.formula_icon(),
-        later(QStringLiteral("Formula")), prep);
+  child(
+      QStringLiteral("formula"), QStringLiteral("Formula"), QStringLiteral("Add a Formula"), ic.formula_icon(),
+      [this] { on_formula(); }, prep);
   const QString snippets_tip = QStringLiteral("View and use code snippets");
   const QString code_tip = QStringLiteral("Run custom Python code");
   const QString sql_tip = QStringLiteral("Run SQL query");

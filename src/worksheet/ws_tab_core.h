@@ -160,6 +160,9 @@ class WSTabCore : public QObject {
   static bool is_date_dtype(const QString& dtype_name);
   static tavrixcore::Step time_sample_step(const QString& date_col, const QString& summary_col,
                                            const QString& agg_method, const QVariant& frequency);
+  // RUN_FORMULA; the function definitions only when the formula uses any.
+  static tavrixcore::Step formula_step(const QString& new_column_name, const QString& formula_text,
+                                       const QStringList& udf_def_code_list);
   // The old and new names a rename step gives, in its order; empty for other steps.
   static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
   // Renames the records keyed by column name (view states, statistics cache), all pairs at once.

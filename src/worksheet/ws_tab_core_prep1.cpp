@@ -176,3 +176,10 @@ Step WSTabCore::time_sample_step(const QString& date_col, const QString& summary
                                                 {StepParam::TIME_SAMPLE_AGG_METHOD, agg_method},
                                                 {StepParam::TIME_SAMPLE_FREQUENCY, frequency}});
 }
+
+Step WSTabCore::formula_step(const QString& new_column_name, const QString& formula_text,
+                             const QStringList& udf_def_code_list) {
+  StepParams params{{StepParam::NEW_COLUMN_NAME, new_column_name}, {StepParam::FORMULA_EXPRESSION, formula_text}};
+  if (!udf_def_code_list.isEmpty()) params.insert(StepParam::UDF_DEF_CODE_LIST, udf_def_code_list);
+  return Step(StepType::RUN_FORMULA, params);
+}

@@ -67,6 +67,13 @@ struct TimeSampleChoice {
   bool visualize = false;
 };
 
+// The formula builder's answer once accepted.
+struct FormulaChoice {
+  QString new_column_name;
+  QString formula_text;
+  QStringList used_udf_code_list;
+};
+
 // Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
 using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
@@ -105,6 +112,8 @@ struct WSTabDialogs {
                                                 const QStringList& numeric_col_list,
                                                 const QStringList& selected_col_list, bool visualize_now_checked)>
       time_sample;
+  std::function<std::optional<FormulaChoice>(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm)>
+      formula;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
 };

@@ -1,5 +1,5 @@
 // Worksheet commands: delete, sort, filter, value change, rename, type conversion, split, group by,
-// encodings, quick summaries and time sampling.
+// encodings, quick summaries, time sampling and formulas.
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -406,4 +406,18 @@ void WSTab::on_time_sample(const QStringList& initial_selected_col_list, bool vi
   }
   _run_step(WSTabCore::time_sample_step(choice->date_column_name, choice->summary_column_name, choice->agg_method,
                                         choice->frequency));
+}
+
+// ---- formulas
+
+void WSTab::on_formula() {
+  if (!_ws_ready_check()) return;
+  const auto& dialog = ws_tab_dialogs_glbl().formula;
+  if (!dialog) {
+    _not_available(QStringLiteral("Formula"));
+    return;
+  }
+  const auto choice = dialog(mainwnd(), wsm());
+  if (!choice) return;
+  _run_step(WSTabCore::formula_step(choice->new_column_name, choice->formula_text, choice->used_udf_code_list));
 }

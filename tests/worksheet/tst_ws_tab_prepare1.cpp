@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "common/ws_fixture.h"
+#include "dialogs/ws_tab_dialog_forms.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -84,6 +85,7 @@ class TestWSTabPrepare1 : public QObject {
   std::optional<TimeSampleChoice> time_sample_answer;
   QList<QStringList> time_sample_lists_seen;
   bool time_sample_visualize_seen = false;
+  std::optional<FormulaChoice> formula_answer;
   int group_by_calls = 0;
   QStringList group_by_all_seen, group_by_numeric_seen;
   std::optional<GroupByOutput> group_by_answer;
@@ -194,6 +196,7 @@ class TestWSTabPrepare1 : public QObject {
     group_by_answer.reset();
     pivot_answer.reset();
     time_sample_answer.reset();
+    formula_answer.reset();
     time_sample_lists_seen.clear();
     pivot_lists_seen.clear();
     sort_answer.reset();
@@ -232,6 +235,7 @@ class TestWSTabPrepare1 : public QObject {
       time_sample_visualize_seen = visualize;
       return time_sample_answer;
     };
+    d.formula = [this](QWidget*, const WorksheetManagerPtr&) { return formula_answer; };
     d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
                       const QStringList& cols, const QStringList& dtypes) {
       ++filter_calls;
@@ -1325,6 +1329,38 @@ class TestWSTabPrepare1 : public QObject {
     tab->on_time_sample();
     QVERIFY(settle(tab));
     QCOMPARE(texts, msg.isEmpty() ? QStringList{} : QStringList{msg});
+    QCOMPARE(steps(tab).size(), before);
+  }
+  // ---- formulas
+
+  void formula_records_the_builder_answer() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    formula_answer = FormulaChoice{"double it's", "col[it's]*2+col[id]", {}};
+    trigger(tab, "formula");
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::RUN_FORMULA);
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION}));
+    QCOMPARE(col(tab, "double it's"), (QStringList{"7", "4", "7", "12"}));
+    // functions in use travel with the step
+    const Step with_udf = WSTabCore::formula_step("n", "f(col[id])", {"def f(x): return x"});
+    QCOMPARE(with_udf.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION,
+                                                            StepParam::UDF_DEF_CODE_LIST}));
+  }
+
+  // Without the formula builder in this build the command says so and records nothing.
+  void formula_builder_not_available() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    trigger(tab, "formula");
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"The formula builder is not available in this build yet."});
     QCOMPARE(steps(tab).size(), before);
   }
 };

@@ -1,6 +1,11 @@
 #include "dialogs/ws_tab_dialog_forms.h"
 
+#include "dialogs/filter_dialog.h"
+#include "dialogs/group_by_dialog.h"
 #include "dialogs/join_dialog.h"
+#include "dialogs/quick_pivot_dialog.h"
+#include "dialogs/sort_dialog.h"
+#include "dialogs/time_sample_dialog.h"
 #include "foundation/msg_box.h"
 
 namespace {
@@ -19,6 +24,50 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     JoinDialog dialog(parent, tab_name, wsm_list, selected_col_name);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return JoinChoice::from_form(dialog.ui);
+  };
+  dialogs.sort = [](QWidget* parent, const QStringList& all_names,
+                    const QStringList& selected) -> std::optional<SortChoice> {
+    SortDialog dialog(parent, all_names, selected);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SortChoice{dialog.arr_selected_col_name, dialog.arr_asc};
+  };
+  dialogs.filter = [](QWidget* parent, const UniqueValueProvider& provider, const QString& selected_column,
+                      const QVariant& cell_value, const QStringList& column_list,
+                      const QStringList& col_type_list) -> std::optional<QString> {
+    FilterDialog dialog(parent, provider, selected_column, cell_value, column_list, col_type_list);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.ui.filterTextEdit->toPlainText();
+  };
+  dialogs.group_by = [](QWidget* parent, const QStringList& all_columns, const QStringList& numeric_columns)
+      -> std::optional<std::pair<QStringList, QList<std::pair<QString, QStringList>>>> {
+    GroupByDialog dialog(parent, all_columns, numeric_columns);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.get_dialog_output();
+  };
+  dialogs.quick_pivot = [](QWidget* parent, const QStringList& all_columns, const QStringList& numeric_columns,
+                           const QStringList& selected_columns) -> std::optional<QuickPivotTexts> {
+    QuickPivotDialog dialog(parent, all_columns, numeric_columns, selected_columns);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const auto& ui = dialog.ui;
+    return QuickPivotTexts{
+        ui.summaryColumnComboBox->currentText(),
+        ui.columnLabelComboBox->currentText(),
+        ui.summaryMethodComboBox->currentText(),
+        {ui.groupByL1ComboBox->currentText(), ui.groupByL2ComboBox->currentText(), ui.groupByL3ComboBox->currentText(),
+         ui.groupByL4ComboBox->currentText(), ui.groupByL5ComboBox->currentText()}};
+  };
+  dialogs.time_sample = [](QWidget* parent, const QStringList& date_col_list, const QStringList& numeric_col_list,
+                           const QStringList& selected_col_list,
+                           bool visualize_now_checked) -> std::optional<TimeSampleChoice> {
+    TimeSampleDialog dialog(parent, date_col_list, numeric_col_list, selected_col_list, visualize_now_checked);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return TimeSampleChoice{dialog.date_column_name(), dialog.summary_column_name(), dialog.agg_method(),
+                            dialog.frequency(), dialog.ui.visualize_now_check->isChecked()};
+  };
+  dialogs.formula = [](QWidget* parent,
+                       const std::shared_ptr<tavrixcore::WorksheetManager>&) -> std::optional<FormulaChoice> {
+    say_not_available(parent, QStringLiteral("The formula builder"));
+    return std::nullopt;
   };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));

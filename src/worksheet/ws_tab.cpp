@@ -48,6 +48,7 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::load_finished, this, &WSTab::_load_finished);
   connect(c, &WSTabCore::step_run_starting, this, &WSTab::_before_step_run);
   connect(c, &WSTabCore::step_run_finished, this, &WSTab::_run_step_finished);
+  connect(c, &WSTabCore::columns_renamed, this, &WSTab::_on_columns_renamed);
   connect(c, &WSTabCore::tab_title_changed, this, [this](bool) { _reset_tab_name_with_edited_info(); });
   connect(c, &WSTabCore::worksheet_changed, this, [this] { _refresh_activity_pane(ColabTask::VIEW_ALL); });
   connect(c, &WSTabCore::error_box, this, [this](const QString& msg) {

@@ -158,6 +158,30 @@ class WSTab : public Tab {
   std::optional<int> replacing_current_tab_id;
   bool replicate = false;
 
+  // data-preparation commands: delete, sort and filter
+  void on_delete_column();
+  // quick_sort: the selected columns at once, all in one direction; otherwise through the sort dialog.
+  void on_sort_column(bool quick_sort = false, bool quick_sort_is_ascending = true);
+  void on_filter();
+  // Asks a new name for each selected column; one step renames them once the names are given.
+  void on_rename_column();
+  // Asks a target type per selected column; one run converts every chosen column.
+  void on_convert_column_type();
+  void on_split_column();
+  void on_group_by();
+  void on_one_hot();
+  void on_categorical_map();
+  // Summaries opened as new worksheets; no step.
+  void on_quick_stats();
+  void on_quick_pivot();
+  // initial_selected_col_list empty: the grid's selection is preselected. visualize_now_checked: the Visualize
+  // box shown and ticked; a ticked box queues a chart of the result.
+  void on_time_sample(const QStringList& initial_selected_col_list = {}, bool visualize_now_checked = true);
+  // A new (or overwritten) column from the formula builder.
+  void on_formula();
+  // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
+  void on_change_value();
+
   // data-preparation commands: missing values, join, spreadsheet round trip, applied code
   void on_handle_missing();
   void on_join();
@@ -258,9 +282,27 @@ class WSTab : public Tab {
   void _start_col_stats_thread(const QString& selected_column_name);
   void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
 
+  void _on_sort_asc() { on_sort_column(true, true); }
+  void _on_sort_desc() { on_sort_column(true, false); }
+
   // data-preparation commands: quick and histogram filters, spreadsheet round trip, result handlers
   void _quick_filter(const QString& op, const std::optional<QString>& col_name_to_use = std::nullopt,
                      const QVariant& value_to_use = {});
+  // The old and new names, in selection order, of the columns given an acceptable new name.
+  std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
+  void _rename_column(const QString& old_col_name, const QString& new_col_name);
+  void _rename_columns(const QStringList& old_col_name_list, const QStringList& new_col_name_list);
+  // The one column an encoding works on, or none after the error box.
+  std::optional<QString> _single_encoding_column(const QString& what);
+  // Yes to the many-values question, or at most the limit of unique values; false also when counting failed.
+  bool _confirm_unique_values(const QString& column_name, const QString& msg_tail);
+  void _on_columns_renamed(const QList<std::pair<QString, QString>>& pairs);
+  void _on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
+  void _on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
+  void _on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }
+  void _on_filter_to_show_le() { _quick_filter(QStringLiteral("<=")); }
+  void _on_filter_to_show_g() { _quick_filter(QStringLiteral(">")); }
+  void _on_filter_to_show_ge() { _quick_filter(QStringLiteral(">=")); }
   void _on_filter_hist_low();
   void _on_filter_hist_high();
   void _filter_hist(const QString& op, const QVariant& value);

@@ -106,15 +106,19 @@ void WSTab::_create_actions() {
         ic.profile_icon(), later(QStringLiteral("Profile")), analyze);
   child(QStringLiteral("graph"), QStringLiteral("Graph"), std::nullopt, ic.graph_icon(), later(QStringLiteral("Graph")),
         analyze);
-  child(QStringLiteral("groupby_columns_analyze"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
-        ic.groupby_columns_icon(), later(QStringLiteral("Group By")), analyze);
-  child(QStringLiteral("time_sample_analyze"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
-        later(QStringLiteral("Time Sample")), analyze);
-  child(QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"),
-        ic.quick_stats_icon(), later(QStringLiteral("Quick Stats")), analyze);
-  child(QStringLiteral("pivot"), QStringLiteral("Quick Pivot"),
-        QStringLiteral("Quick Pivot Table to groupby and summarize"), ic.quick_pivot_icon(),
-        later(QStringLiteral("Quick Pivot")), analyze);
+  child(
+      QStringLiteral("groupby_columns_analyze"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
+      ic.groupby_columns_icon(), [this] { on_group_by(); }, analyze);
+  child(
+      QStringLiteral("time_sample_analyze"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
+      [this] { on_time_sample(); }, analyze);
+  child(
+      QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"), ic.quick_stats_icon(),
+      [this] { on_quick_stats(); }, analyze);
+  child(
+      QStringLiteral("pivot"), QStringLiteral("Quick Pivot"),
+      QStringLiteral("Quick Pivot Table to groupby and summarize"), ic.quick_pivot_icon(), [this] { on_quick_pivot(); },
+      analyze);
 
   // Prepare
   create_action(QStringLiteral("data_prep"), {.text = QStringLiteral("Prepare"),
@@ -124,14 +128,18 @@ void WSTab::_create_actions() {
                                               .tooltip = QStringLiteral("Data preparation and cleaning menu"),
                                               .add_drop_down_menu_to_toolbar = true});
   const QString prep = QStringLiteral("data_prep");
-  child(QStringLiteral("sort_column"), QStringLiteral("Sort"), std::nullopt, ic.sort_column_icon(),
-        later(QStringLiteral("Sort")), prep);
-  menu_child(QStringLiteral("sort_asc"), QStringLiteral("Sort Ascending"), std::nullopt, ic.sort_asc_icon(),
-             later(QStringLiteral("Sort Ascending")), prep, QStringLiteral("Ctrl+Down"), main_menu);
-  menu_child(QStringLiteral("sort_desc"), QStringLiteral("Sort Descending"), std::nullopt, ic.sort_desc_icon(),
-             later(QStringLiteral("Sort Descending")), prep, QStringLiteral("Ctrl+Up"), main_menu);
-  child(QStringLiteral("filter_column"), QStringLiteral("Filter"), std::nullopt, ic.filter_column_icon(),
-        later(QStringLiteral("Filter")), prep, QStringLiteral("Ctrl+F"));
+  child(
+      QStringLiteral("sort_column"), QStringLiteral("Sort"), std::nullopt, ic.sort_column_icon(),
+      [this] { on_sort_column(); }, prep);
+  menu_child(
+      QStringLiteral("sort_asc"), QStringLiteral("Sort Ascending"), std::nullopt, ic.sort_asc_icon(),
+      [this] { _on_sort_asc(); }, prep, QStringLiteral("Ctrl+Down"), main_menu);
+  menu_child(
+      QStringLiteral("sort_desc"), QStringLiteral("Sort Descending"), std::nullopt, ic.sort_desc_icon(),
+      [this] { _on_sort_desc(); }, prep, QStringLiteral("Ctrl+Up"), main_menu);
+  child(
+      QStringLiteral("filter_column"), QStringLiteral("Filter"), std::nullopt, ic.filter_column_icon(),
+      [this] { on_filter(); }, prep, QStringLiteral("Ctrl+F"));
   child(
       QStringLiteral("toggle_visible_column"), QStringLiteral("Show / Hide"), QStringLiteral("Show / Hide Columns"),
       ic.toggle_visible_column_icon(), [this] { on_toggle_visible_column(); }, prep);
@@ -143,36 +151,44 @@ void WSTab::_create_actions() {
       QStringLiteral("move_right_column"), QStringLiteral("Move Right"),
       QStringLiteral("Move selected column(s) to right"), ic.move_right_column_icon(),
       [this] { on_move_column_right(); }, prep, QStringLiteral("Ctrl+Right"));
-  child(QStringLiteral("delete_column"), QStringLiteral("Delete"), QStringLiteral("Delete selected column"),
-        ic.delete_columns_icon(), later(QStringLiteral("Delete")), prep);
-  child(QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
-        ic.rename_columns_icon(), later(QStringLiteral("Rename")), prep, QStringLiteral("Ctrl+R"));
-  child(QStringLiteral("split_column"), QStringLiteral("Split"),
-        QStringLiteral("Split Column using a certain character or text"), ic.split_column_icon(),
-        later(QStringLiteral("Split")), prep);
-  child(QStringLiteral("convert_column_type"), QStringLiteral("Convert"), QStringLiteral("Convert Data Type"),
-        ic.convert_column_type_icon(), later(QStringLiteral("Convert")), prep);
+  child(
+      QStringLiteral("delete_column"), QStringLiteral("Delete"), QStringLiteral("Delete selected column"),
+      ic.delete_columns_icon(), [this] { on_delete_column(); }, prep);
+  child(
+      QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
+      ic.rename_columns_icon(), [this] { on_rename_column(); }, prep, QStringLiteral("Ctrl+R"));
+  child(
+      QStringLiteral("split_column"), QStringLiteral("Split"),
+      QStringLiteral("Split Column using a certain character or text"), ic.split_column_icon(),
+      [this] { on_split_column(); }, prep);
+  child(
+      QStringLiteral("convert_column_type"), QStringLiteral("Convert"), QStringLiteral("Convert Data Type"),
+      ic.convert_column_type_icon(), [this] { on_convert_column_type(); }, prep);
   child(
       QStringLiteral("missing"), QStringLiteral("Missing"), QStringLiteral("Handle missing values"), ic.missing_icon(),
       [this] { on_handle_missing(); }, prep);
-  child(QStringLiteral("groupby_columns_data_prep"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
-        ic.groupby_columns_icon(), later(QStringLiteral("Group By")), prep);
-  child(QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
-        later(QStringLiteral("Time Sample")), prep);
-  child(QStringLiteral("categorical_map"), QStringLiteral("Categorical"),
-        QStringLiteral("Map categorical values to index"), ic.categorical_map_icon(),
-        later(QStringLiteral("Categorical")), prep);
-  child(QStringLiteral("one_hot"), QStringLiteral("One Hot"),
-        QStringLiteral("One Hot Encoding for Categorical Columns"), ic.one_hot_icon(), later(QStringLiteral("One Hot")),
-        prep);
+  child(
+      QStringLiteral("groupby_columns_data_prep"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
+      ic.groupby_columns_icon(), [this] { on_group_by(); }, prep);
+  child(
+      QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
+      [this] { on_time_sample(); }, prep);
+  child(
+      QStringLiteral("categorical_map"), QStringLiteral("Categorical"),
+      QStringLiteral("Map categorical values to index"), ic.categorical_map_icon(), [this] { on_categorical_map(); },
+      prep);
+  child(
+      QStringLiteral("one_hot"), QStringLiteral("One Hot"), QStringLiteral("One Hot Encoding for Categorical Columns"),
+      ic.one_hot_icon(), [this] { on_one_hot(); }, prep);
   child(
       QStringLiteral("join"), QStringLiteral("Join"), QStringLiteral("Join two Worksheets"), ic.join_icon(),
       [this] { on_join(); }, prep);
   child(
       QStringLiteral("xl_prep"), QStringLiteral("Excel Prep"), QStringLiteral("Data preparation using Excel"),
       ic.xl_prep_icon(), [this] { on_xl_prep(); }, prep);
-  child(QStringLiteral("formula"), QStringLiteral("Formula"), QStringLiteral("Add a Formula"), ic.formula_icon(),
-        later(QStringLiteral("Formula")), prep);
+  child(
+      QStringLiteral("formula"), QStringLiteral("Formula"), QStringLiteral("Add a Formula"), ic.formula_icon(),
+      [this] { on_formula(); }, prep);
   const QString snippets_tip = QStringLiteral("View and use code snippets");
   const QString code_tip = QStringLiteral("Run custom Python code");
   const QString sql_tip = QStringLiteral("Run SQL query");
@@ -308,30 +324,38 @@ void WSTab::_create_actions() {
   // Cell pop-up
   const QString cell_popup = QStringLiteral("cell_popup");
   create_action(cell_popup, {.location = popup});
-  const auto cell = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon) {
+  const auto cell = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
+                        std::function<void()> handler) {
     create_action(name, {.text = text,
                          .icon = icon,
-                         .on_action = later(text),
+                         .on_action = std::move(handler),
                          .location = popup,
                          .tooltip = tooltip,
                          .popup_parent_name = cell_popup});
   };
   cell(QStringLiteral("change_value"), QStringLiteral("Change Values"),
-       QStringLiteral("Change this value to a new one for ALL cells in this column"), ic.change_value_icon());
+       QStringLiteral("Change this value to a new one for ALL cells in this column"), ic.change_value_icon(),
+       [this] { on_change_value(); });
   cell(QStringLiteral("filter_to_remove"), QStringLiteral("Filter to remove cell value"),
-       QStringLiteral("Filter and remove all rows with this value"), ic.filter_to_remove_icon());
+       QStringLiteral("Filter and remove all rows with this value"), ic.filter_to_remove_icon(),
+       [this] { _on_filter_to_remove(); });
   cell(QStringLiteral("filter_to_show"), QStringLiteral("Filter to keep cell value"),
-       QStringLiteral("Filter to remove other values, and only show only this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter to remove other values, and only show only this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show(); });
   cell(QStringLiteral("filter_to_show_l"), QStringLiteral("Filter to keep <"),
-       QStringLiteral("Filter and only show rows less than this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows less than this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_l(); });
   cell(QStringLiteral("filter_to_show_le"), QStringLiteral("Filter to keep <="),
-       QStringLiteral("Filter and only show rows less than or equal to this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows less than or equal to this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_le(); });
   cell(QStringLiteral("filter_to_show_g"), QStringLiteral("Filter to keep >"),
-       QStringLiteral("Filter and only show rows greater than this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows greater than this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_g(); });
   cell(QStringLiteral("filter_to_show_ge"), QStringLiteral("Filter to keep >="),
-       QStringLiteral("Filter and only show rows greater than or equal to this value"), ic.filter_to_show_icon());
+       QStringLiteral("Filter and only show rows greater than or equal to this value"), ic.filter_to_show_icon(),
+       [this] { _on_filter_to_show_ge(); });
   cell(QStringLiteral("filter_in_popup"), QStringLiteral("Filter menu"), QStringLiteral("Open filter menu"),
-       ic.filter_column_icon());
+       ic.filter_column_icon(), [this] { on_filter(); });
 }
 
 // ---- toolbar levels and merging

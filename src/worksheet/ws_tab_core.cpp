@@ -259,6 +259,8 @@ void WSTabCore::_run_step_finished(StepThread* job) {
     _job_ended();
     return;
   }
+  // A replay from the loaded data repeats renames the records already follow.
+  if (!job->reset_steps) _follow_renames(job->step_list, job->op_result_list);
   _reset_col_view_stat_if_needed(job->step_list);
   emit step_run_finished(job);
   ws_changed(job->trigger_auto_save && !job->step_list.isEmpty());
@@ -267,6 +269,19 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   // One deferred action is served once the tab is free again, here or when its last job ends.
   _future_actions_waiting = true;
   _job_ended();
+}
+
+void WSTabCore::_follow_renames(const QList<Step>& step_list, const std::optional<QList<OPResult>>& op_result_list) {
+  if (!op_result_list || op_result_list->size() != step_list.size()) return;
+  auto ws = wsm->ws();
+  if (!ws) return;
+  for (qsizetype i = 0; i < step_list.size(); ++i) {
+    if (!(*op_result_list)[i].success) continue;
+    const auto pairs = rename_pairs(step_list[i]);
+    if (pairs.isEmpty()) continue;
+    rename_col_records(ws->col_view_stat_list(), col_stats_cache_list, pairs);
+    emit columns_renamed(pairs);
+  }
 }
 
 void WSTabCore::_reset_col_view_stat_if_needed(const QList<Step>& step_list) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -121,6 +122,58 @@ class WSTabCore : public QObject {
   // ready again (not after closing).
   void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished);
   // Data-preparation commands without widgets: the steps they record and the texts they decide on.
+  static tavrixcore::Step delete_columns_step(const QStringList& column_list);
+  static tavrixcore::Step sort_step(const QStringList& column_list, const QList<bool>& ascending_list);
+  // What a new sort runs, from the loaded data: the recorded steps without the load and the earlier sorts,
+  // then the new sort; so the grid always equals a replay of the step list.
+  static QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_list,
+                                                  const tavrixcore::Step& sort_step);
+  static constexpr int MAX_SORT_COLUMNS = 5;
+  inline static const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");
+  static tavrixcore::Step filter_step(const QString& filter_expression);
+  // The filter dialog's value preset for a clicked cell: "BLANK" for an empty (null) cell.
+  static QVariant filter_cell_preset(const QVariant& cell_value);
+  static tavrixcore::Step rename_column_step(const QString& old_col_name, const QString& new_col_name);
+  // Lists of equal length; the map keeps their order.
+  static tavrixcore::Step rename_columns_step(const QStringList& old_col_name_list,
+                                              const QStringList& new_col_name_list);
+  // The conversion choices, the date-time one showing now as an example; the item preselected for a dtype
+  // name; the type an item records (its text before " (").
+  static QStringList convert_type_items(const QDateTime& now);
+  static int convert_type_preselect(const QString& dtype_name);
+  static QString convert_type_value(const QString& item);
+  static tavrixcore::Step change_column_type_step(const QString& column_name, const QString& column_type);
+  static tavrixcore::Step split_column_step(const QString& column_name, const QString& split_using);
+  static tavrixcore::Step group_by_step(const QStringList& column_list,
+                                        const QList<std::pair<QString, QStringList>>& agg_list);
+  // int..., uint... and float... dtype names (case-sensitive: Int64 is not one).
+  static bool is_numeric_dtype(const QString& dtype_name);
+  // A group-by runs on the worker when it holds more rows than the application shows.
+  static bool group_by_on_node(bool has_node, const tavrixcore::SamplingSettings& sampling_settings);
+  inline static const QString GROUP_BY_ON_NODE_MSG =
+      QStringLiteral("Waiting for group by result from Cloud Worker since it has more rows..");
+  static tavrixcore::Step one_hot_step(const QString& column_name, const QString& column_prefix);
+  static tavrixcore::Step categorical_map_step(const QString& column_name, const QString& column_suffix);
+  // A quick pivot combo box on its placeholder: its text, lower-cased, begins with "select".
+  static bool shows_placeholder(const QString& combo_text);
+  // A dtype name holding "date" anywhere (datetime64[ns], datetime64[ns, UTC], ...).
+  static bool is_date_dtype(const QString& dtype_name);
+  static tavrixcore::Step time_sample_step(const QString& date_col, const QString& summary_col,
+                                           const QString& agg_method, const QVariant& frequency);
+  // RUN_FORMULA; the function definitions only when the formula uses any.
+  static tavrixcore::Step formula_step(const QString& new_column_name, const QString& formula_text,
+                                       const QStringList& udf_def_code_list);
+  // The old and new names a rename step gives, in its order; empty for other steps.
+  static QList<std::pair<QString, QString>> rename_pairs(const tavrixcore::Step& step);
+  // Renames the records keyed by column name (view states, statistics cache), all pairs at once.
+  static void rename_col_records(QList<tavrixcore::ColViewStat>& col_view_stat_list,
+                                 QList<std::shared_ptr<tavrixcore::ColStats>>& col_stats_cache_list,
+                                 const QList<std::pair<QString, QString>>& pairs);
+  // Change Values' new value from the typed text: none for an empty text; for a text column the text as typed;
+  // otherwise a finite number (integers exact, a whole float as an integer), any other text as typed.
+  static QVariant change_value_new_value(const QString& typed, const QString& dtype_name);
+  static tavrixcore::Step update_values_step(const QString& column_name, const QVariant& old_value,
+                                             const QVariant& new_value);
   // The missing-value technique of a chosen text: the first code word it contains ("delete" when none).
   static QString missing_technique(const QString& chosen_text);
   static tavrixcore::Step handle_missing_step(const QString& technique, const QStringList& column_list,
@@ -149,9 +202,11 @@ class WSTabCore : public QObject {
  signals:
   void ready_changed(bool ready);
   void busy_refused(const QString& msg);
-  void busy_message(const QString& msg);     // show the busy label
-  void load_finished(LoaderThread* job);     // report and fill the grid
-  void step_run_starting();                  // before a step job starts: keep the grid's view state
+  void busy_message(const QString& msg);  // show the busy label
+  void load_finished(LoaderThread* job);  // report and fill the grid
+  void step_run_starting();               // before a step job starts: keep the grid's view state
+  // A rename step succeeded: the view states and statistics already carry the new names.
+  void columns_renamed(const QList<std::pair<QString, QString>>& pairs);
   void step_run_finished(StepThread* job);   // refresh the grid and report the results
   void tab_title_changed(bool has_changes);  // " *" mark
   void worksheet_changed();                  // after every change: refresh what shows the worksheet
@@ -180,6 +235,9 @@ class WSTabCore : public QObject {
                       bool trigger_auto_save = true, const QString& success_msg = {});
   static bool _has_predict_api_step(const QList<tavrixcore::Step>& step_list);
   void _reset_col_view_stat_if_needed(const QList<tavrixcore::Step>& step_list);
+  // Moves the per-column records to the new names of the rename steps that succeeded.
+  void _follow_renames(const QList<tavrixcore::Step>& step_list,
+                       const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
 
   QString _get_autosave_path() const;
   void _auto_save_ws();

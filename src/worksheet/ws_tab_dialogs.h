@@ -2,10 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "tavrixcore/steps/step.h"
 
@@ -41,6 +44,40 @@ struct StepsReview {
   QList<tavrixcore::Step> updated_step_list;
 };
 
+// The sort dialog's answer: the chosen columns top to bottom, each with its order (true: ascending).
+struct SortChoice {
+  QStringList column_list;
+  QList<bool> ascending_list;
+};
+
+// The quick pivot form's combo box texts as shown once accepted (placeholders included).
+struct QuickPivotTexts {
+  QString summary_column;
+  QString column_label;
+  QString summary_method;
+  QStringList group_by;  // levels 1 to 5
+};
+
+// The time-sample dialog's choices once accepted.
+struct TimeSampleChoice {
+  QString date_column_name;
+  QString summary_column_name;
+  QString agg_method;  // "mean", "sum", ...
+  QVariant frequency;  // "D", "W", ...
+  bool visualize = false;
+};
+
+// The formula builder's answer once accepted.
+struct FormulaChoice {
+  QString new_column_name;
+  QString formula_text;
+  QStringList used_udf_code_list;
+};
+
+// Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
+using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
+                                               const std::function<void(const QVariantList&)>& unique_value_receiver)>;
+
 // The dialogs and the Cloud Worker check that worksheet commands open. They live in folders above the
 // worksheet, so the application installs them at start-up; until then each answers "cancelled" (or false).
 struct WSTabDialogs {
@@ -54,6 +91,29 @@ struct WSTabDialogs {
   std::function<std::optional<XLPrepChoice>(QWidget* parent, const QString& tab_name, qint64 row_count,
                                             bool has_webs_client)>
       xl_prep;
+  // none when cancelled
+  std::function<std::optional<SortChoice>(QWidget* parent, const QStringList& arr_all_column_names,
+                                          const QStringList& arr_selected_col_name)>
+      sort;
+  // The filter box's text once accepted (possibly empty); none when cancelled.
+  std::function<std::optional<QString>(QWidget* parent, const UniqueValueProvider& unique_value_provider,
+                                       const QString& selected_column, const QVariant& cell_value,
+                                       const QStringList& column_list, const QStringList& col_type_list)>
+      filter;
+  // (group-by columns, column -> aggregation codes) once accepted; none when cancelled.
+  std::function<std::optional<std::pair<QStringList, QList<std::pair<QString, QStringList>>>>(
+      QWidget* parent, const QStringList& arr_all_columns, const QStringList& arr_numeric_columns)>
+      group_by;
+  std::function<std::optional<QuickPivotTexts>(QWidget* parent, const QStringList& arr_all_columns,
+                                               const QStringList& arr_numeric_columns,
+                                               const QStringList& arr_selected_columns)>
+      quick_pivot;
+  std::function<std::optional<TimeSampleChoice>(QWidget* parent, const QStringList& date_col_list,
+                                                const QStringList& numeric_col_list,
+                                                const QStringList& selected_col_list, bool visualize_now_checked)>
+      time_sample;
+  std::function<std::optional<FormulaChoice>(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm)>
+      formula;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
 };

@@ -49,6 +49,9 @@ class WSTabFactory : public WorksheetTabFactory {
       on_done(false, QStringLiteral("The worksheet did not run the step."));
     }
   }
+  void on_delete_column(Tab* tab) const override {
+    if (auto* ws_tab = qobject_cast<WSTab*>(tab)) ws_tab->on_delete_column();
+  }
   void add_sys_log_success(Tab* tab, const QString& text) const override {
     auto* ws_tab = qobject_cast<WSTab*>(tab);
     if (!ws_tab) return;

@@ -549,8 +549,8 @@ class TestWSTabGrid : public QObject {
     QVERIFY(!find("filter_column")->toolbar_action->isVisible());
     // A command of a later part answers that it is not available, and nothing else happens.
     const int steps = tab->wsm()->ws()->step_list().size();
-    find("sort_asc")->popup_action->trigger();
-    QCOMPARE(boxes_, QStringList({"Sort Ascending is not available in this build yet."}));
+    find("profile")->popup_action->trigger();
+    QCOMPARE(boxes_, QStringList({"Profile is not available in this build yet."}));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps);
     // The column commands are the grid's: Move Left by its shortcut's action.
     emit tab->ui->table_view->horizontalHeader()->sectionClicked(1);

@@ -1,0 +1,1369 @@
+// The worksheet's delete, sort and filter commands, run on real worksheets in the main window with doubles for
+// the dialogs they open: the step each records and the rows the engine then gives.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "common/ws_fixture.h"
+#include "dialogs/ws_tab_dialog_forms.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tab.h"
+#include "shell/tab_kind_registry.h"
+#include "shell/tab_manager.h"
+#include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
+#include "tab_kinds.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/ws/col_stats.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_core.h"
+#include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_ui.h"
+
+using namespace tavrixcore;
+
+Q_DECLARE_METATYPE(QuickPivotTexts)
+Q_DECLARE_METATYPE(TimeSampleChoice)
+
+namespace {
+
+QList<bool> bools(const Step& s, StepParam p) {
+  QList<bool> out;
+  for (const QVariant& v : s.step_params.value(p).toList()) out << v.toBool();
+  return out;
+}
+
+QList<StepType> types(const QList<Step>& steps) {
+  QList<StepType> out;
+  for (const Step& s : steps) out << s.step_type;
+  return out;
+}
+
+// Awkward names and values: blanks, "]", quotes, accents, the word BLANK, an empty cell.
+const QByteArray FIXTURE =
+    "id,\"my col\",\"a]b\",\"it's\",café,k\n"
+    "1,b,x,3,é,2\n"
+    "2,a,BLANK,1,e,1\n"
+    "3,c,,2,f,2\n"
+    "4,a,\"say \"\"hi\"\"\",4,g,1\n";
+
+}  // namespace
+
+class TestWSTabPrepare1 : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<AppStarter> starter;
+  std::unique_ptr<MainWin> win;
+  QStringList texts, titles;
+  QList<QMessageBox::StandardButton> answers;
+  QList<bool> default_yes;
+  QString dir;
+  // what the dialog doubles saw and answer
+  int sort_calls = 0;
+  QStringList sort_all_seen, sort_selected_seen;
+  std::optional<SortChoice> sort_answer;
+  int filter_calls = 0;
+  QString filter_column_seen;
+  QVariant filter_value_seen;
+  QStringList filter_columns_seen, filter_types_seen;
+  std::optional<QString> filter_answer;
+  using GroupByOutput = std::pair<QStringList, QList<std::pair<QString, QStringList>>>;
+  std::optional<QuickPivotTexts> pivot_answer;
+  QList<QStringList> pivot_lists_seen;
+  std::optional<TimeSampleChoice> time_sample_answer;
+  QList<QStringList> time_sample_lists_seen;
+  bool time_sample_visualize_seen = false;
+  std::optional<FormulaChoice> formula_answer;
+  int group_by_calls = 0;
+  QStringList group_by_all_seen, group_by_numeric_seen;
+  std::optional<GroupByOutput> group_by_answer;
+
+  WSTab* open_file(const QString& path) {
+    const int before = win->tab_registry->tab_list.size();
+    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+    WSTab* tab = nullptr;
+    if (!tavrix_test::wait_until(
+            [&] {
+              tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
+              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
+            },
+            30000))
+      return nullptr;
+    return tab;
+  }
+
+  bool settle(WSTab* tab) {
+    return tavrix_test::wait_until(
+        [&] {
+          for (QThread* t : win->findChildren<QThread*>())
+            if (t->isRunning()) return false;
+          return tab->ready();
+        },
+        30000);
+  }
+
+  template <class D>
+  void on_next_dialog(std::function<void(D*)> handle) {
+    auto* timer = new QTimer(this);
+    timer->setInterval(20);
+    connect(timer, &QTimer::timeout, this, [timer, handle] {
+      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer->stop();
+      timer->deleteLater();
+      handle(dialog);
+    });
+    timer->start();
+  }
+
+  // Answers the next input boxes in turn (none: cancel) and records their presets.
+  void answer_boxes(QList<std::optional<QString>> answers, QStringList* presets) {
+    if (answers.isEmpty()) return;
+    on_next_dialog<QInputDialog>([this, answers, presets](QInputDialog* d) mutable {
+      const std::optional<QString> a = answers.takeFirst();
+      *presets << d->textValue();
+      answer_boxes(answers, presets);
+      if (a) {
+        d->setTextValue(*a);
+        d->accept();
+      } else {
+        d->reject();
+      }
+    });
+  }
+
+  static void trigger(WSTab* tab, const QString& name) {
+    for (const auto& a : tab->tab_action_list)
+      if (a->name == name) a->popup_action->trigger();
+  }
+
+  WSTab* open_fixture() { return open_file(tavrix_test::write_file(dir, "awkward.csv", FIXTURE)); }
+
+  static QList<Step> steps(WSTab* tab) { return tab->wsm()->ws()->step_list(); }
+  static QStringList col(WSTab* tab, const QString& name) { return ws_fixture::column(tab->wsm(), name); }
+  static QStringList columns(WSTab* tab) { return tab->wsm()->ws()->df()->columns(); }
+  // Selects names in the given order; hidden ones are hidden.
+  static void select(WSTab* tab, const QStringList& names, const QStringList& hidden = {}) {
+    for (ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) {
+      c.is_hidden = hidden.contains(c.col_name);
+      c.is_selected = names.contains(c.col_name);
+      c.select_order = c.is_selected ? names.indexOf(c.col_name) : -1;
+    }
+  }
+  // Marks a cell as clicked, by data-frame row and column.
+  static void click(WSTab* tab, int row, const QString& column) {
+    tab->table_cell_click_row_index = row;
+    const auto& list = tab->wsm()->ws()->col_view_stat_list();
+    for (const ColViewStat& c : list)
+      if (c.col_name == column) tab->table_cell_click_column_index = c.view_index;
+  }
+
+ private slots:
+  void initTestCase() {
+    AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
+    BusyNotificationThread::set_wait_msec_for_tests(50);
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      texts << box.text();
+      titles << box.windowTitle();
+      QAbstractButton* default_button = box.defaultButton();
+      default_yes << (default_button && box.standardButton(default_button) == QMessageBox::Yes);
+      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
+    });
+    dir = tavrix_test::temp_dir(QStringLiteral("prepare1"));
+  }
+
+  void init() {
+    texts.clear();
+    titles.clear();
+    answers.clear();
+    default_yes.clear();
+    sort_calls = filter_calls = group_by_calls = 0;
+    group_by_answer.reset();
+    pivot_answer.reset();
+    time_sample_answer.reset();
+    formula_answer.reset();
+    time_sample_lists_seen.clear();
+    pivot_lists_seen.clear();
+    sort_answer.reset();
+    filter_answer.reset();
+    sort_all_seen.clear();
+    sort_selected_seen.clear();
+    filter_column_seen.clear();
+    filter_value_seen = QVariant();
+    starter = std::make_unique<AppStarter>(qApp);
+    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
+    win->_shutdown_pause = [] {};
+    win->show();
+    win->turn_welcome_screen_off();
+    QApplication::setActiveWindow(win.get());
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    WSTabDialogs& d = ws_tab_dialogs_glbl();
+    d.sort = [this](QWidget*, const QStringList& all, const QStringList& selected) {
+      ++sort_calls;
+      sort_all_seen = all;
+      sort_selected_seen = selected;
+      return sort_answer;
+    };
+    d.group_by = [this](QWidget*, const QStringList& all, const QStringList& numeric) {
+      ++group_by_calls;
+      group_by_all_seen = all;
+      group_by_numeric_seen = numeric;
+      return group_by_answer;
+    };
+    d.quick_pivot = [this](QWidget*, const QStringList& all, const QStringList& numeric, const QStringList& selected) {
+      pivot_lists_seen = {all, numeric, selected};
+      return pivot_answer;
+    };
+    d.time_sample = [this](QWidget*, const QStringList& dates, const QStringList& numbers, const QStringList& selected,
+                           bool visualize) {
+      time_sample_lists_seen = {dates, numbers, selected};
+      time_sample_visualize_seen = visualize;
+      return time_sample_answer;
+    };
+    d.formula = [this](QWidget*, const WorksheetManagerPtr&) { return formula_answer; };
+    d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
+                      const QStringList& cols, const QStringList& dtypes) {
+      ++filter_calls;
+      filter_column_seen = column;
+      filter_value_seen = value;
+      filter_columns_seen = cols;
+      filter_types_seen = dtypes;
+      return filter_answer;
+    };
+  }
+
+  void cleanup() {
+    // an answer no box took must not answer the next test's box
+    for (QTimer* t : findChildren<QTimer*>()) delete t;
+    for (Tab* t : win->tab_registry->tab_list)
+      if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
+    win.reset();
+    starter.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // ---- delete
+
+  void delete_records_the_selection_in_order_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QStringList>("deleted");  // empty: refused
+    QTest::newRow("selection order kept")
+        << QStringList{"café", "id", "a]b"} << QStringList{} << QStringList{"café", "id", "a]b"};
+    QTest::newRow("names with blanks and quotes")
+        << QStringList{"my col", "it's"} << QStringList{} << QStringList{"my col", "it's"};
+    QTest::newRow("a hidden column stays") << QStringList{"k", "id"} << QStringList{"id"} << QStringList{"k"};
+    QTest::newRow("all hidden is no selection") << QStringList{"k"} << QStringList{"k"} << QStringList{};
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{} << QStringList{};
+  }
+  void delete_records_the_selection_in_order() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, deleted);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const QStringList before_cols = columns(tab);
+    const int before = steps(tab).size();
+    select(tab, selected, hidden);
+    tab->on_delete_column();
+    QVERIFY(settle(tab));
+    if (deleted.isEmpty()) {
+      QCOMPARE(texts, QStringList{"Please select visible column(s) for this step."});
+      QCOMPARE(steps(tab).size(), before);
+      QCOMPARE(columns(tab), before_cols);
+      return;
+    }
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), deleted);
+    QStringList left = before_cols;
+    for (const QString& d : deleted) left.removeAll(d);
+    QCOMPARE(columns(tab), left);
+  }
+
+  // The Delete key reaches the current worksheet through the tab manager.
+  void delete_key_deletes_the_selected_columns() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"my col"});
+    win->tab_registry->on_delete_key_pressed();
+    QVERIFY(settle(tab));
+    QVERIFY(!columns(tab).contains("my col"));
+    QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
+  }
+
+  // Every command stops at the busy pop-up while a step runs: no dialog, no selection error, no step.
+  void commands_refused_while_busy_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("delete") << 0;
+    QTest::newRow("sort dialog") << 1;
+    QTest::newRow("sort ascending") << 2;
+    QTest::newRow("filter") << 3;
+  }
+  void commands_refused_while_busy() {
+    QFETCH(int, command);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, {});
+    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] > 0")));
+    QVERIFY(!tab->ready());
+    sort_answer = SortChoice{{"id"}, {true}};
+    filter_answer = QString("col[id] > 1");
+    switch (command) {
+      case 0:
+        tab->on_delete_column();
+        break;
+      case 1:
+        tab->on_sort_column();
+        break;
+      case 2:
+        tab->on_sort_column(true, true);
+        break;
+      default:
+        tab->on_filter();
+        break;
+    }
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"Worksheet is busy.."});
+    QCOMPARE(sort_calls + filter_calls, 0);
+    QCOMPARE(steps(tab).size(), before + 1);
+  }
+
+  // ---- sort
+
+  void quick_sort_records_the_selection_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QStringList>("sort_columns");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("two keys ascending") << QStringList{"k", "my col"} << QStringList{} << true
+                                        << QStringList{"k", "my col"} << QStringList{"2", "4", "1", "3"};
+    QTest::newRow("two keys descending") << QStringList{"k", "my col"} << QStringList{} << false
+                                         << QStringList{"k", "my col"} << QStringList{"3", "1", "2", "4"};
+    QTest::newRow("name with quote") << QStringList{"it's"} << QStringList{} << false << QStringList{"it's"}
+                                     << QStringList{"4", "1", "3", "2"};
+    QTest::newRow("hidden column left out") << QStringList{"k", "it's"} << QStringList{"k"} << true
+                                            << QStringList{"it's"} << QStringList{"2", "3", "1", "4"};
+    QTest::newRow("no selection: empty lists")
+        << QStringList{} << QStringList{} << true << QStringList{} << QStringList{"1", "2", "3", "4"};
+    QTest::newRow("exactly five") << QStringList{"k", "my col", "a]b", "it's", "café"} << QStringList{} << true
+                                  << QStringList{"k", "my col", "a]b", "it's", "café"}
+                                  << QStringList{"2", "4", "1", "3"};
+  }
+  void quick_sort_records_the_selection() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(bool, ascending);
+    QFETCH(QStringList, sort_columns);
+    QFETCH(QStringList, ids);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, selected, hidden);
+    ascending ? tab->on_sort_column(true, true) : tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(sort_calls, 0);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::SORT);
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_LIST, StepParam::ASCENDING_LIST}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_LIST).toStringList(), sort_columns);
+    QCOMPARE(bools(last, StepParam::ASCENDING_LIST), QList<bool>(sort_columns.size(), ascending));
+    QCOMPARE(col(tab, "id"), ids);
+  }
+
+  void sort_refuses_six_columns_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("dialog") << 0;
+    QTest::newRow("ascending") << 1;
+    QTest::newRow("descending") << 2;
+  }
+  void sort_refuses_six_columns() {
+    QFETCH(int, command);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, columns(tab));
+    sort_answer = SortChoice{{"id"}, {true}};
+    command == 0   ? tab->on_sort_column()
+    : command == 1 ? tab->on_sort_column(true, true)
+                   : tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"Please select 5 or less columns to sort."});
+    QCOMPARE(sort_calls, 0);
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  void sort_dialog_gets_every_column_and_the_selection() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k", "id"}, {"id"});
+    sort_answer = SortChoice{{"k", "id"}, {false, true}};
+    tab->on_sort_column();
+    QVERIFY(settle(tab));
+    QCOMPARE(sort_calls, 1);
+    QCOMPARE(sort_all_seen, columns(tab));  // hidden ones included
+    QCOMPARE(sort_selected_seen, QStringList{"k"});
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_LIST).toStringList(), (QStringList{"k", "id"}));
+    QCOMPARE(bools(last, StepParam::ASCENDING_LIST), (QList<bool>{false, true}));
+    QCOMPARE(col(tab, "id"), (QStringList{"1", "3", "2", "4"}));
+  }
+
+  // A new sort replaces the earlier ones through a replay: one SORT step, and rows equal to a replay of the
+  // list (ties of the new key keep the loaded order, not the earlier sort's).
+  void a_second_sort_replaces_the_first() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"it's"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    QCOMPARE(col(tab, "id"), (QStringList{"4", "1", "3", "2"}));
+    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] != 3")));
+    QVERIFY(settle(tab));
+    select(tab, {"k"});
+    tab->on_sort_column(true, true);
+    QVERIFY(settle(tab));
+    QCOMPARE(types(steps(tab)), (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER, StepType::SORT}));
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
+    QCOMPARE(col(tab, "id"), (QStringList{"2", "4", "1"}));  // not 4, 2, 1 as sorting the sorted grid gives
+    // undo takes the new sort back; redo brings it again
+    tab->on_undo();
+    QVERIFY(settle(tab));
+    QCOMPARE(types(steps(tab)), (QList<StepType>{StepType::LOAD, StepType::RUN_FILTER}));
+    QCOMPARE(col(tab, "id"), (QStringList{"1", "2", "4"}));
+    tab->on_redo();
+    QVERIFY(settle(tab));
+    QCOMPARE(col(tab, "id"), (QStringList{"2", "4", "1"}));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+
+  // A sort that fails leaves the grid as a replay of the recorded steps gives.
+  void a_failed_sort_leaves_a_replayable_grid() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    sort_answer = SortChoice{{"no such column"}, {true}};
+    tab->on_sort_column();
+    QVERIFY(settle(tab));
+    QVERIFY(!texts.isEmpty());  // the pipeline's report
+    // the earlier sort is gone from the list, so the grid no longer carries it either
+    const QList<Step> after = steps(tab);
+    QVERIFY(std::none_of(after.begin(), after.end(), [](const Step& s) {
+      return s.step_type == StepType::SORT &&
+             s.step_params.value_or(StepParam::COLUMN_LIST, {}).toStringList() == QStringList{"k"};
+    }));
+    QCOMPARE(col(tab, "id"), (QStringList{"1", "2", "3", "4"}));
+  }
+
+  void a_cancelled_sort_changes_nothing() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    const QList<StepType> before = types(steps(tab));
+    const QStringList ids = col(tab, "id");
+    tab->on_sort_column();
+    QVERIFY(settle(tab));
+    QCOMPARE(sort_calls, 1);
+    QCOMPARE(types(steps(tab)), before);
+    QCOMPARE(col(tab, "id"), ids);
+    QVERIFY(texts.isEmpty());
+  }
+
+  // ---- filter
+
+  void filter_dialog_preset_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<int>("row");  // -1: no cell marked
+    QTest::addColumn<QString>("cell_column");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("clicked number") << QStringList{"it's"} << QStringList{} << 0 << "it's"
+                                    << "it's" << QVariant(qint64(3));
+    QTest::newRow("clicked text") << QStringList{"a]b"} << QStringList{} << 0 << "a]b"
+                                  << "a]b" << QVariant(QString("x"));
+    QTest::newRow("text holding BLANK") << QStringList{"a]b"} << QStringList{} << 1 << "a]b"
+                                        << "a]b" << QVariant(QString("BLANK"));
+    QTest::newRow("empty cell") << QStringList{"a]b"} << QStringList{} << 2 << "a]b"
+                                << "a]b" << QVariant(QString("BLANK"));
+    QTest::newRow("header selection: first in frame order") << QStringList{"k", "my col"} << QStringList{} << -1 << ""
+                                                            << "my col" << QVariant();
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{} << -1 << ""
+                                      << "" << QVariant();
+    QTest::newRow("marked cell, only selected column hidden") << QStringList{"k"} << QStringList{"k"} << 0 << "k"
+                                                              << "k" << QVariant();
+  }
+  void filter_dialog_preset() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(int, row);
+    QFETCH(QString, cell_column);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, selected, hidden);
+    if (row >= 0) click(tab, row, cell_column);
+    tab->on_filter();
+    QCOMPARE(filter_calls, 1);
+    QCOMPARE(filter_column_seen, column);
+    QCOMPARE(filter_value_seen.isValid(), value.isValid());
+    if (value.isValid()) QCOMPARE(filter_value_seen.toString(), value.toString());
+    QCOMPARE(filter_columns_seen, columns(tab));
+    QCOMPARE(filter_types_seen, tab->wsm()->ws()->df()->dtype_names());
+  }
+
+  void filter_records_the_text_unchanged_data() {
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<QStringList>("ids");  // empty: nothing recorded
+    QTest::newRow("cancelled") << std::optional<QString>() << QStringList{};
+    QTest::newRow("accepted empty") << std::optional<QString>(QString()) << QStringList{};
+    QTest::newRow("number") << std::optional<QString>(QString("col[it's] >= 3")) << QStringList{"1", "4"};
+    QTest::newRow("text holding BLANK") << std::optional<QString>(QString("col[a]]b] == 'BLANK'")) << QStringList{"2"};
+    QTest::newRow("empty cells") << std::optional<QString>(QString("col[a]]b] == BLANK")) << QStringList{"3"};
+    QTest::newRow("quoted value, accented name")
+        << std::optional<QString>(QString("col[a]]b] == 'say \"hi\"' or col[café] == 'é'")) << QStringList{"1", "4"};
+    QTest::newRow("spaces kept") << std::optional<QString>(QString("  col[k] == 1 ")) << QStringList{"2", "4"};
+  }
+  void filter_records_the_text_unchanged() {
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QStringList, ids);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    filter_answer = answer;
+    tab->on_filter();
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    if (ids.isEmpty()) {
+      QCOMPARE(steps(tab).size(), before);
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
+    QCOMPARE(steps(tab).last().step_params.keys(), QList<StepParam>{StepParam::FILTER_EXPRESSION});
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), *answer);
+    QCOMPARE(col(tab, "id"), ids);
+  }
+  // ---- cell pop-up: Change Values and the quick filters
+
+  void change_values_parses_by_column_type_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("old_value");
+    QTest::addColumn<QVariant>("new_value");
+    QTest::addColumn<QStringList>("after");  // the column's cells afterwards
+    QTest::newRow("integer") << 1 << "n"
+                             << "7"
+                             << "10" << QVariant(qint64(7)) << QVariant(qint64(10))
+                             << QStringList{"5", "10", "10", "9"};
+    QTest::newRow("7.0 is an integer") << 0 << "n"
+                                       << "5"
+                                       << "7.0" << QVariant(qint64(5)) << QVariant(qint64(7))
+                                       << QStringList{"7", "7", "7", "9"};
+    QTest::newRow("1e3 is an integer") << 3 << "n"
+                                       << "9"
+                                       << "1e3" << QVariant(qint64(9)) << QVariant(qint64(1000))
+                                       << QStringList{"5", "7", "7", "1000"};
+    QTest::newRow("19 digits exact") << 3 << "n"
+                                     << "9"
+                                     << "1234567890123456789" << QVariant(qint64(9))
+                                     << QVariant(qint64(1234567890123456789LL))
+                                     << QStringList{"5", "7", "7", "1234567890123456789"};
+    QTest::newRow("decimal") << 0 << "x"
+                             << "2.5"
+                             << " 10.50 " << QVariant(2.5) << QVariant(10.5) << QStringList{"10.5", "1.5", "", "10.5"};
+    QTest::newRow("empty text empties") << 1 << "n"
+                                        << "7"
+                                        << "" << QVariant(qint64(7)) << QVariant() << QStringList{"5", "", "", "9"};
+    QTest::newRow("empty cell") << 2 << "x"
+                                << ""
+                                << "0" << QVariant() << QVariant(qint64(0)) << QStringList{"2.5", "1.5", "0.0", "2.5"};
+    QTest::newRow("text column keeps 007") << 1 << "code"
+                                           << "abc "
+                                           << "007" << QVariant(QString("abc ")) << QVariant(QString("007"))
+                                           << QStringList{"007", "007", "", "12345678901234567890"};
+    QTest::newRow("text kept untrimmed") << 0 << "code"
+                                         << "007"
+                                         << "abc " << QVariant(QString("007")) << QVariant(QString("abc "))
+                                         << QStringList{"abc ", "abc ", "", "12345678901234567890"};
+    QTest::newRow("20 digits in a text column")
+        << 0 << "code"
+        << "007"
+        << "98765432109876543210" << QVariant(QString("007")) << QVariant(QString("98765432109876543210"))
+        << QStringList{"98765432109876543210", "abc ", "", "12345678901234567890"};
+  }
+  void change_values_parses_by_column_type() {
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, preset);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, old_value);
+    QFETCH(QVariant, new_value);
+    QFETCH(QStringList, after);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "values.csv",
+                                                   "id,code,n,x\n"
+                                                   "1,007,5,2.5\n"
+                                                   "2,abc ,7,1.5\n"
+                                                   "3,,7,\n"
+                                                   "4,12345678901234567890,9,2.5\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    click(tab, row, column);
+    QString seen_preset, seen_title;
+    on_next_dialog<QInputDialog>([&](QInputDialog* d) {
+      seen_preset = d->textValue();
+      seen_title = d->windowTitle();
+      d->setTextValue(typed);
+      d->accept();
+    });
+    trigger(tab, "change_value");
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(seen_title, "Change value for " + column);
+    QCOMPARE(seen_preset, preset);
+    QCOMPARE(tab->table_cell_click_column_index, -1);
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::UPDATE_VALUES);
+    QCOMPARE(last.step_params.keys(),
+             (QList<StepParam>{StepParam::COLUMN_NAME, StepParam::OLD_VALUE, StepParam::NEW_VALUE}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_NAME).toString(), column);
+    const QVariant old_seen = last.step_params.value(StepParam::OLD_VALUE);
+    const QVariant new_seen = last.step_params.value(StepParam::NEW_VALUE);
+    QCOMPARE(old_seen.isNull(), old_value.isNull());
+    if (!old_value.isNull()) QCOMPARE(old_seen.toString(), old_value.toString());
+    QCOMPARE(new_seen.isNull(), new_value.isNull());
+    if (!new_value.isNull()) {
+      QCOMPARE(new_seen.typeId(), new_value.typeId());
+      QCOMPARE(new_seen, new_value);
+    }
+    QEXPECT_FAIL("19 digits exact", "the engine writes the recorded integer through double precision", Continue);
+    QCOMPARE(col(tab, column), after);
+  }
+
+  void change_values_cancelled_records_nothing() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    click(tab, 0, "k");
+    on_next_dialog<QInputDialog>([](QInputDialog* d) { d->reject(); });
+    trigger(tab, "change_value");
+    QVERIFY(settle(tab));
+    QCOMPARE(steps(tab).size(), before);
+    QCOMPARE(tab->table_cell_click_row_index, -1);
+    QCOMPARE(tab->table_cell_click_column_index, -1);
+  }
+
+  // The six pop-up filters: names and values stay data; only an empty cell gives BLANK.
+  void cell_quick_filters_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("remove text") << "filter_to_remove" << 0 << "my col"
+                                 << "col[my col] != 'b'" << QStringList{"2", "3", "4"};
+    QTest::newRow("keep text with quotes") << "filter_to_show" << 3 << "a]b"
+                                           << "col[a]]b] == 'say \"hi\"'" << QStringList{"4"};
+    QTest::newRow("keep the word BLANK") << "filter_to_show" << 1 << "a]b"
+                                         << "col[a]]b] == 'BLANK'" << QStringList{"2"};
+    QTest::newRow("keep an empty cell") << "filter_to_show" << 2 << "a]b"
+                                        << "col[a]]b] == BLANK" << QStringList{"3"};
+    QTest::newRow("less") << "filter_to_show_l" << 2 << "it's"
+                          << "col[it's] < 2" << QStringList{"2"};
+    QTest::newRow("less or equal") << "filter_to_show_le" << 2 << "it's"
+                                   << "col[it's] <= 2" << QStringList{"2", "3"};
+    QTest::newRow("greater") << "filter_to_show_g" << 2 << "it's"
+                             << "col[it's] > 2" << QStringList{"1", "4"};
+    QTest::newRow("greater or equal, accented") << "filter_to_show_ge" << 1 << "café"
+                                                << "col[café] >= 'e'" << QStringList{"1", "2", "3", "4"};
+  }
+  void cell_quick_filters() {
+    QFETCH(QString, action);
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, ids);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    click(tab, row, column);
+    trigger(tab, action);
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), expression);
+    QCOMPARE(col(tab, "id"), ids);
+    QCOMPARE(tab->table_cell_click_column_index, -1);
+  }
+  // ---- rename
+
+  void rename_records_one_step_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QList<std::optional<QString>>>("answers");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("old_names");  // empty: nothing recorded
+    QTest::addColumn<QStringList>("new_names");
+    using A = QList<std::optional<QString>>;
+    QTest::newRow("one column") << QStringList{"my col"} << QStringList{} << A{QString("their col")} << QStringList{}
+                                << QStringList{"my col"} << QStringList{"their col"};
+    QTest::newRow("two in selection order")
+        << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), QString("a]]b ü")} << QStringList{}
+        << QStringList{"k", "a]b"} << QStringList{"kk", "a]]b ü"};
+    QTest::newRow("second cancelled") << QStringList{"k", "a]b"} << QStringList{} << A{QString("kk"), std::nullopt}
+                                      << QStringList{} << QStringList{"k"} << QStringList{"kk"};
+    QTest::newRow("case change refused") << QStringList{"k"} << QStringList{} << A{QString("K")}
+                                         << QStringList{"Column name K already exists."} << QStringList{}
+                                         << QStringList{};
+    QTest::newRow("hidden column's name refused, the next goes on")
+        << QStringList{"k", "it's", "café"} << QStringList{"id"} << A{QString("ID"), QString("its"), QString("cafe")}
+        << QStringList{"Column name ID already exists."} << QStringList{"it's", "café"} << QStringList{"its", "cafe"};
+    QTest::newRow("unchanged name skipped")
+        << QStringList{"k"} << QStringList{} << A{QString("k")} << QStringList{} << QStringList{} << QStringList{};
+  }
+  void rename_records_one_step() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(QList<std::optional<QString>>, answers);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, old_names);
+    QFETCH(QStringList, new_names);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    const QStringList before_cols = columns(tab);
+    select(tab, selected, hidden);
+    QStringList presets;
+    answer_boxes(answers, &presets);
+    trigger(tab, "rename_column");
+    QVERIFY(settle(tab));
+    QStringList visible = selected;
+    for (const QString& h : hidden) visible.removeAll(h);
+    QCOMPARE(presets, visible);
+    QCOMPARE(texts, errors);
+    if (old_names.isEmpty()) {
+      QCOMPARE(steps(tab).size(), before);
+      QCOMPARE(columns(tab), before_cols);
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    if (old_names.size() == 1) {
+      QCOMPARE(last.step_type, StepType::RENAME_COLUMN);
+      QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::FROM_COLUMN_NAME, StepParam::TO_COLUMN_NAME}));
+      QCOMPARE(last.step_params.value(StepParam::FROM_COLUMN_NAME).toString(), old_names.first());
+      QCOMPARE(last.step_params.value(StepParam::TO_COLUMN_NAME).toString(), new_names.first());
+    } else {
+      QCOMPARE(last.step_type, StepType::RENAME_COLUMNS);
+      const OrderedMap map = last.step_params.value(StepParam::COLUMNS_DICT).value<OrderedMap>();
+      QCOMPARE(map.keys(), old_names);
+      QStringList values;
+      for (const QVariant& v : map.values()) values << v.toString();
+      QCOMPARE(values, new_names);
+    }
+    QStringList expected = before_cols;
+    for (qsizetype i = 0; i < old_names.size(); ++i) expected[expected.indexOf(old_names[i])] = new_names[i];
+    QCOMPARE(columns(tab), expected);
+    QStringList view_names;
+    for (const ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) view_names << c.col_name;
+    QCOMPARE(view_names, expected);
+  }
+
+  // A renamed column keeps its width and selection under the new name.
+  void rename_keeps_the_column_view() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k"});
+    const int k_view = columns(tab).indexOf("k");
+    tab->ui->table_view->setColumnWidth(k_view, 177);
+    QStringList presets;
+    answer_boxes({QString("kk")}, &presets);
+    tab->on_rename_column();
+    QVERIFY(settle(tab));
+    QCOMPARE(columns(tab).indexOf("kk"), k_view);
+    QCOMPARE(tab->ui->table_view->columnWidth(k_view), 177);
+    QCOMPARE(tab->get_selected_columns(false), QStringList{"kk"});
+  }
+
+  // The core refuses an empty name and one new name for two columns: the grid's records keep the old names.
+  void a_refused_rename_keeps_the_old_names_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QList<std::optional<QString>>>("answers");
+    using A = QList<std::optional<QString>>;
+    QTest::newRow("empty name") << QStringList{"k"} << A{QString("")};
+    QTest::newRow("one name for two") << QStringList{"k", "café"} << A{QString("same"), QString("same")};
+  }
+  void a_refused_rename_keeps_the_old_names() {
+    QFETCH(QStringList, selected);
+    QFETCH(QList<std::optional<QString>>, answers);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const QStringList before_cols = columns(tab);
+    select(tab, selected);
+    const int k_view = columns(tab).indexOf("k");
+    tab->ui->table_view->setColumnWidth(k_view, 133);
+    QStringList presets;
+    answer_boxes(answers, &presets);
+    tab->on_rename_column();
+    QVERIFY(settle(tab));
+    QVERIFY(!texts.isEmpty());  // the pipeline's report
+    QCOMPARE(columns(tab), before_cols);
+    QStringList view_names;
+    for (const ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) view_names << c.col_name;
+    QCOMPARE(view_names, before_cols);
+    QCOMPARE(tab->ui->table_view->columnWidth(k_view), 133);
+    QCOMPARE(tab->get_selected_columns(false), selected);
+  }
+
+  // Records keyed by name follow a rename all at once, so a swap lands right.
+  void rename_col_records_swaps() {
+    QList<ColViewStat> views(3);
+    views[0].col_name = "a";
+    views[1].col_name = "b";
+    views[2].col_name = "c";
+    QList<std::shared_ptr<ColStats>> stats{std::make_shared<ColStats>(), std::make_shared<ColStats>()};
+    stats[0]->col_name = "b";
+    stats[1]->col_name = "c";
+    WSTabCore::rename_col_records(views, stats, {{"a", "b"}, {"b", "a"}});
+    QCOMPARE(views[0].col_name, QString("b"));
+    QCOMPARE(views[1].col_name, QString("a"));
+    QCOMPARE(views[2].col_name, QString("c"));
+    QCOMPARE(stats[0]->col_name, QString("a"));
+    QCOMPARE(stats[1]->col_name, QString("c"));
+  }
+  // ---- type conversion
+
+  void convert_preselects_by_dtype_data() {
+    QTest::addColumn<QString>("dtype");
+    QTest::addColumn<int>("position");
+    QTest::newRow("int64") << "int64" << 1;
+    QTest::newRow("uint8") << "uint8" << 1;
+    QTest::newRow("float32") << "float32" << 2;
+    QTest::newRow("datetime zoned") << "datetime64[ns, UTC]" << 3;
+    QTest::newRow("bool") << "bool" << 4;
+    QTest::newRow("object") << "object" << 0;
+    QTest::newRow("category") << "category" << 0;
+    QTest::newRow("nullable Int64 is none of them") << "Int64" << 0;
+  }
+  void convert_preselects_by_dtype() {
+    QFETCH(QString, dtype);
+    QFETCH(int, position);
+    QCOMPARE(WSTabCore::convert_type_preselect(dtype), position);
+  }
+
+  void convert_records_one_run() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, {"it's", "k", "id"});
+    const QStringList items = WSTabCore::convert_type_items(QDateTime::currentDateTime());
+    QStringList presets, labels;
+    const QList<std::optional<int>> picks{0, std::nullopt, 2};
+    const std::function<void(int)> answer = [&](int i) {
+      if (i >= picks.size()) return;
+      on_next_dialog<QInputDialog>([&, i](QInputDialog* d) {
+        presets << d->textValue();
+        labels << d->labelText();
+        QCOMPARE(d->comboBoxItems().size(), 5);
+        QVERIFY(d->comboBoxItems()[3].startsWith("Date Time ("));
+        answer(i + 1);
+        if (picks[i]) {
+          d->setTextValue(d->comboBoxItems()[*picks[i]]);
+          d->accept();
+        } else {
+          d->reject();
+        }
+      });
+    };
+    answer(0);
+    trigger(tab, "convert_column_type");
+    QVERIFY(settle(tab));
+    QCOMPARE(labels, (QStringList{"[it's] new data type:", "[k] new data type:", "[id] new data type:"}));
+    QCOMPARE(presets, (QStringList{items[1], items[1], items[1]}));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).size(), before + 2);
+    const Step a = steps(tab)[before];
+    QCOMPARE(a.step_type, StepType::CHANGE_COLUMN_TYPE);
+    QCOMPARE(a.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_NAME, StepParam::COLUMN_TYPE}));
+    QCOMPARE(a.step_params.value(StepParam::COLUMN_NAME).toString(), QString("it's"));
+    QCOMPARE(a.step_params.value(StepParam::COLUMN_TYPE).toString(), QString("Text"));
+    QCOMPARE(steps(tab)[before + 1].step_params.value(StepParam::COLUMN_NAME).toString(), QString("id"));
+    QCOMPARE(steps(tab)[before + 1].step_params.value(StepParam::COLUMN_TYPE).toString(), QString("Decimal"));
+    const auto df = tab->wsm()->ws()->df();
+    QCOMPARE(df->dtype_name(df->column_index("it's")), QString("object"));
+    QCOMPARE(col(tab, "it's"), (QStringList{"3", "1", "2", "4"}));
+    QCOMPARE(df->dtype_name(df->column_index("id")), QString("float64"));
+    QCOMPARE(df->dtype_name(df->column_index("k")), QString("int64"));
+  }
+
+  void convert_type_values_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("text") << 0 << "Text";
+    QTest::newRow("integer") << 1 << "Integer";
+    QTest::newRow("decimal") << 2 << "Decimal";
+    QTest::newRow("date time") << 3 << "Date Time";
+    QTest::newRow("boolean") << 4 << "Boolean";
+  }
+  void convert_type_values() {
+    QFETCH(int, item);
+    QFETCH(QString, recorded);
+    const QStringList items = WSTabCore::convert_type_items(QDateTime(QDate(2023, 1, 31), QTime(8, 5, 9)));
+    QCOMPARE(items[3], QString("Date Time (2023-01-31 08:05:09)"));
+    QCOMPARE(WSTabCore::convert_type_value(items[item]), recorded);
+  }
+
+  void convert_refusals_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{}
+                                      << QStringList{"Please select column(s) to change data type."};
+    QTest::newRow("only hidden selected")
+        << QStringList{"k"} << QStringList{"k"} << QStringList{"Please select column(s) to change data type."};
+    QTest::newRow("every question cancelled") << QStringList{"k", "id"} << QStringList{} << QStringList{};
+  }
+  void convert_refusals() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(QStringList, errors);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, selected, hidden);
+    QStringList presets;
+    if (errors.isEmpty()) answer_boxes({std::nullopt, std::nullopt}, &presets);
+    tab->on_convert_column_type();
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, errors);
+    QCOMPARE(presets.size(), errors.isEmpty() ? 2 : 0);
+    QCOMPARE(steps(tab).size(), before);
+  }
+  // ---- split and group by
+
+  void split_records_the_delimiter_as_typed_data() {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("new_columns");  // empty: nothing recorded
+    QTest::newRow("preset comma") << QStringList{"p"} << QStringList{} << std::optional<QString>(",") << QStringList{}
+                                  << QStringList{"p_0", "p_1"};
+    QTest::newRow("text with blanks kept")
+        << QStringList{"p", "id"} << QStringList{"id"} << std::optional<QString>(" - ") << QStringList{}
+        << QStringList{"p_0", "p_1"};
+    QTest::newRow("cancelled") << QStringList{"p"} << QStringList{} << std::optional<QString>() << QStringList{}
+                               << QStringList{};
+    QTest::newRow("nothing selected") << QStringList{} << QStringList{} << std::optional<QString>(",")
+                                      << QStringList{"Please select a column to split."} << QStringList{};
+    QTest::newRow("two selected") << QStringList{"p", "id"} << QStringList{} << std::optional<QString>(",")
+                                  << QStringList{"Please select only one column to split."} << QStringList{};
+  }
+  void split_records_the_delimiter_as_typed() {
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, hidden);
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, new_columns);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "split.csv", "id,p\n1,\"a,b\"\n2, - x - y\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, selected, hidden);
+    QStringList presets;
+    if (errors.isEmpty()) answer_boxes({answer}, &presets);
+    trigger(tab, "split_column");
+    QVERIFY(settle(tab));
+    QCOMPARE(texts.mid(0, errors.size()), errors);
+    if (new_columns.isEmpty()) {
+      QCOMPARE(steps(tab).size(), before);
+      return;
+    }
+    QCOMPARE(presets, QStringList{","});
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::SPLIT_COLUMN);
+    QCOMPARE(last.step_params.keys(),
+             (QList<StepParam>{StepParam::COLUMN_NAME, StepParam::SPLIT_USING, StepParam::NUMBER_OF_SPLITS}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_NAME).toString(), QString("p"));
+    QCOMPARE(last.step_params.value(StepParam::SPLIT_USING).toString(), *answer);
+    QCOMPARE(last.step_params.value(StepParam::NUMBER_OF_SPLITS).toInt(), -1);
+    for (const QString& c : new_columns) QVERIFY2(columns(tab).contains(c), qPrintable(columns(tab).join('|')));
+  }
+
+  void group_by_records_the_dialog_output() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    group_by_answer = GroupByOutput{{"k"}, {{"it's", {"sum", "max"}}, {"id", {"count"}}}};
+    trigger(tab, "groupby_columns_data_prep");
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(group_by_all_seen, (QStringList{"id", "my col", "a]b", "it's", "café", "k"}));
+    QCOMPARE(group_by_numeric_seen, (QStringList{"id", "it's", "k"}));
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::GROUP_BY);
+    QVERIFY(!last.run_on_node);
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_LIST, StepParam::GROUP_BY_AGG_DICT}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"k"});
+    const OrderedMap agg = last.step_params.value(StepParam::GROUP_BY_AGG_DICT).value<OrderedMap>();
+    QCOMPARE(agg.keys(), (QStringList{"it's", "id"}));
+    QCOMPARE(agg.value("it's").toStringList(), (QStringList{"sum", "max"}));
+    QCOMPARE(tab->wsm()->ws()->df()->row_count(), 2);
+  }
+
+  void group_by_refusals_data() {
+    QTest::addColumn<std::optional<GroupByOutput>>("answer");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("cancelled") << std::optional<GroupByOutput>() << QStringList{};
+    QTest::newRow("no group-by column") << std::optional<GroupByOutput>(GroupByOutput{{}, {{"id", {"sum"}}}})
+                                        << QStringList{"Please select one or more columns to group by."};
+    QTest::newRow("no summary") << std::optional<GroupByOutput>(GroupByOutput{{"k"}, {}})
+                                << QStringList{"Please select one or more columns to summarize (aggregate)."};
+  }
+  void group_by_refusals() {
+    QFETCH(std::optional<GroupByOutput>, answer);
+    QFETCH(QStringList, errors);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    group_by_answer = answer;
+    trigger(tab, "groupby_columns_analyze");
+    QVERIFY(settle(tab));
+    QCOMPARE(group_by_calls, 1);
+    QCOMPARE(texts, errors);
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  void group_by_worker_rule_data() {
+    QTest::addColumn<bool>("has_node");
+    QTest::addColumn<std::optional<qint64>>("node_rows");
+    QTest::addColumn<std::optional<qint64>>("app_rows");
+    QTest::addColumn<bool>("on_node");
+    using R = std::optional<qint64>;
+    QTest::newRow("worker holds more") << true << R(100000) << R(1000) << true;
+    QTest::newRow("equal sizes") << true << R(1000) << R(1000) << false;
+    QTest::newRow("worker size none") << true << R() << R(1000) << false;
+    QTest::newRow("app size none") << true << R(100000) << R() << false;
+    QTest::newRow("no worker") << false << R(100000) << R(1000) << false;
+  }
+  void group_by_worker_rule() {
+    QFETCH(bool, has_node);
+    QFETCH(std::optional<qint64>, node_rows);
+    QFETCH(std::optional<qint64>, app_rows);
+    QFETCH(bool, on_node);
+    SamplingSettings settings;
+    settings.sample_size_node = node_rows;
+    settings.sample_size_app = app_rows;
+    QCOMPARE(WSTabCore::group_by_on_node(has_node, settings), on_node);
+  }
+  // ---- encodings
+
+  WSTab* open_many_values() {
+    QByteArray csv = "id,u50,u51,t51,n\n";
+    for (int i = 0; i < 51; ++i)
+      csv += QByteArray::number(i) + ",v" + QByteArray::number(i % 50) + ",w" + QByteArray::number(i) + ",t" +
+             QByteArray::number(i) + "," + QByteArray::number(i % 3) + "\n";
+    return open_file(tavrix_test::write_file(dir, "many.csv", csv));
+  }
+
+  void encodings_ask_and_record_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("box_answers");
+    QTest::addColumn<std::optional<QString>>("typed");
+    QTest::addColumn<QStringList>("boxes");   // titles of the boxes shown
+    QTest::addColumn<QString>("preset");      // of the input box; empty: none opened
+    QTest::addColumn<QString>("text_param");  // empty: nothing recorded
+    using B = QList<QMessageBox::StandardButton>;
+    using T = std::optional<QString>;
+    QTest::newRow("one hot, 50 values, no question")
+        << "one_hot" << QStringList{"u50"} << B{} << T("u50") << QStringList{} << "u50"
+        << "u50";
+    QTest::newRow("one hot, 51 values, yes") << "one_hot" << QStringList{"u51"} << B{QMessageBox::Yes} << T("p")
+                                             << QStringList{"Many Unique Values"} << "u51"
+                                             << "p";
+    QTest::newRow("one hot, 51 values, no")
+        << "one_hot" << QStringList{"u51"} << B{QMessageBox::No} << T("p") << QStringList{"Many Unique Values"} << ""
+        << "";
+    QTest::newRow("one hot, empty prefix kept")
+        << "one_hot" << QStringList{"u50"} << B{} << T("") << QStringList{} << "u50"
+        << "";
+    QTest::newRow("one hot, cancelled") << "one_hot" << QStringList{"u50"} << B{} << T() << QStringList{} << "u50"
+                                        << "";
+    QTest::newRow("one hot, two selected")
+        << "one_hot" << QStringList{"u50", "n"} << B{} << T("p") << QStringList{"Error"} << ""
+        << "";
+    QTest::newRow("categorical, text") << "categorical_map" << QStringList{"u50"} << B{} << T("idx") << QStringList{}
+                                       << "category"
+                                       << "idx";
+    QTest::newRow("categorical, numeric asks first")
+        << "categorical_map" << QStringList{"n"} << B{QMessageBox::Yes} << T("idx")
+        << QStringList{"Categorical mapping for non-text?"} << "category"
+        << "idx";
+    QTest::newRow("categorical, numeric, no") << "categorical_map" << QStringList{"id"} << B{QMessageBox::No}
+                                              << T("idx") << QStringList{"Categorical mapping for non-text?"} << ""
+                                              << "";
+    QTest::newRow("categorical, text with 51 values") << "categorical_map" << QStringList{"t51"} << B{QMessageBox::Yes}
+                                                      << T("idx") << QStringList{"Many Unique Values"} << "category"
+                                                      << "idx";
+  }
+  void encodings_ask_and_record() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, selected);
+    QFETCH(QList<QMessageBox::StandardButton>, box_answers);
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, preset);
+    QFETCH(QString, text_param);
+    WSTab* tab = open_many_values();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    select(tab, selected);
+    answers = box_answers;
+    QStringList presets;
+    if (!preset.isEmpty()) answer_boxes({typed}, &presets);
+    trigger(tab, action);
+    QVERIFY(settle(tab));
+    QCOMPARE(titles, boxes);
+    for (bool d : default_yes) QVERIFY(!d);  // No is the default of every question
+    if (titles.contains("Many Unique Values")) {
+      QVERIFY(texts.last().startsWith("Selected column " + selected.first() + " has 51 unique values."));
+      QCOMPARE(texts.last().contains("A new column will be created"), action == "one_hot");
+    }
+    if (titles.contains("Error"))
+      QCOMPARE(texts, QStringList{"Please select only one column to create one hot encoding."});
+    QCOMPARE(presets, preset.isEmpty() ? QStringList{} : QStringList{preset});
+    if (text_param.isEmpty() && !(typed && typed->isEmpty() && !preset.isEmpty())) {
+      QCOMPARE(steps(tab).size(), before);
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    const bool one_hot = action == "one_hot";
+    QCOMPARE(last.step_type, one_hot ? StepType::ONE_HOT : StepType::CATEGORICAL_MAP);
+    const StepParam text_key = one_hot ? StepParam::COLUMN_PREFIX : StepParam::COLUMN_SUFFIX;
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::COLUMN_NAME, text_key}));
+    QCOMPARE(last.step_params.value(StepParam::COLUMN_NAME).toString(), selected.first());
+    QCOMPARE(last.step_params.value(text_key).toString(), text_param);
+    QVERIFY(columns(tab).size() > 5);
+  }
+
+  void encodings_refuse_an_empty_selection_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("msg");
+    QTest::newRow("one hot") << "one_hot"
+                             << "Please select a column to create one hot encoding.";
+    QTest::newRow("categorical") << "categorical_map"
+                                 << "Please select a column to create categorical mapping.";
+  }
+  void encodings_refuse_an_empty_selection() {
+    QFETCH(QString, action);
+    QFETCH(QString, msg);
+    WSTab* tab = open_many_values();
+    QVERIFY(tab);
+    select(tab, {"n"}, {"n"});
+    trigger(tab, action);
+    QCOMPARE(texts, QStringList{msg});
+    select(tab, {"n", "id"});
+    texts.clear();
+    trigger(tab, action);
+    QCOMPARE(texts, QStringList{QString(msg).replace("a column", "only one column")});
+  }
+  // ---- quick statistics and pivots
+
+  WSTab* wait_for_tab(const QString& name) {
+    Tab* t = nullptr;
+    if (!tavrix_test::wait_until([&] { return (t = win->tab_registry->get_tab_by_name(name)) != nullptr; }, 30000))
+      return nullptr;
+    auto* ws = qobject_cast<WSTab*>(t);
+    if (!ws || !tavrix_test::wait_until([&] { return ws->ready() && ws->wsm()->ws(); }, 30000)) return nullptr;
+    return ws;
+  }
+
+  void quick_stats_opens_a_stats_worksheet() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const QList<StepType> before = types(steps(tab));
+    trigger(tab, "stats");
+    QVERIFY(!tab->ready());
+    WSTab* stats = wait_for_tab(tab->tab_name() + " stats");
+    QVERIFY(stats);
+    QVERIFY(settle(tab));
+    QCOMPARE(types(steps(tab)), before);
+    QVERIFY(stats->wsm()->ws()->df()->row_count() > 0);
+  }
+
+  void quick_pivot_reads_the_form_data() {
+    QTest::addColumn<QuickPivotTexts>("form");
+    QTest::addColumn<QString>("error");        // empty: a pivot opens
+    QTest::addColumn<QStringList>("columns");  // of the pivot
+    QTest::newRow("levels with a gap") << QuickPivotTexts{"it's",
+                                                          "Select (optional)",
+                                                          "Average",
+                                                          {"k", "Select (optional)", "my col", "select", "Select"}}
+                                       << "" << QStringList{"k", "my col", "Average of it's"};
+    QTest::newRow("column split") << QuickPivotTexts{"id", "k", "Sum", {"my col", "Select (optional)", "", "", ""}}
+                                  << "" << QStringList{"my col", "1", "2"};
+    QTest::newRow("no summary column") << QuickPivotTexts{"Select", "Select (optional)", "Sum", {"k", "", "", "", ""}}
+                                       << "Please select summary column to calculate the summary for" << QStringList{};
+    QTest::newRow("no first level") << QuickPivotTexts{"id", "Select (optional)", "Sum", {"Select", "k", "", "", ""}}
+                                    << "Please select at least one column to group by" << QStringList{};
+  }
+  void quick_pivot_reads_the_form() {
+    QFETCH(QuickPivotTexts, form);
+    QFETCH(QString, error);
+    QFETCH(QStringList, columns);
+    // empty level texts stand for placeholders in the rows above
+    for (QString& level : form.group_by)
+      if (level.isEmpty()) level = "Select (optional)";
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"k", "it's"});
+    pivot_answer = form;
+    trigger(tab, "pivot");
+    QCOMPARE(pivot_lists_seen.size(), 3);
+    QCOMPARE(pivot_lists_seen[0], (QStringList{"id", "my col", "a]b", "it's", "café", "k"}));
+    QCOMPARE(pivot_lists_seen[1], (QStringList{"id", "it's", "k"}));
+    QCOMPARE(pivot_lists_seen[2], (QStringList{"k", "it's"}));
+    if (!error.isEmpty()) {
+      QVERIFY(settle(tab));
+      QCOMPARE(texts.size(), 1);
+      QVERIFY2(texts.first().endsWith(error), qPrintable(texts.first()));
+      QVERIFY(!win->tab_registry->get_tab_by_name(tab->tab_name() + " pivot"));
+      return;
+    }
+    WSTab* pivot = wait_for_tab(tab->tab_name() + " pivot");
+    QVERIFY(pivot);
+    QVERIFY(settle(tab));
+    QCOMPARE(pivot->wsm()->ws()->df()->columns(), columns);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+  // ---- time sampling
+
+  void time_sample_records_the_choice_data() {
+    QTest::addColumn<bool>("visualize");
+    QTest::newRow("without chart") << false;
+    QTest::newRow("with chart") << true;
+  }
+  void time_sample_records_the_choice() {
+    QFETCH(bool, visualize);
+    WSTab* tab = open_file(tavrix_test::write_file(
+        dir, "times.csv",
+        "d,v,name,w\n2023-01-01 10:00:00,1,a,5\n2023-01-01 12:00:00,2,b,6\n2023-01-02 09:00:00,5,c,7\n"));
+    QVERIFY(tab);
+    const auto df0 = tab->wsm()->ws()->df();
+    QVERIFY2(df0->dtype_name(0).contains("date"), qPrintable(df0->dtype_name(0)));
+    const int before = steps(tab).size();
+    select(tab, {"w", "name"});
+    time_sample_answer = TimeSampleChoice{"d", "v", "sum", "D", visualize};
+    trigger(tab, "time_sample_analyze");
+    QVERIFY(settle(tab));
+    QCOMPARE(time_sample_lists_seen, (QList<QStringList>{{"d"}, {"v", "w"}, {"w", "name"}}));
+    QVERIFY(time_sample_visualize_seen);
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::TIME_SAMPLE);
+    QCOMPARE(last.step_params.keys(),
+             (QList<StepParam>{StepParam::TIME_SAMPLE_DATE_COL, StepParam::TIME_SAMPLE_SUMMARY_COL,
+                               StepParam::TIME_SAMPLE_AGG_METHOD, StepParam::TIME_SAMPLE_FREQUENCY}));
+    QCOMPARE(last.step_params.value(StepParam::TIME_SAMPLE_AGG_METHOD).toString(), QString("sum"));
+    QCOMPARE(last.step_params.value(StepParam::TIME_SAMPLE_FREQUENCY).toString(), QString("D"));
+    QCOMPARE(col(tab, "v"), (QStringList{"3", "5"}));
+    // the queued chart is taken once the run has finished
+    QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
+    QCOMPARE(texts.join('|').contains("not available"), visualize);
+  }
+
+  void time_sample_refusals_data() {
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<std::optional<TimeSampleChoice>>("choice");
+    QTest::addColumn<QString>("msg");
+    const QByteArray both = "d,v\n2023-01-01 10:00:00,1\n";
+    QTest::newRow("no date column") << QByteArray("name\nx\n") << std::optional<TimeSampleChoice>()
+                                    << "No date columns detected.\n\nYou need at least one date column to calculate "
+                                       "time sampled summary.";
+    QTest::newRow("no numeric column") << QByteArray("d,name\n2023-01-01 10:00:00,x\n")
+                                       << std::optional<TimeSampleChoice>()
+                                       << "No numeric columns detected.\n\nYou need at least one numeric column "
+                                          "calculate the time sampled summary for.";
+    QTest::newRow("cancelled") << both << std::optional<TimeSampleChoice>() << "";
+    QTest::newRow("no date chosen") << both << std::optional<TimeSampleChoice>(TimeSampleChoice{"", "v", "sum", "D"})
+                                    << "Please select date column";
+    QTest::newRow("no summary chosen") << both << std::optional<TimeSampleChoice>(TimeSampleChoice{"d", "", "sum", "D"})
+                                       << "Please select a column";
+  }
+  void time_sample_refusals() {
+    QFETCH(QByteArray, csv);
+    QFETCH(std::optional<TimeSampleChoice>, choice);
+    QFETCH(QString, msg);
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "times_refused.csv", csv));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    time_sample_answer = choice;
+    tab->on_time_sample();
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, msg.isEmpty() ? QStringList{} : QStringList{msg});
+    QCOMPARE(steps(tab).size(), before);
+  }
+  // ---- formulas
+
+  void formula_records_the_builder_answer() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    formula_answer = FormulaChoice{"double it's", "col[it's]*2+col[id]", {}};
+    trigger(tab, "formula");
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::RUN_FORMULA);
+    QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION}));
+    QCOMPARE(col(tab, "double it's"), (QStringList{"7", "4", "7", "12"}));
+    // functions in use travel with the step
+    const Step with_udf = WSTabCore::formula_step("n", "f(col[id])", {"def f(x): return x"});
+    QCOMPARE(with_udf.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION,
+                                                            StepParam::UDF_DEF_CODE_LIST}));
+  }
+
+  // Without the formula builder in this build the command says so and records nothing.
+  void formula_builder_not_available() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    trigger(tab, "formula");
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"The formula builder is not available in this build yet."});
+    QCOMPARE(steps(tab).size(), before);
+  }
+};
+
+QTEST_MAIN(TestWSTabPrepare1)
+#include "tst_ws_tab_prepare1.moc"

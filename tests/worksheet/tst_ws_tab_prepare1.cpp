@@ -662,7 +662,6 @@ class TestWSTabPrepare1 : public QObject {
       QCOMPARE(new_seen.typeId(), new_value.typeId());
       QCOMPARE(new_seen, new_value);
     }
-    QEXPECT_FAIL("19 digits exact", "the engine writes the recorded integer through double precision", Continue);
     QCOMPARE(col(tab, column), after);
   }
 

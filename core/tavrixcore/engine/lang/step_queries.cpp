@@ -403,8 +403,9 @@ CompiledSql StepQueries::update_values(const StepTable& in, const QString& colum
                ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(d, "DOUBLE"))
                : QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(new_value.toLongLong(), "BIGINT"));
     } else if (t == LangType::Integer && integral) {
-      nv = params.add(QVariant::fromValue<qint64>(qint64(new_type == QMetaType::Double ? d : new_value.toLongLong())),
-                      "BIGINT");
+      // Each branch converts on its own: a conditional over a double and an integer would be a double.
+      const qint64 whole = new_type == QMetaType::Double ? static_cast<qint64>(d) : new_value.toLongLong();
+      nv = params.add(QVariant::fromValue<qint64>(whole), "BIGINT");
     } else if (t == LangType::Integer || t == LangType::Decimal || t == LangType::Boolean) {
       out = (t == LangType::Boolean && integral) ? LangType::Integer : LangType::Decimal;
       nv = out == LangType::Integer ? params.add(QVariant::fromValue<qint64>(qint64(d)), "BIGINT")

@@ -1,6 +1,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -54,30 +55,41 @@ QString step_error_text() {
   }
 }
 
-// The views of the given columns in their order: known columns keep their record and relative view order, new
-// ones are appended at the end; view indexes are renumbered from 0.
+// The views of the given columns in their order. Without user moves the grid follows the frame. Otherwise the known
+// columns keep their grid order, and a column without a view (new, or back after an undo) is shown before the next
+// column of the frame, or last.
 QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStringList& cols) {
-  QList<ColViewStat> kept;
-  for (const auto& c : current)
-    if (cols.contains(c.col_name)) kept << c;
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const ColViewStat& a, const ColViewStat& b) { return a.view_index < b.view_index; });
-  QSet<QString> have;
-  for (const auto& c : kept) have.insert(c.col_name);
-  for (const auto& name : cols) {
-    if (have.contains(name)) continue;
-    ColViewStat s;
-    s.col_name = name;
-    kept << s;
+  bool user_order = false;
+  QHash<QString, ColViewStat> known;
+  for (int i = 0; i < current.size(); ++i) {
+    if (current.at(i).view_index != i) user_order = true;
+    if (cols.contains(current.at(i).col_name)) known.insert(current.at(i).col_name, current.at(i));
   }
-  for (int i = 0; i < kept.size(); ++i) kept[i].view_index = i;
   QList<ColViewStat> ordered;
-  for (const auto& name : cols)
-    for (const auto& c : kept)
-      if (c.col_name == name) {
-        ordered << c;
-        break;
-      }
+  for (const QString& name : cols) {
+    ColViewStat s = known.value(name);
+    s.col_name = name;
+    ordered << s;
+  }
+  if (!user_order) {
+    for (int i = 0; i < ordered.size(); ++i) ordered[i].view_index = i;
+    return ordered;
+  }
+  QList<int> grid;  // frame positions in grid order
+  for (int i = 0; i < ordered.size(); ++i)
+    if (known.contains(cols.at(i))) grid << i;
+  std::stable_sort(grid.begin(), grid.end(),
+                   [&](int a, int b) { return ordered.at(a).view_index < ordered.at(b).view_index; });
+  for (int i = int(ordered.size()) - 1; i >= 0; --i) {
+    if (known.contains(cols.at(i))) continue;
+    qsizetype at = grid.size();
+    for (int j = i + 1; j < ordered.size() && at == grid.size(); ++j) {
+      const qsizetype k = grid.indexOf(j);
+      if (k >= 0) at = k;
+    }
+    grid.insert(at, i);
+  }
+  for (int g = 0; g < grid.size(); ++g) ordered[grid.at(g)].view_index = g;
   return ordered;
 }
 

@@ -476,6 +476,35 @@ class TestWorksheetManager : public QObject {
     QCOMPARE(after[1].width, 120);
   }
 
+  // Undoing a step that dropped a column shows that column where it was, not at the end.
+  void col_views_after_an_undo_data() {
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QStringList>("grid");
+    QTest::newRow("frame order") << false << QStringList{"name", "age", "score", "flag"};
+    QTest::newRow("user order") << true << QStringList{"flag", "age", "score", "name"};
+  }
+  void col_views_after_an_undo() {
+    QFETCH(bool, moved);
+    QFETCH(QStringList, grid);
+    auto wsm = loaded();
+    if (moved) {
+      auto& list = wsm->ws()->col_view_stat_list();
+      list[0].view_index = 4;
+      list[4].view_index = 0;
+    }
+    for (const QString& col : {QStringLiteral("city"), QStringLiteral("age")}) {
+      QVERIFY(wsm->run_step_list({delete_columns({col})}, false).first().success);
+      wsm->refresh_col_view_stat();
+    }
+    // Undo: the list without its last step replays from the loaded data.
+    QVERIFY(wsm->run_step_list({delete_columns({"city"})}, true).first().success);
+    wsm->refresh_col_view_stat();
+    const auto& after = wsm->ws()->col_view_stat_list();
+    QStringList shown(after.size());
+    for (const auto& c : after) shown[c.view_index] = c.col_name;
+    QCOMPARE(shown, grid);
+  }
+
   // Jobs hand new column views over; the list the grid holds changes only when the grid reads it again.
   void col_views_from_a_replay_reach_the_grid_whole() {
     auto wsm = loaded();

@@ -66,8 +66,7 @@ QString WSTabCore::profile_title(const QString& tab_name) {
 
 bool WSTabCore::steps_change_data(const QList<Step>& step_list) {
   for (const Step& s : step_list)
-    if (s.step_type != StepType::LOAD && s.step_type != StepType::SAVE &&
-        s.step_type != StepType::CHANGE_COLUMN_TYPE)
+    if (s.step_type != StepType::LOAD && s.step_type != StepType::SAVE && s.step_type != StepType::CHANGE_COLUMN_TYPE)
       return true;
   return false;
 }

@@ -10,6 +10,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "common/ws_tab_driver.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -102,42 +103,13 @@ class TestWSTabPrepare1 : public QObject {
   int settings_requests = 0;
   QList<QMetaObject::Connection> hub_connections;
 
-  WSTab* open_file(const QString& path) {
-    const int before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
-    WSTab* tab = nullptr;
-    if (!tavrix_test::wait_until(
-            [&] {
-              tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
-              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
-            },
-            30000))
-      return nullptr;
-    return tab;
-  }
+  WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
 
-  bool settle(WSTab* tab) {
-    return tavrix_test::wait_until(
-        [&] {
-          for (QThread* t : win->findChildren<QThread*>())
-            if (t->isRunning()) return false;
-          return tab->ready();
-        },
-        30000);
-  }
+  bool settle(WSTab* tab) { return ws_fixture::settle(*win, tab); }
 
   template <class D>
   void on_next_dialog(std::function<void(D*)> handle) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(20);
-    connect(timer, &QTimer::timeout, this, [timer, handle] {
-      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      timer->stop();
-      timer->deleteLater();
-      handle(dialog);
-    });
-    timer->start();
+    ws_fixture::on_next_dialog<D>(this, std::move(handle));
   }
 
   // Answers the next input boxes in turn (none: cancel) and records their presets.

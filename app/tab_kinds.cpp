@@ -17,4 +17,8 @@ void register_tab_kinds(TabKindRegistry& registry) {
     CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
     return manager && manager->verify_wn_is_active();
   };
+  dialogs.verify_k8s_is_active = [] {
+    CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+    return manager && manager->verify_k8s_is_active();
+  };
 }

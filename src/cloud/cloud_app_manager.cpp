@@ -16,9 +16,19 @@ void CloudAppManager::clean_up_workers_for_all_regions() {
 
 bool CloudAppManager::verify_wn_is_active() {
   if (known_region_count() > 0) return true;
+  _ask_to_go_online(ONLINE_QUESTION);
+  return false;
+}
+
+bool CloudAppManager::verify_k8s_is_active() {
+  if (known_k8s_config_count() > 0) return true;
+  _ask_to_go_online(known_region_count() > 0 ? AI_SERVICE_QUESTION : ONLINE_QUESTION);
+  return false;
+}
+
+void CloudAppManager::_ask_to_go_online(const QString& msg) {
   QWidget* parent = session_state_glbl().mainwnd ? session_state_glbl().mainwnd.data() : QApplication::activeWindow();
   MsgBox box(parent);
-  if (box.question(ONLINE_QUESTION, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes) == box.Yes)
+  if (box.question(msg, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes) == box.Yes)
     session_state_glbl().signal_hub->on_settings();
-  return false;
 }

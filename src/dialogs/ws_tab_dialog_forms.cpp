@@ -69,6 +69,10 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     say_not_available(parent, QStringLiteral("The formula builder"));
     return std::nullopt;
   };
+  dialogs.snippet = [](QWidget* parent, Tab*) -> std::optional<SnippetChoice> {
+    say_not_available(parent, QStringLiteral("The snippet dialog"));
+    return std::nullopt;
+  };
   dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
     say_not_available(parent, QStringLiteral("The steps dialog"));
     return StepsReview{};

@@ -182,6 +182,23 @@ class WSTab : public Tab {
   // Replaces, in the clicked cell's column, every value equal to the clicked one by a typed value.
   void on_change_value();
 
+  // Requests for a chart tab and for code tabs in "python", "sql" and "gpt" mode; no step of their own.
+  void on_graph();
+  void on_code();
+  // Offers to make the column names SQL-friendly first; after a renaming the code tab is requested once it ran.
+  void on_sql();
+  void on_gpt();
+  // SQL-friendly column names: the names SQL would not take as plain identifiers, in column order; the question
+  // (true: nothing to rename, or the renaming was accepted and handed to the pipeline); the renaming itself,
+  // one RENAME_COLUMNS step over those names (true when handed over).
+  QStringList get_not_sql_friendly_cols() const;
+  bool check_and_confirm_non_sql_friendly_columns();
+  bool make_col_names_sql_friendly();
+  // A RUN_SNIPPET step from the snippet library.
+  void on_snippets();
+  // Asks the worksheet's Cloud Worker for an advanced profile; the worksheet stays usable meanwhile.
+  void on_profile();
+
   // data-preparation commands: missing values, join, spreadsheet round trip, applied code
   void on_handle_missing();
   void on_join();
@@ -297,6 +314,8 @@ class WSTab : public Tab {
   // Yes to the many-values question, or at most the limit of unique values; false also when counting failed.
   bool _confirm_unique_values(const QString& column_name, const QString& msg_tail);
   void _on_columns_renamed(const QList<std::pair<QString, QString>>& pairs);
+  // Yes when the data was changed by steps and the user wants the profile to compare with the loaded data.
+  bool _profile_compare_to_original();
   void _on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
   void _on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
   void _on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }

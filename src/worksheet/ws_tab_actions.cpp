@@ -102,10 +102,11 @@ void WSTab::_create_actions() {
                                             .add_drop_down_menu_to_toolbar = true});
   const QString analyze = QStringLiteral("analyze");
   const QString time_sample_tip = QStringLiteral("Time Sample to summarize for time and a numeric column");
-  child(QStringLiteral("profile"), QStringLiteral("Profile"), QStringLiteral("Advanced Data Profiling"),
-        ic.profile_icon(), later(QStringLiteral("Profile")), analyze);
-  child(QStringLiteral("graph"), QStringLiteral("Graph"), std::nullopt, ic.graph_icon(), later(QStringLiteral("Graph")),
-        analyze);
+  child(
+      QStringLiteral("profile"), QStringLiteral("Profile"), QStringLiteral("Advanced Data Profiling"),
+      ic.profile_icon(), [this] { on_profile(); }, analyze);
+  child(
+      QStringLiteral("graph"), QStringLiteral("Graph"), std::nullopt, ic.graph_icon(), [this] { on_graph(); }, analyze);
   child(
       QStringLiteral("groupby_columns_analyze"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
       ic.groupby_columns_icon(), [this] { on_group_by(); }, analyze);
@@ -194,25 +195,30 @@ void WSTab::_create_actions() {
   const QString sql_tip = QStringLiteral("Run SQL query");
   const QString gpt_tip = QStringLiteral("Transform data using OpenAI GPT");
   if (app_prefs.preview__view_preview_features())
-    child(QStringLiteral("snippets"), QStringLiteral("Snippets"), snippets_tip, ic.snippets_icon(),
-          later(QStringLiteral("Snippets")), prep);
-  child(QStringLiteral("code"), QStringLiteral("Code"), code_tip, ic.code_icon(), later(QStringLiteral("Code")), prep);
-  child(QStringLiteral("sql"), QStringLiteral("Query"), sql_tip, ic.sql_icon(), later(QStringLiteral("Query")), prep);
-  child(QStringLiteral("open_ai_gpt"), QStringLiteral("GPT"), gpt_tip, ic.open_ai_icon(), later(QStringLiteral("GPT")),
-        prep);
+    child(
+        QStringLiteral("snippets"), QStringLiteral("Snippets"), snippets_tip, ic.snippets_icon(),
+        [this] { on_snippets(); }, prep);
+  child(
+      QStringLiteral("code"), QStringLiteral("Code"), code_tip, ic.code_icon(), [this] { on_code(); }, prep);
+  child(
+      QStringLiteral("sql"), QStringLiteral("Query"), sql_tip, ic.sql_icon(), [this] { on_sql(); }, prep);
+  child(
+      QStringLiteral("open_ai_gpt"), QStringLiteral("GPT"), gpt_tip, ic.open_ai_icon(), [this] { on_gpt(); }, prep);
 
   // Advanced
   const QString advanced = QStringLiteral("advanced_main");
   menu_parent(advanced, QStringLiteral("Advanced"));
   if (app_prefs.preview__view_preview_features())
-    menu_child(QStringLiteral("snippet2"), QStringLiteral("Snippets"), snippets_tip, ic.snippets_icon(),
-               later(QStringLiteral("Snippets")), advanced);
-  menu_child(QStringLiteral("code2"), QStringLiteral("Code"), code_tip, ic.code_icon(), later(QStringLiteral("Code")),
-             advanced);
-  menu_child(QStringLiteral("sql2"), QStringLiteral("Query"), sql_tip, ic.sql_icon(), later(QStringLiteral("Query")),
-             advanced);
-  menu_child(QStringLiteral("open_ai_gpt2"), QStringLiteral("GPT"), gpt_tip, ic.open_ai_icon(),
-             later(QStringLiteral("GPT")), advanced);
+    menu_child(
+        QStringLiteral("snippet2"), QStringLiteral("Snippets"), snippets_tip, ic.snippets_icon(),
+        [this] { on_snippets(); }, advanced);
+  menu_child(
+      QStringLiteral("code2"), QStringLiteral("Code"), code_tip, ic.code_icon(), [this] { on_code(); }, advanced);
+  menu_child(
+      QStringLiteral("sql2"), QStringLiteral("Query"), sql_tip, ic.sql_icon(), [this] { on_sql(); }, advanced);
+  menu_child(
+      QStringLiteral("open_ai_gpt2"), QStringLiteral("GPT"), gpt_tip, ic.open_ai_icon(), [this] { on_gpt(); },
+      advanced);
   menu_child(
       QStringLiteral("model"), QStringLiteral("Model"), QStringLiteral("Create AI/ML models to predict the unknown"),
       ic.model_icon(), [this] { _on_model(nullptr, std::nullopt); }, advanced, QStringLiteral("Ctrl+M"));

@@ -174,6 +174,20 @@ class WSTabCore : public QObject {
   static QVariant change_value_new_value(const QString& typed, const QString& dtype_name);
   static tavrixcore::Step update_values_step(const QString& column_name, const QVariant& old_value,
                                              const QVariant& new_value);
+  // SQL-friendly column names: letters and numbers of any script and underscores, not starting with a digit.
+  static bool is_sql_friendly(const QString& col_name);
+  static QStringList not_sql_friendly_cols(const QStringList& col_names);
+  // The question over the unfriendly names (their list cut after 100 characters).
+  static QString sql_friendly_question(const QStringList& not_friendly);
+  inline static const QString SQL_FRIENDLY_TITLE = QStringLiteral("SQL friendly");
+  // New names for to_rename, in column order: ASCII letters, digits and underscores, an underscore before a
+  // leading digit, and a _2, _3.. suffix until the name is free among all columns and the names chosen before.
+  static QList<std::pair<QString, QString>> sql_friendly_renames(const QStringList& columns,
+                                                                 const QStringList& to_rename);
+  // The profile's title: the tab name capitalised, then " Profile".
+  static QString profile_title(const QString& tab_name);
+  // True when a step other than loading, saving and type changes altered the data.
+  static bool steps_change_data(const QList<tavrixcore::Step>& step_list);
   // The missing-value technique of a chosen text: the first code word it contains ("delete" when none).
   static QString missing_technique(const QString& chosen_text);
   static tavrixcore::Step handle_missing_step(const QString& technique, const QStringList& column_list,

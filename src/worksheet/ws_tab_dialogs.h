@@ -12,6 +12,7 @@
 
 #include "tavrixcore/steps/step.h"
 
+class Tab;
 class Ui_join_dialog;
 
 namespace tavrixcore {
@@ -74,6 +75,12 @@ struct FormulaChoice {
   QStringList used_udf_code_list;
 };
 
+// The snippet dialog's answer once accepted: the chosen snippet as a RUN_SNIPPET step; none when no snippet
+// was selected.
+struct SnippetChoice {
+  std::optional<tavrixcore::Step> step;
+};
+
 // Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
 using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
@@ -114,8 +121,12 @@ struct WSTabDialogs {
       time_sample;
   std::function<std::optional<FormulaChoice>(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm)>
       formula;
+  // none when cancelled
+  std::function<std::optional<SnippetChoice>(QWidget* parent, Tab* parent_datasheet_tab)> snippet;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
+  // True when an AI service is set up; otherwise it has offered to go online.
+  std::function<bool()> verify_k8s_is_active;
 };
 
 WSTabDialogs& ws_tab_dialogs_glbl();

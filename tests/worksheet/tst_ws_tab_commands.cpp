@@ -13,6 +13,7 @@
 
 #include <QHeaderView>
 
+#include "common/ws_tab_driver.h"
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
@@ -74,32 +75,12 @@ class TestWSTabCommands : public QObject {
 
   WSTab* current() { return qobject_cast<WSTab*>(win->tab_registry->get_current_tab()); }
 
-  WSTab* open_file(const QString& path) {
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
-    WSTab* tab = nullptr;
-    if (!tavrix_test::wait_until(
-            [&] {
-              tab = current();
-              return tab && tab->ready() && tab->wsm()->ws();
-            },
-            30000))
-      return nullptr;
-    return tab;
-  }
+  WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
 
   // Runs `handle` on the next modal dialog of type D once it shows.
   template <class D>
   void on_next_dialog(std::function<void(D*)> handle) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(20);
-    connect(timer, &QTimer::timeout, this, [timer, handle] {
-      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      timer->stop();
-      timer->deleteLater();
-      handle(dialog);
-    });
-    timer->start();
+    ws_fixture::on_next_dialog<D>(this, std::move(handle));
   }
 
   bool wait_idle() {

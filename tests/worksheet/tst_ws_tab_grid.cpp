@@ -549,8 +549,8 @@ class TestWSTabGrid : public QObject {
     QVERIFY(!find("filter_column")->toolbar_action->isVisible());
     // A command of a later part answers that it is not available, and nothing else happens.
     const int steps = tab->wsm()->ws()->step_list().size();
-    find("profile")->popup_action->trigger();
-    QCOMPARE(boxes_, QStringList({"Profile is not available in this build yet."}));
+    find("predict")->popup_action->trigger();
+    QCOMPARE(boxes_, QStringList({"Predict is not available in this build yet."}));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps);
     // The column commands are the grid's: Move Left by its shortcut's action.
     emit tab->ui->table_view->horizontalHeader()->sectionClicked(1);

@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "common/ws_tab_driver.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -27,6 +30,7 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
+#include "worksheet/create_profile_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -36,6 +40,8 @@ using namespace tavrixcore;
 
 Q_DECLARE_METATYPE(QuickPivotTexts)
 Q_DECLARE_METATYPE(TimeSampleChoice)
+using RenamePairs = QList<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(RenamePairs)
 
 namespace {
 
@@ -89,43 +95,21 @@ class TestWSTabPrepare1 : public QObject {
   int group_by_calls = 0;
   QStringList group_by_all_seen, group_by_numeric_seen;
   std::optional<GroupByOutput> group_by_answer;
+  std::optional<SnippetChoice> snippet_answer;
+  int snippet_calls = 0;
+  // tab requests seen on the signal hub: "chart", or the code tab's mode; with the columns at that moment
+  QStringList requests;
+  QList<QStringList> columns_at_request;
+  int settings_requests = 0;
+  QList<QMetaObject::Connection> hub_connections;
 
-  WSTab* open_file(const QString& path) {
-    const int before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
-    WSTab* tab = nullptr;
-    if (!tavrix_test::wait_until(
-            [&] {
-              tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
-              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
-            },
-            30000))
-      return nullptr;
-    return tab;
-  }
+  WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
 
-  bool settle(WSTab* tab) {
-    return tavrix_test::wait_until(
-        [&] {
-          for (QThread* t : win->findChildren<QThread*>())
-            if (t->isRunning()) return false;
-          return tab->ready();
-        },
-        30000);
-  }
+  bool settle(WSTab* tab) { return ws_fixture::settle(*win, tab); }
 
   template <class D>
   void on_next_dialog(std::function<void(D*)> handle) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(20);
-    connect(timer, &QTimer::timeout, this, [timer, handle] {
-      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      timer->stop();
-      timer->deleteLater();
-      handle(dialog);
-    });
-    timer->start();
+    ws_fixture::on_next_dialog<D>(this, std::move(handle));
   }
 
   // Answers the next input boxes in turn (none: cancel) and records their presets.
@@ -147,6 +131,14 @@ class TestWSTabPrepare1 : public QObject {
   static void trigger(WSTab* tab, const QString& name) {
     for (const auto& a : tab->tab_action_list)
       if (a->name == name) a->popup_action->trigger();
+  }
+  // The commands behind the tab-opening actions, called directly (the actions are off while the tab is busy,
+  // Snippets shows among the preview features only).
+  static void command(WSTab* tab, const QString& name) {
+    const QHash<QString, void (WSTab::*)()> commands{
+        {"graph", &WSTab::on_graph},     {"code", &WSTab::on_code},         {"sql", &WSTab::on_sql},
+        {"open_ai_gpt", &WSTab::on_gpt}, {"snippets", &WSTab::on_snippets}, {"profile", &WSTab::on_profile}};
+    (tab->*commands.value(name))();
   }
 
   WSTab* open_fixture() { return open_file(tavrix_test::write_file(dir, "awkward.csv", FIXTURE)); }
@@ -205,6 +197,11 @@ class TestWSTabPrepare1 : public QObject {
     sort_selected_seen.clear();
     filter_column_seen.clear();
     filter_value_seen = QVariant();
+    snippet_answer.reset();
+    snippet_calls = 0;
+    requests.clear();
+    columns_at_request.clear();
+    settings_requests = 0;
     starter = std::make_unique<AppStarter>(qApp);
     win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
     win->_shutdown_pause = [] {};
@@ -236,6 +233,22 @@ class TestWSTabPrepare1 : public QObject {
       return time_sample_answer;
     };
     d.formula = [this](QWidget*, const WorksheetManagerPtr&) { return formula_answer; };
+    d.snippet = [this](QWidget*, Tab*) {
+      ++snippet_calls;
+      return snippet_answer;
+    };
+    if (!CloudAppManagerFactory::get_singleton()) win->create_cloud_node_mgr();
+    SignalRegistry* hub = session_state_glbl().signal_hub.get();
+    const auto note = [this](Tab* tab, const QString& what) {
+      requests << what;
+      auto* ws = qobject_cast<WSTab*>(tab);
+      columns_at_request << (ws ? columns(ws) : QStringList());
+    };
+    hub_connections << hub->connect_to_on_create_chart_tab(
+        [note](Tab* tab, SignalRegistry::LayerStructPtr, QString) { note(tab, "chart"); });
+    hub_connections << hub->connect_to_on_create_script_tab(
+        [note](Tab* tab, QString mode, QString) { note(tab, mode); });
+    hub_connections << hub->connect_to_on_settings([this](QString, QString) { ++settings_requests; });
     d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
                       const QStringList& cols, const QStringList& dtypes) {
       ++filter_calls;
@@ -248,6 +261,8 @@ class TestWSTabPrepare1 : public QObject {
   }
 
   void cleanup() {
+    for (const auto& c : hub_connections) QObject::disconnect(c);
+    hub_connections.clear();
     // an answer no box took must not answer the next test's box
     for (QTimer* t : findChildren<QTimer*>()) delete t;
     for (Tab* t : win->tab_registry->tab_list)
@@ -1361,6 +1376,283 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(settle(tab));
     QCOMPARE(texts, QStringList{"The formula builder is not available in this build yet."});
     QCOMPARE(steps(tab).size(), before);
+  }
+
+  // ---- SQL-friendly names
+
+  void sql_friendly_test_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("friendly");
+    for (const char* n : {"id", "Name2", "sales_2023", "_lead", "___", "café", "Straße", "日本", "x²"})
+      QTest::newRow(n) << QString::fromUtf8(n) << true;
+    for (const char* n : {"2021", "my col", "a-b", "a.b", "a]b", "it's", "²x", "٣abc", ""})
+      QTest::newRow(*n ? n : "empty") << QString::fromUtf8(n) << false;
+  }
+  void sql_friendly_test() {
+    QFETCH(QString, name);
+    QFETCH(bool, friendly);
+    QCOMPARE(WSTabCore::is_sql_friendly(name), friendly);
+  }
+
+  // New names for the unfriendly columns only, in column order, never clashing.
+  void sql_friendly_renames_data() {
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<RenamePairs>("renames");
+    QTest::newRow("blank") << QStringList{"id", "my col"} << RenamePairs{{"my col", "my_col"}};
+    QTest::newRow("leading digit") << QStringList{"2021"} << RenamePairs{{"2021", "_2021"}};
+    QTest::newRow("dots") << QStringList{"a.b.c"} << RenamePairs{{"a.b.c", "a_b_c"}};
+    QTest::newRow("two blanks") << QStringList{"  "} << RenamePairs{{"  ", "__"}};
+    QTest::newRow("existing name") << QStringList{"a b", "a_b"} << RenamePairs{{"a b", "a_b_2"}};
+    QTest::newRow("chosen names") << QStringList{"a b", "a-b", "a.b"}
+                                  << RenamePairs{{"a b", "a_b"}, {"a-b", "a_b_2"}, {"a.b", "a_b_3"}};
+    QTest::newRow("suffix taken too") << QStringList{"a b", "a_b", "a_b_2"} << RenamePairs{{"a b", "a_b_3"}};
+    // a friendly accented name stays; an unfriendly one loses its accent
+    QTest::newRow("accents") << QStringList{"café", "café au lait"} << RenamePairs{{"café au lait", "caf__au_lait"}};
+    QTest::newRow("one underscore per character") << QStringList{"x😀"} << RenamePairs{{"x😀", "x_"}};
+    QTest::newRow("empty name") << QStringList{"", "id"} << RenamePairs{{"", "unnamed"}};
+    QTest::newRow("all friendly") << QStringList{"id", "_x", "Name2"} << RenamePairs{};
+  }
+  void sql_friendly_renames() {
+    QFETCH(QStringList, columns);
+    QFETCH(RenamePairs, renames);
+    QCOMPARE(WSTabCore::sql_friendly_renames(columns, WSTabCore::not_sql_friendly_cols(columns)), renames);
+  }
+
+  void sql_friendly_question_cuts_the_list() {
+    QStringList names;
+    for (int i = 0; i < 8; ++i) names << QString("column number %1 ab").arg(i).leftJustified(20, '-');
+    const QString list = names.join(' ') + ' ';
+    QCOMPARE(list.size(), 168);
+    const QString head =
+        "The below columns names are not SQL friendly. Would you like to auto rename them? (You can "
+        "undo this change using the steps menu)\n\n";
+    QCOMPARE(WSTabCore::sql_friendly_question(names), head + list.left(100) + " ...");
+    QCOMPARE(WSTabCore::sql_friendly_question({"a b"}), head + "a b ");
+  }
+
+  // Query on awkward names asks first; Yes renames in one step and the code tab is asked for with the new names.
+  void query_asks_sql_friendly_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+  }
+  void query_asks_sql_friendly() {
+    QFETCH(bool, yes);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    const QStringList before_cols = columns(tab);
+    answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+    trigger(tab, "sql");
+    QVERIFY(settle(tab));
+    QCOMPARE(titles.value(0), QString("SQL friendly"));
+    QVERIFY(texts.value(0).endsWith("\n\nmy col a]b it's "));
+    QCOMPARE(default_yes.value(0), true);
+    if (!yes) {
+      QCOMPARE(texts.size(), 1);
+      QCOMPARE(steps(tab).size(), before);
+      QCOMPARE(columns(tab), before_cols);
+      QCOMPARE(requests, QStringList{});
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_type, StepType::RENAME_COLUMNS);
+    const OrderedMap map = last.step_params.value(StepParam::COLUMNS_DICT).value<OrderedMap>();
+    QCOMPARE(map.keys(), (QStringList{"my col", "a]b", "it's"}));
+    QCOMPARE(map.value("my col").toString(), QString("my_col"));
+    QCOMPARE(map.value("a]b").toString(), QString("a_b"));
+    QCOMPARE(map.value("it's").toString(), QString("it_s"));
+    const QStringList renamed{"id", "my_col", "a_b", "it_s", "café", "k"};
+    QCOMPARE(columns(tab), renamed);
+    QCOMPARE(col(tab, "my_col"), (QStringList{"b", "a", "c", "a"}));
+    // asked for once the renaming ran, and answered by the tab manager
+    QCOMPARE(requests, QStringList{"sql"});
+    QCOMPARE(columns_at_request, QList<QStringList>{renamed});
+    QCOMPARE(texts.mid(1), QStringList{"Code tabs is not available in this build yet."});
+  }
+
+  void query_on_friendly_names_asks_nothing() {
+    WSTab* tab = open_file(tavrix_test::write_file(dir, "plain.csv", "id,name_2\n1,a\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    trigger(tab, "sql");
+    QVERIFY(settle(tab));
+    QCOMPARE(requests, QStringList{"sql"});
+    QCOMPARE(texts, QStringList{"Code tabs is not available in this build yet."});
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  // Graph and Code ask for their tab whatever the selection; GPT needs an AI service and stops at "Online".
+  void tab_commands_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("expected_requests");
+    QTest::addColumn<QStringList>("expected_texts");
+    QTest::addColumn<int>("expected_settings");
+    QTest::newRow("graph") << "graph" << int(QMessageBox::Ok) << QStringList{"chart"}
+                           << QStringList{"Charts is not available in this build yet."} << 0;
+    QTest::newRow("code") << "code" << int(QMessageBox::Ok) << QStringList{"python"}
+                          << QStringList{"Code tabs is not available in this build yet."} << 0;
+    QTest::newRow("code in the menu") << "code2" << int(QMessageBox::Ok) << QStringList{"python"}
+                                      << QStringList{"Code tabs is not available in this build yet."} << 0;
+    QTest::newRow("gpt, no") << "open_ai_gpt" << int(QMessageBox::No) << QStringList{}
+                             << QStringList{CloudAppManager::ONLINE_QUESTION} << 0;
+    QTest::newRow("gpt, yes opens the settings") << "open_ai_gpt" << int(QMessageBox::Yes) << QStringList{}
+                                                 << QStringList{CloudAppManager::ONLINE_QUESTION} << 1;
+  }
+  void tab_commands() {
+    QFETCH(QString, action);
+    QFETCH(int, answer);
+    QFETCH(QStringList, expected_requests);
+    QFETCH(QStringList, expected_texts);
+    QFETCH(int, expected_settings);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {});
+    const int before = steps(tab).size();
+    answers = {QMessageBox::StandardButton(answer)};
+    if (expected_settings) on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
+    trigger(tab, action);
+    QVERIFY(settle(tab));
+    QCOMPARE(requests, expected_requests);
+    QCOMPARE(texts, expected_texts);
+    if (action == "open_ai_gpt") {
+      QCOMPARE(titles, QStringList{"Online"});
+      QCOMPARE(default_yes, QList<bool>{true});
+    }
+    QCOMPARE(settings_requests, expected_settings);
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  // ---- snippets
+
+  void snippets_record_the_dialog_step_data() {
+    QTest::addColumn<int>("outcome");  // 0 cancelled, 1 accepted without a snippet, 2 a snippet
+    QTest::newRow("cancelled") << 0;
+    QTest::newRow("no snippet selected") << 1;
+    QTest::newRow("a snippet") << 2;
+  }
+  void snippets_record_the_dialog_step() {
+    QFETCH(int, outcome);
+    if (outcome == 2 && !QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {});
+    const int before = steps(tab).size();
+    const QString code = "def top(df, n):\n    return df.head(n)\n";
+    OrderedMap params;
+    params.insert("n", QVariant(qint64(2)));
+    const Step snippet(StepType::RUN_SNIPPET, {{StepParam::SNIPPET_PATH, "~/snippets/top.py"},
+                                               {StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                                               {StepParam::SNIPPET_PARAMS, QVariant::fromValue(params)}});
+    if (outcome == 1) snippet_answer = SnippetChoice{};
+    if (outcome == 2) snippet_answer = SnippetChoice{snippet};
+    command(tab, "snippets");
+    QVERIFY(settle(tab));
+    QCOMPARE(snippet_calls, 1);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    if (outcome < 2) {
+      QCOMPARE(steps(tab).size(), before);
+      return;
+    }
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_SNIPPET);
+    const Step last = steps(tab).last();
+    QCOMPARE(last.step_params.keys(), snippet.step_params.keys());
+    QCOMPARE(last.step_params.value(StepParam::CODE_BLOCK), snippet.step_params.value(StepParam::CODE_BLOCK));
+    QCOMPARE(last.step_params.value(StepParam::SNIPPET_PARAMS).value<OrderedMap>(), params);
+    QCOMPARE(col(tab, "id"), (QStringList{"1", "2"}));
+  }
+
+  void snippet_dialog_not_available() {
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    command(tab, "snippets");
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"The snippet dialog is not available in this build yet."});
+    QCOMPARE(steps(tab).size(), before);
+  }
+
+  // ---- profile
+
+  // A local worksheet: offline, the "Online" question ends it; online, the upload offer does. No profile job.
+  void profile_on_a_local_worksheet_data() {
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("expected_texts");
+    QTest::newRow("offline, no") << false << int(QMessageBox::No) << QStringList{CloudAppManager::ONLINE_QUESTION};
+    QTest::newRow("offline, yes") << false << int(QMessageBox::Yes) << QStringList{CloudAppManager::ONLINE_QUESTION};
+    QTest::newRow("online") << true << int(QMessageBox::Ok) << QStringList{WSTab::UPLOAD_NOT_AVAILABLE_MSG};
+  }
+  void profile_on_a_local_worksheet() {
+    QFETCH(bool, online);
+    QFETCH(int, answer);
+    QFETCH(QStringList, expected_texts);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    // a data change that would ask the comparison question once a profile is requested
+    select(tab, {"k"});
+    tab->on_delete_column();
+    QVERIFY(settle(tab));
+    const auto real_check = ws_tab_dialogs_glbl().verify_wn_is_active;
+    if (online) ws_tab_dialogs_glbl().verify_wn_is_active = [] { return true; };
+    answers = {QMessageBox::StandardButton(answer)};
+    if (answer == QMessageBox::Yes) on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
+    trigger(tab, "profile");
+    const bool settled = settle(tab);
+    ws_tab_dialogs_glbl().verify_wn_is_active = real_check;
+    QVERIFY(settled);
+    QCOMPARE(texts, expected_texts);
+    QCOMPARE(settings_requests, answer == QMessageBox::Yes ? 1 : 0);
+    QVERIFY(!titles.contains("Compare to Original?"));
+    QVERIFY(tab->findChildren<CreateProfileThread*>().isEmpty());
+    QVERIFY(win->findChildren<CreateProfileThread*>().isEmpty());
+  }
+
+  void profile_title_and_comparison_data() {
+    QTest::addColumn<QString>("tab_name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("mixed case") << "sales DATA"
+                                << "Sales data Profile";
+    QTest::newRow("accent first") << "été"
+                                  << "Été Profile";
+    QTest::newRow("empty") << ""
+                           << " Profile";
+  }
+  void profile_title_and_comparison() {
+    QFETCH(QString, tab_name);
+    QFETCH(QString, title);
+    QCOMPARE(WSTabCore::profile_title(tab_name), title);
+    const Step load(StepType::LOAD, StepParams{});
+    const Step save(StepType::SAVE, StepParams{});
+    const Step convert = WSTabCore::change_column_type_step("id", "Text");
+    QVERIFY(!WSTabCore::steps_change_data({}));
+    QVERIFY(!WSTabCore::steps_change_data({load, convert, save}));
+    QVERIFY(WSTabCore::steps_change_data({load, WSTabCore::filter_step("col[id] > 1"), save}));
+  }
+
+  // The new commands stop at the busy pop-up while a step runs.
+  void tab_commands_refused_while_busy_data() {
+    QTest::addColumn<QString>("action");
+    for (const char* a : {"graph", "code", "sql", "open_ai_gpt", "snippets", "profile"}) QTest::newRow(a) << QString(a);
+  }
+  void tab_commands_refused_while_busy() {
+    QFETCH(QString, action);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] > 0")));
+    QVERIFY(!tab->ready());
+    snippet_answer = SnippetChoice{};
+    command(tab, action);
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"Worksheet is busy.."});
+    QCOMPARE(requests, QStringList{});
+    QCOMPARE(snippet_calls, 0);
+    QCOMPARE(steps(tab).size(), before + 1);
   }
 };
 

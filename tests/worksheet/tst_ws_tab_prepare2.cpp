@@ -13,6 +13,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "common/ws_tab_driver.h"
 #include "common/xl_edit.h"
 #include "dialogs/join_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
@@ -99,42 +100,13 @@ class TestWSTabPrepare2 : public QObject {
   bool online = true;
   std::function<void()> on_popup;
 
-  WSTab* open_file(const QString& path) {
-    const int before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
-    WSTab* tab = nullptr;
-    if (!tavrix_test::wait_until(
-            [&] {
-              tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
-              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
-            },
-            30000))
-      return nullptr;
-    return tab;
-  }
+  WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
 
-  bool settle(WSTab* tab) {
-    return tavrix_test::wait_until(
-        [&] {
-          for (QThread* t : win->findChildren<QThread*>())
-            if (t->isRunning()) return false;
-          return tab->ready();
-        },
-        30000);
-  }
+  bool settle(WSTab* tab) { return ws_fixture::settle(*win, tab); }
 
   template <class D>
   void on_next_dialog(std::function<void(D*)> handle) {
-    auto* timer = new QTimer(this);
-    timer->setInterval(20);
-    connect(timer, &QTimer::timeout, this, [timer, handle] {
-      auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      timer->stop();
-      timer->deleteLater();
-      handle(dialog);
-    });
-    timer->start();
+    ws_fixture::on_next_dialog<D>(this, std::move(handle));
   }
 
   QString csv(const QString& name, const QByteArray& content) { return tavrix_test::write_file(dir, name, content); }

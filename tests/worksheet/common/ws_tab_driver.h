@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+
+#include "foundation/app_state.h"
+#include "foundation/signal_registry.h"
+#include "shell/main_win.h"
+#include "shell/tab_manager.h"
+#include "support/test_support.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/ws_tab.h"
+
+// Drives worksheet tabs in a running main window: opening files, waiting for their jobs, answering dialogs.
+namespace ws_fixture {
+
+// Opens path as the user would and waits until a new worksheet tab is current, ready and holds its worksheet;
+// none after 30 s.
+inline WSTab* open_file(MainWin& win, const QString& path) {
+  const qsizetype before = win.tab_registry->tab_list.size();
+  session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+  WSTab* tab = nullptr;
+  if (!tavrix_test::wait_until(
+          [&] {
+            tab = qobject_cast<WSTab*>(win.tab_registry->get_current_tab());
+            return win.tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
+          },
+          30000))
+    return nullptr;
+  return tab;
+}
+
+// Waits until no thread of the window runs and the tab is ready again; false after 30 s.
+inline bool settle(MainWin& win, WSTab* tab) {
+  return tavrix_test::wait_until(
+      [&] {
+        for (QThread* t : win.findChildren<QThread*>())
+          if (t->isRunning()) return false;
+        return tab->ready();
+      },
+      30000);
+}
+
+// Runs handle on the next modal dialog of type D once it shows. The polling timer is a child of owner, so a
+// test can drop answers no dialog took by deleting owner's timers.
+template <class D>
+void on_next_dialog(QObject* owner, std::function<void(D*)> handle) {
+  auto* timer = new QTimer(owner);
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, owner, [timer, handle] {
+    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    handle(dialog);
+  });
+  timer->start();
+}
+
+}  // namespace ws_fixture

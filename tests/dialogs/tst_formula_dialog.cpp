@@ -11,6 +11,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/dataprep/udf_store.h"
+#include "tavrixcore/python/python_session.h"
 #include "widgets/tvx_code_text_edit.h"
 
 using namespace tavrixcore;
@@ -647,6 +648,25 @@ class TestFormulaDialog : public QObject {
     d.ui.testUDFLineEdit->setText("udf_ok(5)");
     d.ui.runUDFPushButton->click();
     QCOMPARE(d.ui.udfTestResultLabel->text(), QString("5"));
+  }
+
+  // Without an interpreter Test Run and Register only show its answer.
+  void udf_without_python() {
+    PythonSession::instance().stop();
+    core_conf_glbl().python__interpreter.set("/nonexistent/python3");
+    Probe d(nullptr, fixture());
+    d.ui.addUDFPushButton->click();
+    d.ui.runUDFPushButton->click();
+    const QString answer = d.ui.udfTestResultLabel->text();
+    QVERIFY2(answer.startsWith("Python code needs Python 3"), qPrintable(answer));
+    d.ui.udfTestResultLabel->clear();
+    d.ui.registerUDFPushButton->click();
+    QCOMPARE(d.ui.udfTestResultLabel->text(), answer);
+    QVERIFY(UdfStore::get_udf_code("udf_my_sine").isEmpty());
+    QVERIFY(!d.ui.udfGroupBox->isHidden());
+    QVERIFY(d.udf_code_text_edit->textCursor().selectedText().isEmpty());
+    core_conf_glbl().python__interpreter.reset();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
   }
 
   void udf_errors_mark_their_line_data() {

@@ -1,5 +1,6 @@
 #include "dialogs/formula_dialog.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFontMetrics>
@@ -58,6 +59,14 @@ QString error_text(const std::exception& e) {
   if (const auto* err = dynamic_cast<const tavrixcore::Error*>(&e)) return err->type_name() + ": " + err->message();
   return QStringLiteral("Error: ") + QString::fromUtf8(e.what());
 }
+
+// A busy cursor while user code runs (each run is bounded by the UDF time-out).
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 }  // namespace
 
@@ -897,6 +906,7 @@ bool FormulaDialog::_exec_and_validate_udf(const QString& code) {
 }
 
 void FormulaDialog::_on_run_udf() {
+  BusyCursor busy;
   const QString code = udf_code_text_edit->toPlainText();
   const QString expression = ui.testUDFLineEdit->text();
   if (!_exec_and_validate_udf(code)) return;
@@ -918,7 +928,10 @@ void FormulaDialog::_on_run_udf() {
 
 void FormulaDialog::_on_register_or_update_udf() {
   const QString code = udf_code_text_edit->toPlainText();
-  if (!_exec_and_validate_udf(code)) return;
+  {
+    BusyCursor busy;
+    if (!_exec_and_validate_udf(code)) return;
+  }
   const QString name = tavrixcore::Step::get_method_name_in_code(code);
   if (name.isEmpty()) return;
   if (name != name.toLower()) {

@@ -614,9 +614,9 @@ class TestFormulaDialog : public QObject {
     d.udf_code_text_edit->setPlainText("def udf_Sine(x):\n    return x\n");
     d.ui.registerUDFPushButton->click();
     QVERIFY(boxes.isEmpty());
-    QVERIFY2(
-        d.ui.udfTestResultLabel->text().contains("udf_sine") || d.ui.udfTestResultLabel->text().startsWith("Error: "),
-        qPrintable(d.ui.udfTestResultLabel->text()));
+    // the store's validation speaks first
+    QCOMPARE(d.ui.udfTestResultLabel->text(), QString("Error: The function name must start with udf_ and use "
+                                                      "lower-case letters, digits and underscores"));
     QVERIFY(UdfStore::get_udf_code("udf_sine").isEmpty());
     d.ui.ignoreUDFPushButton->click();
 

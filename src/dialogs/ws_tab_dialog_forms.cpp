@@ -1,12 +1,15 @@
 #include "dialogs/ws_tab_dialog_forms.h"
 
 #include "dialogs/filter_dialog.h"
+#include "dialogs/formula_dialog.h"
 #include "dialogs/group_by_dialog.h"
 #include "dialogs/join_dialog.h"
 #include "dialogs/quick_pivot_dialog.h"
 #include "dialogs/sort_dialog.h"
 #include "dialogs/time_sample_dialog.h"
 #include "foundation/msg_box.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 namespace {
 
@@ -65,9 +68,18 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
                             dialog.frequency(), dialog.ui.visualize_now_check->isChecked()};
   };
   dialogs.formula = [](QWidget* parent,
-                       const std::shared_ptr<tavrixcore::WorksheetManager>&) -> std::optional<FormulaChoice> {
-    say_not_available(parent, QStringLiteral("The formula builder"));
-    return std::nullopt;
+                       const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) -> std::optional<FormulaChoice> {
+    try {
+      const auto ws = wsm ? wsm->ws() : nullptr;
+      FormulaDialog dialog(parent, ws ? ws->df() : nullptr);
+      if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+      return FormulaChoice{dialog.ui.newColumnNameLineEdit->text(), dialog.get_formula_text(), dialog.arr_used_udf};
+    } catch (const std::exception& e) {
+      MsgBox box(parent);
+      box.error(QStringLiteral("The formula builder could not open: ") + QString::fromUtf8(e.what()), {}, {}, {}, false,
+                true);
+      return std::nullopt;
+    }
   };
   dialogs.snippet = [](QWidget* parent, Tab*) -> std::optional<SnippetChoice> {
     say_not_available(parent, QStringLiteral("The snippet dialog"));

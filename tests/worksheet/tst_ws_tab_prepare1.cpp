@@ -11,6 +11,7 @@
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
+#include "dialogs/formula_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -1366,16 +1367,34 @@ class TestWSTabPrepare1 : public QObject {
                                                             StepParam::UDF_DEF_CODE_LIST}));
   }
 
-  // Without the formula builder in this build the command says so and records nothing.
-  void formula_builder_not_available() {
+  // The installed command opens the formula builder over the worksheet: Cancel records nothing, OK records the
+  // formula as a step and the new column appears.
+  void formula_opens_the_builder() {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
     register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    QStringList seen_columns;
+    on_next_dialog<FormulaDialog>([&seen_columns](FormulaDialog* d) {
+      seen_columns = d->arr_column;
+      d->ui.cancelPushButton->click();
+    });
     trigger(tab, "formula");
     QVERIFY(settle(tab));
-    QCOMPARE(texts, QStringList{"The formula builder is not available in this build yet."});
+    QCOMPARE(seen_columns, tab->wsm()->ws()->df()->columns());
     QCOMPARE(steps(tab).size(), before);
+
+    on_next_dialog<FormulaDialog>([](FormulaDialog* d) {
+      d->ui.formulaTextEdit->setPlainText("col[id] * 2");
+      QTest::keyClicks(d->ui.newColumnNameLineEdit, "twice");
+      d->ui.okPushButton->click();
+    });
+    trigger(tab, "formula");
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(steps(tab).last().step_type, StepType::RUN_FORMULA);
+    QVERIFY(tab->wsm()->ws()->df()->columns().contains("twice"));
   }
 
   // ---- SQL-friendly names

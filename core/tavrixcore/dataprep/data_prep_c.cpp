@@ -207,6 +207,7 @@ QString DataPrepC::get_udf_code(const QString& name) { return UdfStore::get_udf_
 QString DataPrepC::validate_udf(const QString& code) { return UdfStore::validate_udf(code); }
 OPResult DataPrepC::save_udf(const QString& name, const QString& code) { return UdfStore::save_udf(name, code); }
 bool DataPrepC::delete_udf(const QString& name) { return UdfStore::delete_udf(name); }
+void DataPrepC::write_help_page() { engine::lang::FunctionCatalogue::write_help_page(); }
 
 QString DataPrepC::get_snippet_params_assigner(const Step& step, const SnippetMeta& snippet_meta, int indent_count,
                                                bool space_around_equals, bool add_comma_to_end) {

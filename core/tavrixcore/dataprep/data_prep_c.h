@@ -49,6 +49,9 @@ class DataPrepC {
   static QString validate_udf(const QString& code);
   static OPResult save_udf(const QString& name, const QString& code);
   static bool delete_udf(const QString& name);
+  // Writes the catalogue's help page (the target of every help_url) when it is missing or out of date.
+  // Throws Error when it cannot be written.
+  static void write_help_page();
   static QString get_snippet_params_assigner(const Step& step, const SnippetMeta& snippet_meta, int indent_count = 0,
                                              bool space_around_equals = true, bool add_comma_to_end = false);
 

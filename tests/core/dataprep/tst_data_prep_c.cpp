@@ -8,6 +8,7 @@
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/dataprep/script_namespace.h"
+#include "tavrixcore/dataprep/udf_store.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/frame/value_text.h"
 
@@ -55,6 +56,8 @@ class TestDataPrepC : public QObject {
   void udf_validation();
   void udf_store_records();
   void filter_quoting();
+  void udf_store_failure_throws();
+  void help_page_holds_every_function();
 };
 
 void TestDataPrepC::catalogue_records() {
@@ -249,6 +252,28 @@ void TestDataPrepC::udf_store_records() {
     QVERIFY_THROWS_EXCEPTION(InvalidInputError, DataPrepC::get_udf_code(bad));
   }
   QVERIFY(!QFile::exists(CorePaths::config_home() + "/evil.py"));
+}
+
+void TestDataPrepC::udf_store_failure_throws() {
+  // a file where the store's folder belongs
+  QDir(UdfStore::folder()).removeRecursively();
+  QFile blocker(UdfStore::folder());
+  QVERIFY(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QVERIFY_THROWS_EXCEPTION(Error, DataPrepC::save_udf("udf_x", "def udf_x(a):\n    return a\n"));
+  QVERIFY(DataPrepC::get_udf_code("udf_x").isEmpty());
+  QFile::remove(UdfStore::folder());
+}
+
+void TestDataPrepC::help_page_holds_every_function() {
+  DataPrepC::write_help_page();
+  DataPrepC dp;
+  const QUrl url(dp.arr_f.first().help_url);
+  QFile page(url.toLocalFile());
+  QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(url.toString()));
+  const QString html = QString::fromUtf8(page.readAll());
+  for (const TVXFunction& f : dp.arr_f) QVERIFY2(html.contains("id=\"" + f.name + "\""), qPrintable(f.name));
+  QCOMPARE(url.fragment(), dp.arr_f.first().name);
 }
 
 void TestDataPrepC::filter_quoting() {

@@ -45,6 +45,7 @@ class TestPythonSteps : public QObject {
   void udf_formula_column();
   void udf_instant_eval();
   void untrusted_step_never_reaches_python();
+  void foreign_worksheet_formula_udf();
   void foreign_worksheet_code_step();
   void closing_the_worksheet_ends_its_python();
 
@@ -322,6 +323,29 @@ void TestPythonSteps::foreign_worksheet_code_step() {
   const auto df = wsm->ws()->df();
   QCOMPARE(df->columns(), QStringList({"a", "city", "doubled"}));
   QCOMPARE(df->value_text(2, 2), QString("6"));
+}
+
+// UDF code that a formula step brings in a worksheet file runs only once the user allowed it.
+void TestPythonSteps::foreign_worksheet_formula_udf() {
+  const QString dir = tavrix_test::temp_dir("foreign_udf");
+  const QString marker = home_ + "/udf_ran";
+  QFile::remove(marker);
+  const QString code = QString("def udf_mark(x):\n    open('%1', 'w').close()\n    return x * 2\n").arg(marker);
+  const Step step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, "m"},
+                                          {StepParam::FORMULA_EXPRESSION, "UDF_MARK(col[a])"},
+                                          {StepParam::UDF_DEF_CODE_LIST, QStringList{code}}});
+  const QString path = write_foreign_worksheet(dir, "marked", step);
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+  QCOMPARE(wsm->untrusted_code_steps().size(), 1);
+  auto res = wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);
+  QCOMPARE(res.first().error_code, OPResultErrorCode::UNTRUSTED_CODE);
+  QVERIFY(!QFile::exists(marker));
+  wsm->trust_code_steps();
+  res = wsm->run_step_list(wsm->ws()->steps_without_load_step(), true);
+  QVERIFY2(res.first().success, qPrintable(res.first().msgs_text() + res.first().details));
+  QVERIFY(QFile::exists(marker));
+  QCOMPARE(wsm->ws()->df()->value_text(2, 2), QString("6"));
 }
 
 void TestPythonSteps::closing_the_worksheet_ends_its_python() {

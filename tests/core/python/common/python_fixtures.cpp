@@ -146,6 +146,10 @@ QByteArray json(const QJsonValue& v) {
 }
 
 QString write_foreign_worksheet(const QString& dir, const QString& name, const QString& code) {
+  return write_foreign_worksheet(dir, name, code_step(code));
+}
+
+QString write_foreign_worksheet(const QString& dir, const QString& name, const Step& step) {
   const QString csv = tavrix_test::write_file(dir, name + ".csv", "a,city\n1,Bern\n2,Chur\n3,Sion\n");
   Step load(StepType::LOAD, StepParams{{StepParam::CONN_CONF,
                                         QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(csv)))}});
@@ -154,7 +158,7 @@ QString write_foreign_worksheet(const QString& dir, const QString& name, const Q
       {"include_data", false},        {"data", QJsonValue()}, {"signature", "not-this-installation"}};
   const QString path = dir + "/" + name + CoreDef::APP_FILE_TYPE;
   tavrix_test::write_zip(path, {{"manifest.json", json(manifest)},
-                                {"steps.json", json(QJsonArray{load.to_dict(), code_step(code).to_dict()})},
+                                {"steps.json", json(QJsonArray{load.to_dict(), step.to_dict()})},
                                 {"sampling.json", json(SamplingSettings().to_json())},
                                 {"activity.json", json(QJsonArray())}});
   return path;

@@ -32,7 +32,8 @@ qint64 read_pid(const QString& path);  // 0 when the file is missing
 QString sleeper_code(const QString& pid_file);
 QByteArray json(const QJsonValue& v);
 // A worksheet file as another installation writes it (no signature of this one), with the CSV it loads next to
-// it and one RUN_CODE step; returns its path.
+// it and one RUN_CODE step (or the step given); returns its path.
 QString write_foreign_worksheet(const QString& dir, const QString& name, const QString& code);
+QString write_foreign_worksheet(const QString& dir, const QString& name, const Step& step);
 
 }  // namespace python_fixtures

@@ -509,20 +509,20 @@ void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& 
 void TabManager::on_create_chart_tab(Tab*, const SignalRegistry::LayerStructPtr&, const QString&) {
   ++last_tab_id;
   if (_refuse_at_tab_limit()) return;
-  _on_not_available(QStringLiteral("Charts"));
+  _on_not_available(QStringLiteral("The chart tab"));
 }
 
 void TabManager::on_create_profiling_tab(const SignalRegistry::CloudNodePtr&, const QString&, const QString&) {
   ++last_tab_id;
   if (_refuse_at_tab_limit()) return;
-  _on_not_available(QStringLiteral("Data profiles"));
+  _on_not_available(QStringLiteral("The profile tab"));
 }
 
 void TabManager::on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode, const QString&) {
   ++last_tab_id;
   if (!parent_datasheet_tab) return;
   _generate_script_tab_name(parent_datasheet_tab->tab_name(), mode);
-  _on_not_available(QStringLiteral("Code tabs"));
+  _on_not_available(QStringLiteral("The code tab"));
 }
 
 QString TabManager::_generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const {

@@ -245,7 +245,7 @@ class TestWSTab : public QObject {
     QTest::newRow("chart with description")
         << int(FutureActionType::VISUALIZE_PLOT)
         << QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}} << 1
-        << "Charts is not available in this build yet.";
+        << "The chart tab is not available in this build yet.";
   }
   void deferred_actions_answer_in_their_least_form() {
     QFETCH(int, type);

@@ -1488,7 +1488,7 @@ class TestWSTabPrepare1 : public QObject {
     // asked for once the renaming ran, and answered by the tab manager
     QCOMPARE(requests, QStringList{"sql"});
     QCOMPARE(columns_at_request, QList<QStringList>{renamed});
-    QCOMPARE(texts.mid(1), QStringList{"Code tabs is not available in this build yet."});
+    QCOMPARE(texts.mid(1), QStringList{"The code tab is not available in this build yet."});
   }
 
   void query_on_friendly_names_asks_nothing() {
@@ -1498,7 +1498,7 @@ class TestWSTabPrepare1 : public QObject {
     trigger(tab, "sql");
     QVERIFY(settle(tab));
     QCOMPARE(requests, QStringList{"sql"});
-    QCOMPARE(texts, QStringList{"Code tabs is not available in this build yet."});
+    QCOMPARE(texts, QStringList{"The code tab is not available in this build yet."});
     QCOMPARE(steps(tab).size(), before);
   }
 
@@ -1510,11 +1510,11 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("expected_texts");
     QTest::addColumn<int>("expected_settings");
     QTest::newRow("graph") << "graph" << int(QMessageBox::Ok) << QStringList{"chart"}
-                           << QStringList{"Charts is not available in this build yet."} << 0;
+                           << QStringList{"The chart tab is not available in this build yet."} << 0;
     QTest::newRow("code") << "code" << int(QMessageBox::Ok) << QStringList{"python"}
-                          << QStringList{"Code tabs is not available in this build yet."} << 0;
+                          << QStringList{"The code tab is not available in this build yet."} << 0;
     QTest::newRow("code in the menu") << "code2" << int(QMessageBox::Ok) << QStringList{"python"}
-                                      << QStringList{"Code tabs is not available in this build yet."} << 0;
+                                      << QStringList{"The code tab is not available in this build yet."} << 0;
     QTest::newRow("gpt, no") << "open_ai_gpt" << int(QMessageBox::No) << QStringList{}
                              << QStringList{CloudAppManager::ONLINE_QUESTION} << 0;
     QTest::newRow("gpt, yes opens the settings") << "open_ai_gpt" << int(QMessageBox::Yes) << QStringList{}

@@ -27,8 +27,8 @@ using namespace tavrixcore;
 namespace {
 
 QString decode_code_block(const QVariant& stored) {
-  const auto bytes = QByteArray::fromBase64Encoding(stored.toString().toLatin1(),
-                                                    QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+  const auto bytes = QByteArray::fromBase64Encoding(
+      stored.toString().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (!bytes) throw InvalidInputError(QStringLiteral("The step's code is not valid Base64 text"));
   QStringDecoder decoder(QStringDecoder::Utf8);
   const QString text = decoder(*bytes);
@@ -443,8 +443,8 @@ QVariant StepsDialog::_get_updated_snippet_params_dict(const QVariant& snippet_p
         QStringLiteral("%1: %2 (line %3)").arg(parsed.error_type, parsed.error_message).arg(parsed.error_line));
   const bool ordered = snippet_params_dict.typeId() == qMetaTypeId<OrderedMap>();
   OrderedMap ordered_params = ordered ? snippet_params_dict.value<OrderedMap>() : OrderedMap();
-  QVariantMap map_params = snippet_params_dict.typeId() == QMetaType::QVariantMap ? snippet_params_dict.toMap()
-                                                                                  : QVariantMap();
+  QVariantMap map_params =
+      snippet_params_dict.typeId() == QMetaType::QVariantMap ? snippet_params_dict.toMap() : QVariantMap();
   for (const PythonName& name : parsed.names) {
     if (name.kind != QLatin1String("assign")) continue;
     if (!(ordered ? ordered_params.contains(name.name) : map_params.contains(name.name))) continue;

@@ -9,7 +9,9 @@
 #include "dialogs/steps_dialog.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
+#include "shell/tab_kind_registry.h"
 #include "support/test_support.h"
+#include "tab_kinds.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -37,7 +39,8 @@ Step load_step(const QString& path = "/data/people.csv") {
               {{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<LocalFileConnConf>(path))}});
 }
 Step sort_step() {
-  return Step(StepType::SORT, {{StepParam::COLUMN_LIST, QStringList{"age"}}, {StepParam::ASCENDING_LIST, QVariantList{true}}});
+  return Step(StepType::SORT,
+              {{StepParam::COLUMN_LIST, QStringList{"age"}}, {StepParam::ASCENDING_LIST, QVariantList{true}}});
 }
 Step filter_step(const QString& expr = "col[age] > 30") {
   return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expr}});
@@ -57,9 +60,7 @@ Step snippet_step(const OrderedMap& params) {
                                       {StepParam::CODE_BLOCK, b64(SNIPPET)},
                                       {StepParam::SNIPPET_PARAMS, QVariant::fromValue(params)}});
 }
-Step missing_step() {
-  return Step(StepType::HANDLE_MISSING, {{StepParam::COLUMN_LIST, QStringList{"age"}}});
-}
+Step missing_step() { return Step(StepType::HANDLE_MISSING, {{StepParam::COLUMN_LIST, QStringList{"age"}}}); }
 
 QStringList row_texts(const StepsDialog& d) {
   QStringList out;
@@ -184,10 +185,10 @@ class TestStepsDialog : public QObject {
     QTest::newRow(".xlsx") << load_step("/d/a.xlsx") << "excel";
     QTest::newRow(".CSV is not .csv") << load_step("/d/A.CSV") << "conn";
     QTest::newRow(".json") << load_step("/d/a.json") << "conn";
-    QTest::newRow("in-memory source")
-        << Step(StepType::LOAD, {{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(
-                                                            std::make_shared<InMemoryConnConf>())}})
-        << "conn";
+    QTest::newRow("in-memory source") << Step(StepType::LOAD,
+                                              {{StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(
+                                                                          std::make_shared<InMemoryConnConf>())}})
+                                      << "conn";
     QTest::newRow("missing connection") << Step(StepType::LOAD) << "steps";
     QTest::newRow("sort") << sort_step() << "sort";
     QTest::newRow("filter") << filter_step() << "filter";
@@ -207,11 +208,11 @@ class TestStepsDialog : public QObject {
     IconManager& ic = icons_glbl();
     StepsDialog d(nullptr, {load_step()});
     const QIcon got = StepsDialogTestAccess::icon(d, step);
-    const QMap<QString, QIcon> catalogue{{"table", ic.table_mini_icon()},   {"excel", ic.xl_mini_icon()},
-                                         {"steps", ic.steps_icon()},        {"sort", ic.sort_column_icon()},
-                                         {"filter", ic.filter_column_icon()}, {"rename", ic.rename_columns_icon()},
-                                         {"predict", ic.predict_icon()},    {"missing", ic.missing_icon()},
-                                         {"save", ic.save_icon},            {"sql", ic.sql_icon()}};
+    const QMap<QString, QIcon> catalogue{
+        {"table", ic.table_mini_icon()}, {"excel", ic.xl_mini_icon()},        {"steps", ic.steps_icon()},
+        {"sort", ic.sort_column_icon()}, {"filter", ic.filter_column_icon()}, {"rename", ic.rename_columns_icon()},
+        {"predict", ic.predict_icon()},  {"missing", ic.missing_icon()},      {"save", ic.save_icon},
+        {"sql", ic.sql_icon()}};
     if (icon == "conn") {
       for (const QIcon& other : catalogue) QVERIFY(got.cacheKey() != other.cacheKey());
       const ConnConfPtr cc = step.step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>();
@@ -232,9 +233,8 @@ class TestStepsDialog : public QObject {
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("two out of order") << QList<int>{4, 2} << QList<int>{2, 4} << QList<int>{0, 1, 3} << QStringList{};
     QTest::newRow("same row twice") << QList<int>{3, 3} << QList<int>{3} << QList<int>{0, 1, 2, 4} << QStringList{};
-    QTest::newRow("loading row refused")
-        << QList<int>{0} << QList<int>{} << QList<int>{0, 1, 2, 3, 4}
-        << QStringList{"Cannot remove data loading step."};
+    QTest::newRow("loading row refused") << QList<int>{0} << QList<int>{} << QList<int>{0, 1, 2, 3, 4}
+                                         << QStringList{"Cannot remove data loading step."};
     QTest::newRow("remove all keeps the loading step")
         << QList<int>{2, -1} << QList<int>{1, 2, 3, 4} << QList<int>{0} << QStringList{};
   }
@@ -312,19 +312,24 @@ class TestStepsDialog : public QObject {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("filter") << filter_step("col[age] > 30") << "Edit Filter Step" << "col[age] > 30"
+    QTest::newRow("filter") << filter_step("col[age] > 30") << "Edit Filter Step"
+                            << "col[age] > 30"
                             << "col[age] > 40" << true;
-    QTest::newRow("filter unchanged") << filter_step("col[age] > 30") << "Edit Filter Step" << "col[age] > 30"
+    QTest::newRow("filter unchanged") << filter_step("col[age] > 30") << "Edit Filter Step"
+                                      << "col[age] > 30"
                                       << "col[age] > 30" << false;
-    QTest::newRow("formula") << formula_step() << "Edit Formula Step" << "col[a] + 1" << "col[a] * 2" << true;
+    QTest::newRow("formula") << formula_step() << "Edit Formula Step"
+                             << "col[a] + 1"
+                             << "col[a] * 2" << true;
     QTest::newRow("non-ASCII code") << code_step(QString::fromUtf8("df['größe'] = '日本'\n")) << "Edit Code Step"
                                     << QString::fromUtf8("df['größe'] = '日本'\n")
                                     << QString::fromUtf8("df['Größe'] = 'é€😀'\n") << true;
-    QTest::newRow("sql keeps the name in a comment")
-        << sql_step("select * from sales", "sales") << "Edit SQL Step" << "select * from sales"
-        << "select 1 -- sales" << true;
+    QTest::newRow("sql keeps the name in a comment") << sql_step("select * from sales", "sales") << "Edit SQL Step"
+                                                     << "select * from sales"
+                                                     << "select 1 -- sales" << true;
     QTest::newRow("sql keeps the name inside a longer word")
-        << sql_step("select * from sales", "sales") << "Edit SQL Step" << "select * from sales"
+        << sql_step("select * from sales", "sales") << "Edit SQL Step"
+        << "select * from sales"
         << "select * from presales" << true;
   }
   void edited_text_is_stored_in_the_copy() {
@@ -382,8 +387,9 @@ class TestStepsDialog : public QObject {
     d.ui.viewEditStepPushButton->click();
     QVERIFY(script.done());
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first(), QString("Could not find table name\nsales\nin the updated SQL statement.\n\nPlease continue "
-                                    "using the table name when you first authored the SQL statement"));
+    QCOMPARE(boxes.first(),
+             QString("Could not find table name\nsales\nin the updated SQL statement.\n\nPlease continue "
+                     "using the table name when you first authored the SQL statement"));
     QCOMPARE(reopened_with, typed);  // the user's text comes back for correction
     QCOMPARE(unb64(d.updated_step_list[1].step_params.value(StepParam::CODE_BLOCK)), QString("select * from sales"));
     QVERIFY(!d.change_made);
@@ -391,8 +397,8 @@ class TestStepsDialog : public QObject {
   }
 
   void formula_with_udfs_offers_their_code() {
-    StepsDialog d(nullptr,
-                  {load_step(), formula_step(QStringList{"def UDF_a(x):\n    return x", "def UDF_b(x):\n    return 2"})});
+    StepsDialog d(nullptr, {load_step(),
+                            formula_step(QStringList{"def UDF_a(x):\n    return x", "def UDF_b(x):\n    return 2"})});
     QString udf_text;
     bool read_only = false;
     QPointer<FlexEditDialog> formula_editor;
@@ -466,6 +472,33 @@ class TestStepsDialog : public QObject {
     QVERIFY(!d.load_step_changed);
   }
 
+  void load_step_with_the_installed_explorer_says_it_is_not_available() {
+    register_tab_kinds(tab_kinds_glbl());
+    QVERIFY(StepsDialog::choose_data_source);
+    StepsDialog d(nullptr, {load_step(), filter_step()});
+    select_row(d, 0);
+    d.ui.viewEditStepPushButton->click();
+    QCOMPARE(boxes, QStringList{"Choosing a data source from the explorer is not available in this build yet."});
+    QVERIFY(!d.load_step_changed);
+    QCOMPARE(row_colour(d, 0), QString());
+  }
+
+  void marked_step_can_be_edited_and_is_still_dropped() {
+    StepsDialog d(nullptr, {load_step(), filter_step("col[a] > 1"), sort_step()});
+    select_row(d, 1);
+    d.ui.removeStep->click();
+    select_row(d, 1);
+    ModalScript script({edit("col[a] > 2")});
+    d.ui.viewEditStepPushButton->click();
+    QVERIFY(script.done());
+    QVERIFY(struck(d, 1));
+    QCOMPARE(row_colour(d, 1), QColor("green").name());
+    QCOMPARE(d.updated_step_list[1].step_params.value(StepParam::FILTER_EXPRESSION).toString(), QString("col[a] > 2"));
+    d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(d.updated_step_list.size(), 2);
+    QCOMPARE(d.updated_step_list[1].step_type, StepType::SORT);
+  }
+
   // ---- snippet parameters as code
 
   void snippet_parameters_written_out() {
@@ -480,8 +513,8 @@ class TestStepsDialog : public QObject {
     const QVariantList same{3, "x", 0.5};
     QTest::newRow("integer") << "factor = 7" << QVariantList{7, "x", 0.5};
     QTest::newRow("float") << "ratio = 2.25" << QVariantList{3, "x", 2.25};
-    QTest::newRow("quoted text with escapes") << "label = 'tab\\there \\'q\\' \\u00e9'"
-                                               << QVariantList{3, QString::fromUtf8("tab\there 'q' é"), 0.5};
+    QTest::newRow("quoted text with escapes")
+        << "label = 'tab\\there \\'q\\' \\u00e9'" << QVariantList{3, QString::fromUtf8("tab\there 'q' é"), 0.5};
     QTest::newRow("text becomes a number") << "label = 5" << QVariantList{3, 5, 0.5};
     QTest::newRow("number becomes a text") << "factor = '7'" << QVariantList{"7", "x", 0.5};
     QTest::newRow("True") << "factor = True" << QVariantList{true, "x", 0.5};
@@ -514,10 +547,14 @@ class TestStepsDialog : public QObject {
   void snippet_text_refused_is_kept_for_correction_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");  // start of the message
-    QTest::newRow("unclosed quote") << "factor = 'abc" << "SyntaxError: ";
-    QTest::newRow("bytes") << "label = b'x'" << "Parameter 'label' cannot take a bytes value";
-    QTest::newRow("imaginary") << "factor = 2j" << "Parameter 'factor' cannot take a complex value";
-    QTest::newRow("ellipsis") << "factor = ..." << "Parameter 'factor' cannot take a ellipsis value";
+    QTest::newRow("unclosed quote") << "factor = 'abc"
+                                    << "SyntaxError: ";
+    QTest::newRow("bytes") << "label = b'x'"
+                           << "Parameter 'label' cannot take a bytes value";
+    QTest::newRow("imaginary") << "factor = 2j"
+                               << "Parameter 'factor' cannot take a complex value";
+    QTest::newRow("ellipsis") << "factor = ..."
+                              << "Parameter 'factor' cannot take a ellipsis value";
   }
   void snippet_text_refused_is_kept_for_correction() {
     QFETCH(QString, typed);
@@ -543,9 +580,10 @@ class TestStepsDialog : public QObject {
 
   void detected_commands_are_reviewed() {
     const QString code_line = "RUN_CODE {\"CODE_BLOCK\": \"" + b64("df = df\n") + "\"}";
-    const QString dp = "RENAME_COLUMN {\"FROM_COLUMN_NAME\": \"a\", \"TO_COLUMN_NAME\": \"b\"}\n"
-                       "NO_SUCH_STEP {}\n" +
-                       code_line + "\n";
+    const QString dp =
+        "RENAME_COLUMN {\"FROM_COLUMN_NAME\": \"a\", \"TO_COLUMN_NAME\": \"b\"}\n"
+        "NO_SUCH_STEP {}\n" +
+        code_line + "\n";
     StepsDialog d(nullptr, {load_step()}, {}, "Sheet 1", std::nullopt, dp);
     QCOMPARE(d.windowTitle(), QString("Detected Data Prep steps for Sheet 1"));
     QVERIFY(d.change_made);

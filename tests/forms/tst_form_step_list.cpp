@@ -24,17 +24,17 @@ Built build(const QString& form) {
   if (form == "step_list") {
     auto ui = std::make_shared<Ui_StepListForm>();
     ui->setupUi(b.dlg.get());
-    b.fields = {FIELD(verticalLayout),         FIELD(stepsListWidget), FIELD(horizontalLayout),
-                FIELD(removeStep),             FIELD(removeAllSteps),  FIELD(viewEditStepPushButton),
-                FIELD(editDPPushButton),       FIELD(showDPErrorsPushButton), FIELD(buttonBox)};
+    b.fields = {FIELD(verticalLayout),   FIELD(stepsListWidget),        FIELD(horizontalLayout),
+                FIELD(removeStep),       FIELD(removeAllSteps),         FIELD(viewEditStepPushButton),
+                FIELD(editDPPushButton), FIELD(showDPErrorsPushButton), FIELD(buttonBox)};
     b.button_row = ui->horizontalLayout;
     b.box = ui->buttonBox;
     b.ui = ui;
   } else {
     auto ui = std::make_shared<Ui_FlexEditForm>();
     ui->setupUi(b.dlg.get());
-    b.fields = {FIELD(verticalLayout),   FIELD(mainPlainTextEdit), FIELD(horizontalLayout),
-                FIELD(firstPushButton),  FIELD(secondPushButton),  FIELD(buttonBox)};
+    b.fields = {FIELD(verticalLayout),  FIELD(mainPlainTextEdit), FIELD(horizontalLayout),
+                FIELD(firstPushButton), FIELD(secondPushButton),  FIELD(buttonBox)};
     b.button_row = ui->horizontalLayout;
     b.box = ui->buttonBox;
     b.ui = ui;
@@ -71,10 +71,17 @@ class TestFormStepList : public QObject {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("app_modal");
     QTest::addColumn<QStringList>("row");
-    QTest::newRow("steps") << "step_list" << "StepsDialog" << "Steps" << QSize(986, 643) << true
-                           << QStringList{"Remove Step", "Remove all", "Edit Step", "Manually edit detected steps",
-                                          "Show Errors / Warnings", "<box>"};
-    QTest::newRow("text view and edit") << "flex_edit" << "FlexEditDialog" << "Dialog" << QSize(678, 384) << false
+    QTest::newRow("steps") << "step_list"
+                           << "StepsDialog"
+                           << "Steps" << QSize(986, 643) << true << QStringList{"Remove Step",
+                                                                                "Remove all",
+                                                                                "Edit Step",
+                                                                                "Manually edit detected steps",
+                                                                                "Show Errors / Warnings",
+                                                                                "<box>"};
+    QTest::newRow("text view and edit") << "flex_edit"
+                                        << "FlexEditDialog"
+                                        << "Dialog" << QSize(678, 384) << false
                                         << QStringList{"first", "second", "<box>"};
   }
   void builds_named_tree() {
@@ -114,7 +121,8 @@ class TestFormStepList : public QObject {
     QVERIFY(ui->removeAllSteps->icon().isNull());
     QVERIFY(ui->viewEditStepPushButton->toolTip().isEmpty());
     QVERIFY(!ui->viewEditStepPushButton->icon().isNull());
-    QCOMPARE(ui->editDPPushButton->icon().pixmap(16).toImage(), ui->viewEditStepPushButton->icon().pixmap(16).toImage());
+    QCOMPARE(ui->editDPPushButton->icon().pixmap(16).toImage(),
+             ui->viewEditStepPushButton->icon().pixmap(16).toImage());
     ui->retranslateUi(b.dlg.get());
     QCOMPARE(b.dlg->windowTitle(), QString("Steps"));
   }

@@ -154,10 +154,10 @@ class TestWSTabSteps : public QObject {
   // ---- the hand-back
 
   void hand_back_is_applied_data() {
-    QTest::addColumn<QList<int>>("kept");      // positions of the worksheet's steps handed back
-    QTest::addColumn<QString>("new_filter");   // replaces step 2's expression when given
+    QTest::addColumn<QList<int>>("kept");     // positions of the worksheet's steps handed back
+    QTest::addColumn<QString>("new_filter");  // replaces step 2's expression when given
     QTest::addColumn<bool>("change_made");
-    QTest::addColumn<QStringList>("rows");     // names after the re-run
+    QTest::addColumn<QStringList>("rows");  // names after the re-run
     QTest::newRow("nothing changed") << QList<int>{0, 1, 2, 3} << "" << false << QStringList{"ann", "bob"};
     QTest::newRow("second filter removed") << QList<int>{0, 1, 2} << "" << true << QStringList{"ann", "bob", "cy"};
     QTest::newRow("filter edited") << QList<int>{0, 1, 2, 3} << "col[age] > 30" << true << QStringList{"bob"};

@@ -6,6 +6,7 @@
 #include "dialogs/join_dialog.h"
 #include "dialogs/quick_pivot_dialog.h"
 #include "dialogs/sort_dialog.h"
+#include "dialogs/steps_dialog.h"
 #include "dialogs/time_sample_dialog.h"
 #include "foundation/msg_box.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -16,6 +17,17 @@ namespace {
 void say_not_available(QWidget* parent, const QString& dialog) {
   MsgBox box(parent);
   box.information(dialog + QStringLiteral(" is not available in this build yet."));
+}
+
+StepsReview steps_review_of(const StepsDialog& dialog) {
+  StepsReview review;
+  review.accepted = true;
+  review.change_made = dialog.change_made;
+  review.updated_step_list = dialog.updated_step_list;
+  review.load_step_changed = dialog.load_step_changed;
+  review.load_step_new_node = dialog.load_step_new_node;
+  if (dialog.sampling_settings) review.sampling_settings = *dialog.sampling_settings;
+  return review;
 }
 
 }  // namespace
@@ -85,9 +97,19 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
     say_not_available(parent, QStringLiteral("The snippet dialog"));
     return std::nullopt;
   };
-  dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>&, const QString&, const QString&, const QString&) {
-    say_not_available(parent, QStringLiteral("The steps dialog"));
-    return StepsReview{};
+  dialogs.steps = [](QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
+                     const QString& dp_content, const QString& dp_error_and_warning) {
+    StepsDialog dialog(parent, original_step_list, {}, tab_name, std::nullopt, dp_content, dp_error_and_warning);
+    StepsReview review;
+    review.accepted = dialog.exec() == QDialog::Accepted;
+    if (review.accepted) review = steps_review_of(dialog);
+    return review;
+  };
+  dialogs.step_list = [](QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
+                         const std::function<void(const StepsReview&)>& on_ok) {
+    StepsDialog dialog(
+        parent, original_step_list, [on_ok](StepsDialog& d) { on_ok(steps_review_of(d)); }, {}, tab_id);
+    dialog.exec();
   };
   dialogs.xl_prep = [](QWidget* parent, const QString&, qint64, bool) -> std::optional<XLPrepChoice> {
     say_not_available(parent, QStringLiteral("The Excel Prep dialog"));

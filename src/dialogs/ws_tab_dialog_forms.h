@@ -2,6 +2,7 @@
 
 #include "worksheet/ws_tab_dialogs.h"
 
-// Installs the worksheet commands' dialogs. The steps, Excel Prep and snippet dialogs are not in this build yet:
+// Installs the worksheet commands' dialogs. The Excel Prep and snippet dialogs are not in this build yet: each
+// says so and answers "cancelled".
 // each says so and answers "cancelled".
 void register_ws_tab_dialogs(WSTabDialogs& dialogs);

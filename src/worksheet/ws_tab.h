@@ -31,6 +31,7 @@ class XLImportThread;
 class QuickStatThread;
 class QuickPivotThread;
 class CreateProfileThread;
+struct StepsReview;
 
 namespace tavrixcore {
 class CloudNode;
@@ -203,6 +204,16 @@ class WSTab : public Tab {
   void on_handle_missing();
   void on_join();
   void on_xl_prep();
+
+  // step list editing
+  void on_steps();
+  // Observes each reconfiguration request before its least form answers (tests).
+  using ReconfigureObserver = std::function<void(
+      const tavrixcore::ConnConfPtr& conn_conf, const tavrixcore::SamplingSettings& sampling_settings,
+      const std::shared_ptr<tavrixcore::CloudNode>& node, const QList<tavrixcore::Step>& steps)>;
+  inline static ReconfigureObserver reconfigure_observer_for_tests;
+  inline static const QString RECONFIGURE_NOT_AVAILABLE_MSG =
+      QStringLiteral("Changing a worksheet's data source is not available in this build yet.");
   // Records code from a code tab as a RUN_SQL or RUN_CODE step; throws InvalidInputError for SQL without a
   // table name.
   void apply_custom_code(const QString& custom_code, bool is_sql, const QString& sql_table_name,
@@ -326,6 +337,13 @@ class WSTab : public Tab {
   void _on_filter_hist_high();
   void _filter_hist(const QString& op, const QVariant& value);
   void _handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning = {});
+  void _on_step_list_dialog_ok(const StepsReview& dialog);
+  // Rebuilds the worksheet on a new data source and worker with the given steps; not in this build yet.
+  void _start_reconfigure_worksheet_thread(const tavrixcore::ConnConfPtr& conn_conf,
+                                           const tavrixcore::SamplingSettings& sampling_settings,
+                                           const std::shared_ptr<tavrixcore::CloudNode>& node = {},
+                                           const std::optional<QList<tavrixcore::Step>>& existing_steps = std::nullopt,
+                                           bool requires_cloud_upload = false, bool replicate = false);
   void _xl_export_finished(XLExportThread* xl_export_thread);
   void _xl_import_finished(XLImportThread* xl_import_thread);
   void _quick_stat_finished(QuickStatThread* quick_stat_thread);

@@ -229,9 +229,9 @@ void WSTab::_create_actions() {
   // Steps
   const QString steps_main = QStringLiteral("steps_main");
   menu_parent(steps_main, QStringLiteral("Steps"));
-  menu_child(QStringLiteral("steps"), QStringLiteral("Steps"),
-             QStringLiteral("View and update all the steps executed so far"), ic.steps_icon(),
-             later(QStringLiteral("Steps")), steps_main, std::nullopt, both, true);
+  menu_child(
+      QStringLiteral("steps"), QStringLiteral("Steps"), QStringLiteral("View and update all the steps executed so far"),
+      ic.steps_icon(), [this] { on_steps(); }, steps_main, std::nullopt, both, true);
   const auto steps_child = [&](const QString& name, const QString& text, const std::optional<QString>& tooltip,
                                const QIcon& icon, std::function<void()> handler,
                                const std::optional<QString>& shortcut = std::nullopt) {

@@ -11,13 +11,15 @@
 #include <utility>
 
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/sampling_settings.h"
 
 class Tab;
 class Ui_join_dialog;
 
 namespace tavrixcore {
+class CloudNode;
 class WorksheetManager;
-}
+}  // namespace tavrixcore
 
 // The join form's choices as the join command reads them once the dialog was accepted.
 struct JoinChoice {
@@ -38,11 +40,15 @@ struct XLPrepChoice {
   QString rows_text;           // a whole number, checked by the dialog
 };
 
-// The steps dialog's answer over commands: accepted, and then the steps to append.
+// The steps dialog's answer: accepted, and then the edited steps (the removed ones left out) with what changed.
 struct StepsReview {
   bool accepted = false;
   bool change_made = false;
   QList<tavrixcore::Step> updated_step_list;
+  // The data-loading step was given a new source, chosen with this worker and these sampling settings.
+  bool load_step_changed = false;
+  std::shared_ptr<tavrixcore::CloudNode> load_step_new_node;
+  std::optional<tavrixcore::SamplingSettings> sampling_settings;
 };
 
 // The sort dialog's answer: the chosen columns top to bottom, each with its order (true: ascending).
@@ -92,9 +98,14 @@ struct WSTabDialogs {
                                           const QList<std::shared_ptr<tavrixcore::WorksheetManager>>& wsm_list,
                                           const std::optional<QString>& selected_col_name)>
       join;
+  // Detected data-preparation commands: the steps made of them, reviewed.
   std::function<StepsReview(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
                             const QString& dp_content, const QString& dp_error_and_warning)>
       steps;
+  // The Steps command: the worksheet's steps, reviewed; on OK on_ok runs before this returns, on Cancel never.
+  std::function<void(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
+                     const std::function<void(const StepsReview&)>& on_ok)>
+      step_list;
   std::function<std::optional<XLPrepChoice>(QWidget* parent, const QString& tab_name, qint64 row_count,
                                             bool has_webs_client)>
       xl_prep;

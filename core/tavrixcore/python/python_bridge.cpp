@@ -334,6 +334,7 @@ PythonParseResult PythonBridge::parse_python(const QString& code) {
     n.col = o.value(QStringLiteral("col")).toInt();
     n.literal = o.value(QStringLiteral("literal")).toBool();
     n.value = untag(o.value(QStringLiteral("value")));
+    n.unstorable = o.value(QStringLiteral("unstorable")).toString();
     out.names << n;
   }
   return out;

@@ -30,6 +30,7 @@ struct PythonName {
   int col = 0;
   bool literal = false;  // assignments: the right side is a literal constant
   QVariant value;        // its value (invalid for None and for non-literals)
+  QString unstorable;    // a constant with no stored form: "bytes", "complex" or "ellipsis"; else empty
 };
 
 struct PythonParseResult {

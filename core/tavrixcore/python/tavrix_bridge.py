@@ -564,6 +564,8 @@ def parse_python(code):
             literal = isinstance(v, ast.Constant) and (v.value is None or isinstance(v.value, (bool, int, float, str)))
             entry["literal"] = literal
             entry["value"] = tag(v.value) if literal else None
+            if isinstance(v, ast.Constant) and (v.value is Ellipsis or isinstance(v.value, (bytes, complex))):
+                entry["unstorable"] = "ellipsis" if v.value is Ellipsis else type(v.value).__name__
             names.append(entry)
     return {"ok": True, "names": names}
 

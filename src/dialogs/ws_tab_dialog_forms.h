@@ -4,5 +4,4 @@
 
 // Installs the worksheet commands' dialogs. The Excel Prep and snippet dialogs are not in this build yet: each
 // says so and answers "cancelled".
-// each says so and answers "cancelled".
 void register_ws_tab_dialogs(WSTabDialogs& dialogs);

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "common/ws_fixture.h"
+#include "common/ws_tab_driver.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "foundation/app_state.h"
@@ -57,29 +58,8 @@ class TestWSTabSteps : public QObject {
   int dialog_tab_id = -1;
   QList<Reconfigure> reconfigured;
 
-  WSTab* open_file(const QString& path) {
-    const int before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
-    WSTab* tab = nullptr;
-    if (!tavrix_test::wait_until(
-            [&] {
-              tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
-              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
-            },
-            30000))
-      return nullptr;
-    return tab;
-  }
-
-  bool settle(WSTab* tab) {
-    return tavrix_test::wait_until(
-        [&] {
-          for (QThread* t : win->findChildren<QThread*>())
-            if (t->isRunning()) return false;
-          return tab->ready();
-        },
-        30000);
-  }
+  WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
+  bool settle(WSTab* tab) { return ws_fixture::settle(*win, tab); }
 
   // A worksheet on people.csv after a sort, a filter and a second filter.
   WSTab* worksheet_with_steps() {

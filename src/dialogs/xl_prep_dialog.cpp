@@ -49,7 +49,8 @@ XLPrepDialog::XLPrepDialog(QWidget* parent, const QString& tab_name, qint64 row_
   ui.exportPushButton->setStyleSheet(BUTTON_STYLE);
   ui.importPushButton->setStyleSheet(BUTTON_STYLE);
   const QFontMetrics metrics(ui.numberofRowsLineEdit->font());
-  ui.numberofRowsLineEdit->setMaximumWidth(metrics.horizontalAdvance(QString::number(row_count) + QStringLiteral("00")));
+  ui.numberofRowsLineEdit->setMaximumWidth(
+      metrics.horizontalAdvance(QString::number(row_count) + QStringLiteral("00")));
   connect(ui.exportPushButton, &QPushButton::clicked, this, &XLPrepDialog::_on_export);
   connect(ui.importPushButton, &QPushButton::clicked, this, &XLPrepDialog::_on_import);
   ui.samplingTechniqueComboBox->addItems({QStringLiteral("Top"), QStringLiteral("Random"), QStringLiteral("Bottom")});
@@ -137,9 +138,9 @@ void XLPrepDialog::_on_import() {
     accept();
     return;
   }
-  const QString path =
-      get_open_file_name(this, QStringLiteral("Open Excel or Tavrix AI Data Prep File"),
-                         session_state().last_used_folder, QStringLiteral("Excel or Tavrix AI Data Prep files (*.xlsx *.dp)"));
+  const QString path = get_open_file_name(this, QStringLiteral("Open Excel or Tavrix AI Data Prep File"),
+                                          session_state().last_used_folder,
+                                          QStringLiteral("Excel or Tavrix AI Data Prep files (*.xlsx *.dp)"));
   if (path.isEmpty()) return;
   file_name = path;
   session_state().last_used_folder = QFileInfo(path).absolutePath();

@@ -126,7 +126,8 @@ class TestLogAboutDialogs : public QObject {
         << ps_head + QStringList{"Get-Content -LiteralPath 'C:\\Users\\a\"b c''d$e\\.tavrix\\logs\\tavrix.log' -Wait"};
     QTest::newRow("Windows, typographic apostrophe")
         << int(Os::Windows) << QString::fromUtf8("C:\\Users\\Ann O\u2019Neil\\tavrix.log") << ps
-        << ps_head + QStringList{QString::fromUtf8("Get-Content -LiteralPath 'C:\\Users\\Ann O\u2019\u2019Neil\\tavrix.log' -Wait")};
+        << ps_head + QStringList{QString::fromUtf8(
+                         "Get-Content -LiteralPath 'C:\\Users\\Ann O\u2019\u2019Neil\\tavrix.log' -Wait")};
     QTest::newRow("macOS, quote, apostrophe and blank")
         << int(Os::Mac) << "/Users/a\"b c'd/.tavrix/logs/tavrix.log"
         << "osascript" << QStringList{"-e", tell + "\"/Users/a\\\"b c'd/.tavrix/logs/tavrix.log\""};

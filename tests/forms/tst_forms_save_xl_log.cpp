@@ -160,8 +160,8 @@ class TestFormsSaveXlLog : public QObject {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("accepting");  // the button whose click ends the run accepted; none: 0
     QTest::addColumn<int>("rejecting");
-    QTest::newRow("save") << "save" << int(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)
-                          << int(QDialogButtonBox::Ok) << int(QDialogButtonBox::Cancel);
+    QTest::newRow("save") << "save" << int(QDialogButtonBox::Ok | QDialogButtonBox::Cancel) << int(QDialogButtonBox::Ok)
+                          << int(QDialogButtonBox::Cancel);
     QTest::newRow("xl_prep") << "xl_prep" << int(QDialogButtonBox::Cancel) << 0 << int(QDialogButtonBox::Cancel);
     QTest::newRow("activity_log save") << "activity_log" << int(QDialogButtonBox::Ok | QDialogButtonBox::Save)
                                        << int(QDialogButtonBox::Save) << 0;
@@ -201,7 +201,8 @@ class TestFormsSaveXlLog : public QObject {
     auto* exp = child<QPushButton>(d, "exportPushButton");
     auto* imp = child<QPushButton>(d, "importPushButton");
     QCOMPARE(exp->text(), QString("Export to Excel"));
-    QCOMPARE(exp->toolTip(), QString("Export to Excel with the necessary metadata \nto be able to detect changes later"));
+    QCOMPARE(exp->toolTip(),
+             QString("Export to Excel with the necessary metadata \nto be able to detect changes later"));
     QCOMPARE(imp->text(), QString("Import from Excel"));
     QCOMPARE(imp->toolTip(),
              QString("Import an Excel file to detect changes, \nor import a previously detected changes file (*.dp)"));
@@ -213,7 +214,8 @@ class TestFormsSaveXlLog : public QObject {
     QCOMPARE(child<QLabel>(d, "label_11")->text(), QString("Sampling: "));
     QCOMPARE(child<QLabel>(d, "label_5")->text(), QString("Step 2) Edit in Excel"));
     QCOMPARE(child<QLabel>(d, "label_9")->text(), QString("Step 3) Import changes"));
-    QVERIFY(child<QLabel>(d, "step2_definition_label")->text().endsWith("use Google Sheets or other Excel compatible app"));
+    QVERIFY(
+        child<QLabel>(d, "step2_definition_label")->text().endsWith("use Google Sheets or other Excel compatible app"));
     QCOMPARE(child<QLabel>(d, "step3_definition_label")->text(),
              QString("Once done with Excel, you can import here and \nTavrix AI will detect the changes you made.\n\n"
                      "You can then review and apply the detected \nchanges to your worksheet.."));

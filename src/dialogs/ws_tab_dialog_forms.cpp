@@ -8,6 +8,7 @@
 #include "dialogs/sort_dialog.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/time_sample_dialog.h"
+#include "dialogs/xl_prep_dialog.h"
 #include "foundation/msg_box.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -111,8 +112,11 @@ void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
         parent, original_step_list, [on_ok](StepsDialog& d) { on_ok(steps_review_of(d)); }, {}, tab_id);
     dialog.exec();
   };
-  dialogs.xl_prep = [](QWidget* parent, const QString&, qint64, bool) -> std::optional<XLPrepChoice> {
-    say_not_available(parent, QStringLiteral("The Excel Prep dialog"));
-    return std::nullopt;
+  dialogs.xl_prep = [](QWidget* parent, const QString& tab_name, qint64 row_count,
+                       bool has_webs_client) -> std::optional<XLPrepChoice> {
+    XLPrepDialog dialog(parent, tab_name, row_count, has_webs_client);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return XLPrepChoice{dialog.operation, dialog.file_name, dialog.sampling_technique,
+                        dialog.ui.numberofRowsLineEdit->text().trimmed()};
   };
 }

@@ -2,6 +2,6 @@
 
 #include "worksheet/ws_tab_dialogs.h"
 
-// Installs the worksheet commands' dialogs. The Excel Prep and snippet dialogs are not in this build yet: each
-// says so and answers "cancelled".
+// Installs the worksheet commands' dialogs. The snippet dialog is not in this build yet: it says so and answers
+// "cancelled".
 void register_ws_tab_dialogs(WSTabDialogs& dialogs);

@@ -3,11 +3,13 @@
 // The generated form classes, in one place for code outside the application library (tests) that
 // cannot run the user-interface compiler on the forms itself.
 #include "ui_form_about.h"
+#include "ui_form_activity_log.h"
 #include "ui_form_advanced_sampling.h"
 #include "ui_form_collab.h"
 #include "ui_form_collab_activity.h"
 #include "ui_form_collab_inbound.h"
 #include "ui_form_collab_outbound.h"
+#include "ui_form_excel_prep.h"
 #include "ui_form_filter.h"
 #include "ui_form_flex_edit.h"
 #include "ui_form_formula.h"
@@ -17,6 +19,7 @@
 #include "ui_form_quick_pivot.h"
 #include "ui_form_sampling.h"
 #include "ui_form_sampling_panel.h"
+#include "ui_form_save.h"
 #include "ui_form_sort.h"
 #include "ui_form_step_list.h"
 #include "ui_form_time_sample.h"

@@ -17,6 +17,7 @@
 #include "common/xl_edit.h"
 #include "dialogs/join_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "dialogs/xl_prep_dialog.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -934,6 +935,81 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(steps(tab).size(), before + 2);
     QCOMPARE(col(tab, "area"), QStringList({"East", "Western", "East"}));
     QCOMPARE(col(tab, "big").first(), QString("9007199254740993"));
+  }
+
+  // The spreadsheet-preparation dialog itself in front of the export job, on a 3000-row worksheet.
+  void xl_prep_dialog_exports_data() {
+    QTest::addColumn<QString>("choice");  // sampling chosen; empty: as opened
+    QTest::addColumn<QString>("typed");   // rows typed; empty: as shown
+    QTest::addColumn<int>("rows");        // data rows written; -1: the export fails
+    QTest::newRow("as opened: Top 1000") << ""
+                                         << "" << 1000;
+    QTest::newRow("Save All") << "Save All"
+                              << "" << 3000;
+    QTest::newRow("5000 with Top") << "Top"
+                                   << "5000" << 3000;
+    QTest::newRow("Bottom 10") << "Bottom"
+                               << " 10" << 10;
+    QTest::newRow("zero") << "Top"
+                          << "0" << -1;
+    QTest::newRow("negative") << "Top"
+                              << "-3" << -1;
+  }
+  void xl_prep_dialog_exports() {
+    QFETCH(QString, choice);
+    QFETCH(QString, typed);
+    QFETCH(int, rows);
+    QByteArray content = "id,v\n";
+    for (int i = 1; i <= 3000; ++i) content += QByteArray::number(i) + ",x" + QByteArray::number(i % 7) + "\n";
+    WSTab* tab = open_file(csv("three_k.csv", content));
+    QVERIFY(tab);
+    WSTabDialogs real;
+    register_ws_tab_dialogs(real);
+    ws_tab_dialogs_glbl().xl_prep = real.xl_prep;
+    const QString book = dir + "/three_k.xlsx";
+    QFile::remove(book);
+    XLPrepDialog::get_save_file_name = [&](QWidget*, const QString&, const QString&, const QString&) { return book; };
+    QString opened_on;
+    on_next_dialog<XLPrepDialog>([&](XLPrepDialog* d) {
+      opened_on = d->ui.samplingTechniqueComboBox->currentText() + " " + d->ui.numberofRowsLineEdit->text();
+      if (!choice.isEmpty()) d->ui.samplingTechniqueComboBox->setCurrentText(choice);
+      if (!typed.isEmpty()) d->ui.numberofRowsLineEdit->setText(typed);
+      d->ui.exportPushButton->click();
+    });
+    answers = {QMessageBox::No};
+    tab->on_xl_prep();
+    QVERIFY(settle(tab));
+    QCOMPARE(opened_on, QString("Top 1000"));
+    if (rows < 0) {
+      // The core's reason follows the job's failure text.
+      QCOMPARE(texts, QStringList{"An error occurred:\n\nCould not export to Excel\n\nSample size must be at least 1"});
+      QVERIFY(!QFile::exists(book));
+      return;
+    }
+    QCOMPARE(titles, QStringList{"Export completed"});
+    const tavrixcore::engine::XlsxCells cells(book);
+    QCOMPARE(cells.sheet_names().first(), engine::XlPrep::DATA_SHEET);
+    QVERIFY(cells.has_sheet(engine::XlPrep::META_SHEET) && cells.has_sheet(engine::XlPrep::ORIG_SHEET));
+    QCOMPARE(cells.sheet(engine::XlPrep::DATA_SHEET).size(), rows + 1);  // with the header
+  }
+
+  void xl_prep_import_asks_for_a_cloud_worker() {
+    WSTab* tab = open_file(csv("dp.csv", "name,age\nbob,31\n"));
+    QVERIFY(tab);
+    WSTabDialogs real;
+    register_ws_tab_dialogs(real);
+    ws_tab_dialogs_glbl().xl_prep = real.xl_prep;
+    bool still_open = false;
+    on_next_dialog<XLPrepDialog>([&](XLPrepDialog* d) {
+      d->ui.importPushButton->click();
+      still_open = d->isVisible();
+      d->reject();
+    });
+    answers = {QMessageBox::No};
+    tab->on_xl_prep();
+    QVERIFY(settle(tab));
+    QCOMPARE(titles, QStringList{"Cloud Worker required"});
+    QVERIFY(still_open);
   }
 
   // ---- statistics and pivot results

@@ -10,6 +10,7 @@
 #include "ui_form_collab_outbound.h"
 #include "ui_form_filter.h"
 #include "ui_form_formula.h"
+#include "ui_form_graph.h"
 #include "ui_form_group_by.h"
 #include "ui_form_join.h"
 #include "ui_form_pick_values.h"

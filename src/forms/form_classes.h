@@ -2,6 +2,7 @@
 
 // The generated form classes, in one place for code outside the application library (tests) that
 // cannot run the user-interface compiler on the forms itself.
+#include "forms/deploy_forms.h"
 #include "ui_form_about.h"
 #include "ui_form_advanced_sampling.h"
 #include "ui_form_collab.h"

@@ -2,6 +2,7 @@
 
 // The generated form classes, in one place for code outside the application library (tests) that
 // cannot run the user-interface compiler on the forms itself.
+#include "forms/deploy_forms.h"
 #include "ui_form_about.h"
 #include "ui_form_activity_log.h"
 #include "ui_form_advanced_sampling.h"
@@ -13,6 +14,7 @@
 #include "ui_form_filter.h"
 #include "ui_form_flex_edit.h"
 #include "ui_form_formula.h"
+#include "ui_form_graph.h"
 #include "ui_form_group_by.h"
 #include "ui_form_join.h"
 #include "ui_form_pick_values.h"

@@ -86,6 +86,12 @@ QString AppConf::help__docs_page(const QString& topic) const {
   return QUrl(site).isLocalFile() ? page + QStringLiteral("index.html") : page;
 }
 
+QString AppConf::help__graph_features_page() const {
+  const QString page = _get_or<QString>(kHelp, QStringLiteral("graph_features_page"), QString()).trimmed();
+  if (!page.isEmpty()) return page;
+  return help__docs_page(QStringLiteral("graph_features"));
+}
+
 std::optional<bool> AppConf::display_welcome_dialog() const {
   try {
     return _get<bool>(kGeneral, QStringLiteral("display_welcome_dialog"));

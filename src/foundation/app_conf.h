@@ -21,6 +21,8 @@ class AppConf : public tavrixcore::ConfBase {
   QString help__docs_site() const;
   // The site's page on a topic ("join"): "<site>/join/", or ".../join/index.html" for a local site.
   QString help__docs_page(const QString& topic) const;
+  // The page that lists the plotting features a chart layer takes; by default the site's "graph_features" page.
+  QString help__graph_features_page() const;
 
   std::optional<bool> display_welcome_dialog() const;
   void set_display_welcome_dialog(bool value);

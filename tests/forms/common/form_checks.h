@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtTest>
+#include <QtWidgets>
+
+// Checks shared by the form tests: the named fields of a form, the focus order and the button box wiring.
+
+// A form field by name, for check_fields (needs a form object named ui in scope).
+#define FIELD(x) qMakePair(QStringLiteral(#x), static_cast<QObject*>(ui.x))
+
+namespace form_checks {
+
+using Fields = QList<QPair<QString, QObject*>>;
+
+// Widgets that take keyboard focus, in focus-chain order starting at the host.
+inline QStringList focus_order(QWidget* host) {
+  QStringList names;
+  for (QWidget* w = host->nextInFocusChain(); w && w != host; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->objectName().isEmpty()) continue;
+    if (w->objectName().startsWith("qt_")) continue;  // viewports and inner editors
+    if (!names.contains(w->objectName())) names << w->objectName();
+  }
+  return names;
+}
+
+inline void check_fields(QWidget* host, const Fields& fields, const QStringList& classes) {
+  QCOMPARE(fields.size(), classes.size());
+  for (int i = 0; i < fields.size(); ++i) {
+    const auto& [name, obj] = fields[i];
+    QVERIFY2(obj, qPrintable(name));
+    QCOMPARE(obj->objectName(), name);
+    QVERIFY2(obj->inherits(qPrintable(classes[i])), qPrintable(name + " is not a " + classes[i]));
+    QCOMPARE(host->findChild<QObject*>(name), obj);
+  }
+}
+
+// Counts accept and reject calls of the host.
+class Host : public QDialog {
+ public:
+  int accepted = 0, rejected = 0;
+  void accept() override { ++accepted; }
+  void reject() override { ++rejected; }
+};
+
+inline void check_button_box(Host& host, QDialogButtonBox* box) {
+  box->button(QDialogButtonBox::Ok)->click();
+  box->button(QDialogButtonBox::Cancel)->click();
+  QCOMPARE(host.accepted, 1);
+  QCOMPARE(host.rejected, 1);
+}
+
+}  // namespace form_checks

@@ -27,6 +27,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
+#include "widgets/dialog_title_fitter.h"
 
 using tavrixcore::CoreDef;
 using tavrixcore::Error;
@@ -111,6 +112,7 @@ int AppStarter::start() {
   app->setStyle(QStringLiteral("Fusion"));
   QApplication::setApplicationName(QStringLiteral("Tavrix AI"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tavrix AI"));
+  app->installEventFilter(new DialogTitleFitter(app));
   _detect_os();
   _set_cert_location();
   _setup_proxy();

@@ -1,9 +1,11 @@
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QtTest>
 
 #include "foundation/app_state.h"
 #include "support/test_support.h"
+#include "widgets/dialog_title_fitter.h"
 #include "widgets/tvx_dialog.h"
 #include "widgets/widget_animator.h"
 
@@ -14,7 +16,33 @@ class TestDialogBase : public QObject {
  private slots:
   void cleanup() { session_state_glbl().is_dark_mode = false; }
   void dialog_base();
+  void input_dialog_shows_its_title();
 };
+
+// An input dialog is widened to its title once shown; a wide one keeps its width; other dialogs are left alone.
+void TestDialogBase::input_dialog_shows_its_title() {
+  QApplication::setApplicationDisplayName(QStringLiteral("Tavrix AI"));
+  DialogTitleFitter fitter;
+  qApp->installEventFilter(&fitter);
+  QInputDialog input;
+  input.setWindowTitle(QStringLiteral("Categorical Map for a rather long column name"));
+  input.setLabelText(QStringLiteral("Suffix:"));
+  const int needed = DialogTitleFitter::title_width(input);
+  input.show();
+  QVERIFY(input.width() >= needed);
+  QInputDialog narrow_title;
+  narrow_title.setWindowTitle(QStringLiteral("X"));
+  narrow_title.resize(900, 100);
+  narrow_title.show();
+  QCOMPARE(narrow_title.width(), 900);
+  QDialog plain;
+  plain.setWindowTitle(input.windowTitle());
+  plain.resize(120, 50);
+  plain.show();
+  QCOMPARE(plain.width(), 120);
+  qApp->removeEventFilter(&fitter);
+  QVERIFY(DialogTitleFitter::title_width(input) > DialogTitleFitter::title_width(narrow_title));
+}
 
 void TestDialogBase::dialog_base() {
   QWidget owner;

@@ -388,6 +388,17 @@ QString decimal_comma_expr(const QString& quoted, int index) {
       .arg(index);
 }
 
+// An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
+// read (the engine's own integer read would round "2.5" to 3) and the column is read again in a looser type.
+QString whole_number_expr(const QString& quoted, int index) {
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL WHEN NOT (contains(%1, '.') OR contains(%1, 'e') OR contains(%1, 'E')) "
+             "AND TRY_CAST(%1 AS BIGINT) IS NOT NULL THEN TRY_CAST(%1 AS BIGINT) "
+             "ELSE error('integer column %2: ' || %1) END")
+      .arg(quoted)
+      .arg(index);
+}
+
 // Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
 // columns of decimal-comma numbers become numbers (`text_columns`); DOUBLE columns (`doubles`, indexes) that
 // hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type changed.
@@ -558,6 +569,8 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
   static const QRegularExpression conversion(
       QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
   static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
+  static const QRegularExpression whole_number_failed(QStringLiteral("^[A-Za-z ]*Error: integer column (\\d+): (.*)$"),
+                                                      QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression whole(QStringLiteral("^%1$").arg(WHOLE_NUMBER));
   static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
   const bool decimal_comma_file = s.delim == QLatin1String(";");
@@ -565,11 +578,16 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
   const int max_attempts = 3 * static_cast<int>(names.size()) + 8;
   for (int attempt = 0;; ++attempt) {
     QStringList items;
+    QStringList read_types = plan.types;
     bool converted = false;
     for (int c = 0; c < names.size(); ++c) {
       const QString q = quote_identifier(names[c]);
       if (plan.decimal_comma[c]) {
         items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
+        converted = true;
+      } else if (plan.types[c] == QLatin1String("BIGINT")) {
+        read_types[c] = QStringLiteral("VARCHAR");
+        items << QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q);
         converted = true;
       } else {
         items << q;
@@ -578,7 +596,7 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     const QString from =
         QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
             .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
-                 columns_option(names, plan.types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
+                 columns_option(names, read_types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
     try {
       ReadOutcome out =
           FileReader::sample_query(con, from, table_name, spec, false, file_name, ragged_notes + plan.notes());
@@ -606,9 +624,15 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
       // keeps the column as text, a decimal comma (semicolon files) or another number makes it floating
       // point, any other text keeps it as text.
       const auto cm = conversion.match(m);
-      const int c = cm.hasMatch() ? static_cast<int>(names.indexOf(cm.captured(1))) : -1;
+      const auto wm = whole_number_failed.match(m);
+      int c = cm.hasMatch() ? static_cast<int>(names.indexOf(cm.captured(1))) : -1;
+      QString value = cm.captured(2).trimmed();
+      if (wm.hasMatch()) {
+        c = wm.captured(1).toInt();
+        value = wm.captured(2).trimmed();
+        if (c >= names.size() || plan.types[c] != QLatin1String("BIGINT")) throw;
+      }
       if (c < 0) throw;
-      const QString value = cm.captured(2).trimmed();
       if (plan.types[c] == QLatin1String("BIGINT")) {
         bool is_number = false;
         value.toDouble(&is_number);

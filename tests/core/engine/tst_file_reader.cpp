@@ -469,6 +469,9 @@ class TestFileReader : public QObject {
     QTest::newRow("exponent beyond 64 bits in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5e30,y\n") << QStringList{"float64", "object"}
         << QStringList{"0.0", "x"} << QStringList{"2.5e+30", "y"} << QString();
+    QTest::newRow("fraction in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5,y\n-0.25,z\n")
+        << QStringList{"float64", "object"} << QStringList{"0.0", "x"} << QStringList{"-0.25", "z"} << QString();
     QTest::newRow("text in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("abc,y\n") << QStringList{"object", "object"}
         << QStringList{"0", "x"} << QStringList{"abc", "y"} << kept;

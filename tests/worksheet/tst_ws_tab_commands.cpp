@@ -113,13 +113,7 @@ class TestWSTabCommands : public QObject {
     texts.clear();
     titles.clear();
     answers.clear();
-    starter = std::make_unique<AppStarter>(qApp);
-    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
-    win->_shutdown_pause = [] {};
-    win->show();
-    win->turn_welcome_screen_off();
-    QApplication::setActiveWindow(win.get());
-    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QVERIFY(ws_fixture::start_window(starter, win));
   }
 
   void cleanup() {

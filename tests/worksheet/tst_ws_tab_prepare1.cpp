@@ -203,13 +203,7 @@ class TestWSTabPrepare1 : public QObject {
     requests.clear();
     columns_at_request.clear();
     settings_requests = 0;
-    starter = std::make_unique<AppStarter>(qApp);
-    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
-    win->_shutdown_pause = [] {};
-    win->show();
-    win->turn_welcome_screen_off();
-    QApplication::setActiveWindow(win.get());
-    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QVERIFY(ws_fixture::start_window(starter, win));
     WSTabDialogs& d = ws_tab_dialogs_glbl();
     d.sort = [this](QWidget*, const QStringList& all, const QStringList& selected) {
       ++sort_calls;
@@ -266,11 +260,7 @@ class TestWSTabPrepare1 : public QObject {
     hub_connections.clear();
     // an answer no box took must not answer the next test's box
     for (QTimer* t : findChildren<QTimer*>()) delete t;
-    for (Tab* t : win->tab_registry->tab_list)
-      if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
-    win.reset();
-    starter.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ws_fixture::close_window(starter, win);
   }
 
   // ---- delete

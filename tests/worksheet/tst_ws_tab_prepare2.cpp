@@ -151,13 +151,7 @@ class TestWSTabPrepare2 : public QObject {
     xl_answer.reset();
     online = true;
     on_popup = {};
-    starter = std::make_unique<AppStarter>(qApp);
-    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
-    win->_shutdown_pause = [] {};
-    win->show();
-    win->turn_welcome_screen_off();
-    QApplication::setActiveWindow(win.get());
-    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QVERIFY(ws_fixture::start_window(starter, win));
     WSTabDialogs& d = ws_tab_dialogs_glbl();
     d.join = [this](QWidget*, const QString&, const QList<WorksheetManagerPtr>&, const std::optional<QString>&) {
       ++join_calls;
@@ -175,13 +169,7 @@ class TestWSTabPrepare2 : public QObject {
     d.verify_wn_is_active = [this] { return online; };
   }
 
-  void cleanup() {
-    for (Tab* t : win->tab_registry->tab_list)
-      if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
-    win.reset();
-    starter.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void cleanup() { ws_fixture::close_window(starter, win); }
 
   // ---- histogram bar filters
 

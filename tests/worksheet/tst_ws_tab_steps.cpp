@@ -106,13 +106,7 @@ class TestWSTabSteps : public QObject {
     dialog_saw.clear();
     dialog_tab_id = -1;
     answer = {};
-    starter = std::make_unique<AppStarter>(qApp);
-    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
-    win->_shutdown_pause = [] {};
-    win->show();
-    win->turn_welcome_screen_off();
-    QApplication::setActiveWindow(win.get());
-    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QVERIFY(ws_fixture::start_window(starter, win));
     register_ws_tab_dialogs(ws_tab_dialogs_glbl());
     ws_tab_dialogs_glbl().step_list = [this](QWidget*, const QList<Step>& original, int tab_id,
                                              const std::function<void(const StepsReview&)>& on_ok) {
@@ -123,13 +117,7 @@ class TestWSTabSteps : public QObject {
     };
   }
 
-  void cleanup() {
-    for (Tab* t : win->tab_registry->tab_list)
-      if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
-    win.reset();
-    starter.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void cleanup() { ws_fixture::close_window(starter, win); }
 
   // ---- the hand-back
 

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QThread>
 #include <QTimer>
+#include <QtTest>
 #include <functional>
+#include <memory>
 
 #include "foundation/app_state.h"
 #include "foundation/signal_registry.h"
+#include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_manager.h"
 #include "support/test_support.h"
@@ -58,6 +61,26 @@ void on_next_dialog(QObject* owner, std::function<void(D*)> handle) {
     handle(dialog);
   });
   timer->start();
+}
+
+// Starts a main window as the application does, past the welcome screen; false when it does not become active.
+inline bool start_window(std::unique_ptr<AppStarter>& starter, std::unique_ptr<MainWin>& win) {
+  starter = std::make_unique<AppStarter>(qApp);
+  win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
+  win->_shutdown_pause = [] {};
+  win->show();
+  win->turn_welcome_screen_off();
+  QApplication::setActiveWindow(win.get());
+  return QTest::qWaitForWindowActive(win.get());
+}
+
+// Lets every worksheet finish its jobs, then closes the window and deletes what it left.
+inline void close_window(std::unique_ptr<AppStarter>& starter, std::unique_ptr<MainWin>& win) {
+  for (Tab* t : win->tab_registry->tab_list)
+    if (auto* ws = qobject_cast<WSTab*>(t)) settle(*win, ws);
+  win.reset();
+  starter.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace ws_fixture

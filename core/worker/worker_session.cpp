@@ -58,7 +58,9 @@ QList<QJsonObject> step_dicts(const std::shared_ptr<WorksheetManager>& wsm) {
 
 }  // namespace
 
-WorkerSession::WorkerSession(QString home, Sender send) : home_(std::move(home)), send_(std::move(send)) {}
+WorkerSession::WorkerSession(QString home, Sender send) : home_(std::move(home)), send_(std::move(send)) {
+  WorksheetManager::set_runs_on_worker(true);
+}
 
 WorkerSession::~WorkerSession() = default;
 
@@ -262,10 +264,6 @@ void WorkerSession::save_ws(const WireEnvelope& req) {
 void WorkerSession::export_data(const WireEnvelope& req) {
   if (!wsm_) return reply(req.id, QStringLiteral("Response"), no_worksheet());
   const ExportDataRequest r = ExportDataRequest::from_json(req.body);
-  if (r.source_conn_conf)
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(QStringLiteral("Exports of another source are not available on this Cloud Worker yet"),
-                                {}, OPResultErrorCode::NOT_SUPPORTED));
   QString err;
   auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(r.conn_conf);
   auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(r.conn_conf);
@@ -278,23 +276,58 @@ void WorkerSession::export_data(const WireEnvelope& req) {
   const QString real = map_path(node_path, &err);
   if (real.isEmpty())
     return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
+  // Applying the steps to another source: that source is loaded in a worksheet of its own, the worksheet's
+  // steps (its load aside) run on it and the result is written; the session's worksheet stays as it is.
+  ConnConfPtr source;
+  QList<Step> steps;
+  if (r.source_conn_conf) {
+    source = map_conf(r.source_conn_conf, &err);
+    if (!source)
+      return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+    try {
+      for (const Step& s : WorksheetManager::get_steps_from_dict(r.step_dict_list.value_or(QList<QJsonObject>())))
+        if (s.step_type != StepType::LOAD) steps << s;
+    } catch (...) {
+      return reply(req.id, QStringLiteral("Response"),
+                   OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
+    }
+  }
   auto wsm = wsm_;
-  start_async(req.id, [this, wsm, real, node_path] {
+  start_async(req.id, [this, wsm, source, steps, real, node_path] {
+    const QString failed = QStringLiteral("Could not export the data to %1").arg(node_path);
+    auto target = wsm;
+    if (source) {
+      SamplingSettings all_rows;
+      all_rows.change_with_sampling_technique(SamplingSettings::ALL);
+      target = WorksheetManager::create({}, all_rows);
+      const OPResult loaded = target->load(source);
+      if (!loaded.success) {
+        add_issue(OPResult::fail(failed, loaded.msgs_text() + QLatin1Char('\n') + loaded.details, loaded.error_code));
+        target->delete_();
+        return;
+      }
+      for (const OPResult& res : target->run_step_list(steps, false))
+        if (!res.success) add_issue(res);
+    }
+    OPResult res;
     try {
       QDir().mkpath(QFileInfo(real).absolutePath());
       const QString ext = QFileInfo(real).suffix().toLower();
       if (ext == QLatin1String("json"))
-        wsm->export_to_json(real);
+        res = target->export_to_json(real);
       else if (ext == QLatin1String("xlsx"))
-        wsm->export_to_xl(real);
+        res = target->export_to_xl(real);
       else if (ext == QLatin1String("parquet"))
-        wsm->export_to_parquet(real);
+        res = target->export_to_parquet(real);
       else
-        wsm->export_to_csv(real);
+        res = target->export_to_csv(real);
     } catch (const std::exception& e) {
-      add_issue(OPResult::fail(QStringLiteral("Could not export the data to %1").arg(node_path),
-                               QString::fromUtf8(e.what())));
+      res = OPResult::fail(QString::fromUtf8(e.what()));
     }
+    // A write the core reports as failed is an issue too, not only one it raises.
+    if (!res.success)
+      add_issue(OPResult::fail(failed, res.msgs_text() + QLatin1Char('\n') + res.details, res.error_code));
+    if (source) target->delete_();
   });
 }
 
@@ -484,20 +517,22 @@ void WorkerSession::test_code(const WireEnvelope& req) {
   const TestCodeRequest r = TestCodeRequest::from_json(req.body);
   const QString code = QString::fromUtf8(QByteArray::fromBase64(r.code_block_encoded.toLatin1()));
   const bool is_sql = r.is_sql.value_or(Step::get_method_name_in_code(code).isEmpty());
-  if (is_sql)
+  if (is_sql && r.sql_table_name.value_or(QString()).trimmed().isEmpty())
     return reply(req.id, QStringLiteral("TestCodeResponse"),
-                 OPResult::fail(QStringLiteral("SQL test code is not available on this Cloud Worker yet"), {},
-                                OPResultErrorCode::NOT_SUPPORTED));
+                 OPResult::fail(QStringLiteral("No SQL table name given for the test query"), {},
+                                OPResultErrorCode::INVALID_INPUT));
   auto df = wsm_->ws()->df();
   const qint64 id = req.id;
-  // Python runs off the message loop, so that state requests are answered meanwhile.
-  std::thread([this, df, r, id] {
+  // Python and SQL run off the message loop, so that state requests are answered meanwhile.
+  std::thread([this, df, r, id, is_sql] {
     try {
       DataPrepC dp;
       auto sample = dp.sample(df, r.sampling_method.isEmpty() ? QStringLiteral("TOP") : r.sampling_method,
                               r.sample_size.value_or(CoreDef::DEFAULT_SAMPLE_SIZE_APP));
-      const Step step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, r.code_block_encoded},
-                                                     {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+      const Step step = is_sql ? Step(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, r.code_block_encoded},
+                                                                    {StepParam::TABLE_NAME, *r.sql_table_name}})
+                               : Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, r.code_block_encoded},
+                                                                     {StepParam::CODE_BLOCK_IS_ENCODED, true}});
       const StepRunOutput out = dp.run_step(sample, step);
       QString console = out.console_output;
       if (!out.value_text.isEmpty()) console += (console.isEmpty() ? QString() : QStringLiteral("\n")) + out.value_text;

@@ -11,13 +11,18 @@ class CreateProfileThread : public TVXThread {
   Q_OBJECT
 
  public:
-  CreateProfileThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm, const QString& profile_title,
-                      bool compare_to_original = false, const QString& success_msg = {}, const QString& error_msg = {});
+  CreateProfileThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm, const QString& ws_to_profiling_tab_name,
+                      const QString& profile_title, bool compare_to_original = false, const QString& success_msg = {},
+                      const QString& error_msg = {});
+
+  // The title a tab's profile gets: "sales DATA" gives "Sales data Profile".
+  static QString profile_title_for(const QString& tab_name);
 
   tavrixcore::WorksheetManagerPtr wsm;
+  QString profile_uuid;  // made at construction
+  QString ws_to_profiling_tab_name;
   QString profile_title;
   bool compare_to_original = false;
-  QString profile_uuid;  // made at construction
 
  protected:
   void _run() override;

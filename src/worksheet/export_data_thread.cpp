@@ -1,6 +1,8 @@
 #include "worksheet/export_data_thread.h"
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/export_data_request.h"
 #include "tavrixcore/core_def/errors.h"
 
 using tavrixcore::LocalFileConnConf;
@@ -21,6 +23,7 @@ ExportDataThread::ExportDataThread(QObject* parent, tavrixcore::WorksheetManager
 }
 
 void ExportDataThread::_run() {
+  if (!output_conn_conf) throw tavrixcore::InvalidInputError(QStringLiteral("Please select destination to save"));
   const bool apply_steps = input_conn_conf != nullptr;
   if (auto out = std::dynamic_pointer_cast<LocalFileConnConf>(output_conn_conf)) {
     if (apply_steps) {
@@ -46,10 +49,21 @@ void ExportDataThread::_run() {
     if (!r.success) op_result = r;
     return;
   }
-  if (apply_steps && !step_list)
-    throw tavrixcore::InvalidInputError(QStringLiteral("Step list is required for Apply Steps operation"));
-  op_result = OPResult::fail(QStringLiteral("Exporting to a Cloud Worker destination is not available in this build"),
-                             {}, tavrixcore::OPResultErrorCode::NOT_SUPPORTED);
+  std::optional<QList<QJsonObject>> step_dict_list;
+  if (apply_steps) {
+    if (!step_list)
+      throw tavrixcore::InvalidInputError(QStringLiteral("Step list is required for Apply Steps operation"));
+    step_dict_list = QList<QJsonObject>();
+    for (const tavrixcore::Step& step : *step_list) step_dict_list->append(step.to_dict(tavrixcore::SecretForm::CLEAR));
+  }
+  if (!wsm || !wsm->webs_client())
+    throw tavrixcore::InvalidInputError(
+        QStringLiteral("Please load data using a Cloud Worker to export to %1").arg(output_conn_conf->friendly_desc()));
+  raise_if_interrupted();
+  // Accepted means started: the worker writes afterwards and reports a failure as an issue of the worksheet.
+  op_result = wsm->api_manager().get_op_result(
+      tavrixcore::ExportDataRequest(input_conn_conf, output_conn_conf, node_eng_conf, step_dict_list),
+      wsm->webs_client());
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

@@ -20,8 +20,12 @@
 #include "models/tvxtm.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "worksheet/clean_up_thread.h"
 #include "worksheet/export_data_thread.h"
+#include "worksheet/get_df_thread.h"
+#include "worksheet/get_ws_state_thread.h"
 #include "worksheet/loader_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
@@ -66,6 +70,22 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::export_finished, this, &WSTab::_on_export_data_finished);
   connect(c, &WSTabCore::node_steps_finished, this,
           [](StepOnNodeThread* job) { notifier().notify_thread_result(job); });
+  connect(c, &WSTabCore::ws_state_finished, this, [](GetWSStateThread* job, const QString& intro) {
+    if (!job->success())
+      notifier().notify_thread_result(job);
+    else if (!job->refresh_df_when_ready && job->async_op_issue_list.isEmpty())
+      notifier().notify_thread_result(job, {.force_popup = true});
+    if (!job->async_op_issue_list.isEmpty())
+      notifier().notify_op_result_list(&job->async_op_issue_list, {.force_popup = true, .intro_msg = intro});
+  });
+  connect(c, &WSTabCore::clean_up_failed, this, [](CleanUpThread* job) {
+    notifier().notify_thread_result(job,
+                                    {.intro_msg = QStringLiteral("Could not clean up node after worksheet is closed")});
+  });
+  connect(c, &WSTabCore::df_fetched, this, [this](GetDFThread* job) {
+    notifier().notify_thread_result(job, {.force_status_bar = true});
+    if (job->success() && state() != TabState::DELETED) _update_tab();
+  });
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
   connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {
@@ -163,6 +183,7 @@ void WSTab::_load_finished(LoaderThread* job) {
   }
   _refresh_activity_pane();
   if (warned) _show_load_warnings(job->op_result);
+  if (job->success()) _check_to_load_from_original_source();
   const bool was_replacing = replacing_current_tab_id.has_value();
   if (job->success()) _send_replace_finished_signal(true);
   hide_tab_is_busy_msg();
@@ -177,6 +198,35 @@ void WSTab::_load_finished(LoaderThread* job) {
         if (auto* hub = signal_hub()) hub->on_close_tab(this);
       });
   }
+}
+
+ConnConfPtr WSTab::_loadable_original_conn_conf() const {
+  const auto opened = core->conn_conf;
+  QString opened_path;
+  if (auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(opened)) opened_path = lf->file_path;
+  if (auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(opened)) opened_path = nf->file_path;
+  if (!opened_path.endsWith(QLatin1String(".tvxw"), Qt::CaseInsensitive)) return nullptr;
+  auto ws = core->wsm->ws();
+  if (!ws) return nullptr;
+  const QList<Step> steps = ws->step_list();
+  if (steps.isEmpty() || steps.first().step_type != StepType::LOAD) return nullptr;
+  const auto original = steps.first().step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>();
+  if (!original || original->conn_type == TVXConn::LOCAL_FILE || original->conn_type == TVXConn::IN_MEMORY)
+    return nullptr;
+  if (opened && *original == *opened) return nullptr;
+  return original;
+}
+
+void WSTab::_check_to_load_from_original_source() {
+  const ConnConfPtr original = _loadable_original_conn_conf();
+  if (!original || !alert_box) return;
+  const auto answer = alert_box->question(
+      QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh data "
+                     "from the below data source and re-apply steps?\n\n") +
+          original->friendly_long_desc(),
+      {}, QStringLiteral("Load data from its original source?"), std::nullopt, QMessageBox::Yes | QMessageBox::No,
+      QMessageBox::Yes);
+  if (answer == QMessageBox::Yes) start_cloud_worker_config_task(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
 }
 
 QString WSTab::_source_text() const {

@@ -31,6 +31,7 @@ class XLImportThread;
 class QuickStatThread;
 class QuickPivotThread;
 class CreateProfileThread;
+class ReconfigureWorksheetThread;
 struct StepsReview;
 
 namespace tavrixcore {
@@ -223,6 +224,12 @@ class WSTab : public Tab {
   void start_cloud_worker_config_task(CloudWorkerConfigTask task);
   inline static const QString UPLOAD_NOT_AVAILABLE_MSG =
       QStringLiteral("Moving data to a Cloud Worker is not available in this build yet.");
+  // Replaces this tab by one on another worker, source, engine or sampling (a replica when asked), uploading
+  // local or in-memory data to the worker first when requires_cloud_upload is set.
+  void start_reconfigure_worksheet(tavrixcore::ConnConfPtr conn_conf,
+                                   std::shared_ptr<const tavrixcore::SamplingSettings> sampling_settings,
+                                   std::shared_ptr<tavrixcore::CloudNode> node, bool requires_cloud_upload,
+                                   bool replicate = false);
 
   // Later parts of the application add their operations here as they are built: the steps dialog and
   // the worker-state follow-ups of loading; grid interaction (column selection, widths, cell pop-ups,
@@ -349,6 +356,7 @@ class WSTab : public Tab {
   void _quick_stat_finished(QuickStatThread* quick_stat_thread);
   void _quick_pivot_finished(QuickPivotThread* quick_pivot_thread);
   void _start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread);
+  void _reconfigure_worksheet_finished(ReconfigureWorksheetThread* job);
 
   void _copy_df();
 
@@ -367,6 +375,10 @@ class WSTab : public Tab {
 
   void _connect_core();
   void _load_finished(LoaderThread* job);
+  // The source a worksheet file's load step read, when it is not the file itself and only a Cloud Worker
+  // can reload it (not a local file, not in-memory data); none otherwise.
+  tavrixcore::ConnConfPtr _loadable_original_conn_conf() const;
+  void _check_to_load_from_original_source();
   void _run_step_finished(StepThread* job);
   void _on_export_data_finished(ExportDataThread* job);
   void _on_untrusted_code_question(const QString& msg);

@@ -15,6 +15,8 @@
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/clean_up_thread.h"
 #include "worksheet/export_data_thread.h"
+#include "worksheet/get_df_thread.h"
+#include "worksheet/get_ws_state_thread.h"
 #include "worksheet/loader_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
@@ -342,7 +344,70 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
     _node_carry_over_reset = _node_carry_over_reset || reset;
   }
   if (current_step_node_thread == job) current_step_node_thread = nullptr;
-  if (!_deleted) emit node_steps_finished(job);
+  if (!_deleted) {
+    emit node_steps_finished(job);
+    // Steps that ran only on the worker: wait until it is free, then bring its sample back.
+    if (job->success() && job->has_node_only_step) {
+      log().debug(QStringLiteral("Has node only step, checking ws state to sync df"));
+      _start_get_ws_state_thread(true, true, {}, QStringLiteral("Could not get worksheet state from Cloud Worker"));
+    }
+  }
+  _job_ended();
+}
+
+void WSTabCore::_start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
+                                           const QString& success_msg, const QString& error_msg) {
+  auto* job = new GetWSStateThread(_jobs_parent, wsm, true, prev_req_had_node_only_step, refresh_df_when_ready,
+                                   success_msg, error_msg);
+  _job_started();
+  thread_manager->start_thread(job, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+    if (!self) return;
+    self->_get_ws_state_finished(static_cast<GetWSStateThread*>(t));
+  });
+}
+
+void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
+  QString intro = QStringLiteral("Cloud Worker had the below issues.");
+  if (job->success()) {
+    log().debug(QStringLiteral("Cloud Worker ws is ready"));
+    if (job->refresh_df_when_ready) {
+      log().debug(QStringLiteral("Refreshing df as requested"));
+      const bool prev = job->prev_req_had_node_only_step.value_or(false);
+      _start_get_df_thread(prev, prev ? QStringLiteral("Completed running task on Cloud Worker") : QString());
+    } else if (!job->async_op_issue_list.isEmpty()) {
+      intro = QStringLiteral("Cloud Worker had the below issues during data export operation:");
+    }
+  }
+  if (!_deleted) emit ws_state_finished(job, intro);
+  _job_ended();
+}
+
+void WSTabCore::_start_get_df_thread(bool prev_req_had_node_only_step, const QString& success_msg) {
+  std::optional<qint64> sample_size_app;
+  std::optional<QString> sampling_method;
+  if (auto ws = wsm->ws()) {
+    const SamplingSettings s = ws->sampling_settings_copy();
+    sample_size_app = s.sample_size_app;
+    sampling_method = s.sampling_technique;
+  }
+  auto* job = new GetDFThread(_jobs_parent, wsm, prev_req_had_node_only_step, sample_size_app, sampling_method,
+                              success_msg, QStringLiteral("Could not load data frame from Cloud Worker"));
+  _job_started();
+  thread_manager->start_thread(job, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+    if (!self) return;
+    self->_get_df_finished(static_cast<GetDFThread*>(t));
+  });
+}
+
+void WSTabCore::_get_df_finished(GetDFThread* job) {
+  if (!_deleted) {
+    emit df_fetched(job);
+    if (job->success()) {
+      wsm->add_sys_log_success(QStringLiteral("Finished running step on Cloud Worker"));
+      ws_changed();
+      if (job->prev_req_had_node_only_step.value_or(false)) wsm->reset_col_view_stat_list();
+    }
+  }
   _job_ended();
 }
 
@@ -523,6 +588,11 @@ void WSTabCore::_on_export_data_finished(ExportDataThread* job) {
       wsm->ws()->set_export_data_step(
           Step(StepType::SAVE, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(job->output_conn_conf)}}));
     emit export_finished(job);
+    // A worker writes after accepting: the poll waits for it and brings back what went wrong.
+    if (job->success() && !std::dynamic_pointer_cast<LocalFileConnConf>(job->output_conn_conf))
+      _start_get_ws_state_thread(current_step_node_thread && current_step_node_thread->has_node_only_step, false,
+                                 QStringLiteral("Completed exporting data."),
+                                 QStringLiteral("Could not get worksheet state from Cloud Worker."));
   }
   _job_ended();
 }
@@ -618,8 +688,8 @@ void WSTabCore::delete_() {
   _job_started();
   thread_manager->start_thread(
       clean,
-      [self = QPointer<WSTabCore>(this)](TVXThread*) {
-        if (self) self->_job_ended();
+      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+        if (self) self->_on_clean_up_thread_finished(static_cast<CleanUpThread*>(t));
       },
       false);
   try {
@@ -631,6 +701,11 @@ void WSTabCore::delete_() {
   _future_action_list.clear();
   clear_col_stats_cache();
   _release_if_idle();
+}
+
+void WSTabCore::_on_clean_up_thread_finished(CleanUpThread* job) {
+  if (!job->success()) emit clean_up_failed(job);
+  _job_ended();
 }
 
 void WSTabCore::_release_if_idle() {

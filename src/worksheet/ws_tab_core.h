@@ -24,6 +24,9 @@ class CleanUpThread;
 class ExportDataThread;
 class LoaderThread;
 class StepOnNodeThread;
+class GetWSStateThread;
+class GetDFThread;
+class CleanUpThread;
 class StepThread;
 
 namespace tavrixcore {
@@ -230,6 +233,10 @@ class WSTabCore : public QObject {
   void rename_requested(const QString& new_name);
   void export_finished(ExportDataThread* job);
   void node_steps_finished(StepOnNodeThread* job);
+  // The worker's state poll ended: report it (issues under `issues_intro`; after an export, its outcome).
+  void ws_state_finished(GetWSStateThread* job, const QString& issues_intro);
+  void df_fetched(GetDFThread* job);                 // report; on success the grid shows the fetched sample
+  void clean_up_failed(CleanUpThread* job);          // the worker process of a closed worksheet could not be stopped
   void untrusted_code_question(const QString& msg);  // answer with set_untrusted_code_answer()
   void future_action_due(const FutureAction& action);
   void deleted();
@@ -245,6 +252,8 @@ class WSTabCore : public QObject {
 
   // step pipeline; false when the run was refused
   bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
+  // Fetches the worker's sample of the worksheet into the manager; the grid follows when it arrives.
+  void _start_get_df_thread(bool prev_req_had_node_only_step = false, const QString& success_msg = {});
   bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
                       bool trigger_auto_save = true, const QString& success_msg = {});
   static bool _has_predict_api_step(const QList<tavrixcore::Step>& step_list);
@@ -286,6 +295,11 @@ class WSTabCore : public QObject {
                        const QString& success_msg);
   void _start_node_queue();
   void _run_step_node_finished(StepOnNodeThread* job);
+  void _start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
+                                  const QString& success_msg, const QString& error_msg);
+  void _get_ws_state_finished(GetWSStateThread* job);
+  void _get_df_finished(GetDFThread* job);
+  void _on_clean_up_thread_finished(CleanUpThread* job);
   void _on_export_data_finished(ExportDataThread* job);
 
   QObject* _jobs_parent;

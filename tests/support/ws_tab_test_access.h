@@ -10,6 +10,7 @@
 #include "worksheet/future_action.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
+#include "worksheet/reconfigure_worksheet_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 
@@ -48,5 +49,8 @@ struct WSTabTestAccess {
   static void quick_pivot_finished(WSTab& tab, QuickPivotThread* job) { tab._quick_pivot_finished(job); }
   static void profile_finished(WSTab& tab, CreateProfileThread* job) {
     tab._start_creating_profile_thread_finished(job);
+  }
+  static void reconfigure_finished(WSTab& tab, ReconfigureWorksheetThread* job) {
+    tab._reconfigure_worksheet_finished(job);
   }
 };

@@ -1066,8 +1066,8 @@ class TestWSTabPrepare2 : public QObject {
     QStringList opened;
     auto conn = session_state_glbl().signal_hub->connect_to_on_create_profiling_tab(
         [&](SignalRegistry::CloudNodePtr, QString profile_name, QString uuid) { opened << profile_name + "|" + uuid; });
-    CreateProfileThread job(win.get(), tab->wsm(), name, false, "Started creating advanced profile generated",
-                            "Could not generate advanced profile");
+    CreateProfileThread job(win.get(), tab->wsm(), name, CreateProfileThread::profile_title_for(name), false,
+                            "Started creating advanced profile generated", "Could not generate advanced profile");
     if (success) {
       job.op_result = OPResult::ok();
     } else {
@@ -1086,6 +1086,39 @@ class TestWSTabPrepare2 : public QObject {
       QVERIFY(texts.first().contains("Could not generate advanced profile"));
     }
   }
+  // The reconfiguration's hand-back: the "Upload completed" box only after an upload that happened.
+  void reconfigure_hand_back_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("outcome");  // ok | skipped
+    QTest::addColumn<bool>("box");
+    QTest::newRow("uploaded") << true << "ok" << true;
+    QTest::newRow("moved without upload") << false << "ok" << false;
+    QTest::newRow("upload skipped for the kind") << true << "skipped" << false;
+  }
+  void reconfigure_hand_back() {
+    QFETCH(bool, upload);
+    QFETCH(QString, outcome);
+    QFETCH(bool, box);
+    WSTab* tab = open_file(csv("moved.csv", "a\n1\n"));
+    QVERIFY(tab);
+    auto job = std::make_unique<ReconfigureWorksheetThread>(
+        win.get(), std::make_shared<S3ConnConf>(), std::make_shared<const SamplingSettings>(), tab->tab_id,
+        tab->tab_name(), upload, nullptr, std::nullopt, false, "Completed reconfiguring worker.",
+        "Could not reconfigure worker.");
+    if (outcome == "ok") {
+      job->op_result = OPResult::ok("Completed reconfiguring worker.");
+      if (upload) job->upload_node_file_path = "/home/ubuntu/uploads/moved.csv";
+    } else {
+      job->start();
+      QVERIFY(job->wait(30000));
+      QVERIFY(!job->success());
+    }
+    WSTabTestAccess::reconfigure_finished(*tab, job.get());
+    QCOMPARE(titles.contains("Upload completed"), box);
+    if (box) QVERIFY(texts.last().endsWith("\n\nNew file location on Cloud Worker: /home/ubuntu/uploads/moved.csv"));
+    if (outcome == "skipped") QVERIFY(texts.join('|').contains("is not available to upload to cloud. Skipping upload"));
+  }
+
   // The Cloud Worker check and dialogs this build does not carry: each says so and nothing is recorded; a cancelled
   // join records nothing either.
   void least_forms_say_so() {

@@ -360,6 +360,14 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
 
 // ---- steps
 
+namespace {
+std::atomic<bool> g_runs_on_worker{false};
+}  // namespace
+
+void WorksheetManager::set_runs_on_worker(bool on) { g_runs_on_worker.store(on); }
+
+bool WorksheetManager::runs_on_worker() { return g_runs_on_worker.load(); }
+
 bool WorksheetManager::has_node_only_step(const QList<Step>& step_list) {
   for (const auto& s : step_list) {
     if (s.run_on_node) return true;
@@ -558,7 +566,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
       continue;
     }
     OPResult r;
-    if (has_node_only_step({step})) {
+    if (!runs_on_worker() && has_node_only_step({step})) {
       r = OPResult::fail(QStringLiteral("This step can only run on a Cloud Worker"), {},
                          OPResultErrorCode::NOT_SUPPORTED);
     } else if (step.carries_code() && !step.trusted) {

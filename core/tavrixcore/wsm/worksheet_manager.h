@@ -68,6 +68,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   QList<OPResult> run_step_list(const QList<Step>& step_list, bool reset_steps);
   OPResult run_step_list_on_node(const QList<Step>& step_list, bool reset_steps);
   static bool has_node_only_step(const QList<Step>& step_list);
+  // Set once by a Cloud Worker's own process: there the steps that need a worker run like the others.
+  static void set_runs_on_worker(bool on);
+  static bool runs_on_worker();
   static QList<Step> get_steps_from_dict(const QList<QJsonObject>& step_dict_list);
   void update_df(std::shared_ptr<const DataFrame> df);
   void update_steps(const QList<Step>& new_step_list);

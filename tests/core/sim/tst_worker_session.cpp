@@ -205,7 +205,44 @@ class TestWorkerSession : public QObject {
     QVERIFY(!bad->op_result.success);
     QVERIFY2(bad->op_result.details.contains(QLatin1String("SyntaxError")), qPrintable(bad->op_result.details));
     QVERIFY(bad->op_result.msg.contains(QLatin1String("line 2")));
-    QCOMPARE(send("SELECT * FROM t", std::nullopt)->op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
+    // Code without a function is SQL; it needs the table name it queries.
+    QCOMPARE(send("SELECT * FROM t", std::nullopt)->op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+  }
+
+  // SQL test code runs on the sample under the table name given, in the same locked database as locally.
+  void sql_test_code_on_a_sample_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("first_line");  // "" for a failure
+    QTest::newRow("query") << "SELECT name FROM people ORDER BY name"
+                           << "people"
+                           << "name";
+    QTest::newRow("other table name") << "SELECT count(*) AS n FROM t"
+                                      << "t"
+                                      << "n";
+    QTest::newRow("unknown table") << "SELECT * FROM nowhere"
+                                   << "people"
+                                   << "";
+    QTest::newRow("writing statement") << "DROP TABLE people"
+                                       << "people"
+                                       << "";
+    QTest::newRow("reading a file") << "SELECT * FROM read_csv('/etc/passwd')"
+                                    << "people"
+                                    << "";
+  }
+  void sql_test_code_on_a_sample() {
+    QFETCH(QString, sql);
+    QFETCH(QString, table);
+    QFETCH(QString, first_line);
+    auto r = std::dynamic_pointer_cast<TestCodeResponse>(api_manager_glbl().get_response(
+        TestCodeRequest("TOP", 2, QString::fromLatin1(sql.toUtf8().toBase64()), true, table), client_));
+    QVERIFY(r);
+    QCOMPARE(r->op_result.success, !first_line.isEmpty());
+    if (first_line.isEmpty()) return;
+    const QStringList lines =
+        QString::fromUtf8(QByteArray::fromBase64(r->test_result_csv_b.toLatin1())).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), first_line);
+    QCOMPARE(lines.size(), first_line == "n" ? 2 : 3);
   }
 
   void generated_code_replays_the_steps() {

@@ -1,0 +1,148 @@
+#include "worksheet/export_code_thread.h"
+
+#include <QSet>
+
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/api_manager/generate_code_response.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/ws/worksheet.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+std::shared_ptr<CloudNode> node_of(const WorksheetManagerPtr& wsm) {
+  if (!wsm) throw InvalidInputError(QStringLiteral("Code export needs a worksheet"));
+  if (!wsm->node() || !wsm->webs_client())
+    throw InvalidInputError(QStringLiteral("The worksheet %1 is not on a Cloud Worker").arg(wsm->tab_name()));
+  return wsm->node();
+}
+
+// Generated code is deployed as a workflow of a Kubernetes-hosted service: other workers cannot take it.
+std::shared_ptr<K8sRegion> k8s_region_of(const CloudNode& node) {
+  auto region = std::dynamic_pointer_cast<K8sRegion>(node.region());
+  if (!region || !region->k8s_config())
+    throw NotSupportedError(QStringLiteral("Code export needs a Cloud Worker of a Kubernetes region; %1 is not one")
+                                .arg(node.name()));
+  return region;
+}
+
+}  // namespace
+
+ExportCodeThread::ExportCodeThread(QObject* parent, QList<WorksheetManagerPtr> wsm_list_in, QStringList engine_list_in,
+                                   QStringList template_list_in, const QString& export_name_in,
+                                   std::optional<QString> dag_flow_in, std::optional<double> schedule_start_date_ts_in,
+                                   std::optional<QString> schedule_interval_in,
+                                   std::shared_ptr<K8sRegion> workflow_deployment_region_in,
+                                   std::optional<QString> workflow_deployment_service_key_in,
+                                   bool view_exported_code_after_complete_in, bool save_cloud_credentials_in,
+                                   const QString& success_msg, const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg),
+      wsm_list(std::move(wsm_list_in)),
+      engine_list(std::move(engine_list_in)),
+      template_list(std::move(template_list_in)),
+      export_name(export_name_in),
+      dag_flow(std::move(dag_flow_in)),
+      schedule_start_date_ts(schedule_start_date_ts_in),
+      schedule_interval(std::move(schedule_interval_in)),
+      workflow_deployment_region(std::move(workflow_deployment_region_in)),
+      workflow_deployment_service_key(std::move(workflow_deployment_service_key_in)),
+      view_exported_code_after_complete(view_exported_code_after_complete_in),
+      save_cloud_credentials(save_cloud_credentials_in) {}
+
+QString ExportCodeThread::default_worker_image() {
+  return QStringLiteral("registry.sim.local/%1:%2").arg(CoreDef::WORKER_IMAGE_REPOSITORY,
+                                                         CoreDef::APP_VERSION_FOR_WORKERS);
+}
+
+std::optional<OrderedMap> ExportCodeThread::_get_instance_settings() const {
+  if (wsm_list.isEmpty() || !wsm_list.last()) return std::nullopt;
+  const auto node = node_of(wsm_list.last());
+  const auto region = k8s_region_of(*node);
+  const auto config = node->instance_config();
+  QString image = config && config->instance_template ? config->instance_template->instance_template_id : QString();
+  if (image.isEmpty()) image = default_worker_image();
+  const auto k8s = region->k8s_config();
+  OrderedMap settings;
+  settings.insert(QStringLiteral("host_url"), k8s->host_url());
+  settings.insert(QStringLiteral("cloud_worker_size"), node->instance_type_def().instance_type);
+  settings.insert(QStringLiteral("cloud_worker_image"), image);
+  settings.insert(QStringLiteral("email"), save_cloud_credentials ? QVariant(k8s->email()) : QVariant());
+  const auto token = k8s->refresh_token();
+  settings.insert(QStringLiteral("refresh_token"),
+                  save_cloud_credentials && token ? QVariant(*token) : QVariant());
+  return settings;
+}
+
+void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
+  const auto node = node_of(wsm);
+  const QString app_user_name = k8s_region_of(*node)->username();
+  const auto ws = wsm->ws();
+  if (!ws) throw InvalidInputError(QStringLiteral("The worksheet %1 holds no data").arg(wsm->tab_name()));
+  std::optional<QJsonObject> export_data_step_dict;
+  if (const auto step = ws->export_data_step()) export_data_step_dict = step->to_dict();
+  std::optional<QJsonObject> build_model_step_dict;
+  if (const auto step = ws->build_model_step()) build_model_step_dict = step->to_dict();
+  for (const QString& engine : engine_list) {
+    const GenerateCodeRequest request(TVXEng_from_string(engine), template_list, wsm->get_code_friendly_ws_name(),
+                                      app_user_name, _get_instance_settings().value_or(OrderedMap()), export_name,
+                                      export_data_step_dict, build_model_step_dict, dag_flow, schedule_start_date_ts,
+                                      schedule_interval, save_cloud_credentials);
+    const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
+    if (!response) throw Error(QStringLiteral("No answer from the Cloud Worker of %1").arg(wsm->tab_name()));
+    op_result = response->op_result;
+    if (op_result.success) {
+      const auto* code = dynamic_cast<const GenerateCodeResponse*>(response.get());
+      const QStringList paths = code ? code->generated_file_paths : QStringList();
+      result_file_list << paths;
+      logger().debug(QStringLiteral("Response : ") + paths.join(QStringLiteral(", ")));
+      has_success = true;
+    } else {
+      errors += op_result.msgs_text() + QLatin1Char('\n');
+    }
+  }
+}
+
+void ExportCodeThread::_run() {
+  QString first_node_instance_id;
+  for (const WorksheetManagerPtr& wsm : wsm_list) {
+    if (interruption_requested()) return;
+    _run_for_wsm(wsm);
+    const QString id = wsm->node()->instance_id();
+    if (first_node_instance_id.isEmpty())
+      first_node_instance_id = id;
+    else if (first_node_instance_id != id)
+      generated_code_on_multiple_nodes = true;
+  }
+  QStringList distinct;
+  QSet<QString> seen;
+  for (const QString& path : result_file_list)
+    if (!seen.contains(path)) {
+      seen.insert(path);
+      distinct << path;
+    }
+  QString location;
+  for (QString path : distinct) {
+    const qsizetype at = path.indexOf(CoreDef::NODE_HOME_PATH);
+    if (at >= 0) path.replace(at, CoreDef::NODE_HOME_PATH.size(), QStringLiteral("~"));
+    location += path + QLatin1Char('\n');
+  }
+  if (!has_success)
+    op_result = OPResult({.error = true, .msg = QStringLiteral("Could not export code."), .details = errors});
+  else if (!errors.isEmpty())
+    op_result = OPResult({.success = true,
+                          .msg = QStringLiteral("Code location Cloud Worker:\nSome parts of code export failed, please "
+                                                "view in logs\n") +
+                                 location + QLatin1Char('\n'),
+                          .details = errors});
+  else
+    op_result = OPResult({.success = true, .msg = QStringLiteral("Code location in Cloud Worker:\n") + location});
+}
+
+// Compiled here, after the core metatype declarations this class relies on.
+#include "moc_export_code_thread.cpp"

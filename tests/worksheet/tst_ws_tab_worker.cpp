@@ -1,0 +1,298 @@
+// The worksheet tab on a simulated Cloud Worker, driven as the user would: moved there with its upload, steps
+// that run only on the worker coming back to the grid, exports written there, the worker process ended when
+// the tab closes, and the question a worksheet file asks about its original source.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QtTest>
+
+#include "common/ws_fixture.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "models/tvxtm.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tab_kind_registry.h"
+#include "shell/tab_manager.h"
+#include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
+#include "tab_kinds.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/webs_client.h"
+#include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_core.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+bool gone(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  const QByteArray s = f.readAll();
+  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+}  // namespace
+
+class TestWSTabWorker : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<AppStarter> starter;
+  std::unique_ptr<MainWin> win;
+  QStringList texts, titles;
+  QList<QMessageBox::StandardButton> answers;
+  QString dir;
+  std::shared_ptr<CloudNode> node;
+  QString node_home;
+
+  WSTab* current() const { return qobject_cast<WSTab*>(win->tab_registry->get_current_tab()); }
+
+  WSTab* open_file(const QString& path) {
+    const int before = win->tab_registry->tab_list.size();
+    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+    WSTab* tab = nullptr;
+    if (!tavrix_test::wait_until(
+            [&] {
+              tab = current();
+              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
+            },
+            30000))
+      return nullptr;
+    return tab;
+  }
+
+  bool settle(WSTab* tab) {
+    return tavrix_test::wait_until(
+        [&] {
+          for (QThread* t : win->findChildren<QThread*>())
+            if (t->isRunning()) return false;
+          return tab->ready();
+        },
+        30000);
+  }
+
+  // The tab on the worker that replaced `old_id`.
+  WSTab* worker_tab(int old_id) {
+    WSTab* found = nullptr;
+    tavrix_test::wait_until(
+        [&] {
+          for (Tab* t : win->tab_registry->tab_list) {
+            auto* ws = qobject_cast<WSTab*>(t);
+            if (ws && ws->tab_id != old_id && ws->state() != TabState::DELETED && ws->wsm()->node() == node &&
+                ws->ready() && ws->wsm()->ws() && !ws->replacing_current_tab_id)
+              found = ws;
+          }
+          return found != nullptr;
+        },
+        30000);
+    return found;
+  }
+
+  WSTab* moved_to_worker(const QByteArray& csv_bytes) {
+    const QString csv = tavrix_test::write_file(dir, "people.csv", csv_bytes);
+    WSTab* local = open_file(csv);
+    if (!local) return nullptr;
+    const int old_id = local->tab_id;
+    local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
+                                       std::make_shared<const SamplingSettings>(), node, true);
+    WSTab* tab = worker_tab(old_id);
+    if (tab) settle(tab);
+    return tab;
+  }
+
+  QStringList grid_column(WSTab* tab, int col) {
+    QStringList out;
+    for (int r = 0; r < tab->grid_model->rowCount(); ++r)
+      out << tab->grid_model->data(tab->grid_model->index(r, col)).toString();
+    return out;
+  }
+
+  QStringList activity(WSTab* tab) {
+    QStringList out;
+    for (const auto& a : tab->wsm()->ws()->activity_log_list()) out << a.activity_text;
+    return out;
+  }
+
+ private slots:
+  void initTestCase() {
+    qputenv("TAVRIX_SIM_FAST", "1");
+    AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
+    BusyNotificationThread::set_wait_msec_for_tests(50);
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      texts << box.text();
+      titles << box.windowTitle();
+      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
+    });
+    dir = tavrix_test::temp_dir(QStringLiteral("ws_worker"));
+    auto lc = CloudRegions::get_local_container_region();
+    LaunchNodeArgs a;
+    a.region = lc;
+    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+    auto [launched, r] = api_manager_glbl().launch_node(a);
+    QVERIFY2(r.success, qPrintable(r.msg));
+    node = launched;
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
+    node_home = cloud_manager_glbl().node_dir(node) + "/home";
+  }
+  void cleanupTestCase() {
+    const QList<qint64> pids = SimNodeLauncher::started_pids();
+    SimNodeLauncher::stop_all_under(SimEnv::root());
+    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+  }
+
+  void init() {
+    texts.clear();
+    titles.clear();
+    answers.clear();
+    starter = std::make_unique<AppStarter>(qApp);
+    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
+    win->_shutdown_pause = [] {};
+    win->show();
+    win->turn_welcome_screen_off();
+    QApplication::setActiveWindow(win.get());
+    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+  }
+
+  void cleanup() {
+    for (Tab* t : win->tab_registry->tab_list)
+      if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
+    win.reset();
+    starter.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // A step that runs only on the worker: the tab waits for the worker, fetches its sample and shows it.
+  void worker_only_step_comes_back_to_the_grid() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
+    QVERIFY(tab);
+    QVERIFY(titles.contains("Upload completed"));
+    QVERIFY(texts.join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"));
+    QVERIFY(QFile::exists(node_home + "/uploads/people.csv"));
+    texts.clear();
+    Step sort = ws_fixture::sort_step("name");
+    sort.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(activity(tab).last(), QStringLiteral("Finished running step on Cloud Worker"));
+    QCOMPARE(tab->wsm()->ws()->step_list().size(), 2);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+
+  // A step the worker refuses comes back as an issue of the poll, in one pop-up.
+  void worker_issues_are_shown_once() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\n");
+    QVERIFY(tab);
+    texts.clear();
+    Step bad = ws_fixture::sort_step("no_such_column");
+    bad.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, bad));
+    QVERIFY(settle(tab));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains("Cloud Worker had the below issues."), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains("Could not run step: Sort by no_such_column"), qPrintable(texts.first()));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"bob", "ann"}));
+  }
+
+  // An export to a worker file is started, then the poll reports how the write went.
+  void export_to_a_worker_file_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("popup");
+    QTest::newRow("written") << "/home/ubuntu/out/people.csv" << "Completed exporting data.";
+    QTest::newRow("failing write") << "/home/ubuntu/uploads/people.csv/x.csv"
+                                   << "Cloud Worker had the below issues during data export operation:";
+  }
+  void export_to_a_worker_file() {
+    QFETCH(QString, path);
+    QFETCH(QString, popup);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\n");
+    QVERIFY(tab);
+    texts.clear();
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(path), nullptr, false, false);
+    QVERIFY(settle(tab));
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.first().contains("Data export started successfully"), qPrintable(texts.first()));
+    QVERIFY2(texts.last().contains(popup), qPrintable(texts.last()));
+    if (popup.startsWith("Completed")) QVERIFY(QFile::exists(node_home + "/out/people.csv"));
+  }
+
+  // Closing the tab ends its worker process; when that cannot be done the user is told.
+  void closing_ends_the_worker_process_data() {
+    QTest::addColumn<bool>("process_gone_first");
+    QTest::newRow("process ended") << false;
+    QTest::newRow("process already gone") << true;
+  }
+  void closing_ends_the_worker_process() {
+    QFETCH(bool, process_gone_first);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\n");
+    QVERIFY(tab);
+    texts.clear();
+    QVERIFY(cloud_manager_glbl().refresh_node(node).success);
+    const int worker_id = tab->wsm()->webs_client()->worker_id();
+    const auto [pid, mem] = node->get_worker_stat(worker_id);
+    QVERIFY(pid.has_value());
+    if (process_gone_first) QVERIFY(api_manager_glbl().kill_worker(node, worker_id).success);
+    win->tab_registry->delete_tab(tab);
+    QVERIFY(tavrix_test::wait_until([&] { return gone(*pid); }, 10000));
+    if (process_gone_first) {
+      QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 10000));
+      QVERIFY2(texts.first().contains("Could not clean up node after worksheet is closed"), qPrintable(texts.first()));
+    } else {
+      QTest::qWait(200);
+      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    }
+  }
+
+  // A worksheet file whose data was read on a worker asks whether to load fresh data from there.
+  void worksheet_file_asks_for_its_original_source_data() {
+    QTest::addColumn<QString>("source");  // node | local
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("read on a worker") << "node" << true;
+    QTest::newRow("read from a local file") << "local" << false;
+  }
+  void worksheet_file_asks_for_its_original_source() {
+    QFETCH(QString, source);
+    QFETCH(bool, asked);
+    const QString csv = tavrix_test::write_file(dir, "src.csv", "name,age\nbob,31\n");
+    auto wsm = WorksheetManager::create();
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv)).success);
+    if (source == "node") {
+      QList<Step> steps = wsm->ws()->step_list();
+      steps.first().step_params.insert(
+          StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<NodeFileConnConf>("/home/ubuntu/src.csv")));
+      wsm->update_steps(steps);
+    }
+    const QString file = dir + "/saved_" + source + ".tvxw";
+    wsm->save_ws_to_local_path(file, true);
+    wsm->delete_();
+    answers << QMessageBox::Yes;
+    WSTab* tab = open_file(file);
+    QVERIFY(tab);
+    QCOMPARE(titles.contains("Load data from its original source?"), asked);
+    if (asked) {
+      const int at = titles.indexOf("Load data from its original source?");
+      QVERIFY(texts[at].contains("Would you like to load fresh data from the below data source and re-apply steps?"));
+      QVERIFY(texts[at].contains("/home/ubuntu/src.csv"));
+      QCOMPARE(texts.last(), WSTab::UPLOAD_NOT_AVAILABLE_MSG);  // Yes opens the worker configuration
+    }
+  }
+};
+
+QTEST_MAIN(TestWSTabWorker)
+#include "tst_ws_tab_worker.moc"

@@ -27,8 +27,8 @@ std::shared_ptr<CloudNode> node_of(const WorksheetManagerPtr& wsm) {
 std::shared_ptr<K8sRegion> k8s_region_of(const CloudNode& node) {
   auto region = std::dynamic_pointer_cast<K8sRegion>(node.region());
   if (!region || !region->k8s_config())
-    throw NotSupportedError(QStringLiteral("Code export needs a Cloud Worker of a Kubernetes region; %1 is not one")
-                                .arg(node.name()));
+    throw NotSupportedError(
+        QStringLiteral("Code export needs a Cloud Worker of a Kubernetes region; %1 is not one").arg(node.name()));
   return region;
 }
 
@@ -56,8 +56,8 @@ ExportCodeThread::ExportCodeThread(QObject* parent, QList<WorksheetManagerPtr> w
       save_cloud_credentials(save_cloud_credentials_in) {}
 
 QString ExportCodeThread::default_worker_image() {
-  return QStringLiteral("registry.sim.local/%1:%2").arg(CoreDef::WORKER_IMAGE_REPOSITORY,
-                                                         CoreDef::APP_VERSION_FOR_WORKERS);
+  return QStringLiteral("registry.sim.local/%1:%2")
+      .arg(CoreDef::WORKER_IMAGE_REPOSITORY, CoreDef::APP_VERSION_FOR_WORKERS);
 }
 
 std::optional<OrderedMap> ExportCodeThread::_get_instance_settings() const {
@@ -74,8 +74,7 @@ std::optional<OrderedMap> ExportCodeThread::_get_instance_settings() const {
   settings.insert(QStringLiteral("cloud_worker_image"), image);
   settings.insert(QStringLiteral("email"), save_cloud_credentials ? QVariant(k8s->email()) : QVariant());
   const auto token = k8s->refresh_token();
-  settings.insert(QStringLiteral("refresh_token"),
-                  save_cloud_credentials && token ? QVariant(*token) : QVariant());
+  settings.insert(QStringLiteral("refresh_token"), save_cloud_credentials && token ? QVariant(*token) : QVariant());
   return settings;
 }
 

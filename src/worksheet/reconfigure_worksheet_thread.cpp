@@ -17,11 +17,13 @@
 
 using namespace tavrixcore;
 
-ReconfigureWorksheetThread::ReconfigureWorksheetThread(
-    QObject* parent, ConnConfPtr conn_conf_in, std::shared_ptr<const SamplingSettings> sampling_settings_in,
-    int current_tab_id_in, const QString& current_tab_name_in, bool requires_cloud_upload_in,
-    std::shared_ptr<CloudNode> node_in, std::optional<QList<Step>> existing_steps_in, bool replicate_in,
-    const QString& success_msg, const QString& error_msg)
+ReconfigureWorksheetThread::ReconfigureWorksheetThread(QObject* parent, ConnConfPtr conn_conf_in,
+                                                       std::shared_ptr<const SamplingSettings> sampling_settings_in,
+                                                       int current_tab_id_in, const QString& current_tab_name_in,
+                                                       bool requires_cloud_upload_in,
+                                                       std::shared_ptr<CloudNode> node_in,
+                                                       std::optional<QList<Step>> existing_steps_in, bool replicate_in,
+                                                       const QString& success_msg, const QString& error_msg)
     : TVXThread(parent, success_msg, error_msg),
       conn_conf(std::move(conn_conf_in)),
       sampling_settings(std::move(sampling_settings_in)),
@@ -115,7 +117,8 @@ void ReconfigureWorksheetThread::_transfer(const QString& file_path) {
   op_result = file_transfer_mgr->transfer();
   if (!op_result.success) return;
   const auto& written = file_transfer_mgr->handler().target_file_status_list;
-  if (written.isEmpty()) throw Error(QStringLiteral("The upload of %1 wrote no file on the Cloud Worker").arg(file_path));
+  if (written.isEmpty())
+    throw Error(QStringLiteral("The upload of %1 wrote no file on the Cloud Worker").arg(file_path));
   upload_node_file_path = written.first().file_path;
   conn_conf = std::make_shared<NodeFileConnConf>(*upload_node_file_path);
   logger().debug(

@@ -187,8 +187,6 @@ class WSTabCore : public QObject {
   // leading digit, and a _2, _3.. suffix until the name is free among all columns and the names chosen before.
   static QList<std::pair<QString, QString>> sql_friendly_renames(const QStringList& columns,
                                                                  const QStringList& to_rename);
-  // The profile's title: the tab name capitalised, then " Profile".
-  static QString profile_title(const QString& tab_name);
   // True when a step other than loading, saving and type changes altered the data.
   static bool steps_change_data(const QList<tavrixcore::Step>& step_list);
   // The missing-value technique of a chosen text: the first code word it contains ("delete" when none).

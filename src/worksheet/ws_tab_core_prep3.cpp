@@ -60,10 +60,6 @@ QList<std::pair<QString, QString>> WSTabCore::sql_friendly_renames(const QString
   return out;
 }
 
-QString WSTabCore::profile_title(const QString& tab_name) {
-  return tab_name.left(1).toUpper() + tab_name.mid(1).toLower() + QStringLiteral(" Profile");
-}
-
 bool WSTabCore::steps_change_data(const QList<Step>& step_list) {
   for (const Step& s : step_list)
     if (s.step_type != StepType::LOAD && s.step_type != StepType::SAVE && s.step_type != StepType::CHANGE_COLUMN_TYPE)

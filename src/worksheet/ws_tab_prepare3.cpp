@@ -118,8 +118,8 @@ void WSTab::on_profile() {
   }
   const bool compare = _profile_compare_to_original();
   // The request does not make the worksheet busy.
-  auto* job = new CreateProfileThread(mainwnd(), wsm(), WSTabCore::profile_title(tab_name()), compare,
-                                      QStringLiteral("Started creating advanced profile generated"),
+  auto* job = new CreateProfileThread(mainwnd(), wsm(), tab_name(), CreateProfileThread::profile_title_for(tab_name()),
+                                      compare, QStringLiteral("Started creating advanced profile generated"),
                                       QStringLiteral("Could not generate advanced profile"));
   thread_manager->start_thread(
       job, [this](TVXThread* t) { _start_creating_profile_thread_finished(static_cast<CreateProfileThread*>(t)); });

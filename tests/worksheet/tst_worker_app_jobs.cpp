@@ -14,12 +14,12 @@
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
-#include "tavrixcore/cloud_def/k8s_config.h"
-#include "tavrixcore/cloud_def/k8s_region.h"
 #include "worksheet/create_profile_thread.h"
 #include "worksheet/export_code_thread.h"
 #include "worksheet/export_data_thread.h"
@@ -111,8 +111,8 @@ const QString SECRET_TOKEN = QStringLiteral("rt-0f3c9a7d5e");
 const QString USER_EMAIL = QStringLiteral("ana@example.org");
 
 std::shared_ptr<K8sRegion> k8s_region() {
-  return std::make_shared<K8sRegion>(std::make_shared<K8sConfig>(QStringLiteral("https://k8s.example.org"),
-                                                                 USER_EMAIL, SECRET_TOKEN, QStringLiteral("ana")));
+  return std::make_shared<K8sRegion>(std::make_shared<K8sConfig>(QStringLiteral("https://k8s.example.org"), USER_EMAIL,
+                                                                 SECRET_TOKEN, QStringLiteral("ana")));
 }
 
 }  // namespace
@@ -175,13 +175,20 @@ class TestWorkerAppJobs : public QObject {
   void temp_csv_name_data() {
     QTest::addColumn<QString>("tab_name");
     QTest::addColumn<QString>("file_name");
-    QTest::newRow("blanks") << "My data 1" << "My_data_1.csv";
-    QTest::newRow("kept characters") << "a-b_c.d" << "a-b_c.d.csv";
-    QTest::newRow("path climbing") << "../../x y" << "___.._x_y.csv";
-    QTest::newRow("hidden file") << ".profile" << "_profile.csv";
-    QTest::newRow("separators and shell") << "a/b\\c;$(d)" << "a_b_c___d_.csv";
-    QTest::newRow("letters of other scripts") << QStringLiteral("Daten Übersicht") << QStringLiteral("Daten_Übersicht.csv");
-    QTest::newRow("empty") << "" << "data.csv";
+    QTest::newRow("blanks") << "My data 1"
+                            << "My_data_1.csv";
+    QTest::newRow("kept characters") << "a-b_c.d"
+                                     << "a-b_c.d.csv";
+    QTest::newRow("path climbing") << "../../x y"
+                                   << "___.._x_y.csv";
+    QTest::newRow("hidden file") << ".profile"
+                                 << "_profile.csv";
+    QTest::newRow("separators and shell") << "a/b\\c;$(d)"
+                                          << "a_b_c___d_.csv";
+    QTest::newRow("letters of other scripts")
+        << QStringLiteral("Daten Übersicht") << QStringLiteral("Daten_Übersicht.csv");
+    QTest::newRow("empty") << ""
+                           << "data.csv";
   }
   void temp_csv_name() {
     QFETCH(QString, tab_name);
@@ -197,15 +204,27 @@ class TestWorkerAppJobs : public QObject {
     QTest::addColumn<QString>("tab_name");
     QTest::addColumn<QString>("worker_file");  // expected upload, "" for none
     QTest::addColumn<QString>("error");        // expected failure text, "" for success
-    QTest::newRow("no upload") << "local" << false << "people" << "" << "";
-    QTest::newRow("in-memory data") << "memory" << true << "My data 1" << "uploads/My_data_1.csv" << "";
-    QTest::newRow("in-memory, path in tab name") << "memory" << true << "../../x y" << "uploads/___.._x_y.csv" << "";
-    QTest::newRow("local file") << "local" << true << "people" << "uploads/people.csv" << "";
-    QTest::newRow("missing local file") << "missing" << true << "people" << "" << "*";
-    QTest::newRow("local file without path")
-        << "empty" << true << "people" << "" << "file_path must not be None. file_path: ";
+    QTest::newRow("no upload") << "local" << false << "people"
+                               << ""
+                               << "";
+    QTest::newRow("in-memory data") << "memory" << true << "My data 1"
+                                    << "uploads/My_data_1.csv"
+                                    << "";
+    QTest::newRow("in-memory, path in tab name") << "memory" << true << "../../x y"
+                                                 << "uploads/___.._x_y.csv"
+                                                 << "";
+    QTest::newRow("local file") << "local" << true << "people"
+                                << "uploads/people.csv"
+                                << "";
+    QTest::newRow("missing local file") << "missing" << true << "people"
+                                        << ""
+                                        << "*";
+    QTest::newRow("local file without path") << "empty" << true << "people"
+                                             << ""
+                                             << "file_path must not be None. file_path: ";
     QTest::newRow("object storage cannot be uploaded")
-        << "s3" << true << "people" << ""
+        << "s3" << true << "people"
+        << ""
         << "conn_type : S3 is not available to upload to cloud. Skipping upload";
   }
   void reconfigure() {
@@ -243,9 +262,10 @@ class TestWorkerAppJobs : public QObject {
     QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     if (!error.isEmpty()) {
       QVERIFY(!job.success());
-      if (error != "*") QVERIFY2(job.op_result.msgs_text().contains(error) || job.op_result.msg == error ||
-                                     job.op_result.details.contains(error),
-                                 qPrintable(job.op_result.msg + " | " + job.op_result.details));
+      if (error != "*")
+        QVERIFY2(job.op_result.msgs_text().contains(error) || job.op_result.msg == error ||
+                     job.op_result.details.contains(error),
+                 qPrintable(job.op_result.msg + " | " + job.op_result.details));
       QVERIFY(!job.upload_node_file_path);
       QTest::qWait(50);
       QVERIFY(replaced_.isEmpty());  // no replacement on a failed or skipped upload
@@ -298,9 +318,11 @@ class TestWorkerAppJobs : public QObject {
   void profile_titles_data() {
     QTest::addColumn<QString>("tab_name");
     QTest::addColumn<QString>("title");
-    QTest::newRow("mixed case") << "sales DATA" << "Sales data Profile";
+    QTest::newRow("mixed case") << "sales DATA"
+                                << "Sales data Profile";
     QTest::newRow("other script") << QStringLiteral("ÉCOLE 2") << QStringLiteral("École 2 Profile");
-    QTest::newRow("empty") << "" << " Profile";
+    QTest::newRow("empty") << ""
+                           << " Profile";
   }
   void profile_titles() {
     QFETCH(QString, tab_name);
@@ -334,8 +356,8 @@ class TestWorkerAppJobs : public QObject {
     GetWSStateThread settle(&owner_, wsm, true, false, false);
     run_job(settle);
     const QString title = CreateProfileThread::profile_title_for(wsm->tab_name());
-    CreateProfileThread job(&owner_, wsm, wsm->tab_name(), title, compare, "Started creating advanced profile generated",
-                            "Could not generate advanced profile");
+    CreateProfileThread job(&owner_, wsm, wsm->tab_name(), title, compare,
+                            "Started creating advanced profile generated", "Could not generate advanced profile");
     run_job(job);
     QVERIFY2(job.success(), qPrintable(job.op_result.msg + " | " + job.op_result.details));
     const QString html_path = node_home_ + "/.tavrix/profiles/" + job.profile_uuid + ".html";
@@ -415,8 +437,8 @@ class TestWorkerAppJobs : public QObject {
         << QStringList{"gone", "live"} << true
         << "Code location Cloud Worker:\nSome parts of code export failed, please view in logs\n~/";
     QTest::newRow("every request fails") << QStringList{"gone"} << false << "Could not export code.";
-    QTest::newRow("the same worksheet twice") << QStringList{"live", "same"} << true
-                                              << "Code location in Cloud Worker:\n~/";
+    QTest::newRow("the same worksheet twice")
+        << QStringList{"live", "same"} << true << "Code location in Cloud Worker:\n~/";
   }
   void code_export() {
     QFETCH(QStringList, plan);
@@ -434,8 +456,8 @@ class TestWorkerAppJobs : public QObject {
       wsms << wsm;
     }
     AsK8s as_k8s(node_, k8s_region());
-    ExportCodeThread job(&owner_, wsms, {"PANDAS"}, {"PYTHON_LIB", "JUPYTER"}, "sales_code", std::nullopt,
-                         std::nullopt, std::nullopt, nullptr, std::nullopt, true, true, "Code export completed.",
+    ExportCodeThread job(&owner_, wsms, {"PANDAS"}, {"PYTHON_LIB", "JUPYTER"}, "sales_code", std::nullopt, std::nullopt,
+                         std::nullopt, nullptr, std::nullopt, true, true, "Code export completed.",
                          "Could not export code.");
     run_job(job);
     QCOMPARE(job.success(), success);
@@ -485,19 +507,30 @@ class TestWorkerAppJobs : public QObject {
     QTest::addColumn<QString>("refusal");      // expected refusal, or ""
     QTest::addColumn<QString>("issue");        // expected issue of the poll, or ""
     QTest::addColumn<QStringList>("lines");    // expected CSV lines
-    QTest::newRow("csv") << "/home/ubuntu/out/sales.csv" << "" << "" << ""
-                         << QStringList{"name,age", "ann,25", "bob,31", "cid,40"};
-    QTest::newRow("json") << "/home/ubuntu/out/sales.json" << "" << "" << "" << QStringList();
-    QTest::newRow("outside the home") << "/home/ubuntu/../x.csv" << "" << "Path is outside the Cloud Worker's file system"
+    QTest::newRow("csv") << "/home/ubuntu/out/sales.csv"
+                         << ""
+                         << ""
+                         << "" << QStringList{"name,age", "ann,25", "bob,31", "cid,40"};
+    QTest::newRow("json") << "/home/ubuntu/out/sales.json"
+                          << ""
+                          << ""
+                          << "" << QStringList();
+    QTest::newRow("outside the home") << "/home/ubuntu/../x.csv"
+                                      << ""
+                                      << "Path is outside the Cloud Worker's file system"
                                       << "" << QStringList();
-    QTest::newRow("failing write") << "/home/ubuntu/people.csv/x.csv" << "" << ""
+    QTest::newRow("failing write") << "/home/ubuntu/people.csv/x.csv"
+                                   << ""
+                                   << ""
                                    << "Could not export the data to /home/ubuntu/people.csv/x.csv" << QStringList();
-    QTest::newRow("steps applied to another source")
-        << "/home/ubuntu/out/other_sorted.csv" << "/home/ubuntu/other.csv" << "" << ""
-        << QStringList{"name,age", "amy,2", "zed,1"};
-    QTest::newRow("another source that is missing")
-        << "/home/ubuntu/out/none.csv" << "/home/ubuntu/no_such.csv" << "" << "Could not export the data to"
-        << QStringList();
+    QTest::newRow("steps applied to another source") << "/home/ubuntu/out/other_sorted.csv"
+                                                     << "/home/ubuntu/other.csv"
+                                                     << ""
+                                                     << "" << QStringList{"name,age", "amy,2", "zed,1"};
+    QTest::newRow("another source that is missing") << "/home/ubuntu/out/none.csv"
+                                                    << "/home/ubuntu/no_such.csv"
+                                                    << ""
+                                                    << "Could not export the data to" << QStringList();
   }
   void export_to_the_worker() {
     QFETCH(QString, destination);

@@ -1634,7 +1634,7 @@ class TestWSTabPrepare1 : public QObject {
   void profile_title_and_comparison() {
     QFETCH(QString, tab_name);
     QFETCH(QString, title);
-    QCOMPARE(WSTabCore::profile_title(tab_name), title);
+    QCOMPARE(CreateProfileThread::profile_title_for(tab_name), title);
     const Step load(StepType::LOAD, StepParams{});
     const Step save(StepType::SAVE, StepParams{});
     const Step convert = WSTabCore::change_column_type_step("id", "Text");

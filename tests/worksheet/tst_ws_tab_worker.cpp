@@ -214,7 +214,8 @@ class TestWSTabWorker : public QObject {
   void export_to_a_worker_file_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("popup");
-    QTest::newRow("written") << "/home/ubuntu/out/people.csv" << "Completed exporting data.";
+    QTest::newRow("written") << "/home/ubuntu/out/people.csv"
+                             << "Completed exporting data.";
     QTest::newRow("failing write") << "/home/ubuntu/uploads/people.csv/x.csv"
                                    << "Cloud Worker had the below issues during data export operation:";
   }
@@ -275,7 +276,8 @@ class TestWSTabWorker : public QObject {
     if (source == "node") {
       QList<Step> steps = wsm->ws()->step_list();
       steps.first().step_params.insert(
-          StepParam::CONN_CONF, QVariant::fromValue<ConnConfPtr>(std::make_shared<NodeFileConnConf>("/home/ubuntu/src.csv")));
+          StepParam::CONN_CONF,
+          QVariant::fromValue<ConnConfPtr>(std::make_shared<NodeFileConnConf>("/home/ubuntu/src.csv")));
       wsm->update_steps(steps);
     }
     const QString file = dir + "/saved_" + source + ".tvxw";

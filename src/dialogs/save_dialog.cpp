@@ -178,8 +178,7 @@ QString SaveDialog::_get_save_mode_combo_text(SaveMode save_mode) {
 }
 
 QIcon SaveDialog::_get_save_mode_combo_icon(SaveMode save_mode) const {
-  return save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS ? icons().save_icon
-                                                                       : icons().export_data_icon;
+  return save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS ? icons().save_icon : icons().export_data_icon;
 }
 
 void SaveDialog::_on_operation_changed() {
@@ -401,8 +400,8 @@ void SaveDialog::_explore2_task_complete(bool is_input, const Explore2Result& ex
   QString warning;
   if (input_node && output_node && input_node->instance_id() != output_node->instance_id())
     warning = QStringLiteral("Warning: Data source and destination Cloud Workers are different. \nSource: ") +
-              input_node->short_desc() + QStringLiteral(" (will be used)\nDestination: ") +
-              output_node->short_desc() + QStringLiteral(" (will be ignored)");
+              input_node->short_desc() + QStringLiteral(" (will be used)\nDestination: ") + output_node->short_desc() +
+              QStringLiteral(" (will be ignored)");
   // The engine warning wins.
   if (input_eng_conf && output_eng_conf && !(*input_eng_conf == *output_eng_conf))
     warning = QStringLiteral("Warning: Data processing engines are different. \nSource: ") +
@@ -426,8 +425,8 @@ void SaveDialog::_handle_conn_img_label(const ConnConfPtr& conn_conf, QLabel* im
     return;
   }
   const QPixmap pixmap(tavrixcore::TVXConnIcons::get_icon_path(conn_conf->conn_type));
-  img_label->setPixmap(pixmap.isNull() ? pixmap
-                                       : pixmap.scaled(CONN_IMG_SIZE, CONN_IMG_SIZE, Qt::KeepAspectRatio,
-                                                       Qt::SmoothTransformation));
+  img_label->setPixmap(
+      pixmap.isNull() ? pixmap
+                      : pixmap.scaled(CONN_IMG_SIZE, CONN_IMG_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   img_label->show();
 }

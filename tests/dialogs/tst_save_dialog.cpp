@@ -103,8 +103,8 @@ class TestSaveDialog : public QObject {
       if (explorer_answers.isEmpty()) return std::nullopt;
       return explorer_answers.takeFirst();
     };
-    SaveDialog::get_save_file_name = [this](QWidget*, const QString& caption, const QString& dir,
-                                            const QString& filter, QString* selected) {
+    SaveDialog::get_save_file_name = [this](QWidget*, const QString& caption, const QString& dir, const QString& filter,
+                                            QString* selected) {
       file_dialog_calls << caption + QLatin1Char('|') + dir + QLatin1Char('|') + filter + QLatin1Char('|') +
                                (selected ? *selected : QString());
       return file_answers.isEmpty() ? QString() : file_answers.takeFirst();
@@ -118,7 +118,7 @@ class TestSaveDialog : public QObject {
     QTest::addColumn<bool>("is_local");
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<int>("index");     // operation combo after opening
+    QTest::addColumn<int>("index");      // operation combo after opening
     QTest::addColumn<QString>("flags");  // save / export / apply
     QTest::addColumn<QString>("visible");
     QTest::addColumn<QString>("out_path");  // "" for none
@@ -130,22 +130,28 @@ class TestSaveDialog : public QObject {
                                         << "advanced out_browse out_edit" << path << "ALL" << qint64(50000)
                                         << QStringList{};
     QTest::newRow("save as, worker, 50001")
-        << 1 << false << qint64(50001) << "Save Worksheet" << 1 << "save" << "advanced rows out_browse out_edit" << path
-        << "TOP" << qint64(50000) << QStringList{};
-    QTest::newRow("save as, local, 120000") << 1 << true << qint64(120000) << "Save Worksheet" << 1 << "save"
-                                            << "advanced rows out_browse out_edit" << path << "TOP" << qint64(50000)
-                                            << QStringList{};
+        << 1 << false << qint64(50001) << "Save Worksheet" << 1 << "save"
+        << "advanced rows out_browse out_edit" << path << "TOP" << qint64(50000) << QStringList{};
+    QTest::newRow("save as, local, 120000")
+        << 1 << true << qint64(120000) << "Save Worksheet" << 1 << "save"
+        << "advanced rows out_browse out_edit" << path << "TOP" << qint64(50000) << QStringList{};
     QTest::newRow("export, local") << 2 << true << qint64(3000) << "Export Data" << 2 << "export"
-                                   << "out_browse out_edit" << "" << "" << qint64(0) << QStringList{};
+                                   << "out_browse out_edit"
+                                   << ""
+                                   << "" << qint64(0) << QStringList{};
     QTest::newRow("export, worker") << 2 << false << qint64(50001) << "Export Data" << 2 << "export"
-                                    << "out_browse out_summary" << "" << "" << qint64(0) << QStringList{};
+                                    << "out_browse out_summary"
+                                    << ""
+                                    << "" << qint64(0) << QStringList{};
     QTest::newRow("apply steps, worker") << 3 << false << qint64(10) << "Apply Steps" << 3 << "apply"
-                                         << "out_browse out_summary in_browse in_label in_summary node" << ""
+                                         << "out_browse out_summary in_browse in_label in_summary node"
+                                         << ""
                                          << "" << qint64(0) << QStringList{};
     // Refused while being built: it ends on Save with the defaults of the operation it was opened for (none).
     QTest::newRow("apply steps, local") << 3 << true << qint64(10) << "Save Worksheet" << 0 << "save"
-                                        << "advanced out_browse out_edit" << "" << "" << qint64(0)
-                                        << QStringList{"Info: " + SaveDialog::LOCAL_APPLY_STEPS_MSG};
+                                        << "advanced out_browse out_edit"
+                                        << ""
+                                        << "" << qint64(0) << QStringList{"Info: " + SaveDialog::LOCAL_APPLY_STEPS_MSG};
   }
   void opens_per_operation() {
     QFETCH(int, mode);
@@ -193,16 +199,19 @@ class TestSaveDialog : public QObject {
       texts << d.ui.operation_combo->itemText(i);
       QCOMPARE(d.ui.operation_combo->itemData(i).toInt(), i);
     }
-    QCOMPARE(texts, (QStringList{"Save Worksheet", "Save Worksheet As", "Export Data",
-                                 "Apply Steps to another Data Source"}));
+    QCOMPARE(texts,
+             (QStringList{"Save Worksheet", "Save Worksheet As", "Export Data", "Apply Steps to another Data Source"}));
   }
 
   void default_file_name_data() {
     QTest::addColumn<QString>("tab_name");
     QTest::addColumn<QString>("file_name");
-    QTest::newRow("plain") << "sales" << "sales.tvxw";
-    QTest::newRow("with the extension") << "sales.tvxw" << "sales.tvxw";
-    QTest::newRow("extension in other case") << "sales.TVXW" << "sales.TVXW.tvxw";
+    QTest::newRow("plain") << "sales"
+                           << "sales.tvxw";
+    QTest::newRow("with the extension") << "sales.tvxw"
+                                        << "sales.tvxw";
+    QTest::newRow("extension in other case") << "sales.TVXW"
+                                             << "sales.TVXW.tvxw";
   }
   void default_file_name() {
     QFETCH(QString, tab_name);
@@ -227,8 +236,8 @@ class TestSaveDialog : public QObject {
   void switching_operation_clears_the_texts_and_keeps_the_choices() {
     SaveDialog d(nullptr, false, QStringLiteral("t"), SaveMode::APPLY_STEPS, 3, local_wsm);
     auto in_node = worker("i-1");
-    explorer_answers << Explore2Result(std::make_shared<NodeFileConnConf>("/home/ubuntu/in.csv"),
-                                       in_node->region(), in_node, eng_conf_of(TVXEng::PANDAS));
+    explorer_answers << Explore2Result(std::make_shared<NodeFileConnConf>("/home/ubuntu/in.csv"), in_node->region(),
+                                       in_node, eng_conf_of(TVXEng::PANDAS));
     d.ui.input_conn_browse_button->click();
     QVERIFY(!d.ui.cloud_node_label->text().isEmpty());
     const ConnConfPtr input = d.input_conn_conf();
@@ -265,7 +274,9 @@ class TestSaveDialog : public QObject {
       QTest::newRow(n + " all") << rows << "Include All" << QString::number(rows) << "ALL" << true;
       QTest::newRow(n + " top") << rows << "Include Top" << capped << "TOP" << true;
       QTest::newRow(n + " bottom") << rows << "Include Bottom" << capped << "BOTTOM" << true;
-      QTest::newRow(n + " none") << rows << "Do not include data" << "0" << "ALL" << false;
+      QTest::newRow(n + " none") << rows << "Do not include data"
+                                 << "0"
+                                 << "ALL" << false;
     }
   }
   void include_data_choice() {
@@ -332,18 +343,32 @@ class TestSaveDialog : public QObject {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("rows_text");
     QTest::addColumn<QString>("refusal");  // "" when accepted
-    QTest::newRow("top 10") << "Include Top" << "10" << "";
-    QTest::newRow("bottom 1") << "Include Bottom" << "1" << "";
-    QTest::newRow("all 0") << "Include All" << "0" << "";
-    QTest::newRow("no data") << "Do not include data" << "" << "";
-    QTest::newRow("letters") << "Include Top" << "12a"
+    QTest::newRow("top 10") << "Include Top"
+                            << "10"
+                            << "";
+    QTest::newRow("bottom 1") << "Include Bottom"
+                              << "1"
+                              << "";
+    QTest::newRow("all 0") << "Include All"
+                           << "0"
+                           << "";
+    QTest::newRow("no data") << "Do not include data"
+                             << ""
+                             << "";
+    QTest::newRow("letters") << "Include Top"
+                             << "12a"
                              << "Rows to include: The rows to include must be a whole number; '12a' is not.";
-    QTest::newRow("decimal") << "Include All" << "2.5"
+    QTest::newRow("decimal") << "Include All"
+                             << "2.5"
                              << "Rows to include: The rows to include must be a whole number; '2.5' is not.";
-    QTest::newRow("negative") << "Include Bottom" << "-3"
+    QTest::newRow("negative") << "Include Bottom"
+                              << "-3"
                               << "Rows to include: The rows to include must be a whole number; '-3' is not.";
-    QTest::newRow("top 0") << "Include Top" << "0" << "Rows to include: Please include at least 1 row with \"Include Top\".";
-    QTest::newRow("bottom 0") << "Include Bottom" << "0"
+    QTest::newRow("top 0") << "Include Top"
+                           << "0"
+                           << "Rows to include: Please include at least 1 row with \"Include Top\".";
+    QTest::newRow("bottom 0") << "Include Bottom"
+                              << "0"
                               << "Rows to include: Please include at least 1 row with \"Include Bottom\".";
   }
   void ok_checks_the_rows_to_include() {
@@ -392,13 +417,21 @@ class TestSaveDialog : public QObject {
     QTest::addColumn<QString>("path_box");
     QTest::addColumn<QStringList>("shown_boxes");
     const QString d = "/data/";
-    QTest::newRow("worksheet") << d + "book.tvxw" << "Save Worksheet" << d + "book.tvxw" << QStringList{};
-    QTest::newRow("worksheet, other case") << d + "BOOK.TVXW" << "Save Worksheet" << d + "BOOK.TVXW" << QStringList{};
-    QTest::newRow("csv") << d + "out.csv" << "Export Data" << d + "out.csv" << QStringList{};
+    QTest::newRow("worksheet") << d + "book.tvxw"
+                               << "Save Worksheet" << d + "book.tvxw" << QStringList{};
+    QTest::newRow("worksheet, other case") << d + "BOOK.TVXW"
+                                           << "Save Worksheet" << d + "BOOK.TVXW" << QStringList{};
+    QTest::newRow("csv") << d + "out.csv"
+                         << "Export Data" << d + "out.csv" << QStringList{};
     const QStringList parquet{SaveDialog::PARQUET_TITLE + ": " + SaveDialog::PARQUET_MSG};
-    QTest::newRow("parquet") << d + "out.parquet" << "Export Data" << "" << parquet;
-    QTest::newRow("parquet, other case") << d + "OUT.PARQUET" << "Export Data" << "" << parquet;
-    QTest::newRow("cancelled") << "" << "Save Worksheet" << default_path("t.tvxw") << QStringList{};
+    QTest::newRow("parquet") << d + "out.parquet"
+                             << "Export Data"
+                             << "" << parquet;
+    QTest::newRow("parquet, other case") << d + "OUT.PARQUET"
+                                         << "Export Data"
+                                         << "" << parquet;
+    QTest::newRow("cancelled") << ""
+                               << "Save Worksheet" << default_path("t.tvxw") << QStringList{};
   }
   void local_file_name() {
     QFETCH(QString, chosen);
@@ -435,9 +468,14 @@ class TestSaveDialog : public QObject {
     QTest::addColumn<QString>("node_ids");     // "" for every worker
     QTest::addColumn<QString>("file_name");
     QTest::newRow("save on a worker") << 0 << true << QStringList{"local", "AWS:us-east-1"} << "LOCAL_FILE NODE_FILE"
-                                      << "" << "t.tvxw";
-    QTest::newRow("export on a worker") << 2 << true << QStringList{"AWS:us-east-1"} << "" << "i-9" << "";
-    QTest::newRow("export, local data") << 2 << false << QStringList{"local"} << "" << "" << "";
+                                      << ""
+                                      << "t.tvxw";
+    QTest::newRow("export on a worker") << 2 << true << QStringList{"AWS:us-east-1"} << ""
+                                        << "i-9"
+                                        << "";
+    QTest::newRow("export, local data") << 2 << false << QStringList{"local"} << ""
+                                        << ""
+                                        << "";
   }
   void explorer_is_asked_within_the_worksheet_bounds() {
     QFETCH(int, mode);
@@ -486,10 +524,12 @@ class TestSaveDialog : public QObject {
     QTest::addColumn<QString>("out_worker");
     QTest::addColumn<int>("out_engine");
     QTest::addColumn<QString>("warning");  // "" for none
-    const QString workers = "Warning: Data source and destination Cloud Workers are different. \nSource: worker-i-1 "
-                            "(, US East) (will be used)\nDestination: worker-i-2 (, US East) (will be ignored)";
-    const QString engines = "Warning: Data processing engines are different. \nSource: PANDAS (will be "
-                            "used)\nDestination: SPARK (will be ignored)";
+    const QString workers =
+        "Warning: Data source and destination Cloud Workers are different. \nSource: worker-i-1 "
+        "(, US East) (will be used)\nDestination: worker-i-2 (, US East) (will be ignored)";
+    const QString engines =
+        "Warning: Data processing engines are different. \nSource: PANDAS (will be "
+        "used)\nDestination: SPARK (will be ignored)";
     QTest::newRow("same worker and engine") << "i-1" << int(TVXEng::PANDAS) << "";
     QTest::newRow("other worker") << "i-2" << int(TVXEng::PANDAS) << workers;
     QTest::newRow("other engine") << "i-1" << int(TVXEng::SPARK) << engines;

@@ -146,10 +146,9 @@ ConnConfPtr SaveDialog::output_conn_conf() const {
       return with_rows(std::static_pointer_cast<LocalFileConnConf>(ConnConfPtr(local->clone())));
     return _output_conn_conf;
   }
-  // Blanks are no path.
+  // The box is emptied on every change of operation, so any text in it is this operation's path. Blanks are no path.
   const QString typed = ui.output_conn_edit->text().trimmed();
-  if (!ui.output_conn_edit->isHidden() && !typed.isEmpty())
-    return with_rows(std::make_shared<LocalFileConnConf>(typed));
+  if (!typed.isEmpty()) return with_rows(std::make_shared<LocalFileConnConf>(typed));
   return _output_conn_conf;
 }
 

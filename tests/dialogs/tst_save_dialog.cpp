@@ -395,14 +395,22 @@ class TestSaveDialog : public QObject {
     QVERIFY(!d.output_conn_conf());
   }
 
+  void typed_data_file_on_save_switches_to_export_first_data() {
+    QTest::addColumn<bool>("is_local");
+    QTest::newRow("local data") << true;
+    QTest::newRow("worker data") << false;
+  }
   void typed_data_file_on_save_switches_to_export_first() {
-    SaveDialog d(nullptr, true, QStringLiteral("t"), SaveMode::SAVE_AS, 3, local_wsm);
+    QFETCH(bool, is_local);
+    SaveDialog d(nullptr, is_local, QStringLiteral("t"), SaveMode::SAVE_AS, 3, local_wsm);
     d.show();
     d.ui.output_conn_edit->setText("/data/out.csv");
     click_ok(d);
     QVERIFY(d.isVisible());
     QCOMPARE(d.windowTitle(), QString("Export Data"));
     QCOMPARE(d.ui.output_conn_edit->text(), QString("/data/out.csv"));
+    QCOMPARE(d.ui.output_conn_summary_label->text(), QString("/data/out.csv"));
+    QCOMPARE(d.ui.output_conn_edit->isHidden(), !is_local);
     click_ok(d);
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(!d.save_mode);

@@ -213,6 +213,25 @@ class TestWSTabCommands : public QObject {
     if (stored_rows > 0) QCOMPARE(rows_in(path), qint64(stored_rows));
   }
 
+  // A worksheet of more rows than are recommended to store opens the dialog on the top rows, options open.
+  void save_as_of_a_large_worksheet_proposes_the_top_rows() {
+    const QString folder = tavrix_test::temp_dir(QStringLiteral("saveas_large"));
+    WSTab* tab = open_file(tavrix_test::write_file(folder, QStringLiteral("large.csv"), csv_rows(50001).toUtf8()));
+    QVERIFY(tab);
+    QString choice, rows;
+    bool advanced = false;
+    on_next_dialog<SaveDialog>([&](SaveDialog* d) {
+      choice = d->ui.include_data_sampling_combo->currentText();
+      rows = d->ui.include_data_rows_edit->text();
+      advanced = d->advanced_options_on() && !d->ui.include_data_frame->isHidden();
+      d->reject();
+    });
+    win->action_save_as_menu->trigger();
+    QCOMPARE(choice, QStringLiteral("Include Top"));
+    QCOMPARE(rows, QStringLiteral("50000"));
+    QVERIFY(advanced);
+  }
+
   void cancelled_save_dialog_changes_nothing() {
     WSTab* tab = open_file(csv);
     QVERIFY(tab);

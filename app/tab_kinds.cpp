@@ -1,6 +1,7 @@
 #include "tab_kinds.h"
 
 #include "cloud/cloud_app_manager_factory.h"
+#include "dialogs/save_dialog.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "explorer/exp2_dialog.h"
@@ -15,11 +16,13 @@ void register_tab_kinds(TabKindRegistry& registry) {
   // The worksheet's commands reach the dialogs and the Cloud Worker manager, which sit above it, through these.
   WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
   register_ws_tab_dialogs(dialogs);
-  StepsDialog::choose_data_source = [](QWidget* parent, const Explore2Task& task) -> std::optional<Explore2Result> {
+  const auto explore = [](QWidget* parent, const Explore2Task& task) -> std::optional<Explore2Result> {
     Exp2Dialog dialog(parent, task);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.explore2_result;
   };
+  StepsDialog::choose_data_source = explore;
+  SaveDialog::choose_data_source = explore;
   dialogs.verify_wn_is_active = [] {
     CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
     return manager && manager->verify_wn_is_active();

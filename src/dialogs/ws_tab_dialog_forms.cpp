@@ -5,6 +5,7 @@
 #include "dialogs/group_by_dialog.h"
 #include "dialogs/join_dialog.h"
 #include "dialogs/quick_pivot_dialog.h"
+#include "dialogs/save_dialog.h"
 #include "dialogs/sort_dialog.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/time_sample_dialog.h"
@@ -34,6 +35,15 @@ StepsReview steps_review_of(const StepsDialog& dialog) {
 }  // namespace
 
 void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
+  dialogs.save = [](QWidget* parent, bool is_local_file, const QString& tab_name, SaveMode save_mode, qint64 row_count,
+                    const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) -> std::optional<SaveChoice> {
+    SaveDialog dialog(parent, is_local_file, tab_name, save_mode, row_count, wsm);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SaveChoice{.output_conn_conf = dialog.output_conn_conf(),
+                      .save_mode = dialog.save_mode,
+                      .input_conn_conf = dialog.input_conn_conf(),
+                      .include_data = dialog.include_data};
+  };
   dialogs.join = [](QWidget* parent, const QString& tab_name,
                     const QList<std::shared_ptr<tavrixcore::WorksheetManager>>& wsm_list,
                     const std::optional<QString>& selected_col_name) -> std::optional<JoinChoice> {

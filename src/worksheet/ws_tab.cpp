@@ -2,14 +2,12 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include "foundation/app_def.h"
@@ -22,6 +20,8 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/ws/worksheet.h"
 #include "worksheet/clean_up_thread.h"
 #include "worksheet/export_data_thread.h"
 #include "worksheet/get_df_thread.h"
@@ -29,6 +29,7 @@
 #include "worksheet/loader_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
+#include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
@@ -410,59 +411,22 @@ void WSTab::save(SaveMode save_mode) {
     core->_save_ws(core->save_conn_conf, true);
     return;
   }
-  // The full save dialog is not built yet: a file dialog chooses a local destination and the format.
-  if (save_mode == SaveMode::APPLY_STEPS) {
-    if (alert_box) alert_box->error(QStringLiteral("Please load data using a Cloud Worker to apply steps"));
+  const auto& open_save_dialog = ws_tab_dialogs_glbl().save;
+  if (!open_save_dialog) return;
+  const auto ws = core->wsm->ws();
+  const qint64 row_count = ws ? std::max(ws->row_count(), ws->original_row_count()) : 0;
+  std::optional<SaveChoice> choice;
+  try {
+    choice = open_save_dialog(mainwnd(), core->wsm->node() == nullptr, tab_name(), save_mode, row_count, core->wsm);
+  } catch (...) {
+    // The default folder could not be created, for one.
+    if (alert_box)
+      alert_box->error(QStringLiteral("Could not open the save dialog: ") +
+                       tavrixcore::Err::current_exception_user_text());
     return;
   }
-  const bool ws_file = save_mode == SaveMode::SAVE || save_mode == SaveMode::SAVE_AS;
-  QFileDialog dialog(mainwnd(), ws_file ? QStringLiteral("Save Worksheet") : QStringLiteral("Export Data"));
-  dialog.setObjectName(QStringLiteral("ws_save_dialog"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(save_dialog_filters());
-  dialog.selectNameFilter(ws_file ? FILTER_WS_WITH_DATA : FILTER_CSV);
-  dialog.setDirectory(save_dialog_folder());
-  dialog.selectFile(tab_name());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  _on_save_path_chosen(dialog.selectedFiles().first(), dialog.selectedNameFilter());
-}
-
-QStringList WSTab::save_dialog_filters() {
-  return {FILTER_WS_WITH_DATA, FILTER_WS_WITHOUT_DATA, FILTER_CSV, FILTER_JSON, FILTER_PARQUET, FILTER_XLSX};
-}
-
-QString WSTab::save_dialog_folder() const {
-  for (const auto& conf : {core->save_conn_conf, core->conn_conf}) {
-    auto local = std::dynamic_pointer_cast<LocalFileConnConf>(conf);
-    if (!local || local->file_path.isEmpty()) continue;
-    const QFileInfo file(local->file_path);
-    if (file.absoluteDir().exists()) return file.absolutePath();
-  }
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (!documents.isEmpty() && QDir(documents).exists()) return documents;
-  return QDir::homePath();
-}
-
-void WSTab::_on_save_path_chosen(const QString& path, const QString& name_filter) {
-  if (path.isEmpty()) return;
-  static const QStringList data_kinds{QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("parquet"),
-                                      QStringLiteral("xlsx")};
-  const QString ws_kind = CoreDef::APP_FILE_TYPE.mid(1);
-  QString target = path;
-  QString kind = QFileInfo(path).suffix().toLower();
-  if (kind != ws_kind && !data_kinds.contains(kind)) {
-    // The choice in the dialog gives the file its extension: "(*.csv)" gives ".csv".
-    const qsizetype star = name_filter.indexOf(QStringLiteral("(*."));
-    kind = star < 0 ? ws_kind : name_filter.mid(star + 3).chopped(1).toLower();
-    target += QLatin1Char('.') + kind;
-  }
-  if (kind == ws_kind) {
-    const bool include_data = name_filter != FILTER_WS_WITHOUT_DATA;
-    _on_save_dialog_ok(std::make_shared<LocalFileConnConf>(target), nullptr, true, include_data);
-    return;
-  }
-  _on_save_dialog_ok(std::make_shared<LocalFileConnConf>(target), nullptr, false, true);
+  if (!choice) return;
+  _on_save_dialog_ok(choice->output_conn_conf, choice->input_conn_conf, choice->save_mode, choice->include_data);
 }
 
 void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf, bool save_mode,

@@ -89,17 +89,6 @@ class WSTab : public Tab {
   void ws_changed(bool auto_save = true) { core->ws_changed(auto_save); }
 
   // saving and exporting
-  // The file choices of the save dialog, in its order; the worksheet file comes with and without its rows.
-  inline static const QString FILTER_WS_WITH_DATA = QStringLiteral("Worksheet with data (*.tvxw)");
-  inline static const QString FILTER_WS_WITHOUT_DATA = QStringLiteral("Worksheet without data (*.tvxw)");
-  inline static const QString FILTER_CSV = QStringLiteral("CSV (*.csv)");
-  inline static const QString FILTER_JSON = QStringLiteral("JSON (*.json)");
-  inline static const QString FILTER_PARQUET = QStringLiteral("Parquet (*.parquet)");
-  inline static const QString FILTER_XLSX = QStringLiteral("Excel workbook (*.xlsx)");
-  static QStringList save_dialog_filters();
-  // Where the save dialog opens: next to the worksheet file or the source file, else documents or home.
-  QString save_dialog_folder() const;
-
   // The row count under the grid; for a sample, how many of how many rows and how to load them all.
   QString row_count_text() const;
   bool shows_sample() const;
@@ -278,7 +267,6 @@ class WSTab : public Tab {
                           bool save_mode, bool include_data);
   // Acts on a chosen path and file choice: writes the worksheet file or starts the export. The path's
   // own known extension wins over the choice; a path without one gets the choice's extension.
-  void _on_save_path_chosen(const QString& path, const QString& name_filter);
 
   void _update_row_count_label();
   // Carries out a deferred action handed over by the core once the tab is ready.

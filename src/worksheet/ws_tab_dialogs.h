@@ -10,8 +10,10 @@
 #include <optional>
 #include <utility>
 
+#include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
+#include "widgets/save_mode.h"
 
 class Tab;
 class Ui_join_dialog;
@@ -87,6 +89,14 @@ struct SnippetChoice {
   std::optional<tavrixcore::Step> step;
 };
 
+// The save dialog's answer once accepted, read in the order the save command uses it.
+struct SaveChoice {
+  tavrixcore::ConnConfPtr output_conn_conf;  // none: no destination was chosen
+  bool save_mode = false;                    // a worksheet file (save, save as); else an export
+  tavrixcore::ConnConfPtr input_conn_conf;   // the source the steps are applied to; none for a plain export
+  bool include_data = true;
+};
+
 // Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
 using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
@@ -134,6 +144,11 @@ struct WSTabDialogs {
       formula;
   // none when cancelled
   std::function<std::optional<SnippetChoice>(QWidget* parent, Tab* parent_datasheet_tab)> snippet;
+  // Save, save as, export or apply steps; none when cancelled. Throws when the dialog cannot be built.
+  std::function<std::optional<SaveChoice>(QWidget* parent, bool is_local_file, const QString& tab_name,
+                                          SaveMode save_mode, qint64 row_count,
+                                          const std::shared_ptr<tavrixcore::WorksheetManager>& wsm)>
+      save;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
   // True when an AI service is set up; otherwise it has offered to go online.

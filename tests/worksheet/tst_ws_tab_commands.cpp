@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +14,7 @@
 #include <QHeaderView>
 
 #include "common/ws_tab_driver.h"
+#include "dialogs/save_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
@@ -138,77 +139,119 @@ class TestWSTabCommands : public QObject {
     QVERIFY(!extra);
   }
 
-  // Save As offers every format the core writes, opens next to the source and writes what was chosen.
-  void save_as_writes_the_chosen_format_data() {
-    QTest::addColumn<QString>("filter");
+  // Save As and Export Data go through the save dialog: its destination, operation and included rows decide
+  // what is written; the tab renames itself after a worksheet file.
+  void save_as_writes_what_the_save_dialog_chose_data() {
+    QTest::addColumn<int>("operation");  // chosen in the dialog's operation combo
+    QTest::addColumn<QString>("include");
+    QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("written");
-    QTest::addColumn<int>("stored_rows");  // rows kept in a worksheet file; -1 for data files
-    QTest::newRow("worksheet with data") << WSTab::FILTER_WS_WITH_DATA << "kept"
-                                         << "kept.tvxw" << 3;
-    QTest::newRow("worksheet without data") << WSTab::FILTER_WS_WITHOUT_DATA << "lean"
+    QTest::addColumn<int>("stored_rows");  // rows stored in a worksheet file, -1 for data files
+    QTest::newRow("worksheet with all rows") << 1 << "Include All"
+                                             << ""
+                                             << "kept.tvxw" << 4;
+    QTest::newRow("worksheet with the top 2") << 1 << "Include Top"
+                                              << "2"
+                                              << "top.tvxw" << 2;
+    QTest::newRow("worksheet with the bottom 3") << 1 << "Include Bottom"
+                                                 << "3"
+                                                 << "bottom.tvxw" << 3;
+    QTest::newRow("worksheet without data") << 1 << "Do not include data"
+                                            << ""
                                             << "lean.tvxw" << 0;
-    QTest::newRow("csv") << WSTab::FILTER_CSV << "out"
+    QTest::newRow("csv") << 2 << "Include All"
+                         << ""
                          << "out.csv" << -1;
-    QTest::newRow("json") << WSTab::FILTER_JSON << "out"
+    QTest::newRow("json") << 2 << "Include All"
+                          << ""
                           << "out.json" << -1;
-    QTest::newRow("parquet") << WSTab::FILTER_PARQUET << "out"
-                             << "out.parquet" << -1;
-    QTest::newRow("xlsx") << WSTab::FILTER_XLSX << "out"
+    QTest::newRow("xlsx") << 2 << "Include All"
+                          << ""
                           << "out.xlsx" << -1;
-    QTest::newRow("typed extension wins") << WSTab::FILTER_CSV << "typed.parquet"
-                                          << "typed.parquet" << -1;
   }
-  void save_as_writes_the_chosen_format() {
-    QFETCH(QString, filter);
+  void save_as_writes_what_the_save_dialog_chose() {
+    QFETCH(int, operation);
+    QFETCH(QString, include);
+    QFETCH(QString, rows);
     QFETCH(QString, typed);
-    QFETCH(QString, written);
     QFETCH(int, stored_rows);
     const QString folder = tavrix_test::temp_dir(QStringLiteral("saveas_") + QTest::currentDataTag());
     const QString source =
-        tavrix_test::write_file(folder, QStringLiteral("src.csv"), "name,age\nbob,31\nann,25\ncid,40\n");
+        tavrix_test::write_file(folder, QStringLiteral("src.csv"), "name,age\nbob,31\nann,25\ncid,40\ndan,52\n");
     WSTab* tab = open_file(source);
     QVERIFY(tab);
-    QString opened_in;
-    QStringList offered;
-    on_next_dialog<QFileDialog>([&](QFileDialog* d) {
-      opened_in = d->directory().absolutePath();
-      offered = d->nameFilters();
-      d->selectNameFilter(filter);
-      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(typed);
-      QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+    const QString path = QDir(folder).filePath(typed);
+    QString title, proposed;
+    on_next_dialog<SaveDialog>([&](SaveDialog* d) {
+      title = d->windowTitle();
+      proposed = d->ui.output_conn_edit->text();
+      d->ui.operation_combo->setCurrentIndex(operation);
+      d->ui.include_data_sampling_combo->setCurrentText(include);
+      if (!rows.isEmpty()) d->ui.include_data_rows_edit->setText(rows);
+      d->ui.output_conn_edit->setText(path);
+      d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     });
     win->action_save_as_menu->trigger();
-    QCOMPARE(opened_in, QFileInfo(source).absolutePath());
-    QCOMPARE(offered, WSTab::save_dialog_filters());
-    const QString path = QDir(folder).filePath(written);
+    QCOMPARE(title, QStringLiteral("Save Worksheet"));
+    QCOMPARE(proposed, QDir(CoreDef::WORKING_DIR()).filePath(QStringLiteral("src.tvxw")));
     QVERIFY2(tavrix_test::wait_until([&] { return QFile::exists(path) && tab->ready(); }, 30000),
              qPrintable(texts.join("|") + " files: " + QDir(folder).entryList(QDir::Files).join(",")));
     QVERIFY(wait_idle());
     if (stored_rows < 0) {
-      QCOMPARE(rows_in(path), qint64(3));
-    } else {
-      const WsFile::ReadResult rr = WsFile::read(path, QStringLiteral("check_%1").arg(stored_rows));
-      QCOMPARE(rr.has_data, stored_rows > 0);
-      QCOMPARE(tab->tab_name(), QFileInfo(written).completeBaseName());
+      QCOMPARE(rows_in(path), qint64(4));
+      return;
     }
+    QCOMPARE(tab->tab_name(), QFileInfo(typed).completeBaseName());
+    const WsFile::ReadResult rr = WsFile::read(path, QStringLiteral("check_%1").arg(stored_rows));
+    QCOMPARE(rr.has_data, stored_rows > 0);
+    if (stored_rows > 0) QCOMPARE(rows_in(path), qint64(stored_rows));
+  }
+
+  // A worksheet of more rows than are recommended to store opens the dialog on the top rows, options open.
+  void save_as_of_a_large_worksheet_proposes_the_top_rows() {
+    const QString folder = tavrix_test::temp_dir(QStringLiteral("saveas_large"));
+    WSTab* tab = open_file(tavrix_test::write_file(folder, QStringLiteral("large.csv"), csv_rows(50001).toUtf8()));
+    QVERIFY(tab);
+    QString choice, rows;
+    bool advanced = false;
+    on_next_dialog<SaveDialog>([&](SaveDialog* d) {
+      choice = d->ui.include_data_sampling_combo->currentText();
+      rows = d->ui.include_data_rows_edit->text();
+      advanced = d->advanced_options_on() && !d->ui.include_data_frame->isHidden();
+      d->reject();
+    });
+    win->action_save_as_menu->trigger();
+    QCOMPARE(choice, QStringLiteral("Include Top"));
+    QCOMPARE(rows, QStringLiteral("50000"));
+    QVERIFY(advanced);
+  }
+
+  void cancelled_save_dialog_changes_nothing() {
+    WSTab* tab = open_file(csv);
+    QVERIFY(tab);
+    const QString name = tab->tab_name();
+    on_next_dialog<SaveDialog>([&](SaveDialog* d) { d->reject(); });
+    win->action_export_data_menu->trigger();
+    QVERIFY(wait_idle());
+    QCOMPARE(tab->tab_name(), name);
+    QVERIFY(texts.isEmpty());
   }
 
   void ctrl_s_saves() {
     WSTab* tab = open_file(csv);
     QVERIFY(tab);
-    // Never saved: Ctrl+S asks where, starting next to the source.
-    QString opened_in, title;
+    // Never saved: Ctrl+S opens the save dialog on the default folder.
+    QString title, proposed;
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("ctrl_s"))).filePath("book.tvxw");
-    on_next_dialog<QFileDialog>([&](QFileDialog* d) {
-      opened_in = d->directory().absolutePath();
+    on_next_dialog<SaveDialog>([&](SaveDialog* d) {
       title = d->windowTitle();
-      if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
-      QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+      proposed = d->ui.output_conn_edit->text();
+      d->ui.output_conn_edit->setText(path);
+      d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     });
     QTest::keySequence(win.get(), QKeySequence(QStringLiteral("Ctrl+S")));
     QCOMPARE(title, QStringLiteral("Save Worksheet"));
-    QCOMPARE(opened_in, QFileInfo(csv).absolutePath());
+    QCOMPARE(proposed, QDir(CoreDef::WORKING_DIR()).filePath(QStringLiteral("people.tvxw")));
     QVERIFY(QFile::exists(path));
     // Saved once: a change and Ctrl+S write the file again, without a dialog.
     QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));

@@ -55,10 +55,10 @@ QString policy_text(const QSizePolicy& p) {
 
 QString align_text(Qt::Alignment a) {
   QStringList parts;
-  const QList<QPair<Qt::AlignmentFlag, const char*>> names{
-      {Qt::AlignLeft, "Left"},       {Qt::AlignRight, "Right"}, {Qt::AlignHCenter, "HCenter"},
-      {Qt::AlignJustify, "Justify"}, {Qt::AlignTop, "Top"},     {Qt::AlignBottom, "Bottom"},
-      {Qt::AlignVCenter, "VCenter"}};
+  const QList<QPair<Qt::AlignmentFlag, const char*>> names{{Qt::AlignLeft, "Left"},       {Qt::AlignRight, "Right"},
+                                                           {Qt::AlignHCenter, "HCenter"}, {Qt::AlignJustify, "Justify"},
+                                                           {Qt::AlignTop, "Top"},         {Qt::AlignBottom, "Bottom"},
+                                                           {Qt::AlignVCenter, "VCenter"}};
   for (const auto& [flag, name] : names)
     if (a & flag) parts << name;
   return parts.join('|');
@@ -258,9 +258,8 @@ void TestFormsCloud::top_widget_data() {
   QTest::newRow("k8s launch") << "k8s_launch"
                               << "K8sLaunchDialog"
                               << "Start new Cloud Worker" << QSize(422, 573) << "Preferred/Preferred"
-                              << QStringList{"instance_type_combo",     "advanced_button",
-                                             "instance_template_combobox", "name_edit",
-                                             "auto_shutdown_check",     "auto_shutdown_line_edit",
+                              << QStringList{"instance_type_combo", "advanced_button",     "instance_template_combobox",
+                                             "name_edit",           "auto_shutdown_check", "auto_shutdown_line_edit",
                                              "startup_script_edit"};
   QTest::newRow("aws launch") << "cloud_launch"
                               << "CloudLaunchDialog"
@@ -333,7 +332,8 @@ void TestFormsCloud::members_data() {
     wc << QString(n) + QString(" QLabel capacity_details_group_box");
   for (const char* n : {"region_name_label", "label", "label_5", "label_7", "label_9", "label_8"})
     wc << QString(n) + QString(" QLabel instance_details_group_box");
-  for (const char* n : {"label_2", "label_4", "label_11"}) wc << QString(n) + QString(" QLabel worker_details_group_box");
+  for (const char* n : {"label_2", "label_4", "label_11"})
+    wc << QString(n) + QString(" QLabel worker_details_group_box");
   for (int i = 0; i < WORKER_VALUE_LABELS.size(); ++i)
     wc << WORKER_VALUE_LABELS[i] + (i < 6    ? " QLabel capacity_details_group_box"
                                     : i < 12 ? " QLabel instance_details_group_box"
@@ -401,14 +401,13 @@ void TestFormsCloud::members_data() {
                       "horizontalLayout QHBoxLayout verticalLayout",
                       "no_cloud_account_button QPushButton AddCloudUserDialog",
                       "button_box QDialogButtonBox AddCloudUserDialog"};
-  for (const char* n :
-       {"username_label QLabel", "email_label QLabel", "aws_secret_key_label QLabel",
-        "create_new_user_checkbox QCheckBox", "mfe_edit QLineEdit", "username_edit QLineEdit",
-        "aws_access_key_edit QLineEdit", "enable_mfa_check QCheckBox", "aws_secret_key_edit QLineEdit",
-        "email_edit QLineEdit", "aws_access_key_label QLabel", "aws_local_profile_label QLabel",
-        "is_tvx_admin_check QCheckBox", "i_will_enter_my_credentials_checkbox QCheckBox",
-        "aws_local_profile_combobox QComboBox", "mfa_label QLabel", "cloud_region_combo QComboBox",
-        "region_label QLabel"})
+  for (const char* n : {"username_label QLabel", "email_label QLabel", "aws_secret_key_label QLabel",
+                        "create_new_user_checkbox QCheckBox", "mfe_edit QLineEdit", "username_edit QLineEdit",
+                        "aws_access_key_edit QLineEdit", "enable_mfa_check QCheckBox", "aws_secret_key_edit QLineEdit",
+                        "email_edit QLineEdit", "aws_access_key_label QLabel", "aws_local_profile_label QLabel",
+                        "is_tvx_admin_check QCheckBox", "i_will_enter_my_credentials_checkbox QCheckBox",
+                        "aws_local_profile_combobox QComboBox", "mfa_label QLabel", "cloud_region_combo QComboBox",
+                        "region_label QLabel"})
     account << QString(n) + QString(" frame");
   QTest::newRow("cloud account") << "add_cloud_user" << account;
 }
@@ -447,13 +446,9 @@ void TestFormsCloud::layout_items_data() {
   QTest::addColumn<QStringList>("items");
 
   QTest::newRow("config top") << "worker_config"
-                              << "verticalLayout_2"
-                              << QStringList{"title_h_layout",
-                                             "main_group_v_layout",
-                                             "node_details_button",
-                                             "cloud_node_details_frame",
-                                             "~1x1 Minimum/Expanding",
-                                             "buttons_h_layout"};
+                              << "verticalLayout_2" << QStringList{"title_h_layout",         "main_group_v_layout",
+                                                                   "node_details_button",    "cloud_node_details_frame",
+                                                                   "~1x1 Minimum/Expanding", "buttons_h_layout"};
   QTest::newRow("config title") << "worker_config"
                                 << "title_h_layout"
                                 << QStringList{"header_img_label", "~10x10 Fixed/Minimum", "title_label"};
@@ -481,58 +476,44 @@ void TestFormsCloud::layout_items_data() {
                                                "0,2 worker_details_group_box"};
   QTest::newRow("config capacity") << "worker_config"
                                    << "formLayout_4"
-                                   << QStringList{"0L label_3",
-                                                  "0F cpu_value_label",
-                                                  "1L label_17",
-                                                  "1F gpu_value_label",
-                                                  "2L label_15",
-                                                  "2F total_memory_value_label",
-                                                  "3L label_6",
-                                                  "3F free_memory_value_label",
-                                                  "4L label_10",
-                                                  "4F free_memory_percentage_value_label",
-                                                  "5L label_12",
-                                                  "5F workers_value_label"};
+                                   << QStringList{"0L label_3",  "0F cpu_value_label",
+                                                  "1L label_17", "1F gpu_value_label",
+                                                  "2L label_15", "2F total_memory_value_label",
+                                                  "3L label_6",  "3F free_memory_value_label",
+                                                  "4L label_10", "4F free_memory_percentage_value_label",
+                                                  "5L label_12", "5F workers_value_label"};
   QTest::newRow("config instance box") << "worker_config"
                                        << "gridLayout" << QStringList{"0,0 formLayout"};
-  QTest::newRow("config instance") << "worker_config"
-                                   << "formLayout"
-                                   << QStringList{"0L region_name_label",
-                                                  "0F region_name_value_label",
-                                                  "1L label",
-                                                  "1F cloud_node_name_value_label",
-                                                  "2L label_5",
-                                                  "2F instance_id_value_label",
-                                                  "3L label_7",
-                                                  "3F instance_type_value_label",
-                                                  "4L label_9",
-                                                  "4F cloud_node_state_value_label",
-                                                  "5L label_8",
-                                                  "5F node_version_value_label"};
+  QTest::newRow("config instance")
+      << "worker_config"
+      << "formLayout"
+      << QStringList{
+             "0L region_name_label", "0F region_name_value_label",      "1L label",   "1F cloud_node_name_value_label",
+             "2L label_5",           "2F instance_id_value_label",      "3L label_7", "3F instance_type_value_label",
+             "4L label_9",           "4F cloud_node_state_value_label", "5L label_8", "5F node_version_value_label"};
   // "Process Id" reads the worker id, "OS pid" the process id.
   QTest::newRow("config process") << "worker_config"
-                                  << "formLayout_3"
-                                  << QStringList{"0L label_2", "0F worker_id_value_label", "1L label_4",
-                                                 "1F process_id_value_label", "2L label_11",
-                                                 "2F worker_memory_value_label"};
+                                  << "formLayout_3" << QStringList{"0L label_2",  "0F worker_id_value_label",
+                                                                   "1L label_4",  "1F process_id_value_label",
+                                                                   "2L label_11", "2F worker_memory_value_label"};
 
   QTest::newRow("k8s top") << "k8s_launch"
                            << "verticalLayout"
-                           << QStringList{"subtitle_label@HCenter|Top", "launch_core_hl",      "gridLayout",
-                                          "advanced_button",            "advanced_options_widget", "button_box"};
+                           << QStringList{
+                                  "subtitle_label@HCenter|Top", "launch_core_hl", "gridLayout", "advanced_button",
+                                  "advanced_options_widget",    "button_box"};
   QTest::newRow("k8s header") << "k8s_launch"
                               << "launch_core_hl"
                               << QStringList{"header_img_label@Left|Top", "~5x5 Fixed/Minimum",
                                              "title_label@Left|VCenter", "~1x1 Expanding/Minimum"};
   QTest::newRow("k8s grid") << "k8s_launch"
-                            << "gridLayout"
-                            << QStringList{"2,0 node_features_label@Left|Top",
-                                           "2,1 instance_details_label@Left|Top",
-                                           "0,0 instance_type_label",
-                                           "0,1 instance_type_combo",
-                                           "1,1 instance_type_warning_label@Left|Top",
-                                           "3,1 feature_summary_label@Left|Top",
-                                           "3,0 feature_title_label@Left|Top"};
+                            << "gridLayout" << QStringList{"2,0 node_features_label@Left|Top",
+                                                           "2,1 instance_details_label@Left|Top",
+                                                           "0,0 instance_type_label",
+                                                           "0,1 instance_type_combo",
+                                                           "1,1 instance_type_warning_label@Left|Top",
+                                                           "3,1 feature_summary_label@Left|Top",
+                                                           "3,0 feature_title_label@Left|Top"};
   QTest::newRow("k8s advanced") << "k8s_launch"
                                 << "advanced_options_gl"
                                 << QStringList{"0,1 instance_template_combobox",
@@ -550,15 +531,10 @@ void TestFormsCloud::layout_items_data() {
                                 << "horizontalLayout_2" << shutdown_row;
 
   QTest::newRow("aws top") << "cloud_launch"
-                           << "verticalLayout"
-                           << QStringList{"launch_core_hl",
-                                          "~12x12 Minimum/Fixed",
-                                          "node_features_label",
-                                          "instance_details_label",
-                                          "~12x12 Minimum/Fixed",
-                                          "advanced_button",
-                                          "advanced_options_widget",
-                                          "button_box"};
+                           << "verticalLayout" << QStringList{"launch_core_hl",          "~12x12 Minimum/Fixed",
+                                                              "node_features_label",     "instance_details_label",
+                                                              "~12x12 Minimum/Fixed",    "advanced_button",
+                                                              "advanced_options_widget", "button_box"};
   QTest::newRow("aws header") << "cloud_launch"
                               << "launch_core_hl"
                               << QStringList{"header_img_label", "~13x13 Fixed/Minimum", "gridLayout"};
@@ -632,13 +608,11 @@ void TestFormsCloud::layout_margins_and_spacing_data() {
   QTest::addColumn<QList<int>>("spacing");  // grid: horizontal, vertical; empty: not set by the form
   QTest::addColumn<QList<int>>("row_stretch");
   QTest::newRow("config groups") << "worker_config"
-                                 << "main_group_v_layout" << QList<int>{-1, -1, -1, 10} << QList<int>{}
-                                 << QList<int>{};
+                                 << "main_group_v_layout" << QList<int>{-1, -1, -1, 10} << QList<int>{} << QList<int>{};
   QTest::newRow("config panel") << "worker_config"
                                 << "gridLayout_2" << QList<int>{25, 5, 0, 0} << QList<int>{} << QList<int>{0};
   QTest::newRow("config buttons") << "worker_config"
-                                  << "buttons_h_layout" << QList<int>{-1, 10, -1, -1} << QList<int>{}
-                                  << QList<int>{};
+                                  << "buttons_h_layout" << QList<int>{-1, 10, -1, -1} << QList<int>{} << QList<int>{};
   QTest::newRow("config top") << "worker_config"
                               << "verticalLayout_2" << QList<int>{-1, -1, -1, -1} << QList<int>{} << QList<int>{};
   QTest::newRow("k8s top") << "k8s_launch"
@@ -659,8 +633,7 @@ void TestFormsCloud::layout_margins_and_spacing_data() {
                                 << "advanced_options_gl" << QList<int>{22, -1, -1, -1} << QList<int>{}
                                 << QList<int>{0, 0, 0, 0, 0};
   QTest::newRow("account header") << "add_cloud_user"
-                                  << "license_header_hl_3" << QList<int>{12, 0, 0, 0} << QList<int>{}
-                                  << QList<int>{};
+                                  << "license_header_hl_3" << QList<int>{12, 0, 0, 0} << QList<int>{} << QList<int>{};
   QTest::newRow("account top") << "add_cloud_user"
                                << "verticalLayout" << QList<int>{-1, -1, -1, -1} << QList<int>{} << QList<int>{};
 }
@@ -682,7 +655,7 @@ void TestFormsCloud::layout_margins_and_spacing() {
   auto* plain_nested = new QVBoxLayout;
   plain_window->addLayout(plain_nested);
   auto* owner = qobject_cast<QWidget*>(l->parent());
-  const QMargins def = !owner               ? plain_nested->contentsMargins()
+  const QMargins def = !owner              ? plain_nested->contentsMargins()
                        : owner->isWindow() ? plain_window->contentsMargins()
                                            : plain_child->contentsMargins();
   const QMargins m = l->contentsMargins();
@@ -802,34 +775,35 @@ void TestFormsCloud::properties_data() {
                              "button_box.orientation=Horizontal",
                              "button_box.standardButtons=Ok|Cancel"};
   QTest::newRow("k8s launch") << "k8s_launch"
-                              << shutdown + QStringList{"subtitle_label.text=You need to be online to use the "
-                                                        "selected feature",
-                                                        "title_label.sizePolicy=Preferred/Maximum",
-                                                        "title_label.font=normal",
-                                                        "title_label.text=Start a new Cloud Worker to go "
-                                                        "online\nand use advanced functioanlity.",
-                                                        "title_label.wordWrap=false",
-                                                        "title_label.openExternalLinks=true",
-                                                        "node_features_label.text=Capacity:",
-                                                        "instance_details_label.textFormat=RichText",
-                                                        "instance_details_label.wordWrap=false",
-                                                        "instance_details_label.openExternalLinks=true",
-                                                        "instance_type_label.text=Cloud Worker Size:",
-                                                        "instance_type_combo.sizePolicy=Expanding/Fixed",
-                                                        "feature_summary_label.sizePolicy=Preferred/Fixed",
-                                                        "feature_summary_label.text=_feature_summary",
-                                                        "feature_summary_label.textFormat=RichText",
-                                                        "feature_summary_label.openExternalLinks=false",
-                                                        "feature_title_label.text=Extra Features:",
-                                                        "advanced_button.text=Advanced",
-                                                        "instance_template_label.text=Features:",
-                                                        "name_label.text=Name:",
-                                                        "startup_script_label.text=Startup Script:",
-                                                        "startup_script_edit.sizePolicy=Expanding/Preferred",
-                                                        "startup_script_edit.minimumSize=0x50",
-                                                        "startup_script_edit.maximumSize=16777215x100",
-                                                        "startup_script_edit.lineWrapMode=NoWrap",
-                                                        "startup_script_edit.plainText="};
+                              << shutdown + QStringList{
+                                                "subtitle_label.text=You need to be online to use the "
+                                                "selected feature",
+                                                "title_label.sizePolicy=Preferred/Maximum",
+                                                "title_label.font=normal",
+                                                "title_label.text=Start a new Cloud Worker to go "
+                                                "online\nand use advanced functioanlity.",
+                                                "title_label.wordWrap=false",
+                                                "title_label.openExternalLinks=true",
+                                                "node_features_label.text=Capacity:",
+                                                "instance_details_label.textFormat=RichText",
+                                                "instance_details_label.wordWrap=false",
+                                                "instance_details_label.openExternalLinks=true",
+                                                "instance_type_label.text=Cloud Worker Size:",
+                                                "instance_type_combo.sizePolicy=Expanding/Fixed",
+                                                "feature_summary_label.sizePolicy=Preferred/Fixed",
+                                                "feature_summary_label.text=_feature_summary",
+                                                "feature_summary_label.textFormat=RichText",
+                                                "feature_summary_label.openExternalLinks=false",
+                                                "feature_title_label.text=Extra Features:",
+                                                "advanced_button.text=Advanced",
+                                                "instance_template_label.text=Features:",
+                                                "name_label.text=Name:",
+                                                "startup_script_label.text=Startup Script:",
+                                                "startup_script_edit.sizePolicy=Expanding/Preferred",
+                                                "startup_script_edit.minimumSize=0x50",
+                                                "startup_script_edit.maximumSize=16777215x100",
+                                                "startup_script_edit.lineWrapMode=NoWrap",
+                                                "startup_script_edit.plainText="};
   QTest::newRow("aws launch") << "cloud_launch"
                               << shutdown + QStringList{"instance_family_label.sizePolicy=Fixed/Fixed",
                                                         "instance_family_label.text=Family:",
@@ -1090,23 +1064,27 @@ void TestFormsCloud::limits_hold_on_screen_data() {
                               << QStringList{"instance_type_combo.w>=200", "startup_script_edit.h>=50",
                                              "name_label.h>=30"};
   QTest::newRow("k8s large") << "k8s_launch" << QSize(1400, 1200)
-                             << QStringList{"header_img_label.w<=50", "header_img_label.h<=50",
+                             << QStringList{"header_img_label.w<=50",     "header_img_label.h<=50",
                                             "startup_script_edit.h<=100", "auto_shutdown_line_edit.w<=40",
                                             "startup_script_edit.w>=900", "subtitle_label.y<header_img_label.y"};
   QTest::newRow("aws narrow") << "cloud_launch" << QSize(100, 100)
-                              << QStringList{"instance_type_combo.w>=200", "name_label.h>=30",
-                                             "disk_size_label.h>=30"};
+                              << QStringList{"instance_type_combo.w>=200", "name_label.h>=30", "disk_size_label.h>=30"};
   QTest::newRow("aws large") << "cloud_launch" << QSize(1400, 1200)
-                             << QStringList{"header_img_label.w<=50", "header_img_label.h<=50",
-                                            "disk_size_edit.w<=50", "auto_shutdown_line_edit.w<=40",
+                             << QStringList{"header_img_label.w<=50",
+                                            "header_img_label.h<=50",
+                                            "disk_size_edit.w<=50",
+                                            "auto_shutdown_line_edit.w<=40",
                                             "instance_type_label.x<instance_type_combo.x",
                                             "instance_type_combo.y<instance_type_warning_label.y"};
   QTest::newRow("account narrow") << "add_cloud_user" << QSize(100, 100)
                                   << QStringList{"username_edit.w>=380", "aws_local_profile_combobox.w>=400"};
   QTest::newRow("account large") << "add_cloud_user" << QSize(1400, 1200)
-                                 << QStringList{"header_img_label.w<=32", "header_img_label.h<=32",
-                                                "header_img_label.w>=32", "header_img_label.h>=32",
-                                                "frame.w>=1300", "header_widget.y<frame.y",
+                                 << QStringList{"header_img_label.w<=32",
+                                                "header_img_label.h<=32",
+                                                "header_img_label.w>=32",
+                                                "header_img_label.h>=32",
+                                                "frame.w>=1300",
+                                                "header_widget.y<frame.y",
                                                 "frame.y<process_status_label.y",
                                                 "process_status_label.y<no_cloud_account_button.y",
                                                 "cloud_region_combo.y<aws_local_profile_combobox.y",

@@ -1,5 +1,6 @@
 // A worksheet on a simulated Cloud Worker next to the same worksheet in this process, on a generated CSV of N
-// rows (default 1,000,000) and 8 columns: the load, a SORT + RUN_FILTER + GROUP_BY list (on the worker: sent,
+// rows (default 1,000,000) and 8 columns: the load (on the worker: its worker process started, the file read
+// there and the grid's sample brought back), a SORT + RUN_FILTER + GROUP_BY list (on the worker: sent,
 // then the state polled every 10 ms until the worker is no longer busy; the application polls once a second),
 // and a 100,000-row sample (worker: fetched over the wire; here: the first rows of the frame, every cell read).
 // Each phase runs `runs` times (default 3) alternately; the table gives the medians and the ratio worker/local.
@@ -32,8 +33,8 @@
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/steps/ordered_map.h"
-#include "tavrixcore/wsm/worksheet_manager.h"
 #include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
 
@@ -42,13 +43,13 @@ namespace {
 constexpr qint64 SAMPLE = 100000;
 
 QList<Step> step_list() {
-  return {Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat", "price"}},
-                                          {StepParam::ASCENDING_LIST, QVariantList{true, false}}}),
-          Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] < 500")}}),
-          Step(StepType::GROUP_BY,
-               StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
-                          {StepParam::GROUP_BY_AGG_DICT,
-                           QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}})}})};
+  return {
+      Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat", "price"}},
+                                      {StepParam::ASCENDING_LIST, QVariantList{true, false}}}),
+      Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] < 500")}}),
+      Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
+                                          {StepParam::GROUP_BY_AGG_DICT,
+                                           QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}})}})};
 }
 
 void generate(const QString& csv, qint64 rows) {
@@ -80,7 +81,8 @@ struct Times {
 double since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
 
 void check(const OPResult& r, const char* what) {
-  if (!r.success) throw Error(QString::fromLatin1(what) + QStringLiteral(": ") + r.msg + QStringLiteral(" ") + r.details);
+  if (!r.success)
+    throw Error(QString::fromLatin1(what) + QStringLiteral(": ") + r.msg + QStringLiteral(" ") + r.details);
 }
 
 Times run_local(const QString& csv) {
@@ -180,8 +182,8 @@ int main(int argc, char** argv) {
       fl.push_back(last_local.sample);
       fw.push_back(last_worker.sample);
     }
-    std::printf("%lld rows x 8 columns (CSV %.0f MB), %d runs each; medians in seconds\n",
-                static_cast<long long>(rows), static_cast<double>(QFileInfo(csv).size()) / 1048576.0, runs);
+    std::printf("%lld rows x 8 columns (CSV %.0f MB), %d runs each; medians in seconds\n", static_cast<long long>(rows),
+                static_cast<double>(QFileInfo(csv).size()) / 1048576.0, runs);
     std::printf("%-34s %9s %9s %7s\n", "phase", "local s", "worker s", "ratio");
     const auto line = [](const char* name, const std::vector<double>& l, const std::vector<double>& w) {
       std::printf("%-34s %9.3f %9.3f %7.2f\n", name, median(l), median(w), median(w) / median(l));

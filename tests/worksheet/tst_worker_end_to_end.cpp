@@ -304,8 +304,8 @@ class TestWorkerEndToEnd : public QObject {
 
     // ---- an export and a worksheet file written on the worker; a failing write comes back from the poll
     texts.clear();
-    WSTabTestAccess::save_dialog_ok(
-        *tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/uploads/people.csv/x.csv"), nullptr, false, false);
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/uploads/people.csv/x.csv"),
+                                    nullptr, false, false);
     QVERIFY(ws_fixture::settle(*win, tab));
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts.last().contains("Cloud Worker had the below issues during data export operation:"),
@@ -392,10 +392,11 @@ class TestWorkerEndToEnd : public QObject {
     // ---- both workers terminated; no recorded process is left
     const QList<qint64> daemons = SimNodeLauncher::started_pids();
     QVERIFY(!daemons.isEmpty());
-    QVERIFY(api_manager_glbl().terminate_node(ws_fixture::worker_region(false), nullptr, lc->instance_id(), "done").success);
     QVERIFY(api_manager_glbl()
-                .terminate_node(aws_region, ws_fixture::sim_aws_auth(), aws->instance_id(), "done")
+                .terminate_node(ws_fixture::worker_region(false), nullptr, lc->instance_id(), "done")
                 .success);
+    QVERIFY(
+        api_manager_glbl().terminate_node(aws_region, ws_fixture::sim_aws_auth(), aws->instance_id(), "done").success);
     QCOMPARE(lc->state(), NodeState::TERMINATED);
     QCOMPARE(aws->state(), NodeState::TERMINATED);
     for (qint64 pid : daemons + worker_pids)

@@ -91,10 +91,23 @@ QString step_body(const Step& s) {
                  "    return scope[%2](df)\n")
           .arg(py(code), py(fn));
     }
+    case StepType::HANDLE_MISSING: {
+      const QString technique =
+          p.value_or(StepParam::HANDLE_MISSING_TECHNIQUE, QString()).toString().trimmed().toLower();
+      if (technique != QLatin1String("polynomial")) break;
+      // As the worker fills them: numbers as floats, a polynomial of order 2 (pandas with scipy).
+      return QStringLiteral(
+                 "    df = df.copy()\n    cols = %1 or list(df.select_dtypes(\"number\").columns)\n"
+                 "    for c in cols:\n"
+                 "        df[c] = df[c].astype(\"float64\").interpolate(method=\"polynomial\", order=2)\n"
+                 "    return df\n")
+          .arg(py(p.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList()));
+    }
     default:
-      return QStringLiteral("    raise NotImplementedError(%1)\n")
-          .arg(py(QStringLiteral("The step \"%1\" has no pandas form in this export yet").arg(s.get_friendly_name())));
+      break;
   }
+  return QStringLiteral("    raise NotImplementedError(%1)\n")
+      .arg(py(QStringLiteral("The step \"%1\" has no pandas form in this export yet").arg(s.get_friendly_name())));
 }
 
 void write_file(const QString& path, const QByteArray& bytes) {

@@ -224,7 +224,9 @@ bool WSTabCore::_run_step(const Step& step, bool is_undo_redo, const QString& su
 bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool reset_steps,
                                bool trigger_auto_save, const QString& success_msg) {
   if (_deleted) return false;
-  const bool needs_node = sampling_settings().run_steps_only_on_cloud ||
+  // The worksheet manager of a worksheet on a worker runs no steps here: they all go to the worker, and its
+  // sample comes back to the grid.
+  const bool needs_node = wsm->node() || sampling_settings().run_steps_only_on_cloud ||
                           WorksheetManager::has_node_only_step(step_list) || (_has_predict_api_step(step_list) && node);
   if (needs_node && !wsm->node()) {
     emit popup_error(WORKER_ONLY_MSG, QStringLiteral("Cloud Worker only step"));

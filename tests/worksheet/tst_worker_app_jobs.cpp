@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "foundation/app_state.h"
 #include "foundation/signal_registry.h"
@@ -36,13 +37,6 @@ template <typename Job>
 void run_job(Job& job) {
   job.start();
   QVERIFY(job.wait(30000));
-}
-
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 // Every file below `dir` whose name ends with `suffix`, relative to it.
@@ -128,15 +122,8 @@ class TestWorkerAppJobs : public QObject {
   QMetaObject::Connection replace_conn_;
 
   std::shared_ptr<CloudNode> launch() {
-    auto lc = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = lc;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, r] = api_manager_glbl().launch_node(a);
-    if (!r.success) qWarning() << r.msg << r.details;
-    if (!node || !api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false))
-      return {};
-    ws_fixture::write_people_csv(cloud_manager_glbl().node_dir(node) + "/home");
+    auto node = ws_fixture::launch_worker();
+    if (node) ws_fixture::write_people_csv(ws_fixture::node_home(node));
     return node;
   }
 
@@ -166,9 +153,7 @@ class TestWorkerAppJobs : public QObject {
   }
   void cleanupTestCase() {
     QObject::disconnect(replace_conn_);
-    const QList<qint64> pids = SimNodeLauncher::started_pids();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+    QVERIFY(ws_fixture::stop_all_workers());
   }
   void init() { replaced_.clear(); }
 

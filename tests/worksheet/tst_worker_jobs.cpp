@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -32,13 +33,6 @@ void run_job(Job& job) {
   QVERIFY(job.wait(30000));
 }
 
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
-
 }  // namespace
 
 // The worksheet jobs against a simulated local-container worker, as the worksheet tab chains them.
@@ -57,21 +51,11 @@ class TestWorkerJobs : public QObject {
  private slots:
   void initTestCase() {
     qputenv("TAVRIX_SIM_FAST", "1");
-    auto lc = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = lc;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, r] = api_manager_glbl().launch_node(a);
-    QVERIFY(r.success);
-    node_ = node;
-    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    ws_fixture::write_people_csv(cloud_manager_glbl().node_dir(node) + "/home");
+    node_ = ws_fixture::launch_worker();
+    QVERIFY(node_);
+    ws_fixture::write_people_csv(ws_fixture::node_home(node_));
   }
-  void cleanupTestCase() {
-    const QList<qint64> pids = SimNodeLauncher::started_pids();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
-  }
+  void cleanupTestCase() { QVERIFY(ws_fixture::stop_all_workers()); }
 
   void steps_state_poll_sample_and_clean_up() {
     auto wsm = loaded();
@@ -103,7 +87,7 @@ class TestWorkerJobs : public QObject {
     CleanUpThread clean(&owner_, wsm);
     run_job(clean);
     QVERIFY2(clean.success(), qPrintable(clean.op_result.msgs_text()));
-    QVERIFY(QTest::qWaitFor([&] { return gone(*pid); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return ws_fixture::gone(*pid); }, 5000));
   }
 
   void the_404_repair_loads_on_a_new_worker_process() {

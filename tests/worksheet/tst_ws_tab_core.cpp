@@ -374,12 +374,14 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->ready());
   }
 
-  void worksheet_with_a_worker_runs_local_then_queues_data() {
+  // The worksheet manager of a worksheet on a worker runs no steps itself: every step goes to the worker's queue
+  // alone, and nothing runs here.
+  void worksheet_with_a_worker_queues_every_step_data() {
     QTest::addColumn<bool>("worker_only");
     QTest::newRow("locally runnable") << false;
     QTest::newRow("worker only") << true;
   }
-  void worksheet_with_a_worker_runs_local_then_queues() {
+  void worksheet_with_a_worker_queues_every_step() {
     QFETCH(bool, worker_only);
     auto node = std::make_shared<CloudNode>();
     WSTabCore core(&owner_, "Worker", std::make_shared<LocalFileConnConf>(csv_), node, nullptr, SamplingSettings());
@@ -391,16 +393,15 @@ class TestWSTabCore : public QObject {
     connect(&core, &WSTabCore::node_steps_finished, &core, [&](StepOnNodeThread* job) {
       queue_results << job->success();
       queue_batches << job->batch_count;
-      // The queue never ran while the local job used the worksheet.
-      QCOMPARE(local.count(), worker_only ? 0 : 1);
+      QCOMPARE(local.count(), 0);
     });
     Step s = sort_step("name");
     s.run_on_node = worker_only;
     QVERIFY(core._run_step(s));
     QVERIFY(!core.ready());
     QVERIFY(core.current_step_node_thread);
-    QVERIFY(wait_ready(core));  // ready only once both jobs have ended
-    QCOMPARE(local.count(), worker_only ? 0 : 1);
+    QVERIFY(wait_ready(core));
+    QCOMPARE(local.count(), 0);
     QCOMPARE(queue_results, QList<bool>{false});  // this build has no worker back end: reported as a failure
     QCOMPARE(queue_batches, QList<int>{1});
     QVERIFY(!core.current_step_node_thread);

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -35,17 +36,6 @@
 #include "worksheet/ws_tab_core.h"
 
 using namespace tavrixcore;
-
-namespace {
-
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
-
-}  // namespace
 
 class TestWSTabWorker : public QObject {
   Q_OBJECT
@@ -140,21 +130,11 @@ class TestWSTabWorker : public QObject {
       return int(answer);
     });
     dir = tavrix_test::temp_dir(QStringLiteral("ws_worker"));
-    auto lc = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = lc;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [launched, r] = api_manager_glbl().launch_node(a);
-    QVERIFY2(r.success, qPrintable(r.msg));
-    node = launched;
-    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    node_home = cloud_manager_glbl().node_dir(node) + "/home";
+    node = ws_fixture::launch_worker();
+    QVERIFY(node);
+    node_home = ws_fixture::node_home(node);
   }
-  void cleanupTestCase() {
-    const QList<qint64> pids = SimNodeLauncher::started_pids();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
-  }
+  void cleanupTestCase() { QVERIFY(ws_fixture::stop_all_workers()); }
 
   void init() {
     texts.clear();
@@ -250,7 +230,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(pid.has_value());
     if (process_gone_first) QVERIFY(api_manager_glbl().kill_worker(node, worker_id).success);
     win->tab_registry->delete_tab(tab);
-    QVERIFY(tavrix_test::wait_until([&] { return gone(*pid); }, 10000));
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid); }, 10000));
     if (process_gone_first) {
       QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 10000));
       QVERIFY2(texts.first().contains("Could not clean up node after worksheet is closed"), qPrintable(texts.first()));

@@ -1,0 +1,205 @@
+// A worksheet on a simulated Cloud Worker next to the same worksheet in this process, on a generated CSV of N
+// rows (default 1,000,000) and 8 columns: the load (on the worker: its worker process started, the file read
+// there and the grid's sample brought back), a SORT + RUN_FILTER + GROUP_BY list (on the worker: sent,
+// then the state polled every 10 ms until the worker is no longer busy; the application polls once a second),
+// and a 100,000-row sample (worker: fetched over the wire; here: the first rows of the frame, every cell read).
+// Each phase runs `runs` times (default 3) alternately; the table gives the medians and the ratio worker/local.
+//
+// Run: build/bench/bench_worker_steps [rows] [runs]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/get_df_request.h"
+#include "tavrixcore/api_manager/get_ws_state_request.h"
+#include "tavrixcore/api_manager/get_ws_state_response.h"
+#include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+constexpr qint64 SAMPLE = 100000;
+
+QList<Step> step_list() {
+  return {
+      Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat", "price"}},
+                                      {StepParam::ASCENDING_LIST, QVariantList{true, false}}}),
+      Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[qty] < 500")}}),
+      Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
+                                          {StepParam::GROUP_BY_AGG_DICT,
+                                           QVariant::fromValue(OrderedMap{{"price", QStringList{"mean", "count"}}})}})};
+}
+
+void generate(const QString& csv, qint64 rows) {
+  engine::Engine::instance().thread_connection().execute(
+      QStringLiteral(
+          "COPY (SELECT i AS id, 'cat_' || lpad(CAST((i * 7919) % 2003 AS VARCHAR), 4, '0') AS cat, "
+          "'K' || lpad(CAST((i * 104729) % 120000 AS VARCHAR), 6, '0') AS code, (i * 31337) % 1000 AS qty, "
+          "CASE WHEN i % 100 = 7 THEN NULL ELSE round(((i * 2654435761) % 1000003) / 100.0, 2) END AS price, "
+          "TIMESTAMP '2020-01-01' + to_seconds((i * 48271) % 126230400) AS ts, "
+          "'order ' || i || ' for ' || (ARRAY['Oslo', 'Rome', 'Lima', 'Pune', 'Kyiv', 'Quito'])[1 + i % 6] AS note, "
+          "(i * 7) % 3 = 0 AS flag FROM range(%1) t(i)) TO %2 (FORMAT csv, HEADER)")
+          .arg(rows)
+          .arg(engine::quote_literal(csv)));
+}
+
+// Reads every cell of a frame, as the grid would for each shown row.
+qint64 touch(const DataFrame& df) {
+  qint64 chars = 0;
+  for (qint64 r = 0; r < df.row_count(); ++r)
+    for (int c = 0; c < df.columns().size(); ++c) chars += df.value_text(r, c).size();
+  return chars;
+}
+
+struct Times {
+  double load = 0, steps = 0, sample = 0;
+  qint64 rows_after = 0, sample_rows = 0;
+};
+
+double since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e9; }
+
+void check(const OPResult& r, const char* what) {
+  if (!r.success)
+    throw Error(QString::fromLatin1(what) + QStringLiteral(": ") + r.msg + QStringLiteral(" ") + r.details);
+}
+
+Times run_local(const QString& csv) {
+  Times t;
+  auto wsm = WorksheetManager::create({}, SamplingSettings());
+  QElapsedTimer clock;
+  clock.start();
+  check(wsm->load(std::make_shared<LocalFileConnConf>(csv)), "local load");
+  t.load = since(clock);
+  clock.restart();
+  const auto sample = wsm->ws()->df()->head(SAMPLE);
+  touch(*sample);
+  t.sample = since(clock);
+  t.sample_rows = sample->row_count();
+  clock.restart();
+  for (const OPResult& r : wsm->run_step_list(step_list(), false)) check(r, "local steps");
+  t.steps = since(clock);
+  t.rows_after = wsm->ws()->df()->row_count();
+  wsm->delete_();
+  return t;
+}
+
+Times run_worker(const std::shared_ptr<CloudNode>& node) {
+  Times t;
+  auto wsm = WorksheetManager::create(node, SamplingSettings());
+  QElapsedTimer clock;
+  clock.start();
+  check(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/data.csv"))), "worker load");
+  t.load = since(clock);
+  clock.restart();
+  auto [sample, sr] = api_manager_glbl().get_df(wsm->webs_client(), GetDFRequest(QStringLiteral("TOP"), SAMPLE));
+  check(sr, "worker sample");
+  touch(*sample);
+  t.sample = since(clock);
+  t.sample_rows = sample->row_count();
+  clock.restart();
+  check(wsm->run_step_list_on_node(step_list(), false), "worker steps");
+  for (;;) {
+    auto response = api_manager_glbl().get_response(GetWSStateRequest(), wsm->webs_client());
+    check(response->op_result, "worker state");
+    auto state = std::dynamic_pointer_cast<GetWSStateResponse>(response);
+    if (!state || !state->busy) break;
+    QThread::msleep(10);
+  }
+  t.steps = since(clock);
+  auto [after, ar] = api_manager_glbl().get_df(wsm->webs_client(), GetDFRequest(QStringLiteral("ALL"), std::nullopt));
+  check(ar, "worker result");
+  t.rows_after = after->row_count();
+  // The worker process ends as when the worksheet closes.
+  api_manager_glbl().kill_worker(node, wsm->webs_client()->worker_id(), wsm->worker_uuid());
+  wsm->delete_();
+  return t;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("TAVRIX_HOME", home.path().toUtf8());
+  qputenv("TAVRIX_SIM_FAST", "1");
+  QCoreApplication app(argc, argv);
+  // The build puts tavrix-sim beside the application, not beside the benchmarks.
+  if (qEnvironmentVariableIsEmpty("TAVRIX_SIM_EXE"))
+    qputenv("TAVRIX_SIM_EXE", (QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tavrix-sim")).toUtf8());
+  const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  int status = 0;
+  try {
+    const auto region = CloudRegions::get_local_container_region();
+    LaunchNodeArgs a;
+    a.region = region;
+    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+    auto [node, lr] = api_manager_glbl().launch_node(a);
+    check(lr, "launch");
+    if (!api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, node->instance_id(), {}, {}, false))
+      throw Error(QStringLiteral("The simulated worker did not become ready"));
+    const QString csv = home.filePath(QStringLiteral("data.csv"));
+    generate(csv, rows);
+    if (!QFile::copy(csv, cloud_manager_glbl().node_dir(node) + QStringLiteral("/home/data.csv")))
+      throw Error(QStringLiteral("Could not copy the CSV to the worker's home"));
+
+    std::vector<double> ll, lw, sl, sw, fl, fw;
+    Times last_local, last_worker;
+    for (int i = 0; i < runs; ++i) {
+      last_local = run_local(csv);
+      last_worker = run_worker(node);
+      ll.push_back(last_local.load);
+      lw.push_back(last_worker.load);
+      sl.push_back(last_local.steps);
+      sw.push_back(last_worker.steps);
+      fl.push_back(last_local.sample);
+      fw.push_back(last_worker.sample);
+    }
+    std::printf("%lld rows x 8 columns (CSV %.0f MB), %d runs each; medians in seconds\n", static_cast<long long>(rows),
+                static_cast<double>(QFileInfo(csv).size()) / 1048576.0, runs);
+    std::printf("%-34s %9s %9s %7s\n", "phase", "local s", "worker s", "ratio");
+    const auto line = [](const char* name, const std::vector<double>& l, const std::vector<double>& w) {
+      std::printf("%-34s %9.3f %9.3f %7.2f\n", name, median(l), median(w), median(w) / median(l));
+    };
+    line("load", ll, lw);
+    line("SORT + RUN_FILTER + GROUP_BY", sl, sw);
+    line("100,000-row sample", fl, fw);
+    std::printf("check: rows after the steps local %lld, worker %lld; sample rows local %lld, worker %lld\n",
+                static_cast<long long>(last_local.rows_after), static_cast<long long>(last_worker.rows_after),
+                static_cast<long long>(last_local.sample_rows), static_cast<long long>(last_worker.sample_rows));
+    if (last_local.rows_after != last_worker.rows_after || last_local.sample_rows != last_worker.sample_rows)
+      status = 1;
+  } catch (const Error& e) {
+    std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
+    status = 1;
+  }
+  SimNodeLauncher::stop_all_under(SimEnv::root());
+  return status;
+}

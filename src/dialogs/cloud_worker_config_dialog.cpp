@@ -121,10 +121,11 @@ void CloudWorkerConfigDialog::_bind_data_source_info() {
   if (!conn_conf) return;
   try {
     const QPixmap pixmap(tavrixcore::TVXConnIcons::get_icon_path(conn_conf->conn_type));
-    if (!pixmap.isNull())
-      ui.conn_img_label->setPixmap(
-          pixmap.scaled(CONN_IMG_SIZE, CONN_IMG_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ui.conn_img_label->setPixmap(
+        pixmap.isNull() ? pixmap
+                        : pixmap.scaled(CONN_IMG_SIZE, CONN_IMG_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   } catch (...) {
+    ui.conn_img_label->setPixmap(QPixmap());
     logger().debug(QStringLiteral("Could not set connection icon"), true);
   }
   ui.data_source_label->setText(conn_conf->friendly_long_desc());
@@ -157,8 +158,8 @@ void CloudWorkerConfigDialog::_update_selected_node_info(const NodePtr& node) {
   const RegionPtr region = node->region();
   const QString name = region && region->is_local_container() ? region->long_name : node->name();
   ui.selected_node_status_label->setText(name + QStringLiteral(" has ") + number_text(node->free_mem_gb()) +
-                                         QStringLiteral("GB free memory (") +
-                                         number_text(node->free_mem_percentage()) + QStringLiteral("%)"));
+                                         QStringLiteral("GB free memory (") + number_text(node->free_mem_percentage()) +
+                                         QStringLiteral("%)"));
   ui.selected_node_status_label->show();
 }
 
@@ -234,8 +235,8 @@ void CloudWorkerConfigDialog::_populate_cloud_nodes_combo() {
     for (const NodePtr& worker : workers) {
       if (!worker || !worker->ready()) continue;
       ++index;
-      QString text = region->is_local_container() ? region->long_name
-                                                  : region->long_name + QStringLiteral(" - ") + worker->name();
+      QString text =
+          region->is_local_container() ? region->long_name : region->long_name + QStringLiteral(" - ") + worker->name();
       if (node && node->instance_id() == worker->instance_id()) {
         current_index = index;
         text += QStringLiteral(" - current");

@@ -65,10 +65,8 @@ class TestCloudWorkerConfigDialog : public QObject {
     data.ready = ready;
     data.state = NodeState::RUNNING;
     data.version = QStringLiteral("2.4.1");
-    data.instance_type_def = CloudInstanceTypeDef{.instance_type = QStringLiteral("m5.xlarge"),
-                                                  .cpu_cores = 4,
-                                                  .memory_gb = memory_gb,
-                                                  .gpu_cores = 1};
+    data.instance_type_def = CloudInstanceTypeDef{
+        .instance_type = QStringLiteral("m5.xlarge"), .cpu_cores = 4, .memory_gb = memory_gb, .gpu_cores = 1};
     data.system_stat = stat;
     auto node = std::make_shared<CloudNode>(data);
     workers[data.region->hash_key()] << node;
@@ -80,8 +78,7 @@ class TestCloudWorkerConfigDialog : public QObject {
                                std::optional<int> worker_id = std::nullopt, Dialog::OkCallback ok = {}) {
     return std::make_unique<Dialog>(nullptr, std::move(ok), 3,
                                     std::make_shared<NodeFileConnConf>(QStringLiteral("/data/sales.csv")),
-                                    sampling(500), task, node_id.isEmpty() ? nullptr : by_id.value(node_id),
-                                    worker_id);
+                                    sampling(500), task, node_id.isEmpty() ? nullptr : by_id.value(node_id), worker_id);
   }
 
   void select(Dialog& d, const QString& text) {
@@ -150,27 +147,44 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QString>("hidden");
     QTest::addColumn<QString>("highlighted");
     QTest::addColumn<bool>("details_open");
-    QTest::newRow("default") << Task::DEFAULT << "Cloud Worker Configuration" << "" << "" << "" << false;
+    QTest::newRow("default") << Task::DEFAULT << "Cloud Worker Configuration"
+                             << ""
+                             << ""
+                             << "" << false;
     QTest::newRow("upload") << Task::UPLOAD_TO_CLOUD << "Move to Cloud"
                             << "Please select a Cloud Worker below to upload the data and start using Cloud Worker "
                                "features right away"
-                            << "source sampling details_button reload replicate" << "" << false;
+                            << "source sampling details_button reload replicate"
+                            << "" << false;
     QTest::newRow("load from original")
         << Task::LOAD_FROM_ORIGINAL_SOURCE << "Load from original source"
         << "Please select a Cloud Worker below in order to load fresh data and re-apply steps. You can switch to an "
            "entirely new data source as well."
-        << "details_button reload" << "worker_box combo" << false;
-    QTest::newRow("change source") << Task::CHANGE_DATA_SOURCE << "Cloud Worker Configuration" << ""
-                                   << "" << "source source_label source_button" << false;
-    QTest::newRow("change sampling") << Task::CHANGE_SAMPLING_SETTINGS << "Cloud Worker Configuration" << "" << ""
+        << "details_button reload"
+        << "worker_box combo" << false;
+    QTest::newRow("change source") << Task::CHANGE_DATA_SOURCE << "Cloud Worker Configuration"
+                                   << ""
+                                   << ""
+                                   << "source source_label source_button" << false;
+    QTest::newRow("change sampling") << Task::CHANGE_SAMPLING_SETTINGS << "Cloud Worker Configuration"
+                                     << ""
+                                     << ""
                                      << "sampling" << false;
-    QTest::newRow("change engine") << Task::CHANGE_ENGINE << "Cloud Worker Configuration" << "" << ""
+    QTest::newRow("change engine") << Task::CHANGE_ENGINE << "Cloud Worker Configuration"
+                                   << ""
+                                   << ""
                                    << "sampling panel_advanced panel_description" << false;
-    QTest::newRow("change worker") << Task::CHANGE_NODE << "Cloud Worker Configuration" << "" << ""
+    QTest::newRow("change worker") << Task::CHANGE_NODE << "Cloud Worker Configuration"
+                                   << ""
+                                   << ""
                                    << "worker_box combo" << false;
-    QTest::newRow("replicate") << Task::REPLICATE << "Cloud Worker Configuration" << "" << "" << "replicate"
-                               << false;
-    QTest::newRow("view details") << Task::VIEW_NODE_DETAILS << "Cloud Worker Configuration" << "" << ""
+    QTest::newRow("replicate") << Task::REPLICATE << "Cloud Worker Configuration"
+                               << ""
+                               << ""
+                               << "replicate" << false;
+    QTest::newRow("view details") << Task::VIEW_NODE_DETAILS << "Cloud Worker Configuration"
+                                  << ""
+                                  << ""
                                   << "details_button" << true;
   }
 
@@ -234,21 +248,23 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QStringList>("order");
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("current");
-    QTest::newRow("no regions") << "" << QStringList{} << "Please select|Start New" << "Please select";
+    QTest::newRow("no regions") << "" << QStringList{} << "Please select|Start New"
+                                << "Please select";
     QTest::newRow("two regions in the manager's order, not ready skipped")
         << "" << QStringList{"eu", "us"}
-        << "Please select|EU West - worker-d|US East - worker-a|US East - worker-c|Start New" << "Please select";
+        << "Please select|EU West - worker-d|US East - worker-a|US East - worker-c|Start New"
+        << "Please select";
     QTest::newRow("current worker: its region only, preselected")
         << "c" << QStringList{"eu", "us"} << "Please select|US East - worker-a|US East - worker-c - current|Start New"
         << "US East - worker-c - current";
-    QTest::newRow("current worker not ready") << "b" << QStringList{"eu", "us"}
-                                              << "Please select|US East - worker-a|US East - worker-c|Start New"
-                                              << "Please select";
+    QTest::newRow("current worker not ready")
+        << "b" << QStringList{"eu", "us"} << "Please select|US East - worker-a|US East - worker-c|Start New"
+        << "Please select";
     QTest::newRow("local container") << "" << QStringList{"lc"} << "Please select|Local Containers|Start New"
                                      << "Please select";
-    QTest::newRow("local container, current") << "l" << QStringList{"us"}
-                                              << "Please select|Local Containers - current|Start New"
-                                              << "Local Containers - current";
+    QTest::newRow("local container, current")
+        << "l" << QStringList{"us"} << "Please select|Local Containers - current|Start New"
+        << "Local Containers - current";
   }
 
   void worker_combo() {
@@ -277,8 +293,12 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QString>("region");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("status");
-    QTest::newRow("named worker") << "us" << "US East - worker-z" << "worker-z has 12.5GB free memory (40%)";
-    QTest::newRow("local container") << "lc" << "Local Containers" << "Local Containers has 12.5GB free memory (40%)";
+    QTest::newRow("named worker") << "us"
+                                  << "US East - worker-z"
+                                  << "worker-z has 12.5GB free memory (40%)";
+    QTest::newRow("local container") << "lc"
+                                     << "Local Containers"
+                                     << "Local Containers has 12.5GB free memory (40%)";
   }
 
   void status_line() {
@@ -304,12 +324,15 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QString>("preferred_region");
     QTest::addColumn<QStringList>("launched_in");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("starting not available") << false << "" << "eu" << QStringList{}
-                                            << QStringList{Dialog::LAUNCH_NOT_AVAILABLE_MSG};
+    QTest::newRow("starting not available") << false << ""
+                                            << "eu" << QStringList{} << QStringList{Dialog::LAUNCH_NOT_AVAILABLE_MSG};
     QTest::newRow("current worker's region over the preferred one")
-        << true << "c" << "eu" << QStringList{"us-east-1"} << QStringList{};
-    QTest::newRow("preferred region") << true << "" << "eu" << QStringList{"eu-west-1"} << QStringList{};
-    QTest::newRow("no region") << true << "" << "" << QStringList{} << QStringList{Dialog::NO_CLOUD_CONFIG_MSG};
+        << true << "c"
+        << "eu" << QStringList{"us-east-1"} << QStringList{};
+    QTest::newRow("preferred region") << true << ""
+                                      << "eu" << QStringList{"eu-west-1"} << QStringList{};
+    QTest::newRow("no region") << true << ""
+                               << "" << QStringList{} << QStringList{Dialog::NO_CLOUD_CONFIG_MSG};
   }
 
   void start_new() {
@@ -340,11 +363,26 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QString>("free");
     QTest::addColumn<QString>("percentage");
     QTest::addColumn<QString>("workers");
-    QTest::newRow("a third, cut toward zero") << 3.0 << GiB << "3 GB" << "1 GB" << "33" << "2";
-    QTest::newRow("16 GB, 8e9 free") << 16.0 << qint64(8000000000) << "16 GB" << "7.5 GB" << "46" << "2";
-    QTest::newRow("fractional total") << 15.5 << 3 * GiB << "15.5 GB" << "3 GB" << "19" << "2";
-    QTest::newRow("total memory 0") << 0.0 << GiB << "0 GB" << "1 GB" << "" << "2";
-    QTest::newRow("no statistics") << 16.0 << qint64(-1) << "16 GB" << "" << "" << "";
+    QTest::newRow("a third, cut toward zero") << 3.0 << GiB << "3 GB"
+                                              << "1 GB"
+                                              << "33"
+                                              << "2";
+    QTest::newRow("16 GB, 8e9 free") << 16.0 << qint64(8000000000) << "16 GB"
+                                     << "7.5 GB"
+                                     << "46"
+                                     << "2";
+    QTest::newRow("fractional total") << 15.5 << 3 * GiB << "15.5 GB"
+                                      << "3 GB"
+                                      << "19"
+                                      << "2";
+    QTest::newRow("total memory 0") << 0.0 << GiB << "0 GB"
+                                    << "1 GB"
+                                    << ""
+                                    << "2";
+    QTest::newRow("no statistics") << 16.0 << qint64(-1) << "16 GB"
+                                   << ""
+                                   << ""
+                                   << "";
   }
 
   void details_figures() {
@@ -355,8 +393,8 @@ class TestCloudWorkerConfigDialog : public QObject {
     QFETCH(QString, percentage);
     QFETCH(QString, workers);
     std::optional<NodeSystemStat> stat;
-    if (free_bytes >= 0) stat = NodeSystemStat{.free_mem_bytes = free_bytes, .total_mem_bytes = 64 * GiB,
-                                               .workers_count = 2};
+    if (free_bytes >= 0)
+      stat = NodeSystemStat{.free_mem_bytes = free_bytes, .total_mem_bytes = 64 * GiB, .workers_count = 2};
     add_worker(QStringLiteral("x"), QStringLiteral("us"), true, memory_gb, stat);
     const auto d = open(Task::VIEW_NODE_DETAILS, QStringLiteral("x"));
     const Ui_CloudWorkerConfigDialogBase& ui = d->ui;
@@ -379,9 +417,14 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QString>("process_id");
     QTest::addColumn<QString>("os_pid");
     QTest::addColumn<QString>("memory");
-    QTest::newRow("known process") << 7 << "7" << "4242" << TextUtil::bytes_to_text(3 * 1048576);
-    QTest::newRow("process without figures") << 8 << "8" << "" << "";
-    QTest::newRow("no process") << -1 << "" << "" << "";
+    QTest::newRow("known process") << 7 << "7"
+                                   << "4242" << TextUtil::bytes_to_text(3 * 1048576);
+    QTest::newRow("process without figures") << 8 << "8"
+                                             << ""
+                                             << "";
+    QTest::newRow("no process") << -1 << ""
+                                << ""
+                                << "";
   }
 
   void process_details() {
@@ -392,8 +435,8 @@ class TestCloudWorkerConfigDialog : public QObject {
     NodeSystemStat stat{.free_mem_bytes = GiB, .total_mem_bytes = 4 * GiB, .workers_count = 1};
     stat.workers.insert(7, {4242, 3 * 1048576});
     add_worker(QStringLiteral("p"), QStringLiteral("us"), true, 4, stat);
-    const auto d = open(Task::DEFAULT, QStringLiteral("p"),
-                        worker_id < 0 ? std::nullopt : std::optional<int>(worker_id));
+    const auto d =
+        open(Task::DEFAULT, QStringLiteral("p"), worker_id < 0 ? std::nullopt : std::optional<int>(worker_id));
     QCOMPARE(d->ui.worker_id_value_label->text(), process_id);
     QCOMPARE(d->ui.process_id_value_label->text(), os_pid);
     QCOMPARE(d->ui.worker_memory_value_label->text(), memory);
@@ -430,8 +473,11 @@ class TestCloudWorkerConfigDialog : public QObject {
     QList<Seen> seen;
     const auto d = open(Task::CHANGE_NODE, QStringLiteral("c"), 7, [&seen](Dialog* dialog) {
       const auto node = dialog->get_selected_node();
-      seen << Seen{dialog->result(), dialog->reload_requested, dialog->replicate_requested,
-                   node ? node->instance_id() : QString(), dialog->get_selected_sampling_settings()->sample_size_app,
+      seen << Seen{dialog->result(),
+                   dialog->reload_requested,
+                   dialog->replicate_requested,
+                   node ? node->instance_id() : QString(),
+                   dialog->get_selected_sampling_settings()->sample_size_app,
                    dialog->task};
     });
     d->show();
@@ -479,8 +525,8 @@ class TestCloudWorkerConfigDialog : public QObject {
     const auto new_sampling = sampling(77);
     // Chosen twice: the second choice re-initialises the same sampling panel.
     if (chosen)
-      for (int i = 0; i < 2; ++i) explorer_answers << Explore2Result(chosen, regions.value(QStringLiteral("us")),
-                                                                     nullptr, nullptr, new_sampling);
+      for (int i = 0; i < 2; ++i)
+        explorer_answers << Explore2Result(chosen, regions.value(QStringLiteral("us")), nullptr, nullptr, new_sampling);
 
     const auto d = open(Task::VIEW_NODE_DETAILS, QStringLiteral("c"));
     const ConnConfPtr before = d->conn_conf;

@@ -1,6 +1,7 @@
 #include "tab_kinds.h"
 
 #include "cloud/cloud_app_manager_factory.h"
+#include "dialogs/cloud_worker_config_dialog.h"
 #include "dialogs/save_dialog.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
@@ -23,6 +24,7 @@ void register_tab_kinds(TabKindRegistry& registry) {
   };
   StepsDialog::choose_data_source = explore;
   SaveDialog::choose_data_source = explore;
+  CloudWorkerConfigDialog::choose_data_source = explore;
   dialogs.verify_wn_is_active = [] {
     CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
     return manager && manager->verify_wn_is_active();

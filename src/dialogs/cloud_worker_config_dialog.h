@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "foundation/explore2_result.h"
+#include "foundation/explore2_task.h"
+#include "tavrixcore/core_def/step_value_types.h"
+#include "ui_form_worker_config.h"
+#include "widgets/tvx_dialog.h"
+#include "worksheet/cloud_worker_config_task.h"
+
+class SamplingSettingsWidget;
+namespace tavrixcore {
+class CloudNode;
+class CloudRegion;
+class SamplingSettings;
+}  // namespace tavrixcore
+
+// Shows and changes a worksheet's Cloud Worker set-up (worker, data source, sampling) for one task. The worksheet
+// tab runs it modally; after OK, Reload or Replicate it calls on_cloud_worker_config_ok with the accepted dialog,
+// whose fields and getters hold the outcome.
+class CloudWorkerConfigDialog : public TVXDialog {
+  Q_OBJECT
+
+ public:
+  using OkCallback = std::function<void(CloudWorkerConfigDialog* dialog)>;
+  using NodePtr = std::shared_ptr<tavrixcore::CloudNode>;
+  using RegionPtr = std::shared_ptr<tavrixcore::CloudRegion>;
+
+  // The Cloud Worker manager sits above the dialogs: the application installs its regions, workers and launch
+  // here. An unset member stands for a manager that knows no regions and no workers and cannot start one.
+  struct WorkerSource {
+    std::function<QList<RegionPtr>()> get_region_list;
+    std::function<QList<NodePtr>(const RegionPtr& region)> get_node_list;
+    std::function<RegionPtr()> get_preferred_region;
+    std::function<void(const RegionPtr& region)> launch_with_dialog;
+  };
+  inline static WorkerSource worker_source;
+  // The explorer, installed by the application like the worker source. Returns none when cancelled.
+  using SourceChooser = std::function<std::optional<Explore2Result>(QWidget* parent, const Explore2Task& task)>;
+  inline static SourceChooser choose_data_source;
+
+  CloudWorkerConfigDialog(QWidget* parent, OkCallback on_cloud_worker_config_ok, int parent_tab_id,
+                          tavrixcore::ConnConfPtr conn_conf,
+                          std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings,
+                          CloudWorkerConfigTask task = CloudWorkerConfigTask::DEFAULT, NodePtr node = nullptr,
+                          std::optional<int> worker_id = std::nullopt);
+
+  // Item data of the worker combo's placeholder entries.
+  inline static const QString PLEASE_SELECT = QStringLiteral("PLEASE_SELECT");
+  inline static const QString LAUNCH_NEW = QStringLiteral("LAUNCH_NEW");
+  inline static const QString DEFAULT_TITLE = QStringLiteral("Cloud Worker Configuration");
+  inline static const QString DEFAULT_EXPLANATION = QStringLiteral(
+      "View and edit the Cloud Worker configuration that powers your worksheet. Change sampling settings or load a "
+      "different data source. Move to an entirely new Cloud Worker if you need more capacity.");
+  inline static const QString NO_CLOUD_CONFIG_MSG =
+      QStringLiteral("You do not have an active Cloud Worker configuration. Please open settings to configure.");
+  inline static const QString LAUNCH_NOT_AVAILABLE_MSG =
+      QStringLiteral("Starting a Cloud Worker is not available in this build yet.");
+  inline static const QString EXPLORER_NOT_AVAILABLE_MSG =
+      QStringLiteral("Choosing a data source from the explorer is not available in this build yet.");
+
+  void refresh_ui();
+  // Fills the worker details from node, then the process details; nothing without a node.
+  void bind_node_info();
+  bool is_node_details_visible() const;
+  // The worker of the combo's current entry; none for a placeholder.
+  NodePtr get_selected_node() const;
+  // The settings as edited in the sampling panel.
+  std::shared_ptr<tavrixcore::SamplingSettings> get_selected_sampling_settings() const;
+  // Free memory as a whole percentage of the worker type's total memory, cut toward zero; "" when either is
+  // unknown or the total is not above zero.
+  static QString free_memory_percentage_text(std::optional<qint64> free_mem_bytes, double memory_gb);
+
+  Ui_CloudWorkerConfigDialogBase ui;
+  OkCallback on_cloud_worker_config_ok;
+  int parent_tab_id = 0;
+  tavrixcore::ConnConfPtr conn_conf;
+  CloudWorkerConfigTask task = CloudWorkerConfigTask::DEFAULT;
+  NodePtr node;
+  std::optional<int> worker_id;
+  bool reload_requested = false;
+  bool replicate_requested = false;
+  SamplingSettingsWidget* sampling_settings_widget = nullptr;
+
+ private:
+  // task-specific set-up and sections
+  void _initialize_ui_with_reason();
+  void _bind_data_source_info();
+  void _bind_sampling_settings();
+  void _bind_worker_status();
+  void _update_selected_node_info(const NodePtr& node);
+
+  // worker choice, details and results
+  void _populate_cloud_nodes_combo();
+  void _on_selected_cloud_node_changed();
+  void _on_node_details_button();
+  void _show_cloud_node_details();
+  void _hide_cloud_node_details();
+  void _on_ok();
+  void _on_reload();
+  void _on_replicate();
+  void _on_cancel();
+  void _set_selected_node_as_none();
+  void _on_data_source_tool_button_clicked();
+  RegionPtr _current_worker_region() const;
+
+  std::shared_ptr<tavrixcore::SamplingSettings> _sampling_settings;
+};

@@ -409,6 +409,7 @@ void WSTab::_reset_tab_name_with_edited_info() {
 void WSTab::save(SaveMode save_mode) {
   if (save_mode == SaveMode::SAVE && core->save_conn_conf) {
     core->_save_ws(core->save_conn_conf, true);
+    _refresh_activity_pane();
     return;
   }
   const auto& open_save_dialog = ws_tab_dialogs_glbl().save;
@@ -437,6 +438,7 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
   }
   if (save_mode) {
     core->save_to(output_conn_conf, include_data);
+    _refresh_activity_pane();
     return;
   }
   if (core->export_data(output_conn_conf, input_conn_conf))
@@ -445,6 +447,7 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
 
 void WSTab::_on_export_data_finished(ExportDataThread* job) {
   notifier().notify_thread_result(job, {.force_popup = true});
+  _refresh_activity_pane();
 }
 
 // ---- deferred actions

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -243,6 +245,12 @@ class TestWSTabView : public QObject {
     pane->widgets.last()->content_label()->setSelection(0, 4);
     tab->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a no"));
+    // A save shows its activity line while the pane is open.
+    const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("ws_tab_view_save"))).filePath("pane.tvxw");
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<tavrixcore::LocalFileConnConf>(path), nullptr, true, true);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(pane->widgets.size(), shown + 3);
+    QVERIFY(pane->widgets.last()->content_label()->text().contains(path));
   }
 };
 

@@ -15,31 +15,15 @@ using form_checks::focus_order;
 
 namespace {
 
-struct Built {
-  std::unique_ptr<QDialog> top;
-  std::function<void()> retranslate;
-};
-
-// The form's Ui object lives as long as its retranslate function.
-template <class Ui>
-void set_up(Built& b) {
-  auto ui = std::make_shared<Ui>();
-  QDialog* d = b.top.get();
-  ui->setupUi(d);
-  b.retranslate = [ui, d] { ui->retranslateUi(d); };
-}
+using form_checks::build_with;
+using form_checks::Built;
 
 Built build(const QString& form) {
-  Built b{std::make_unique<QDialog>(), {}};
-  if (form == "worker_config")
-    set_up<Ui_CloudWorkerConfigDialogBase>(b);
-  else if (form == "k8s_launch")
-    set_up<Ui_K8sLaunchDialog>(b);
-  else if (form == "cloud_launch")
-    set_up<Ui_CloudLaunchDialog>(b);
-  else if (form == "add_cloud_user")
-    set_up<Ui_AddCloudUserDialog>(b);
-  return b;
+  if (form == "worker_config") return build_with<Ui_CloudWorkerConfigDialogBase>();
+  if (form == "k8s_launch") return build_with<Ui_K8sLaunchDialog>();
+  if (form == "cloud_launch") return build_with<Ui_CloudLaunchDialog>();
+  if (form == "add_cloud_user") return build_with<Ui_AddCloudUserDialog>();
+  return {std::make_unique<QDialog>(), {}};
 }
 
 QString policy_name(QSizePolicy::Policy p) {

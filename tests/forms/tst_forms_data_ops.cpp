@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/form_checks.h"
 #include "forms/form_classes.h"
 
 // The six data-operation forms: what their dialogs and commands reach by object name (widget kinds, items,
@@ -10,35 +11,17 @@
 
 namespace {
 
-struct Built {
-  std::unique_ptr<QDialog> top;
-  std::function<void()> retranslate;
-};
-
-// The form's Ui object lives as long as its retranslate function.
-template <class Ui>
-void set_up(Built& b) {
-  auto ui = std::make_shared<Ui>();
-  QDialog* d = b.top.get();
-  ui->setupUi(d);
-  b.retranslate = [ui, d] { ui->retranslateUi(d); };
-}
+using form_checks::build_with;
+using form_checks::Built;
 
 Built build(const QString& form) {
-  Built b{std::make_unique<QDialog>(), {}};
-  if (form == "filter")
-    set_up<Ui_FilterForm>(b);
-  else if (form == "sort")
-    set_up<Ui_SortForm>(b);
-  else if (form == "join")
-    set_up<Ui_join_dialog>(b);
-  else if (form == "group_by")
-    set_up<Ui_GroupByForm>(b);
-  else if (form == "quick_pivot")
-    set_up<Ui_QuickPivotForm>(b);
-  else if (form == "time_sample")
-    set_up<Ui_TimeSampleDialog>(b);
-  return b;
+  if (form == "filter") return build_with<Ui_FilterForm>();
+  if (form == "sort") return build_with<Ui_SortForm>();
+  if (form == "join") return build_with<Ui_join_dialog>();
+  if (form == "group_by") return build_with<Ui_GroupByForm>();
+  if (form == "quick_pivot") return build_with<Ui_QuickPivotForm>();
+  if (form == "time_sample") return build_with<Ui_TimeSampleDialog>();
+  return {std::make_unique<QDialog>(), {}};
 }
 
 QStringList items(const QComboBox* c) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/form_checks.h"
 #include "forms/form_classes.h"
 
 // The save, spreadsheet-preparation and activity-log forms: the object names their controllers reach, the
@@ -10,20 +11,8 @@
 
 namespace {
 
-struct Built {
-  std::unique_ptr<QDialog> top;
-  std::function<void()> retranslate;
-};
-
-template <class Ui>
-Built build_with() {
-  Built b{std::make_unique<QDialog>(), {}};
-  auto ui = std::make_shared<Ui>();
-  QDialog* d = b.top.get();
-  ui->setupUi(d);
-  b.retranslate = [ui, d] { ui->retranslateUi(d); };
-  return b;
-}
+using form_checks::build_with;
+using form_checks::Built;
 
 Built build(const QString& form) {
   if (form == "save") return build_with<Ui_SaveForm>();

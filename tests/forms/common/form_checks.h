@@ -2,6 +2,8 @@
 
 #include <QtTest>
 #include <QtWidgets>
+#include <functional>
+#include <memory>
 
 // Checks shared by the form tests: the named fields of a form, the focus order and the button box wiring.
 
@@ -11,6 +13,22 @@
 namespace form_checks {
 
 using Fields = QList<QPair<QString, QObject*>>;
+
+// A form built on a bare dialog; the form's Ui object lives as long as retranslate.
+struct Built {
+  std::unique_ptr<QDialog> top;
+  std::function<void()> retranslate;
+};
+
+template <class Ui>
+Built build_with() {
+  Built b{std::make_unique<QDialog>(), {}};
+  auto ui = std::make_shared<Ui>();
+  QDialog* d = b.top.get();
+  ui->setupUi(d);
+  b.retranslate = [ui, d] { ui->retranslateUi(d); };
+  return b;
+}
 
 // Widgets that take keyboard focus, in focus-chain order starting at the host.
 inline QStringList focus_order(QWidget* host) {

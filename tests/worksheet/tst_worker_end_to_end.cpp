@@ -74,22 +74,8 @@ class TestWorkerEndToEnd : public QObject {
   QString dir;
   std::optional<XLPrepChoice> xl_answer;
 
-  // The ready tab on `node` that replaced tab `old_id`; none after 30 s.
   WSTab* replacement(int old_id, const std::shared_ptr<CloudNode>& node) {
-    WSTab* found = nullptr;
-    tavrix_test::wait_until(
-        [&] {
-          for (Tab* t : win->tab_registry->tab_list) {
-            auto* ws = qobject_cast<WSTab*>(t);
-            if (ws && ws->tab_id != old_id && ws->state() != TabState::DELETED && ws->wsm()->node() == node &&
-                ws->ready() && ws->wsm()->ws() && !ws->replacing_current_tab_id)
-              found = ws;
-          }
-          return found != nullptr;
-        },
-        30000);
-    if (found) ws_fixture::settle(*win, found);
-    return found;
+    return ws_fixture::replacement_tab(*win, old_id, node);
   }
 
   QStringList grid_column(WSTab* tab, const QString& name) {

@@ -9,6 +9,7 @@
 
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
+#include "common/ws_tab_driver.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -50,46 +51,8 @@ class TestWSTabWorker : public QObject {
 
   WSTab* current() const { return qobject_cast<WSTab*>(win->tab_registry->get_current_tab()); }
 
-  WSTab* open_file(const QString& path) {
-    const int before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path);
-    WSTab* tab = nullptr;
-    if (!tavrix_test::wait_until(
-            [&] {
-              tab = current();
-              return win->tab_registry->tab_list.size() > before && tab && tab->ready() && tab->wsm()->ws();
-            },
-            30000))
-      return nullptr;
-    return tab;
-  }
-
-  bool settle(WSTab* tab) {
-    return tavrix_test::wait_until(
-        [&] {
-          for (QThread* t : win->findChildren<QThread*>())
-            if (t->isRunning()) return false;
-          return tab->ready();
-        },
-        30000);
-  }
-
-  // The tab on the worker that replaced `old_id`.
-  WSTab* worker_tab(int old_id) {
-    WSTab* found = nullptr;
-    tavrix_test::wait_until(
-        [&] {
-          for (Tab* t : win->tab_registry->tab_list) {
-            auto* ws = qobject_cast<WSTab*>(t);
-            if (ws && ws->tab_id != old_id && ws->state() != TabState::DELETED && ws->wsm()->node() == node &&
-                ws->ready() && ws->wsm()->ws() && !ws->replacing_current_tab_id)
-              found = ws;
-          }
-          return found != nullptr;
-        },
-        30000);
-    return found;
-  }
+  WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
+  bool settle(WSTab* tab) { return ws_fixture::settle(*win, tab); }
 
   WSTab* moved_to_worker(const QByteArray& csv_bytes) {
     const QString csv = tavrix_test::write_file(dir, "people.csv", csv_bytes);
@@ -98,9 +61,7 @@ class TestWSTabWorker : public QObject {
     const int old_id = local->tab_id;
     local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
                                        std::make_shared<const SamplingSettings>(), node, true);
-    WSTab* tab = worker_tab(old_id);
-    if (tab) settle(tab);
-    return tab;
+    return ws_fixture::replacement_tab(*win, old_id, node);
   }
 
   QStringList grid_column(WSTab* tab, int col) {
@@ -140,22 +101,10 @@ class TestWSTabWorker : public QObject {
     texts.clear();
     titles.clear();
     answers.clear();
-    starter = std::make_unique<AppStarter>(qApp);
-    win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
-    win->_shutdown_pause = [] {};
-    win->show();
-    win->turn_welcome_screen_off();
-    QApplication::setActiveWindow(win.get());
-    QVERIFY(QTest::qWaitForWindowActive(win.get()));
+    QVERIFY(ws_fixture::start_window(starter, win));
   }
 
-  void cleanup() {
-    for (Tab* t : win->tab_registry->tab_list)
-      if (auto* ws = qobject_cast<WSTab*>(t)) settle(ws);
-    win.reset();
-    starter.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void cleanup() { ws_fixture::close_window(starter, win); }
 
   // A step that runs only on the worker: the tab waits for the worker, fetches its sample and shows it.
   void worker_only_step_comes_back_to_the_grid() {

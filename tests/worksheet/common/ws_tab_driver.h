@@ -83,4 +83,22 @@ inline void close_window(std::unique_ptr<AppStarter>& starter, std::unique_ptr<M
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The ready tab on node that replaced tab old_id once its jobs ended; none after 30 s.
+inline WSTab* replacement_tab(MainWin& win, int old_id, const std::shared_ptr<tavrixcore::CloudNode>& node) {
+  WSTab* found = nullptr;
+  tavrix_test::wait_until(
+      [&] {
+        for (Tab* t : win.tab_registry->tab_list) {
+          auto* ws = qobject_cast<WSTab*>(t);
+          if (ws && ws->tab_id != old_id && ws->state() != TabState::DELETED && ws->wsm()->node() == node &&
+              ws->ready() && ws->wsm()->ws() && !ws->replacing_current_tab_id)
+            found = ws;
+        }
+        return found != nullptr;
+      },
+      30000);
+  if (found) settle(win, found);
+  return found;
+}
+
 }  // namespace ws_fixture

@@ -1312,7 +1312,11 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(col(tab, "v"), (QStringList{"3", "5"}));
     // the queued chart is taken once the run has finished
     QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
-    QCOMPARE(texts.join('|').contains("not available"), visualize);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    bool chart = false;
+    for (Tab* t : win->tab_registry->tab_list)
+      chart = chart || (t->tab_name() == tab->tab_name() + " graph" && t->state() == TabState::READY);
+    QCOMPARE(chart, visualize);
   }
 
   void time_sample_refusals_data() {

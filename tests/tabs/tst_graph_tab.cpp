@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include "dialogs/graph_dialog.h"
+#include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "support/tab_host_window.h"
@@ -70,6 +72,8 @@ class TestGraphTab : public QObject {
   void dialog_answers_decide_the_tab_data();
   void dialog_answers_decide_the_tab();
   void real_dialog_cancelled_leaves_nothing();
+  void real_dialog_accepted_without_layer_data();
+  void real_dialog_accepted_without_layer();
   void drawing_error_pops_up_and_refuses();
   void toolbar_follows_focus_and_leaves_with_the_tab();
   void dark_theme_stays_for_later_charts();
@@ -151,6 +155,39 @@ void TestGraphTab::real_dialog_cancelled_leaves_nothing() {
   QVERIFY(win->findChildren<ChartNavToolbar*>().size() == 1);
   tab->delete_();
   QVERIFY(win->findChildren<ChartNavToolbar*>().isEmpty());
+}
+
+void TestGraphTab::real_dialog_accepted_without_layer_data() {
+  QTest::addColumn<QString>("x");
+  QTest::addColumn<int>("series");
+  QTest::addColumn<int>("boxes");
+  QTest::newRow("X chosen: its layer is drawn") << "b" << 1 << 0;
+  QTest::newRow("no X: the dialog says why, the chart is empty") << "" << 0 << 1;
+}
+
+void TestGraphTab::real_dialog_accepted_without_layer() {
+  QFETCH(QString, x);
+  QFETCH(int, series);
+  QFETCH(int, boxes);
+  auto tab = Tab::create<GraphTab>(4, QStringLiteral("sheet graph"), frame(), QStringLiteral("sheet"),
+                                   QStringList{"a", "b"}, QStringList{"int64", "float64"}, QStringList{});
+  QTimer::singleShot(0, this, [&] {
+    auto* dialog = qobject_cast<GraphDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->ui.graphTypeComboBox->setCurrentText(AppDef::GRAPH_HIST);
+    if (!x.isEmpty()) dialog->ui.xAxisComboBox->setCurrentText(x);
+    dialog->ui.titleLineEdit->setText(QStringLiteral("Spread"));
+    dialog->ui.displayLegendCheckBox->setChecked(false);
+    dialog->accept();
+  });
+  QVERIFY(tab->open());
+  QCOMPARE(tab->figure_canvas->chart()->series().size(), series);
+  QCOMPARE(this->boxes.size(), boxes);
+  if (series) {
+    QCOMPARE(tab->figure_canvas->chart()->title(), QStringLiteral("Spread"));
+    QVERIFY(!tab->display_legend);
+    QCOMPARE(tab->ax->xlabel(), QStringLiteral("b"));
+  }
 }
 
 void TestGraphTab::drawing_error_pops_up_and_refuses() {

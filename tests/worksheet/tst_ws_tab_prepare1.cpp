@@ -1513,8 +1513,8 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("expected_requests");
     QTest::addColumn<QStringList>("expected_texts");
     QTest::addColumn<int>("expected_settings");
-    QTest::newRow("graph") << "graph" << int(QMessageBox::Ok) << QStringList{"chart"}
-                           << QStringList{"The chart tab is not available in this build yet."} << 0;
+    // The chart tab opens the graph dialog, cancelled here: nothing is left and nothing is said.
+    QTest::newRow("graph") << "graph" << int(QMessageBox::Ok) << QStringList{"chart"} << QStringList{} << 0;
     QTest::newRow("code") << "code" << int(QMessageBox::Ok) << QStringList{"python"}
                           << QStringList{"The code tab is not available in this build yet."} << 0;
     QTest::newRow("code in the menu") << "code2" << int(QMessageBox::Ok) << QStringList{"python"}
@@ -1535,7 +1535,7 @@ class TestWSTabPrepare1 : public QObject {
     select(tab, {});
     const int before = steps(tab).size();
     answers = {QMessageBox::StandardButton(answer)};
-    if (expected_settings) on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
+    if (expected_settings || action == "graph") on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
     trigger(tab, action);
     QVERIFY(settle(tab));
     QCOMPARE(requests, expected_requests);

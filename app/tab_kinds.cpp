@@ -8,12 +8,16 @@
 #include "explorer/exp2_dialog.h"
 #include "explorer/exp2_tab_kind.h"
 #include "shell/tab_kind_registry.h"
+#include "tabs/tabs_registration.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_kind.h"
 
 void register_tab_kinds(TabKindRegistry& registry) {
   register_ws_tab_kind(registry);
   register_exp2_tab_kind(registry);
+  register_chart_tab_kind(registry);
+  register_file_transfer_tab_kind(registry);
+  register_profile_tab_kind(registry);
   // The worksheet's commands reach the dialogs and the Cloud Worker manager, which sit above it, through these.
   WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
   register_ws_tab_dialogs(dialogs);

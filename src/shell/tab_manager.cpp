@@ -506,16 +506,69 @@ void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& 
   tab_holder()->setCurrentWidget(tab->tab_widget);
 }
 
-void TabManager::on_create_chart_tab(Tab*, const SignalRegistry::LayerStructPtr&, const QString&) {
+void TabManager::on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegistry::LayerStructPtr& layer_struct,
+                                     const QString& graph_title) {
   ++last_tab_id;
   if (_refuse_at_tab_limit()) return;
-  _on_not_available(QStringLiteral("The chart tab"));
+  if (!parent_datasheet_tab) return;
+  if (!tab_kinds.has_kind(TabKind::CHART)) {
+    _on_not_available(QStringLiteral("The chart tab"));
+    return;
+  }
+  TabSpec spec;
+  spec.tab_id = last_tab_id;
+  spec.tab_name = _get_session_unique_tab_name(parent_datasheet_tab->tab_name() + QStringLiteral(" graph"));
+  spec.parent_tab = parent_datasheet_tab;
+  spec.layer_struct = layer_struct;
+  spec.options.insert(QStringLiteral("graph_title"), graph_title);
+  std::unique_ptr<Tab> created = tab_kinds.create(TabKind::CHART, spec);
+  if (!created->open()) {
+    created->delete_();
+    return;
+  }
+  Tab* tab = add_tab(std::move(created));
+  tab_holder()->setCurrentWidget(tab->tab_widget);
 }
 
-void TabManager::on_create_profiling_tab(const SignalRegistry::CloudNodePtr&, const QString&, const QString&) {
+void TabManager::_on_file_transfer_request(const SignalRegistry::FileTransferDefPtr& file_transfer_def) {
+  ++last_tab_id;
+  if (!tab_kinds.has_kind(TabKind::FILE_TRANSFER)) {
+    _on_not_available(QStringLiteral("File transfer"));
+    return;
+  }
+  TabSpec spec;
+  spec.tab_id = last_tab_id;
+  spec.tab_name = _get_session_unique_tab_name(QStringLiteral("File Transfer"));
+  spec.file_transfer_def = file_transfer_def;
+  std::unique_ptr<Tab> created = tab_kinds.create(TabKind::FILE_TRANSFER, spec);
+  if (!created->open()) {
+    created->delete_();
+    return;
+  }
+  Tab* tab = add_tab(std::move(created));
+  tab_holder()->setCurrentWidget(tab->tab_widget);
+}
+
+void TabManager::on_create_profiling_tab(const SignalRegistry::CloudNodePtr& cloud_node, const QString& tab_name,
+                                         const QString& profile_uuid) {
   ++last_tab_id;
   if (_refuse_at_tab_limit()) return;
-  _on_not_available(QStringLiteral("The profile tab"));
+  if (!tab_kinds.has_kind(TabKind::PROFILE)) {
+    _on_not_available(QStringLiteral("The profile tab"));
+    return;
+  }
+  TabSpec spec;
+  spec.tab_id = last_tab_id;
+  spec.tab_name = _get_session_unique_tab_name(tab_name);
+  spec.node = cloud_node;
+  spec.options.insert(QStringLiteral("profile_uuid"), profile_uuid);
+  std::unique_ptr<Tab> created = tab_kinds.create(TabKind::PROFILE, spec);
+  if (!created->open()) {
+    created->delete_();
+    return;
+  }
+  Tab* tab = add_tab(std::move(created));
+  tab_holder()->setCurrentWidget(tab->tab_widget);
 }
 
 void TabManager::on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode, const QString&) {
@@ -799,8 +852,9 @@ void TabManager::_connect_to_events() {
   _hub_connections << hub->connect_to_on_remove_tab([this](int tab_id) {
     _guarded(QStringLiteral("Could not handle the request"), [&]() { _on_remove_tab(tab_id); });
   });
-  _hub_connections << hub->connect_to_on_file_transfer_request(
-      [this](const SignalRegistry::FileTransferDefPtr&) { _on_not_available(QStringLiteral("File transfer")); });
+  _hub_connections << hub->connect_to_on_file_transfer_request([this](const SignalRegistry::FileTransferDefPtr& def) {
+    _guarded(QStringLiteral("Could not start file transfer request"), [&]() { _on_file_transfer_request(def); });
+  });
   _hub_connections << hub->connect_to_on_create_chart_tab(
       [this](Tab* parent, const SignalRegistry::LayerStructPtr& layers, const QString& title) {
         _guarded(QStringLiteral("Could not open the chart"), [&]() { on_create_chart_tab(parent, layers, title); });

@@ -744,6 +744,55 @@ class TestTabManager : public QObject {
     QCOMPARE(_mgr->tab_list.size(), 1);
   }
 
+  void chart_profile_and_transfer_requests_open_their_tabs() {
+    // A kind that records what it was asked for; its tabs refuse to open while `refuse` is set.
+    struct OpeningTab : FakeTab {
+      OpeningTab(int id, const QString& name, bool refuse) : FakeTab(id, name, nullptr), refuse(refuse) {}
+      bool open(const std::optional<QVariantMap>&) override { return !refuse; }
+      bool refuse;
+    };
+    struct RecordingKind : TabFactory {
+      mutable QList<TabSpec> specs;
+      bool refuse = false;
+      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+        specs << spec;
+        return Tab::create<OpeningTab>(spec.tab_id, spec.tab_name, refuse);
+      }
+      bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const OpeningTab*>(tab); }
+    };
+    auto* charts = new RecordingKind;
+    auto* profiles = new RecordingKind;
+    auto* transfers = new RecordingKind;
+    _kinds->register_kind(TabKind::CHART, std::unique_ptr<TabFactory>(charts));
+    _kinds->register_kind(TabKind::PROFILE, std::unique_ptr<TabFactory>(profiles));
+    _kinds->register_kind(TabKind::FILE_TRANSFER, std::unique_ptr<TabFactory>(transfers));
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    FakeSheet* sheet = _add_sheet("Data");
+    const auto layers = std::make_shared<QVariantList>(QVariantList{QVariant(QVariantList{})});
+
+    hub.on_create_chart_tab(sheet, layers, "Income");
+    hub.on_create_chart_tab(sheet);
+    hub.on_create_profiling_tab(nullptr, "Data profile", "p1");
+    hub.on_file_transfer_request(nullptr);
+    hub.on_file_transfer_request(nullptr);
+    QCOMPARE(charts->specs.size(), 2);
+    QCOMPARE(charts->specs[0].tab_name, QString("Data graph"));
+    QCOMPARE(charts->specs[0].parent_tab, sheet);
+    QCOMPARE(charts->specs[0].layer_struct, layers);
+    QCOMPARE(charts->specs[0].options.value("graph_title").toString(), QString("Income"));
+    QCOMPARE(charts->specs[1].tab_name, QString("Data graph 2"));
+    QCOMPARE(profiles->specs[0].options.value("profile_uuid").toString(), QString("p1"));
+    QCOMPARE(transfers->specs[1].tab_name, QString("File Transfer 2"));
+    QCOMPARE(_mgr->tab_list.size(), 6);
+    QCOMPARE(_mgr->get_current_tab()->tab_name(), QString("File Transfer 2"));
+
+    // A tab that refuses to open is dropped without a word (a cancelled chart dialog).
+    charts->refuse = true;
+    hub.on_create_chart_tab(sheet);
+    QCOMPARE(_mgr->tab_list.size(), 6);
+    QVERIFY(_boxes.isEmpty());
+  }
+
   void code_tab_names_data() {
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("mode");

@@ -1302,7 +1302,11 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(col(tab, "v"), (QStringList{"3", "5"}));
     // the queued chart is taken once the run has finished
     QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
-    QCOMPARE(texts.join('|').contains("not available"), visualize);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    bool chart = false;
+    for (Tab* t : win->tab_registry->tab_list)
+      chart = chart || (t->tab_name() == tab->tab_name() + " graph" && t->state() == TabState::READY);
+    QCOMPARE(chart, visualize);
   }
 
   void time_sample_refusals_data() {
@@ -1499,8 +1503,8 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("expected_requests");
     QTest::addColumn<QStringList>("expected_texts");
     QTest::addColumn<int>("expected_settings");
-    QTest::newRow("graph") << "graph" << int(QMessageBox::Ok) << QStringList{"chart"}
-                           << QStringList{"The chart tab is not available in this build yet."} << 0;
+    // The chart tab opens the graph dialog, cancelled here: nothing is left and nothing is said.
+    QTest::newRow("graph") << "graph" << int(QMessageBox::Ok) << QStringList{"chart"} << QStringList{} << 0;
     QTest::newRow("code") << "code" << int(QMessageBox::Ok) << QStringList{"python"}
                           << QStringList{"The code tab is not available in this build yet."} << 0;
     QTest::newRow("code in the menu") << "code2" << int(QMessageBox::Ok) << QStringList{"python"}
@@ -1521,7 +1525,7 @@ class TestWSTabPrepare1 : public QObject {
     select(tab, {});
     const int before = steps(tab).size();
     answers = {QMessageBox::StandardButton(answer)};
-    if (expected_settings) on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
+    if (expected_settings || action == "graph") on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
     trigger(tab, action);
     QVERIFY(settle(tab));
     QCOMPARE(requests, expected_requests);

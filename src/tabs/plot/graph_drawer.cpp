@@ -1,0 +1,660 @@
+#include "tabs/plot/graph_drawer.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QLineSeries>
+#include <QLocale>
+#include <QScatterSeries>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "foundation/app_def.h"
+#include "tabs/plot/plot_axes.h"
+#include "tabs/plot/plot_style.h"
+#include "tabs/plot/scatter_legend_item.h"
+#include "tavrixcore/core_def/errors.h"
+
+using tavrixcore::InvalidInputError;
+
+namespace {
+
+const QStringList COMMON_KEYS{QStringLiteral("label"), QStringLiteral("color"), QStringLiteral("alpha"),
+                              QStringLiteral("zorder")};
+
+QString layer_kind_name(const QString& kind) {
+  if (kind == QLatin1String("plot")) return QStringLiteral("line plot");
+  if (kind == QLatin1String("hist")) return QStringLiteral("histogram");
+  if (kind == QLatin1String("boxplot")) return QStringLiteral("box plot");
+  if (kind == QLatin1String("bar")) return QStringLiteral("bar chart");
+  if (kind == QLatin1String("barh")) return QStringLiteral("horizontal bar chart");
+  return QStringLiteral("scatter plot");
+}
+
+void check_keys(const QVariantMap& kw, const QString& kind, const QStringList& extra) {
+  for (auto it = kw.constBegin(); it != kw.constEnd(); ++it)
+    if (!COMMON_KEYS.contains(it.key()) && !extra.contains(it.key()))
+      throw InvalidInputError(
+          QStringLiteral("A %1 has no feature '%2' (features: %3)")
+              .arg(layer_kind_name(kind), it.key(), (COMMON_KEYS + extra).join(QStringLiteral(", "))));
+}
+
+bool is_number(const QVariant& v) {
+  const int t = v.typeId();
+  return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int;
+}
+
+double number(const QVariantMap& kw, const QString& key, double fallback, double lo, double hi) {
+  if (!kw.contains(key)) return fallback;
+  const QVariant v = kw.value(key);
+  if (!is_number(v))
+    throw InvalidInputError(QStringLiteral("The feature '%1' needs a number, not '%2'").arg(key, v.toString()));
+  const double d = v.toDouble();
+  if (d < lo || d > hi)
+    throw InvalidInputError(QStringLiteral("The feature '%1' must lie between %2 and %3, not %4")
+                                .arg(key)
+                                .arg(lo)
+                                .arg(hi)
+                                .arg(v.toString()));
+  return d;
+}
+
+QString text(const QVariantMap& kw, const QString& key, const QString& fallback) {
+  if (!kw.contains(key)) return fallback;
+  const QVariant v = kw.value(key);
+  if (v.typeId() != QMetaType::QString)
+    throw InvalidInputError(QStringLiteral("The feature '%1' needs a text, not '%2'").arg(key, v.toString()));
+  return v.toString();
+}
+
+QColor color(const QVariantMap& kw, const QColor& fallback) {
+  if (!kw.contains(QStringLiteral("color"))) return fallback;
+  const QVariant v = kw.value(QStringLiteral("color"));
+  const QString name = v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString();
+  static const QHash<QString, QString> shorthand{
+      {QStringLiteral("b"), QStringLiteral("#1f77b4")}, {QStringLiteral("g"), QStringLiteral("#2ca02c")},
+      {QStringLiteral("r"), QStringLiteral("#d62728")}, {QStringLiteral("c"), QStringLiteral("#17becf")},
+      {QStringLiteral("m"), QStringLiteral("#e377c2")}, {QStringLiteral("y"), QStringLiteral("#bcbd22")},
+      {QStringLiteral("k"), QStringLiteral("#000000")}, {QStringLiteral("w"), QStringLiteral("#ffffff")}};
+  const QString lower = name.toLower();
+  if (shorthand.contains(lower)) return QColor(shorthand.value(lower));
+  if (lower.size() == 2 && lower[0] == QLatin1Char('c') && lower[1].isDigit())
+    return PlotStyle::cycle_color(lower[1].digitValue());
+  const QColor c = QColor::fromString(lower);
+  if (!c.isValid())
+    throw InvalidInputError(QStringLiteral("'%1' is not a colour the feature 'color' knows").arg(v.toString()));
+  return c;
+}
+
+}  // namespace
+
+namespace {
+
+QPen line_pen(const QColor& c, double width, const QString& style) {
+  QPen pen(c);
+  pen.setWidthF(width);
+  if (style == QLatin1String("-") || style == QLatin1String("solid")) {
+    pen.setStyle(Qt::SolidLine);
+  } else if (style == QLatin1String("--") || style == QLatin1String("dashed")) {
+    pen.setStyle(Qt::DashLine);
+  } else if (style == QLatin1String("-.") || style == QLatin1String("dashdot")) {
+    pen.setStyle(Qt::DashDotLine);
+  } else if (style == QLatin1String(":") || style == QLatin1String("dotted")) {
+    pen.setStyle(Qt::DotLine);
+  } else if (style.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0 || style.isEmpty()) {
+    pen.setStyle(Qt::NoPen);
+  } else {
+    throw InvalidInputError(QStringLiteral("'%1' is not a line style the feature 'linestyle' knows "
+                                           "(-, --, -., :, solid, dashed, dashdot, dotted, none)")
+                                .arg(style));
+  }
+  return pen;
+}
+
+QScatterSeries::MarkerShape marker_shape(const QString& marker) {
+  if (marker == QLatin1String("o") || marker == QLatin1String(".")) return QScatterSeries::MarkerShapeCircle;
+  if (marker == QLatin1String("s")) return QScatterSeries::MarkerShapeRectangle;
+  if (marker == QLatin1String("d") || marker == QLatin1String("D")) return QScatterSeries::MarkerShapeRotatedRectangle;
+  if (marker == QLatin1String("^")) return QScatterSeries::MarkerShapeTriangle;
+  if (marker == QLatin1String("*")) return QScatterSeries::MarkerShapeStar;
+  if (marker == QLatin1String("p")) return QScatterSeries::MarkerShapePentagon;
+  throw InvalidInputError(
+      QStringLiteral("'%1' is not a marker the feature 'marker' knows (o, ., s, d, ^, *, p)").arg(marker));
+}
+
+// Bars as one filled outline: for each bar its four corners, from the base line out and back.
+QAreaSeries* bar_area(const std::vector<std::pair<double, double>>& bars, double width, bool horizontal,
+                      const QColor& c) {
+  auto* upper = new QLineSeries;
+  auto* lower = new QLineSeries;
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(bars.size() * 4));
+  for (const auto& [pos, len] : bars) {
+    const double a = pos - width / 2;
+    const double b = pos + width / 2;
+    if (horizontal) {
+      points << QPointF(0, a) << QPointF(len, a) << QPointF(len, b) << QPointF(0, b);
+    } else {
+      points << QPointF(a, 0) << QPointF(a, len) << QPointF(b, len) << QPointF(b, 0);
+    }
+  }
+  upper->replace(points);
+  if (!points.isEmpty()) lower->replace({points.last(), points.first()});
+  auto* area = new QAreaSeries(upper, lower);
+  upper->setParent(area);
+  lower->setParent(area);
+  area->setBrush(c);
+  area->setPen(QPen(c.darker(115), 0.5));
+  return area;
+}
+
+// Linear interpolation between order statistics.
+double quantile(const std::vector<double>& sorted, double q) {
+  const double pos = q * static_cast<double>(sorted.size() - 1);
+  const auto lo = static_cast<size_t>(std::floor(pos));
+  const size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (sorted[hi] - sorted[lo]) * (pos - static_cast<double>(lo));
+}
+
+QLineSeries* segment(QPointF a, QPointF b, const QPen& pen) {
+  auto* s = new QLineSeries;
+  s->replace({a, b});
+  s->setPen(pen);
+  return s;
+}
+
+QColor viridis(double t) {
+  static const QColor stops[] = {QColor(0x44, 0x01, 0x54), QColor(0x3b, 0x52, 0x8b), QColor(0x21, 0x91, 0x8c),
+                                 QColor(0x5e, 0xc9, 0x62), QColor(0xfd, 0xe7, 0x25)};
+  t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * 4;
+  const int i = std::min(static_cast<int>(t), 3);
+  const double f = t - i;
+  const QColor& a = stops[i];
+  const QColor& b = stops[i + 1];
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * f),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * f),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * f));
+}
+
+QString short_number(double v) { return QLocale::c().toString(v, 'g', 4); }
+
+std::pair<double, double> finite_range(const std::vector<double>& v) {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -lo;
+  for (double d : v)
+    if (std::isfinite(d)) {
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+    }
+  return {lo, hi};
+}
+
+QString count_text(qint64 n) { return QLocale::system().toString(n); }
+
+}  // namespace
+
+GraphDrawer::GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes* ax, bool display_legend,
+                         const QVariantList& layer_struct)
+    : df(std::move(df)), canvas(canvas), ax(ax), display_legend(display_legend), layer_struct(layer_struct) {}
+
+void GraphDrawer::draw() {
+  timer.start();
+  _columns.clear();
+  _draw_graph_layers();
+  ax->redraw();
+  if (canvas) {
+    canvas->update();
+    canvas->setVisible(true);
+  }
+}
+
+QVariantMap GraphDrawer::_create_graph_dict(const QVariantList& arr_params, int dict_start_index,
+                                            std::optional<int> zorder, std::optional<double> alpha) {
+  QVariantMap out;
+  for (qsizetype i = std::max(dict_start_index, 0); i < arr_params.size(); ++i) {
+    const QStringList pair = arr_params[i].toStringList();
+    if (pair.size() < 2)
+      throw InvalidInputError(QStringLiteral("The feature entry '%1' is not a name=value pair").arg(pair.join(u'=')));
+    const QString name = pair[0].toLower();
+    const QString value = pair[1];
+    const QString lower = value.toLower();
+    if (lower == QLatin1String("true")) {
+      out.insert(name, true);
+      continue;
+    }
+    if (lower == QLatin1String("false")) {
+      out.insert(name, false);
+      continue;
+    }
+    bool ok = false;
+    const double d = value.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(d)) {
+      const double whole = std::trunc(d);
+      if (whole == d && std::abs(d) < 9.2e18)
+        out.insert(name, static_cast<qlonglong>(whole));
+      else
+        out.insert(name, d);
+      continue;
+    }
+    out.insert(name, value);
+  }
+  if (zorder && !out.contains(QStringLiteral("zorder"))) out.insert(QStringLiteral("zorder"), *zorder);
+  if (alpha && !out.contains(QStringLiteral("alpha"))) out.insert(QStringLiteral("alpha"), *alpha);
+  return out;
+}
+
+const PlotColumn& GraphDrawer::_column(const QString& name) {
+  auto it = _columns.find(name);
+  if (it == _columns.end()) it = _columns.insert(name, PlotColumn::read(*df, name));
+  return *it;
+}
+
+const PlotColumn& GraphDrawer::_numbers(const QString& name, const QString& use) {
+  const PlotColumn& column = _column(name);
+  if (column.is_text())
+    throw InvalidInputError(QStringLiteral("Column '%1' holds text; %2 needs numbers").arg(name, use));
+  return column;
+}
+
+void GraphDrawer::_draw_graph_layers() {
+  QString x_axis;
+  QString y_axis;
+  bool has_plot = false;
+  bool has_hist = false;
+  for (qsizetype i = 0; i < layer_struct.size(); ++i) {
+    const QVariantList layer = layer_struct[i].toList();
+    const int zorder = static_cast<int>(5 * i);
+    const double alpha = i == 0 ? 1.0 : AppDef::GRAPH_MULTI_LAYER_ALPHA;
+    const auto value = [&](qsizetype pos, const char* what) {
+      const QStringList pair = pos < layer.size() ? layer[pos].toStringList() : QStringList();
+      if (pair.size() < 2)
+        throw InvalidInputError(
+            QStringLiteral("Layer %1 has no %2 (entry %3)").arg(i + 1).arg(QLatin1String(what)).arg(pos));
+      return pair[1];
+    };
+    const QString kind = value(0, "chart type");
+    if (kind == QLatin1String("plot")) {
+      x_axis = value(1, "X column");
+      y_axis = value(2, "Y column");
+      QVariantMap kw = _create_graph_dict(layer, 3, zorder, alpha);
+      has_plot = true;
+      _plot(x_axis, y_axis, kw);
+    } else if (kind == QLatin1String("hist")) {
+      x_axis = value(1, "X column");
+      QVariantMap kw = _create_graph_dict(layer, 2, zorder, alpha);
+      has_hist = true;
+      if (!kw.contains(QStringLiteral("rwidth"))) kw.insert(QStringLiteral("rwidth"), AppDef::GRAPH_HIST_R_WIDTH);
+      _hist(x_axis, kw);
+    } else if (kind == QLatin1String("boxplot")) {
+      x_axis = value(1, "X column");
+      QVariantMap kw = _create_graph_dict(layer, 2, zorder, std::nullopt);
+      kw.insert(QStringLiteral("vert"), false);
+      _boxplot(x_axis, kw);
+    } else if (kind == QLatin1String("bar") || kind == QLatin1String("barh")) {
+      x_axis = value(1, "X column");
+      y_axis = value(2, "Y column");
+      QVariantMap kw = _create_graph_dict(layer, 3, zorder, alpha);
+      if (kind == QLatin1String("bar"))
+        _bars(x_axis, y_axis, kw, false);
+      else
+        _bars(y_axis, x_axis, kw, true);
+    } else if (kind == QLatin1String("scatter")) {
+      x_axis = value(1, "X column");
+      y_axis = value(2, "Y column");
+      const QString s = value(3, "size column");
+      const QString c = value(4, "colour column");
+      QVariantMap kw = _create_graph_dict(layer, 5, zorder, alpha);
+      _scatter(x_axis, y_axis, s.isEmpty() ? std::nullopt : std::optional(s),
+               c.isEmpty() ? std::nullopt : std::optional(c), kw);
+    } else {
+      throw InvalidInputError(QStringLiteral("Unknown chart type %1").arg(kind));
+    }
+  }
+  if (layer_struct.size() == 1) {
+    ax->set_xlabel(x_axis);
+    ax->set_ylabel(y_axis);
+  }
+  if (display_legend && (has_plot || has_hist)) ax->legend();
+}
+
+void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
+  check_keys(kw, QStringLiteral("plot"),
+             {QStringLiteral("linewidth"), QStringLiteral("linestyle"), QStringLiteral("marker")});
+  const PlotColumn& xc = _column(x);
+  const PlotColumn& yc = _column(y);
+  const QColor c = color(kw, ax->next_color());
+  const double alpha = number(kw, QStringLiteral("alpha"), 1.0, 0.0, 1.0);
+  const double zorder = number(kw, QStringLiteral("zorder"), 0, -1e300, 1e300);
+  const double width = number(kw, QStringLiteral("linewidth"), 1.5, 0.0, 1000.0);
+  const QPen pen = line_pen(c, width, text(kw, QStringLiteral("linestyle"), QStringLiteral("-")));
+  const bool markers = kw.contains(QStringLiteral("marker"));
+  if (markers) marker_shape(text(kw, QStringLiteral("marker"), QStringLiteral("o")));
+
+  // Rows in ascending X (missing X last, ties in row order); text sorts by its characters.
+  std::vector<qint64> order(static_cast<size_t>(xc.size()));
+  std::iota(order.begin(), order.end(), 0);
+  if (xc.is_text()) {
+    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
+      if (xc.is_null(a) || xc.is_null(b)) return !xc.is_null(a) && xc.is_null(b);
+      return xc.text[a] < xc.text[b];
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
+      const double va = xc.num[static_cast<size_t>(a)];
+      const double vb = xc.num[static_cast<size_t>(b)];
+      if (std::isnan(va) || std::isnan(vb)) return !std::isnan(va) && std::isnan(vb);
+      return va < vb;
+    });
+  }
+  PlotColumn sx = xc;
+  PlotColumn sy = yc;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const auto r = static_cast<size_t>(order[k]);
+    if (xc.is_text()) {
+      sx.text[static_cast<qsizetype>(k)] = xc.text[static_cast<qsizetype>(r)];
+      sx.text_null[k] = xc.text_null[r];
+    } else {
+      sx.num[k] = xc.num[r];
+    }
+    if (yc.is_text()) {
+      sy.text[static_cast<qsizetype>(k)] = yc.text[static_cast<qsizetype>(r)];
+      sy.text_null[k] = yc.text_null[r];
+    } else {
+      sy.num[k] = yc.num[r];
+    }
+  }
+  const std::vector<double> px = ax->positions(Qt::Horizontal, sx);
+  const std::vector<double> py = ax->positions(Qt::Vertical, sy);
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(px.size()));
+  for (size_t k = 0; k < px.size(); ++k)
+    if (std::isfinite(px[k]) && std::isfinite(py[k])) points.append(QPointF(px[k], py[k]));
+
+  const qint64 total = points.size();
+  if (total > LINE_POINT_CAP) {
+    // The lowest and highest point of each step, in X order: the drawn line keeps every peak.
+    QList<QPointF> kept;
+    kept.reserve(LINE_STEPS * 2);
+    for (qint64 s = 0; s < LINE_STEPS; ++s) {
+      const qint64 a = s * total / LINE_STEPS;
+      const qint64 b = (s + 1) * total / LINE_STEPS;
+      if (a >= b) continue;
+      qint64 lo = a;
+      qint64 hi = a;
+      for (qint64 k = a + 1; k < b; ++k) {
+        if (points[k].y() < points[lo].y()) lo = k;
+        if (points[k].y() > points[hi].y()) hi = k;
+      }
+      kept.append(points[std::min(lo, hi)]);
+      if (lo != hi) kept.append(points[std::max(lo, hi)]);
+    }
+    ax->add_note(
+        QStringLiteral("Line of %1 drawn through the lowest and highest of every %2 points (%3 of %4 points)")
+            .arg(y, count_text((total + LINE_STEPS - 1) / LINE_STEPS), count_text(kept.size()), count_text(total)));
+    points = std::move(kept);
+  }
+  auto* series = new QLineSeries;
+  series->replace(points);
+  series->setPen(pen);
+  series->setColor(c);
+  series->setOpacity(alpha);
+  series->setName(kw.contains(QStringLiteral("label")) ? kw.value(QStringLiteral("label")).toString() : y);
+  if (markers) {
+    series->setPointsVisible(true);
+    series->setMarkerSize(6);
+  }
+  ax->add_series(series, zorder, true);
+}
+
+void GraphDrawer::_hist(const QString& x, QVariantMap kw) {
+  check_keys(kw, QStringLiteral("hist"), {QStringLiteral("bins"), QStringLiteral("rwidth")});
+  const PlotColumn& xc = _numbers(x, QStringLiteral("a histogram"));
+  const QColor c = color(kw, ax->next_color());
+  const double alpha = number(kw, QStringLiteral("alpha"), 1.0, 0.0, 1.0);
+  const double zorder = number(kw, QStringLiteral("zorder"), 0, -1e300, 1e300);
+  const QVariant bins_value = kw.value(QStringLiteral("bins"), 10);
+  if (bins_value.typeId() != QMetaType::LongLong && bins_value.typeId() != QMetaType::Int)
+    throw InvalidInputError(
+        QStringLiteral("The feature 'bins' needs a whole number, not '%1'").arg(bins_value.toString()));
+  const qlonglong bins = bins_value.toLongLong();
+  if (bins < 1 || bins > 100000)
+    throw InvalidInputError(QStringLiteral("The feature 'bins' must lie between 1 and 100000, not %1").arg(bins));
+  const double rwidth = number(kw, QStringLiteral("rwidth"), AppDef::GRAPH_HIST_R_WIDTH, 0.0, 1.0);
+
+  const std::vector<double> px = ax->positions(Qt::Horizontal, xc);
+  ax->use_value_axis(Qt::Vertical, QStringLiteral("A histogram"));
+  auto [lo, hi] = finite_range(px);
+  std::vector<std::pair<double, double>> bars;
+  double step = 1;
+  if (std::isfinite(lo)) {
+    if (lo == hi) {
+      lo -= 0.5;
+      hi += 0.5;
+    }
+    step = (hi - lo) / static_cast<double>(bins);
+    std::vector<qint64> counts(static_cast<size_t>(bins), 0);
+    for (double v : px) {
+      if (!std::isfinite(v)) continue;
+      auto b = static_cast<qint64>((v - lo) / step);
+      counts[static_cast<size_t>(std::clamp<qint64>(b, 0, bins - 1))]++;
+    }
+    for (qlonglong b = 0; b < bins; ++b)
+      bars.emplace_back(lo + step * (static_cast<double>(b) + 0.5),
+                        static_cast<double>(counts[static_cast<size_t>(b)]));
+  }
+  QAreaSeries* area = bar_area(bars, step * rwidth, false, c);
+  area->setOpacity(alpha);
+  const bool labelled = kw.contains(QStringLiteral("label"));
+  area->setName(kw.value(QStringLiteral("label")).toString());
+  ax->add_series(area, zorder, labelled);
+}
+
+void GraphDrawer::_boxplot(const QString& x, QVariantMap kw) {
+  check_keys(kw, QStringLiteral("boxplot"), {QStringLiteral("vert")});
+  if (kw.value(QStringLiteral("vert")).typeId() != QMetaType::Bool)
+    throw InvalidInputError(QStringLiteral("The feature 'vert' needs true or false"));
+  const PlotColumn& xc = _numbers(x, QStringLiteral("a box plot"));
+  const QColor c = color(kw, ax->dark() ? QColor(Qt::white) : QColor(Qt::black));
+  const double alpha = number(kw, QStringLiteral("alpha"), 1.0, 0.0, 1.0);
+  const double zorder = number(kw, QStringLiteral("zorder"), 0, -1e300, 1e300);
+  const std::vector<double> px = ax->positions(Qt::Horizontal, xc);
+  ax->use_value_axis(Qt::Vertical, QStringLiteral("A box plot"));
+  std::vector<double> v;
+  v.reserve(px.size());
+  for (double d : px)
+    if (std::isfinite(d)) v.push_back(d);
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  const double q1 = quantile(v, 0.25);
+  const double med = quantile(v, 0.5);
+  const double q3 = quantile(v, 0.75);
+  const double iqr = q3 - q1;
+  double lo_w = q1;
+  double hi_w = q3;
+  QList<QPointF> outliers;
+  for (double d : v) {
+    if (d < q1 - 1.5 * iqr || d > q3 + 1.5 * iqr) {
+      outliers.append(QPointF(d, 1));
+      continue;
+    }
+    lo_w = std::min(lo_w, d);
+    hi_w = std::max(hi_w, d);
+  }
+  const QPen pen(c, 1.5);
+  const QString label = kw.value(QStringLiteral("label")).toString();
+  auto* upper = new QLineSeries;
+  auto* lower = new QLineSeries;
+  upper->replace({QPointF(q1, 1.25), QPointF(q3, 1.25)});
+  lower->replace({QPointF(q1, 0.75), QPointF(q3, 0.75)});
+  auto* box = new QAreaSeries(upper, lower);
+  upper->setParent(box);
+  lower->setParent(box);
+  box->setPen(pen);
+  box->setBrush(Qt::NoBrush);
+  box->setName(label);
+  QList<QAbstractSeries*> parts{box};
+  QPen median_pen(PlotStyle::cycle_color(1), 1.5);
+  parts << segment({med, 0.75}, {med, 1.25}, median_pen) << segment({lo_w, 1}, {q1, 1}, pen)
+        << segment({q3, 1}, {hi_w, 1}, pen) << segment({lo_w, 0.875}, {lo_w, 1.125}, pen)
+        << segment({hi_w, 0.875}, {hi_w, 1.125}, pen);
+  if (!outliers.isEmpty()) {
+    auto* dots = new QScatterSeries;
+    dots->replace(outliers);
+    dots->setMarkerSize(6);
+    dots->setColor(Qt::transparent);
+    dots->setBorderColor(c);
+    parts << dots;
+  }
+  for (QAbstractSeries* s : parts) {
+    s->setOpacity(alpha);
+    ax->add_series(s, zorder, s == box && kw.contains(QStringLiteral("label")));
+  }
+}
+
+void GraphDrawer::_bars(const QString& cat, const QString& value, QVariantMap kw, bool horizontal) {
+  const QString key = horizontal ? QStringLiteral("height") : QStringLiteral("width");
+  check_keys(kw, horizontal ? QStringLiteral("barh") : QStringLiteral("bar"), {key});
+  const PlotColumn& cc = _column(cat);
+  const PlotColumn& vc = _numbers(value, horizontal ? QStringLiteral("bar lengths") : QStringLiteral("bar heights"));
+  const QColor c = color(kw, ax->next_color());
+  const double alpha = number(kw, QStringLiteral("alpha"), 1.0, 0.0, 1.0);
+  const double zorder = number(kw, QStringLiteral("zorder"), 0, -1e300, 1e300);
+  double width = number(kw, key, 0.8, 0.0, 1e300);
+  const Qt::Orientation cat_axis = horizontal ? Qt::Vertical : Qt::Horizontal;
+  const Qt::Orientation value_axis = horizontal ? Qt::Horizontal : Qt::Vertical;
+  const std::vector<double> pc = ax->positions(cat_axis, cc);
+  const std::vector<double> pv = ax->positions(value_axis, vc);
+  if (ax->axis_kind(cat_axis) == PlotAxes::AxisKind::DATETIME) width *= 86400000.0;  // in days on a date axis
+  std::vector<std::pair<double, double>> bars;
+  bars.reserve(pc.size());
+  for (size_t k = 0; k < pc.size(); ++k)
+    if (std::isfinite(pc[k]) && std::isfinite(pv[k])) bars.emplace_back(pc[k], pv[k]);
+  std::stable_sort(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QAreaSeries* area = bar_area(bars, width, horizontal, c);
+  area->setOpacity(alpha);
+  area->setName(kw.value(QStringLiteral("label")).toString());
+  ax->add_series(area, zorder, kw.contains(QStringLiteral("label")));
+}
+
+void GraphDrawer::_scatter(const QString& x, const QString& y, const std::optional<QString>& s,
+                           const std::optional<QString>& c, QVariantMap kw) {
+  check_keys(kw, QStringLiteral("scatter"), {QStringLiteral("marker")});
+  const PlotColumn& xc = _column(x);
+  const PlotColumn& yc = _column(y);
+  const PlotColumn* sc = s ? &_numbers(*s, QStringLiteral("a marker size")) : nullptr;
+  const PlotColumn* cc = c ? &_column(*c) : nullptr;
+  if (cc && kw.contains(QStringLiteral("color")))
+    throw InvalidInputError(
+        QStringLiteral("Give either the colour column '%1' or the feature 'color', not both").arg(*c));
+  const QColor base = color(kw, ax->next_color());
+  const double alpha = number(kw, QStringLiteral("alpha"), 1.0, 0.0, 1.0);
+  const double zorder = number(kw, QStringLiteral("zorder"), 0, -1e300, 1e300);
+  const QString marker = text(kw, QStringLiteral("marker"), QStringLiteral("o"));
+  const QScatterSeries::MarkerShape shape = marker_shape(marker);
+  const double plain_size = marker == QLatin1String(".") ? 4 : 8;
+
+  const std::vector<double> px = ax->positions(Qt::Horizontal, xc);
+  const std::vector<double> py = ax->positions(Qt::Vertical, yc);
+  std::vector<qint64> rows;
+  rows.reserve(px.size());
+  for (size_t k = 0; k < px.size(); ++k) {
+    if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
+    if (sc && sc->is_null(static_cast<qint64>(k))) continue;
+    if (cc && cc->is_null(static_cast<qint64>(k))) continue;
+    rows.push_back(static_cast<qint64>(k));
+  }
+  const bool per_point = sc || cc;
+  const qint64 cap = per_point ? SCATTER_POINT_CAP : SCATTER_PLAIN_POINT_CAP;
+  const auto total = static_cast<qint64>(rows.size());
+  if (total > cap) {
+    const qint64 every = (total + cap - 1) / cap;
+    std::vector<qint64> kept;
+    kept.reserve(static_cast<size_t>(cap));
+    for (qint64 k = 0; k < total; k += every) kept.push_back(rows[static_cast<size_t>(k)]);
+    ax->add_note(QStringLiteral("Scatter of %1 against %2 shows every %3th point (%4 of %5 points)")
+                     .arg(y, x, count_text(every), count_text(static_cast<qint64>(kept.size())), count_text(total)));
+    rows = std::move(kept);
+  }
+
+  // Sizes: diameters from 4 to 24 pixels, the area growing with the value.
+  double s_lo = 0;
+  double s_hi = 0;
+  if (sc) std::tie(s_lo, s_hi) = finite_range(sc->num);
+  const auto diameter = [&](double v) {
+    if (!(s_hi > s_lo)) return 10.0;
+    return 4 + 20 * std::sqrt((v - s_lo) / (s_hi - s_lo));
+  };
+  // Colours: a colour per text level in order of appearance, or a colour scale over the numbers.
+  QHash<QString, int> levels;
+  QStringList level_names;
+  double c_lo = 0;
+  double c_hi = 0;
+  if (cc && !cc->is_text()) std::tie(c_lo, c_hi) = finite_range(cc->num);
+  const auto colour_of_number = [&](double v) { return viridis(c_hi > c_lo ? (v - c_lo) / (c_hi - c_lo) : 0.5); };
+  const auto colour_at = [&](qint64 r) {
+    if (!cc->is_text()) return colour_of_number(cc->num[static_cast<size_t>(r)]);
+    const QString& level = cc->text[r];
+    auto it = levels.constFind(level);
+    if (it == levels.constEnd()) {
+      it = levels.insert(level, static_cast<int>(level_names.size()));
+      level_names.append(level);
+    }
+    return PlotStyle::cycle_color(*it);
+  };
+
+  auto* series = new QScatterSeries;
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(rows.size()));
+  for (qint64 r : rows) points.append(QPointF(px[static_cast<size_t>(r)], py[static_cast<size_t>(r)]));
+  series->replace(points);
+  series->setMarkerShape(shape);
+  series->setMarkerSize(plain_size);
+  series->setColor(base);
+  series->setBorderColor(Qt::transparent);
+  if (per_point) {
+    QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configs;
+    configs.reserve(static_cast<qsizetype>(rows.size()));
+    for (qsizetype k = 0; k < static_cast<qsizetype>(rows.size()); ++k) {
+      const qint64 r = rows[static_cast<size_t>(k)];
+      QHash<QXYSeries::PointConfiguration, QVariant> config;
+      if (sc) config.insert(QXYSeries::PointConfiguration::Size, diameter(sc->num[static_cast<size_t>(r)]));
+      if (cc) config.insert(QXYSeries::PointConfiguration::Color, colour_at(r));
+      configs.insert(static_cast<int>(k), config);
+    }
+    series->setPointsConfiguration(configs);
+  }
+  series->setOpacity(alpha);
+  series->setName(kw.value(QStringLiteral("label")).toString());
+  ax->add_series(series, zorder, kw.contains(QStringLiteral("label")));
+  if (!display_legend) return;
+  if (sc) {
+    QList<ScatterLegendItem::Entry> entries;
+    if (s_hi > s_lo) {
+      for (int k = 0; k < 5; ++k) {
+        const double v = s_lo + (s_hi - s_lo) * k / 4.0;
+        entries.append({cc ? QColor(Qt::gray) : base, diameter(v), short_number(v)});
+      }
+    } else if (std::isfinite(s_lo)) {
+      entries.append({cc ? QColor(Qt::gray) : base, diameter(s_lo), short_number(s_lo)});
+    }
+    ax->add_artist(new ScatterLegendItem(*s, entries, ax->dark(), 0.6), AppDef::GRAPH_SCATTER_SIZE_LOC);
+  }
+  if (cc) {
+    QList<ScatterLegendItem::Entry> entries;
+    if (cc->is_text()) {
+      constexpr int shown = 10;
+      for (qsizetype k = 0; k < std::min<qsizetype>(level_names.size(), shown); ++k)
+        entries.append({PlotStyle::cycle_color(static_cast<int>(k)), 8, level_names[k]});
+      if (level_names.size() > shown)
+        entries.append({Qt::transparent, 8, QStringLiteral("... %1 more").arg(level_names.size() - shown)});
+    } else if (std::isfinite(c_lo)) {
+      const int steps = c_hi > c_lo ? 5 : 1;
+      for (int k = 0; k < steps; ++k) {
+        const double v = steps == 1 ? c_lo : c_lo + (c_hi - c_lo) * k / 4.0;
+        entries.append({colour_of_number(v), 8, short_number(v)});
+      }
+    }
+    ax->add_artist(new ScatterLegendItem(*c, entries, ax->dark()), AppDef::GRAPH_SCATTER_COLOR_LOC);
+  }
+}

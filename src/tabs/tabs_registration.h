@@ -1,0 +1,12 @@
+#pragma once
+
+class TabKindRegistry;
+
+// Registers the chart tab, built from the worksheet tab that asks for it.
+void register_chart_tab_kind(TabKindRegistry& registry);
+
+// Registers the file-transfer tab, one per transfer request.
+void register_file_transfer_tab_kind(TabKindRegistry& registry);
+
+// Registers the profile tab of a Cloud Worker's data profile.
+void register_profile_tab_kind(TabKindRegistry& registry);

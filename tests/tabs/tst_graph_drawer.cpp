@@ -1,0 +1,378 @@
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QtTest>
+
+#include "tabs/plot/chart_canvas.h"
+#include "tabs/plot/graph_drawer.h"
+#include "tabs/plot/plot_axes.h"
+#include "tabs/plot/scatter_legend_item.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/column.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using tavrixcore::Column;
+using tavrixcore::DataFrame;
+using tavrixcore::DataFramePtr;
+using tavrixcore::DType;
+
+struct GraphDrawerTestAccess {
+  static QVariantMap dict(const QVariantList& layer, int start, std::optional<int> zorder = 0,
+                          std::optional<double> alpha = 1.0) {
+    return GraphDrawer::_create_graph_dict(layer, start, zorder, alpha);
+  }
+};
+
+namespace {
+
+QVariant pair(const QString& name, const QString& value) { return QVariant(QStringList{name, value}); }
+
+// "type=plot", "x=age", ... with the first '=' splitting name and value.
+QVariant layer(const QStringList& pairs) {
+  QVariantList out;
+  for (const QString& p : pairs) {
+    const qsizetype eq = p.indexOf(u'=');
+    out << pair(p.left(eq), p.mid(eq + 1));
+  }
+  return out;
+}
+
+Column numbers(const QString& name, const QList<double>& values) {
+  Column c(name, DType::FLOAT64);
+  for (double v : values) {
+    if (std::isnan(v))
+      c.append_null();
+    else
+      c.append_double(v);
+  }
+  return c;
+}
+
+Column texts(const QString& name, const QStringList& values) {
+  Column c(name, DType::OBJECT);
+  for (const QString& v : values) c.append_text(v);
+  return c;
+}
+
+// Ages out of row order, a text region, sales and weights.
+DataFramePtr people() {
+  std::vector<Column> cols;
+  cols.push_back(numbers(QStringLiteral("age"), {40, 20, 30, 10, 50}));
+  cols.push_back(numbers(QStringLiteral("income"), {4, 2, 3, 1, 100}));
+  cols.push_back(
+      texts(QStringLiteral("region"), {QStringLiteral("north"), QStringLiteral("south"), QStringLiteral("north"),
+                                       QStringLiteral("east"), QStringLiteral("south")}));
+  cols.push_back(numbers(QStringLiteral("sales"), {5, 7, 9, 11, 13}));
+  cols.push_back(numbers(QStringLiteral("weight"), {1, 2, 3, 4, 5}));
+  return DataFrame::from_columns(std::move(cols));
+}
+
+struct Drawn {
+  std::unique_ptr<ChartCanvas> canvas;
+  QChart* chart() const { return canvas->chart(); }
+  PlotAxes* ax() const { return canvas->ax(); }
+  QList<QAbstractSeries*> series() const { return chart()->series(); }
+  QList<ScatterLegendItem*> scatter_legends() const {
+    QList<ScatterLegendItem*> out;
+    for (QGraphicsItem* item : chart()->childItems())
+      if (item->type() == ScatterLegendItem::Type) out << static_cast<ScatterLegendItem*>(item);
+    return out;
+  }
+  QStringList legend_names() const {
+    QStringList out;
+    if (!chart()->legend()->isVisible()) return out;
+    for (QLegendMarker* m : chart()->legend()->markers())
+      if (m->isVisible()) out << m->label();
+    return out;
+  }
+};
+
+Drawn draw(const QVariantList& layers, bool legend = true, DataFramePtr df = people()) {
+  Drawn d{std::make_unique<ChartCanvas>(8, 6)};
+  d.canvas->resize(800, 600);
+  GraphDrawer drawer(std::move(df), d.canvas.get(), d.ax(), legend, layers);
+  drawer.draw();
+  QCoreApplication::processEvents();
+  return d;
+}
+
+QList<QPointF> upper_points(QAbstractSeries* s) { return qobject_cast<QAreaSeries*>(s)->upperSeries()->points(); }
+
+}  // namespace
+
+class TestGraphDrawer : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void feature_values_are_typed_data();
+  void feature_values_are_typed();
+  void drawer_values_give_way_to_the_users();
+  void layers_stack_by_order_with_their_transparency();
+  void single_histogram_gets_labels_and_bar_widths();
+  void closing_legend_lists_labelled_series_only();
+  void horizontal_bars_put_categories_on_y();
+  void box_plot_lies_with_quartiles_and_outliers();
+  void scatter_legends_for_size_and_colour();
+  void scatter_without_size_or_colour_has_no_legend();
+  void line_visits_points_in_ascending_x();
+  void empty_structure_draws_nothing();
+  void errors_name_what_is_wrong_data();
+  void errors_name_what_is_wrong();
+  void large_data_is_drawn_from_part_with_a_note();
+};
+
+void TestGraphDrawer::feature_values_are_typed_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<QVariant>("expected");
+  QTest::newRow("integer") << "bins"
+                           << "20"
+                           << "bins" << QVariant(qlonglong(20));
+  QTest::newRow("whole float") << "linewidth"
+                               << "2.0"
+                               << "linewidth" << QVariant(qlonglong(2));
+  QTest::newRow("fraction") << "alpha"
+                            << "0.5"
+                            << "alpha" << QVariant(0.5);
+  QTest::newRow("exponent") << "bins"
+                            << "1e3"
+                            << "bins" << QVariant(qlonglong(1000));
+  QTest::newRow("blanks around a number") << "bins"
+                                          << " 7 "
+                                          << "bins" << QVariant(qlonglong(7));
+  QTest::newRow("True") << "vert"
+                        << "True"
+                        << "vert" << QVariant(true);
+  QTest::newRow("FALSE") << "vert"
+                         << "FALSE"
+                         << "vert" << QVariant(false);
+  QTest::newRow("nan stays text") << "x"
+                                  << "nan"
+                                  << "x" << QVariant(QStringLiteral("nan"));
+  QTest::newRow("inf stays text") << "x"
+                                  << "inf"
+                                  << "x" << QVariant(QStringLiteral("inf"));
+  QTest::newRow("symbols") << "linestyle"
+                           << "--"
+                           << "linestyle" << QVariant(QStringLiteral("--"));
+  QTest::newRow("name lowered, value kept") << "Color"
+                                            << "Red"
+                                            << "color" << QVariant(QStringLiteral("Red"));
+  QTest::newRow("label keeps its case") << "label"
+                                        << "Sales"
+                                        << "label" << QVariant(QStringLiteral("Sales"));
+  QTest::newRow("blanks stay") << "color "
+                               << " red"
+                               << "color " << QVariant(QStringLiteral(" red"));
+}
+
+void TestGraphDrawer::feature_values_are_typed() {
+  QFETCH(QString, name);
+  QFETCH(QString, value);
+  QFETCH(QString, key);
+  QFETCH(QVariant, expected);
+  const QVariantMap kw = GraphDrawerTestAccess::dict({pair("type", "hist"), pair("x", "age"), pair(name, value)}, 2,
+                                                     std::nullopt, std::nullopt);
+  QCOMPARE(kw.keys(), QStringList{key});
+  QCOMPARE(kw.value(key).typeId(), expected.typeId());
+  QCOMPARE(kw.value(key), expected);
+}
+
+void TestGraphDrawer::drawer_values_give_way_to_the_users() {
+  const QVariantList l = layer({"type=plot", "x=age", "y=income", "zorder=1", "zorder=3"}).toList();
+  QVariantMap kw = GraphDrawerTestAccess::dict(l, 3, 10, 0.9);
+  QCOMPARE(kw.value("zorder"), QVariant(qlonglong(3)));  // a later pair replaces an earlier one
+  QCOMPARE(kw.value("alpha"), QVariant(0.9));
+  kw = GraphDrawerTestAccess::dict(l, 5, 10, std::nullopt);  // past the end: only the drawer's order
+  QCOMPARE(kw, (QVariantMap{{"zorder", 10}}));
+}
+
+void TestGraphDrawer::layers_stack_by_order_with_their_transparency() {
+  const Drawn d = draw({layer({"type=plot", "x=age", "y=income", "label=first", "alpha=0.3"}),
+                        layer({"type=plot", "x=age", "y=sales", "label=second"}),
+                        layer({"type=plot", "x=age", "y=weight", "label=third", "zorder=1"})});
+  QStringList order;
+  QList<double> opacity;
+  for (QAbstractSeries* s : d.series()) {
+    order << s->name();
+    opacity << s->opacity();
+  }
+  QCOMPARE(order, (QStringList{"first", "third", "second"}));
+  QCOMPARE(opacity, (QList<double>{0.3, 0.9, 0.9}));
+  QCOMPARE(d.ax()->xlabel(), QString());  // several layers: no axis labels
+  QCOMPARE(d.ax()->ylabel(), QString());
+}
+
+void TestGraphDrawer::single_histogram_gets_labels_and_bar_widths() {
+  for (const auto& [extra, rwidth] :
+       {std::pair<QString, double>{QString(), 0.7}, {QStringLiteral("rwidth=0.5"), 0.5}}) {
+    QStringList pairs{"type=hist", "x=age", "bins=4"};
+    if (!extra.isEmpty()) pairs << extra;
+    const Drawn d = draw({layer(pairs)});
+    QCOMPARE(d.ax()->xlabel(), QStringLiteral("age"));
+    QCOMPARE(d.ax()->ylabel(), QString());
+    const QList<QPointF> pts = upper_points(d.series().value(0));
+    QCOMPARE(pts.size(), 16);  // four bins, four corners each
+    // Ages 10..50 in 4 bins of 10: counts 1, 1, 1, 2 (the top edge belongs to the last bin).
+    QCOMPARE(pts[1], QPointF(15 - 5 * rwidth, 1));
+    QCOMPARE(pts[2].x(), 15 + 5 * rwidth);
+    QCOMPARE(pts[13].y(), 2.0);
+  }
+}
+
+void TestGraphDrawer::closing_legend_lists_labelled_series_only() {
+  Drawn d = draw({layer({"type=plot", "x=age", "y=income", "label=Sales"}), layer({"type=hist", "x=age", "bins=20"})});
+  QCOMPARE(d.legend_names(), QStringList{"Sales"});
+  QCOMPARE(d.ax()->xlabel(), QString());
+  d = draw({layer({"type=plot", "x=age", "y=income", "label=Sales"})}, false);
+  QVERIFY(!d.chart()->legend()->isVisible());
+  d = draw({layer({"type=bar", "x=region", "y=sales", "label=Bars"})});
+  QVERIFY2(!d.chart()->legend()->isVisible(), "bars alone get no closing legend");
+}
+
+void TestGraphDrawer::horizontal_bars_put_categories_on_y() {
+  const Drawn d = draw({layer({"type=barh", "x=sales", "y=region"})});
+  auto* y = qobject_cast<QCategoryAxis*>(d.ax()->y_axis());
+  QVERIFY(y);
+  QCOMPARE(y->categoriesLabels(), (QStringList{"north", "south", "east"}));
+  QCOMPARE(d.ax()->xlabel(), QStringLiteral("sales"));
+  QCOMPARE(d.ax()->ylabel(), QStringLiteral("region"));
+  const QList<QPointF> pts = upper_points(d.series().value(0));
+  QCOMPARE(pts.size(), 20);
+  // The first bar (north, sales 5) reaches out along X from 0 at height 0 +- 0.4.
+  QCOMPARE(pts[0], QPointF(0, -0.4));
+  QCOMPARE(pts[1], QPointF(5, -0.4));
+}
+
+void TestGraphDrawer::box_plot_lies_with_quartiles_and_outliers() {
+  const Drawn d = draw({layer({"type=plot", "x=age", "y=income"}), layer({"type=boxplot", "x=income", "vert=true"})});
+  QAreaSeries* box = nullptr;
+  QScatterSeries* outliers = nullptr;
+  for (QAbstractSeries* s : d.series()) {
+    if (auto* a = qobject_cast<QAreaSeries*>(s)) box = a;
+    if (auto* o = qobject_cast<QScatterSeries*>(s)) outliers = o;
+  }
+  QVERIFY(box && outliers);
+  // income 1, 2, 3, 4, 100: quartiles 2 and 4 across X, the box lying at height 1.
+  QCOMPARE(box->upperSeries()->points(), (QList<QPointF>{{2, 1.25}, {4, 1.25}}));
+  QCOMPARE(outliers->points(), (QList<QPointF>{{100, 1}}));
+  QCOMPARE(box->opacity(), 1.0);  // no transparency unless the layer gives one
+}
+
+void TestGraphDrawer::scatter_legends_for_size_and_colour() {
+  const Drawn d = draw({layer({"type=scatter", "x=age", "y=income", "s=weight", "c=region"})});
+  const QList<ScatterLegendItem*> legends = d.scatter_legends();
+  QCOMPARE(legends.size(), 2);
+  QCOMPARE(legends[0]->title(), QStringLiteral("weight"));
+  QCOMPARE(legends[0]->alpha(), 0.6);
+  QCOMPARE(legends[1]->title(), QStringLiteral("region"));
+  QStringList levels;
+  for (const auto& e : legends[1]->entries()) levels << e.text;
+  QCOMPARE(levels, (QStringList{"north", "south", "east"}));
+  const QRectF area = d.chart()->plotArea();
+  QVERIFY(legends[0]->pos().x() > area.center().x());  // lower right
+  QVERIFY(legends[1]->pos().x() < area.center().x());  // upper left
+  auto* s = qobject_cast<QScatterSeries*>(d.series().value(0));
+  QVERIFY(s);
+  const auto configs = s->pointsConfiguration();
+  QVERIFY(configs.value(0).value(QXYSeries::PointConfiguration::Size).toDouble() <
+          configs.value(4).value(QXYSeries::PointConfiguration::Size).toDouble());
+  QCOMPARE(configs.value(0).value(QXYSeries::PointConfiguration::Color),
+           configs.value(2).value(QXYSeries::PointConfiguration::Color));  // both north
+}
+
+void TestGraphDrawer::scatter_without_size_or_colour_has_no_legend() {
+  const Drawn d = draw({layer({"type=scatter", "x=age", "y=income", "s=", "c=", "color=Red"})});
+  QVERIFY(d.scatter_legends().isEmpty());
+  QVERIFY(!d.chart()->legend()->isVisible());
+  QCOMPARE(qobject_cast<QScatterSeries*>(d.series().value(0))->color(), QColor(Qt::red));
+}
+
+void TestGraphDrawer::line_visits_points_in_ascending_x() {
+  const DataFramePtr df = people();
+  const Drawn d = draw({layer({"type=plot", "x=age", "y=income"})}, true, df);
+  auto* line = qobject_cast<QLineSeries*>(d.series().value(0));
+  QCOMPARE(line->points(), (QList<QPointF>{{10, 1}, {20, 2}, {30, 3}, {40, 4}, {50, 100}}));
+  QCOMPARE(df->column(0).double_at(0), 40.0);  // the frame keeps its own order
+  QCOMPARE(d.legend_names(), QStringList{"income"});
+}
+
+void TestGraphDrawer::empty_structure_draws_nothing() {
+  const Drawn d = draw({});
+  QVERIFY(d.series().isEmpty());
+  QVERIFY(d.scatter_legends().isEmpty());
+  QVERIFY(!d.chart()->legend()->isVisible());
+  QVERIFY(d.canvas->isVisible());
+}
+
+void TestGraphDrawer::errors_name_what_is_wrong_data() {
+  QTest::addColumn<QStringList>("pairs");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("kind in capitals") << QStringList{"type=Plot", "x=age", "y=income"} << "Unknown chart type Plot";
+  QTest::newRow("missing column") << QStringList{"type=hist", "x=agee"} << "Column 'agee'";
+  QTest::newRow("missing Y pair") << QStringList{"type=plot", "x=age"} << "Y column";
+  QTest::newRow("text histogram") << QStringList{"type=hist", "x=region"} << "Column 'region' holds text";
+  QTest::newRow("text bar heights") << QStringList{"type=bar", "x=age", "y=region"} << "Column 'region' holds text";
+  QTest::newRow("misspelt feature") << QStringList{"type=plot", "x=age", "y=income", "colr=red"} << "'colr'";
+  QTest::newRow("data keyword") << QStringList{"type=hist", "x=age", "data=x"} << "'data'";
+  QTest::newRow("s keyword") << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=", "s=weight"} << "'s'";
+  QTest::newRow("c keyword") << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=", "c=region"} << "'c'";
+  QTest::newRow("feature of another kind") << QStringList{"type=plot", "x=age", "y=income", "bins=3"} << "'bins'";
+  QTest::newRow("bins as text") << QStringList{"type=hist", "x=age", "bins=abc"} << "'bins' needs a whole number";
+  QTest::newRow("bins fraction") << QStringList{"type=hist", "x=age", "bins=2.5"} << "'bins' needs a whole number";
+  QTest::newRow("unknown colour") << QStringList{"type=hist", "x=age", "color=reddish"} << "'reddish'";
+  QTest::newRow("alpha as text") << QStringList{"type=hist", "x=age", "alpha=half"} << "'alpha' needs a number";
+  QTest::newRow("unknown line style") << QStringList{"type=plot", "x=age", "y=income", "linestyle=~"} << "'~'";
+  QTest::newRow("unknown marker") << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=", "marker=q"} << "'q'";
+  QTest::newRow("colour twice") << QStringList{"type=scatter", "x=age", "y=income", "s=", "c=region", "color=red"}
+                                << "'region'";
+  QTest::newRow("text sizes") << QStringList{"type=scatter", "x=age", "y=income", "s=region", "c="}
+                              << "Column 'region' holds text";
+}
+
+void TestGraphDrawer::errors_name_what_is_wrong() {
+  QFETCH(QStringList, pairs);
+  QFETCH(QString, message);
+  ChartCanvas canvas(8, 6);
+  GraphDrawer drawer(people(), &canvas, canvas.ax(), true, {layer(pairs)});
+  try {
+    drawer.draw();
+    QFAIL("no error");
+  } catch (const tavrixcore::Error& e) {
+    QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+  }
+}
+
+void TestGraphDrawer::large_data_is_drawn_from_part_with_a_note() {
+  constexpr int n = 60000;
+  Column x(QStringLiteral("x"), DType::INT64);
+  Column y(QStringLiteral("y"), DType::FLOAT64);
+  for (int i = 0; i < n; ++i) {
+    x.append_int(n - i);
+    y.append_double(i == 31234 ? 1e6 : std::sin(i / 100.0));
+  }
+  std::vector<Column> cols;
+  cols.push_back(std::move(x));
+  cols.push_back(std::move(y));
+  const DataFramePtr df = DataFrame::from_columns(std::move(cols));
+  Drawn d = draw({layer({"type=plot", "x=x", "y=y"})}, true, df);
+  auto* line = qobject_cast<QLineSeries*>(d.series().value(0));
+  QVERIFY(line->count() <= 2 * GraphDrawer::LINE_STEPS);
+  bool peak = false;
+  for (const QPointF& p : line->points()) peak = peak || p.y() == 1e6;
+  QVERIFY2(peak, "the peak survives");
+  QCOMPARE(d.ax()->notes().size(), 1);
+  QVERIFY(d.ax()->notes()[0].contains(QLocale::system().toString(n)));
+
+  d = draw({layer({"type=scatter", "x=x", "y=y", "s=x", "c="})}, true, df);
+  QVERIFY(qobject_cast<QScatterSeries*>(d.series().value(0))->count() <= GraphDrawer::SCATTER_POINT_CAP);
+  QCOMPARE(d.ax()->notes().size(), 1);
+}
+
+QTEST_MAIN(TestGraphDrawer)
+#include "tst_graph_drawer.moc"

@@ -3,6 +3,10 @@
 #include <QDesktopServices>
 #include <QVBoxLayout>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include "foundation/app_state.h"
 #include "foundation/notifier.h"
 
@@ -22,7 +26,13 @@ WebPageWidget::WebPageWidget(QWidget* parent, const QString& loading_msg, bool i
 }
 
 bool WebPageWidget::has_engine() {
+  if (use_system_browser) return false;
 #ifdef TAVRIX_HAS_WEBENGINE
+#ifdef Q_OS_UNIX
+  // The browser engine refuses to start as root with its sandbox on and ends the process; pages then open in
+  // the system browser unless the sandbox was switched off on purpose.
+  if (::geteuid() == 0 && qgetenv("QTWEBENGINE_DISABLE_SANDBOX") != "1") return false;
+#endif
   return true;
 #else
   return false;

@@ -18,8 +18,11 @@ class WebPageWidget : public QWidget {
  public:
   WebPageWidget(QWidget* parent, const QString& loading_msg, bool is_dark_mode);
 
-  // False when this build has no embedded browser.
+  // False when this build has no embedded browser, when it cannot start (as root with its sandbox on) or when
+  // pages are to open in the system browser.
   static bool has_engine();
+  // Tests set this so that no browser engine starts.
+  inline static bool use_system_browser = false;
   void load(const QUrl& url);
   QUrl url() const { return _url; }
   bool busy() const { return label_working && label_working->isVisible(); }

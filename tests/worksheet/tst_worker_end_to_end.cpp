@@ -29,6 +29,7 @@
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
+#include "tabs/web_page_tab.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -110,6 +111,7 @@ class TestWorkerEndToEnd : public QObject {
 
  private slots:
   void initTestCase() {
+    WebPageWidget::use_system_browser = true;
     qputenv("TAVRIX_SIM_FAST", "1");
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
@@ -240,6 +242,8 @@ class TestWorkerEndToEnd : public QObject {
     const QString html_path = lc_home + "/.tavrix/profiles/" + profile_uuid + ".html";
     QVERIFY(tavrix_test::wait_until([&] { return QFile::exists(html_path); }, 10000));
     QVERIFY(!read_all(html_path).contains("<script"));
+    // The profile tab downloads the page and hands it to the system browser.
+    QVERIFY(tavrix_test::wait_until([&] { return texts.contains("Opening in your browser"); }, 30000));
     QVERIFY(ws_fixture::settle(*win, tab));
 
     // ---- the spreadsheet round trip: export, edit, import; the detected steps run on the worker

@@ -412,16 +412,7 @@ void CloudAppManager::launch_aws(const RegionPtr& aws_region, const QString& use
   });
   InstanceFilesManager().save_certificates(config->uuid, package[3], package[4], key_pair_path);
   notifier_glbl().show_status_bar(QStringLiteral("Starting ") + name);
-  bool wait_for_vendor = false;
-  if (conf.cloud__always_wait_until_cloud_vendor_ready) {
-    log().debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
-    wait_for_vendor = true;
-  } else if (conf.cloud__never_wait_until_cloud_vendor_ready) {
-    log().debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
-  } else if (instance_type.gpu_cores > 0) {
-    log().debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
-    wait_for_vendor = true;
-  }
+  const bool wait_for_vendor = _wait_for_vendor(instance_type);
   auto* job = new LaunchNodeThread(_job_parent(), aws_region, auth, instance_type, config, username, wait_for_vendor,
                                    QStringLiteral("Starting Cloud Worker is successful"),
                                    QStringLiteral("Could not launch Cloud Worker"));
@@ -500,6 +491,164 @@ void CloudAppManager::_on_wait_for_node_after_launch_finished(TVXThread* thread)
   if (!region->is_k8s())
     notifier_glbl().show_status_bar(QStringLiteral(
         "Please note that fresh Cloud Workers need to warm up for a few minutes before they reach peak performance."));
+}
+
+// ---- Worker operations ----
+
+bool CloudAppManager::_wait_for_vendor(const CloudInstanceTypeDef& instance_type) const {
+  const CoreConf& conf = core_conf_glbl();
+  if (conf.cloud__always_wait_until_cloud_vendor_ready) {
+    log().debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
+    return true;
+  }
+  if (conf.cloud__never_wait_until_cloud_vendor_ready) {
+    log().debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
+    return false;
+  }
+  if (instance_type.gpu_cores > 0) {
+    log().debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
+    return true;
+  }
+  return false;
+}
+
+void CloudAppManager::start_or_reboot(const NodePtr& node, bool reboot) {
+  const QString verb = reboot ? QStringLiteral("reboot") : QStringLiteral("start");
+  if (!node) {
+    _alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to ") + verb +
+                            QStringLiteral("."));
+    return;
+  }
+  if (reboot) {
+    node->set_ready(false);
+    node->set_worker_id_list({});
+    on_cloud_nodes_changed(node->region());
+  }
+  notifier_glbl().show_status_bar((reboot ? QStringLiteral("Rebooting ") : QStringLiteral("Starting ")) + node->name());
+  const bool wait_for_vendor = _wait_for_vendor(node->instance_type_def());
+  std::shared_ptr<CloudAuth> auth;
+  QString username;
+  if (const auto conf = get_default_cloud_conf()) {
+    auth = conf->cloud_auth();
+    username = conf->user_name;
+  }
+  auto* job = new StartNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username, node->name(),
+                                  wait_for_vendor, reboot, {}, QStringLiteral("Could not %1 Cloud Worker").arg(verb));
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_start_node_finished(t); });
+}
+
+void CloudAppManager::_on_start_node_finished(TVXThread* thread) {
+  auto* job = static_cast<StartNodeThread*>(thread);
+  const RegionPtr region = job->region;
+  std::exception_ptr error;
+  try {
+    notifier_glbl().notify_thread_result(job);
+    int initial_wait = CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC;
+    if (region->cloud == QStringLiteral("local"))
+      initial_wait = job->reboot ? CoreDef::RESTARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC
+                                 : CoreDef::STARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC;
+    if (job->success())
+      start_wait_node_until_ready_thread(region, job->instance_id, job->cloud_auth, job->username, job->node_name,
+                                         initial_wait);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(region);
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::stop_node(const NodePtr& node) {
+  const auto ssd = node->instance_type_def().local_ssd;
+  if (ssd != 0) {
+    const auto answer = _alert_box->question(
+        QStringLiteral("This Cloud Worker has ") + QString::number(ssd) +
+            QStringLiteral("GB SSD temporary storage.\n\nStopping the Cloud Worker will most likely remove all data "
+                           "in your temp folders. Your data in default (persistent EBS) drive will not be lost.\n\n"
+                           "Would you like to stop this Cloud Worker?"),
+        {}, QStringLiteral("Stopping Cloud Worker with local SSD"), std::nullopt, _alert_box->Yes | _alert_box->No,
+        _alert_box->No);
+    if (answer != _alert_box->Yes) return;
+  }
+  notifier_glbl().show_status_bar(QStringLiteral("Stopping ") + node->name());
+  std::exception_ptr error;
+  try {
+    std::shared_ptr<CloudAuth> auth;
+    QString username;
+    if (const auto conf = get_default_cloud_conf()) {
+      auth = conf->cloud_auth();
+      username = conf->user_name;
+    }
+    node->set_ready(false);
+    auto* job = new StopNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username, {},
+                                   QStringLiteral("Could not stop Cloud Worker"));
+    _thread_manager.start_thread(job, [this](TVXThread* t) { _on_stop_node_finished(t); });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(node->region());
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::_on_stop_node_finished(TVXThread* thread) {
+  auto* job = static_cast<StopNodeThread*>(thread);
+  notifier_glbl().notify_thread_result(job);
+  on_cloud_nodes_changed(job->region);
+  _schedule_new_job_to_refresh_nodes_after_terminate(job->region);
+}
+
+void CloudAppManager::terminate_node(const NodePtr& node) {
+  if (!node->can_be_terminated()) {
+    _alert_box->information(QStringLiteral("Cloud Worker is already terminated."));
+    return;
+  }
+  const QString lines = std::dynamic_pointer_cast<LocalTestCloudNode>(node)
+                            ? QString()
+                            : QStringLiteral("Name: ") + node->name() + QStringLiteral("\nInstance-id: ") +
+                                  node->instance_id() + QStringLiteral("\n\n");
+  const auto answer = _alert_box->question(
+      QStringLiteral("Would you like to continue terminating cloud worker?\n\n") + lines +
+          QStringLiteral("Please note that you will lose the data on Cloud Worker's local disk."),
+      {}, QStringLiteral("Terminating Cloud Worker"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->No);
+  if (answer != _alert_box->Yes) return;
+  std::exception_ptr error;
+  try {
+    notifier_glbl().show_status_bar(QStringLiteral("Terminating ") + node->name());
+    std::shared_ptr<CloudAuth> auth;
+    QString username;
+    if (const auto conf = get_default_cloud_conf()) {
+      auth = conf->cloud_auth();
+      username = conf->user_name;
+    }
+    auto* job = new TerminateNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username,
+                                        QStringLiteral("user_requested"), {},
+                                        QStringLiteral("Could not terminate Cloud Worker"));
+    _thread_manager.start_thread(job, [this](TVXThread* t) { _on_terminate_node_finished(t); });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(node->region());
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::_on_terminate_node_finished(TVXThread* thread) {
+  auto* job = static_cast<TerminateNodeThread*>(thread);
+  const RegionPtr region = job->region;
+  std::exception_ptr error;
+  try {
+    notifier_glbl().notify_thread_result(job);
+    refresh_nodes_async(region);
+    _schedule_new_job_to_refresh_nodes_after_terminate(region);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(region);
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::_schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region) {
+  const int seconds =
+      region->is_local_container() ? CHECK_AGAIN_AFTER_TERMINATE_SEC_LOCAL_CONTAINER : CHECK_AGAIN_AFTER_TERMINATE_SEC;
+  QTimer::singleShot(seconds * 1000, this, [this, region] { refresh_nodes_async(region); });
 }
 
 // ---- Change handling ----

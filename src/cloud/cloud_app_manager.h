@@ -129,6 +129,13 @@ class CloudAppManager : public QObject {
                                           std::optional<int> initial_wait_secs = {},
                                           bool wait_until_cloud_provider_ready = false);
 
+  // ---- Worker operations ----
+  void start_or_reboot(const NodePtr& node, bool reboot);
+  // Asks first when the worker's local SSD would be wiped.
+  void stop_node(const NodePtr& node);
+  // Asks first; a worker that cannot be terminated any more is only reported.
+  void terminate_node(const NodePtr& node);
+
   // ---- Change handling ----
   void on_k8s_config_changed();
   void on_regions_changed();
@@ -156,6 +163,11 @@ class CloudAppManager : public QObject {
   virtual void _on_refresh_nodes_finished(TVXThread* thread);
   virtual void _on_launch_finished(TVXThread* thread);
   void _on_wait_for_node_after_launch_finished(TVXThread* thread);
+  void _on_start_node_finished(TVXThread* thread);
+  void _on_stop_node_finished(TVXThread* thread);
+  void _on_terminate_node_finished(TVXThread* thread);
+  void _schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region);
+  bool _wait_for_vendor(const tavrixcore::CloudInstanceTypeDef& instance_type) const;
   std::optional<QList<AnnouncedNode>> _get_cached_nodes(const RegionPtr& region);
   void _set_region_nodes_hashset(const RegionPtr& region, const QList<AnnouncedNode>& nodes);
   // Owner of the manager's jobs: the main window, or the manager without one.

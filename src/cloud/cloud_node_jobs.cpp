@@ -2,10 +2,14 @@
 
 #include <QThread>
 
+#include "foundation/app_state.h"
+
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/additional_params.h"
 #include "tavrixcore/cloud_def/aws_cloud_auth.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/tcp_tunnel/tcp_tunnel_manager.h"
 
 using namespace tavrixcore;
 
@@ -66,11 +70,10 @@ void LaunchNodeThread::_run() {
 
 WaitNodeUntilReadyThread::WaitNodeUntilReadyThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
                                                    const QString& instance_id_in,
-                                                   std::shared_ptr<CloudAuth> cloud_auth_in,
-                                                   const QString& username_in, const QString& node_name_in,
-                                                   std::optional<int> initial_wait_secs_in,
-                                                   bool wait_until_cloud_provider_ready_in,
-                                                   const QString& success_msg, const QString& error_msg)
+                                                   std::shared_ptr<CloudAuth> cloud_auth_in, const QString& username_in,
+                                                   const QString& node_name_in, std::optional<int> initial_wait_secs_in,
+                                                   bool wait_until_cloud_provider_ready_in, const QString& success_msg,
+                                                   const QString& error_msg)
     : TVXThread(parent, success_msg, error_msg),
       region(std::move(region_in)),
       instance_id(instance_id_in),
@@ -85,4 +88,70 @@ void WaitNodeUntilReadyThread::_run() {
                                                      wait_until_cloud_provider_ready))
     return;
   op_result = OPResult::fail(NOT_READY_MSG + node_name);
+}
+
+namespace {
+
+void close_tunnels(const QString& instance_id) {
+  if (auto tunnels = session_state_glbl().tcp_tunnel_manager) tunnels->disconnect_all_tcp_tunnels(instance_id);
+}
+
+}  // namespace
+
+StartNodeThread::StartNodeThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
+                                 std::shared_ptr<CloudAuth> cloud_auth_in, const QString& instance_id_in,
+                                 const QString& user_name, const QString& node_name_in,
+                                 bool wait_until_cloud_provider_ready_in, bool reboot_in, const QString& success_msg,
+                                 const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg),
+      region(std::move(region_in)),
+      cloud_auth(std::move(cloud_auth_in)),
+      instance_id(instance_id_in),
+      username(user_name),
+      node_name(node_name_in),
+      wait_until_cloud_provider_ready(wait_until_cloud_provider_ready_in),
+      reboot(reboot_in) {}
+
+void StartNodeThread::_run() {
+  // The core throws when the cloud refuses; the base reports that as a failure.
+  api_manager_glbl().start_node(region, cloud_auth, instance_id, wait_until_cloud_provider_ready, reboot);
+}
+
+StopNodeThread::StopNodeThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
+                               std::shared_ptr<CloudAuth> cloud_auth_in, const QString& instance_id_in,
+                               const QString& username_in, const QString& success_msg, const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg),
+      region(std::move(region_in)),
+      cloud_auth(std::move(cloud_auth_in)),
+      instance_id(instance_id_in),
+      username(username_in) {}
+
+void StopNodeThread::_run() {
+  try {
+    close_tunnels(instance_id);
+    api_manager_glbl().stop_node(region, cloud_auth, instance_id);
+    op_result = OPResult::ok();
+    logger().debug(QStringLiteral("Stopped Cloud Worker successfully"));
+  } catch (const std::exception& e) {
+    const QString msg = QStringLiteral("Error occurred while stopping Cloud Worker");
+    logger().error(msg + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    op_result = OPResult::fail(msg, QString::fromUtf8(e.what()));
+  }
+}
+
+TerminateNodeThread::TerminateNodeThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
+                                         std::shared_ptr<CloudAuth> cloud_auth_in, const QString& instance_id_in,
+                                         const QString& username_in, const QString& stop_reason_in,
+                                         const QString& success_msg, const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg),
+      region(std::move(region_in)),
+      cloud_auth(std::move(cloud_auth_in)),
+      instance_id(instance_id_in),
+      username(username_in),
+      stop_reason(stop_reason_in) {}
+
+void TerminateNodeThread::_run() {
+  close_tunnels(instance_id);
+  op_result = api_manager_glbl().terminate_node(region, cloud_auth, instance_id, stop_reason);
+  QThread::sleep(SLEEP_AFTER_TERMINATE_SEC);
 }

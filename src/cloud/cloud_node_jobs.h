@@ -42,7 +42,8 @@ class LaunchNodeThread : public TVXThread {
 
  public:
   LaunchNodeThread(QObject* parent, std::shared_ptr<tavrixcore::CloudRegion> region,
-                   std::shared_ptr<tavrixcore::CloudAuth> cloud_auth, tavrixcore::CloudInstanceTypeDef instance_type_def,
+                   std::shared_ptr<tavrixcore::CloudAuth> cloud_auth,
+                   tavrixcore::CloudInstanceTypeDef instance_type_def,
                    std::shared_ptr<tavrixcore::CloudInstanceConfig> instance_config, const QString& username = {},
                    bool wait_until_cloud_provider_ready = false, const QString& success_msg = {},
                    const QString& error_msg = {});
@@ -65,13 +66,14 @@ class WaitNodeUntilReadyThread : public TVXThread {
   Q_OBJECT
 
  public:
-  static inline const QString NOT_READY_MSG = QStringLiteral("Cloud Worker did not get ready, please try again later: ");
+  static inline const QString NOT_READY_MSG =
+      QStringLiteral("Cloud Worker did not get ready, please try again later: ");
 
-  WaitNodeUntilReadyThread(QObject* parent, std::shared_ptr<tavrixcore::CloudRegion> region,
-                           const QString& instance_id, std::shared_ptr<tavrixcore::CloudAuth> cloud_auth = {},
-                           const QString& username = {}, const QString& node_name = {},
-                           std::optional<int> initial_wait_secs = {}, bool wait_until_cloud_provider_ready = false,
-                           const QString& success_msg = {}, const QString& error_msg = {});
+  WaitNodeUntilReadyThread(QObject* parent, std::shared_ptr<tavrixcore::CloudRegion> region, const QString& instance_id,
+                           std::shared_ptr<tavrixcore::CloudAuth> cloud_auth = {}, const QString& username = {},
+                           const QString& node_name = {}, std::optional<int> initial_wait_secs = {},
+                           bool wait_until_cloud_provider_ready = false, const QString& success_msg = {},
+                           const QString& error_msg = {});
 
   std::shared_ptr<tavrixcore::CloudRegion> region;
   QString instance_id;
@@ -80,6 +82,68 @@ class WaitNodeUntilReadyThread : public TVXThread {
   QString node_name;
   std::optional<int> initial_wait_secs;
   bool wait_until_cloud_provider_ready = false;
+
+ protected:
+  void _run() override;
+};
+
+// Starts or reboots a worker; a start the cloud refuses is a failure.
+class StartNodeThread : public TVXThread {
+  Q_OBJECT
+
+ public:
+  StartNodeThread(QObject* parent, std::shared_ptr<tavrixcore::CloudRegion> region,
+                  std::shared_ptr<tavrixcore::CloudAuth> cloud_auth, const QString& instance_id,
+                  const QString& user_name, const QString& node_name = {}, bool wait_until_cloud_provider_ready = false,
+                  bool reboot = false, const QString& success_msg = {}, const QString& error_msg = {});
+
+  std::shared_ptr<tavrixcore::CloudRegion> region;
+  std::shared_ptr<tavrixcore::CloudAuth> cloud_auth;
+  QString instance_id;
+  QString username;
+  QString node_name;
+  bool wait_until_cloud_provider_ready = false;
+  bool reboot = false;
+
+ protected:
+  void _run() override;
+};
+
+// Closes the worker's tunnels, then stops it.
+class StopNodeThread : public TVXThread {
+  Q_OBJECT
+
+ public:
+  StopNodeThread(QObject* parent, std::shared_ptr<tavrixcore::CloudRegion> region,
+                 std::shared_ptr<tavrixcore::CloudAuth> cloud_auth, const QString& instance_id, const QString& username,
+                 const QString& success_msg = {}, const QString& error_msg = {});
+
+  std::shared_ptr<tavrixcore::CloudRegion> region;
+  std::shared_ptr<tavrixcore::CloudAuth> cloud_auth;
+  QString instance_id;
+  QString username;
+
+ protected:
+  void _run() override;
+};
+
+// Closes the worker's tunnels, terminates it, then pauses so that the cloud lists it as terminated.
+class TerminateNodeThread : public TVXThread {
+  Q_OBJECT
+
+ public:
+  static constexpr int SLEEP_AFTER_TERMINATE_SEC = 2;
+
+  TerminateNodeThread(QObject* parent, std::shared_ptr<tavrixcore::CloudRegion> region,
+                      std::shared_ptr<tavrixcore::CloudAuth> cloud_auth, const QString& instance_id,
+                      const QString& username, const QString& stop_reason = {}, const QString& success_msg = {},
+                      const QString& error_msg = {});
+
+  std::shared_ptr<tavrixcore::CloudRegion> region;
+  std::shared_ptr<tavrixcore::CloudAuth> cloud_auth;
+  QString instance_id;
+  QString username;
+  QString stop_reason;
 
  protected:
   void _run() override;

@@ -93,7 +93,7 @@ class Manager : public CloudAppManager {
   using CloudAppManager::_on_start_all_regions_refreshing_nodes;
   using CloudAppManager::_set_region_nodes_hashset;
 
- struct Launched {
+  struct Launched {
     QStringList settings;
     bool vendor_wait;
     QString name;
@@ -154,7 +154,9 @@ class TestCloudAppManager : public QObject {
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
       titles << box.windowTitle();
-      return answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
+      const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
+      if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
+      return answer;
     });
   }
   void init() {
@@ -232,9 +234,8 @@ class TestCloudAppManager : public QObject {
     QTest::newRow("every kind") << 2 << QStringList{"eu-west-1"} << true
                                 << QStringList{"k8s:k8s", "k8s:k8s", "AWS:eu-west-1", "local:local-container"} << 1;
     QTest::newRow("nothing") << 0 << QStringList{} << false << QStringList{} << 0;
-    QTest::newRow("unknown region and a repeated one")
-        << 0 << QStringList{"us-east-1", "nowhere-9", "us-east-1"} << false
-        << QStringList{"AWS:us-east-1", "AWS:us-east-1"} << 1;
+    QTest::newRow("unknown region and a repeated one") << 0 << QStringList{"us-east-1", "nowhere-9", "us-east-1"}
+                                                       << false << QStringList{"AWS:us-east-1", "AWS:us-east-1"} << 1;
     QTest::newRow("only local containers") << 0 << QStringList{} << true << QStringList{"local:local-container"} << 1;
   }
   // The first build: services, then AWS accounts in their order, then local containers; announced once unless
@@ -292,16 +293,20 @@ class TestCloudAppManager : public QObject {
     QTest::addColumn<QString>("k8s_email");  // "" = none
     QTest::addColumn<QString>("preferred");  // to_string of the preferred region, "none"
     const QString hosted = CoreDef::SAAS_SERVICE_URL;
-    QTest::newRow("hosted, own") << QStringList{hosted, "https://own.example.com"} << QStringList{} << false << "u1@x.org"
+    QTest::newRow("hosted, own") << QStringList{hosted, "https://own.example.com"} << QStringList{} << false
+                                 << "u1@x.org"
                                  << "k8s";
     QTest::newRow("own 1, own 2") << QStringList{"https://a.example.com", "https://b.example.com"} << QStringList{}
-                                  << false << "u0@x.org" << "k8s";
+                                  << false << "u0@x.org"
+                                  << "k8s";
     QTest::newRow("hosted 1, hosted 2") << QStringList{hosted, hosted + "/two"} << QStringList{} << false << "u1@x.org"
                                         << "k8s";
     QTest::newRow("aws first") << QStringList{} << QStringList{"eu-west-1", "us-east-1"} << true << ""
                                << "AWS:eu-west-1";
-    QTest::newRow("local only") << QStringList{} << QStringList{} << true << "" << "local-container:local-container";
-    QTest::newRow("empty") << QStringList{} << QStringList{} << false << "" << "none";
+    QTest::newRow("local only") << QStringList{} << QStringList{} << true << ""
+                                << "local-container:local-container";
+    QTest::newRow("empty") << QStringList{} << QStringList{} << false << ""
+                           << "none";
   }
   void preferred_regions() {
     QFETCH(QStringList, hosts);
@@ -628,9 +633,8 @@ class TestCloudAppManager : public QObject {
     QTest::addColumn<QString>("wait_setting");  // "", "always", "never", "both"
     QTest::addColumn<bool>("vendor_wait");
     QTest::addColumn<QString>("popup");
-    QTest::newRow("plain, default name")
-        << "t3.small" << false << "Worker-7" << false << "" << false
-        << "Starting Worker-7!\n\nIt should be ready in around 1-2 minutes.";
+    QTest::newRow("plain, default name") << "t3.small" << false << "Worker-7" << false << "" << false
+                                         << "Starting Worker-7!\n\nIt should be ready in around 1-2 minutes.";
     QTest::newRow("gpu type, never wait, own name, bypass and user settings")
         << "g4dn.xlarge" << false << "analysis box" << true << "never" << false
         << "Starting analysis box!\n\nIt should be ready in around 1-2 minutes.";
@@ -651,7 +655,8 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__default_config_index.set(0);
     core_conf_glbl().network__bypass_ssl_verification.set(bypass_and_user_conf);
     if (bypass_and_user_conf) user_node_conf_glbl().user_settings__auto_shut_down_minutes.set(30);
-    core_conf_glbl().cloud__always_wait_until_cloud_vendor_ready.set(wait_setting == "always" || wait_setting == "both");
+    core_conf_glbl().cloud__always_wait_until_cloud_vendor_ready.set(wait_setting == "always" ||
+                                                                     wait_setting == "both");
     core_conf_glbl().cloud__never_wait_until_cloud_vendor_ready.set(wait_setting == "never" || wait_setting == "both");
     Manager& m = make();
     texts.clear();
@@ -692,6 +697,59 @@ class TestCloudAppManager : public QObject {
     settle(500);
     QVERIFY(m.launched.isEmpty());
     QVERIFY(m.finished.isEmpty());
+  }
+
+  // A local-container worker through reboot, stop, start and terminate: each operation's marks, questions and
+  // readiness boxes; a refusal to terminate changes nothing.
+  void worker_operations() {
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    const RegionPtr lc = local_container();
+    texts.clear();
+    m.start_or_reboot(nullptr, true);
+    QCOMPARE(texts, QStringList{"Cloud Worker is not selected, please select a Cloud Worker to reboot."});
+
+    auto launched = launch_local();
+    QVERIFY(launched);
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, launched->instance_id(), {}, 1, false));
+    QVERIFY(cloud_manager_glbl().refresh_node_list(lc).success);
+    const auto node = m.find_node_by_instance_id(launched->instance_id(), lc);
+    QVERIFY(node && node->ready());
+    m.on_cloud_nodes_changed(lc);
+    texts.clear();
+    m.nodes_changed.clear();
+
+    m.start_or_reboot(node, true);
+    QVERIFY(!node->ready());
+    QCOMPARE(m.nodes_changed.size(), 1);  // the not-ready mark is announced at once
+    QVERIFY(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 20000));
+    QCOMPARE(texts, QStringList{"Your Cloud Worker is ready."});
+
+    texts.clear();
+    m.stop_node(node);
+    QCOMPARE(texts, QStringList{});  // no local SSD: no question
+    QVERIFY(!node->ready());
+    QVERIFY(QTest::qWaitFor([&] { return node->state() == NodeState::STOPPED; }, 20000));
+
+    m.start_or_reboot(node, false);
+    QVERIFY(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 20000));
+    QCOMPARE(texts, QStringList{"Your Cloud Worker is ready."});
+
+    texts.clear();
+    answers = {QMessageBox::No};
+    m.terminate_node(node);
+    QCOMPARE(texts,
+             QStringList{"Would you like to continue terminating cloud worker?\n\nPlease note that you will lose "
+                         "the data on Cloud Worker's local disk."});
+    QCOMPARE(titles.last(), QString("Terminating Cloud Worker"));
+    settle(500);
+    QVERIFY(node->can_be_terminated());
+    answers = {QMessageBox::Yes};
+    m.terminate_node(node);
+    QVERIFY(QTest::qWaitFor([&] { return !node->can_be_terminated(); }, 20000));
+    texts.clear();
+    m.terminate_node(node);
+    QCOMPARE(texts, QStringList{"Cloud Worker is already terminated."});
   }
 };
 

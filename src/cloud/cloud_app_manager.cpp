@@ -11,6 +11,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/local_container_region.h"
@@ -649,6 +650,47 @@ void CloudAppManager::_schedule_new_job_to_refresh_nodes_after_terminate(const R
   const int seconds =
       region->is_local_container() ? CHECK_AGAIN_AFTER_TERMINATE_SEC_LOCAL_CONTAINER : CHECK_AGAIN_AFTER_TERMINATE_SEC;
   QTimer::singleShot(seconds * 1000, this, [this, region] { refresh_nodes_async(region); });
+}
+
+void CloudAppManager::reset_node(const NodePtr& node) {
+  if (!node->ready()) {
+    _alert_box->information(
+        QStringLiteral("Cloud Worker is not in ready state. Please wait until it is ready or reboot instead"));
+    return;
+  }
+  const auto answer = _alert_box->question(
+      QStringLiteral("Resetting a Cloud Worker will terminate all active processes and free up memory.\n\nWould you "
+                     "like to continue resetting?"),
+      {}, QStringLiteral("Reset?"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->Yes);
+  if (answer == _alert_box->Yes) restart_service(node);
+}
+
+void CloudAppManager::restart_service(const NodePtr& node) {
+  std::exception_ptr error;
+  try {
+    notifier_glbl().show_status_bar(QStringLiteral("Resetting Cloud Worker service .."));
+    node->set_ready(false);
+    cloud_manager_glbl().flush_webs_client_pool(node->uuid());
+    const OPResult r =
+        api_manager_glbl().restart_node_svc(node, QStringLiteral("Service restart requested by the user"));
+    if (!r.success) notifier_glbl().popup_error(QStringLiteral("Could not reset Cloud Worker service"), r.details);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(node->region());
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::replicate_node(const NodePtr& source_node, const NodePtr& target_node) {
+  notifier_glbl().show_status_bar(QStringLiteral("Replicating ..."));
+  auto* job = new ReplicateNodeThread(_job_parent(), source_node, target_node);
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_replicate_node_finished(t); });
+}
+
+void CloudAppManager::_on_replicate_node_finished(TVXThread* thread) {
+  NotifyOptions o;
+  if (thread->success()) o.intro_msg = QStringLiteral("Replicating Cloud Worker finished successfully");
+  notifier_glbl().notify_thread_result(thread, o);
 }
 
 // ---- Change handling ----

@@ -136,6 +136,12 @@ class CloudAppManager : public QObject {
   // Asks first; a worker that cannot be terminated any more is only reported.
   void terminate_node(const NodePtr& node);
 
+  // Asks first; a worker that is not ready is only told about.
+  void reset_node(const NodePtr& node);
+  // Restarts the worker's service and waits for its answer (the core gives up after 30 seconds).
+  void restart_service(const NodePtr& node);
+  void replicate_node(const NodePtr& source_node, const NodePtr& target_node);
+
   // ---- Change handling ----
   void on_k8s_config_changed();
   void on_regions_changed();
@@ -166,6 +172,7 @@ class CloudAppManager : public QObject {
   void _on_start_node_finished(TVXThread* thread);
   void _on_stop_node_finished(TVXThread* thread);
   void _on_terminate_node_finished(TVXThread* thread);
+  void _on_replicate_node_finished(TVXThread* thread);
   void _schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region);
   bool _wait_for_vendor(const tavrixcore::CloudInstanceTypeDef& instance_type) const;
   std::optional<QList<AnnouncedNode>> _get_cached_nodes(const RegionPtr& region);

@@ -155,3 +155,12 @@ void TerminateNodeThread::_run() {
   op_result = api_manager_glbl().terminate_node(region, cloud_auth, instance_id, stop_reason);
   QThread::sleep(SLEEP_AFTER_TERMINATE_SEC);
 }
+
+ReplicateNodeThread::ReplicateNodeThread(QObject* parent, std::shared_ptr<CloudNode> source_node_in,
+                                         std::shared_ptr<CloudNode> target_node_in, const QString& success_msg,
+                                         const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg),
+      source_node(std::move(source_node_in)),
+      target_node(std::move(target_node_in)) {}
+
+void ReplicateNodeThread::_run() { op_result = api_manager_glbl().replicate_node(source_node, target_node); }

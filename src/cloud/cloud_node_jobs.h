@@ -148,3 +148,19 @@ class TerminateNodeThread : public TVXThread {
  protected:
   void _run() override;
 };
+
+// Copies the source worker's files onto the target worker.
+class ReplicateNodeThread : public TVXThread {
+  Q_OBJECT
+
+ public:
+  ReplicateNodeThread(QObject* parent, std::shared_ptr<tavrixcore::CloudNode> source_node,
+                      std::shared_ptr<tavrixcore::CloudNode> target_node, const QString& success_msg = {},
+                      const QString& error_msg = {});
+
+  std::shared_ptr<tavrixcore::CloudNode> source_node;
+  std::shared_ptr<tavrixcore::CloudNode> target_node;
+
+ protected:
+  void _run() override;
+};

@@ -751,6 +751,47 @@ class TestCloudAppManager : public QObject {
     m.terminate_node(node);
     QCOMPARE(texts, QStringList{"Cloud Worker is already terminated."});
   }
+
+  // Reset asks (default Yes), restarts the service and announces the not-ready mark; a worker that is not ready
+  // is only told about. Replication reports its success in the status bar.
+  void reset_and_replicate() {
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    const RegionPtr lc = local_container();
+    auto a = launch_local();
+    auto b = launch_local();
+    QVERIFY(a && b);
+    for (const auto& n : {a, b})
+      QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, n->instance_id(), {}, 1, false));
+    QVERIFY(cloud_manager_glbl().refresh_node_list(lc).success);
+    const auto source = m.find_node_by_instance_id(a->instance_id(), lc);
+    const auto target = m.find_node_by_instance_id(b->instance_id(), lc);
+    QVERIFY(source->ready() && target->ready());
+    m.on_cloud_nodes_changed(lc);
+    m.nodes_changed.clear();
+    texts.clear();
+
+    answers = {QMessageBox::No};
+    m.reset_node(source);
+    QCOMPARE(titles.last(), QString("Reset?"));
+    QVERIFY(source->ready());
+    QVERIFY(m.nodes_changed.isEmpty());
+    answers = {QMessageBox::Yes};
+    m.reset_node(source);
+    QVERIFY(!source->ready());
+    QCOMPARE(m.nodes_changed.size(), 1);
+    QCOMPARE(texts.size(), 2);  // the two questions, no error
+    m.reset_node(source);
+    QCOMPARE(texts.last(),
+             QString("Cloud Worker is not in ready state. Please wait until it is ready or reboot instead"));
+
+    bar->messages.clear();
+    m.replicate_node(target, source);
+    QCOMPARE(bar->messages.value(0), QString("Replicating ..."));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return bar->messages.join("|").contains("Replicating Cloud Worker finished successfully"); }, 20000));
+    QCOMPARE(texts.size(), 3);
+  }
 };
 
 QTEST_MAIN(TestCloudAppManager)

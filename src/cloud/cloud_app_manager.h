@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
@@ -142,6 +143,21 @@ class CloudAppManager : public QObject {
   void restart_service(const NodePtr& node);
   void replicate_node(const NodePtr& source_node, const NodePtr& target_node);
 
+  // ---- Worker pages, terminal and log ----
+  void notebook_node(const NodePtr& node);
+  void mlflow_node(const NodePtr& node);
+  // Service workers open Jupyter Lab (its launcher has the terminal); others run their connection file in a
+  // new terminal window. A terminal that cannot start is reported.
+  void ssh_node(const NodePtr& node);
+  struct TerminalCommand {
+    QString program;
+    QStringList arguments;
+  };
+  // The terminal command for this system, the file as one argument; none where no terminal is known.
+  static std::optional<TerminalCommand> ssh_terminal_command(const QString& file_path);
+  // One load at a time; the log is shown, and saved when the user asks.
+  void get_node_logs(const NodePtr& node);
+
   // ---- Change handling ----
   void on_k8s_config_changed();
   void on_regions_changed();
@@ -173,6 +189,7 @@ class CloudAppManager : public QObject {
   void _on_stop_node_finished(TVXThread* thread);
   void _on_terminate_node_finished(TVXThread* thread);
   void _on_replicate_node_finished(TVXThread* thread);
+  void _on_node_log_finished(TVXThread* thread);
   void _schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region);
   bool _wait_for_vendor(const tavrixcore::CloudInstanceTypeDef& instance_type) const;
   std::optional<QList<AnnouncedNode>> _get_cached_nodes(const RegionPtr& region);

@@ -164,3 +164,18 @@ ReplicateNodeThread::ReplicateNodeThread(QObject* parent, std::shared_ptr<CloudN
       target_node(std::move(target_node_in)) {}
 
 void ReplicateNodeThread::_run() { op_result = api_manager_glbl().replicate_node(source_node, target_node); }
+
+NodeLogsThread::NodeLogsThread(QObject* parent, std::shared_ptr<CloudNode> node_in, const QString& success_msg,
+                               const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg), node(std::move(node_in)) {}
+
+void NodeLogsThread::_run() {
+  auto [text, reserved, result] = api_manager_glbl().view_logs(node, 0);
+  Q_UNUSED(reserved);
+  op_result = result;
+  if (result.success)
+    node_logs = text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  else
+    node_logs = QStringLiteral("Could not view Cloud Worker logs. Message:\n") + result.msg + QStringLiteral("\n\n") +
+                result.details;
+}

@@ -164,3 +164,18 @@ class ReplicateNodeThread : public TVXThread {
  protected:
   void _run() override;
 };
+
+// Loads a worker's service log; on failure node_logs says why.
+class NodeLogsThread : public TVXThread {
+  Q_OBJECT
+
+ public:
+  NodeLogsThread(QObject* parent, std::shared_ptr<tavrixcore::CloudNode> node, const QString& success_msg = {},
+                 const QString& error_msg = {});
+
+  std::shared_ptr<tavrixcore::CloudNode> node;
+  std::optional<QString> node_logs;
+
+ protected:
+  void _run() override;
+};

@@ -6,15 +6,20 @@
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_node_jobs.h"
+#include "dialogs/activity_log_dialog.h"
+#include "foundation/app_conf.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
 #include "support/lock_holder.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/aws_cloud_auth.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_def/k8s_cloud_node.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -122,6 +127,7 @@ class TestCloudAppManager : public QObject {
   QStringList texts;
   QStringList titles;
   QList<int> answers;
+  bool tick_check_box = false;
   RecordingBar* bar = nullptr;
   std::unique_ptr<Manager> mgr;
 
@@ -154,6 +160,8 @@ class TestCloudAppManager : public QObject {
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
       titles << box.windowTitle();
+      if (tick_check_box)
+        for (QCheckBox* c : box.findChildren<QCheckBox*>()) c->setChecked(true);
       const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
       if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
       return answer;
@@ -791,6 +799,89 @@ class TestCloudAppManager : public QObject {
     QVERIFY(QTest::qWaitFor(
         [&] { return bar->messages.join("|").contains("Replicating Cloud Worker finished successfully"); }, 20000));
     QCOMPARE(texts.size(), 3);
+  }
+
+  // The connection file is one argument whatever it holds; the shell line never contains it.
+  void terminal_command_keeps_the_path_whole() {
+    const QString path = QStringLiteral("/tmp/a dir/it's \"x\"; rm -rf y.sh");
+    const auto c = CloudAppManager::ssh_terminal_command(path);
+    QVERIFY(c);
+    QCOMPARE(c->program, QString("gnome-terminal"));
+    QCOMPARE(c->arguments, (QStringList{"--", "bash", "-c", "\"$0\"; exec bash", path}));
+  }
+
+  // Service workers open Jupyter Lab and remind once how the terminal works; a local container whose terminal
+  // cannot start is reported instead of "Opening terminal".
+  void ssh_node() {
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    QStringList pages;
+    const auto c = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+        [&](QString svc, QString tab, auto, auto, QString, QString, QString tip, int) {
+          pages << svc + "|" + tab + "|" + tip;
+        });
+    CloudNodeData d;
+    d.name = "svc-1";
+    d.instance_id = "k-1";
+    auto k8s_node = std::make_shared<K8sCloudNode>(d);
+    texts.clear();
+    m.ssh_node(k8s_node);
+    QCOMPARE(texts, QStringList{"Please select a running Cloud Worker to use ssh connection"});
+    k8s_node->set_ready(true);
+    app_prefs_glbl().set_confirmation_settings__remind_how_k8s_terminal_works(true);
+    texts.clear();
+    tick_check_box = true;
+    m.ssh_node(k8s_node);
+    tick_check_box = false;
+    m.ssh_node(k8s_node);
+    m.mlflow_node(k8s_node);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(texts.first().startsWith("Please open the terminal using the Jupyter Launcher."));
+    QCOMPARE(pages, (QStringList{"jupyter_lab|svc-1 notebook|jupyter notebook on svc-1",
+                                 "jupyter_lab|svc-1 notebook|jupyter notebook on svc-1",
+                                 "mlflow|svc-1 MLflow|MLflow UI on svc-1"}));
+    QObject::disconnect(c);
+
+    auto node = launch_local();
+    QVERIFY(node);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tavrix_test::temp_dir("empty-bin").toUtf8());
+    texts.clear();
+    bar->messages.clear();
+    m.ssh_node(node);
+    qputenv("PATH", path);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY(texts.first().contains("Could not open a terminal for Cloud Worker " + node->name()));
+    QVERIFY(!bar->messages.join("|").contains("Opening terminal"));
+  }
+
+  // One log load at a time; the log dialog shows the worker's log and the flag clears when it ends.
+  void busy_log_loads() {
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    const RegionPtr lc = local_container();
+    auto node = launch_local();
+    QVERIFY(node);
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, 1, false));
+    QString shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<ActivityLogDialog*>(w); d && d->isVisible()) {
+          shown = d->windowTitle();
+          d->reject();
+        }
+      }
+    });
+    closer.start(50);
+    texts.clear();
+    m.get_node_logs(node);
+    QVERIFY(m.loading_node_logs);
+    m.get_node_logs(node);
+    QCOMPARE(texts, QStringList{"Already loading Cloud Worker logs, please retry again soon."});
+    QVERIFY(QTest::qWaitFor([&] { return !m.loading_node_logs && !shown.isEmpty(); }, 20000));
+    QCOMPARE(shown, QString("Cloud Worker Log"));
+    QCOMPARE(texts.size(), 1);
   }
 };
 

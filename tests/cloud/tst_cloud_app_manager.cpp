@@ -86,10 +86,11 @@ class Manager : public CloudAppManager {
   QList<RegionPtr> nodes_changed;
 
   Manager() {
-    events.connect_regions_changed(this, [this] {
-      ++regions_changed;
-      regions_changed_threads << QThread::currentThread();
-    });
+    events.connect_regions_changed(this, [this] { ++regions_changed; });
+    // Direct: records the thread that emitted.
+    connect(
+        &events, &CloudAppManagerEvents::_on_regions_changed, this,
+        [this] { regions_changed_threads << QThread::currentThread(); }, Qt::DirectConnection);
     events.connect_cloud_nodes_changed(this, [this](const RegionPtr& r) { nodes_changed << r; });
     connect(&events, &CloudAppManagerEvents::_on_k8s_config_changed, this, [this] { ++k8s_changed; });
   }

@@ -50,7 +50,8 @@ CloudAppManager::CloudAppManager(QWidget* parent)
   _startup_tasks();
 }
 
-CloudAppManager::~CloudAppManager() { _thread_manager.disconnect(); }
+// The thread manager detaches the running jobs, so no callback reaches a deleted manager.
+CloudAppManager::~CloudAppManager() = default;
 
 QObject* CloudAppManager::_job_parent() { return _parent ? static_cast<QObject*>(_parent.data()) : this; }
 

@@ -1,28 +1,884 @@
 #include "cloud/cloud_app_manager.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+#include <QThread>
+#include <array>
 
+#include "cloud/cloud_node_jobs.h"
+#include "dialogs/activity_log_dialog.h"
+#include "foundation/app_conf.h"
+#include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_conf/cloud_conf_manager.h"
+#include "tavrixcore/cloud_def/aws_cloud_node.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_def/local_container_region.h"
+#include "tavrixcore/cloud_def/local_test_cloud_node.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/instance_files_mgr/instance_files_manager.h"
+#include "tavrixcore/key_pair_mgr/key_pair_manager.h"
+#include "tavrixcore/session_mgr/ssl_session_manager.h"
+#include "tavrixcore/user_node_conf/user_node_conf.h"
+#include "tavrixcore/util/os_helper.h"
 
-CloudAppManager::CloudAppManager(QObject* parent) : QObject(parent) {}
+using namespace tavrixcore;
 
-void CloudAppManager::clean_up_workers_for_all_regions() {
-  tavrixcore::log_manager_glbl().get_logger().debug(
-      QStringLiteral("Cloud Worker clean-up: no workers are managed in this build"));
+namespace {
+
+Logger& log() { return log_manager_glbl().get_logger(); }
+
+QString now_text() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+bool on_ui_thread() { return !qApp || QThread::currentThread() == qApp->thread(); }
+
+}  // namespace
+
+CloudAppManager::CloudAppManager(QWidget* parent)
+    : QObject(parent), _parent(parent), _alert_box(std::make_unique<MsgBox>(parent)) {
+  _startup_tasks();
 }
 
+// The thread manager detaches the running jobs, so no callback reaches a deleted manager.
+CloudAppManager::~CloudAppManager() = default;
+
+QObject* CloudAppManager::_job_parent() { return _parent ? static_cast<QObject*>(_parent.data()) : this; }
+
+void CloudAppManager::_startup_tasks() {
+  refresh_k8s_config_async(true);
+  start_auto_refresh();
+}
+
+// ---- Caches ----
+
+std::optional<QList<InstanceTemplate>> CloudAppManager::get_instance_templates(const RegionPtr& region) {
+  TimedLock lock(_instance_template_holder_lock);
+  const auto it = _instance_template_holder.constFind(region->hash_key());
+  if (it == _instance_template_holder.constEnd()) return std::nullopt;
+  return *it;
+}
+
+void CloudAppManager::set_instance_templates(const RegionPtr& region, const QList<InstanceTemplate>& templates) {
+  TimedLock lock(_instance_template_holder_lock);
+  _instance_template_holder.insert(region->hash_key(), templates);
+}
+
+std::optional<QList<CloudInstanceTypeDef>> CloudAppManager::get_instance_types(const RegionPtr& region) {
+  TimedLock lock(_instance_type_holder_lock);
+  const auto it = _instance_type_holder.constFind(region->hash_key());
+  if (it == _instance_type_holder.constEnd()) return std::nullopt;
+  return *it;
+}
+
+void CloudAppManager::set_instance_types(const RegionPtr& region, const QList<CloudInstanceTypeDef>& types) {
+  TimedLock lock(_instance_type_holder_lock);
+  _instance_type_holder.insert(region->hash_key(), types);
+}
+
+CloudNodeState CloudAppManager::get_cloud_node_state(const QString& instance_id) {
+  TimedLock lock(_cloud_node_state_list_lock);
+  for (const CloudNodeState& s : _cloud_node_state_list)
+    if (s.instance_id == instance_id) return s;
+  return CloudNodeState(instance_id);
+}
+
+void CloudAppManager::update_cloud_node_state(const CloudNodeState& state) {
+  TimedLock lock(_cloud_node_state_list_lock);
+  for (CloudNodeState& s : _cloud_node_state_list) {
+    if (s.instance_id == state.instance_id) {
+      s = state;
+      return;
+    }
+  }
+  _cloud_node_state_list.append(state);
+}
+
+std::optional<QList<CloudAppManager::AnnouncedNode>> CloudAppManager::_get_cached_nodes(const RegionPtr& region) {
+  TimedLock lock(_region_nodes_hashset_lock);
+  const auto it = _region_nodes_hashset.constFind(region->hash_key());
+  if (it == _region_nodes_hashset.constEnd()) return std::nullopt;
+  return *it;
+}
+
+void CloudAppManager::_set_region_nodes_hashset(const RegionPtr& region, const QList<AnnouncedNode>& nodes) {
+  TimedLock lock(_region_nodes_hashset_lock);
+  _region_nodes_hashset.insert(region->hash_key(), nodes);
+}
+
+// ---- Regions ----
+
+void CloudAppManager::refresh_regions() {
+  CloudRegions::reset_region_list();
+  QList<RegionPtr> list;
+  for (const auto& r : CloudRegions::get_k8s_regions()) list.append(r);
+  list.append(_get_ami_regions());
+  if (core_conf_glbl().cloud__local_container_enabled) {
+    if (auto lc = CloudRegions::get_local_container_region()) list.append(lc);
+  }
+  set_region_list(list);
+}
+
+QList<CloudAppManager::RegionPtr> CloudAppManager::_get_ami_regions() {
+  QList<RegionPtr> out;
+  for (const QVariantMap& entry : core_conf_glbl().cloud_config_list.get()) {
+    if (auto region = CloudConf::from_conf_dict(entry).cloud_region()) out.append(region);
+  }
+  return out;
+}
+
+void CloudAppManager::set_region_list(const QList<RegionPtr>& region_list) {
+  bool emit_needed = true;
+  if (!_region_list) {
+    emit_needed = !region_list.isEmpty();
+  } else if (_region_list->size() == region_list.size() &&
+             CloudRegions::are_region_lists_same(*_region_list, region_list)) {
+    return;
+  }
+  {
+    TimedLock lock(_region_list_lock);
+    _region_list = region_list;
+  }
+  if (!emit_needed) return;
+  // The announcement and its timers belong to the user-interface thread, also after a build on a job's thread.
+  if (on_ui_thread())
+    on_regions_changed();
+  else
+    QMetaObject::invokeMethod(
+        this, [this] { on_regions_changed(); }, Qt::QueuedConnection);
+}
+
+QList<CloudAppManager::RegionPtr> CloudAppManager::get_region_list(bool include_priority_regions_only) {
+  if (!_region_list) refresh_regions();
+  if (!_region_list) return {};
+  TimedLock lock(_region_list_lock);
+  if (!include_priority_regions_only) return *_region_list;
+  QList<RegionPtr> out;
+  for (const RegionPtr& r : *_region_list)
+    if (std::dynamic_pointer_cast<K8sRegion>(r) || std::dynamic_pointer_cast<LocalContainerRegion>(r)) out.append(r);
+  return out;
+}
+
+QList<CloudAppManager::RegionPtr> CloudAppManager::get_k8s_region_list() {
+  QList<RegionPtr> out;
+  for (const RegionPtr& r : get_region_list())
+    if (r->is_k8s()) out.append(r);
+  return out;
+}
+
+std::shared_ptr<K8sRegion> CloudAppManager::get_preferred_k8s_region() {
+  std::shared_ptr<K8sRegion> preferred;
+  for (const RegionPtr& r : get_k8s_region_list()) {
+    if (preferred && preferred->k8s_config() &&
+        !preferred->k8s_config()->host_url().startsWith(CoreDef::SAAS_SERVICE_URL))
+      break;
+    preferred = std::dynamic_pointer_cast<K8sRegion>(r);
+  }
+  return preferred;
+}
+
+CloudAppManager::RegionPtr CloudAppManager::get_preferred_region() {
+  if (auto k8s = get_preferred_k8s_region()) return k8s;
+  const QList<RegionPtr> list = get_region_list();
+  for (const RegionPtr& r : list)
+    if (r->is_aws()) return r;
+  return list.isEmpty() ? nullptr : list.first();
+}
+
+std::optional<CloudConf> CloudAppManager::get_default_cloud_conf() const {
+  return cloud_manager_glbl().cloud_conf_manager().get_default_cloud_conf();
+}
+
+// ---- Service sign-ins ----
+
+CloudAppManager::K8sConfigList CloudAppManager::get_k8s_config_list() {
+  K8sConfigList loaded;
+  {
+    TimedLock lock(_k8s_config_list_lock);
+    if (_k8s_config_list) return *_k8s_config_list;
+    for (const QVariantMap& m : core_conf_glbl().k8s_config_list.get()) loaded.append(K8sConfig::from_map(m));
+    _k8s_config_list = loaded;
+  }
+  on_k8s_config_changed();
+  return loaded;
+}
+
+void CloudAppManager::set_k8s_config_list(const K8sConfigList& k8s_config_list) {
+  std::exception_ptr write_error;
+  {
+    TimedLock lock(_k8s_config_list_lock);
+    if (_are_k8s_config_lists_same(k8s_config_list, _k8s_config_list)) return;
+    _k8s_config_list = k8s_config_list;
+    try {
+      K8sConfigList stored;
+      for (const QVariantMap& m : core_conf_glbl().k8s_config_list.get()) stored.append(K8sConfig::from_map(m));
+      if (!_are_k8s_config_lists_same(stored, k8s_config_list)) {
+        QList<QVariantMap> maps;
+        for (const K8sConfigPtr& c : k8s_config_list) maps.append(c->to_map());
+        core_conf_glbl().k8s_config_list.set(maps);
+      }
+    } catch (...) {
+      write_error = std::current_exception();
+    }
+  }
+  // The replaced list is announced also when writing it failed.
+  on_k8s_config_changed();
+  if (write_error) std::rethrow_exception(write_error);
+}
+
+bool CloudAppManager::_are_k8s_config_lists_same(const std::optional<K8sConfigList>& a,
+                                                 const std::optional<K8sConfigList>& b) {
+  if (!a || !b) return !a && !b;
+  if (a->size() != b->size()) return false;
+  for (qsizetype i = 0; i < a->size(); ++i) {
+    const K8sConfigPtr& x = a->at(i);
+    const K8sConfigPtr& y = b->at(i);
+    if (x == y) continue;
+    if (!x || !y || !x->same_settings(*y)) return false;
+  }
+  return true;
+}
+
+void CloudAppManager::_add_to_k8s_config(const K8sConfigPtr& old_config, const K8sConfigPtr& new_config) {
+  K8sConfigList list = get_k8s_config_list();
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    if (list[i]->hash_key() == old_config->hash_key()) {
+      list[i] = new_config;  // a new list: the cache is replaced by the setter, which writes and announces it
+      set_k8s_config_list(list);
+      return;
+    }
+  }
+}
+
+void CloudAppManager::request_k8s_login(const std::shared_ptr<K8sRegion>& region) {
+  if (!k8s_login_dialog) {
+    _alert_box->information(NOT_AVAILABLE.arg(QStringLiteral("Signing in to the service again")), {},
+                            QStringLiteral("Sign in"));
+    return;
+  }
+  const K8sConfigPtr new_config = k8s_login_dialog(_parent.data(), region->k8s_config());
+  if (!new_config) return;
+  if (region->k8s_config()) _add_to_k8s_config(region->k8s_config(), new_config);
+  region->set_k8s_config(new_config);
+  refresh_nodes_async(region);
+}
+
+// ---- Workers ----
+
+QList<CloudAppManager::NodePtr> CloudAppManager::get_node_list(const RegionPtr& region) const {
+  if (!region) throw InvalidInputError(QStringLiteral("A region is needed for the worker list"));
+  return cloud_manager_glbl().get_node_list(region);
+}
+
+CloudAppManager::NodePtr CloudAppManager::find_node_by_instance_id(const QString& instance_id,
+                                                                   const RegionPtr& region) const {
+  if (!region) throw InvalidInputError(QStringLiteral("A region is needed to find a worker"));
+  return cloud_manager_glbl().find_node_by_instance_id(instance_id, region);
+}
+
+void CloudAppManager::start_auto_refresh() {
+  if (_all_regions_auto_refresh_nodes_timer) {
+    log().error(QStringLiteral("start_auto_refresh called twice. Exiting"));
+    return;
+  }
+  _all_regions_auto_refresh_nodes_timer = new QTimer(this);
+  connect(_all_regions_auto_refresh_nodes_timer, &QTimer::timeout, this,
+          &CloudAppManager::_on_start_all_regions_refreshing_nodes);
+  _all_regions_auto_refresh_nodes_timer->start(ALL_REGIONS_AUTO_REFRESH_NODES_MSEC);
+  _active_regions_auto_refresh_nodes_timer = new QTimer(this);
+  connect(_active_regions_auto_refresh_nodes_timer, &QTimer::timeout, this,
+          &CloudAppManager::_on_start_active_regions_refreshing_nodes);
+  _active_regions_auto_refresh_nodes_timer->start(ACTIVE_REGIONS_AUTO_REFRESH_NODES_FOR_MSEC);
+}
+
+void CloudAppManager::_on_start_all_regions_refreshing_nodes() {
+  log().info(QStringLiteral("Refreshing all regions at : ") + now_text());
+  for (const RegionPtr& region : get_region_list()) {
+    log().info(QStringLiteral("Refreshing region: ") + region->name);
+    refresh_nodes_async(region, {}, {}, false);
+  }
+}
+
+void CloudAppManager::_on_start_active_regions_refreshing_nodes() {
+  log().debug(QStringLiteral("Refreshing active regions at : ") + now_text());
+  for (const RegionPtr& region : get_region_list()) {
+    const auto cached = _get_cached_nodes(region);
+    if (cached && !cached->isEmpty()) {
+      log().debug(QStringLiteral("Refreshing active region: ") + region->name);
+      refresh_nodes_async(region, {}, {}, false);
+    } else {
+      log().debug(QStringLiteral("No need to refresh region. There is no existing node. Region : ") + region->name);
+    }
+  }
+}
+
+void CloudAppManager::refresh_nodes_async(const RegionPtr& region, std::optional<int> auto_refresh_seconds,
+                                          std::optional<int> initial_sleep, bool pop_up_error) {
+  std::optional<QDateTime> until;
+  if (auto_refresh_seconds) until = QDateTime::currentDateTime().addSecs(*auto_refresh_seconds);
+  std::shared_ptr<CloudAuth> auth;
+  QString username;
+  if (const auto conf = get_default_cloud_conf()) {
+    auth = conf->cloud_auth();
+    username = conf->user_name;
+  }
+  if (!region) {
+    log().warning(QStringLiteral("Region is None. Can not start RefreshNodesThread"));
+    return;
+  }
+  auto* job = new RefreshNodesThread(_job_parent(), region, auth, username, until, initial_sleep, pop_up_error, {},
+                                     REFRESH_ERROR);
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_refresh_nodes_finished(t); });
+}
+
+void CloudAppManager::_on_refresh_nodes_finished(TVXThread* thread) {
+  auto* job = static_cast<RefreshNodesThread*>(thread);
+  const RegionPtr region = job->region;
+  try {
+    if (job->op_result.success) {
+      notifier_glbl().notify_thread_result(job);
+      if (job->auto_refresh_until && *job->auto_refresh_until > QDateTime::currentDateTime()) {
+        if (!job->initial_sleep || *job->initial_sleep == 0) job->initial_sleep = 10;
+        refresh_nodes_async(region, {}, job->initial_sleep);
+      }
+    } else if (job->op_result.is_unauthorized && std::dynamic_pointer_cast<K8sRegion>(region)) {
+      request_k8s_login(std::dynamic_pointer_cast<K8sRegion>(region));
+    } else {
+      NotifyOptions o;
+      o.force_status_bar = !job->pop_up_error;
+      notifier_glbl().notify_thread_result(job, o);
+    }
+  } catch (const std::exception& e) {
+    log().error(QStringLiteral("Could not handle refresh nodes finished event: ") + QString::fromUtf8(e.what()), true);
+  }
+  on_cloud_nodes_changed(region);
+}
+
+void CloudAppManager::refresh_k8s_config_async(bool refresh_nodes_after_completed) {
+  // No service sign-in refresh yet: only the per-region refreshes it ends with.
+  if (!refresh_nodes_after_completed) return;
+  int n = 0;
+  for (const RegionPtr& region : get_region_list()) {
+    ++n;
+    QTimer::singleShot(n * 250, this, [this, region] { refresh_nodes_async(region, {}, {}, false); });
+  }
+}
+
+void CloudAppManager::refresh_instance_templates(const RegionPtr& region, bool popup) {
+  const QString msg = NOT_AVAILABLE.arg(QStringLiteral("Loading image templates"));
+  log().debug(msg + QStringLiteral(" Region: ") + (region ? region->name : QString()));
+  if (popup) _alert_box->information(msg);
+}
+
+void CloudAppManager::warn_user_if_there_is_low_capacity(const RegionPtr& region) {
+  log().debug(QStringLiteral("Low-capacity check of region ") + (region ? region->name : QString()) +
+              QStringLiteral(": not available in this build yet"));
+}
+
+// ---- AWS launch ----
+
+void CloudAppManager::launch_aws(const RegionPtr& aws_region, const QString& username, std::shared_ptr<CloudAuth> auth,
+                                 const CloudInstanceTypeDef& instance_type,
+                                 std::shared_ptr<InstanceTemplate> instance_template, std::optional<int> disk_size,
+                                 const QString& name) {
+  if (!get_default_cloud_conf()) {
+    notifier_glbl().popup_error(
+        QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
+                       "your cloud credentials."),
+        {}, {}, {}, true);
+    return;
+  }
+  CoreConf& conf = core_conf_glbl();
+  const std::array<QString, 5> package = SSLSessionManager().get_final_package();
+  QVariantMap settings;
+  settings.insert(QStringLiteral("srv.crt"), package[0]);
+  settings.insert(QStringLiteral("srv.key"), package[1]);
+  settings.insert(QStringLiteral("app_ca.crt"), package[2]);
+  if (conf.network__bypass_ssl_verification)
+    settings.insert(QStringLiteral("bypass_ssl_verification"), bool(conf.network__bypass_ssl_verification));
+  const QString user_node_conf_text = user_node_conf_glbl().get_conf_text();
+  if (!user_node_conf_text.isEmpty()) settings.insert(QStringLiteral("user_node.conf"), user_node_conf_text);
+  const auto [key_pair_name, key_pair_path, reserved] =
+      KeyPairManager(conf.get_key_pairs_dir()).get_latest_key_pair_name_and_path(aws_region, auth, username);
+  Q_UNUSED(reserved);
+  auto config = std::make_shared<CloudInstanceConfig>(CloudInstanceConfig::Init{
+      .launch_instance_settings = settings,
+      .disk_size = disk_size,
+      .key_pair_name = key_pair_name,
+      .name = name,
+      .instance_template = instance_template,
+      .instance_profile_name = _get_instance_profile_name(),
+  });
+  InstanceFilesManager().save_certificates(config->uuid, package[3], package[4], key_pair_path);
+  notifier_glbl().show_status_bar(QStringLiteral("Starting ") + name);
+  const bool wait_for_vendor = _wait_for_vendor(instance_type);
+  auto* job = new LaunchNodeThread(_job_parent(), aws_region, auth, instance_type, config, username, wait_for_vendor,
+                                   QStringLiteral("Starting Cloud Worker is successful"),
+                                   QStringLiteral("Could not launch Cloud Worker"));
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_launch_finished(t); });
+  if (name.startsWith(AppDef::CLOUD_INSTANCE_DEFAULT_NAME_PREFIX)) conf.increment_cloud_latest_node_number();
+  const bool gpu = instance_template && instance_template->is_gpu;
+  notifier_glbl().popup_success(QStringLiteral("Starting ") + (gpu ? QStringLiteral("GPU powered ") : QString()) +
+                                name + QStringLiteral("!\n\nIt should be ready in around ") +
+                                (gpu ? QStringLiteral("3-4 minutes.") : QStringLiteral("1-2 minutes.")));
+  refresh_nodes_async(aws_region, 30, gpu ? 8 : 4);
+}
+
+std::optional<QString> CloudAppManager::_get_instance_profile_name() const {
+  const auto conf = get_default_cloud_conf();
+  if (!conf || conf->instance_profile_name.isEmpty()) return std::nullopt;
+  return conf->instance_profile_name;
+}
+
+// ---- Launch completion ----
+
+void CloudAppManager::_on_launch_finished(TVXThread* thread) {
+  auto* job = static_cast<LaunchNodeThread*>(thread);
+  const RegionPtr region = job->region;
+  std::exception_ptr error;
+  try {
+    if (job->op_result.success && !job->node)
+      job->op_result = OPResult::fail(job->error_msg, QStringLiteral("The launch answered without a Cloud Worker."));
+    notifier_glbl().notify_thread_result(job);
+    if (job->op_result.success) {
+      start_wait_node_until_ready_thread(region, job->node->instance_id(), job->cloud_auth, job->username,
+                                         job->node->name(), {}, job->wait_until_cloud_provider_ready);
+    } else {
+      log().error(QStringLiteral("Launch was unsuccessful. Error msg : ") + job->op_result.msg);
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(region);
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::start_wait_node_until_ready_thread(const RegionPtr& region, const QString& instance_id,
+                                                         std::shared_ptr<CloudAuth> auth, const QString& username,
+                                                         const QString& node_name, std::optional<int> initial_wait_secs,
+                                                         bool wait_until_cloud_provider_ready) {
+  log().debug(QStringLiteral("Waiting instance to be ready"));
+  auto* job = new WaitNodeUntilReadyThread(_job_parent(), region, instance_id, std::move(auth), username, node_name,
+                                           initial_wait_secs, wait_until_cloud_provider_ready,
+                                           QStringLiteral("New Cloud Worker is ready"),
+                                           QStringLiteral("Could not get Cloud Worker ready"));
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_wait_for_node_after_launch_finished(t); });
+}
+
+void CloudAppManager::_on_wait_for_node_after_launch_finished(TVXThread* thread) {
+  auto* job = static_cast<WaitNodeUntilReadyThread*>(thread);
+  const RegionPtr region = job->region;
+  QString node_name;
+  bool ready = false;
+  std::exception_ptr error;
+  try {
+    notifier_glbl().notify_thread_result(job);
+    const NodePtr node = find_node_by_instance_id(job->instance_id, region);
+    if (node && node->ready()) {
+      ready = true;
+      if (!job->node_name.isEmpty() && !std::dynamic_pointer_cast<LocalTestCloudNode>(node)) node_name = job->node_name;
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(region);
+  if (error) std::rethrow_exception(error);
+  if (!ready) return;
+  _alert_box->information(
+      QStringLiteral("Your Cloud Worker is ready") + (node_name.isEmpty() ? QStringLiteral(".") : ": " + node_name), {},
+      QStringLiteral("Cloud Worker ready"), std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));
+  if (!region->is_k8s())
+    notifier_glbl().show_status_bar(QStringLiteral(
+        "Please note that fresh Cloud Workers need to warm up for a few minutes before they reach peak performance."));
+}
+
+// ---- Worker operations ----
+
+bool CloudAppManager::_wait_for_vendor(const CloudInstanceTypeDef& instance_type) const {
+  const CoreConf& conf = core_conf_glbl();
+  if (conf.cloud__always_wait_until_cloud_vendor_ready) {
+    log().debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
+    return true;
+  }
+  if (conf.cloud__never_wait_until_cloud_vendor_ready) {
+    log().debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
+    return false;
+  }
+  if (instance_type.gpu_cores > 0) {
+    log().debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
+    return true;
+  }
+  return false;
+}
+
+void CloudAppManager::start_or_reboot(const NodePtr& node, bool reboot) {
+  const QString verb = reboot ? QStringLiteral("reboot") : QStringLiteral("start");
+  if (!node) {
+    _alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to ") + verb +
+                            QStringLiteral("."));
+    return;
+  }
+  if (reboot) {
+    node->set_ready(false);
+    node->set_worker_id_list({});
+    on_cloud_nodes_changed(node->region());
+  }
+  notifier_glbl().show_status_bar((reboot ? QStringLiteral("Rebooting ") : QStringLiteral("Starting ")) + node->name());
+  const bool wait_for_vendor = _wait_for_vendor(node->instance_type_def());
+  std::shared_ptr<CloudAuth> auth;
+  QString username;
+  if (const auto conf = get_default_cloud_conf()) {
+    auth = conf->cloud_auth();
+    username = conf->user_name;
+  }
+  auto* job = new StartNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username, node->name(),
+                                  wait_for_vendor, reboot, {}, QStringLiteral("Could not %1 Cloud Worker").arg(verb));
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_start_node_finished(t); });
+}
+
+void CloudAppManager::_on_start_node_finished(TVXThread* thread) {
+  auto* job = static_cast<StartNodeThread*>(thread);
+  const RegionPtr region = job->region;
+  std::exception_ptr error;
+  try {
+    notifier_glbl().notify_thread_result(job);
+    int initial_wait = CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC;
+    if (region->cloud == QStringLiteral("local"))
+      initial_wait = job->reboot ? CoreDef::RESTARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC
+                                 : CoreDef::STARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC;
+    if (job->success())
+      start_wait_node_until_ready_thread(region, job->instance_id, job->cloud_auth, job->username, job->node_name,
+                                         initial_wait);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(region);
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::stop_node(const NodePtr& node) {
+  const auto ssd = node->instance_type_def().local_ssd;
+  if (ssd != 0) {
+    const auto answer = _alert_box->question(
+        QStringLiteral("This Cloud Worker has ") + QString::number(ssd) +
+            QStringLiteral("GB SSD temporary storage.\n\nStopping the Cloud Worker will most likely remove all data "
+                           "in your temp folders. Your data in default (persistent EBS) drive will not be lost.\n\n"
+                           "Would you like to stop this Cloud Worker?"),
+        {}, QStringLiteral("Stopping Cloud Worker with local SSD"), std::nullopt, _alert_box->Yes | _alert_box->No,
+        _alert_box->No);
+    if (answer != _alert_box->Yes) return;
+  }
+  notifier_glbl().show_status_bar(QStringLiteral("Stopping ") + node->name());
+  std::exception_ptr error;
+  try {
+    std::shared_ptr<CloudAuth> auth;
+    QString username;
+    if (const auto conf = get_default_cloud_conf()) {
+      auth = conf->cloud_auth();
+      username = conf->user_name;
+    }
+    node->set_ready(false);
+    auto* job = new StopNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username, {},
+                                   QStringLiteral("Could not stop Cloud Worker"));
+    _thread_manager.start_thread(job, [this](TVXThread* t) { _on_stop_node_finished(t); });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(node->region());
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::_on_stop_node_finished(TVXThread* thread) {
+  auto* job = static_cast<StopNodeThread*>(thread);
+  notifier_glbl().notify_thread_result(job);
+  on_cloud_nodes_changed(job->region);
+  _schedule_new_job_to_refresh_nodes_after_terminate(job->region);
+}
+
+void CloudAppManager::terminate_node(const NodePtr& node) {
+  if (!node->can_be_terminated()) {
+    _alert_box->information(QStringLiteral("Cloud Worker is already terminated."));
+    return;
+  }
+  const QString lines = std::dynamic_pointer_cast<LocalTestCloudNode>(node)
+                            ? QString()
+                            : QStringLiteral("Name: ") + node->name() + QStringLiteral("\nInstance-id: ") +
+                                  node->instance_id() + QStringLiteral("\n\n");
+  const auto answer = _alert_box->question(
+      QStringLiteral("Would you like to continue terminating cloud worker?\n\n") + lines +
+          QStringLiteral("Please note that you will lose the data on Cloud Worker's local disk."),
+      {}, QStringLiteral("Terminating Cloud Worker"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->No);
+  if (answer != _alert_box->Yes) return;
+  std::exception_ptr error;
+  try {
+    notifier_glbl().show_status_bar(QStringLiteral("Terminating ") + node->name());
+    std::shared_ptr<CloudAuth> auth;
+    QString username;
+    if (const auto conf = get_default_cloud_conf()) {
+      auth = conf->cloud_auth();
+      username = conf->user_name;
+    }
+    auto* job = new TerminateNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username,
+                                        QStringLiteral("user_requested"), {},
+                                        QStringLiteral("Could not terminate Cloud Worker"));
+    _thread_manager.start_thread(job, [this](TVXThread* t) { _on_terminate_node_finished(t); });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(node->region());
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::_on_terminate_node_finished(TVXThread* thread) {
+  auto* job = static_cast<TerminateNodeThread*>(thread);
+  const RegionPtr region = job->region;
+  std::exception_ptr error;
+  try {
+    notifier_glbl().notify_thread_result(job);
+    refresh_nodes_async(region);
+    _schedule_new_job_to_refresh_nodes_after_terminate(region);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(region);
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::_schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region) {
+  const int seconds =
+      region->is_local_container() ? CHECK_AGAIN_AFTER_TERMINATE_SEC_LOCAL_CONTAINER : CHECK_AGAIN_AFTER_TERMINATE_SEC;
+  QTimer::singleShot(seconds * 1000, this, [this, region] { refresh_nodes_async(region); });
+}
+
+void CloudAppManager::reset_node(const NodePtr& node) {
+  if (!node->ready()) {
+    _alert_box->information(
+        QStringLiteral("Cloud Worker is not in ready state. Please wait until it is ready or reboot instead"));
+    return;
+  }
+  const auto answer = _alert_box->question(
+      QStringLiteral("Resetting a Cloud Worker will terminate all active processes and free up memory.\n\nWould you "
+                     "like to continue resetting?"),
+      {}, QStringLiteral("Reset?"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->Yes);
+  if (answer == _alert_box->Yes) restart_service(node);
+}
+
+void CloudAppManager::restart_service(const NodePtr& node) {
+  std::exception_ptr error;
+  try {
+    notifier_glbl().show_status_bar(QStringLiteral("Resetting Cloud Worker service .."));
+    node->set_ready(false);
+    cloud_manager_glbl().flush_webs_client_pool(node->uuid());
+    const OPResult r =
+        api_manager_glbl().restart_node_svc(node, QStringLiteral("Service restart requested by the user"));
+    if (!r.success) notifier_glbl().popup_error(QStringLiteral("Could not reset Cloud Worker service"), r.details);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  on_cloud_nodes_changed(node->region());
+  if (error) std::rethrow_exception(error);
+}
+
+void CloudAppManager::replicate_node(const NodePtr& source_node, const NodePtr& target_node) {
+  notifier_glbl().show_status_bar(QStringLiteral("Replicating ..."));
+  auto* job = new ReplicateNodeThread(_job_parent(), source_node, target_node);
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_replicate_node_finished(t); });
+}
+
+void CloudAppManager::_on_replicate_node_finished(TVXThread* thread) {
+  NotifyOptions o;
+  if (thread->success()) o.intro_msg = QStringLiteral("Replicating Cloud Worker finished successfully");
+  notifier_glbl().notify_thread_result(thread, o);
+}
+
+// ---- Worker pages, terminal and log ----
+
+void CloudAppManager::notebook_node(const NodePtr& node) {
+  session_state_glbl().signal_hub->on_open_ext_svc_web_page(
+      QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr, node, std::nullopt,
+      std::nullopt, QStringLiteral("jupyter notebook on ") + node->name());
+}
+
+void CloudAppManager::mlflow_node(const NodePtr& node) {
+  session_state_glbl().signal_hub->on_open_ext_svc_web_page(
+      QStringLiteral("mlflow"), node->name() + QStringLiteral(" MLflow"), nullptr, node, std::nullopt, std::nullopt,
+      QStringLiteral("MLflow UI on ") + node->name());
+}
+
+std::optional<CloudAppManager::TerminalCommand> CloudAppManager::ssh_terminal_command(const QString& file_path) {
+  if (OSHelper::is_windows())
+    return TerminalCommand{QStringLiteral("cmd.exe"),
+                           {QStringLiteral("/c"), QStringLiteral("start"), QString(), QStringLiteral("cmd"),
+                            QStringLiteral("/k"), file_path}};
+  if (OSHelper::is_mac())
+    return TerminalCommand{QStringLiteral("open"), {QStringLiteral("-a"), QStringLiteral("Terminal"), file_path}};
+  if (OSHelper::is_linux())
+    return TerminalCommand{QStringLiteral("gnome-terminal"),
+                           {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
+                            QStringLiteral("\"$0\"; exec bash"), file_path}};
+  return std::nullopt;
+}
+
+void CloudAppManager::ssh_node(const NodePtr& node) {
+  const bool local_container = static_cast<bool>(std::dynamic_pointer_cast<LocalTestCloudNode>(node));
+  const bool aws = static_cast<bool>(std::dynamic_pointer_cast<AWSCloudNode>(node));
+  if (!local_container && !aws) {
+    if (!node->ready()) {
+      _alert_box->information(QStringLiteral("Please select a running Cloud Worker to use ssh connection"));
+      return;
+    }
+    notebook_node(node);
+    if (app_prefs_glbl().confirmation_settings__remind_how_k8s_terminal_works()) {
+      _alert_box->information(QStringLiteral("Please open the terminal using the Jupyter Launcher.\n\nThe terminal "
+                                             "button is located at lower left."),
+                              {}, {}, QStringLiteral("Do not remind again"));
+      if (_alert_box->additional_question_reply())
+        app_prefs_glbl().set_confirmation_settings__remind_how_k8s_terminal_works(false);
+    }
+    return;
+  }
+  const QString path =
+      InstanceFilesManager().save_ssh_connection_file(node->uuid(), node->dns_address(), local_container);
+  const auto command = ssh_terminal_command(path);
+  if (!command) throw NotSupportedError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
+  if (!OSHelper::is_windows())
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+  if (!QProcess::startDetached(command->program, command->arguments)) {
+    notifier_glbl().popup_error(
+        QStringLiteral("Could not open a terminal for Cloud Worker ") + node->name(),
+        QStringLiteral("The terminal program \"%1\" could not be started.").arg(command->program), {}, {}, true);
+    return;
+  }
+  notifier_glbl().show_status_bar(QStringLiteral("Opening terminal for Cloud Worker ") + node->name());
+}
+
+void CloudAppManager::get_node_logs(const NodePtr& node) {
+  if (loading_node_logs) {
+    _alert_box->information(QStringLiteral("Already loading Cloud Worker logs, please retry again soon."));
+    return;
+  }
+  notifier_glbl().show_status_bar(QStringLiteral("Loading logs of ") + node->name());
+  auto* job =
+      new NodeLogsThread(_job_parent(), node, {}, QStringLiteral("Could not complete loading Cloud Worker logs"));
+  loading_node_logs = true;
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_node_log_finished(t); });
+}
+
+void CloudAppManager::_on_node_log_finished(TVXThread* thread) {
+  auto* job = static_cast<NodeLogsThread*>(thread);
+  loading_node_logs = false;
+  notifier_glbl().notify_thread_result(job);
+  if (!job->success()) return;
+  ActivityLogDialog dialog(_parent.data(), job->node_logs.value_or(QString()), QStringLiteral("Cloud Worker Log"));
+  if (dialog.exec() != QDialog::Accepted || !dialog.save_clicked) return;
+  QFileDialog file_dialog(nullptr);
+  file_dialog.setAcceptMode(QFileDialog::AcceptSave);
+  file_dialog.setNameFilter(QStringLiteral("Log File (*.log)"));
+  if (file_dialog.exec() != QDialog::Accepted) return;
+  for (const QString& path : file_dialog.selectedFiles()) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+      notifier_glbl().popup_error(QStringLiteral("Could not save the Cloud Worker log to ") + path, file.errorString(),
+                                  {}, {}, true);
+      continue;
+    }
+    file.write(job->node_logs.value_or(QString()).toUtf8());
+    file.close();
+    try {
+      OSHelper::open_file(path);
+    } catch (...) {
+    }
+    _alert_box->information(QStringLiteral("Cloud Worker log saved to ") + path + QStringLiteral("\n\nOpening file."));
+  }
+}
+
+// ---- Change handling ----
+
+void CloudAppManager::on_k8s_config_changed() {
+  log().debug(QStringLiteral("Emitting k8s changed event"));
+  events.on_k8s_config_changed();
+  QTimer::singleShot(500, this, [this] { refresh_regions(); });
+}
+
+void CloudAppManager::on_regions_changed() {
+  log().debug(QStringLiteral("Emitting regions changed event"));
+  events.on_regions_changed();
+  int shot_counter = 0;
+  for (const RegionPtr& region : get_region_list()) {
+    if (region->is_local() || region->is_local_container()) continue;
+    const auto templates = get_instance_templates(region);
+    const auto types = get_instance_types(region);
+    if (templates && !templates->isEmpty() && types && !types->isEmpty()) continue;
+    ++shot_counter;
+    QTimer::singleShot(shot_counter * 250, this, [this, region] { refresh_instance_templates(region, false); });
+  }
+}
+
+void CloudAppManager::on_cloud_nodes_changed(const RegionPtr& region) {
+  const QList<NodePtr> new_nodes = get_node_list(region);
+  bool changed = false;
+  {
+    TimedLock lock(_region_nodes_hashset_lock);
+    const auto it = _region_nodes_hashset.constFind(region->hash_key());
+    if (it == _region_nodes_hashset.constEnd() || it->size() != new_nodes.size()) {
+      changed = true;
+    } else {
+      for (const NodePtr& n : new_nodes) {
+        const QString id = n->instance_id();
+        const AnnouncedNode* old = nullptr;
+        for (const AnnouncedNode& o : *it) {
+          if (o.instance_id == id) {
+            old = &o;
+            break;
+          }
+        }
+        // A worker no announced worker carries is a change too (a replaced worker).
+        if (!old || old->dict != n->to_dict() || old->ready != n->ready()) {
+          changed = true;
+          break;
+        }
+      }
+    }
+  }
+  if (!changed) {
+    log().debug(QStringLiteral("Skipping to emit Cloud Workers changed event for region ") + region->name +
+                QStringLiteral(". No change detected"));
+    return;
+  }
+  log().debug(QStringLiteral("Emitting Cloud Workers changed event for region ") + region->name);
+  QList<AnnouncedNode> snapshot;
+  for (const NodePtr& n : new_nodes) snapshot.append({n, n->instance_id(), n->to_dict(), n->ready()});
+  _set_region_nodes_hashset(region, snapshot);
+  events.on_cloud_nodes_changed(region);
+  if (!new_nodes.isEmpty())
+    QTimer::singleShot(500, this, [this, region] { warn_user_if_there_is_low_capacity(region); });
+}
+
+// ---- Online checks ----
+
+bool CloudAppManager::k8s_active() { return !get_k8s_config_list().isEmpty(); }
+
+bool CloudAppManager::wn_active() { return !get_region_list().isEmpty(); }
+
 bool CloudAppManager::verify_wn_is_active() {
-  if (known_region_count() > 0) return true;
+  if (wn_active()) return true;
   _ask_to_go_online(ONLINE_QUESTION);
   return false;
 }
 
 bool CloudAppManager::verify_k8s_is_active() {
-  if (known_k8s_config_count() > 0) return true;
-  _ask_to_go_online(known_region_count() > 0 ? AI_SERVICE_QUESTION : ONLINE_QUESTION);
+  if (k8s_active()) return true;
+  _ask_to_go_online(wn_active() ? AI_SERVICE_QUESTION : ONLINE_QUESTION);
   return false;
 }
 
@@ -31,4 +887,17 @@ void CloudAppManager::_ask_to_go_online(const QString& msg) {
   MsgBox box(parent);
   if (box.question(msg, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes) == box.Yes)
     session_state_glbl().signal_hub->on_settings();
+}
+
+// ---- Shut-down ----
+
+int CloudAppManager::known_worker_count() {
+  int n = 0;
+  for (const RegionPtr& region : get_region_list())
+    n += static_cast<int>(cloud_manager_glbl().get_node_list(region).size());
+  return n;
+}
+
+void CloudAppManager::clean_up_workers_for_all_regions() {
+  log().debug(QStringLiteral("Cloud Worker clean-up: not available in this build yet"));
 }

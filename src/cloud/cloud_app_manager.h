@@ -1,36 +1,222 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
 
-// The process's manager of Cloud Workers. This build manages no workers yet: it knows no regions and
-// no workers, so there is nothing to clean up at shut-down.
+#include "cloud/cloud_app_manager_events.h"
+#include "foundation/thread_manager.h"
+#include "tavrixcore/cloud_conf/cloud_conf.h"
+#include "tavrixcore/cloud_def/cloud_instance_type_def.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/cloud_def/cloud_region.h"
+#include "tavrixcore/cloud_def/instance_template.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/core_def/timed_mutex.h"
+
+class MsgBox;
+class TVXThread;
+
+// The process's one Cloud Worker manager: the region list, the service sign-ins, per region the cached image
+// templates, instance types and the worker list last announced (each cache behind its own lock), the periodic
+// worker-list refreshes and the change announcements through `events`.
 class CloudAppManager : public QObject {
   Q_OBJECT
 
  public:
-  explicit CloudAppManager(QObject* parent = nullptr);
+  using RegionPtr = std::shared_ptr<tavrixcore::CloudRegion>;
+  using NodePtr = std::shared_ptr<tavrixcore::CloudNode>;
+  using K8sConfigPtr = std::shared_ptr<tavrixcore::K8sConfig>;
+  using K8sConfigList = QList<K8sConfigPtr>;
+
+  // A worker as it was announced: its record and the compared state copied at that moment (records are
+  // updated in place by refreshes and operations).
+  struct AnnouncedNode {
+    NodePtr node;
+    QString instance_id;
+    QVariantMap dict;
+    bool ready = false;
+  };
+
+  static constexpr int CHECK_AGAIN_AFTER_TERMINATE_SEC = 30;
+  static constexpr int CHECK_AGAIN_AFTER_TERMINATE_SEC_LOCAL_CONTAINER = 12;
+  static constexpr int WARN_LOW_CAPACITY_EVERY_X_MIN = 5;
+  static constexpr int ALL_REGIONS_AUTO_REFRESH_NODES_MSEC = 600000;
+  static constexpr int ACTIVE_REGIONS_AUTO_REFRESH_NODES_FOR_MSEC = 53000;
+
+  inline static const QString ONLINE_QUESTION =
+      QStringLiteral("You need to be online for this operation.\n\nWould you like to go online?");
+  inline static const QString AI_SERVICE_QUESTION = QStringLiteral(
+      "You need an online AI service for this operation.\n\nWould you like to use Tavrix AI Cloud with AI services?");
+  inline static const QString REFRESH_ERROR = QStringLiteral("Could not refresh Cloud Workers");
+  inline static const QString NOT_AVAILABLE = QStringLiteral("%1 is not available in this build yet.");
+
+  // parent: the main window (Qt parent of the manager's boxes and jobs). Starts the start-up tasks.
+  explicit CloudAppManager(QWidget* parent = nullptr);
+  ~CloudAppManager() override;
+
+  QWidget* parent_widget() const { return _parent.data(); }
+  CloudAppManagerEvents events;
+  bool loading_node_logs = false;
+
+  // ---- Caches ----
+  // Null when the region has no entry.
+  std::optional<QList<tavrixcore::InstanceTemplate>> get_instance_templates(const RegionPtr& region);
+  void set_instance_templates(const RegionPtr& region, const QList<tavrixcore::InstanceTemplate>& templates);
+  std::optional<QList<tavrixcore::CloudInstanceTypeDef>> get_instance_types(const RegionPtr& region);
+  void set_instance_types(const RegionPtr& region, const QList<tavrixcore::CloudInstanceTypeDef>& types);
+  // The stored record, or a new one (not stored) when the worker has none.
+  CloudNodeState get_cloud_node_state(const QString& instance_id);
+  void update_cloud_node_state(const CloudNodeState& state);
+
+  // ---- Regions ----
+  void refresh_regions();
+  static QList<RegionPtr> _get_ami_regions();
+  void set_region_list(const QList<RegionPtr>& region_list);
+  // Built on first use.
+  QList<RegionPtr> get_region_list(bool include_priority_regions_only = false);
+  QList<RegionPtr> get_k8s_region_list();
+  std::shared_ptr<tavrixcore::K8sRegion> get_preferred_k8s_region();
+  RegionPtr get_preferred_region();
+  std::optional<tavrixcore::CloudConf> get_default_cloud_conf() const;
+
+  // ---- Service sign-ins ----
+  // Loaded from the core configuration on first use (announced as a change).
+  K8sConfigList get_k8s_config_list();
+  void set_k8s_config_list(const K8sConfigList& k8s_config_list);
+  // Same length and, position by position, the same sign-in with the same settings; null only equals null.
+  static bool _are_k8s_config_lists_same(const std::optional<K8sConfigList>& a, const std::optional<K8sConfigList>& b);
+  // Puts new_config in the place of the first entry of old_config's sign-in, in a new list that is then set.
+  void _add_to_k8s_config(const K8sConfigPtr& old_config, const K8sConfigPtr& new_config);
+  // Signing in again to a region whose sign-in was refused; then the region is refreshed.
+  void request_k8s_login(const std::shared_ptr<tavrixcore::K8sRegion>& region);
+  // The sign-in dialog (parent, current sign-in): the new sign-in, or null when the user did not sign in. Set by
+  // the settings; unset, signing in is not available and nothing changes.
+  inline static std::function<K8sConfigPtr(QWidget*, const K8sConfigPtr&)> k8s_login_dialog;
+
+  // ---- Workers ----
+  QList<NodePtr> get_node_list(const RegionPtr& region) const;
+  NodePtr find_node_by_instance_id(const QString& instance_id, const RegionPtr& region) const;
+  void start_auto_refresh();
+  void refresh_nodes_async(const RegionPtr& region, std::optional<int> auto_refresh_seconds = {},
+                           std::optional<int> initial_sleep = {}, bool pop_up_error = true);
+  void refresh_k8s_config_async(bool refresh_nodes_after_completed = false);
+  void refresh_instance_templates(const RegionPtr& region, bool popup = true);
+  void warn_user_if_there_is_low_capacity(const RegionPtr& region);
+
+  // ---- AWS launch ----
+  // Prepares certificates, key pair and launch settings, starts the launch job and tells the user; the
+  // region is refreshed after a pause, and once more within 30 seconds.
+  void launch_aws(const RegionPtr& aws_region, const QString& username, std::shared_ptr<tavrixcore::CloudAuth> auth,
+                  const tavrixcore::CloudInstanceTypeDef& instance_type,
+                  std::shared_ptr<tavrixcore::InstanceTemplate> instance_template, std::optional<int> disk_size,
+                  const QString& name);
+  std::optional<QString> _get_instance_profile_name() const;
+
+  // ---- Launch completion ----
+  void start_wait_node_until_ready_thread(const RegionPtr& region, const QString& instance_id,
+                                          std::shared_ptr<tavrixcore::CloudAuth> auth = {},
+                                          const QString& username = {}, const QString& node_name = {},
+                                          std::optional<int> initial_wait_secs = {},
+                                          bool wait_until_cloud_provider_ready = false);
+
+  // ---- Worker operations ----
+  void start_or_reboot(const NodePtr& node, bool reboot);
+  // Asks first when the worker's local SSD would be wiped.
+  void stop_node(const NodePtr& node);
+  // Asks first; a worker that cannot be terminated any more is only reported.
+  void terminate_node(const NodePtr& node);
+
+  // Asks first; a worker that is not ready is only told about.
+  void reset_node(const NodePtr& node);
+  // Restarts the worker's service and waits for its answer (the core gives up after 30 seconds).
+  void restart_service(const NodePtr& node);
+  void replicate_node(const NodePtr& source_node, const NodePtr& target_node);
+
+  // ---- Worker pages, terminal and log ----
+  void notebook_node(const NodePtr& node);
+  void mlflow_node(const NodePtr& node);
+  // Service workers open Jupyter Lab (its launcher has the terminal); others run their connection file in a
+  // new terminal window. A terminal that cannot start is reported.
+  void ssh_node(const NodePtr& node);
+  struct TerminalCommand {
+    QString program;
+    QStringList arguments;
+  };
+  // The terminal command for this system, the file as one argument; none where no terminal is known.
+  static std::optional<TerminalCommand> ssh_terminal_command(const QString& file_path);
+  // One load at a time; the log is shown, and saved when the user asks.
+  void get_node_logs(const NodePtr& node);
+
+  // ---- Change handling ----
+  void on_k8s_config_changed();
+  void on_regions_changed();
+  void on_cloud_nodes_changed(const RegionPtr& region);
+
+  // ---- Online checks ----
+  bool k8s_active();
+  bool wn_active();
+  // True while a region is known. Otherwise asks whether to go online, opens the settings on Yes, answers false.
+  bool verify_wn_is_active();
+  // True while a service sign-in exists. Otherwise asks (the AI-service wording when regions exist), false.
+  bool verify_k8s_is_active();
 
   // Ends the application's processes on every known worker; a failure for one worker does not stop the others.
   void clean_up_workers_for_all_regions();
-  // Number of workers the manager knows.
-  int known_worker_count() const { return 0; }
-  // Number of cloud regions the manager knows; none in this build.
-  int known_region_count() const { return 0; }
+  int known_worker_count();
 
-  // True when cloud use is set up (a region is known). Otherwise asks whether to go online, opens the
-  // settings on Yes, and answers false either way.
-  bool verify_wn_is_active();
-  inline static const QString ONLINE_QUESTION =
-      QStringLiteral("You need to be online for this operation.\n\nWould you like to go online?");
-  // Number of Kubernetes service configurations (AI services) the manager knows; none in this build.
-  int known_k8s_config_count() const { return 0; }
-  // True when an AI service is configured. Otherwise asks whether to go online (to the AI cloud when other
-  // regions exist), opens the settings on Yes, and answers false either way.
-  bool verify_k8s_is_active();
-  inline static const QString AI_SERVICE_QUESTION = QStringLiteral(
-      "You need an online AI service for this operation.\n\nWould you like to use Tavrix AI Cloud with AI services?");
+  // Both timers run from start_auto_refresh on.
+  QPointer<QTimer> _all_regions_auto_refresh_nodes_timer;
+  QPointer<QTimer> _active_regions_auto_refresh_nodes_timer;
+
+ protected:
+  void _on_start_all_regions_refreshing_nodes();
+  void _on_start_active_regions_refreshing_nodes();
+  virtual void _on_refresh_nodes_finished(TVXThread* thread);
+  virtual void _on_launch_finished(TVXThread* thread);
+  void _on_wait_for_node_after_launch_finished(TVXThread* thread);
+  void _on_start_node_finished(TVXThread* thread);
+  void _on_stop_node_finished(TVXThread* thread);
+  void _on_terminate_node_finished(TVXThread* thread);
+  void _on_replicate_node_finished(TVXThread* thread);
+  void _on_node_log_finished(TVXThread* thread);
+  void _schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region);
+  bool _wait_for_vendor(const tavrixcore::CloudInstanceTypeDef& instance_type) const;
+  std::optional<QList<AnnouncedNode>> _get_cached_nodes(const RegionPtr& region);
+  void _set_region_nodes_hashset(const RegionPtr& region, const QList<AnnouncedNode>& nodes);
+  // Owner of the manager's jobs: the main window, or the manager without one.
+  QObject* _job_parent();
 
  private:
-  // The "Online" question; on Yes the settings open.
+  friend class TestCloudAppManager;
+
+  void _startup_tasks();
   void _ask_to_go_online(const QString& msg);
+
+  QPointer<QWidget> _parent;
+  std::unique_ptr<MsgBox> _alert_box;
+  ThreadManager _thread_manager;
+
+  QMap<QString, QList<tavrixcore::InstanceTemplate>> _instance_template_holder;
+  tavrixcore::TimedMutex _instance_template_holder_lock{QStringLiteral("instance templates")};
+  QMap<QString, QList<tavrixcore::CloudInstanceTypeDef>> _instance_type_holder;
+  tavrixcore::TimedMutex _instance_type_holder_lock{QStringLiteral("instance types")};
+  std::optional<QList<RegionPtr>> _region_list;
+  tavrixcore::TimedMutex _region_list_lock{QStringLiteral("region list")};
+  std::optional<K8sConfigList> _k8s_config_list;
+  tavrixcore::TimedMutex _k8s_config_list_lock{QStringLiteral("k8s configs")};
+  QMap<QString, QList<AnnouncedNode>> _region_nodes_hashset;
+  tavrixcore::TimedMutex _region_nodes_hashset_lock{QStringLiteral("announced workers")};
+  QList<CloudNodeState> _cloud_node_state_list;
+  tavrixcore::TimedMutex _cloud_node_state_list_lock{QStringLiteral("worker states")};
 };

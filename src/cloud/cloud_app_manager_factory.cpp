@@ -5,7 +5,7 @@ QPointer<CloudAppManager>& CloudAppManagerFactory::_instance() {
   return instance;
 }
 
-CloudAppManager* CloudAppManagerFactory::create_singleton(QObject* parent) {
+CloudAppManager* CloudAppManagerFactory::create_singleton(QWidget* parent) {
   if (!_instance()) _instance() = new CloudAppManager(parent);
   return _instance();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include "cloud/cloud_app_manager.h"
 
@@ -11,7 +12,7 @@ class CloudAppManagerFactory {
   CloudAppManagerFactory() = delete;
 
   // Creates the manager with parent on the first call; later calls return the same manager.
-  static CloudAppManager* create_singleton(QObject* parent);
+  static CloudAppManager* create_singleton(QWidget* parent);
   // The manager made by create_singleton, or null before it.
   static CloudAppManager* get_singleton();
 

@@ -24,6 +24,7 @@
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/ws/col_stats.h"
@@ -232,6 +233,8 @@ class TestWSTabPrepare1 : public QObject {
       ++snippet_calls;
       return snippet_answer;
     };
+    // Offline: no Cloud Worker region at all, local containers included.
+    tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(false);
     if (!CloudAppManagerFactory::get_singleton()) win->create_cloud_node_mgr();
     SignalRegistry* hub = session_state_glbl().signal_hub.get();
     const auto note = [this](Tab* tab, const QString& what) {

@@ -33,6 +33,7 @@
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/xl_prep.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
@@ -1123,6 +1124,8 @@ class TestWSTabPrepare2 : public QObject {
   // join records nothing either.
   void least_forms_say_so() {
     register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    // Offline: no Cloud Worker region at all, local containers included.
+    tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(false);
     if (!CloudAppManagerFactory::get_singleton()) win->create_cloud_node_mgr();
     ws_tab_dialogs_glbl().verify_wn_is_active = [] {
       CloudAppManager* manager = CloudAppManagerFactory::get_singleton();

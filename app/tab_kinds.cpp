@@ -29,6 +29,25 @@ void register_tab_kinds(TabKindRegistry& registry) {
   StepsDialog::choose_data_source = explore;
   SaveDialog::choose_data_source = explore;
   CloudWorkerConfigDialog::choose_data_source = explore;
+  // Workers and regions of the Cloud Worker manager; launching from the dialog comes with the launch dialogs.
+  CloudWorkerConfigDialog::worker_source = {
+      .get_region_list =
+          [] {
+            CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+            return manager ? manager->get_region_list() : QList<CloudWorkerConfigDialog::RegionPtr>{};
+          },
+      .get_node_list =
+          [](const CloudWorkerConfigDialog::RegionPtr& region) {
+            CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+            return manager ? manager->get_node_list(region) : QList<CloudWorkerConfigDialog::NodePtr>{};
+          },
+      .get_preferred_region =
+          [] {
+            CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+            return manager ? manager->get_preferred_region() : CloudWorkerConfigDialog::RegionPtr{};
+          },
+      .launch_with_dialog = {},
+  };
   dialogs.verify_wn_is_active = [] {
     CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
     return manager && manager->verify_wn_is_active();

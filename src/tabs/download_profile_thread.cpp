@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QThread>
+#include <thread>
 
 #include "foundation/app_def.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -38,11 +39,15 @@ void DownloadProfileThread::_run() {
     DownloadProfileThread* job;
     int id;
     ~KillWorker() {
-      try {
-        job->api.kill_worker(job->node, id);
-      } catch (const std::exception& e) {
-        job->logger().error(QStringLiteral("Could not end the profile's worker process %1: %2").arg(id).arg(e.what()));
-      }
+      // Worker calls give up at once on a job asked to stop, so the process is ended from a thread of its own.
+      std::thread([this] {
+        try {
+          job->api.kill_worker(job->node, id);
+        } catch (const std::exception& e) {
+          job->logger().error(
+              QStringLiteral("Could not end the profile's worker process %1: %2").arg(id).arg(e.what()));
+        }
+      }).join();
     }
   } kill{this, worker_id};
   if (!op_result.success) return;

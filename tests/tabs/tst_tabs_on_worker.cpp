@@ -295,8 +295,8 @@ class TestTabsOnWorker : public QObject {
 
     tab->ui->start_transfer_button->click();
     QVERIFY(!action_enabled(*tab, "get_ready"));
-    QVERIFY(wait_until(
-        [&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); }, 30000));
+    QVERIFY(wait_until([&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); },
+                       30000));
     QCOMPARE(tab->ui->start_transfer_button->text(), FileTransferTab::CLOSE_TAB_TEXT);
     QCOMPARE(percent(*tab, base + "/src/big.bin"), 100);
     QCOMPARE(percent(*tab, base + "/src/sub/inner.txt"), 100);
@@ -327,8 +327,8 @@ class TestTabsOnWorker : public QObject {
     QCOMPARE(percent(*tab, "/home/ubuntu/out/src/empty.txt"), 100);
 
     tab->ui->start_transfer_button->click();
-    QVERIFY(wait_until(
-        [&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); }, 30000));
+    QVERIFY(wait_until([&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); },
+                       30000));
     QCOMPARE(tab->ui->start_transfer_button->text(), FileTransferTab::CLOSE_TAB_TEXT);
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
     check_arrived(home + "/out/src", target + "/src");
@@ -345,8 +345,8 @@ class TestTabsOnWorker : public QObject {
     // The worker process goes away on its third package of the 5 MiB file.
     write_faults(QJsonObject{{"drop_worker_after_requests", QJsonObject{{node->instance_id(), 2}}}});
     tab->ui->start_transfer_button->click();
-    QVERIFY(wait_until(
-        [&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); }, 30000));
+    QVERIFY(wait_until([&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); },
+                       30000));
     QVERIFY(action_enabled(*tab, "start_transfer"));
     QCOMPARE(texts.size(), 1);
     QVERIFY(tab->ui->start_transfer_button->text() != FileTransferTab::CLOSE_TAB_TEXT);
@@ -358,8 +358,8 @@ class TestTabsOnWorker : public QObject {
     texts.clear();
     tab->ui->start_transfer_button->click();
     QCOMPARE(percent(*tab, base + "/src/big.bin"), 0);
-    QVERIFY(wait_until(
-        [&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); }, 30000));
+    QVERIFY(wait_until([&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); },
+                       30000));
     QCOMPARE(tab->ui->start_transfer_button->text(), FileTransferTab::CLOSE_TAB_TEXT);
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
     check_arrived(base + "/src", ws_fixture::node_home(node) + "/again/src");

@@ -17,6 +17,8 @@ jobs="$(nproc)"
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export TAVRIX_HOME="$home" QT_QPA_PLATFORM=offscreen
+# Offscreen tests need no display; with one, Qt Charts sets up OpenGL and leaves a buffer the leak checker reports.
+unset DISPLAY WAYLAND_DISPLAY
 
 configure() { # build folder, sanitizers
   if [ ! -f "$1/build.ninja" ]; then

@@ -8,9 +8,9 @@
 
 #include "tabs/plot/plot_axes.h"
 
-ChartCanvas::ChartCanvas(double width_inches, double height_inches, QWidget* parent) : QChartView(parent) {
-  auto* chart = new QChart;
-  setChart(chart);
+// The view owns the chart it is made with (a chart set later would leave the view's own one behind).
+ChartCanvas::ChartCanvas(double width_inches, double height_inches, QWidget* parent) : QChartView(new QChart, parent) {
+  QChart* chart = this->chart();
   setRenderHint(QPainter::Antialiasing);
   _ax = std::make_unique<PlotAxes>(chart);
   _size = QSize(static_cast<int>(width_inches * logicalDpiX()), static_cast<int>(height_inches * logicalDpiY()));

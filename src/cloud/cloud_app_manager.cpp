@@ -385,6 +385,11 @@ void CloudAppManager::warn_user_if_there_is_low_capacity(const RegionPtr& region
               QStringLiteral(": not available in this build yet"));
 }
 
+void CloudAppManager::refresh_node_system_stat(const NodePtr& node) {
+  log().debug(QStringLiteral("Worker statistics refresh of ") + (node ? node->name() : QString()) +
+              QStringLiteral(": not available in this build yet"));
+}
+
 // ---- AWS launch ----
 
 void CloudAppManager::launch_aws(const RegionPtr& aws_region, const QString& username, std::shared_ptr<CloudAuth> auth,

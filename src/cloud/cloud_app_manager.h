@@ -113,6 +113,19 @@ class CloudAppManager : public QObject {
   void refresh_k8s_config_async(bool refresh_nodes_after_completed = false);
   void refresh_instance_templates(const RegionPtr& region, bool popup = true);
   void warn_user_if_there_is_low_capacity(const RegionPtr& region);
+  // Refreshes one worker's memory, disk and worker figures in a background job, then announces the region.
+  void refresh_node_system_stat(const NodePtr& node);
+
+  // ---- Launches ----
+  // The one way to a new worker: checks that the user is online, then opens the region kind's launch dialog
+  // (none for the local container) and starts the launch.
+  void launch_with_dialog(const RegionPtr& region, const QString& subtitle = {},
+                          const QString& extension_requested = {});
+  void launch_k8s(const std::shared_ptr<tavrixcore::K8sRegion>& region,
+                  const tavrixcore::InstanceTemplate& instance_template,
+                  const tavrixcore::CloudInstanceTypeDef& instance_type, const QString& name,
+                  const std::optional<QString>& startup_script = {});
+  void launch_local_container(const RegionPtr& region);
 
   // ---- AWS launch ----
   // Prepares certificates, key pair and launch settings, starts the launch job and tells the user; the

@@ -4,9 +4,11 @@
 
 #include "foundation/app_state.h"
 
+#include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/additional_params.h"
 #include "tavrixcore/cloud_def/aws_cloud_auth.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/tcp_tunnel/tcp_tunnel_manager.h"
@@ -39,6 +41,92 @@ void RefreshNodesThread::_run() {
     }
   }
   op_result = cloud_manager_glbl().refresh_node_list(region, cloud_auth, username);
+}
+
+GetInstanceTemplatesThread::GetInstanceTemplatesThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
+                                                       std::shared_ptr<CloudAuth> cloud_auth_in, bool is_public_in,
+                                                       bool popup_in, const QString& success_msg,
+                                                       const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg),
+      region(std::move(region_in)),
+      cloud_auth(std::move(cloud_auth_in)),
+      is_public(is_public_in),
+      popup(popup_in) {}
+
+void GetInstanceTemplatesThread::_run() {
+  const QString name = region ? region->name : QStringLiteral("none");
+  logger().debug(QStringLiteral("Started CloudManager GetInstanceTemplatesThread. region : ") + name);
+  auto [templates, templates_result] =
+      cloud_manager_glbl().list_current_instance_templates(region, cloud_auth, is_public);
+  instance_templates = templates;
+  auto [types, types_result] = cloud_manager_glbl().list_instance_types(region);
+  instance_types = types;
+  // A failed template listing must not be hidden by a successful type listing.
+  op_result = templates_result.success ? types_result : templates_result;
+  logger().debug(QStringLiteral("Finished CloudManager GetInstanceTemplatesThread. region : ") + name +
+                 QStringLiteral(". Loaded templates: ") + QString::number(instance_templates->size()));
+}
+
+RefreshK8sConfigThread::RefreshK8sConfigThread(QObject* parent, bool refresh_nodes_after_completed_in, bool popup_in)
+    : TVXThread(parent), refresh_nodes_after_completed(refresh_nodes_after_completed_in), popup(popup_in) {}
+
+RefreshK8sConfigThread::ClusterAnswer RefreshK8sConfigThread::_get_cluster_definition(
+    const std::shared_ptr<K8sRegion>& region) {
+  K8sConsoleClient client(region);
+  auto [definition, result] = client.get_cluster_definition();
+  return {definition, result, client.k8s_token_manager().refresh_token()};
+}
+
+void RefreshK8sConfigThread::_run() {
+  const QList<std::shared_ptr<K8sRegion>> regions = CloudRegions::get_k8s_regions();
+  if (regions.isEmpty()) return;
+  std::optional<OPResult> first_failure;
+  OPResult last;
+  for (const auto& region : regions) {
+    if (interruption_requested()) return;
+    const auto config = region->k8s_config();
+    if (!config) continue;
+    // A copy: the regions' records are read on the user-interface thread meanwhile.
+    auto refreshed = config->clone();
+    ClusterAnswer answer;
+    try {
+      answer = _get_cluster_definition(region);
+    } catch (const std::exception& e) {
+      answer.result = OPResult::fail(QStringLiteral("Could not refresh the service configuration of ") + region->name,
+                                     QString::fromUtf8(e.what()));
+    }
+    if (answer.result.success) {
+      if (answer.refresh_token) refreshed->set_refresh_token(answer.refresh_token);
+      refreshed->set_cluster_name(answer.definition.name);
+      refreshed->set_region_name(answer.definition.region_name);
+    } else {
+      logger().warning(QStringLiteral("Could not refresh the service configuration of ") + config->host_url() +
+                       QStringLiteral(": ") + answer.result.msg);
+      if (!first_failure) first_failure = answer.result;
+    }
+    k8s_config_list.append(refreshed);
+    last = answer.result;
+  }
+  op_result = first_failure ? *first_failure : last;
+}
+
+GetNextReadyNodeThread::GetNextReadyNodeThread(QObject* parent, std::shared_ptr<DefinedConnection> defined_conn_in,
+                                               const QString& success_msg, const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg),
+      defined_conn(std::move(defined_conn_in)),
+      region(defined_conn ? defined_conn->region : nullptr) {}
+
+void GetNextReadyNodeThread::_run() {
+  const OPResult refreshed = cloud_manager_glbl().refresh_node_list(region);
+  if (!refreshed.success) {
+    op_result = refreshed;
+    return;
+  }
+  const std::optional<QString> id = defined_conn ? defined_conn->node_instance_id : std::nullopt;
+  if (id && !id->isEmpty())
+    node = cloud_manager_glbl().find_node_by_instance_id(*id, region);
+  else
+    node = cloud_manager_glbl().get_ready_node_next_in_line(region);
 }
 
 LaunchNodeThread::LaunchNodeThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
@@ -98,6 +186,10 @@ void close_tunnels(const QString& instance_id) {
 
 }  // namespace
 
+void StopNodeThread::_close_tunnels() { close_tunnels(instance_id); }
+
+void TerminateNodeThread::_close_tunnels() { close_tunnels(instance_id); }
+
 StartNodeThread::StartNodeThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
                                  std::shared_ptr<CloudAuth> cloud_auth_in, const QString& instance_id_in,
                                  const QString& user_name, const QString& node_name_in,
@@ -127,15 +219,18 @@ StopNodeThread::StopNodeThread(QObject* parent, std::shared_ptr<CloudRegion> reg
       username(username_in) {}
 
 void StopNodeThread::_run() {
+  const QString failed = QStringLiteral("Error occurred while stopping Cloud Worker");
   try {
-    close_tunnels(instance_id);
+    _close_tunnels();
     api_manager_glbl().stop_node(region, cloud_auth, instance_id);
     op_result = OPResult::ok();
     logger().debug(QStringLiteral("Stopped Cloud Worker successfully"));
   } catch (const std::exception& e) {
-    const QString msg = QStringLiteral("Error occurred while stopping Cloud Worker");
-    logger().error(msg + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    op_result = OPResult::fail(msg, QString::fromUtf8(e.what()));
+    logger().error(failed + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    op_result = OPResult::fail(failed, QString::fromUtf8(e.what()));
+  } catch (...) {
+    logger().error(failed);
+    op_result = OPResult::fail(failed);
   }
 }
 
@@ -151,7 +246,7 @@ TerminateNodeThread::TerminateNodeThread(QObject* parent, std::shared_ptr<CloudR
       stop_reason(stop_reason_in) {}
 
 void TerminateNodeThread::_run() {
-  close_tunnels(instance_id);
+  _close_tunnels();
   op_result = api_manager_glbl().terminate_node(region, cloud_auth, instance_id, stop_reason);
   QThread::sleep(SLEEP_AFTER_TERMINATE_SEC);
 }

@@ -64,6 +64,7 @@ void CloudAppManager::_startup_tasks() {
 
 std::optional<QList<InstanceTemplate>> CloudAppManager::get_instance_templates(const RegionPtr& region) {
   TimedLock lock(_instance_template_holder_lock);
+  if (!region) return std::nullopt;
   const auto it = _instance_template_holder.constFind(region->hash_key());
   if (it == _instance_template_holder.constEnd()) return std::nullopt;
   return *it;
@@ -76,6 +77,7 @@ void CloudAppManager::set_instance_templates(const RegionPtr& region, const QLis
 
 std::optional<QList<CloudInstanceTypeDef>> CloudAppManager::get_instance_types(const RegionPtr& region) {
   TimedLock lock(_instance_type_holder_lock);
+  if (!region) return std::nullopt;
   const auto it = _instance_type_holder.constFind(region->hash_key());
   if (it == _instance_type_holder.constEnd()) return std::nullopt;
   return *it;
@@ -365,19 +367,65 @@ void CloudAppManager::_on_refresh_nodes_finished(TVXThread* thread) {
 }
 
 void CloudAppManager::refresh_k8s_config_async(bool refresh_nodes_after_completed) {
-  // No service sign-in refresh yet: only the per-region refreshes it ends with.
-  if (!refresh_nodes_after_completed) return;
+  auto* job = new RefreshK8sConfigThread(_job_parent(), refresh_nodes_after_completed, false);
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _refresh_k8s_config_async_finished(t); });
+}
+
+void CloudAppManager::_refresh_k8s_config_async_finished(TVXThread* thread) {
+  auto* job = static_cast<RefreshK8sConfigThread*>(thread);
+  if (!job->success()) {
+    NotifyOptions o;
+    o.force_status_bar = !job->popup;
+    o.intro_msg = K8S_REFRESH_ERROR_INTRO;
+    notifier_glbl().notify_thread_result(job, o);
+  }
+  // Sign-ins whose service answered with new settings (a rotated token, cluster names).
+  QList<std::pair<std::shared_ptr<K8sRegion>, K8sConfigPtr>> renewed;
+  for (const RegionPtr& r : get_k8s_region_list()) {
+    auto region = std::dynamic_pointer_cast<K8sRegion>(r);
+    if (!region || !region->k8s_config()) continue;
+    for (const K8sConfigPtr& c : job->k8s_config_list) {
+      if (c && c->hash_key() == region->k8s_config()->hash_key() && !c->same_settings(*region->k8s_config()))
+        renewed.append({region, c});
+    }
+  }
+  // Every visited sign-in is listed (a failed one unchanged), so after a partial failure the services that
+  // answered still keep their new tokens.
+  if (job->success() || !renewed.isEmpty()) {
+    set_k8s_config_list(job->k8s_config_list);
+    // The regions use the refreshed sign-ins at once; the region rebuild after the change comes later.
+    for (const auto& [region, config] : renewed) region->set_k8s_config(config);
+  }
+  if (!job->refresh_nodes_after_completed) return;
+  // Also after a failure: the other regions' workers do not depend on the services.
   int n = 0;
-  for (const RegionPtr& region : get_region_list()) {
+  for (const RegionPtr& region : get_region_list(false)) {
     ++n;
-    QTimer::singleShot(n * 250, this, [this, region] { refresh_nodes_async(region, {}, {}, false); });
+    const bool pop_up_error = job->popup;
+    QTimer::singleShot(n * 250, this,
+                       [this, region, pop_up_error] { refresh_nodes_async(region, {}, {}, pop_up_error); });
   }
 }
 
 void CloudAppManager::refresh_instance_templates(const RegionPtr& region, bool popup) {
-  const QString msg = NOT_AVAILABLE.arg(QStringLiteral("Loading image templates"));
-  log().debug(msg + QStringLiteral(" Region: ") + (region ? region->name : QString()));
-  if (popup) _alert_box->information(msg);
+  std::shared_ptr<CloudAuth> auth;
+  if (const auto conf = get_default_cloud_conf()) auth = conf->cloud_auth();
+  const bool is_public = !core_conf_glbl().development_settings__use_development_ami.get();
+  auto* job = new GetInstanceTemplatesThread(_job_parent(), region, auth, is_public, popup);
+  _thread_manager.start_thread(job, [this](TVXThread* t) { _get_instance_templates_thread_finished(t); });
+}
+
+void CloudAppManager::_get_instance_templates_thread_finished(TVXThread* thread) {
+  auto* job = static_cast<GetInstanceTemplatesThread*>(thread);
+  if (!job->success()) {
+    NotifyOptions o;
+    o.force_status_bar = !job->popup;
+    notifier_glbl().notify_thread_result(job, o);
+    return;
+  }
+  if (job->instance_templates && !job->instance_templates->isEmpty())
+    set_instance_templates(job->region, *job->instance_templates);
+  if (job->instance_types && !job->instance_types->isEmpty()) set_instance_types(job->region, *job->instance_types);
 }
 
 void CloudAppManager::warn_user_if_there_is_low_capacity(const RegionPtr& region) {

@@ -61,6 +61,12 @@ class CloudAppManager : public QObject {
   inline static const QString REFRESH_ERROR = QStringLiteral("Could not refresh Cloud Workers");
   inline static const QString NOT_AVAILABLE = QStringLiteral("%1 is not available in this build yet.");
 
+  // ---- Service-configuration refresh ----
+  // Leads the status-bar message of a failed refresh.
+  inline static const QString K8S_REFRESH_ERROR_INTRO = QStringLiteral(
+      "Please make sure you are connected to the internet. If the problem persists, please go to settings page and "
+      "re-configure the service.");
+
   // parent: the main window (Qt parent of the manager's boxes and jobs). Starts the start-up tasks.
   explicit CloudAppManager(QWidget* parent = nullptr);
   ~CloudAppManager() override;
@@ -108,10 +114,10 @@ class CloudAppManager : public QObject {
   QList<NodePtr> get_node_list(const RegionPtr& region) const;
   NodePtr find_node_by_instance_id(const QString& instance_id, const RegionPtr& region) const;
   void start_auto_refresh();
-  void refresh_nodes_async(const RegionPtr& region, std::optional<int> auto_refresh_seconds = {},
-                           std::optional<int> initial_sleep = {}, bool pop_up_error = true);
+  virtual void refresh_nodes_async(const RegionPtr& region, std::optional<int> auto_refresh_seconds = {},
+                                   std::optional<int> initial_sleep = {}, bool pop_up_error = true);
   void refresh_k8s_config_async(bool refresh_nodes_after_completed = false);
-  void refresh_instance_templates(const RegionPtr& region, bool popup = true);
+  virtual void refresh_instance_templates(const RegionPtr& region, bool popup = true);
   void warn_user_if_there_is_low_capacity(const RegionPtr& region);
   // Refreshes one worker's memory, disk and worker figures in a background job, then announces the region.
   void refresh_node_system_stat(const NodePtr& node);
@@ -209,6 +215,13 @@ class CloudAppManager : public QObject {
   void _set_region_nodes_hashset(const RegionPtr& region, const QList<AnnouncedNode>& nodes);
   // Owner of the manager's jobs: the main window, or the manager without one.
   QObject* _job_parent();
+
+  // ---- Template loads and service-configuration refresh: job hand-backs ----
+  // Stores the non-empty lists of a successful load; a failure pops up or goes to the status bar (popup).
+  void _get_instance_templates_thread_finished(TVXThread* thread);
+  // Keeps the refreshed sign-ins (a failed service keeps its old one), reports a failure in the status bar and,
+  // when asked, refreshes the regions' workers one after the other.
+  void _refresh_k8s_config_async_finished(TVXThread* thread);
 
  private:
   friend class TestCloudAppManager;

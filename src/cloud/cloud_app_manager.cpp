@@ -411,7 +411,9 @@ void CloudAppManager::refresh_instance_templates(const RegionPtr& region, bool p
   std::shared_ptr<CloudAuth> auth;
   if (const auto conf = get_default_cloud_conf()) auth = conf->cloud_auth();
   const bool is_public = !core_conf_glbl().development_settings__use_development_ami.get();
-  auto* job = new GetInstanceTemplatesThread(_job_parent(), region, auth, is_public, popup);
+  auto* job = new GetInstanceTemplatesThread(_job_parent(), region, auth, is_public, popup, {},
+                                             QStringLiteral("Could not load the image templates of ") +
+                                                 (region ? region->to_string() : QStringLiteral("no region")));
   _thread_manager.start_thread(job, [this](TVXThread* t) { _get_instance_templates_thread_finished(t); });
 }
 

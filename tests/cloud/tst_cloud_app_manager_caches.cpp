@@ -288,7 +288,8 @@ class TestCloudAppManagerCaches : public QObject {
       QVERIFY(m.get_instance_types(region) && !m.get_instance_types(region)->isEmpty());
     } else {
       QVERIFY(QTest::qWaitFor([&] { return !bar->messages.isEmpty(); }, 10000));
-      QVERIFY(bar->messages.join("|").contains("An AWS account is needed for this region"));
+      QCOMPARE(bar->messages.last(), Notifier::STATUS_BAR_ERROR_PREFIX + "Could not load the image templates of " +
+                                         region->to_string() + " - An AWS account is needed for this region");
       QVERIFY(!m.get_instance_templates(region));
       QVERIFY(!m.get_instance_types(region));
     }
@@ -310,9 +311,8 @@ class TestCloudAppManagerCaches : public QObject {
     m.mark();
     m.on_regions_changed();
     QTest::qWait(1200);
-    QCOMPARE(region_names(m.loads),
-             (QStringList{aws("eu-west-1")->to_string(), aws("us-west-2")->to_string(),
-                          aws("ap-south-1")->to_string()}));
+    QCOMPARE(region_names(m.loads), (QStringList{aws("eu-west-1")->to_string(), aws("us-west-2")->to_string(),
+                                                 aws("ap-south-1")->to_string()}));
     for (int i = 0; i < m.loads.size(); ++i) {
       const qint64 due = (i + 1) * 250;
       QVERIFY2(m.loads[i].ms >= due - 5 && m.loads[i].ms < due + 200, qPrintable(QString::number(m.loads[i].ms)));
@@ -419,7 +419,8 @@ class TestCloudAppManagerCaches : public QObject {
     QTest::qWait(500);
     QCOMPARE(texts, QStringList{});
     int intro = 0;
-    for (const QString& msg : bar->messages) intro += msg.startsWith(Notifier::STATUS_BAR_ERROR_PREFIX + CloudAppManager::K8S_REFRESH_ERROR_INTRO);
+    for (const QString& msg : bar->messages)
+      intro += msg.startsWith(Notifier::STATUS_BAR_ERROR_PREFIX + CloudAppManager::K8S_REFRESH_ERROR_INTRO);
     QCOMPARE(intro, status_messages);
     QCOMPARE(region_names(m.refreshes).size(), m.get_region_list().size());
     QCOMPARE(stored_tokens(), sign_in ? QStringList{"old"} : QStringList{});

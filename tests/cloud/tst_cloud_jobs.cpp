@@ -56,8 +56,8 @@ class OtherAuth : public CloudAuth {
 
 void store_sign_ins(const QStringList& hosts) {
   QList<QVariantMap> maps;
-  for (const QString& h : hosts) maps << K8sConfig(h, QStringLiteral("ann@example.com"), QStringLiteral("old"))
-                                             .to_map();
+  for (const QString& h : hosts)
+    maps << K8sConfig(h, QStringLiteral("ann@example.com"), QStringLiteral("old")).to_map();
   core_conf_glbl().k8s_config_list.set(maps);
   CloudRegions::reset_region_list();
 }
@@ -183,12 +183,17 @@ class TestCloudJobs : public QObject {
     QTest::addColumn<QString>("auth");  // "", "aws", "plain"
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("msg");
-    QTest::newRow("local containers") << "local" << "" << true << "";
-    QTest::newRow("AWS with an account") << "aws" << "aws" << true << "";
-    QTest::newRow("AWS without an account") << "aws" << "" << false << RefreshNodesThread::NO_AWS_ACCOUNT;
-    QTest::newRow("AWS with other credentials") << "aws" << "plain" << false << RefreshNodesThread::NO_AWS_ACCOUNT;
+    QTest::newRow("local containers") << "local"
+                                      << "" << true << "";
+    QTest::newRow("AWS with an account") << "aws"
+                                         << "aws" << true << "";
+    QTest::newRow("AWS without an account") << "aws"
+                                            << "" << false << RefreshNodesThread::NO_AWS_ACCOUNT;
+    QTest::newRow("AWS with other credentials") << "aws"
+                                                << "plain" << false << RefreshNodesThread::NO_AWS_ACCOUNT;
     QTest::newRow("service region not served yet")
-        << "k8s" << "" << false << "Cloud Workers of Kubernetes regions are not available in this build yet";
+        << "k8s"
+        << "" << false << "Cloud Workers of Kubernetes regions are not available in this build yet";
   }
   void refresh_nodes() {
     QFETCH(QString, region);
@@ -220,11 +225,11 @@ class TestCloudJobs : public QObject {
         << QStringList{"fail", "ok", "ok"} << false << "refused by " + a << QStringList{"old", "new-2", "new-3"};
     QTest::newRow("the last fails") << QStringList{"ok", "ok", "fail"} << false << "refused by https://c.example.com"
                                     << QStringList{"new-1", "new-2", "old"};
-    QTest::newRow("a request raises")
-        << QStringList{"ok", "raise", "ok"} << false
-        << "Could not refresh the service configuration of k8s" << QStringList{"new-1", "old", "new-3"};
-    QTest::newRow("interrupted after the first") << QStringList{"interrupt", "ok", "ok"} << true << ""
-                                                 << QStringList{"new-1"};
+    QTest::newRow("a request raises") << QStringList{"ok", "raise", "ok"} << false
+                                      << "Could not refresh the service configuration of k8s"
+                                      << QStringList{"new-1", "old", "new-3"};
+    QTest::newRow("interrupted after the first")
+        << QStringList{"interrupt", "ok", "ok"} << true << "" << QStringList{"new-1"};
   }
   void k8s_config_refresh() {
     QFETCH(QStringList, script);
@@ -280,11 +285,16 @@ class TestCloudJobs : public QObject {
     QTest::addColumn<QString>("instance_id");  // "worker" = the launched worker's
     QTest::addColumn<bool>("success");
     QTest::addColumn<bool>("found");
-    QTest::newRow("next ready worker") << "local" << "" << true << true;
-    QTest::newRow("the named worker") << "local" << "worker" << true << true;
-    QTest::newRow("a worker the region does not know") << "local" << "lc-none" << true << false;
-    QTest::newRow("failed refresh: a failure, not a missing worker") << "k8s" << "" << false << false;
-    QTest::newRow("AWS region without an account") << "aws" << "" << false << false;
+    QTest::newRow("next ready worker") << "local"
+                                       << "" << true << true;
+    QTest::newRow("the named worker") << "local"
+                                      << "worker" << true << true;
+    QTest::newRow("a worker the region does not know") << "local"
+                                                       << "lc-none" << true << false;
+    QTest::newRow("failed refresh: a failure, not a missing worker") << "k8s"
+                                                                     << "" << false << false;
+    QTest::newRow("AWS region without an account") << "aws"
+                                                   << "" << false << false;
   }
   void next_ready_node() {
     QFETCH(QString, region);
@@ -315,8 +325,7 @@ class TestCloudJobs : public QObject {
     QTest::addColumn<QString>("msg");
     QTest::addColumn<bool>("paused");
     const QString stop_failed = "Error occurred while stopping Cloud Worker";
-    QTest::newRow("stop: tunnel closing raises, no stop request")
-        << "stop" << true << true << stop_failed << false;
+    QTest::newRow("stop: tunnel closing raises, no stop request") << "stop" << true << true << stop_failed << false;
     QTest::newRow("stop: refused by the cloud") << "stop" << false << false << stop_failed << false;
     QTest::newRow("terminate: tunnel closing raises, no request, no pause")
         << "terminate" << true << true << "Could not terminate" << false;

@@ -138,8 +138,9 @@ void CloudLaunchDialog::_on_instance_type_changed() {
   _hide_instance_type_warning_message();
   QString details = QStringLiteral("<ul><li>Cloud Worker not available</li></ul>");
   if (const auto type = selected_cloud_instance_type_def()) {
-    ui.disk_size_edit->setText(QString::number(type->gpu_cores > 0 ? core_conf().cloud__default_gpu_node_disk_size.get()
-                                                                   : core_conf().cloud__default_cpu_node_disk_size.get()));
+    ui.disk_size_edit->setText(QString::number(type->gpu_cores > 0
+                                                   ? core_conf().cloud__default_gpu_node_disk_size.get()
+                                                   : core_conf().cloud__default_cpu_node_disk_size.get()));
     _populate_instance_template_combobox();
     details = _get_instance_type_text(*type, true);
   }
@@ -184,8 +185,9 @@ std::optional<QList<InstanceTemplate>> CloudLaunchDialog::_get_prepared_instance
   QList<InstanceTemplate> out;
   for (const InstanceTemplate& t : *_instance_templates)
     if (t.is_gpu == gpu) out.append(t);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const InstanceTemplate& a, const InstanceTemplate& b) { return a.created_date > b.created_date; });
+  std::stable_sort(out.begin(), out.end(), [](const InstanceTemplate& a, const InstanceTemplate& b) {
+    return a.created_date > b.created_date;
+  });
   return out;
 }
 
@@ -193,7 +195,8 @@ void CloudLaunchDialog::_populate_instance_template_combobox() {
   ui.instance_template_combobox->clear();
   const auto templates = _get_prepared_instance_templates();
   if (!templates) return;
-  for (const InstanceTemplate& t : *templates) ui.instance_template_combobox->addItem(t.friendly_name, QVariant::fromValue(t));
+  for (const InstanceTemplate& t : *templates)
+    ui.instance_template_combobox->addItem(t.friendly_name, QVariant::fromValue(t));
 }
 
 void CloudLaunchDialog::_on_instance_template_changed() {

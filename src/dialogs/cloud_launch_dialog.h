@@ -47,8 +47,7 @@ class CloudLaunchDialog : public TVXDialog {
   void _on_instance_type_changed();
   void _on_ok();
   // Short: the item label ("2x | m5.large"); long: the HTML list of the type's features, texts escaped.
-  static QString _get_instance_type_text(const tavrixcore::CloudInstanceTypeDef& instance_type,
-                                         bool long_text = false);
+  static QString _get_instance_type_text(const tavrixcore::CloudInstanceTypeDef& instance_type, bool long_text = false);
 
   // Templates fitting the current type's GPU flag, newest first; none without templates.
   std::optional<QList<tavrixcore::InstanceTemplate>> _get_prepared_instance_templates() const;

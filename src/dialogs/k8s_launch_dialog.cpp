@@ -181,8 +181,9 @@ void K8sLaunchDialog::_on_instance_type_changed() {
   } else if (ui.instance_type_combo->currentText() == USE_LARGER_CAPACITY) {
     details = QStringLiteral("Your current cloud setup does not offer larger capacity.<br/> Please <a href=\"") +
               ALTERNATIVES_URL.toHtmlEscaped() +
-              QStringLiteral("\">check alternatives</a> for larger options, such as:<br/>4096+ GB memory, 128+ CPUs, "
-                             "and parallel GPUs.");
+              QStringLiteral(
+                  "\">check alternatives</a> for larger options, such as:<br/>4096+ GB memory, 128+ CPUs, "
+                  "and parallel GPUs.");
   } else {
     details = QStringLiteral("Cloud Worker not available");
   }

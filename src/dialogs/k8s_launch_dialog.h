@@ -72,7 +72,8 @@ class K8sLaunchDialog : public TVXDialog {
   void _on_advanced_button() { _common.on_advanced_button(); }
   void _update_widget_visibility() { _common.update_widget_visibility(); }
   void _compare_selected_version_with_app_version_and_warn_user() {
-    _template_acceptable = _common.compare_selected_version_with_app_version_and_warn_user(selected_instance_template());
+    _template_acceptable =
+        _common.compare_selected_version_with_app_version_and_warn_user(selected_instance_template());
   }
   void _hide_instance_type_warning_message() { _common.hide_instance_type_warning_message(); }
   void _set_auto_node_name();

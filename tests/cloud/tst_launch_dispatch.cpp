@@ -102,9 +102,8 @@ class TestLaunchDispatch : public QObject {
       dialogs << d.windowTitle();
       return answer_dialog ? answer_dialog(d) : int(QDialog::Rejected);
     };
-    session_state_glbl().signal_hub->connect_to_on_settings([this](const QString&, const QString&) {
-      ++settings_requests;
-    });
+    session_state_glbl().signal_hub->connect_to_on_settings(
+        [this](const QString&, const QString&) { ++settings_requests; });
   }
   void init() {
     core_conf_glbl().cloud_config_list.set({});

@@ -52,8 +52,8 @@ std::shared_ptr<CloudRegion> aws_region() {
 }
 
 std::shared_ptr<CloudRegion> k8s_region() {
-  return std::make_shared<K8sRegion>(std::make_shared<K8sConfig>(QStringLiteral("https://k8s.sim.local"),
-                                                                 QStringLiteral("ann@sim.local")));
+  return std::make_shared<K8sRegion>(
+      std::make_shared<K8sConfig>(QStringLiteral("https://k8s.sim.local"), QStringLiteral("ann@sim.local")));
 }
 
 QStringList item_texts(const QComboBox* combo) {
@@ -80,7 +80,9 @@ class TestLaunchDialogs : public QObject {
   static QString aws_type_text(const CloudInstanceTypeDef& t, bool long_text) {
     return CloudLaunchDialog::_get_instance_type_text(t, long_text);
   }
-  static std::optional<QString> extension_of(const InstanceTemplate& t) { return K8sLaunchDialog::_get_extension_name(t); }
+  static std::optional<QString> extension_of(const InstanceTemplate& t) {
+    return K8sLaunchDialog::_get_extension_name(t);
+  }
   static QString friendly_extension(const QString& e) { return K8sLaunchDialog::_get_extension_friendly_name(e); }
 
  private slots:
@@ -103,15 +105,33 @@ class TestLaunchDialogs : public QObject {
     QTest::addColumn<QString>("rec");
     QTest::addColumn<QString>("app");
     QTest::addColumn<int>("verdict");
-    QTest::newRow("minimum newer") << "24.2.0" << "24.2.0" << "24.1.0" << int(Verdict::APP_TOO_OLD);
-    QTest::newRow("recommended newer") << "24.1.0" << "24.1.1" << "24.1.0" << int(Verdict::UPGRADE_RECOMMENDED);
-    QTest::newRow("missing part is zero") << "24.1" << "24.1.0" << "24.1.0" << int(Verdict::FITS);
-    QTest::newRow("numeric, not text order") << "24.10.0" << "" << "24.9.0" << int(Verdict::APP_TOO_OLD);
-    QTest::newRow("older by number") << "24.9.0" << "24.9.3" << "24.10.0" << int(Verdict::FITS);
-    QTest::newRow("unparsable minimum") << "abc" << "24.1.0" << "24.1.0" << int(Verdict::UNREADABLE_MINIMUM);
-    QTest::newRow("minimum with a suffix") << "24.1.0-beta" << "" << "24.1.0" << int(Verdict::UNREADABLE_MINIMUM);
-    QTest::newRow("unparsable recommended") << "24.1.0" << "soon" << "24.1.0" << int(Verdict::FITS);
-    QTest::newRow("no limits") << "" << "" << "24.1.0" << int(Verdict::FITS);
+    QTest::newRow("minimum newer") << "24.2.0"
+                                   << "24.2.0"
+                                   << "24.1.0" << int(Verdict::APP_TOO_OLD);
+    QTest::newRow("recommended newer") << "24.1.0"
+                                       << "24.1.1"
+                                       << "24.1.0" << int(Verdict::UPGRADE_RECOMMENDED);
+    QTest::newRow("missing part is zero") << "24.1"
+                                          << "24.1.0"
+                                          << "24.1.0" << int(Verdict::FITS);
+    QTest::newRow("numeric, not text order") << "24.10.0"
+                                             << ""
+                                             << "24.9.0" << int(Verdict::APP_TOO_OLD);
+    QTest::newRow("older by number") << "24.9.0"
+                                     << "24.9.3"
+                                     << "24.10.0" << int(Verdict::FITS);
+    QTest::newRow("unparsable minimum") << "abc"
+                                        << "24.1.0"
+                                        << "24.1.0" << int(Verdict::UNREADABLE_MINIMUM);
+    QTest::newRow("minimum with a suffix") << "24.1.0-beta"
+                                           << ""
+                                           << "24.1.0" << int(Verdict::UNREADABLE_MINIMUM);
+    QTest::newRow("unparsable recommended") << "24.1.0"
+                                            << "soon"
+                                            << "24.1.0" << int(Verdict::FITS);
+    QTest::newRow("no limits") << ""
+                               << ""
+                               << "24.1.0" << int(Verdict::FITS);
   }
   void version_verdicts() {
     QFETCH(QString, min);
@@ -128,10 +148,14 @@ class TestLaunchDialogs : public QObject {
     QTest::addColumn<QString>("rec");
     QTest::addColumn<bool>("ok_enabled");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("needs 24.2.0") << "24.2.0" << "24.2.0" << false << TOO_OLD;
-    QTest::newRow("recommends 24.1.1") << "24.1.0" << "24.1.1" << true << RECOMMEND;
-    QTest::newRow("24.1 against 24.1.0") << "24.1" << "24.1.0" << true << "";
-    QTest::newRow("unparsable minimum") << "abc" << "24.1.0" << false
+    QTest::newRow("needs 24.2.0") << "24.2.0"
+                                  << "24.2.0" << false << TOO_OLD;
+    QTest::newRow("recommends 24.1.1") << "24.1.0"
+                                       << "24.1.1" << true << RECOMMEND;
+    QTest::newRow("24.1 against 24.1.0") << "24.1"
+                                         << "24.1.0" << true << "";
+    QTest::newRow("unparsable minimum") << "abc"
+                                        << "24.1.0" << false
                                         << "The minimum App version of this Cloud Worker version cannot be read: "
                                            "abc\nPlease choose another Cloud Worker version";
   }
@@ -287,31 +311,39 @@ class TestLaunchDialogs : public QObject {
     QTest::addColumn<QString>("network");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("details");
-    QTest::newRow("m5.large") << "m5.large" << 2.0 << 0.0 << 8.0 << 0.0 << "~10" << "2x | m5.large"
+    QTest::newRow("m5.large") << "m5.large" << 2.0 << 0.0 << 8.0 << 0.0 << "~10"
+                              << "2x | m5.large"
                               << "<ul><li><b>2x power m5.large</b></li><li>2 Intel vCPUs</li><li>8GB Memory</li>"
                                  "<li>Up to 10Gb network bandwidth</li></ul>";
-    QTest::newRow("g4dn, one GPU") << "g4dn.xlarge" << 4.0 << 1.0 << 16.0 << 0.0 << "25" << "4x | g4dn.xlarge"
+    QTest::newRow("g4dn, one GPU") << "g4dn.xlarge" << 4.0 << 1.0 << 16.0 << 0.0 << "25"
+                                   << "4x | g4dn.xlarge"
                                    << "<ul><li><b>4x power g4dn.xlarge</b></li><li>2 Intel vCPUs</li><li>1 Nvidia T4 "
                                       "GPU</li><li>16GB Memory</li><li>25Gb network bandwidth</li></ul>";
-    QTest::newRow("p3, four GPUs") << "p3.8xlarge" << 8.0 << 4.0 << 244.0 << 0.0 << "10" << "8x | p3.8xlarge"
+    QTest::newRow("p3, four GPUs") << "p3.8xlarge" << 8.0 << 4.0 << 244.0 << 0.0 << "10"
+                                   << "8x | p3.8xlarge"
                                    << "<ul><li><b>8x power p3.8xlarge</b></li><li>2 Intel vCPUs</li><li>4 Nvidia V100 "
                                       "GPUs</li><li>244GB Memory</li><li>10Gb network bandwidth</li></ul>";
-    QTest::newRow("unknown GPU model") << "x1.large" << 2.0 << 1.0 << 8.0 << 0.0 << "10" << "2x | x1.large"
+    QTest::newRow("unknown GPU model") << "x1.large" << 2.0 << 1.0 << 8.0 << 0.0 << "10"
+                                       << "2x | x1.large"
                                        << "<ul><li><b>2x power x1.large</b></li><li>2 Intel vCPUs</li><li>1   GPU</li>"
                                           "<li>8GB Memory</li><li>10Gb network bandwidth</li></ul>";
-    QTest::newRow("SSD at power 8") << "i3.2xlarge" << 8.0 << 0.0 << 61.0 << 150.0 << "~10" << "8x | i3.2xlarge"
+    QTest::newRow("SSD at power 8") << "i3.2xlarge" << 8.0 << 0.0 << 61.0 << 150.0 << "~10"
+                                    << "8x | i3.2xlarge"
                                     << "<ul><li><b>8x power i3.2xlarge</b></li><li>2 Intel vCPUs</li><li>61GB Memory"
                                        "</li><li>150GB fast & temporary SSD storage</li><li>Up to 10Gb network "
                                        "bandwidth</li></ul>";
-    QTest::newRow("SSD at power 4") << "i3.xlarge" << 4.0 << 0.0 << 30.5 << 150.0 << "~10~" << "4x | i3.xlarge"
+    QTest::newRow("SSD at power 4") << "i3.xlarge" << 4.0 << 0.0 << 30.5 << 150.0 << "~10~"
+                                    << "4x | i3.xlarge"
                                     << "<ul><li><b>4x power i3.xlarge</b></li><li>2 Intel vCPUs</li><li>30.5GB Memory"
                                        "</li><li>150GB temporary SSD storage</li><li>Up to 10Up to Gb network "
                                        "bandwidth</li></ul>";
-    QTest::newRow("power 0.5") << "t3.nano" << 0.5 << 0.0 << 0.5 << 0.0 << "5" << "0.5x | t3.nano"
+    QTest::newRow("power 0.5") << "t3.nano" << 0.5 << 0.0 << 0.5 << 0.0 << "5"
+                               << "0.5x | t3.nano"
                                << "<ul><li><b>0.5x power t3.nano</b></li><li>2 Intel vCPUs</li><li>0.5GB Memory</li>"
                                   "<li>5Gb network bandwidth</li></ul>";
     QTest::newRow("markup in the catalogue is shown as text")
-        << "<i>m5</i>" << 1.0 << 0.0 << 1.0 << 0.0 << "<b>9</b>" << "1x | <i>m5</i>"
+        << "<i>m5</i>" << 1.0 << 0.0 << 1.0 << 0.0 << "<b>9</b>"
+        << "1x | <i>m5</i>"
         << "<ul><li><b>1x power &lt;i&gt;m5&lt;/i&gt;</b></li><li>2 Intel vCPUs</li><li>1GB Memory</li>"
            "<li>&lt;b&gt;9&lt;/b&gt;Gb network bandwidth</li></ul>";
   }
@@ -336,16 +368,15 @@ class TestLaunchDialogs : public QObject {
   // Templates by order, highest first, equal orders as given, none last; a template needing a newer
   // application is left out.
   void k8s_template_order() {
-    K8sLaunchDialog d(nullptr, k8s_region(),
-                      QList<InstanceTemplate>{tmpl("r/tavrix:a", {}, {}, false, DAY1, 5),
-                                              tmpl("r/tavrix:b", {}, {}, false, DAY1, std::nullopt),
-                                              tmpl("r/tavrix:c", {}, {}, false, DAY1, 9),
-                                              tmpl("r/tavrix:d", {}, {}, false, DAY1, 5),
-                                              tmpl("r/tavrix:e", "24.2.0", {}, false, DAY1, 10)},
-                      QList<CloudInstanceTypeDef>{size("small")});
+    K8sLaunchDialog d(
+        nullptr, k8s_region(),
+        QList<InstanceTemplate>{tmpl("r/tavrix:a", {}, {}, false, DAY1, 5),
+                                tmpl("r/tavrix:b", {}, {}, false, DAY1, std::nullopt),
+                                tmpl("r/tavrix:c", {}, {}, false, DAY1, 9), tmpl("r/tavrix:d", {}, {}, false, DAY1, 5),
+                                tmpl("r/tavrix:e", "24.2.0", {}, false, DAY1, 10)},
+        QList<CloudInstanceTypeDef>{size("small")});
     QCOMPARE(d.windowTitle(), "Start new Cloud Worker");
-    QCOMPARE(item_texts(d.ui.instance_template_combobox),
-             (QStringList{"Core vc", "Core va", "Core vd", "Core vb"}));
+    QCOMPARE(item_texts(d.ui.instance_template_combobox), (QStringList{"Core vc", "Core va", "Core vd", "Core vb"}));
   }
 
   // The extension is read from the image name alone, so the registry host and path do not matter; the display
@@ -357,27 +388,66 @@ class TestLaunchDialogs : public QObject {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("summary");  // "" when the feature labels are hidden
     QTest::addColumn<QString>("name");
-    QTest::newRow("core image") << "registry.sim.local/tavrix/tavrix:24.1.0" << "" << "(none)" << "Core v24.1.0" << ""
+    QTest::newRow("core image") << "registry.sim.local/tavrix/tavrix:24.1.0"
+                                << ""
+                                << "(none)"
+                                << "Core v24.1.0"
+                                << ""
                                 << "Worker-5";
-    QTest::newRow("known extension") << "registry.sim.local/tavrix/tavrix-geo-db:24.1.0" << ""
-                                     << "geo-db" << "Core + Geo DB v24.1.0" << "Geo DB connectivity"
+    QTest::newRow("known extension") << "registry.sim.local/tavrix/tavrix-geo-db:24.1.0"
+                                     << ""
+                                     << "geo-db"
+                                     << "Core + Geo DB v24.1.0"
+                                     << "Geo DB connectivity"
                                      << "Worker-geo-db-5";
-    QTest::newRow("registry port") << "localhost:5000/tavrix/tavrix-geo-db:24.1.0" << "" << "geo-db"
-                                   << "Core + Geo DB v24.1.0" << "Geo DB connectivity" << "Worker-geo-db-5";
-    QTest::newRow("dash in the registry host") << "my-registry.io/tavrix/tavrix:24.1.0" << "" << "(none)"
-                                               << "Core v24.1.0" << "" << "Worker-5";
-    QTest::newRow("dash in the registry path") << "registry.io/team-a/tavrix-xyz:2.0" << "" << "xyz"
-                                               << "Core + Xyz v2.0" << "XYZ" << "Worker-xyz-5";
-    QTest::newRow("failed lookup, with script") << "r/tavrix-abc:24.1.0" << "echo hi" << "abc"
-                                                << "Core + Abc v24.1.0" << "ABC<br/> with startup script"
+    QTest::newRow("registry port") << "localhost:5000/tavrix/tavrix-geo-db:24.1.0"
+                                   << ""
+                                   << "geo-db"
+                                   << "Core + Geo DB v24.1.0"
+                                   << "Geo DB connectivity"
+                                   << "Worker-geo-db-5";
+    QTest::newRow("dash in the registry host") << "my-registry.io/tavrix/tavrix:24.1.0"
+                                               << ""
+                                               << "(none)"
+                                               << "Core v24.1.0"
+                                               << ""
+                                               << "Worker-5";
+    QTest::newRow("dash in the registry path") << "registry.io/team-a/tavrix-xyz:2.0"
+                                               << ""
+                                               << "xyz"
+                                               << "Core + Xyz v2.0"
+                                               << "XYZ"
+                                               << "Worker-xyz-5";
+    QTest::newRow("failed lookup, with script") << "r/tavrix-abc:24.1.0"
+                                                << "echo hi"
+                                                << "abc"
+                                                << "Core + Abc v24.1.0"
+                                                << "ABC<br/> with startup script"
                                                 << "Worker-abc-5";
-    QTest::newRow("empty extension") << "r/tavrix-:24.1.0" << "" << "" << "Core +  v24.1.0" << "" << "Worker-5";
-    QTest::newRow("script only") << "r/tavrix:24.1.0" << "echo hi" << "(none)" << "Core v24.1.0"
-                                 << "Has startup script" << "Worker-5";
-    QTest::newRow("not a tavrix image") << "registry.io/tavrix/worker:1.0" << "" << "(none)"
-                                        << "registry.io/tavrix/worker:1.0" << "" << "Worker-5";
-    QTest::newRow("markup in an extension") << "r/tavrix-<b>x:1.0" << "" << "<b>x" << "Core + <b>x v1.0"
-                                            << "&lt;B&gt;X" << "Worker-<b>x-5";
+    QTest::newRow("empty extension") << "r/tavrix-:24.1.0"
+                                     << ""
+                                     << ""
+                                     << "Core +  v24.1.0"
+                                     << ""
+                                     << "Worker-5";
+    QTest::newRow("script only") << "r/tavrix:24.1.0"
+                                 << "echo hi"
+                                 << "(none)"
+                                 << "Core v24.1.0"
+                                 << "Has startup script"
+                                 << "Worker-5";
+    QTest::newRow("not a tavrix image") << "registry.io/tavrix/worker:1.0"
+                                        << ""
+                                        << "(none)"
+                                        << "registry.io/tavrix/worker:1.0"
+                                        << ""
+                                        << "Worker-5";
+    QTest::newRow("markup in an extension") << "r/tavrix-<b>x:1.0"
+                                            << ""
+                                            << "<b>x"
+                                            << "Core + <b>x v1.0"
+                                            << "&lt;B&gt;X"
+                                            << "Worker-<b>x-5";
   }
   void k8s_extensions() {
     QFETCH(QString, id);
@@ -412,9 +482,18 @@ class TestLaunchDialogs : public QObject {
     QTest::addColumn<QString>("subtitle");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("name");
-    QTest::newRow("none") << "" << "" << "r/tavrix:1" << "Worker-5";
-    QTest::newRow("abc with a subtitle") << "abc" << "Needs ABC" << "other-host/x/tavrix-abc:1" << "Worker-abc-5";
-    QTest::newRow("case counts") << "ABC" << "" << "r/tavrix:1" << "Worker-5";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "r/tavrix:1"
+                          << "Worker-5";
+    QTest::newRow("abc with a subtitle") << "abc"
+                                         << "Needs ABC"
+                                         << "other-host/x/tavrix-abc:1"
+                                         << "Worker-abc-5";
+    QTest::newRow("case counts") << "ABC"
+                                 << ""
+                                 << "r/tavrix:1"
+                                 << "Worker-5";
   }
   void k8s_requested_extension() {
     QFETCH(QString, requested);
@@ -438,11 +517,11 @@ class TestLaunchDialogs : public QObject {
   // Sizes: the last default is current, "Larger capacity" closes OK, a GPU size opens the panel on the first GPU
   // template; OK without a size is refused.
   void k8s_sizes() {
-    K8sLaunchDialog d(nullptr, k8s_region(),
-                      QList<InstanceTemplate>{tmpl("r/tavrix:1", {}, {}, false, DAY1, 2),
-                                              tmpl("r/tavrix-gpu:1", {}, {}, true, DAY1, 1)},
-                      QList<CloudInstanceTypeDef>{size("small", 0, true), size("medium", 0, true, 7.5),
-                                                  size("gpu-small", 2)});
+    K8sLaunchDialog d(
+        nullptr, k8s_region(),
+        QList<InstanceTemplate>{tmpl("r/tavrix:1", {}, {}, false, DAY1, 2),
+                                tmpl("r/tavrix-gpu:1", {}, {}, true, DAY1, 1)},
+        QList<CloudInstanceTypeDef>{size("small", 0, true), size("medium", 0, true, 7.5), size("gpu-small", 2)});
     QCOMPARE(item_texts(d.ui.instance_type_combo),
              (QStringList{"small", "medium", "gpu-small", K8sLaunchDialog::USE_LARGER_CAPACITY}));
     QCOMPARE(d.selected_instance_type()->instance_type, "medium");

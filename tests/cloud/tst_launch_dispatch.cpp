@@ -5,12 +5,16 @@
 #include <QFile>
 
 #include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_node_jobs.h"
 #include "dialogs/cloud_launch_dialog.h"
+#include "dialogs/cloud_worker_config_dialog.h"
 #include "dialogs/k8s_launch_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "shell/tab_kind_registry.h"
+#include "tab_kinds.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
@@ -301,6 +305,22 @@ class TestLaunchDispatch : public QObject {
     const bool ready =
         QTest::qWaitFor([&] { return boxes.join("|").contains("Your Cloud Worker is ready: Worker-1"); }, 30000);
     QVERIFY2(ready, qPrintable(boxes.join(" / ")));
+  }
+
+  // The application hands Start New of the worker configuration dialog to the manager's launch.
+  void worker_configuration_start_new_reaches_the_manager() {
+    TabKindRegistry registry;
+    register_tab_kinds(registry);
+    QVERIFY(CloudWorkerConfigDialog::worker_source.launch_with_dialog);
+    std::unique_ptr<CloudAppManager> manager(CloudAppManagerFactory::create_singleton(nullptr));
+    QTest::qWait(300);
+    boxes.clear();
+    answers = {QMessageBox::No};
+    CloudWorkerConfigDialog::worker_source.launch_with_dialog(aws());
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first().startsWith("Cloud setup: "));
+    manager.reset();
+    QVERIFY(!CloudAppManagerFactory::get_singleton());
   }
 };
 

@@ -29,7 +29,7 @@ void register_tab_kinds(TabKindRegistry& registry) {
   StepsDialog::choose_data_source = explore;
   SaveDialog::choose_data_source = explore;
   CloudWorkerConfigDialog::choose_data_source = explore;
-  // Workers and regions of the Cloud Worker manager; launching from the dialog comes with the launch dialogs.
+  // Workers, regions and launches of the Cloud Worker manager.
   CloudWorkerConfigDialog::worker_source = {
       .get_region_list =
           [] {
@@ -46,7 +46,10 @@ void register_tab_kinds(TabKindRegistry& registry) {
             CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
             return manager ? manager->get_preferred_region() : CloudWorkerConfigDialog::RegionPtr{};
           },
-      .launch_with_dialog = {},
+      .launch_with_dialog =
+          [](const CloudWorkerConfigDialog::RegionPtr& region) {
+            if (CloudAppManager* manager = CloudAppManagerFactory::get_singleton()) manager->launch_with_dialog(region);
+          },
   };
   dialogs.verify_wn_is_active = [] {
     CloudAppManager* manager = CloudAppManagerFactory::get_singleton();

@@ -24,7 +24,9 @@
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_def/timed_mutex.h"
 
+class CloudLaunchDialog;
 class MsgBox;
+class QDialog;
 class TVXThread;
 
 // The process's one Cloud Worker manager: the region list, the service sign-ins, per region the cached image
@@ -133,6 +135,10 @@ class CloudAppManager : public QObject {
                   const std::optional<QString>& startup_script = {});
   void launch_local_container(const RegionPtr& region);
 
+  // ---- Launch dispatch ----
+  // Runs a launch dialog modally in place of exec() when set (tests answer the dialog here).
+  inline static std::function<int(QDialog& dialog)> exec_launch_dialog;
+
   // ---- AWS launch ----
   // Prepares certificates, key pair and launch settings, starts the launch job and tells the user; the
   // region is refreshed after a pause, and once more within 30 seconds.
@@ -225,6 +231,14 @@ class CloudAppManager : public QObject {
 
  private:
   friend class TestCloudAppManager;
+
+  // ---- Launch dispatch ----
+  void _on_k8s_launch(const std::shared_ptr<tavrixcore::K8sRegion>& k8s_region, const QString& subtitle = {},
+                      const QString& extension_requested = {});
+  void _on_local_launch(const RegionPtr& local_container_region);
+  void _on_aws_launch(const RegionPtr& aws_region);
+  void _aws_launch_accepted(const CloudLaunchDialog& dialog, const RegionPtr& aws_region);
+  int _exec_launch_dialog(QDialog& dialog);
 
   void _startup_tasks();
   void _ask_to_go_online(const QString& msg);

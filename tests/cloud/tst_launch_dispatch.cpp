@@ -192,9 +192,10 @@ class TestLaunchDispatch : public QObject {
     QFETCH(bool, templates);
     QFETCH(bool, types);
     QFETCH(QString, message);
+    // The account comes after start-up, so that the start-up's template loads leave this region alone.
+    Manager& m = make();
     core_conf_glbl().cloud_config_list.set({aws_conf("us-east-1")});
     core_conf_glbl().cloud__default_config_index.set(0);
-    Manager& m = make();
     const RegionPtr region = kind == "aws" ? aws() : RegionPtr(k8s());
     if (templates) m.set_instance_templates(region, {tmpl("r/tavrix:1")});
     if (types) m.set_instance_types(region, {CloudInstances::find("k8s", "small")});

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <array>
 
 #include "cloud/cloud_node_jobs.h"
@@ -863,7 +864,11 @@ void CloudAppManager::on_cloud_nodes_changed(const RegionPtr& region) {
 
 bool CloudAppManager::k8s_active() { return !get_k8s_config_list().isEmpty(); }
 
-bool CloudAppManager::wn_active() { return !get_region_list().isEmpty(); }
+// The local machine alone is not being online.
+bool CloudAppManager::wn_active() {
+  const QList<RegionPtr> regions = get_region_list();
+  return std::any_of(regions.cbegin(), regions.cend(), [](const RegionPtr& r) { return r && !r->is_local(); });
+}
 
 bool CloudAppManager::verify_wn_is_active() {
   if (wn_active()) return true;

@@ -123,5 +123,5 @@ void CloudAppManager::_refresh_memory_stat_thread_finished(TVXThread* thread) {
     notifier_glbl().notify_thread_result(job, o);
     return;
   }
-  on_cloud_nodes_changed(job->node->region());
+  if (const RegionPtr region = job->node->region()) on_cloud_nodes_changed(region);
 }

@@ -256,6 +256,8 @@ class TestCloudWorkerCapacity : public QObject {
                                          << CloudAppManager::AI_SERVICE_QUESTION;
     QTest::newRow("local container") << true << false << false << int(QMessageBox::No) << true
                                      << CloudAppManager::AI_SERVICE_QUESTION;
+    QTest::newRow("the local machine alone")
+        << false << false << false << int(QMessageBox::No) << false << CloudAppManager::ONLINE_QUESTION;
     QTest::newRow("a service sign-in") << false << false << true << int(QMessageBox::Yes) << true << QString();
   }
   // Each check answers at once when open; otherwise it asks once, opens the settings only on Yes, and says no.
@@ -268,6 +270,13 @@ class TestCloudWorkerCapacity : public QObject {
     QFETCH(QString, k8s_question);
     core_conf_glbl().cloud__local_container_enabled.set(local);
     if (aws) core_conf_glbl().cloud_config_list.set({aws_conf("eu-west-1")});
+    if (QByteArray(QTest::currentDataTag()) == "the local machine alone") {
+      const RegionPtr machine = CloudRegions::get_local_region();
+      CloudConf conf;
+      conf.cloud = machine->cloud;
+      conf.cloud_region_name = machine->name;
+      core_conf_glbl().cloud_config_list.set({conf.to_conf_dict()});
+    }
     if (k8s)
       core_conf_glbl().k8s_config_list.set(
           {K8sConfig(QStringLiteral("https://svc.example.com"), QStringLiteral("u@x.org"), QStringLiteral("t"))

@@ -33,17 +33,17 @@ void register_tab_kinds(TabKindRegistry& registry) {
   CloudWorkerConfigDialog::worker_source = {
       .get_region_list =
           [] {
-            CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+            CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
             return manager ? manager->get_region_list() : QList<CloudWorkerConfigDialog::RegionPtr>{};
           },
       .get_node_list =
           [](const CloudWorkerConfigDialog::RegionPtr& region) {
-            CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+            CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
             return manager ? manager->get_node_list(region) : QList<CloudWorkerConfigDialog::NodePtr>{};
           },
       .get_preferred_region =
           [] {
-            CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+            CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
             return manager ? manager->get_preferred_region() : CloudWorkerConfigDialog::RegionPtr{};
           },
       .launch_with_dialog =
@@ -52,11 +52,11 @@ void register_tab_kinds(TabKindRegistry& registry) {
           },
   };
   dialogs.verify_wn_is_active = [] {
-    CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+    CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
     return manager && manager->verify_wn_is_active();
   };
   dialogs.verify_k8s_is_active = [] {
-    CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+    CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
     return manager && manager->verify_k8s_is_active();
   };
 }

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <array>
 
 #include "cloud/cloud_node_jobs.h"
@@ -428,16 +429,6 @@ void CloudAppManager::_get_instance_templates_thread_finished(TVXThread* thread)
   if (job->instance_templates && !job->instance_templates->isEmpty())
     set_instance_templates(job->region, *job->instance_templates);
   if (job->instance_types && !job->instance_types->isEmpty()) set_instance_types(job->region, *job->instance_types);
-}
-
-void CloudAppManager::warn_user_if_there_is_low_capacity(const RegionPtr& region) {
-  log().debug(QStringLiteral("Low-capacity check of region ") + (region ? region->name : QString()) +
-              QStringLiteral(": not available in this build yet"));
-}
-
-void CloudAppManager::refresh_node_system_stat(const NodePtr& node) {
-  log().debug(QStringLiteral("Worker statistics refresh of ") + (node ? node->name() : QString()) +
-              QStringLiteral(": not available in this build yet"));
 }
 
 // ---- AWS launch ----
@@ -923,24 +914,31 @@ void CloudAppManager::on_cloud_nodes_changed(const RegionPtr& region) {
 
 bool CloudAppManager::k8s_active() { return !get_k8s_config_list().isEmpty(); }
 
-bool CloudAppManager::wn_active() { return !get_region_list().isEmpty(); }
+// The local machine alone is not being online.
+bool CloudAppManager::wn_active() {
+  const QList<RegionPtr> regions = get_region_list();
+  return std::any_of(regions.cbegin(), regions.cend(), [](const RegionPtr& r) { return r && !r->is_local(); });
+}
 
 bool CloudAppManager::verify_wn_is_active() {
   if (wn_active()) return true;
-  _ask_to_go_online(ONLINE_QUESTION);
+  _ask_to_go_online(ONLINE_QUESTION, ONLINE_PICTURE);
   return false;
 }
 
 bool CloudAppManager::verify_k8s_is_active() {
   if (k8s_active()) return true;
-  _ask_to_go_online(wn_active() ? AI_SERVICE_QUESTION : ONLINE_QUESTION);
+  if (wn_active())
+    _ask_to_go_online(AI_SERVICE_QUESTION, AI_SERVICE_PICTURE);
+  else
+    _ask_to_go_online(ONLINE_QUESTION, ONLINE_PICTURE);
   return false;
 }
 
-void CloudAppManager::_ask_to_go_online(const QString& msg) {
+void CloudAppManager::_ask_to_go_online(const QString& msg, const QString& picture) {
   QWidget* parent = session_state_glbl().mainwnd ? session_state_glbl().mainwnd.data() : QApplication::activeWindow();
   MsgBox box(parent);
-  if (box.question(msg, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes) == box.Yes)
+  if (box.question(msg, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes, picture) == box.Yes)
     session_state_glbl().signal_hub->on_settings();
 }
 
@@ -951,8 +949,4 @@ int CloudAppManager::known_worker_count() {
   for (const RegionPtr& region : get_region_list())
     n += static_cast<int>(cloud_manager_glbl().get_node_list(region).size());
   return n;
-}
-
-void CloudAppManager::clean_up_workers_for_all_regions() {
-  log().debug(QStringLiteral("Cloud Worker clean-up: not available in this build yet"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -22,6 +23,7 @@
 #include "tavrixcore/cloud_def/instance_template.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/core_def/op_result.h"
 #include "tavrixcore/core_def/timed_mutex.h"
 
 class CloudLaunchDialog;
@@ -60,6 +62,8 @@ class CloudAppManager : public QObject {
       QStringLiteral("You need to be online for this operation.\n\nWould you like to go online?");
   inline static const QString AI_SERVICE_QUESTION = QStringLiteral(
       "You need an online AI service for this operation.\n\nWould you like to use Tavrix AI Cloud with AI services?");
+  inline static const QString ONLINE_PICTURE = QStringLiteral(":/rc/img/toolbar/cloud.png");
+  inline static const QString AI_SERVICE_PICTURE = QStringLiteral(":/rc/img/logos/open_ai_logo.png");
   inline static const QString REFRESH_ERROR = QStringLiteral("Could not refresh Cloud Workers");
   inline static const QString NOT_AVAILABLE = QStringLiteral("%1 is not available in this build yet.");
 
@@ -200,6 +204,17 @@ class CloudAppManager : public QObject {
   void clean_up_workers_for_all_regions();
   int known_worker_count();
 
+  // ---- Saved cloud accounts ----
+  bool delete_cloud_config(const tavrixcore::CloudConf& cloud_conf);
+  // The account of a local AWS command-line profile; none when the profile is unknown.
+  std::optional<tavrixcore::CloudConf> get_aws_conf_from_profile(const QString& profile);
+  // Read afresh from the core configuration on each call.
+  static QList<tavrixcore::CloudConf> get_cloud_config_list();
+
+  // ---- Low capacity ----
+  // Local time for the low-capacity rate limit.
+  std::function<QDateTime()> low_capacity_clock = [] { return QDateTime::currentDateTime(); };
+
   // Both timers run from start_auto_refresh on.
   QPointer<QTimer> _all_regions_auto_refresh_nodes_timer;
   QPointer<QTimer> _active_regions_auto_refresh_nodes_timer;
@@ -229,6 +244,14 @@ class CloudAppManager : public QObject {
   // when asked, refreshes the regions' workers one after the other.
   void _refresh_k8s_config_async_finished(TVXThread* thread);
 
+  // ---- Clean-up and low capacity ----
+  // Ends the recorded processes of one ready worker; a failure is only logged.
+  void _clean_up_workers_for_a_node(const NodePtr& node);
+  virtual tavrixcore::OPResult _kill_workers(const NodePtr& node, const QList<int>& worker_id_list);
+  void _refresh_memory_stat_thread_finished(TVXThread* thread);
+  // Sets the worker's warning stamp and shows the text.
+  void _warn_low_capacity(CloudNodeState& state, const QString& text);
+
  private:
   friend class TestCloudAppManager;
 
@@ -241,7 +264,7 @@ class CloudAppManager : public QObject {
   int _exec_launch_dialog(QDialog& dialog);
 
   void _startup_tasks();
-  void _ask_to_go_online(const QString& msg);
+  void _ask_to_go_online(const QString& msg, const QString& picture);
 
   QPointer<QWidget> _parent;
   std::unique_ptr<MsgBox> _alert_box;

@@ -1,5 +1,7 @@
 #include "cloud/cloud_app_manager_factory.h"
 
+#include "tavrixcore/core_def/errors.h"
+
 QPointer<CloudAppManager>& CloudAppManagerFactory::_instance() {
   static QPointer<CloudAppManager> instance;
   return instance;
@@ -10,4 +12,9 @@ CloudAppManager* CloudAppManagerFactory::create_singleton(QWidget* parent) {
   return _instance();
 }
 
-CloudAppManager* CloudAppManagerFactory::get_singleton() { return _instance(); }
+CloudAppManager* CloudAppManagerFactory::get_singleton() {
+  if (!_instance()) throw tavrixcore::Error(NO_MANAGER);
+  return _instance();
+}
+
+CloudAppManager* CloudAppManagerFactory::find_singleton() { return _instance(); }

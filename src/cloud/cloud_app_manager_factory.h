@@ -9,12 +9,16 @@
 // Holds the one CloudAppManager of the process.
 class CloudAppManagerFactory {
  public:
+  inline static const QString NO_MANAGER = QStringLiteral("Cloud App manager is None");
+
   CloudAppManagerFactory() = delete;
 
   // Creates the manager with parent on the first call; later calls return the same manager.
   static CloudAppManager* create_singleton(QWidget* parent);
-  // The manager made by create_singleton, or null before it.
+  // The manager made by create_singleton; throws before it.
   static CloudAppManager* get_singleton();
+  // The manager, or null before create_singleton (for callers that may run before start-up).
+  static CloudAppManager* find_singleton();
 
  private:
   static QPointer<CloudAppManager>& _instance();

@@ -274,3 +274,16 @@ void NodeLogsThread::_run() {
     node_logs = QStringLiteral("Could not view Cloud Worker logs. Message:\n") + result.msg + QStringLiteral("\n\n") +
                 result.details;
 }
+
+RefreshMemoryStatThread::RefreshMemoryStatThread(QObject* parent, std::shared_ptr<CloudNode> node_in,
+                                                 const QString& success_msg, const QString& error_msg)
+    : TVXThread(parent, success_msg, error_msg), node(std::move(node_in)) {}
+
+void RefreshMemoryStatThread::_run() {
+  if (!node) {
+    logger().error(NO_NODE_MSG);
+    op_result = OPResult::fail(QStringLiteral("No Cloud Worker to refresh"), {}, OPResultErrorCode::INVALID_INPUT);
+    return;
+  }
+  op_result = cloud_manager_glbl().refresh_node(node);
+}

@@ -251,3 +251,20 @@ class NodeLogsThread : public TVXThread {
  protected:
   void _run() override;
 };
+
+// Refreshes one worker's memory, disk and worker-process figures in the core. Without a worker it fails
+// without calling the core.
+class RefreshMemoryStatThread : public TVXThread {
+  Q_OBJECT
+
+ public:
+  static inline const QString NO_NODE_MSG = QStringLiteral("RefreshMemoryStatThread received none node");
+
+  RefreshMemoryStatThread(QObject* parent, std::shared_ptr<tavrixcore::CloudNode> node, const QString& success_msg = {},
+                          const QString& error_msg = {});
+
+  std::shared_ptr<tavrixcore::CloudNode> node;
+
+ protected:
+  void _run() override;
+};

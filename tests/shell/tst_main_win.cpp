@@ -22,6 +22,9 @@
 #include "shell/tab_kind_registry.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -30,6 +33,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/get_available_container_image_versions_thread.h"
 #include "widgets/tvx_status_bar.h"
+#include "worksheet/common/worker_fixture.h"
 #include "worksheet/ws_tab.h"
 
 namespace {
@@ -524,6 +528,29 @@ class TestMainWin : public QObject {
     win->run_shutdown_cleanup_tasks();
     QVERIFY(paused);
     QVERIFY(!watched || watched->isFinished());
+  }
+
+  // Quitting with a ready worker whose worksheets hold worker processes ends those processes.
+  void shutdown_ends_the_worker_processes() {
+    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(true);
+    const auto node = ws_fixture::launch_worker();
+    QVERIFY(node);
+    node->set_ready(true);
+    QList<qint64> pids;
+    for (int i = 0; i < 2; ++i) {
+      auto [client, id, r] = tavrixcore::api_manager_glbl().create_worker(node);
+      QVERIFY2(r.success, qPrintable(r.msg));
+      QVERIFY(tavrixcore::cloud_manager_glbl().refresh_node(node).success);
+      const auto [pid, mem] = node->get_worker_stat(id);
+      QVERIFY(pid);
+      pids << *pid;
+    }
+    win->start_up_tasks();
+    win->run_shutdown_cleanup_tasks();
+    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return ws_fixture::gone(pid); }, 5000));
+    QVERIFY(ws_fixture::stop_all_workers());
+    tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(false);
   }
 
   void theme_follows_the_system_data() {

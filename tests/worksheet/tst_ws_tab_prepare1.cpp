@@ -235,7 +235,7 @@ class TestWSTabPrepare1 : public QObject {
     };
     // Offline: no Cloud Worker region at all, local containers included.
     tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(false);
-    if (!CloudAppManagerFactory::get_singleton()) win->create_cloud_node_mgr();
+    if (!CloudAppManagerFactory::find_singleton()) win->create_cloud_node_mgr();
     SignalRegistry* hub = session_state_glbl().signal_hub.get();
     const auto note = [this](Tab* tab, const QString& what) {
       requests << what;

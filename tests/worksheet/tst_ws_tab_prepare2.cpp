@@ -1126,9 +1126,9 @@ class TestWSTabPrepare2 : public QObject {
     register_ws_tab_dialogs(ws_tab_dialogs_glbl());
     // Offline: no Cloud Worker region at all, local containers included.
     tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(false);
-    if (!CloudAppManagerFactory::get_singleton()) win->create_cloud_node_mgr();
+    if (!CloudAppManagerFactory::find_singleton()) win->create_cloud_node_mgr();
     ws_tab_dialogs_glbl().verify_wn_is_active = [] {
-      CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+      CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
       return manager && manager->verify_wn_is_active();
     };
     WSTab* right = open_file(csv("cities.csv", "name,city\nbob,Oslo\n"));

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <thread>
 
 #include "tavrixcore/api_manager/create_worker_request.h"
@@ -36,11 +37,12 @@ namespace {
 
 // One request on a node's control channel.
 std::pair<WireEnvelope, OPResult> control(const std::shared_ptr<CloudNode>& node, const Request& req,
-                                          int timeout_ms = WireConnection::DEFAULT_TIMEOUT_MS) {
+                                          int timeout_ms = WireConnection::DEFAULT_TIMEOUT_MS,
+                                          int connect_timeout_ms = WireConnection::CONNECT_TIMEOUT_MS) {
   auto [ep, r] = cloud_manager_glbl().endpoint(node);
   if (!r.success) return {WireEnvelope(), r};
   WireConnection conn(ep.control_url, ep.token);
-  const OPResult opened = conn.open();
+  const OPResult opened = conn.open(connect_timeout_ms);
   if (!opened.success) return {WireEnvelope(), opened};
   auto answer = conn.request(req.type_name(), req.to_json(), {}, {}, timeout_ms);
   conn.close();
@@ -111,7 +113,11 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
   return {client, resp.worker_id, OPResult::ok()};
 }
 
-OPResult APIManager::kill_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid) {
+namespace {
+
+// Closes the worker process's pooled clients, drops its id from the node and asks the node to end it.
+OPResult kill_one_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid,
+                         int timeout_ms) {
   for (const auto& c : WebsClientPool::clients(node ? node->uuid() : QString())) {
     if (c->worker_id() == worker_id) {
       c->close();
@@ -123,8 +129,15 @@ OPResult APIManager::kill_worker(const std::shared_ptr<CloudNode>& node, int wor
     ids.removeAll(worker_id);
     node->set_worker_id_list(ids);
   }
-  auto [env, r] = control(node, KillWorkerRequest(worker_id, worker_uuid), 30000);
+  auto [env, r] = control(node, KillWorkerRequest(worker_id, worker_uuid), timeout_ms,
+                          std::min(timeout_ms, WireConnection::CONNECT_TIMEOUT_MS));
   return r;
+}
+
+}  // namespace
+
+OPResult APIManager::kill_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid) {
+  return kill_one_worker(node, worker_id, worker_uuid, 30000);
 }
 
 OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const QList<int>& worker_id_list,
@@ -135,9 +148,18 @@ OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const 
     }).detach();
     return OPResult::ok();
   }
+  // Bounded as a whole, so that an unresponsive worker cannot hold up the application's exit.
+  QElapsedTimer clock;
+  clock.start();
   OPResult last = OPResult::ok();
   for (int id : worker_id_list) {
-    const OPResult r = kill_worker(node, id);
+    const qint64 left = KILL_WORKERS_TIMEOUT_MS - clock.elapsed();
+    if (left <= 0) {
+      return OPResult::fail(
+          QStringLiteral("Worker processes did not end within %1 s").arg(KILL_WORKERS_TIMEOUT_MS / 1000), {},
+          OPResultErrorCode::TIMEOUT);
+    }
+    const OPResult r = kill_one_worker(node, id, {}, static_cast<int>(left));
     if (!r.success && r.error_code != OPResultErrorCode::NOT_FOUND) last = r;
   }
   return last;

@@ -30,6 +30,8 @@ class APIManager {
   static constexpr int HEARTBEAT_TIMEOUT_MS = 10000;
   static constexpr int RESTART_TIMEOUT_MS = 30000;
   static constexpr int DOWNLOAD_IDLE_TIMEOUT_MS = 60000;
+  // The longest a synchronous kill_workers waits for one Cloud Worker.
+  static constexpr int KILL_WORKERS_TIMEOUT_MS = 5000;
 
   std::shared_ptr<Response> get_response(const Request& request, const std::shared_ptr<WebsClient>& webs_client);
   OPResult get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client);

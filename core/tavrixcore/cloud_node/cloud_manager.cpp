@@ -114,6 +114,8 @@ std::shared_ptr<CloudNode> CloudManager::node_from(const std::shared_ptr<CloudRe
     d.system_stat = keep.system_stat;
     d.disk_total = keep.disk_total;
     d.disk_free = keep.disk_free;
+    // The application's record of the worker processes it started outlives refreshes.
+    d.worker_id_list = keep.worker_id_list;
     d.instance_config = keep.instance_config ? keep.instance_config : d.instance_config;
     node->update(d, false);
     return node;

@@ -252,6 +252,20 @@ class CloudAppManager : public QObject {
   // Sets the worker's warning stamp and shows the text.
   void _warn_low_capacity(CloudNodeState& state, const QString& text);
 
+  // ---- Container launches ----
+  // Both container launches end here: the outcome is reported, the region refreshed at once and, on success,
+  // the new worker waited for until it is ready.
+  virtual void _on_launch_tvx_container_thread_finished(TVXThread* thread);
+  // The local launch goes on here once its look-ups have run.
+  virtual void _on_local_launch_options_finished(TVXThread* thread);
+  static QStringList _get_versions_from_instance_templates(const QList<tavrixcore::InstanceTemplate>& templates);
+  // The first template of that version.
+  static std::optional<tavrixcore::InstanceTemplate> _find_instance_template_by_version(
+      const QList<tavrixcore::InstanceTemplate>& templates, const QString& version);
+  // "jupyter_lab service", "jupyter_lab, mlflow services".
+  static QString _used_port_services_text(const QStringList& service_names);
+  bool _local_launch_options_loading = false;
+
  private:
   friend class TestCloudAppManager;
 

@@ -232,24 +232,7 @@ std::pair<QList<InstanceTemplate>, OPResult> CloudManager::list_current_instance
     try {
       // A container engine that answers lists its pulled images; otherwise the simulated nodes run the
       // catalogue's versions (container_images.json).
-      ContainerHelper helper;
-      bool engine_up = false;
-      try {
-        engine_up = !helper.engine_path().isEmpty() && helper.container_is_running();
-      } catch (const std::exception&) {
-        engine_up = false;
-      }
-      QStringList versions;
-      if (engine_up) {
-        versions = helper.list_tvx_container_image_versions();
-      } else {
-        helper.get_image_tags(CoreDef::APP_VERSION_FOR_WORKERS);  // writes the default catalogue when absent
-        for (const QJsonValue& v :
-             SimEnv::read_json(ContainerHelper::catalogue_path()).value("pulled_versions").toArray())
-          if (!versions.contains(v.toString())) versions << v.toString();
-        const QString latest = helper.get_image_tags(CoreDef::APP_VERSION_FOR_WORKERS).first;
-        if (!latest.isEmpty() && !versions.contains(latest)) versions << latest;
-      }
+      const QStringList versions = ContainerHelper().list_tvx_container_image_versions();
       int order = 1;
       for (const QString& v : versions) {
         InstanceTemplate t;

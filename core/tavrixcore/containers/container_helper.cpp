@@ -105,13 +105,25 @@ bool ContainerHelper::container_is_running() const {
   return r.started && r.finished && r.exit_code == 0;
 }
 
+QStringList ContainerHelper::simulated_image_versions() {
+  QStringList out;
+  const QJsonObject catalogue = read_catalogue();
+  for (const auto& v : catalogue.value(QStringLiteral("pulled_versions")).toArray())
+    if (!v.toString().isEmpty() && !out.contains(v.toString())) out << v.toString();
+  try {
+    const QString latest =
+        ContainerHelper(QStringLiteral("docker")).get_image_tags(CoreDef::APP_VERSION_FOR_WORKERS).first;
+    if (!latest.isEmpty() && !out.contains(latest)) out << latest;
+  } catch (const Error&) {
+    // No catalogue version suits this build: the pulled versions stand alone.
+  }
+  return out;
+}
+
 QStringList ContainerHelper::list_tvx_container_image_versions() const {
   const QString exe = engine_path();
-  if (exe.isEmpty()) {
-    QStringList out;
-    for (const auto& v : read_catalogue().value(QStringLiteral("pulled_versions")).toArray()) out << v.toString();
-    return out;
-  }
+  // An engine whose daemon does not answer runs nothing: the simulated workers stand in.
+  if (exe.isEmpty() || !container_is_running()) return simulated_image_versions();
   const RunOutput r =
       run(exe, {QStringLiteral("images"), QStringLiteral("--format"), QStringLiteral("{{.Repository}}\t{{.Tag}}")},
           ENGINE_TIMEOUT_MS);
@@ -132,6 +144,8 @@ QStringList ContainerHelper::list_tvx_container_image_versions() const {
         !out.contains(parts.at(1)))
       out << parts.at(1);
   }
+  // No worker image pulled: the simulated workers stand in.
+  if (out.isEmpty()) return simulated_image_versions();
   return out;
 }
 

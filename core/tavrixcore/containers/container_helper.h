@@ -21,9 +21,13 @@ class ContainerHelper {
   // "<engine> info" within 10 s: false when its daemon does not answer. Throws OperationError
   // (NOT_CONFIGURED) when no engine is installed.
   bool container_is_running() const;
-  // Tags of the local images of the worker image repository. Without an installed engine, the
-  // simulated list of pulled versions. Throws OperationError when the engine fails.
+  // Tags of the local images of the worker image repository. The simulated versions when no engine is
+  // installed, when its daemon does not answer, or when no worker image is pulled. Throws OperationError
+  // when the listing fails on a running engine.
   QStringList list_tvx_container_image_versions() const;
+  // The catalogue's pulled versions, then its newest version for this build's workers when not among them.
+  // Throws Error when the catalogue cannot be read.
+  static QStringList simulated_image_versions();
   // (newest version suitable for app_version, a newer version that needs a newer application or none),
   // from the local catalogue file. Throws Error when the catalogue cannot be read.
   std::pair<QString, std::optional<QString>> get_image_tags(const QString& app_version) const;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -25,6 +26,29 @@ QJsonObject version(const char* v, const char* min_app) {
   return QJsonObject{{"version", v}, {"min_app_version", min_app}};
 }
 
+// A stand-in "docker" in its own folder (shell built-ins only: PATH holds nothing else): "info" exits with
+// info_rc; "images" prints images_out and exits with images_rc.
+QString fake_engine(int info_rc, int images_rc, const QString& images_out) {
+  const QString dir = QDir(qEnvironmentVariable("TAVRIX_HOME")).filePath(QStringLiteral("fake-engine"));
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir);
+  QFile f(dir + QStringLiteral("/docker"));
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(QStringLiteral("#!/bin/sh\n"
+                         "case \"$1\" in\n"
+                         "  info) exit %1 ;;\n"
+                         "  images) printf '%s' '%3'; echo 'engine refused' >&2; exit %2 ;;\n"
+                         "esac\n"
+                         "exit 3\n")
+              .arg(info_rc)
+              .arg(images_rc)
+              .arg(images_out)
+              .toUtf8());
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return dir;
+}
+
 }  // namespace
 
 class TestContainerHelper : public QObject {
@@ -37,6 +61,8 @@ class TestContainerHelper : public QObject {
   void unreadable_catalogue_throws();
   void default_catalogue_written_on_first_use();
   void engine_status_is_honest();
+  void image_versions_by_engine_state_data();
+  void image_versions_by_engine_state();
 };
 
 void TestContainerHelper::pull_command_checks_data() {
@@ -140,6 +166,56 @@ void TestContainerHelper::engine_status_is_honest() {
     QCOMPARE(h.list_tvx_container_image_versions(), QStringList{"24.1.0"});
   }
   QCOMPARE(ContainerHelper(QStringLiteral("rm -rf")).engine(), QStringLiteral("docker"));
+}
+
+void TestContainerHelper::image_versions_by_engine_state_data() {
+  QTest::addColumn<bool>("installed");
+  QTest::addColumn<int>("info_rc");
+  QTest::addColumn<int>("images_rc");
+  QTest::addColumn<QString>("images_out");
+  QTest::addColumn<QStringList>("expected");  // empty = the listing throws
+  const QStringList simulated{"23.9.0", "24.1.0"};
+  QTest::newRow("no engine") << false << 0 << 0 << QString() << simulated;
+  QTest::newRow("daemon down") << true << 1 << 0 << QString() << simulated;
+  QTest::newRow("no worker image pulled")
+      << true << 0 << 0 << "other/image\t24.1.0\ntavrix/tavrix-extra\t1.0\ntavrix/tavrix\t<none>\n"
+      << simulated;
+  QTest::newRow("pulled images") << true << 0 << 0
+                                 << "tavrix/tavrix\t24.0.1\nlocalhost/tavrix/tavrix\t24.0.2\ntavrix/tavrix\t24.0.1\n"
+                                    "no-tab-line\n"
+                                 << QStringList{"24.0.1", "24.0.2"};
+  QTest::newRow("listing fails") << true << 0 << 1 << QString() << QStringList();
+}
+
+// A running engine lists its pulled worker images; without one, without its daemon or without a pulled
+// worker image the simulated versions stand in; a listing the running engine refuses is an error.
+void TestContainerHelper::image_versions_by_engine_state() {
+  QFETCH(bool, installed);
+  QFETCH(int, info_rc);
+  QFETCH(int, images_rc);
+  QFETCH(QString, images_out);
+  QFETCH(QStringList, expected);
+  write_catalogue({{"pulled_versions", QJsonArray{"23.9.0", "23.9.0"}},
+                   {"catalogue", QJsonArray{version("24.1.0", "24.1.0"), version("99.0.0", "99.0.0")}}});
+  const QString dir = fake_engine(info_rc, images_rc, images_out);
+  QVERIFY(!dir.isEmpty());
+  const QByteArray path = qgetenv("PATH");
+  const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+  // Only the fake folder: an engine installed on this machine stays out of sight.
+  qputenv("PATH", installed ? dir.toUtf8() : QDir(dir).filePath(QStringLiteral("none")).toUtf8());
+  const ContainerHelper h(QStringLiteral("docker"));
+  QCOMPARE(h.engine_path().isEmpty(), !installed);
+  if (expected.isEmpty()) {
+    try {
+      h.list_tvx_container_image_versions();
+      QFAIL("a refused listing must throw");
+    } catch (const OperationError& e) {
+      QCOMPARE(e.op_result().msg, QStringLiteral("Could not list the local docker images"));
+      QCOMPARE(e.op_result().details, QStringLiteral("engine refused"));
+    }
+    return;
+  }
+  QCOMPARE(h.list_tvx_container_image_versions(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestContainerHelper)

@@ -48,7 +48,8 @@ void register_tab_kinds(TabKindRegistry& registry) {
           },
       .launch_with_dialog =
           [](const CloudWorkerConfigDialog::RegionPtr& region) {
-            if (CloudAppManager* manager = CloudAppManagerFactory::get_singleton()) manager->launch_with_dialog(region);
+            if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton())
+              manager->launch_with_dialog(region);
           },
   };
   dialogs.verify_wn_is_active = [] {

@@ -103,8 +103,8 @@ class Manager : public CloudAppManager {
   void _on_launch_tvx_container_thread_finished(TVXThread* thread) override {
     auto* job = static_cast<LaunchTvxContainerThread*>(thread);
     const auto& t = job->instance_config->instance_template;
-    launched.append({job->region->to_string(), t ? t->version : QString(), job->instance_config->name,
-                     job->success(), bool(job->node)});
+    launched.append({job->region->to_string(), t ? t->version : QString(), job->instance_config->name, job->success(),
+                     bool(job->node)});
     CloudAppManager::_on_launch_tvx_container_thread_finished(thread);
   }
   void _on_local_launch_options_finished(TVXThread* thread) override {
@@ -210,27 +210,31 @@ class TestCloudLocalLaunch : public QObject {
 
   void local_launch_data() {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("version_choice");   // answer to the version question; "" = cancel
-    QTest::addColumn<QStringList>("offered");      // the question's title, label, preselection and items
-    QTest::addColumn<QStringList>("boxes");        // messages shown, in order
+    QTest::addColumn<QString>("version_choice");    // answer to the version question; "" = cancel
+    QTest::addColumn<QStringList>("offered");       // the question's title, label, preselection and items
+    QTest::addColumn<QStringList>("boxes");         // messages shown, in order
     QTest::addColumn<QString>("launched_version");  // "" = nothing launched
     const QString v = CoreDef::APP_VERSION_FOR_WORKERS;
     const QString question = QStringLiteral("Start new Cloud Worker / Container image version to use: / ");
-    QTest::newRow("a worker listed") << "worker" << "" << QStringList() << QStringList{ONE_CONTAINER} << "";
-    QTest::newRow("terminated worker does not count")
-        << "terminated worker" << "" << QStringList() << QStringList{STARTING, READY} << v;
-    QTest::newRow("launch that never ran does not count")
-        << "no capacity worker" << "" << QStringList() << QStringList{STARTING, READY} << v;
-    QTest::newRow("no image, pull") << "no image" << "" << QStringList() << QStringList{NO_IMAGE} << "";
-    QTest::newRow("failed listing") << "failed listing" << "" << QStringList()
-                                    << QStringList{"Could not list the local docker images"} << "";
-    QTest::newRow("one version: no question") << "one version" << "" << QStringList() << QStringList{STARTING, READY}
-                                              << v;
+    QTest::newRow("a worker listed") << "worker"
+                                     << "" << QStringList() << QStringList{ONE_CONTAINER} << "";
+    QTest::newRow("terminated worker does not count") << "terminated worker"
+                                                      << "" << QStringList() << QStringList{STARTING, READY} << v;
+    QTest::newRow("launch that never ran does not count") << "no capacity worker"
+                                                          << "" << QStringList() << QStringList{STARTING, READY} << v;
+    QTest::newRow("no image, pull") << "no image"
+                                    << "" << QStringList() << QStringList{NO_IMAGE} << "";
+    QTest::newRow("failed listing") << "failed listing"
+                                    << "" << QStringList() << QStringList{"Could not list the local docker images"}
+                                    << "";
+    QTest::newRow("one version: no question") << "one version"
+                                              << "" << QStringList() << QStringList{STARTING, READY} << v;
     QTest::newRow("two versions: the chosen one")
-        << "two versions" << "23.9.0" << QStringList{question + "23.9.0", "23.9.0", v} << QStringList{STARTING, READY}
-        << "23.9.0";
+        << "two versions"
+        << "23.9.0" << QStringList{question + "23.9.0", "23.9.0", v} << QStringList{STARTING, READY} << "23.9.0";
     QTest::newRow("two versions: cancelled")
-        << "two versions" << "" << QStringList{question + "23.9.0", "23.9.0", v} << QStringList() << "";
+        << "two versions"
+        << "" << QStringList{question + "23.9.0", "23.9.0", v} << QStringList() << "";
   }
   // The local launch looks its worker and images up in a job, then asks, launches and announces the ready
   // worker; a worker already there, a missing image, a failed listing or a cancelled question launch nothing.
@@ -396,12 +400,17 @@ class TestCloudLocalLaunch : public QObject {
     QTest::addColumn<bool>("capacity_fault");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("msg");  // the core's message begins so
-    QTest::newRow("local, no script") << "local" << "-" << false << true << "Launched Worker-";
-    QTest::newRow("local, empty script") << "local" << "" << false << true << "Launched Worker-";
-    QTest::newRow("local, script") << "local" << "echo hi > started.txt" << false << true << "Launched Worker-";
+    QTest::newRow("local, no script") << "local"
+                                      << "-" << false << true << "Launched Worker-";
+    QTest::newRow("local, empty script") << "local"
+                                         << "" << false << true << "Launched Worker-";
+    QTest::newRow("local, script") << "local"
+                                   << "echo hi > started.txt" << false << true << "Launched Worker-";
     QTest::newRow("refused: no capacity")
-        << "local" << "-" << true << false << "No capacity is available for instance type local.container";
-    QTest::newRow("refused: service region") << "k8s" << "echo hi" << false << false << "";
+        << "local"
+        << "-" << true << false << "No capacity is available for instance type local.container";
+    QTest::newRow("refused: service region") << "k8s"
+                                             << "echo hi" << false << false << "";
   }
   // The job passes the script with the launch settings and keeps the core's answer: a refusal stays the
   // outcome, with the core's message.
@@ -421,10 +430,9 @@ class TestCloudLocalLaunch : public QObject {
     tmpl->version = CoreDef::APP_VERSION_FOR_WORKERS;
     auto config = std::make_shared<CloudInstanceConfig>(CloudInstanceConfig::Init{.instance_template = tmpl});
     QObject owner;
-    LaunchTvxContainerThread job(&owner, region, config,
-                                 CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container")),
-                                 script == "-" ? std::nullopt : std::optional<QString>(script), "Starting",
-                                 "Could not launch Cloud Worker");
+    LaunchTvxContainerThread job(
+        &owner, region, config, CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container")),
+        script == "-" ? std::nullopt : std::optional<QString>(script), "Starting", "Could not launch Cloud Worker");
     QVERIFY(!job.node);
     job.start();
     QVERIFY(job.wait(30000));

@@ -321,7 +321,7 @@ class TestLaunchDispatch : public QObject {
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first().startsWith("Cloud setup: "));
     manager.reset();
-    QVERIFY(!CloudAppManagerFactory::get_singleton());
+    QVERIFY(!CloudAppManagerFactory::find_singleton());
   }
 };
 

@@ -63,5 +63,6 @@ void RunScriptThread::_run() {
     script_std_out = script->std_out;
     script_std_err = script->std_err;
   }
-  logger().debug(QStringLiteral("Run Script Response : ") + QString::fromUtf8(QJsonDocument(response->to_json()).toJson(QJsonDocument::Compact)));
+  logger().debug(QStringLiteral("Run Script Response : ") +
+                 QString::fromUtf8(QJsonDocument(response->to_json()).toJson(QJsonDocument::Compact)));
 }

@@ -229,11 +229,10 @@ void TestExp2ConnMgr::script_outcome_data() {
   QTest::newRow("success with error output")
       << "ok+err" << true << ok << 1 << warn << "std err: careful\n\nstd out: hello\n";
   QTest::newRow("failed, no error output") << "fail" << false << err << 1 << warn << "std err: \n\nstd out: partial";
-  QTest::newRow("failed with error output")
-      << "fail+err" << false << err << 1 << warn << "std err: boom\n\nstd out: ";
+  QTest::newRow("failed with error output") << "fail+err" << false << err << 1 << warn << "std err: boom\n\nstd out: ";
   QTest::newRow("sending throws") << "throws" << false << err << 1 << warn << "std err: None\n\nstd out: None";
-  QTest::newRow("not a script response")
-      << "plain fail" << false << err << 1 << warn << "std err: None\n\nstd out: None";
+  QTest::newRow("not a script response") << "plain fail" << false << err << 1 << warn
+                                         << "std err: None\n\nstd out: None";
 }
 
 void TestExp2ConnMgr::script_outcome() {

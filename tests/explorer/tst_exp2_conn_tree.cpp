@@ -111,8 +111,7 @@ QModelIndex index_of(Exp2ConnTreeWidget& w, const QString& uuid) {
 }
 
 void click(Exp2ConnTreeWidget& w, const QModelIndex& index) {
-  QTest::mouseClick(w.conn_tree_view->viewport(), Qt::LeftButton, {},
-                    w.conn_tree_view->visualRect(index).center());
+  QTest::mouseClick(w.conn_tree_view->viewport(), Qt::LeftButton, {}, w.conn_tree_view->visualRect(index).center());
 }
 
 void context_menu_at(Exp2ConnTreeWidget& w, const QPoint& pos) {
@@ -156,8 +155,7 @@ void TestExp2ConnTree::keys_make_folders_data() {
   QTest::newRow("double slash") << QStringList{"a//b"} << R"(R(a/(/("b"))))";
   QTest::newRow("connection then under it") << QStringList{"sales", "sales/q1"} << R"(R("sales"("q1")))";
   QTest::newRow("under it then connection") << QStringList{"sales/q1", "sales"} << R"(R(sales/("q1"),"sales"))";
-  QTest::newRow("order of first appearance")
-      << QStringList{"z", "m/1", "a", "m/2"} << R"(R("z",m/("1","2"),"a"))";
+  QTest::newRow("order of first appearance") << QStringList{"z", "m/1", "a", "m/2"} << R"(R("z",m/("1","2"),"a"))";
   QTest::newRow("same key twice") << QStringList{"d/k", "d/k"} << R"(R(d/("k","k")))";
   QTest::newRow("letter case differs") << QStringList{"A/x", "a/y"} << R"(R(A/("x"),a/("y")))";
   QTest::newRow("no connections") << QStringList{} << "R";
@@ -171,9 +169,8 @@ void TestExp2ConnTree::keys_make_folders() {
   for (const QString& k : keys) conns << make_conn(k, region);
   const Exp2DefinedConnectionConnTreeElementConverter converter;
   QCOMPARE(shape(converter.convert(conns, region)), expected);
-  QCOMPARE(shape(converter.convert(conns, region, true, true)), expected.size() == 1
-                                                                    ? QString("R(+)")
-                                                                    : QString(expected).insert(2, "+,"));
+  QCOMPARE(shape(converter.convert(conns, region, true, true)),
+           expected.size() == 1 ? QString("R(+)") : QString(expected).insert(2, "+,"));
 }
 
 void TestExp2ConnTree::flat_groups_keep_whole_keys() {
@@ -353,11 +350,16 @@ void TestExp2ConnTree::mark_before_first_bind_does_nothing() {
 void TestExp2ConnTree::reselection_after_rebind_data() {
   QTest::addColumn<QString>("before");  // the row selected before the rebind
   QTest::addColumn<QString>("after");   // the row selected after it, or "" for none
-  QTest::newRow("connection moved to another folder and region") << "leaf" << "leaf";
-  QTest::newRow("region") << "region" << "region";
-  QTest::newRow("folder") << "folder" << "";
-  QTest::newRow("new worker of the second region") << "launch" << "launch";
-  QTest::newRow("nothing") << "" << "";
+  QTest::newRow("connection moved to another folder and region") << "leaf"
+                                                                 << "leaf";
+  QTest::newRow("region") << "region"
+                          << "region";
+  QTest::newRow("folder") << "folder"
+                          << "";
+  QTest::newRow("new worker of the second region") << "launch"
+                                                   << "launch";
+  QTest::newRow("nothing") << ""
+                           << "";
 }
 
 void TestExp2ConnTree::reselection_after_rebind() {

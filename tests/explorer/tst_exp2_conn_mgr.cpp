@@ -22,6 +22,7 @@
 #include "tavrixcore/api_manager/webs_client_manager.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
 using namespace tavrixcore;
@@ -81,6 +82,14 @@ std::shared_ptr<DefinedConnection> make_conn() {
   return c;
 }
 
+// How often text stands in the log so far.
+int in_log(const QString& text) {
+  QFile f(log_manager_glbl().log_path());
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).count(text) : 0;
+}
+
+const QString HIDE_WARNING = QStringLiteral("Couldn't make conn widget invisible");
+
 struct Box {
   QString title, text, details;
 };
@@ -110,6 +119,7 @@ class TestExp2ConnMgr : public QObject {
 
 void TestExp2ConnMgr::initTestCase() {
   qputenv("TAVRIX_SIM_FAST", "1");
+  log_manager_glbl().set_debug_mode(true);
   MsgBox::set_exec_hook([this](QMessageBox& box) {
     boxes << Box{box.windowTitle(), box.text(), box.detailedText()};
     return int(QMessageBox::Ok);
@@ -182,7 +192,9 @@ void TestExp2ConnMgr::hide() {
   auto page = Exp2ConnMgr::create<FilesPage>(make_conn(), Explore2Task{}, &holder, nullptr, panel != "never made");
   if (panel == "shown") page->conn_widget->show();
   if (panel == "destroyed") delete page->conn_widget.data();
+  const int warnings = in_log(HIDE_WARNING);
   page->hide();
+  QCOMPARE(in_log(HIDE_WARNING) - warnings, panel == "never made" ? 1 : 0);
   if (panel == "shown") QVERIFY(!page->conn_widget->isVisible());
   if (panel != "shown") QVERIFY(!page->conn_widget);
   page->hide();
@@ -192,8 +204,13 @@ void TestExp2ConnMgr::delete_unregisters_without_worker() {
   QWidget holder;
   auto page = Exp2ConnMgr::create<FilesPage>(make_conn(), Explore2Task{}, &holder);
   page->conn_widget->show();
+  const QString deleting = "Deleting conn mgr uuid: conn-1",
+                unregistered = "Unregistered from events. conn mgr uuid: conn-1";
+  const int deleting_before = in_log(deleting), unregistered_before = in_log(unregistered);
   page->delete_();
   QCOMPARE(page->unregistered, 1);
+  QCOMPARE(in_log(deleting) - deleting_before, 1);
+  QCOMPARE(in_log(unregistered) - unregistered_before, 1);
   page->delete_async();
   QCOMPARE(page->unregistered, 2);
   QVERIFY(page->conn_widget && !page->conn_widget->isHidden());  // hiding is the caller's step

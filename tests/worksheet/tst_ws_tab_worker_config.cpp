@@ -4,15 +4,18 @@
 // the heartbeat with its offline and online messages and its end with the tab.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
+#include "dialogs/cloud_worker_config_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -293,6 +296,35 @@ class TestWSTabWorkerConfig : public QObject {
     QCOMPARE(gone(old_id), outcome == "replaced");
     QCOMPARE(ws_tab_count(), outcome == "replica" ? 2 : 1);
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+
+  // The real dialog: Replicate hands back a replica request, Cancel nothing.
+  void real_dialog_answers_data() {
+    QTest::addColumn<bool>("replicate");
+    QTest::newRow("Replicate") << true;
+    QTest::newRow("Cancel") << false;
+  }
+  void real_dialog_answers() {
+    QFETCH(bool, replicate);
+    ws_tab_dialogs_glbl().cloud_worker_config = real_dialogs.cloud_worker_config;
+    WSTab* tab = local_tab();
+    QVERIFY(tab);
+    const int old_id = tab->tab_id;
+    bool shown = false;
+    ws_fixture::on_next_dialog<CloudWorkerConfigDialog>(this, [&](CloudWorkerConfigDialog* d) {
+      shown = true;
+      if (replicate)
+        d->ui.replicate_button->click();
+      else
+        d->ui.buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    tab->start_cloud_worker_config_task(CloudWorkerConfigTask::REPLICATE);
+    QVERIFY(shown);
+    QCOMPARE(reconfigured.size(), replicate ? 1 : 0);
+    if (replicate) QVERIFY(ws_fixture::replacement_tab(*win, old_id, nullptr));
+    QVERIFY(settle(tab));
+    QCOMPARE(ws_tab_count(), replicate ? 2 : 1);
+    QVERIFY(!gone(old_id));
   }
 
   // Reload fetches the sample again and drops whatever else was changed in the dialog.

@@ -10,6 +10,7 @@
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
+#include "deploy/workflow_files_deployer.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -22,6 +23,8 @@
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
@@ -252,17 +255,22 @@ class TestWSTabDeploy : public QObject {
     QTest::addColumn<bool>("multiple_nodes");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("expected_pages");
+    QTest::addColumn<QString>("workflow");  // "" (notebook), "deployed", "no region"
     QTest::newRow("two files in one folder")
         << true << true << false << QStringList{"/home/ubuntu/out/a.py", "/home/ubuntu/out/b.ipynb"}
-        << QStringList{"lab/tree/out/b.ipynb"};
+        << QStringList{"lab/tree/out/b.ipynb"} << "";
     QTest::newRow("sibling folders sharing a prefix")
         << true << true << false << QStringList{"/home/ubuntu/out/a.py", "/home/ubuntu/out2/b.ipynb"}
-        << QStringList{"doc/tree/out2/b.ipynb", "doc/tree/out/a.py"};
+        << QStringList{"doc/tree/out2/b.ipynb", "doc/tree/out/a.py"} << "";
     QTest::newRow("not asked to view") << true << false << false << QStringList{"/home/ubuntu/out/a.py"}
-                                       << QStringList{};
-    QTest::newRow("failed") << false << true << false << QStringList{} << QStringList{};
+                                       << QStringList{} << "";
+    QTest::newRow("failed") << false << true << false << QStringList{} << QStringList{} << "";
+    QTest::newRow("workflow handed to its service")
+        << true << false << false << QStringList{"/home/ubuntu/flow/k.py"} << QStringList{} << "deployed";
+    QTest::newRow("workflow without a region")
+        << true << false << false << QStringList{"/home/ubuntu/flow/k.py"} << QStringList{} << "no region";
     QTest::newRow("files on two workers")
-        << true << false << true << QStringList{"/home/ubuntu/out/a.py"} << QStringList{};
+        << true << false << true << QStringList{"/home/ubuntu/out/a.py"} << QStringList{} << "";
   }
   void export_end() {
     QFETCH(bool, success);
@@ -270,6 +278,7 @@ class TestWSTabDeploy : public QObject {
     QFETCH(bool, multiple_nodes);
     QFETCH(QStringList, files);
     QFETCH(QStringList, expected_pages);
+    QFETCH(QString, workflow);
     QVERIFY(node);
     QVERIFY(ws_fixture::start_window(starter, win));
     auto hub_connection = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
@@ -295,11 +304,25 @@ class TestWSTabDeploy : public QObject {
     job.op_result = success ? OPResult::ok("Code location in Cloud Worker:\n~/out/a.py") : OPResult::fail("no");
     job.result_file_list = files;
     job.generated_code_on_multiple_nodes = multiple_nodes;
+    if (!workflow.isEmpty()) {
+      job.dag_flow = "k";
+      job.workflow_deployment_service_key = "airflow-1";
+      if (workflow == "deployed")
+        job.workflow_deployment_region = std::make_shared<K8sRegion>(std::make_shared<K8sConfig>(
+            QStringLiteral("https://k8s.example.org"), "ana@example.org", "rt-0", QStringLiteral("ana")));
+    }
     WSTabTestAccess::export_code_finished(*tab, &job);
     QCOMPARE(pages, expected_pages);
     // The export's own outcome always comes in a pop-up; the worker warning comes last.
-    QVERIFY2(texts.join('|').contains(success ? "Code export completed." : "Could not export code."),
-             qPrintable(texts.join('|')));
+    if (workflow == "deployed") {
+      // The deployer reports instead of the export.
+      QVERIFY2(texts.join('|').contains(WorkflowFilesDeployer::NOT_AVAILABLE_MSG), qPrintable(texts.join('|')));
+      QVERIFY(titles.contains("Could not deploy workflow k"));
+      QVERIFY(!texts.join('|').contains("Code export completed."));
+    } else {
+      QVERIFY2(texts.join('|').contains(success ? "Code export completed." : "Could not export code."),
+               qPrintable(texts.join('|')));
+    }
     QVERIFY2(texts.last().endsWith(WSTab::MULTIPLE_NODES_MSG) == multiple_nodes, qPrintable(texts.join("|")));
   }
 

@@ -493,6 +493,32 @@ class TestWSTabWorkerConfig : public QObject {
     QCOMPARE(tab->heart_beat_warned_user, failures >= WSTab::WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT);
   }
 
+  // Heartbeats and statistics requests go only to the worksheet's own worker, from its load on.
+  void heart_beats_and_statistics_need_a_worker_data() {
+    QTest::addColumn<bool>("on_worker");
+    QTest::newRow("local worksheet") << false;
+    QTest::newRow("worksheet on a worker") << true;
+  }
+  void heart_beats_and_statistics_need_a_worker() {
+    QFETCH(bool, on_worker);
+    QList<std::shared_ptr<CloudNode>> stat_requests;
+    ws_tab_dialogs_glbl().refresh_node_system_stat = [&](const std::shared_ptr<CloudNode>& n) { stat_requests << n; };
+    WSTab::heart_beat_msec_for_tests = 20;
+    WSTab* tab = on_worker ? worker_tab() : open_file(people());
+    QVERIFY(tab);
+    if (!on_worker) {
+      // An evaluation arms the next step, which finds no worker.
+      std::unique_ptr<NodeHeartBeatThread> job(beat(tab, true));
+      WSTabTestAccess::heart_beat_finished(*tab, job.get());
+    }
+    QTest::qWait(500);
+    QCOMPARE(heart_beats.value(tab->tab_id) > 0, on_worker);
+    QCOMPARE(stat_requests.isEmpty(), !on_worker);
+    for (const auto& n : stat_requests) QVERIFY(n == node);
+    win->tab_registry->delete_tab(tab);
+    ws_tab_dialogs_glbl().refresh_node_system_stat = real_dialogs.refresh_node_system_stat;
+  }
+
   // A worksheet on a live worker keeps sending heartbeats without a message; once the tab is deleted (with a
   // heartbeat on its way or a timer pending) nothing more is sent and nothing reaches it.
   void deleted_tab_sends_nothing_data() {

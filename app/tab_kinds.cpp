@@ -1,6 +1,7 @@
 #include "tab_kinds.h"
 
 #include "cloud/cloud_app_manager_factory.h"
+#include "deploy/workflow_files_deployer.h"
 #include "dialogs/cloud_worker_config_dialog.h"
 #include "dialogs/save_dialog.h"
 #include "dialogs/steps_dialog.h"
@@ -55,6 +56,22 @@ void register_tab_kinds(TabKindRegistry& registry) {
   dialogs.verify_wn_is_active = [] {
     CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
     return manager && manager->verify_wn_is_active();
+  };
+  dialogs.get_default_cloud_conf = []() -> std::optional<tavrixcore::CloudConf> {
+    CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+    return manager ? manager->get_default_cloud_conf() : std::nullopt;
+  };
+  dialogs.refresh_node_system_stat = [](const std::shared_ptr<tavrixcore::CloudNode>& node) {
+    if (CloudAppManager* manager = CloudAppManagerFactory::get_singleton()) manager->refresh_node_system_stat(node);
+  };
+  dialogs.deploy_workflow_files = [](QWidget* parent, const std::shared_ptr<tavrixcore::K8sRegion>& region,
+                                     const QString& workflow_service_key, const QString& workflow_key,
+                                     const QString& workflow_files_dir,
+                                     const std::shared_ptr<tavrixcore::CloudNode>& node) {
+    // The deployer reports its own outcome and goes with its parent.
+    auto* deployer =
+        new WorkflowFilesDeployer(parent, region, workflow_service_key, workflow_key, workflow_files_dir, node);
+    deployer->start_deployment();
   };
   dialogs.verify_k8s_is_active = [] {
     CloudAppManager* manager = CloudAppManagerFactory::find_singleton();

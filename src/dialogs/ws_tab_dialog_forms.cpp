@@ -1,5 +1,6 @@
 #include "dialogs/ws_tab_dialog_forms.h"
 
+#include "dialogs/cloud_worker_config_dialog.h"
 #include "dialogs/filter_dialog.h"
 #include "dialogs/formula_dialog.h"
 #include "dialogs/group_by_dialog.h"
@@ -9,6 +10,7 @@
 #include "dialogs/sort_dialog.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/time_sample_dialog.h"
+#include "dialogs/ws_deploy_dialog.h"
 #include "dialogs/xl_prep_dialog.h"
 #include "foundation/msg_box.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -35,6 +37,39 @@ StepsReview steps_review_of(const StepsDialog& dialog) {
 }  // namespace
 
 void register_ws_tab_dialogs(WSTabDialogs& dialogs) {
+  dialogs.deploy = [](QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                      const QString& deployment_name,
+                      tavrixcore::TVXEng default_engine) -> std::optional<DeployChoice> {
+    WSDeployDialog dialog(parent, wsm, deployment_name, default_engine);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return DeployChoice{.deployment_name = dialog.ui.deployment_name_edit->text(),
+                        .data_engine = tavrixcore::to_string(dialog.selected_data_engine()),
+                        .template_list = dialog.get_selected_template_list(),
+                        .view_exported_code = dialog.ui.view_exported_code_check->isChecked(),
+                        .save_cloud_credentials = dialog.ui.save_cloud_credentials_check->isChecked(),
+                        .region = dialog.selected_region(),
+                        .workflow_service_key = dialog.selected_workflow_service_key(),
+                        .schedule_interval = dialog.get_selected_schedule_interval(),
+                        .schedule_start_date_ts = dialog.get_selected_schedule_start_date_ts()};
+  };
+  dialogs.cloud_worker_config = [](QWidget* parent, int parent_tab_id, tavrixcore::ConnConfPtr conn_conf,
+                                   std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings,
+                                   CloudWorkerConfigTask task, std::shared_ptr<tavrixcore::CloudNode> node,
+                                   std::optional<int> worker_id,
+                                   const std::function<void(const CloudWorkerConfigChoice&)>& on_ok) {
+    const auto answer = [on_ok](CloudWorkerConfigDialog* dialog) {
+      CloudWorkerConfigChoice choice{.reload_requested = dialog->reload_requested,
+                                     .replicate_requested = dialog->replicate_requested,
+                                     .selected_node = dialog->get_selected_node(),
+                                     .conn_conf = dialog->conn_conf,
+                                     .task = dialog->task};
+      if (auto settings = dialog->get_selected_sampling_settings()) choice.sampling_settings = *settings;
+      if (on_ok) on_ok(choice);
+    };
+    CloudWorkerConfigDialog dialog(parent, answer, parent_tab_id, std::move(conn_conf), std::move(sampling_settings),
+                                   task, std::move(node), worker_id);
+    dialog.exec();
+  };
   dialogs.save = [](QWidget* parent, bool is_local_file, const QString& tab_name, SaveMode save_mode, qint64 row_count,
                     const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) -> std::optional<SaveChoice> {
     SaveDialog dialog(parent, is_local_file, tab_name, save_mode, row_count, wsm);

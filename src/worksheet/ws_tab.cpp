@@ -186,7 +186,12 @@ void WSTab::_load_finished(LoaderThread* job) {
   if (warned) _show_load_warnings(job->op_result);
   if (job->success()) _check_to_load_from_original_source();
   const bool was_replacing = replacing_current_tab_id.has_value();
-  if (job->success()) _send_replace_finished_signal(true);
+  if (job->success()) {
+    _send_replace_finished_signal(true);
+    if (state() == TabState::DELETED) return;
+    _start_refresh_node_memory_stat_thread();
+    _start_node_heart_beat_thread();
+  }
   hide_tab_is_busy_msg();
   on_reset_toolbar_actions();
   if (!job->success()) {
@@ -201,26 +206,9 @@ void WSTab::_load_finished(LoaderThread* job) {
   }
 }
 
-ConnConfPtr WSTab::_loadable_original_conn_conf() const {
-  const auto opened = core->conn_conf;
-  QString opened_path;
-  if (auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(opened)) opened_path = lf->file_path;
-  if (auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(opened)) opened_path = nf->file_path;
-  if (!opened_path.endsWith(QLatin1String(".tvxw"), Qt::CaseInsensitive)) return nullptr;
-  auto ws = core->wsm->ws();
-  if (!ws) return nullptr;
-  const QList<Step> steps = ws->step_list();
-  if (steps.isEmpty() || steps.first().step_type != StepType::LOAD) return nullptr;
-  const auto original = steps.first().step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>();
-  if (!original || original->conn_type == TVXConn::LOCAL_FILE || original->conn_type == TVXConn::IN_MEMORY)
-    return nullptr;
-  if (opened && *original == *opened) return nullptr;
-  return original;
-}
-
 void WSTab::_check_to_load_from_original_source() {
-  const ConnConfPtr original = _loadable_original_conn_conf();
-  if (!original || !alert_box) return;
+  if (!_has_loadable_original_conn_conf() || !alert_box) return;
+  const ConnConfPtr original = _original_conn_conf();
   const auto answer = alert_box->question(
       QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh data "
                      "from the below data source and re-apply steps?\n\n") +

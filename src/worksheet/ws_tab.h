@@ -32,10 +32,14 @@ class QuickStatThread;
 class QuickPivotThread;
 class CreateProfileThread;
 class ReconfigureWorksheetThread;
+class NodeHeartBeatThread;
+class ExportCodeThread;
+struct CloudWorkerConfigChoice;
 struct StepsReview;
 
 namespace tavrixcore {
 class CloudNode;
+class K8sRegion;
 }  // namespace tavrixcore
 
 // The worksheet tab: one worksheet shown in a grid. Its work (loading, steps, undo and redo, autosave,
@@ -197,28 +201,45 @@ class WSTab : public Tab {
 
   // step list editing
   void on_steps();
-  // Observes each reconfiguration request before its least form answers (tests).
+  // Observes each reconfiguration request before its job starts (tests).
   using ReconfigureObserver = std::function<void(
       const tavrixcore::ConnConfPtr& conn_conf, const tavrixcore::SamplingSettings& sampling_settings,
       const std::shared_ptr<tavrixcore::CloudNode>& node, const QList<tavrixcore::Step>& steps)>;
   inline static ReconfigureObserver reconfigure_observer_for_tests;
-  inline static const QString RECONFIGURE_NOT_AVAILABLE_MSG =
-      QStringLiteral("Changing a worksheet's data source is not available in this build yet.");
   // Records code from a code tab as a RUN_SQL or RUN_CODE step; throws InvalidInputError for SQL without a
   // table name.
   void apply_custom_code(const QString& custom_code, bool is_sql, const QString& sql_table_name,
                          bool run_on_node = false);
-  // Cloud Worker tasks this build does not carry yet: both say so.
+  // Cloud Worker set-up. The question offered before a command that needs a worker (true on Yes).
   bool ask_for_uploading_file_to_cloud_node();
+  inline static const QString UPLOAD_QUESTION = QStringLiteral(
+      "This operation requires a Tavrix AI Cloud Worker.\n\nWould you like to upload your data to a Cloud Worker?");
+  // Opens the worker configuration dialog for the task; what it hands back reloads or reconfigures the tab.
   void start_cloud_worker_config_task(CloudWorkerConfigTask task);
-  inline static const QString UPLOAD_NOT_AVAILABLE_MSG =
-      QStringLiteral("Moving data to a Cloud Worker is not available in this build yet.");
   // Replaces this tab by one on another worker, source, engine or sampling (a replica when asked), uploading
   // local or in-memory data to the worker first when requires_cloud_upload is set.
   void start_reconfigure_worksheet(tavrixcore::ConnConfPtr conn_conf,
                                    std::shared_ptr<const tavrixcore::SamplingSettings> sampling_settings,
                                    std::shared_ptr<tavrixcore::CloudNode> node, bool requires_cloud_upload,
                                    bool replicate = false);
+  inline static const QString NO_UPLOAD_WORKER_MSG =
+      QStringLiteral("Please choose a Cloud Worker to upload the worksheet's data to.");
+
+  // Exports the worksheet's code (a notebook, a code library, or a workflow with the worksheets it joins) on
+  // its Cloud Worker, then shows the files or deploys the workflow.
+  void on_ws_deploy();
+  inline static const QString INFINITE_LOOP_MSG =
+      QStringLiteral("Infinite loop detected. Did you join worksheets recursively?");
+  inline static const QString MULTIPLE_NODES_MSG = QStringLiteral(
+      "Some of the generated code are not on the same node.\n\nPlease manually copy files to one of the selected "
+      "Cloud Workers.");
+
+  // Heartbeat with the worksheet's Cloud Worker: consecutive failures, and whether "Working offline" was shown.
+  int heart_beat_concurrent_failures = 0;
+  bool heart_beat_warned_user = false;
+  // The pause between heartbeats (tests shorten it) and an observer of each heartbeat sent (tests).
+  inline static int heart_beat_msec_for_tests = 0;
+  inline static std::function<void(WSTab*)> heart_beat_observer_for_tests;
 
   // Later parts of the application add their operations here as they are built: the steps dialog and
   // the worker-state follow-ups of loading; grid interaction (column selection, widths, cell pop-ups,
@@ -333,7 +354,7 @@ class WSTab : public Tab {
   void _filter_hist(const QString& op, const QVariant& value);
   void _handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning = {});
   void _on_step_list_dialog_ok(const StepsReview& dialog);
-  // Rebuilds the worksheet on a new data source and worker with the given steps; not in this build yet.
+  // Rebuilds the worksheet on a new data source and worker with the given steps, in a new tab.
   void _start_reconfigure_worksheet_thread(const tavrixcore::ConnConfPtr& conn_conf,
                                            const tavrixcore::SamplingSettings& sampling_settings,
                                            const std::shared_ptr<tavrixcore::CloudNode>& node = {},
@@ -344,7 +365,43 @@ class WSTab : public Tab {
   void _quick_stat_finished(QuickStatThread* quick_stat_thread);
   void _quick_pivot_finished(QuickPivotThread* quick_pivot_thread);
   void _start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread);
-  void _reconfigure_worksheet_finished(ReconfigureWorksheetThread* job);
+  void _reconfigure_worksheet_thread_finished(ReconfigureWorksheetThread* reconfigure_worksheet_thread);
+  // worker configuration
+  void _on_cloud_worker_config_clicked();
+  void _on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog);
+  void _on_cloud_reload();
+  void _reconfigure_worksheet(std::shared_ptr<tavrixcore::CloudNode> node,
+                              const tavrixcore::SamplingSettings& sampling_settings,
+                              tavrixcore::ConnConfPtr conn_conf = {}, bool requires_cloud_upload = false,
+                              bool replicate = false);
+  // The source of the worksheet's load step; the tab's own source when there is none.
+  tavrixcore::ConnConfPtr _original_conn_conf() const;
+  // The tab shows data cached in a worksheet file whose original source a worker can read again.
+  bool _has_loadable_original_conn_conf() const;
+  // The steps after the load step; none without a load step followed by others.
+  std::optional<QList<tavrixcore::Step>> _get_existing_steps() const;
+  // code export and workflow deployment
+  // The dependency flow of ws_uuid over the open worksheets, upstream first, with identifiers; "" when the
+  // worksheet is not among them or, below the top, saves no result. Throws Error(INFINITE_LOOP_MSG) when a
+  // worksheet joins itself through others; path holds the worksheets of the join path above.
+  static QString _generate_dag_flow(const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& ws_uuid,
+                                    bool parent = true, int iter_count = 0, QStringList path = {});
+  // The worksheets of the flow, each once in the order of first appearance, and the flow with their names.
+  static std::pair<QList<tavrixcore::WorksheetManagerPtr>, QString> _get_final_dag_flow_details(
+      const QList<tavrixcore::WorksheetManagerPtr>& active_wsm_list, const QString& dag_flow_with_uuids);
+  void _on_export_code_finished(ExportCodeThread* export_code_thread);
+  void _display_exported_code(ExportCodeThread* export_code_thread);
+  // The suffix of a worker file's Jupyter page: "doc" or "lab", "/tree/", the path below the worker's home.
+  static QString _notebook_url_suffix(QString path, bool use_simple_mode, bool local_container,
+                                      const QString& local_home, bool windows);
+  void _on_open_node_file_with_notebook(const QString& path, bool use_simple_mode = true);
+  void _start_workflow_deployment(const std::shared_ptr<tavrixcore::K8sRegion>& region,
+                                  const QString& workflow_service_key, const QString& workflow_key,
+                                  const QString& workflow_files_dir_path);
+  // heartbeat and worker statistics
+  void _start_node_heart_beat_thread();
+  void _heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thread = nullptr);
+  void _start_refresh_node_memory_stat_thread();
 
   void _copy_df();
 
@@ -357,15 +414,10 @@ class WSTab : public Tab {
   bool _copy_activity_selection();
   // Writes the activity log to each path: Markdown for a ".md" suffix, plain text otherwise.
   void _save_activity_log(const QStringList& paths);
-  // Load fresh data needs a source the worksheet can read again; none of this build's sources is one.
-  bool _has_loadable_original_conn_conf() const { return false; }
   void _not_available(const QString& command);
 
   void _connect_core();
   void _load_finished(LoaderThread* job);
-  // The source a worksheet file's load step read, when it is not the file itself and only a Cloud Worker
-  // can reload it (not a local file, not in-memory data); none otherwise.
-  tavrixcore::ConnConfPtr _loadable_original_conn_conf() const;
   void _check_to_load_from_original_source();
   void _run_step_finished(StepThread* job);
   void _on_export_data_finished(ExportDataThread* job);

@@ -287,21 +287,25 @@ void WSTab::_create_actions() {
   // Worker
   const QString worker_main = CLOUD_WORKER_CONFIG + QStringLiteral("_main");
   menu_parent(worker_main, QStringLiteral("Worker"));
-  menu_child(CLOUD_WORKER_CONFIG, QStringLiteral("Worker"),
-             QStringLiteral("View and configure Cloud Worker and sampling settings"), ic.cloud_worker_config_icon(),
-             later(QStringLiteral("Worker")), worker_main, std::nullopt, both, true);
-  const auto worker = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon) {
-    sub_child(name, text, tooltip, icon, worker_main, CLOUD_WORKER_CONFIG);
+  menu_child(
+      CLOUD_WORKER_CONFIG, QStringLiteral("Worker"),
+      QStringLiteral("View and configure Cloud Worker and sampling settings"), ic.cloud_worker_config_icon(),
+      [this] { _on_cloud_worker_config_clicked(); }, worker_main, std::nullopt, both, true);
+  const auto worker = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
+                          CloudWorkerConfigTask task) {
+    sub_child(name, text, tooltip, icon, worker_main, CLOUD_WORKER_CONFIG,
+              [this, task] { start_cloud_worker_config_task(task); });
   };
   worker(QStringLiteral("upload_to_cloud"), QStringLiteral("Upload To Cloud"),
-         QStringLiteral("Upload your local data to a Cloud Worker and start using advanced features"),
-         ic.upload_icon());
+         QStringLiteral("Upload your local data to a Cloud Worker and start using advanced features"), ic.upload_icon(),
+         CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
   worker(QStringLiteral("load_from_original"), QStringLiteral("Load fresh data"),
-         QStringLiteral("Load fresh data from its original source and re-apply steps"), ic.database_icon());
+         QStringLiteral("Load fresh data from its original source and re-apply steps"), ic.database_icon(),
+         CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
   create_action(QStringLiteral("refresh_from_cloud"),
                 {.text = QStringLiteral("Reload"),
                  .icon = ic.reload_icon(),
-                 .on_action = later(QStringLiteral("Reload")),
+                 .on_action = [this] { _on_cloud_reload(); },
                  .location = both,
                  .tooltip = QStringLiteral("Get fresh data from Cloud Worker using sampling settings"),
                  .shortcut = QStringLiteral("F5"),
@@ -309,23 +313,29 @@ void WSTab::_create_actions() {
                  .toolbar_parent_name = CLOUD_WORKER_CONFIG});
   worker(QStringLiteral("replicate"), QStringLiteral("Replicate"),
          QStringLiteral("Replicate this tab using the same or different Cloud Worker and sampling settings"),
-         ic.replicate_icon());
+         ic.replicate_icon(), CloudWorkerConfigTask::REPLICATE);
   worker(QStringLiteral("change_data_source"), QStringLiteral("Change Data Source"),
-         QStringLiteral("Change data source to read new data"), ic.database_icon());
+         QStringLiteral("Change data source to read new data"), ic.database_icon(),
+         CloudWorkerConfigTask::CHANGE_DATA_SOURCE);
   worker(QStringLiteral("change_sampling_settings"), QStringLiteral("Change Sampling"),
-         QStringLiteral("Change sampling settings to reload fresh data and re-execute steps"), ic.sample_icon());
+         QStringLiteral("Change sampling settings to reload fresh data and re-execute steps"), ic.sample_icon(),
+         CloudWorkerConfigTask::CHANGE_SAMPLING_SETTINGS);
   worker(QStringLiteral("change_engine"), QStringLiteral("Change Data Engine"),
-         QStringLiteral("Change data processing engine to reload fresh data and re-execute steps"), ic.engine_icon());
+         QStringLiteral("Change data processing engine to reload fresh data and re-execute steps"), ic.engine_icon(),
+         CloudWorkerConfigTask::CHANGE_ENGINE);
   worker(QStringLiteral("change_node"), QStringLiteral("Change Cloud Worker"),
-         QStringLiteral("Change Cloud Worker to reload fresh data and re-execute steps"), ic.cloud_icon);
+         QStringLiteral("Change Cloud Worker to reload fresh data and re-execute steps"), ic.cloud_icon,
+         CloudWorkerConfigTask::CHANGE_NODE);
   worker(QStringLiteral("view_node_details"), QStringLiteral("View Cloud Worker Details"),
-         QStringLiteral("View Cloud Worker instance, capacity and worker information"), ic.cloud_icon);
+         QStringLiteral("View Cloud Worker instance, capacity and worker information"), ic.cloud_icon,
+         CloudWorkerConfigTask::VIEW_NODE_DETAILS);
 
   // Deploy
-  menu_child(QStringLiteral("deploy"), QStringLiteral("Deploy"),
-             QStringLiteral("Deploy your work to production and execute data pipelines, build AI models, make "
-                            "predictions etc."),
-             ic.deploy_icon(), later(QStringLiteral("Deploy")), steps_main);
+  menu_child(
+      QStringLiteral("deploy"), QStringLiteral("Deploy"),
+      QStringLiteral("Deploy your work to production and execute data pipelines, build AI models, make "
+                     "predictions etc."),
+      ic.deploy_icon(), [this] { on_ws_deploy(); }, steps_main);
 
   // Cell pop-up
   const QString cell_popup = QStringLiteral("cell_popup");

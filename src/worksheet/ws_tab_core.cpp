@@ -160,14 +160,16 @@ void WSTabCore::_load_finished(LoaderThread* job) {
     _release_if_idle();
     return;
   }
+  // The tab starts its heartbeat when it hears of a successful load.
+  if (job->success()) keep_heart_beat_on = true;
   emit load_finished(job);
+  if (_deleted) return;
   bool replay = false;
   if (job->success()) {
     // The load replays a worksheet file's own steps; its rows are those of the load step.
     auto ws = wsm->ws();
     auto df = ws ? ws->df() : nullptr;
     if (df && ws->original_row_count() > 0) replay = true;
-    keep_heart_beat_on = true;
   }
   if (replay && !wsm->untrusted_code_steps().isEmpty()) {
     // Code that came with the file runs only when the user allows it; the answer continues the load.

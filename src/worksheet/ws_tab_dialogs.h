@@ -10,16 +10,21 @@
 #include <optional>
 #include <utility>
 
+#include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/core_def/tvx_eng.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "widgets/save_mode.h"
+#include "worksheet/cloud_worker_config_task.h"
 
 class Tab;
 class Ui_join_dialog;
 
 namespace tavrixcore {
 class CloudNode;
+class K8sRegion;
 class WorksheetManager;
 }  // namespace tavrixcore
 
@@ -97,6 +102,29 @@ struct SaveChoice {
   bool include_data = true;
 };
 
+// What the worker configuration dialog hands back once accepted (its OK, Reload and Replicate buttons).
+struct CloudWorkerConfigChoice {
+  bool reload_requested = false;
+  bool replicate_requested = false;
+  std::shared_ptr<tavrixcore::CloudNode> selected_node;  // none for an entry that is not a worker
+  tavrixcore::SamplingSettings sampling_settings;
+  tavrixcore::ConnConfPtr conn_conf;  // the data source, replaced when the user picked another one
+  CloudWorkerConfigTask task = CloudWorkerConfigTask::DEFAULT;
+};
+
+// The deployment dialog's choices once accepted.
+struct DeployChoice {
+  QString deployment_name;    // as typed
+  QString data_engine;        // the chosen engine's member name ("PANDAS", ...)
+  QStringList template_list;  // the chosen option ("AIRFLOW", "JUPYTER", "PYTHON_LIB"), "PYTHON_LIB" added to "AIRFLOW"
+  bool view_exported_code = false;
+  bool save_cloud_credentials = false;
+  std::shared_ptr<tavrixcore::K8sRegion> region;  // the workflow's Kubernetes region, or none
+  std::optional<QString> workflow_service_key;
+  std::optional<QString> schedule_interval;
+  std::optional<double> schedule_start_date_ts;
+};
+
 // Hands the distinct values of a column (at most rows_to_return) to the receiver before it returns.
 using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
@@ -149,8 +177,28 @@ struct WSTabDialogs {
                                           SaveMode save_mode, qint64 row_count,
                                           const std::shared_ptr<tavrixcore::WorksheetManager>& wsm)>
       save;
+  // The worker configuration dialog, run modally over copies of the worksheet's source and sampling settings;
+  // on OK, Reload or Replicate on_ok runs before this returns, on Cancel never.
+  std::function<void(QWidget* parent, int parent_tab_id, tavrixcore::ConnConfPtr conn_conf,
+                     std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings, CloudWorkerConfigTask task,
+                     std::shared_ptr<tavrixcore::CloudNode> node, std::optional<int> worker_id,
+                     const std::function<void(const CloudWorkerConfigChoice&)>& on_ok)>
+      cloud_worker_config;
+  // The deployment dialog; none when cancelled.
+  std::function<std::optional<DeployChoice>(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                            const QString& deployment_name, tavrixcore::TVXEng default_engine)>
+      deploy;
+  // Hands exported workflow files to a workflow service of a Kubernetes region; reports the outcome itself.
+  std::function<void(QWidget* parent, const std::shared_ptr<tavrixcore::K8sRegion>& region,
+                     const QString& workflow_service_key, const QString& workflow_key,
+                     const QString& workflow_files_dir, const std::shared_ptr<tavrixcore::CloudNode>& node)>
+      deploy_workflow_files;
   // True when cloud use is set up; otherwise it has offered to go online.
   std::function<bool()> verify_wn_is_active;
+  // The saved AWS account marked as default, if any.
+  std::function<std::optional<tavrixcore::CloudConf>()> get_default_cloud_conf;
+  // Asks the Cloud Worker manager for fresh memory and disk figures of the worker; returns at once.
+  std::function<void(const std::shared_ptr<tavrixcore::CloudNode>& node)> refresh_node_system_stat;
   // True when an AI service is set up; otherwise it has offered to go online.
   std::function<bool()> verify_k8s_is_active;
 };

@@ -97,15 +97,6 @@ void WSTab::on_handle_missing() {
   _run_step(step);
 }
 
-// ---- Cloud Worker tasks not carried by this build
-
-bool WSTab::ask_for_uploading_file_to_cloud_node() {
-  alert_box->information(UPLOAD_NOT_AVAILABLE_MSG);
-  return false;
-}
-
-void WSTab::start_cloud_worker_config_task(CloudWorkerConfigTask) { alert_box->information(UPLOAD_NOT_AVAILABLE_MSG); }
-
 // ---- quick and histogram filters
 
 void WSTab::_quick_filter(const QString& op, const std::optional<QString>& col_name_to_use,

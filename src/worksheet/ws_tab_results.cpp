@@ -10,7 +10,6 @@
 #include "worksheet/create_profile_thread.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
-#include "worksheet/reconfigure_worksheet_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/xl_export_thread.h"
@@ -137,33 +136,4 @@ void WSTab::_start_creating_profile_thread_finished(CreateProfileThread* create_
   wsm()->add_sys_log_success(QStringLiteral("Creating ") + name + QStringLiteral(" profile"));
   session_state().signal_hub->on_create_profiling_tab(core->node, name + QStringLiteral(" profile"),
                                                       create_profile_thread->profile_uuid);
-}
-
-// ---- moving the worksheet to another set-up
-
-void WSTab::start_reconfigure_worksheet(ConnConfPtr conn_conf,
-                                        std::shared_ptr<const SamplingSettings> sampling_settings,
-                                        std::shared_ptr<CloudNode> node, bool requires_cloud_upload, bool replicate) {
-  if (!_ws_ready_check()) return;
-  auto ws = wsm()->ws();
-  if (requires_cloud_upload && session_state().statusbar)
-    session_state().statusbar->showMessage(QStringLiteral("Uploading file to Cloud Worker..."));
-  auto* job = new ReconfigureWorksheetThread(
-      mainwnd(), std::move(conn_conf), std::move(sampling_settings), tab_id, tab_name(), requires_cloud_upload,
-      std::move(node), ws ? std::optional<QList<Step>>(ws->steps_without_load_step()) : std::nullopt, replicate,
-      QStringLiteral("Completed reconfiguring worker."),
-      QStringLiteral("Could not reconfigure worker. Is your Cloud Worker ready? Please consider resetting / rebooting "
-                     "if the problem persists."));
-  core->start_ws_job(
-      job, [this](TVXThread* t) { _reconfigure_worksheet_finished(static_cast<ReconfigureWorksheetThread*>(t)); });
-}
-
-void WSTab::_reconfigure_worksheet_finished(ReconfigureWorksheetThread* job) {
-  notifier().notify_thread_result(job);
-  if (!job->success() || !job->requires_cloud_upload) return;
-  alert_box->information(QStringLiteral("Your data is uploaded to the Cloud Worker, and you can use advanced features "
-                                        "that require the cloud.\n\nNew file location on Cloud Worker: ") +
-                             job->upload_node_file_path.value_or(QString()),
-                         {}, QStringLiteral("Upload completed"), std::nullopt,
-                         QStringLiteral(":/rc/img/toolbar/cloud.png"));
 }

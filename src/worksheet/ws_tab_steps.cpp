@@ -36,12 +36,3 @@ void WSTab::_on_step_list_dialog_ok(const StepsReview& dialog) {
   wsm()->add_sys_log_success(QStringLiteral("Steps changed, applying new steps again"));
   _run_step_list(steps, false, true);
 }
-
-void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr& conn_conf, const SamplingSettings& sampling_settings,
-                                                const std::shared_ptr<CloudNode>& node,
-                                                const std::optional<QList<Step>>& existing_steps,
-                                                bool /*requires_cloud_upload*/, bool /*replicate*/) {
-  if (reconfigure_observer_for_tests)
-    reconfigure_observer_for_tests(conn_conf, sampling_settings, node, existing_steps.value_or(QList<Step>{}));
-  alert_box->information(RECONFIGURE_NOT_AVAILABLE_MSG);
-}

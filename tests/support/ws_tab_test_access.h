@@ -7,7 +7,9 @@
 #include "models/tvxtm.h"
 #include "tavrixcore/steps/step.h"
 #include "worksheet/create_profile_thread.h"
+#include "worksheet/export_code_thread.h"
 #include "worksheet/future_action.h"
+#include "worksheet/node_heart_beat_thread.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
 #include "worksheet/reconfigure_worksheet_thread.h"
@@ -51,6 +53,26 @@ struct WSTabTestAccess {
     tab._start_creating_profile_thread_finished(job);
   }
   static void reconfigure_finished(WSTab& tab, ReconfigureWorksheetThread* job) {
-    tab._reconfigure_worksheet_finished(job);
+    tab._reconfigure_worksheet_thread_finished(job);
   }
+  // Cloud Worker set-up and heartbeat
+  static void reconfigure(WSTab& tab, std::shared_ptr<tavrixcore::CloudNode> node,
+                          const tavrixcore::SamplingSettings& settings, tavrixcore::ConnConfPtr conn_conf,
+                          bool requires_cloud_upload, bool replicate = false) {
+    tab._reconfigure_worksheet(std::move(node), settings, std::move(conn_conf), requires_cloud_upload, replicate);
+  }
+  static tavrixcore::ConnConfPtr original_conn_conf(const WSTab& tab) { return tab._original_conn_conf(); }
+  static QString dag_flow(const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& ws_uuid) {
+    return WSTab::_generate_dag_flow(wsm_list, ws_uuid);
+  }
+  static std::pair<QList<tavrixcore::WorksheetManagerPtr>, QString> final_dag_flow(
+      const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& flow) {
+    return WSTab::_get_final_dag_flow_details(wsm_list, flow);
+  }
+  static QString notebook_url_suffix(const QString& path, bool simple, bool local_container, const QString& home,
+                                     bool windows) {
+    return WSTab::_notebook_url_suffix(path, simple, local_container, home, windows);
+  }
+  static void export_code_finished(WSTab& tab, ExportCodeThread* job) { tab._on_export_code_finished(job); }
+  static void heart_beat_finished(WSTab& tab, NodeHeartBeatThread* job) { tab._heart_beat_thread_finished(job); }
 };

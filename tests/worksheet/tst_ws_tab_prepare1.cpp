@@ -1601,7 +1601,7 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<QStringList>("expected_texts");
     QTest::newRow("offline, no") << false << int(QMessageBox::No) << QStringList{CloudAppManager::ONLINE_QUESTION};
     QTest::newRow("offline, yes") << false << int(QMessageBox::Yes) << QStringList{CloudAppManager::ONLINE_QUESTION};
-    QTest::newRow("online") << true << int(QMessageBox::Ok) << QStringList{WSTab::UPLOAD_NOT_AVAILABLE_MSG};
+    QTest::newRow("online") << true << int(QMessageBox::Ok) << QStringList{WSTab::UPLOAD_QUESTION};
   }
   void profile_on_a_local_worksheet() {
     QFETCH(bool, online);

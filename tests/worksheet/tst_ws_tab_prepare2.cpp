@@ -415,7 +415,7 @@ class TestWSTabPrepare2 : public QObject {
     tab->on_handle_missing();
     QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), before);
-    QCOMPARE(texts, path == "no worker" ? QStringList{WSTab::UPLOAD_NOT_AVAILABLE_MSG} : QStringList{});
+    QCOMPARE(texts, path == "no worker" ? QStringList{WSTab::UPLOAD_QUESTION} : QStringList{});
   }
 
   // ---- applied code

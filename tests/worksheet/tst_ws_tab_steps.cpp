@@ -184,8 +184,11 @@ class TestWSTabSteps : public QObject {
     WSTab* tab = worksheet_with_steps();
     QVERIFY(tab);
     const QList<QJsonObject> before = dicts(steps(tab));
-    const auto node = std::make_shared<CloudNode>();
-    const auto new_source = std::make_shared<LocalFileConnConf>(dir + "/other.csv");
+    const std::shared_ptr<CloudNode> node;  // stays local
+    const auto new_source = std::make_shared<LocalFileConnConf>(
+        tavrix_test::write_file(dir, "other.csv", "name,age\nzed,50\nyan,22\nxi,33\n"));
+    const int old_id = tab->tab_id;
+    const QString old_name = tab->tab_name();
     SamplingSettings chosen = tab->sampling_settings();
     if (!own_settings) chosen.sampling_technique = "RANDOM";
     answer = [&](const QList<Step>& original) -> std::optional<StepsReview> {
@@ -199,7 +202,7 @@ class TestWSTabSteps : public QObject {
       return r;
     };
     tab->on_steps();
-    QVERIFY(settle(tab));
+    // The tab is replaced: it is not waited for.
     QCOMPARE(reconfigured.size(), 1);
     const Reconfigure& rc = reconfigured.first();
     QVERIFY(rc.conn_conf == new_source);
@@ -208,8 +211,15 @@ class TestWSTabSteps : public QObject {
     QList<QJsonObject> expected;
     for (int k : kept.mid(1)) expected << before[k];
     QCOMPARE(dicts(rc.steps), expected);
-    QCOMPARE(texts, QStringList{WSTab::RECONFIGURE_NOT_AVAILABLE_MSG});
-    QCOMPARE(dicts(steps(tab)), before);  // nothing ran here
+    // A tab on the new source with the kept steps takes the old tab's place and name.
+    WSTab* replaced = ws_fixture::replacement_tab(*win, old_id, node);
+    QVERIFY(replaced);
+    QVERIFY(!win->tab_registry->get_tab(old_id) || win->tab_registry->get_tab(old_id)->state() == TabState::DELETED);
+    QCOMPARE(replaced->tab_name(), old_name);
+    QCOMPARE(dicts(steps(replaced).mid(1)), expected);
+    QCOMPARE(steps(replaced).first().step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>()->friendly_long_desc(),
+             new_source->friendly_long_desc());
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
   }
 
   // ---- the real dialog

@@ -35,6 +35,7 @@
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
+#include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
 
@@ -213,15 +214,25 @@ class TestWSTabWorker : public QObject {
     wsm->save_ws_to_local_path(file, true);
     wsm->delete_();
     answers << QMessageBox::Yes;
+    // Yes opens the worker configuration for the original source.
+    WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
+    const WSTabDialogs real = dialogs;
+    QList<CloudWorkerConfigTask> opened;
+    dialogs.verify_wn_is_active = [] { return true; };
+    dialogs.cloud_worker_config = [&](QWidget*, int, ConnConfPtr, std::shared_ptr<SamplingSettings>,
+                                      CloudWorkerConfigTask task, std::shared_ptr<CloudNode>, std::optional<int>,
+                                      const std::function<void(const CloudWorkerConfigChoice&)>&) { opened << task; };
     WSTab* tab = open_file(file);
+    dialogs = real;
     QVERIFY(tab);
     QCOMPARE(titles.contains("Load data from its original source?"), asked);
     if (asked) {
       const int at = titles.indexOf("Load data from its original source?");
       QVERIFY(texts[at].contains("Would you like to load fresh data from the below data source and re-apply steps?"));
       QVERIFY(texts[at].contains("/home/ubuntu/src.csv"));
-      QCOMPARE(texts.last(), WSTab::UPLOAD_NOT_AVAILABLE_MSG);  // Yes opens the worker configuration
     }
+    QCOMPARE(opened, asked ? QList<CloudWorkerConfigTask>{CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE}
+                           : QList<CloudWorkerConfigTask>{});
   }
 };
 

@@ -1,0 +1,255 @@
+// The worksheet's Cloud Worker set-up: the worker configuration dialog and what it hands back (a reload or a
+// reconfiguration that replaces the tab), the upload question, the heartbeat with the worker and its statistics.
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
+
+#include "foundation/msg_box.h"
+#include "foundation/notifier.h"
+#include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/api_manager/webs_client.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "worksheet/node_heart_beat_thread.h"
+#include "worksheet/reconfigure_worksheet_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+const QString CLOUD_PIXMAP = QStringLiteral(":/rc/img/toolbar/cloud.png");
+
+bool same_worker(const std::shared_ptr<CloudNode>& a, const std::shared_ptr<CloudNode>& b) {
+  return a->instance_id() == b->instance_id();
+}
+
+// An S3 source that holds no keys of its own; only such a source takes the default account's keys.
+bool s3_without_keys(const ConnConf& conn_conf) {
+  if (conn_conf.conn_type != TVXConn::S3) return false;
+  const auto* s3 = dynamic_cast<const S3ConnConf*>(&conn_conf);
+  return s3 && s3->aws_access_key_id.isEmpty() && s3->aws_secret_access_key.isEmpty();
+}
+
+}  // namespace
+
+// ---- derived values
+
+ConnConfPtr WSTab::_original_conn_conf() const {
+  if (auto ws = core->wsm->ws())
+    if (ConnConfPtr load = ws->load_step_conn_conf()) return load;
+  return core->conn_conf;
+}
+
+bool WSTab::_has_loadable_original_conn_conf() const {
+  const ConnConfPtr original = _original_conn_conf();
+  if (!original) return false;
+  if (core->conn_conf && *original == *core->conn_conf) return false;
+  return original->conn_type != TVXConn::LOCAL_FILE && original->conn_type != TVXConn::IN_MEMORY;
+}
+
+std::optional<QList<Step>> WSTab::_get_existing_steps() const {
+  auto ws = core->wsm->ws();
+  if (!ws) return std::nullopt;
+  const QList<Step> steps = ws->step_list();
+  if (steps.size() <= 1 || steps.first().step_type != StepType::LOAD) return std::nullopt;
+  return steps.mid(1);
+}
+
+// ---- the dialog
+
+void WSTab::_on_cloud_worker_config_clicked() {
+  CloudWorkerConfigTask task = CloudWorkerConfigTask::DEFAULT;
+  if (!core->node)
+    task = _has_loadable_original_conn_conf() ? CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE
+                                              : CloudWorkerConfigTask::UPLOAD_TO_CLOUD;
+  start_cloud_worker_config_task(task);
+}
+
+void WSTab::start_cloud_worker_config_task(CloudWorkerConfigTask task) {
+  const WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
+  if (!dialogs.verify_wn_is_active || !dialogs.verify_wn_is_active()) return;
+  if (!dialogs.cloud_worker_config) {
+    _not_available(QStringLiteral("The Cloud Worker configuration"));
+    return;
+  }
+  std::optional<int> worker_id;
+  if (auto client = core->wsm->webs_client()) worker_id = client->worker_id();
+  _start_refresh_node_memory_stat_thread();
+  // The dialog edits copies: the worksheet's own records change only through a reload or a new tab.
+  const ConnConfPtr original = _original_conn_conf();
+  QPointer<WSTab> self(this);
+  dialogs.cloud_worker_config(mainwnd(), tab_id, original ? original->clone() : nullptr,
+                              std::make_shared<SamplingSettings>(sampling_settings()), task, core->wsm->node(),
+                              worker_id, [self](const CloudWorkerConfigChoice& choice) {
+                                if (self && self->state() != TabState::DELETED)
+                                  self->_on_cloud_worker_config_ok(choice);
+                              });
+}
+
+void WSTab::_on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog) {
+  if (dialog.reload_requested) {
+    _on_cloud_reload();
+    return;
+  }
+  std::shared_ptr<CloudNode> node = core->node;
+  const std::shared_ptr<CloudNode>& selected = dialog.selected_node;
+  const bool node_changed = selected && (!node || !same_worker(node, selected));
+  if (node_changed) node = selected;
+  const bool sampling_changed = sampling_settings() != dialog.sampling_settings;
+  const ConnConfPtr original = _original_conn_conf();
+  const bool source_changed = dialog.conn_conf && (!original || *original != *dialog.conn_conf);
+  if (sampling_changed || node_changed || source_changed || dialog.replicate_requested)
+    _reconfigure_worksheet(node, dialog.sampling_settings, dialog.conn_conf,
+                           dialog.task == CloudWorkerConfigTask::UPLOAD_TO_CLOUD, dialog.replicate_requested);
+}
+
+void WSTab::_on_cloud_reload() {
+  notifier().show_status_bar(QStringLiteral("Reloading fresh data from Cloud Worker"));
+  // A fetch beside a running step would race it for the worksheet.
+  if (!_ws_ready_check()) return;
+  core->_start_get_df_thread(false, QStringLiteral("Reloading fresh data from Cloud Worker completed"));
+}
+
+// ---- reconfiguration
+
+void WSTab::_reconfigure_worksheet(std::shared_ptr<CloudNode> node, const SamplingSettings& sampling_settings,
+                                   ConnConfPtr conn_conf, bool requires_cloud_upload, bool replicate) {
+  const std::optional<QList<Step>> existing_steps = _get_existing_steps();
+  if (!conn_conf) conn_conf = _original_conn_conf();
+  if (!conn_conf) return;
+  // Work on a copy: the worksheet's record changes only by the replacing tab.
+  conn_conf = conn_conf->clone();
+  // The default account's keys serve only an S3 source that has none of its own.
+  if (s3_without_keys(*conn_conf)) {
+    const auto& default_conf = ws_tab_dialogs_glbl().get_default_cloud_conf;
+    if (const std::optional<CloudConf> conf = default_conf ? default_conf() : std::nullopt)
+      if (auto auth = conf->cloud_auth()) conn_conf = conn_conf->copy_with_credentials(auth->to_dict());
+  }
+  _start_reconfigure_worksheet_thread(conn_conf, sampling_settings, node, existing_steps, requires_cloud_upload,
+                                      replicate);
+}
+
+void WSTab::start_reconfigure_worksheet(ConnConfPtr conn_conf,
+                                        std::shared_ptr<const SamplingSettings> sampling_settings,
+                                        std::shared_ptr<CloudNode> node, bool requires_cloud_upload, bool replicate) {
+  _start_reconfigure_worksheet_thread(conn_conf, sampling_settings ? *sampling_settings : this->sampling_settings(),
+                                      node, _get_existing_steps(), requires_cloud_upload, replicate);
+}
+
+void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr& conn_conf, const SamplingSettings& sampling_settings,
+                                                const std::shared_ptr<CloudNode>& node,
+                                                const std::optional<QList<Step>>& existing_steps,
+                                                bool requires_cloud_upload, bool replicate) {
+  if (!conn_conf) return;
+  if (reconfigure_observer_for_tests)
+    reconfigure_observer_for_tests(conn_conf, sampling_settings, node, existing_steps.value_or(QList<Step>{}));
+  if (requires_cloud_upload && !node) {
+    if (alert_box) alert_box->information(NO_UPLOAD_WORKER_MSG);
+    return;
+  }
+  if (!_ws_ready_check()) return;
+  // The job gets its own copy with the chosen sampling; no caller's record is written.
+  ConnConfPtr job_conn_conf = conn_conf->clone();
+  job_conn_conf->sampling_method = sampling_settings.sampling_technique;
+  job_conn_conf->sample_size_app = sampling_settings.sample_size_app;
+  job_conn_conf->sample_size = sampling_settings.sample_size_node;
+  if (requires_cloud_upload) notifier().show_status_bar(QStringLiteral("Uploading file to Cloud Worker..."));
+  auto* job = new ReconfigureWorksheetThread(
+      mainwnd(), std::move(job_conn_conf), std::make_shared<const SamplingSettings>(sampling_settings), tab_id,
+      tab_name(), requires_cloud_upload, node, existing_steps, replicate,
+      QStringLiteral("Completed reconfiguring worker."),
+      QStringLiteral("Could not reconfigure worker. Is your Cloud Worker ready? Please consider resetting / rebooting "
+                     "if the problem persists."));
+  core->start_ws_job(job, [this](TVXThread* t) {
+    _reconfigure_worksheet_thread_finished(static_cast<ReconfigureWorksheetThread*>(t));
+  });
+}
+
+void WSTab::_reconfigure_worksheet_thread_finished(ReconfigureWorksheetThread* reconfigure_worksheet_thread) {
+  notifier().notify_thread_result(reconfigure_worksheet_thread);
+  if (!reconfigure_worksheet_thread->success() || !reconfigure_worksheet_thread->requires_cloud_upload) return;
+  if (!alert_box) return;
+  alert_box->information(QStringLiteral("Your data is uploaded to the Cloud Worker, and you can use advanced features "
+                                        "that require the cloud.\n\nNew file location on Cloud Worker: ") +
+                             reconfigure_worksheet_thread->upload_node_file_path.value_or(QString()),
+                         {}, QStringLiteral("Upload completed"), std::nullopt, CLOUD_PIXMAP);
+}
+
+bool WSTab::ask_for_uploading_file_to_cloud_node() {
+  if (!alert_box) return false;
+  const auto answer = alert_box->question(UPLOAD_QUESTION, {}, QStringLiteral("Cloud Worker required"), std::nullopt,
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, CLOUD_PIXMAP);
+  return answer == QMessageBox::Yes;
+}
+
+// ---- heartbeat and worker statistics
+
+void WSTab::_start_node_heart_beat_thread() {
+  if (!core->node) return;
+  if (!core->keep_heart_beat_on) {
+    _heart_beat_thread_finished();
+    return;
+  }
+  if (heart_beat_observer_for_tests) heart_beat_observer_for_tests(this);
+  auto* job = new NodeHeartBeatThread(mainwnd(), core->wsm);
+  // The job outlives a closed tab; its result then reaches nobody.
+  thread_manager->start_thread(
+      job,
+      [self = QPointer<WSTab>(this)](TVXThread* t) {
+        if (self) self->_heart_beat_thread_finished(static_cast<NodeHeartBeatThread*>(t));
+      },
+      false);
+}
+
+void WSTab::_heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thread) {
+  if (state() == TabState::DELETED) return;
+  if (node_heart_beat_thread) {
+    try {
+      if (node_heart_beat_thread->success()) {
+        if (heart_beat_warned_user) {
+          const double minutes =
+              std::round(heart_beat_concurrent_failures * double(WS_NODE_HEARTBEAT_SEC) / 60.0 * 10.0) / 10.0;
+          if (alert_box)
+            alert_box->information(tab_name() + QStringLiteral(" worksheet is back online after ") +
+                                       QString::number(minutes, 'f', 1) +
+                                       QStringLiteral(" minutes of staying offline."),
+                                   {}, QStringLiteral("Working online"));
+          heart_beat_warned_user = false;
+        }
+        heart_beat_concurrent_failures = 0;
+      } else {
+        ++heart_beat_concurrent_failures;
+        if (heart_beat_concurrent_failures >= WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT && !heart_beat_warned_user) {
+          heart_beat_warned_user = true;
+          if (alert_box)
+            alert_box->information(tab_name() + QStringLiteral(" worksheet cannot connect to its Cloud Worker.\n\nSome "
+                                                               "advanced functionality will not be available until the "
+                                                               "worksheet is back online."),
+                                   {}, QStringLiteral("Working offline"));
+        }
+      }
+    } catch (const std::exception& e) {
+      logger().error(QStringLiteral("Heart beat process error: ") + QString::fromUtf8(e.what()), true);
+      notifier().show_status_bar(
+          QStringLiteral("Could not process cloud worker heartbeat. Please consider restarting your app"));
+    }
+  }
+  // A box may have been open long enough for the tab to be closed meanwhile.
+  if (state() == TabState::DELETED) return;
+  const int msec = heart_beat_msec_for_tests > 0 ? heart_beat_msec_for_tests : WS_NODE_HEARTBEAT_SEC * 1000;
+  // The timer goes with the tab: a destroyed tab is never called back.
+  if (core->keep_heart_beat_on)
+    QTimer::singleShot(msec, this, [this] { _start_node_heart_beat_thread(); });
+  else
+    QTimer::singleShot(msec, this, [this] { _heart_beat_thread_finished(); });
+}
+
+void WSTab::_start_refresh_node_memory_stat_thread() {
+  auto node = core->wsm->node();
+  if (!node) return;
+  if (const auto& refresh = ws_tab_dialogs_glbl().refresh_node_system_stat) refresh(node);
+}

@@ -58,11 +58,11 @@ void register_tab_kinds(TabKindRegistry& registry) {
     return manager && manager->verify_wn_is_active();
   };
   dialogs.get_default_cloud_conf = []() -> std::optional<tavrixcore::CloudConf> {
-    CloudAppManager* manager = CloudAppManagerFactory::get_singleton();
+    CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
     return manager ? manager->get_default_cloud_conf() : std::nullopt;
   };
   dialogs.refresh_node_system_stat = [](const std::shared_ptr<tavrixcore::CloudNode>& node) {
-    if (CloudAppManager* manager = CloudAppManagerFactory::get_singleton()) manager->refresh_node_system_stat(node);
+    if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton()) manager->refresh_node_system_stat(node);
   };
   dialogs.deploy_workflow_files = [](QWidget* parent, const std::shared_ptr<tavrixcore::K8sRegion>& region,
                                      const QString& workflow_service_key, const QString& workflow_key,

@@ -1,6 +1,7 @@
 #include "tab_kinds.h"
 
 #include "cloud/cloud_app_manager_factory.h"
+#include "cloud/cloud_tab_kind.h"
 #include "deploy/workflow_files_deployer.h"
 #include "dialogs/cloud_worker_config_dialog.h"
 #include "dialogs/save_dialog.h"
@@ -19,6 +20,7 @@ void register_tab_kinds(TabKindRegistry& registry) {
   register_chart_tab_kind(registry);
   register_file_transfer_tab_kind(registry);
   register_profile_tab_kind(registry);
+  register_cloud_tab_kind(registry);
   // The worksheet's commands reach the dialogs and the Cloud Worker manager, which sit above it, through these.
   WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
   register_ws_tab_dialogs(dialogs);

@@ -230,9 +230,8 @@ void CloudTab::_refresh_nodes_tree_view() {
 
 void CloudTab::_create_actions() {
   const QString parent = QStringLiteral("cloud_menu");
-  create_action(QStringLiteral("cloud_menu"), {.text = QStringLiteral("Cloud"),
-                                               .icon = icons().cloud_icon,
-                                               .location = QStringLiteral("main_menu")});
+  create_action(QStringLiteral("cloud_menu"),
+                {.text = QStringLiteral("Cloud"), .icon = icons().cloud_icon, .location = QStringLiteral("main_menu")});
   struct Row {
     const char* name;
     const char* text;
@@ -280,7 +279,7 @@ void CloudTab::on_reset_toolbar_actions() {
 }
 
 QStringList CloudTab::get_mainwnd_actions_to_hide() {
-  return {QStringLiteral("copy"),   QStringLiteral("save"),        QStringLiteral("save_as"),
+  return {QStringLiteral("copy"),         QStringLiteral("save"),   QStringLiteral("save_as"),
           QStringLiteral("save_toolbar"), QStringLiteral("rename"), QStringLiteral("export_data"),
           QStringLiteral("apply_steps")};
 }
@@ -399,8 +398,7 @@ void CloudTab::_on_stop() {
 void CloudTab::_on_terminate() {
   const NodePtr node = _get_selected_node();
   if (!node) {
-    alert_box->information(
-        QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to terminate."));
+    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to terminate."));
     return;
   }
   cloud_node_mgr->terminate_node(node);

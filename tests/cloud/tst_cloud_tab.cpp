@@ -7,13 +7,13 @@
 #include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_tab.h"
 #include "cloud/cloud_tab_kind.h"
-#include "foundation/app_def.h"
-#include "shell/tab_kind_registry.h"
 #include "foundation/app_conf.h"
+#include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "models/tvx_cloud_node_tree_model.h"
+#include "shell/tab_kind_registry.h"
 #include "support/lock_holder.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
@@ -47,7 +47,9 @@ struct CloudTabTestAccess {
     QVERIFY2(handlers.contains(handler), qPrintable(handler));
     handlers.value(handler)();
   }
-  static NodePtr target(CloudTab& tab, const NodePtr& source) { return tab._select_target_node_for_replication(source); }
+  static NodePtr target(CloudTab& tab, const NodePtr& source) {
+    return tab._select_target_node_for_replication(source);
+  }
   static NodePtr selected(CloudTab& tab) { return tab._get_selected_node(); }
   static tavrixcore::TimedMutex& tree_lock(CloudTab& tab) { return tab._refresh_nodes_tree_view_lock; }
 };
@@ -285,7 +287,8 @@ class TestCloudTab : public QObject {
     QTest::newRow("AWS") << QStringList{"AWS"} << all;
     QTest::newRow("local containers") << QStringList{"local"} << QStringList{"start", "stop", "reboot"};
     QTest::newRow("service region") << QStringList{"k8s"} << QStringList{};
-    QTest::newRow("AWS, then local containers") << QStringList{"AWS", "local"} << QStringList{"start", "stop", "reboot"};
+    QTest::newRow("AWS, then local containers")
+        << QStringList{"AWS", "local"} << QStringList{"start", "stop", "reboot"};
     QTest::newRow("AWS, then Please select") << QStringList{"AWS", ""} << all;
     QTest::newRow("service region, then Please select") << QStringList{"k8s", ""} << QStringList{};
     QTest::newRow("service region, then AWS") << QStringList{"k8s", "AWS"} << all;
@@ -317,8 +320,8 @@ class TestCloudTab : public QObject {
       entries << a->text();
       QVERIFY(a->shortcut().isEmpty());
     }
-    QCOMPARE(entries, (QStringList{"Reload", "Start New", "Stop", "Resume", "Reboot", "Reset", "Terminate",
-                                   "Replicate", "Terminal", "Notebook", "MLflow", "Worker Log"}));
+    QCOMPARE(entries, (QStringList{"Reload", "Start New", "Stop", "Resume", "Reboot", "Reset", "Terminate", "Replicate",
+                                   "Terminal", "Notebook", "MLflow", "Worker Log"}));
     const auto [names, actions] = t.get_tab_name_right_click_actions();
     QVERIFY(!names);
     QVERIFY(actions);
@@ -423,7 +426,8 @@ class TestCloudTab : public QObject {
       QTest::addRow("%s, no region", handler) << handler << false << text << title;
       QTest::addRow("%s, no row", handler) << handler << true << text << title;
     }
-    QTest::newRow("launch, no region") << "launch" << false << "Please select a Cloud Region first" << "Info";
+    QTest::newRow("launch, no region") << "launch" << false << "Please select a Cloud Region first"
+                                       << "Info";
   }
   void without_selection() {
     QFETCH(QString, handler);

@@ -57,7 +57,7 @@ void CloudAppManager::_clean_up_workers_for_a_node(const NodePtr& node) {
     log().debug(QStringLiteral("Quitting %1 processes of ").arg(ids.size()) + node->name() +
                 QStringLiteral(" in region ") + (region ? region->long_name : QString()));
     const OPResult result = _kill_workers(node, ids);
-    if (!result.success) log().info(failure);
+    if (!result.success) log().info(failure + QStringLiteral(" ") + result.msg);
   } catch (...) {
     log().info(failure, true);
   }

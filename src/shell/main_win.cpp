@@ -87,6 +87,9 @@ MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QS
   _shutdown_pause = [] { QThread::sleep(1); };
   _make_version_check_job = [](QObject* parent) { return new GetAvailableContainerImageVersionsThread(parent); };
   _open_in_browser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  // Before the core stops the Cloud Workers it started at quitting, so that their processes can still be ended.
+  if (QCoreApplication::instance())
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { run_shutdown_cleanup_tasks(); });
 }
 
 MainWin::~MainWin() {
@@ -734,6 +737,8 @@ void MainWin::closeEvent(QCloseEvent* event) {
 }
 
 void MainWin::run_shutdown_cleanup_tasks() {
+  if (_shutdown_done) return;
+  _shutdown_done = true;
   const auto guarded = [](const char* step, const std::function<void()>& work) {
     try {
       work();

@@ -41,7 +41,8 @@ class MainWin : public QMainWindow {
   void create_cloud_node_mgr();
   // Runs on the user-interface thread once the version-check job has finished; reads its results only.
   void check_tvx_available_container_image_thread_finished(TVXThread* check_tvx_available_container_image_thread);
-  // Runs after the event loop: each step runs even when an earlier one failed.
+  // Runs once, when the application is about to quit (or after the event loop): each step runs even when an
+  // earlier one failed.
   void run_shutdown_cleanup_tasks();
   static void print_top_memory_trace();
 
@@ -101,6 +102,7 @@ class MainWin : public QMainWindow {
 
   // The steps of the shut-down clean-up, in order; replaced by tests.
   std::function<void()> _shutdown_pause;
+  bool _shutdown_done = false;
 
   // Where the new-version prompt sends the user to update the application.
   inline static const QUrl DOWNLOAD_PAGE_URL = QUrl(QStringLiteral("https://tavrix.ai/download"));

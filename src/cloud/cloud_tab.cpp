@@ -331,6 +331,8 @@ void CloudTab::_create_ui_elements() {
   combo_policy.setVerticalStretch(0);
   combo_policy.setHeightForWidth(cloud_region_combo->sizePolicy().hasHeightForWidth());
   cloud_region_combo->setSizePolicy(combo_policy);
+  // Wide enough for the longest region name, in the box and in its list.
+  cloud_region_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   horizontal_layout->addWidget(cloud_region_combo);
 
   primary_v_layout->addLayout(horizontal_layout);

@@ -293,21 +293,26 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QString>("region");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("measured");
     QTest::newRow("named worker") << "us"
                                   << "US East - worker-z"
-                                  << "worker-z has 12.5GB free memory (40%)";
+                                  << "worker-z has 12.5GB free memory (40%)" << true;
     QTest::newRow("local container") << "lc"
                                      << "Local Containers"
-                                     << "Local Containers has 12.5GB free memory (40%)";
+                                     << "Local Containers has 12.5GB free memory (40%)" << true;
+    QTest::newRow("not measured yet") << "lc"
+                                      << "Local Containers"
+                                      << "Local Containers: free memory not measured yet" << false;
   }
 
   void status_line() {
     QFETCH(QString, region);
     QFETCH(QString, entry);
     QFETCH(QString, status);
+    QFETCH(bool, measured);
     NodeSystemStat stat{.free_mem_bytes = qint64(12.5 * GiB), .total_mem_bytes = qint64(31.25 * GiB)};
     workers.clear();
-    add_worker(QStringLiteral("z"), region, true, 32, stat);
+    add_worker(QStringLiteral("z"), region, true, 32, measured ? std::optional<NodeSystemStat>(stat) : std::nullopt);
     region_order = {region};
     const auto d = open();
     select(*d, entry);

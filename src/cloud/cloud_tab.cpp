@@ -1,9 +1,12 @@
 #include "cloud/cloud_tab.h"
 
+#include <QAbstractItemView>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <algorithm>
 
 #include "cloud/cloud_app_manager.h"
@@ -112,6 +115,14 @@ void CloudTab::_refresh_region_list() {
       else
         cloud_region_combo->addItem(text, region->hash_key());
     }
+    // The list shows whole names even where they are wider than the box.
+    int widest = 0;
+    const QFontMetrics metrics(cloud_region_combo->view()->font());
+    for (int i = 0; i < cloud_region_combo->count(); ++i)
+      widest = std::max(widest, metrics.horizontalAdvance(cloud_region_combo->itemText(i)));
+    cloud_region_combo->view()->setMinimumWidth(widest + cloud_region_combo->iconSize().width() +
+                                                cloud_region_combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                                24);
     bool changed = false;
     if (const std::optional<RegionPtr> last = last_selected_region()) {
       const int index = cloud_region_combo->findData((*last)->hash_key());
@@ -168,8 +179,20 @@ void CloudTab::_show_or_hide_disk_stats_for_selected_region() {
   const RegionPtr region = selected_region();
   const bool hide = !region || region->is_k8s() || cloud_node_mgr->get_node_list(region).isEmpty();
   for (int column : {TVXCloudNodeTreeModel::COLUMN_INDEX_DISK_TOTAL, TVXCloudNodeTreeModel::COLUMN_INDEX_DISK_FREE,
-                     TVXCloudNodeTreeModel::COLUMN_INDEX_DISK_FREE_PERCENTAGE})
+                     TVXCloudNodeTreeModel::COLUMN_INDEX_DISK_FREE_PERCENTAGE}) {
+    const bool was_hidden = nodes_tree_view->isColumnHidden(column);
     nodes_tree_view->setColumnHidden(column, hide);
+    // A column sized while hidden would come back squeezed.
+    if (was_hidden && !hide) _fit_column(column);
+  }
+}
+
+void CloudTab::_fit_column(int column) {
+  nodes_tree_view->resizeColumnToContents(column);
+  const int width = nodes_tree_view->columnWidth(column);
+  const int padding = std::min(static_cast<int>(width * (AppDef::CLOUD_NODES_TAB_COLUMN_PADDING_PERCENT / 100.0)),
+                               AppDef::CLOUD_NODES_TAB_COLUMN_MAX_PADDING);
+  nodes_tree_view->setColumnWidth(column, width + padding);
 }
 
 void CloudTab::_refresh_nodes_tree_view() {
@@ -217,13 +240,7 @@ void CloudTab::_refresh_nodes_tree_view() {
   if (old) old->deleteLater();
   if (elements.isEmpty()) return;
   const int columns = nodes_tree_view->model()->columnCount();
-  for (int column = 0; column < columns - 1; ++column) {
-    nodes_tree_view->resizeColumnToContents(column);
-    const int width = nodes_tree_view->columnWidth(column);
-    const int padding = std::min(static_cast<int>(width * (AppDef::CLOUD_NODES_TAB_COLUMN_PADDING_PERCENT / 100.0)),
-                                 AppDef::CLOUD_NODES_TAB_COLUMN_MAX_PADDING);
-    nodes_tree_view->setColumnWidth(column, width + padding);
-  }
+  for (int column = 0; column < columns - 1; ++column) _fit_column(column);
 }
 
 // Actions and layout.
@@ -331,7 +348,6 @@ void CloudTab::_create_ui_elements() {
   combo_policy.setVerticalStretch(0);
   combo_policy.setHeightForWidth(cloud_region_combo->sizePolicy().hasHeightForWidth());
   cloud_region_combo->setSizePolicy(combo_policy);
-  // Wide enough for the longest region name, in the box and in its list.
   cloud_region_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   horizontal_layout->addWidget(cloud_region_combo);
 

@@ -97,6 +97,8 @@ class CloudTab : public Tab {
   // Throws LockTimeoutError when another refresh keeps the tree for 3 seconds.
   void _refresh_nodes_tree_view();
   void _show_or_hide_disk_stats_for_selected_region();
+  // Fits a column to its contents plus the padding.
+  void _fit_column(int column);
 
   NodePtr _get_selected_node() const;
   void _on_start_or_reboot(bool reboot);

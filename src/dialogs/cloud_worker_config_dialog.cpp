@@ -160,11 +160,11 @@ void CloudWorkerConfigDialog::_update_selected_node_info(const NodePtr& node) {
   // Figures are known once the worker has been measured; until then the line says so.
   const auto free_gb = node->free_mem_gb();
   const auto free_percentage = node->free_mem_percentage();
-  ui.selected_node_status_label->setText(
-      free_gb && free_percentage
-          ? name + QStringLiteral(" has ") + number_text(free_gb) + QStringLiteral("GB free memory (") +
-                number_text(free_percentage) + QStringLiteral("%)")
-          : name + QStringLiteral(": free memory not measured yet"));
+  ui.selected_node_status_label->setText(free_gb && free_percentage
+                                             ? name + QStringLiteral(" has ") + number_text(free_gb) +
+                                                   QStringLiteral("GB free memory (") + number_text(free_percentage) +
+                                                   QStringLiteral("%)")
+                                             : name + QStringLiteral(": free memory not measured yet"));
   ui.selected_node_status_label->show();
 }
 

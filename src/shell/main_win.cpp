@@ -89,7 +89,8 @@ MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QS
   _open_in_browser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   // Before the core stops the Cloud Workers it started at quitting, so that their processes can still be ended.
   if (QCoreApplication::instance())
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { run_shutdown_cleanup_tasks(); });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { run_shutdown_cleanup_tasks(); });
 }
 
 MainWin::~MainWin() {

@@ -26,7 +26,8 @@ CloudInstanceTypeDef make(const QString& type, const QString& cloud, int cpu, do
   d.default_ = is_default;
   d.development_only = dev;
   d.power = cpu + gpu * 8;
-  d.network = cpu >= 8 ? QStringLiteral("Up to 10 Gigabit") : QStringLiteral("Up to 5 Gigabit");
+  // Gigabits per second; "~" marks a burst ("up to") figure.
+  d.network = cpu >= 16 ? QStringLiteral("25") : cpu >= 8 ? QStringLiteral("~10") : QStringLiteral("~5");
   return d;
 }
 

@@ -350,6 +350,7 @@ void CloudAppManager::_on_refresh_nodes_finished(TVXThread* thread) {
   try {
     if (job->op_result.success) {
       notifier_glbl().notify_thread_result(job);
+      _measure_new_ready_nodes(region);
       if (job->auto_refresh_until && *job->auto_refresh_until > QDateTime::currentDateTime()) {
         if (!job->initial_sleep || *job->initial_sleep == 0) job->initial_sleep = 10;
         refresh_nodes_async(region, {}, job->initial_sleep);
@@ -365,6 +366,14 @@ void CloudAppManager::_on_refresh_nodes_finished(TVXThread* thread) {
     log().error(QStringLiteral("Could not handle refresh nodes finished event: ") + QString::fromUtf8(e.what()), true);
   }
   on_cloud_nodes_changed(region);
+}
+
+void CloudAppManager::_measure_new_ready_nodes(const RegionPtr& region) {
+  for (const NodePtr& node : get_node_list(region)) {
+    if (!node->ready() || node->system_stat() || _measured_node_ids.contains(node->instance_id())) continue;
+    _measured_node_ids.insert(node->instance_id());
+    refresh_node_system_stat(node);
+  }
 }
 
 void CloudAppManager::refresh_k8s_config_async(bool refresh_nodes_after_completed) {

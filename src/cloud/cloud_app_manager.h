@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -243,6 +244,12 @@ class CloudAppManager : public QObject {
   // Keeps the refreshed sign-ins (a failed service keeps its old one), reports a failure in the status bar and,
   // when asked, refreshes the regions' workers one after the other.
   void _refresh_k8s_config_async_finished(TVXThread* thread);
+
+  // ---- Worker figures ----
+  // A ready worker listed without memory, disk and process figures is measured once, so that the views show them
+  // before any worksheet has worked on it.
+  void _measure_new_ready_nodes(const RegionPtr& region);
+  QSet<QString> _measured_node_ids;
 
   // ---- Clean-up and low capacity ----
   // Ends the recorded processes of one ready worker; a failure is only logged.

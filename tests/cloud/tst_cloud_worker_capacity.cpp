@@ -452,6 +452,25 @@ class TestCloudWorkerCapacity : public QObject {
     QVERIFY(m.nodes_changed.isEmpty());
   }
 
+  // A ready worker listed without figures is measured after the list refresh, once: a worker whose measuring
+  // gave nothing is not asked again at every refresh.
+  void refresh_measures_new_ready_workers_once() {
+    QVERIFY(workers());
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    set_figures(local_node, -1, -1, -1);
+    QVERIFY(!local_node->system_stat());
+    m.refresh_nodes_async(local_region(), std::nullopt, 0, false);
+    QVERIFY(QTest::qWaitFor([&] { return local_node->system_stat().has_value(); }, 20000));
+    QVERIFY(local_node->free_mem_percentage().has_value());
+    set_figures(local_node, -1, -1, -1);
+    m.nodes_changed.clear();
+    m.refresh_nodes_async(local_region(), std::nullopt, 0, false);
+    QVERIFY(QTest::qWaitFor([&] { return !m.nodes_changed.isEmpty(); }, 20000));
+    QTest::qWait(500);
+    QVERIFY(!local_node->system_stat());
+  }
+
   void clean_up_data() {
     QTest::addColumn<QStringList>("raise_for");
     QTest::addColumn<QStringList>("fail_for");

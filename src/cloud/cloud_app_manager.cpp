@@ -549,6 +549,7 @@ void CloudAppManager::_on_wait_for_node_after_launch_finished(TVXThread* thread)
   on_cloud_nodes_changed(region);
   if (error) std::rethrow_exception(error);
   if (!ready) return;
+  _measure_new_ready_nodes(region);
   _alert_box->information(
       QStringLiteral("Your Cloud Worker is ready") + (node_name.isEmpty() ? QStringLiteral(".") : ": " + node_name), {},
       QStringLiteral("Cloud Worker ready"), std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));

@@ -10,7 +10,8 @@ namespace {
 
 std::optional<QString> gb_text(std::optional<double> v) {
   if (!v) return std::nullopt;
-  return tavrixcore::float_text(*v) + QStringLiteral(" GB");
+  // Hundredths of a GB are enough to read; the figures come from byte counts.
+  return tavrixcore::float_text(std::round(*v * 100.0) / 100.0) + QStringLiteral(" GB");
 }
 
 bool absent_or_zero(std::optional<double> v) { return !v || *v == 0.0; }

@@ -116,6 +116,8 @@ void TestCloudNodeTree::texts_data() {
   QTest::newRow("total memory 0") << "total" << QVariant(0.0) << M::COLUMN_INDEX_TOTAL_MEM << QVariant("0.0 GB");
   QTest::newRow("total memory none") << "total" << QVariant() << M::COLUMN_INDEX_TOTAL_MEM << QVariant();
   QTest::newRow("free memory 7.5") << "free" << QVariant(7.5) << M::COLUMN_INDEX_FREE_MEM << QVariant("7.5 GB");
+  QTest::newRow("free memory from bytes")
+      << "free" << QVariant(23.53689956665039) << M::COLUMN_INDEX_FREE_MEM << QVariant("23.54 GB");
   QTest::newRow("free mem % 45.25") << "free%" << QVariant(45.25) << M::COLUMN_INDEX_FREE_MEM_PERCENTAGE
                                     << QVariant("45.25");
   QTest::newRow("free mem % 0") << "free%" << QVariant(0.0) << M::COLUMN_INDEX_FREE_MEM_PERCENTAGE << QVariant();

@@ -63,15 +63,11 @@ CloudLaunchDialog::CloudLaunchDialog(QWidget* parent, std::shared_ptr<tavrixcore
 }
 
 std::optional<CloudInstanceTypeDef> CloudLaunchDialog::selected_cloud_instance_type_def() const {
-  const QVariant data = ui.instance_type_combo->currentData();
-  if (!data.canConvert<CloudInstanceTypeDef>()) return std::nullopt;
-  return data.value<CloudInstanceTypeDef>();
+  return current_record<CloudInstanceTypeDef>(ui.instance_type_combo);
 }
 
 std::optional<InstanceTemplate> CloudLaunchDialog::selected_instance_template() const {
-  const QVariant data = ui.instance_template_combobox->currentData();
-  if (!data.canConvert<InstanceTemplate>()) return std::nullopt;
-  return data.value<InstanceTemplate>();
+  return current_record<InstanceTemplate>(ui.instance_template_combobox);
 }
 
 std::optional<int> CloudLaunchDialog::entered_disk_size() const {

@@ -68,15 +68,11 @@ K8sLaunchDialog::K8sLaunchDialog(QWidget* parent, std::shared_ptr<tavrixcore::Cl
 }
 
 std::optional<InstanceTemplate> K8sLaunchDialog::selected_instance_template() const {
-  const QVariant data = ui.instance_template_combobox->currentData();
-  if (!data.canConvert<InstanceTemplate>()) return std::nullopt;
-  return data.value<InstanceTemplate>();
+  return current_record<InstanceTemplate>(ui.instance_template_combobox);
 }
 
 std::optional<CloudInstanceTypeDef> K8sLaunchDialog::selected_instance_type() const {
-  const QVariant data = ui.instance_type_combo->currentData();
-  if (!data.canConvert<CloudInstanceTypeDef>()) return std::nullopt;
-  return data.value<CloudInstanceTypeDef>();
+  return current_record<CloudInstanceTypeDef>(ui.instance_type_combo);
 }
 
 std::optional<QString> K8sLaunchDialog::startup_script() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QComboBox>
 #include <QString>
+#include <QVariant>
 #include <QVersionNumber>
 #include <optional>
 
@@ -70,3 +72,11 @@ class LaunchDialogCommon {
  private:
   Widgets _w;
 };
+
+// The record the current entry of a launch dialog's list stands for; none for an empty list.
+template <class T>
+std::optional<T> current_record(const QComboBox* combo) {
+  const QVariant data = combo->currentData();
+  if (!data.canConvert<T>()) return std::nullopt;
+  return data.value<T>();
+}

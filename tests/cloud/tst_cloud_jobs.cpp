@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "cloud/cloud_node_jobs.h"
+#include "common/cloud_fixture.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/aws_cloud_auth.h"
@@ -21,20 +22,12 @@ using RegionPtr = std::shared_ptr<CloudRegion>;
 
 namespace {
 
-const QString KEY = QStringLiteral("AKIAABCDEFGHIJKLMNOP");
-const QString SECRET = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+using namespace cloud_fixture;
 
 template <typename Job>
 void run_job(Job& job) {
   job.start();
   QVERIFY(job.wait(30000));
-}
-
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 std::shared_ptr<CloudAuth> aws_auth() {

@@ -11,6 +11,7 @@
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_launch_jobs.h"
+#include "common/cloud_fixture.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -32,6 +33,8 @@ using RegionPtr = CloudAppManager::RegionPtr;
 
 namespace {
 
+using namespace cloud_fixture;
+
 const QString ONE_CONTAINER = QStringLiteral(
     "You can only run one local container on your laptop.\n\nTo start a new container, please terminate the running "
     "one first, or use the cloud for unlimited containers.");
@@ -39,20 +42,6 @@ const QString NO_IMAGE = QStringLiteral(
     "You need to pull (download) a Cloud Worker container image first.\n\nWould you like to pull a container image?");
 const QString STARTING = QStringLiteral("Starting your Cloud Worker.\n\nIt should be ready in less than a minute.");
 const QString READY = QStringLiteral("Your Cloud Worker is ready.");
-
-class RecordingBar : public QStatusBar, public StatusDisplay {
- public:
-  QStringList messages;
-  void show_status_message(const QString& m, int) override { messages << m; }
-  void show_status_message2(const QString& m, int) override { messages << m; }
-};
-
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
 
 void write_json(const QString& path, const QJsonObject& o) {
   QDir().mkpath(QFileInfo(path).path());

@@ -7,6 +7,7 @@
 #include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_tab.h"
 #include "cloud/cloud_tab_kind.h"
+#include "common/cloud_fixture.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
@@ -56,25 +57,7 @@ struct CloudTabTestAccess {
 
 namespace {
 
-const QString KEY = QStringLiteral("AKIAABCDEFGHIJKLMNOP");
-const QString SECRET = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
-
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
-
-QVariantMap aws_conf(const QString& region_name) {
-  return CloudConf({.cloud = "AWS",
-                    .cloud_region_name = region_name,
-                    .account_id = "123456789012",
-                    .user_name = "ann",
-                    .access_key = KEY,
-                    .secret_key = SECRET})
-      .to_conf_dict();
-}
+using namespace cloud_fixture;
 
 // Every kind of region: a service sign-in, one AWS account, the local containers.
 void configure_every_kind() {

@@ -8,6 +8,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_node_jobs.h"
+#include "common/cloud_fixture.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -31,32 +32,7 @@ using NodePtr = CloudAppManager::NodePtr;
 
 namespace {
 
-const QString KEY = QStringLiteral("AKIAABCDEFGHIJKLMNOP");
-const QString SECRET = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
-
-class RecordingBar : public QStatusBar, public StatusDisplay {
- public:
-  QStringList messages;
-  void show_status_message(const QString& m, int) override { messages << m; }
-  void show_status_message2(const QString& m, int) override { messages << m; }
-};
-
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
-
-QVariantMap aws_conf(const QString& region_name, const QString& user = QStringLiteral("ann")) {
-  return CloudConf({.cloud = "AWS",
-                    .cloud_region_name = region_name,
-                    .account_id = "123456789012",
-                    .user_name = user,
-                    .access_key = KEY,
-                    .secret_key = SECRET})
-      .to_conf_dict();
-}
+using namespace cloud_fixture;
 
 RegionPtr aws_region() { return CloudRegions::find(QStringLiteral("AWS"), QStringLiteral("us-east-1")); }
 RegionPtr local_region() { return CloudRegions::get_local_container_region(); }

@@ -7,6 +7,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_node_jobs.h"
+#include "common/cloud_fixture.h"
 #include "dialogs/cloud_launch_dialog.h"
 #include "dialogs/cloud_worker_config_dialog.h"
 #include "dialogs/k8s_launch_dialog.h"
@@ -33,22 +34,7 @@ using RegionPtr = CloudAppManager::RegionPtr;
 
 namespace {
 
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
-
-QVariantMap aws_conf(const QString& region_name) {
-  return CloudConf({.cloud = "AWS",
-                    .cloud_region_name = region_name,
-                    .account_id = "123456789012",
-                    .user_name = "ann",
-                    .access_key = "AKIAABCDEFGHIJKLMNOP",
-                    .secret_key = "abcdefghijklmnopqrstuvwxyz0123456789ABCD"})
-      .to_conf_dict();
-}
+using namespace cloud_fixture;
 
 InstanceTemplate tmpl(const QString& id, bool gpu = false) {
   InstanceTemplate t;

@@ -1,4 +1,5 @@
 #include <QMessageBox>
+#include <QPointer>
 #include <QtTest>
 #include <atomic>
 
@@ -179,9 +180,12 @@ void TestProfileTab::waiting_hint_and_closing_while_waiting() {
   Access::hint(tab.get());
   QCOMPARE(tab->browser_view->label_working->text(), ProfileTab::TAKING_TOO_LONG_HINT);
   const auto killed = tab->killed;
+  const QPointer<QThread> job(tab->download_profile_thread.data());
   tab->set_state(TabState::DELETED);
   tab->delete_();
   QVERIFY(wait_until([&] { return *killed == 1; }));
+  // The job ends on its own after ending the worker process; the window that owns it must outlive it.
+  QVERIFY(wait_until([&] { return !job || job->isFinished(); }));
   tab.reset();
   QVERIFY(boxes.isEmpty());
 }

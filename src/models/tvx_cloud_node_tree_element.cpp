@@ -50,7 +50,8 @@ TVXCloudNodeTreeElement::TVXCloudNodeTreeElement(const Args& a)
   }
   total_mem_text = gb_text(total_mem_gb);
   free_mem_text = gb_text(free_mem_gb);
-  if (!absent_or_zero(free_mem_percentage)) free_memory_percentage_text = tavrixcore::float_text(*free_mem_percentage);
+  if (!absent_or_zero(free_mem_percentage))
+    free_memory_percentage_text = tavrixcore::float_text(std::round(*free_mem_percentage * 100.0) / 100.0);
   if (disk_total.value_or(0) != 0) disk_total_text = TextUtil::bytes_to_text(disk_total);
   if (disk_free.value_or(0) != 0) disk_free_text = TextUtil::bytes_to_text(disk_free);
   // nearbyint rounds halfway values to the even neighbour (12.5 -> 12, 13.5 -> 14).

@@ -120,6 +120,8 @@ void TestCloudNodeTree::texts_data() {
       << "free" << QVariant(23.53689956665039) << M::COLUMN_INDEX_FREE_MEM << QVariant("23.54 GB");
   QTest::newRow("free mem % 45.25") << "free%" << QVariant(45.25) << M::COLUMN_INDEX_FREE_MEM_PERCENTAGE
                                     << QVariant("45.25");
+  QTest::newRow("free mem % from bytes") << "free%" << QVariant(99.75316273415302)
+                                         << M::COLUMN_INDEX_FREE_MEM_PERCENTAGE << QVariant("99.75");
   QTest::newRow("free mem % 0") << "free%" << QVariant(0.0) << M::COLUMN_INDEX_FREE_MEM_PERCENTAGE << QVariant();
   QTest::newRow("disk total 0") << "disk" << QVariant(qint64(0)) << M::COLUMN_INDEX_DISK_TOTAL << QVariant();
   QTest::newRow("disk % 9.99") << "disk%" << QVariant(9.99) << M::COLUMN_INDEX_DISK_FREE_PERCENTAGE << QVariant("10");

@@ -41,14 +41,7 @@ CloudLaunchDialog::CloudLaunchDialog(QWidget* parent, std::shared_ptr<tavrixcore
       _instance_templates(std::move(instance_templates)),
       _common({.dialog = this}) {
   ui.setupUi(this);
-  _common = LaunchDialogCommon({.dialog = this,
-                                .advanced_button = ui.advanced_button,
-                                .advanced_options_widget = ui.advanced_options_widget,
-                                .instance_template_warning_label = ui.instance_template_warning_label,
-                                .instance_type_warning_label = ui.instance_type_warning_label,
-                                .auto_shutdown_check = ui.auto_shutdown_check,
-                                .auto_shutdown_line_edit = ui.auto_shutdown_line_edit,
-                                .button_box = ui.button_box});
+  _common = LaunchDialogCommon::over_form(this, ui);
   setWindowIcon(icons().cloud_icon);
   change_font_size(ui.advanced_button, {.increment_size = 1});
   _update_widget_visibility();

@@ -45,6 +45,18 @@ class LaunchDialogCommon {
   };
 
   explicit LaunchDialogCommon(const Widgets& widgets) : _w(widgets) {}
+  // Over a set-up form of either launch dialog.
+  template <class Form>
+  static LaunchDialogCommon over_form(QDialog* dialog, Form& ui) {
+    return LaunchDialogCommon({.dialog = dialog,
+                               .advanced_button = ui.advanced_button,
+                               .advanced_options_widget = ui.advanced_options_widget,
+                               .instance_template_warning_label = ui.instance_template_warning_label,
+                               .instance_type_warning_label = ui.instance_type_warning_label,
+                               .auto_shutdown_check = ui.auto_shutdown_check,
+                               .auto_shutdown_line_edit = ui.auto_shutdown_line_edit,
+                               .button_box = ui.button_box});
+  }
 
   // The panel is open while the toggle shows the down arrow.
   bool advanced_options_on() const;

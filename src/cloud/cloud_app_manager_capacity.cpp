@@ -1,5 +1,3 @@
-#include <QLocale>
-
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_node_jobs.h"
 #include "foundation/app_def.h"
@@ -11,19 +9,13 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/value_text.h"
 
 using namespace tavrixcore;
 
 namespace {
 
 Logger& log() { return log_manager_glbl().get_logger(); }
-
-// A percentage as the other worker messages write it: shortest form, a whole number with ".0".
-QString percent_text(double value) {
-  QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-  if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-  return text;
-}
 
 }  // namespace
 
@@ -87,7 +79,7 @@ void CloudAppManager::warn_user_if_there_is_low_capacity(const RegionPtr& region
     const auto mem = node->free_mem_percentage();
     if (mem && *mem <= CoreDef::LOW_MEMORY_WARNING_LEVEL_PERCENTAGE) {
       _warn_low_capacity(state, QStringLiteral("Your Cloud Worker ") + node->name() +
-                                    QStringLiteral(" is running low on memory (% ") + percent_text(*mem) +
+                                    QStringLiteral(" is running low on memory (% ") + float_text(*mem) +
                                     QStringLiteral(").\n\nPlease consider starting a new Cloud Worker with more "
                                                    "capacity or free up memory by closing worksheets."));
       continue;

@@ -190,7 +190,8 @@ QString CloudManager::node_dir(const std::shared_ptr<CloudNode>& node) const {
 OPResult CloudManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
   const QString dir = node_dir(node);
   if (dir.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
-  node_from(node->region(), dir);
+  // Figures only: the worker's state and readiness stay as the application and the list refresh left them (a
+  // stop under way keeps its not-ready mark).
   auto [ep, r] = endpoint(node);
   if (!r.success) return r;
   WireConnection conn(ep.control_url, ep.token);

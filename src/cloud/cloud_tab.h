@@ -70,8 +70,8 @@ class CloudTab : public Tab {
 
   RegionPtr selected_region() const;
 
-  // Also called by the tab manager to open the tab and launch at once.
-  void on_launch();
+  // Also called by the tab manager (by name) to open the tab and launch at once.
+  Q_INVOKABLE void on_launch();
 
   CloudAppManager* cloud_node_mgr = nullptr;
 

@@ -752,7 +752,14 @@ void TabManager::on_explore2() {
 
 void TabManager::on_cloud() { _on_open_cloud_nodes_tab_requested(false); }
 
-void TabManager::_on_open_cloud_nodes_tab_requested(bool) {
+void TabManager::_on_open_cloud_nodes_tab_requested(bool also_start_launch) {
+  _show_cloud_nodes_tab();
+  // The tab kind lives above this layer: its launch command is reached by name.
+  if (also_start_launch && single_cloud_nodes_tab)
+    QMetaObject::invokeMethod(single_cloud_nodes_tab, "on_launch", Qt::DirectConnection);
+}
+
+void TabManager::_show_cloud_nodes_tab() {
   if (!single_cloud_nodes_tab) {
     ++last_tab_id;
     if (!tab_kinds.has_kind(TabKind::CLOUD_WORKERS)) {

@@ -181,6 +181,7 @@ class TabManager : public QObject, public WsmListProvider {
   void _replace_with_deleted_tab(Tab* tab);
   // singleton tabs, unavailable commands, paste
   void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
+  void _show_cloud_nodes_tab();
   void _on_file_transfer_request(const SignalRegistry::FileTransferDefPtr& file_transfer_def);
   void _on_not_available(const QString& what);
   void _on_not_available_msg(const QString& msg);

@@ -55,6 +55,24 @@ class FakeKind : public TabFactory {
   int* _made;
 };
 
+// A Cloud Workers tab stand-in that counts the launches asked of it.
+class LaunchingTab : public FakeTab {
+  Q_OBJECT
+
+ public:
+  using FakeTab::FakeTab;
+  Q_INVOKABLE void on_launch() { ++launches; }
+  int launches = 0;
+};
+
+class LaunchingKind : public TabFactory {
+ public:
+  std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+    return Tab::create<LaunchingTab>(spec, QStringLiteral("cloud"));
+  }
+  bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const LaunchingTab*>(tab); }
+};
+
 }  // namespace
 
 class TestTabKindRegistry : public QObject {
@@ -163,6 +181,23 @@ class TestTabKindRegistry : public QObject {
     QCOMPARE(sheet->tab_name(), QStringLiteral("orders"));
     QVERIFY(manager.get_active_wsm_list().isEmpty());
     QCOMPARE(_boxes.size(), 3);
+  }
+
+  // Asking for the Cloud Workers tab with a launch shows the tab and then launches, each time it is asked.
+  void cloud_tab_request_can_start_a_launch() {
+    tavrix_test::TabHostWindow win;
+    TabKindRegistry registry;
+    registry.register_kind(TabKind::CLOUD_WORKERS, std::make_unique<LaunchingKind>());
+    TabManager manager(registry);
+    session_state_glbl().signal_hub->on_open_cloud_nodes_tab_requested(false);
+    auto* cloud = dynamic_cast<LaunchingTab*>(manager.single_cloud_nodes_tab);
+    QVERIFY(cloud);
+    QCOMPARE(cloud->launches, 0);
+    session_state_glbl().signal_hub->on_open_cloud_nodes_tab_requested(true);
+    session_state_glbl().signal_hub->on_open_cloud_nodes_tab_requested(true);
+    QCOMPARE(cloud->launches, 2);
+    QCOMPARE(manager.tab_list.size(), 1);
+    QCOMPARE(manager.get_current_tab(), cloud);
   }
 };
 

@@ -365,6 +365,11 @@ OPResult CloudManager::terminate_node(const std::shared_ptr<CloudRegion>& region
     return OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(instance_id), {}, OPResultErrorCode::NOT_FOUND);
   const OPResult r = SimNodeLauncher::terminate(dir);
   node_from(region, dir);
+  // A removed container leaves nothing to list; cloud instances stay visible as terminated for a while.
+  if (r.success && region->is_local_container()) {
+    QDir(dir).removeRecursively();
+    refresh_node_list(region, auth);
+  }
   return r;
 }
 

@@ -122,6 +122,9 @@ class TestCloudManager : public QObject {
     QVERIFY(api.terminate_node(region, aws ? good_auth() : nullptr, node->instance_id(), "done").success);
     QCOMPARE(node->state(), NodeState::TERMINATED);
     QVERIFY(!node->can_be_terminated());
+    // A terminated instance is still listed; a removed container is not.
+    QVERIFY(cloud_manager_glbl().refresh_node_list(region, aws ? good_auth() : nullptr).success);
+    QCOMPARE(cloud_manager_glbl().get_node_list(region).size(), aws ? 1 : 0);
   }
 
   void aws_keys_are_checked_data() {

@@ -370,7 +370,15 @@ void CloudAppManager::_on_refresh_nodes_finished(TVXThread* thread) {
 
 void CloudAppManager::_measure_new_ready_nodes(const RegionPtr& region) {
   for (const NodePtr& node : get_node_list(region)) {
-    if (!node->ready() || node->system_stat() || _measured_node_ids.contains(node->instance_id())) continue;
+    // Leaving readiness (a reset, a reboot, a stop) ends the worker's processes: its figures are stale until it
+    // is measured again once ready.
+    if (!node->ready()) {
+      _measured_node_ids.remove(node->instance_id());
+      _unready_node_ids.insert(node->instance_id());
+      continue;
+    }
+    const bool ready_again = _unready_node_ids.remove(node->instance_id());
+    if (!ready_again && (node->system_stat() || _measured_node_ids.contains(node->instance_id()))) continue;
     _measured_node_ids.insert(node->instance_id());
     refresh_node_system_stat(node);
   }

@@ -247,9 +247,10 @@ class CloudAppManager : public QObject {
 
   // ---- Worker figures ----
   // A ready worker listed without memory, disk and process figures is measured once, so that the views show them
-  // before any worksheet has worked on it.
+  // before any worksheet has worked on it; once more each time it is ready again after not being ready.
   void _measure_new_ready_nodes(const RegionPtr& region);
   QSet<QString> _measured_node_ids;
+  QSet<QString> _unready_node_ids;
 
   // ---- Clean-up and low capacity ----
   // Ends the recorded processes of one ready worker; a failure is only logged.

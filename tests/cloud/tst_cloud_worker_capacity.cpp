@@ -445,6 +445,19 @@ class TestCloudWorkerCapacity : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !m.nodes_changed.isEmpty(); }, 20000));
     QTest::qWait(500);
     QVERIFY(!local_node->system_stat());
+
+    // Stopped and resumed, its old figures are stale: it is measured again once ready.
+    auto& api = api_manager_glbl();
+    api.stop_node(local_region(), nullptr, local_node->instance_id());
+    m.nodes_changed.clear();
+    m.refresh_nodes_async(local_region(), std::nullopt, 0, false);
+    QVERIFY(QTest::qWaitFor([&] { return !m.nodes_changed.isEmpty(); }, 20000));
+    api.start_node(local_region(), nullptr, local_node->instance_id(), false, false);
+    QVERIFY(api.wait_until_node_to_be_ready(local_region(), nullptr, local_node->instance_id(), {}, {}, false));
+    set_figures(local_node, 1, 1, 1);
+    const double stale = *local_node->free_mem_percentage();
+    m.refresh_nodes_async(local_region(), std::nullopt, 0, false);
+    QVERIFY(QTest::qWaitFor([&] { return local_node->free_mem_percentage() != stale; }, 20000));
   }
 
   void clean_up_data() {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../../../core/worker/driver_registry.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/create_profile_request.h"
@@ -383,7 +384,42 @@ class TestWorkerSession : public QObject {
     QVERIFY2(r->op_result.success, qPrintable(r->op_result.msg + r->std_err));
     QVERIFY(r->std_err.contains("run_as_sudo is not honoured"));
     QVERIFY(QFileInfo(home_ + "/.tavrix/drivers/oracle").isFile());
-    QVERIFY(!QFileInfo::exists(home_ + "/.tavrix/drivers/snowflake"));
+    QVERIFY(driver_registry::driver_installed(home_, TVXConn::ORACLE));
+    QVERIFY(!driver_registry::driver_installed(home_, TVXConn::SNOWFLAKE));
+  }
+
+  void driver_registry_in_a_home() {
+    QTemporaryDir home;
+    QVERIFY(!driver_registry::driver_installed(home.path(), TVXConn::HIVE));
+    QVERIFY(driver_registry::driver_installed(home.path(), TVXConn::SQLITE));  // built in
+    driver_registry::ensure_install_scripts(home.path());
+    const QString script = home.filePath(driver_registry::install_script_rel_path(TVXConn::HIVE));
+    QVERIFY(script.endsWith("/tavrix/connectors/install_hive_driver.sh"));
+    QCOMPARE(QFile::permissions(script) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+             QFileDevice::Permissions());
+    QVERIFY(!QFileInfo::exists(home.filePath(driver_registry::install_script_rel_path(TVXConn::POSTGRESQL))));
+    // A changed script is written again.
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("exit 1\n");
+    f.close();
+    driver_registry::ensure_install_scripts(home.path());
+    // The script marks the home it lies in, whatever HOME says.
+    QProcess sh;
+    QProcessEnvironment env;
+    env.insert("HOME", "/nonexistent");
+    env.insert("PATH", "/usr/bin:/bin");
+    sh.setProcessEnvironment(env);
+    sh.start("/bin/sh", {script});
+    QVERIFY(sh.waitForFinished(10000));
+    QCOMPARE(sh.exitCode(), 0);
+    QVERIFY(driver_registry::driver_installed(home.path(), TVXConn::HIVE));
+    QVERIFY(!driver_registry::driver_installed(home.path(), TVXConn::TRINO));
+    // An image carrying an extension counts as installed.
+    driver_registry::mark_template_extension(home.path(), QStringLiteral(" Trino "));
+    driver_registry::mark_template_extension(home.path(), QStringLiteral("geo-db"));
+    QVERIFY(driver_registry::driver_installed(home.path(), TVXConn::TRINO));
+    QCOMPARE(QDir(home.filePath(".tavrix/drivers")).entryList(QDir::Files).size(), 2);
   }
 
   void scripts_get_a_minimal_environment() {

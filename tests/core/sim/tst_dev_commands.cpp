@@ -109,6 +109,27 @@ class TestDevCommands : public QObject {
     QCOMPARE(c->database_file, QStringLiteral("/home/ubuntu/db/chinook.sqlite"));
   }
 
+  void concurrent_processes_keep_every_connection() {
+    const auto region = CloudRegions::get_aws_regions().first();
+    QList<QProcess*> procs;
+    for (int i = 0; i < 4; ++i) {
+      auto* p = new QProcess(this);
+      p->start(SimEnv::sim_exe(), {"add-connection", "--region", region->hash_key(), "--name", QString("c%1").arg(i),
+                                   "--kind", "sqlite", "--file", QString("/home/ubuntu/%1.db").arg(i)});
+      procs << p;
+    }
+    for (QProcess* p : procs) {
+      p->closeWriteChannel();
+      QVERIFY(p->waitForFinished(20000));
+      QCOMPARE(p->exitCode(), 0);
+    }
+    LocalStoreConnectionProvider store(region);
+    QStringList names;
+    for (const auto& c : store.get_conn_list(DefinedConnectionType::DATA_CONNECTION)) names << c->name;
+    names.sort();
+    QCOMPARE(names, (QStringList{"c0", "c1", "c2", "c3"}));
+  }
+
   void connection_command_refusals_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("input");

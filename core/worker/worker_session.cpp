@@ -30,6 +30,7 @@
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -495,6 +496,8 @@ void WorkerSession::run_script(const WireEnvelope& req) {
                           QStringLiteral("LANG=C.UTF-8")};
   o.output_cap = SCRIPT_OUTPUT_CAP;
   const QString sudo_note = r.run_as_sudo ? SUDO_NOTE + QLatin1Char('\n') : QString();
+  if (r.run_as_sudo)
+    log_manager_glbl().get_logger().info(QStringLiteral("%1 asked for elevation: not honoured").arg(r.script_path));
   auto proc = std::make_shared<ChildProcess>(o);
   if (!r.wait_for_end) {
     reply(req.id, QStringLiteral("RunScriptResponse"), OPResult::ok(QStringLiteral("Started %1").arg(r.script_path)),

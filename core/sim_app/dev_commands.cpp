@@ -10,6 +10,7 @@
 #include "tavrixcore/cloud_def/defined_connection_provider.h"
 #include "tavrixcore/cloud_def/defined_connection_provider_factory.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/sim/sim_aws_backend.h"
 
 using namespace tavrixcore;
@@ -136,6 +137,11 @@ int DevCommands::add_connection(const QStringList& args) {
     rel->database_file = opts.value(QStringLiteral("--file"));
     if (rel->database_file.isEmpty())
       return fail(QStringLiteral("A SQLite connection needs --file (a path on the Cloud Worker)\n%1").arg(usage));
+    const QString& file = rel->database_file;
+    if ((file.startsWith(QLatin1Char('/')) && !file.startsWith(CoreDef::NODE_HOME_PATH + QLatin1Char('/'))) ||
+        file.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+      return fail(QStringLiteral("The SQLite file must be a path inside the Cloud Worker's home (%1/...): %2")
+                      .arg(CoreDef::NODE_HOME_PATH, file));
     conf = rel;
   } else {
     auto rel = std::make_shared<RelationalConnConf>(kind == QLatin1String("postgresql") ? TVXConn::POSTGRESQL

@@ -148,6 +148,11 @@ class TestDevCommands : public QObject {
     QTest::newRow("no secret on standard input")
         << base + QStringList{"--kind", "s3", "--bucket", "b1b", "--access-key", "k"} << QByteArray() << "No secret";
     QTest::newRow("sqlite without file") << base + QStringList{"--kind", "sqlite"} << QByteArray() << "--file";
+    QTest::newRow("sqlite file outside the worker's home")
+        << base + QStringList{"--kind", "sqlite", "--file", "/etc/app.db"} << QByteArray() << "inside the Cloud Worker";
+    QTest::newRow("sqlite file climbing out")
+        << base + QStringList{"--kind", "sqlite", "--file", "/home/ubuntu/../x.db"} << QByteArray()
+        << "inside the Cloud Worker";
     QTest::newRow("unknown kind") << base + QStringList{"--kind", "oracle"} << QByteArray()
                                   << "Unknown connection kind";
     QTest::newRow("unknown region") << QStringList{"add-connection", "--region", "mars",   "--name", "x",

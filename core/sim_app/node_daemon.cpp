@@ -20,7 +20,9 @@
 #include <QWebSocket>
 #include <thread>
 
+#include "driver_registry.h"
 #include "tavrixcore/api_manager/wire_connection.h"
+#include "tavrixcore/cloud_def/instance_template.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
@@ -136,6 +138,10 @@ bool NodeDaemon::start() {
     log(QStringLiteral("Missing node record or home folder"));
     return false;
   }
+  driver_registry::ensure_install_scripts(home_);
+  const QString template_id = record_.value("template_id").toString();
+  for (const InstanceTemplate& t : InstanceTemplate::catalogue())
+    if (t.instance_template_id == template_id) driver_registry::mark_template_extension(home_, t.extension);
   log(QStringLiteral("Cloud Worker service starting (pid %1)").arg(QCoreApplication::applicationPid()));
   // A stop (SIGTERM) ends every worker process with what it started, then the service.
   if (::pipe2(term_pipe, O_CLOEXEC) == 0) {

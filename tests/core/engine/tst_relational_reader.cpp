@@ -1,3 +1,4 @@
+#include <duckdb.h>
 #include <signal.h>
 
 #include <QSqlDatabase>
@@ -339,6 +340,83 @@ class TestRelationalReader : public QObject {
     for (const QString& s : says) QVERIFY2(msg.contains(s), qPrintable(msg));
     QVERIFY(!msg.contains(QLatin1String("Wrong-Secret-77")));
     if (!real_password.isEmpty()) QVERIFY(!msg.contains(real_password));
+  }
+
+  // A custom connection names a DuckDB or SQLite file; it is read-only and reaches no other file.
+  void custom_database_files_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");  // first column's values, or a failure's text
+    QTest::newRow("duckdb") << "shop.duckdb"
+                            << "SELECT * FROM items ORDER BY id"
+                            << "1,2,";
+    QTest::newRow("duckdb types") << "shop.duckdb"
+                                  << "SELECT price, label, day FROM items ORDER BY id"
+                                  << "1.5,,3.0";
+    QTest::newRow("duckdb delete") << "shop.duckdb"
+                                   << "DELETE FROM items"
+                                   << "read-only";
+    QTest::newRow("duckdb second statement") << "shop.duckdb"
+                                             << "SELECT 1; DROP TABLE items"
+                                             << "several SQL";
+    QTest::newRow("duckdb other files") << "shop.duckdb"
+                                        << "SELECT * FROM read_csv('/etc/passwd')"
+                                        << "disabled";
+    QTest::newRow("sqlite") << "chinook.db"
+                            << "SELECT ArtistId FROM artists ORDER BY 1"
+                            << "1,2,3";
+    QTest::newRow("sqlite delete") << "chinook.db"
+                                   << "DELETE FROM artists"
+                                   << "readonly";
+    QTest::newRow("not a database") << "notes.txt"
+                                    << "SELECT 1"
+                                    << "neither a SQLite nor a DuckDB";
+    QTest::newRow("missing") << "none.duckdb"
+                             << "SELECT 1"
+                             << "does not exist";
+  }
+  void custom_database_files() {
+    QFETCH(QString, file);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    const QString duck = dir_ + QStringLiteral("/shop.duckdb");
+    if (!QFileInfo::exists(duck)) {
+      duckdb_database db = nullptr;
+      duckdb_connection con = nullptr;
+      QVERIFY(duckdb_open(duck.toUtf8().constData(), &db) == DuckDBSuccess);
+      QVERIFY(duckdb_connect(db, &con) == DuckDBSuccess);
+      QVERIFY(duckdb_query(con,
+                           "CREATE TABLE items (id INTEGER, price DECIMAL(6,2), label VARCHAR, day DATE); "
+                           "INSERT INTO items VALUES (1, 1.5, NULL, DATE '2024-02-29'), (2, NULL, 'b', NULL), "
+                           "(NULL, 3, 'c', NULL)",
+                           nullptr) == DuckDBSuccess);
+      duckdb_disconnect(&con);
+      duckdb_close(&db);
+      QFile notes(dir_ + QStringLiteral("/notes.txt"));
+      QVERIFY(notes.open(QIODevice::WriteOnly));
+      notes.write("just some text, not a database at all\n");
+    }
+    auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+    c->connection_string = dir_ + QLatin1Char('/') + file;
+    c->sql_query = sql;
+    QString msg;
+    DataFramePtr df;
+    try {
+      df = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt).frame;
+    } catch (const Error& e) {
+      msg = e.message();
+    }
+    if (!df) {
+      QVERIFY2(msg.contains(expected), qPrintable(msg));
+      QVERIFY(msg.contains(c->connection_string));
+    } else {
+      QCOMPARE(texts(*df, 0).join(','), expected);
+    }
+    if (file == QLatin1String("shop.duckdb")) {
+      c->sql_query = QStringLiteral("SELECT count(*) FROM items");
+      auto n = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt).frame;
+      QCOMPARE(n->value_text(0, 0), QStringLiteral("3"));
+    }
   }
 
   // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new

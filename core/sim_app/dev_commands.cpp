@@ -1,5 +1,6 @@
 #include "dev_commands.h"
 
+#include <QMap>
 #include <QTextStream>
 
 #include "tavrixcore/api_base/relational_conn_conf.h"
@@ -22,9 +23,12 @@ QString arg_value(const QStringList& args, const QString& name) {
   return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
+// The first line of standard input, without its line end (blanks belong to the secret).
 QString read_secret() {
   QTextStream in(stdin);
-  return in.readLine().trimmed();
+  QString line = in.readLine();
+  if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+  return line;
 }
 
 int fail(const QString& msg) {
@@ -67,36 +71,84 @@ int DevCommands::add_aws_account(const QStringList& args) {
 }
 
 int DevCommands::add_connection(const QStringList& args) {
-  const QString region_key = arg_value(args, QStringLiteral("--region"));
-  const QString name = arg_value(args, QStringLiteral("--name"));
-  const QString kind = arg_value(args, QStringLiteral("--kind")).toLower();
-  if (region_key.isEmpty() || name.isEmpty() || kind.isEmpty())
-    return fail(
-        QStringLiteral("usage: tavrix-sim add-connection --region <hash key> --name <name> "
-                       "--kind s3|postgresql|mysql|sqlite [options]  (secret or password on standard input)"));
+  static const QString usage = QStringLiteral(
+      "usage: tavrix-sim add-connection --region <hash key> --name <name> --kind s3|postgresql|mysql|sqlite\n"
+      "  s3:                --bucket <bucket> --access-key <key id> [--endpoint <url>] [--prefix <default prefix>]\n"
+      "  postgresql, mysql: --host <host> --database <name> --user <user> [--port <port>]\n"
+      "  sqlite:            --file <path on the Cloud Worker>\n"
+      "  any kind:          [--tree-path <folder/sub>]\n"
+      "The S3 secret key or the database password is read from standard input, never from the command line.");
+  static const QStringList secret_options = {QStringLiteral("--password"), QStringLiteral("--secret"),
+                                             QStringLiteral("--secret-key"), QStringLiteral("--pwd")};
+  QMap<QString, QString> opts;
+  // args: program, "add-connection", then options with their values.
+  for (qsizetype i = 2; i < args.size(); ++i) {
+    const QString& a = args.at(i);
+    if (secret_options.contains(a))
+      return fail(QStringLiteral("%1 is not accepted: the password or secret key is read from standard input, "
+                                 "never from the command line")
+                      .arg(a));
+    if (!a.startsWith(QLatin1String("--"))) return fail(QStringLiteral("Unexpected argument %1\n%2").arg(a, usage));
+    if (i + 1 >= args.size()) return fail(QStringLiteral("The option %1 needs a value\n%2").arg(a, usage));
+    opts.insert(a, args.at(++i));
+  }
+  const QString region_key = opts.value(QStringLiteral("--region"));
+  const QString name = opts.value(QStringLiteral("--name"));
+  const QString kind = opts.value(QStringLiteral("--kind")).toLower();
+  if (region_key.isEmpty() || name.isEmpty() || kind.isEmpty()) return fail(usage);
+  QStringList allowed = {QStringLiteral("--region"), QStringLiteral("--name"), QStringLiteral("--kind"),
+                         QStringLiteral("--tree-path")};
+  if (kind == QLatin1String("s3"))
+    allowed << QStringLiteral("--bucket") << QStringLiteral("--access-key") << QStringLiteral("--endpoint")
+            << QStringLiteral("--prefix");
+  else if (kind == QLatin1String("postgresql") || kind == QLatin1String("mysql"))
+    allowed << QStringLiteral("--host") << QStringLiteral("--port") << QStringLiteral("--database")
+            << QStringLiteral("--user");
+  else if (kind == QLatin1String("sqlite"))
+    allowed << QStringLiteral("--file");
+  else
+    return fail(QStringLiteral("Unknown connection kind %1 (s3, postgresql, mysql or sqlite)").arg(kind));
+  for (auto it = opts.cbegin(); it != opts.cend(); ++it)
+    if (!allowed.contains(it.key()))
+      return fail(QStringLiteral("The option %1 does not apply to %2 connections\n%3").arg(it.key(), kind, usage));
   auto region = CloudRegions::find_with_hash_key(region_key);
-  if (!region) return fail(QStringLiteral("Unknown region %1").arg(region_key));
+  if (!region)
+    return fail(QStringLiteral("Unknown region %1 (local, local-container or AWS:<region name>)").arg(region_key));
+
   ConnConfPtr conf;
   if (kind == QLatin1String("s3")) {
-    conf = std::make_shared<S3ConnConf>(
-        S3ConnConf::Init{.aws_access_key_id = arg_value(args, QStringLiteral("--access-key")),
-                         .aws_secret_access_key = read_secret(),
-                         .s3_bucket = arg_value(args, QStringLiteral("--bucket"))});
-  } else if (kind == QLatin1String("postgresql") || kind == QLatin1String("mysql") || kind == QLatin1String("sqlite")) {
-    auto rel = std::make_shared<RelationalConnConf>(kind == QLatin1String("postgresql") ? TVXConn::POSTGRESQL
-                                                    : kind == QLatin1String("mysql")    ? TVXConn::MYSQL
-                                                                                        : TVXConn::SQLITE);
-    rel->host = arg_value(args, QStringLiteral("--host"));
-    rel->port = arg_value(args, QStringLiteral("--port"));
-    rel->database = arg_value(args, QStringLiteral("--database"));
-    rel->user = arg_value(args, QStringLiteral("--user"));
-    rel->database_file = arg_value(args, QStringLiteral("--file"));
-    if (kind != QLatin1String("sqlite")) rel->password = read_secret();
+    if (opts.value(QStringLiteral("--bucket")).isEmpty() || opts.value(QStringLiteral("--access-key")).isEmpty())
+      return fail(QStringLiteral("An S3 connection needs --bucket and --access-key\n%1").arg(usage));
+    S3ConnConf::Init init{.aws_access_key_id = opts.value(QStringLiteral("--access-key")),
+                          .aws_secret_access_key = read_secret(),
+                          .s3_bucket = opts.value(QStringLiteral("--bucket"))};
+    if (init.aws_secret_access_key.isEmpty())
+      return fail(QStringLiteral("No secret key on standard input: write it as the first line"));
+    if (opts.contains(QStringLiteral("--endpoint"))) init.endpoint_url = opts.value(QStringLiteral("--endpoint"));
+    if (opts.contains(QStringLiteral("--prefix"))) {
+      QString prefix = opts.value(QStringLiteral("--prefix"));
+      if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+      init.default_prefix = prefix;
+    }
+    conf = std::make_shared<S3ConnConf>(init);
+  } else if (kind == QLatin1String("sqlite")) {
+    auto rel = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+    rel->database_file = opts.value(QStringLiteral("--file"));
+    if (rel->database_file.isEmpty())
+      return fail(QStringLiteral("A SQLite connection needs --file (a path on the Cloud Worker)\n%1").arg(usage));
     conf = rel;
   } else {
-    return fail(QStringLiteral("Unknown connection kind %1").arg(kind));
+    auto rel = std::make_shared<RelationalConnConf>(kind == QLatin1String("postgresql") ? TVXConn::POSTGRESQL
+                                                                                        : TVXConn::MYSQL);
+    rel->host = opts.value(QStringLiteral("--host"));
+    rel->port = opts.value(QStringLiteral("--port"),
+                           kind == QLatin1String("postgresql") ? QStringLiteral("5432") : QStringLiteral("3306"));
+    rel->database = opts.value(QStringLiteral("--database"));
+    rel->user = opts.value(QStringLiteral("--user"));
+    rel->password = read_secret();
+    conf = rel;
   }
-  const QString tree = arg_value(args, QStringLiteral("--tree-path"));
+  const QString tree = opts.value(QStringLiteral("--tree-path"));
   try {
     auto provider = DefinedConnectionProviderFactory::get_defined_conn_provider(region);
     auto [uuid, r] = provider->create(name, conf, tree.isEmpty() ? std::nullopt : std::optional<QString>(tree), true);

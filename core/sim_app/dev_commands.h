@@ -11,8 +11,9 @@ class DevCommands {
  public:
   // add-aws-account --region <name> --access-key <AKIA...> [--account-id <digits>] [--user-name <name>]
   static int add_aws_account(const QStringList& args);
-  // add-connection --region <hash key> --name <name> --kind s3|postgresql|mysql|sqlite [--bucket b]
-  //   [--access-key k] [--host h] [--port p] [--database d] [--user u] [--file f] [--tree-path t]
+  // add-connection --region <hash key> --name <name> --kind s3|postgresql|mysql|sqlite [--tree-path t]
+  //   s3: --bucket b --access-key k [--endpoint url] [--prefix p]; postgresql, mysql: --host h --database d --user u
+  //   [--port p]; sqlite: --file <worker path>. Options of another kind are refused.
   static int add_connection(const QStringList& args);
 };
 

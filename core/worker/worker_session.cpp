@@ -120,6 +120,8 @@ bool WorkerSession::start_async(qint64 id, const std::function<void()>& work) {
 
 void WorkerSession::handle(const WireEnvelope& req) {
   const QString& t = req.type;
+  // Passwords and secret keys of the request are hidden from this process's logs before anything is logged.
+  wire::register_secrets(req.body);
   try {
     if (t == QLatin1String("HeartBeatRequest")) return reply(req.id, QStringLiteral("Response"), OPResult::ok());
     if (t == QLatin1String("LoadWSRequest")) return load_ws(req);
@@ -487,15 +489,16 @@ void WorkerSession::run_script(const WireEnvelope& req) {
                  OPResult::fail(QStringLiteral("No such script on the Cloud Worker: %1").arg(r.script_path), {},
                                 OPResultErrorCode::NOT_FOUND));
   ChildProcess::Options o;
+  // Never elevated: an argument list with a minimal environment, run as this process's user.
   if (path.endsWith(QLatin1String(".py"))) {
-    // The worker's python3: the interpreter its configuration names (the one the Python bridge uses).
-    o.program = core_conf_glbl().python__interpreter.get();
+    o.program = QStringLiteral("/usr/bin/python3");
     if (!QFileInfo(o.program).isExecutable()) o.program = QStandardPaths::findExecutable(QStringLiteral("python3"));
   } else {
     o.program = QStringLiteral("/bin/sh");
   }
   o.args = QStringList{path};
   o.working_dir = home_;
+  o.inherit_env = false;
   o.env_set = QStringList{QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"), QStringLiteral("HOME=") + home_,
                           QStringLiteral("LANG=C.UTF-8")};
   o.output_cap = SCRIPT_OUTPUT_CAP;
@@ -509,15 +512,19 @@ void WorkerSession::run_script(const WireEnvelope& req) {
     }).detach();
     return;
   }
-  while (!proc->finished()) proc->pump(200);
-  QString out = QString::fromUtf8(proc->stdout_data());
-  QString errs = sudo_note + QString::fromUtf8(proc->stderr_data());
-  if (proc->stdout_truncated()) out += QStringLiteral("\n[output cut at 1 MB]");
-  if (proc->stderr_truncated()) errs += QStringLiteral("\n[output cut at 1 MB]");
-  const bool ok = proc->exited_normally();
-  const OPResult res = ok ? OPResult::ok(QStringLiteral("Ran %1").arg(r.script_path))
-                          : OPResult::fail(QStringLiteral("The script %1 failed").arg(r.script_path), errs);
-  reply(req.id, QStringLiteral("RunScriptResponse"), res, QJsonObject{{"std_out", out}, {"std_err", errs}});
+  // Waited for off the message loop, so that heartbeats and state requests are answered meanwhile.
+  const qint64 id = req.id;
+  std::thread([this, proc, r, sudo_note, id] {
+    while (!proc->finished()) proc->pump(200);
+    QString out = QString::fromUtf8(proc->stdout_data());
+    QString errs = sudo_note + QString::fromUtf8(proc->stderr_data());
+    if (proc->stdout_truncated()) out += QStringLiteral("\n[output cut at 1 MB]");
+    if (proc->stderr_truncated()) errs += QStringLiteral("\n[output cut at 1 MB]");
+    const bool ok = proc->exited_normally();
+    const OPResult res = ok ? OPResult::ok(QStringLiteral("Ran %1").arg(r.script_path))
+                            : OPResult::fail(QStringLiteral("The script %1 failed").arg(r.script_path), errs);
+    reply(id, QStringLiteral("RunScriptResponse"), res, QJsonObject{{"std_out", out}, {"std_err", errs}});
+  }).detach();
 }
 
 void WorkerSession::test_code(const WireEnvelope& req) {

@@ -36,11 +36,12 @@ std::pair<QString, QString> TVXValidator::validate(const ConnConf& conn_conf) {
         return {f.name,
                 QStringLiteral("A bucket name has 3 to 63 characters: lower-case letters, digits, dots and hyphens")};
     } else if (f.name == QLatin1String("endpoint_url")) {
+      if (text == QLatin1String("sim://")) continue;  // the local object storage simulation
       const QUrl url(text, QUrl::StrictMode);
       const QString scheme = url.scheme().toLower();
       if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
           url.host().isEmpty())
-        return {f.name, QStringLiteral("The endpoint URL must be an http:// or https:// address")};
+        return {f.name, QStringLiteral("The endpoint URL must be an http:// or https:// address, or sim://")};
     }
   }
   return {};

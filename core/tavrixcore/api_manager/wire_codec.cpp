@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore::wire {
@@ -170,6 +171,23 @@ QString redacted_text(const WireEnvelope& env, qint64 max_bytes) {
   text = log_manager_glbl().redact(text);
   if (max_bytes >= 0 && text.size() > max_bytes) text = text.left(max_bytes) + QStringLiteral("...");
   return text;
+}
+
+void register_secrets(const QJsonValue& body) {
+  if (body.isArray()) {
+    for (const QJsonValue& v : body.toArray()) register_secrets(v);
+    return;
+  }
+  if (!body.isObject()) return;
+  const QJsonObject o = body.toObject();
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    if (it.value().isString() && secret_fields::is_secret_field(it.key())) {
+      const QString v = it.value().toString();
+      if (!v.isEmpty()) log_manager_glbl().add_redaction(v);
+    } else {
+      register_secrets(it.value());
+    }
+  }
 }
 
 }  // namespace tavrixcore::wire

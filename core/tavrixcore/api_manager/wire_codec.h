@@ -62,6 +62,9 @@ class StreamDeframer {
 
 // The envelope's JSON with secret-looking values hidden, cut to max_bytes, for traffic logs.
 QString redacted_text(const WireEnvelope& env, qint64 max_bytes);
+// Registers for log redaction every text value held under a secret field name (password, aws_secret_access_key,
+// ...) anywhere in a message body, so that nothing logged afterwards shows them.
+void register_secrets(const QJsonValue& body);
 
 }  // namespace wire
 }  // namespace tavrixcore

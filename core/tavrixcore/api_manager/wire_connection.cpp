@@ -127,6 +127,7 @@ class WireSocket : public QObject {
           QStringLiteral("Cloud Worker sent a malformed message: %1").arg(e.what()));
       return;
     }
+    wire::register_secrets(env.body);
     int kb = 0;
     if (traffic_logging(&kb)) {
       QString line = QStringLiteral("Cloud Worker answer %1 id %2, %3 bytes").arg(env.type).arg(env.id).arg(msg.size());
@@ -242,6 +243,7 @@ std::pair<WireEnvelope, OPResult> WireConnection::request(const QString& type, c
   env.body = body;
   env.payload = payload;
   env.payload_kind = payload.isEmpty() && payload_kind.isEmpty() ? QString() : payload_kind;
+  wire::register_secrets(body);
   int kb = 0;
   if (traffic_logging(&kb)) {
     QString line = QStringLiteral("Cloud Worker request %1 id %2 to %3").arg(type).arg(env.id).arg(url_.path());

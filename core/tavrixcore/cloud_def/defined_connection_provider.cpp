@@ -10,6 +10,9 @@ DefinedConnectionProvider::DefinedConnectionProvider(std::shared_ptr<CloudRegion
 DefinedConnectionProvider::~DefinedConnectionProvider() = default;
 
 OPResult DefinedConnectionProvider::not_available() const {
+  if (region_ && region_->is_k8s())
+    return OPResult::fail(QStringLiteral("Kubernetes service regions are not available in this build yet"), {},
+                          OPResultErrorCode::NOT_SUPPORTED);
   return OPResult::fail(QStringLiteral("Stored connections of %1 are not available in this build yet")
                             .arg(region_ ? region_->long_name : QString()),
                         {}, OPResultErrorCode::NOT_SUPPORTED);

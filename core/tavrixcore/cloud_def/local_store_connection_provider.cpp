@@ -8,10 +8,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
+#include <chrono>
+#include <mutex>
 
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
+#include "tavrixcore/api_base/tvx_validator.h"
 #include "tavrixcore/cloud_def/local_file_connection.h"
+#include "tavrixcore/cloud_def/node_file_connection.h"
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -21,6 +25,20 @@ namespace tavrixcore {
 namespace {
 
 constexpr int kLockTimeoutMs = 3000;
+
+std::mutex& source_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+LocalStoreConnectionProvider::NodeListSource& node_list_source() {
+  static LocalStoreConnectionProvider::NodeListSource source;
+  return source;
+}
+
+QString damaged(const QString& path) {
+  return QStringLiteral("The stored connections file %1 cannot be read; it is left as it is").arg(path);
+}
 
 OPResult user_fail(const QString& msg, OPResultErrorCode code = OPResultErrorCode::INVALID_INPUT) {
   return OPResult(
@@ -48,17 +66,27 @@ QString LocalStoreConnectionProvider::store_path() const {
   return QDir(CoreDef::CONFIG_HOME()).filePath(QStringLiteral("connections/") + file + QStringLiteral(".json"));
 }
 
+void LocalStoreConnectionProvider::set_node_list_source(NodeListSource source) {
+  std::lock_guard g(source_mutex());
+  node_list_source() = std::move(source);
+}
+
 std::pair<QJsonArray, OPResult> LocalStoreConnectionProvider::read_store() const {
-  QFile f(store_path());
-  if (!f.exists()) return {QJsonArray(), OPResult::ok()};
-  if (!f.open(QIODevice::ReadOnly))
-    return {QJsonArray(), OPResult::fail(QStringLiteral("Could not read stored connections"), f.errorString())};
+  const QString path = store_path();
+  QFile f(path);
+  if (!f.exists()) return {QJsonArray(), OPResult::fail(QString(), {}, OPResultErrorCode::NOT_FOUND)};
+  if (!f.open(QIODevice::ReadOnly)) return {QJsonArray(), OPResult::fail(damaged(path), f.errorString())};
   QJsonParseError err;
   const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-  if (err.error != QJsonParseError::NoError || !doc.isObject())
-    return {QJsonArray(), OPResult::fail(QStringLiteral("The stored connections file %1 is damaged").arg(store_path()),
-                                         err.errorString())};
-  return {doc.object().value(QStringLiteral("connections")).toArray(), OPResult::ok()};
+  if (err.error != QJsonParseError::NoError) return {QJsonArray(), OPResult::fail(damaged(path), err.errorString())};
+  const QJsonValue list = doc.object().value(QStringLiteral("connections"));
+  if (!doc.isObject() || !list.isArray())
+    return {QJsonArray(), OPResult::fail(damaged(path), QStringLiteral("No list of connections"))};
+  const QJsonArray entries = list.toArray();
+  for (const QJsonValue& e : entries)
+    if (!e.isObject() || !e.toObject().value(QStringLiteral("uuid")).isString())
+      return {QJsonArray(), OPResult::fail(damaged(path), QStringLiteral("An entry without a uuid"))};
+  return {entries, OPResult::ok()};
 }
 
 OPResult LocalStoreConnectionProvider::edit_store(const std::function<OPResult(QJsonArray&)>& change) {
@@ -66,12 +94,19 @@ OPResult LocalStoreConnectionProvider::edit_store(const std::function<OPResult(Q
   const QString dir = QFileInfo(path).path();
   if (!QDir().mkpath(dir)) return OPResult::fail(QStringLiteral("Could not create folder %1").arg(dir));
   QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  // A file lock, so that two jobs (or two application windows) never lose each other's change.
+  // A file lock, so that two jobs (or two application windows) never lose each other's change; the mutex
+  // orders this process's threads, which the lock file alone does not.
+  static std::timed_mutex in_process;
+  std::unique_lock<std::timed_mutex> guard(in_process, std::chrono::milliseconds(kLockTimeoutMs));
+  if (!guard.owns_lock())
+    return OPResult::fail(QStringLiteral("The stored connections file %1 is busy; try again").arg(path), {},
+                          OPResultErrorCode::BUSY);
   QLockFile lock(path + QStringLiteral(".lock"));
   if (!lock.tryLock(kLockTimeoutMs))
-    return OPResult::fail(QStringLiteral("Stored connections are busy; try again"), {}, OPResultErrorCode::BUSY);
+    return OPResult::fail(QStringLiteral("The stored connections file %1 is busy; try again").arg(path), {},
+                          OPResultErrorCode::BUSY);
   auto [entries, read] = read_store();
-  if (!read.success) return read;
+  if (!read.success && read.error_code != OPResultErrorCode::NOT_FOUND) return read;
   OPResult r = change(entries);
   if (!r.success) return r;
   // Secrets stored in clear by earlier versions are protected the first time the store is written again.
@@ -86,10 +121,13 @@ OPResult LocalStoreConnectionProvider::edit_store(const std::function<OPResult(Q
   QSaveFile out(path);
   out.setDirectWriteFallback(false);
   if (!out.open(QIODevice::WriteOnly))
-    return OPResult::fail(QStringLiteral("Could not write stored connections"), out.errorString());
+    return OPResult::fail(QStringLiteral("Could not write the stored connections file %1").arg(path),
+                          out.errorString());
   out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   out.write(QJsonDocument(QJsonObject{{QStringLiteral("connections"), entries}}).toJson());
-  if (!out.commit()) return OPResult::fail(QStringLiteral("Could not write stored connections"), out.errorString());
+  if (!out.commit())
+    return OPResult::fail(QStringLiteral("Could not write the stored connections file %1").arg(path),
+                          out.errorString());
   return r;
 }
 
@@ -112,23 +150,38 @@ OPResult LocalStoreConnectionProvider::check_input(const QString& name, const Co
   if (!conn_conf) return user_fail(QStringLiteral("A connection needs its settings"));
   if (conn_conf->conn_type == TVXConn::IN_MEMORY)
     return user_fail(QStringLiteral("In-memory data cannot be stored as a connection"));
+  const auto [field, error] = TVXValidator::validate(*conn_conf);
+  if (!error.isEmpty()) {
+    OPResult r = user_fail(QStringLiteral("%1: %2").arg(field, error));
+    r.details = field;
+    return r;
+  }
   return OPResult::ok();
 }
 
 QList<std::shared_ptr<DefinedConnection>> LocalStoreConnectionProvider::get_conn_list(DefinedConnectionType type) {
   QList<std::shared_ptr<DefinedConnection>> out;
-  if (type == DefinedConnectionType::WN_FILE && !region()->is_local()) {
-    // Worker file connections come from the region's worker list.
-    throw OperationError(not_available());
+  if (type == DefinedConnectionType::WN_FILE) {
+    if (region()->is_local()) return out;
+    NodeListSource source;
+    {
+      std::lock_guard g(source_mutex());
+      source = node_list_source();
+    }
+    if (!source) return out;
+    for (const auto& node : source(region()))
+      if (node && node->is_active()) out << std::make_shared<NodeFileConnection>(node);
+    return out;
   }
   if (type != DefinedConnectionType::DATA_CONNECTION) return out;
   if (region()->is_local()) out << std::make_shared<LocalFileConnection>();
   const auto [entries, r] = read_store();
+  if (!r.success && r.error_code == OPResultErrorCode::NOT_FOUND) return out;
   if (!r.success) throw OperationError(r);
   try {
     for (const auto& e : entries) out << from_entry(e.toObject());
   } catch (...) {
-    throw OperationError(OPResult({.msg = QStringLiteral("Could not read stored connections"), .exc_info = true}));
+    throw OperationError(OPResult({.msg = damaged(store_path()), .exc_info = true}));
   }
   return out;
 }
@@ -174,13 +227,13 @@ std::pair<std::shared_ptr<DefinedConnection>, OPResult> LocalStoreConnectionProv
   if (conn_uuid == LocalFileConnection::UUID && region()->is_local())
     return {std::make_shared<LocalFileConnection>(), OPResult::ok()};
   const auto [entries, r] = read_store();
-  if (!r.success) return {nullptr, r};
+  if (!r.success && r.error_code != OPResultErrorCode::NOT_FOUND) return {nullptr, r};
   try {
     for (const auto& e : entries)
       if (e.toObject().value(QStringLiteral("uuid")).toString() == conn_uuid)
         return {from_entry(e.toObject()), OPResult::ok()};
   } catch (...) {
-    return {nullptr, OPResult({.msg = QStringLiteral("Could not read stored connection"), .exc_info = true})};
+    return {nullptr, OPResult({.msg = damaged(store_path()), .exc_info = true})};
   }
   return {nullptr, user_fail(QStringLiteral("No stored connection %1").arg(conn_uuid), OPResultErrorCode::NOT_FOUND)};
 }

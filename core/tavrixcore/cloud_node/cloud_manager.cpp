@@ -11,6 +11,7 @@
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/aws_cloud_node.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/local_store_connection_provider.h"
 #include "tavrixcore/cloud_def/local_test_cloud_node.h"
 #include "tavrixcore/containers/container_helper.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -54,8 +55,12 @@ QUrl CloudManager::Endpoint::worker_url(int worker_id) const {
   return u;
 }
 
-CloudManager::CloudManager() : conf_manager_(std::make_unique<CloudConfManager>()) {}
-CloudManager::~CloudManager() = default;
+CloudManager::CloudManager() : conf_manager_(std::make_unique<CloudConfManager>()) {
+  // Stored-connection providers list a region's workers from here.
+  LocalStoreConnectionProvider::set_node_list_source(
+      [this](const std::shared_ptr<CloudRegion>& region) { return get_node_list(region); });
+}
+CloudManager::~CloudManager() { LocalStoreConnectionProvider::set_node_list_source({}); }
 
 CloudManager& cloud_manager_glbl() {
   static CloudManager m;

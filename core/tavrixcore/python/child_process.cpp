@@ -97,7 +97,7 @@ ChildProcess::ChildProcess(const Options& o, int* errno_out) : cap_(o.output_cap
   std::vector<std::string> env;
   QSet<QString> replaced;
   for (const QString& e : o.env_set) replaced.insert(e.section(u'=', 0, 0));
-  for (char** e = environ; e && *e; ++e) {
+  for (char** e = o.inherit_env ? environ : nullptr; e && *e; ++e) {
     const QString entry = QString::fromLocal8Bit(*e);
     if (!replaced.contains(entry.section(u'=', 0, 0))) env.emplace_back(*e);
   }

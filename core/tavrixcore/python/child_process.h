@@ -18,6 +18,7 @@ class ChildProcess {
     QStringList args;
     QString working_dir;
     QStringList env_set;          // "NAME=value" entries added to (or replacing those of) this process's environment
+    bool inherit_env = true;      // false: the child's environment is env_set alone
     bool stdin_pipe = false;      // otherwise standard input is /dev/null
     qint64 output_cap = 1 << 20;  // bytes kept of each output stream
   };

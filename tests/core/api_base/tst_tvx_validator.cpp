@@ -41,6 +41,7 @@ void TestTVXValidator::validate_data() {
   QTest::newRow("bucket underscore") << "S3" << with(s3, "s3_bucket", "my_bucket") << "s3_bucket";
   QTest::newRow("no secret key") << "S3" << with(s3, "aws_secret_access_key", "") << "aws_secret_access_key";
   QTest::newRow("endpoint https") << "S3" << with(s3, "endpoint_url", "https://minio.local:9000") << "";
+  QTest::newRow("endpoint of the simulation") << "S3" << with(s3, "endpoint_url", "sim://") << "";
   QTest::newRow("endpoint ftp") << "S3" << with(s3, "endpoint_url", "ftp://minio.local") << "endpoint_url";
   QTest::newRow("endpoint no host") << "S3" << with(s3, "endpoint_url", "http://") << "endpoint_url";
   QTest::newRow("endpoint words") << "S3" << with(s3, "endpoint_url", "minio") << "endpoint_url";

@@ -11,6 +11,8 @@
 #include "tavrixcore/api_manager/response_factory.h"
 #include "tavrixcore/api_manager/run_script_request.h"
 #include "tavrixcore/api_manager/search_models_response.h"
+#include "tavrixcore/api_manager/wire_codec.h"
+#include "tavrixcore/core_conf/log_manager.h"
 
 using namespace tavrixcore;
 
@@ -30,6 +32,24 @@ class TestRecords : public QObject {
     QCOMPARE(back.ws_uuid, QStringLiteral("ws-1"));
     QCOMPARE(*back.ws_file, QByteArray("\x00\xffzip", 5));
     QCOMPARE(req.type_name(), QStringLiteral("LoadWSRequest"));
+  }
+
+  void secrets_travel_in_clear_only_on_the_worker_channel() {
+    auto s3 = std::make_shared<S3ConnConf>(S3ConnConf::Init{.aws_access_key_id = QStringLiteral("AKIAEXAMPLE3"),
+                                                            .aws_secret_access_key = QStringLiteral("wire-secret-5521"),
+                                                            .s3_bucket = QStringLiteral("sales")});
+    const LoadWSRequest req(s3, nullptr, SamplingSettings(), QStringLiteral("ws-1"), std::nullopt);
+    // The worker has no key of this machine: it gets the secret itself, over its authenticated channel.
+    const QJsonObject j = req.to_json();
+    QVERIFY(QJsonDocument(j).toJson().contains("wire-secret-5521"));
+    const auto back = std::dynamic_pointer_cast<S3ConnConf>(LoadWSRequest::from_json(j).conn_conf);
+    QVERIFY(back);
+    QCOMPARE(back->aws_secret_access_key, QStringLiteral("wire-secret-5521"));
+    // Stored forms stay protected.
+    QVERIFY(!QJsonDocument(s3->to_json()).toJson().contains("wire-secret-5521"));
+    // Any secret field of a message body, however deep, is hidden from the log once registered.
+    wire::register_secrets(QJsonObject{{"a", QJsonArray{QJsonObject{{"password", "only-on-the-wire-8812"}}}}});
+    QVERIFY(!log_manager_glbl().redact("x only-on-the-wire-8812 y").contains("only-on-the-wire-8812"));
   }
 
   void generate_code_request_keeps_order_and_absent_values() {

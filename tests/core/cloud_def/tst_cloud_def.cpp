@@ -252,6 +252,7 @@ void TestCloudDef::connection_store_fails_honestly() {
     QFAIL("listing must fail until the service exists");
   } catch (const OperationError& e) {
     QCOMPARE(e.op_result().error_code, OPResultErrorCode::NOT_SUPPORTED);
+    QCOMPARE(e.op_result().msg, QStringLiteral("Kubernetes service regions are not available in this build yet"));
   }
   const auto [uuid, r] = p->create(QStringLiteral("x"), std::make_shared<LocalFileConnConf>(), std::nullopt, true);
   QVERIFY(uuid.isEmpty());
@@ -259,9 +260,9 @@ void TestCloudDef::connection_store_fails_honestly() {
   QCOMPARE(r.error_code, OPResultErrorCode::NOT_SUPPORTED);
   QVERIFY(!p->delete_conn(QStringLiteral("x")).success);
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, DefinedConnectionProviderFactory::get_defined_conn_provider(nullptr));
-  // Worker file connections need the worker list.
+  // Without a cloud manager no worker is known.
   const auto aws = DefinedConnectionProviderFactory::get_defined_conn_provider(CloudRegions::get_aws_regions().first());
-  QVERIFY_THROWS_EXCEPTION(OperationError, aws->get_conn_list(DefinedConnectionType::WN_FILE));
+  QVERIFY(aws->get_conn_list(DefinedConnectionType::WN_FILE).isEmpty());
 }
 
 void TestCloudDef::local_store_round_trip() {
@@ -275,6 +276,9 @@ void TestCloudDef::local_store_round_trip() {
 
   auto pg = std::make_shared<RelationalConnConf>(TVXConn::POSTGRESQL);
   pg->host = QStringLiteral("db");
+  pg->port = QStringLiteral("5432");
+  pg->database = QStringLiteral("sales");
+  pg->user = QStringLiteral("ann");
   pg->password = QStringLiteral("store-password-9f8e");
   const auto [uuid, created] = p->create(QStringLiteral("Sales"), pg, QStringLiteral("team/eu"), false);
   QVERIFY2(created.success, qPrintable(created.msg));

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "support/test_support.h"
+#include "tavrixcore/api_base/conn_conf_class_factory.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -29,6 +30,16 @@
 using namespace tavrixcore;
 
 namespace {
+
+// Fills the fields a stored connection must have (the store checks them), keeping the others.
+ConnConfPtr storable(ConnConfPtr c) {
+  for (const FieldDesc& f : ConnConfClassFactory::get_conn_conf_class(c->conn_type).fields()) {
+    const auto ui = f.ui_map();
+    if (!ui || !ui->is_required || !c->field(f.name).toString().isEmpty()) continue;
+    c->set_field(f.name, f.name == QLatin1String("port") ? QStringLiteral("5432") : QStringLiteral("x") + f.name);
+  }
+  return c;
+}
 
 QByteArray read_bytes(const QString& path) {
   QFile f(path);
@@ -258,7 +269,7 @@ void TestSecretHandling::every_secret_field_is_protected_in_every_store() {
   }
   QList<QJsonObject> steps;
   for (const auto& c : confs) {
-    QVERIFY(provider.create(c->friendly_desc(), c, std::nullopt, true).second.success);
+    QVERIFY(provider.create(c->friendly_desc(), storable(c), std::nullopt, true).second.success);
     steps << Step(StepType::LOAD, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(c)}}).to_dict();
   }
   const QByteArray store = read_bytes(provider.store_path());
@@ -310,7 +321,7 @@ void TestSecretHandling::clear_values_are_protected_when_saved_again() {
   write_bytes(provider.store_path(), QJsonDocument(doc).toJson());
   QCOMPARE(std::dynamic_pointer_cast<RelationalConnConf>(provider.get_conn("L").first->conn_conf)->password,
            QStringLiteral("legacy-pw-9"));
-  QVERIFY(provider.create("Other", std::make_shared<RelationalConnConf>(TVXConn::MYSQL), std::nullopt, true)
+  QVERIFY(provider.create("Other", storable(std::make_shared<RelationalConnConf>(TVXConn::MYSQL)), std::nullopt, true)
               .second.success);
   QVERIFY(!read_bytes(provider.store_path()).contains("legacy-pw-9"));
   QCOMPARE(std::dynamic_pointer_cast<RelationalConnConf>(provider.get_conn("L").first->conn_conf)->password,

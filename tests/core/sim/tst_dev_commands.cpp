@@ -2,6 +2,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "tavrixcore/api_base/relational_conn_conf.h"
+#include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
@@ -61,7 +63,7 @@ class TestDevCommands : public QObject {
     QCOMPARE(def->user_name, QStringLiteral("ann"));
 
     const Run conn = run({"add-connection", "--region", "local-container", "--name", "pg", "--kind", "postgresql",
-                          "--host", "127.0.0.1", "--user", "u"},
+                          "--host", "127.0.0.1", "--database", "dw", "--user", "u"},
                          "pw-secret\n");
     QVERIFY2(conn.code == 0, qPrintable(conn.err));
     LocalStoreConnectionProvider store(CloudRegions::get_local_container_region());
@@ -72,6 +74,78 @@ class TestDevCommands : public QObject {
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first()->name, QStringLiteral("pg"));
     QCOMPARE(run({"add-connection", "--region", "nowhere", "--name", "x", "--kind", "s3"}, "\n").code, 1);
+  }
+
+  void s3_and_sqlite_connections_listed_back() {
+    const QByteArray s3_secret = "S3-Secret With Blanks/123";
+    const Run s3 =
+        run({"add-connection", "--region", "local", "--name", "Bucket", "--kind", "s3", "--bucket", "sales-data",
+             "--access-key", "AKIAEXAMPLE77", "--endpoint", "sim://", "--prefix", "raw", "--tree-path", "storage"},
+            s3_secret + "\n");
+    QVERIFY2(s3.code == 0, qPrintable(s3.err));
+    const Run lite = run({"add-connection", "--region", "local", "--name", "Chinook", "--kind", "sqlite", "--file",
+                          "/home/ubuntu/db/chinook.sqlite"},
+                         "");
+    QVERIFY2(lite.code == 0, qPrintable(lite.err));
+    QVERIFY(!(s3.out + s3.err).contains(QString::fromUtf8(s3_secret)));
+
+    LocalStoreConnectionProvider store(CloudRegions::get_local_region());
+    QVERIFY(store.store_path().endsWith("/connections/local.json"));
+    QFile stored(store.store_path());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(!stored.readAll().contains(s3_secret));
+    const auto list = store.get_conn_list(DefinedConnectionType::DATA_CONNECTION);
+    QCOMPARE(list.size(), 3);  // this machine's files first
+    QCOMPARE(list.at(1)->key, QStringLiteral("storage/Bucket"));
+    const auto b = std::dynamic_pointer_cast<S3ConnConf>(list.at(1)->conn_conf);
+    QVERIFY(b);
+    QCOMPARE(b->s3_bucket, QStringLiteral("sales-data"));
+    QCOMPARE(b->aws_access_key_id, QStringLiteral("AKIAEXAMPLE77"));
+    QCOMPARE(b->aws_secret_access_key, QString::fromUtf8(s3_secret));
+    QCOMPARE(b->endpoint_url, std::optional<QString>(QStringLiteral("sim://")));
+    QCOMPARE(b->default_prefix, std::optional<QString>(QStringLiteral("raw/")));
+    const auto c = std::dynamic_pointer_cast<RelationalConnConf>(list.at(2)->conn_conf);
+    QVERIFY(c && c->conn_type == TVXConn::SQLITE);
+    QCOMPARE(c->database_file, QStringLiteral("/home/ubuntu/db/chinook.sqlite"));
+  }
+
+  void connection_command_refusals_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("err");
+    const QStringList base{"add-connection", "--region", "local", "--name", "x"};
+    QTest::newRow("password on the command line")
+        << base + QStringList{"--kind", "postgresql", "--host", "h", "--password", "Pw-Cli-1"} << QByteArray()
+        << "never from the command line";
+    QTest::newRow("secret key on the command line")
+        << base + QStringList{"--kind", "s3", "--bucket", "b1b", "--access-key", "k", "--secret-key", "s"}
+        << QByteArray() << "never from the command line";
+    QTest::newRow("option of another kind") << base + QStringList{"--kind", "s3", "--file", "/home/ubuntu/a.db"}
+                                            << QByteArray("s\n") << "does not apply to s3";
+    QTest::newRow("option without value")
+        << base + QStringList{"--kind", "sqlite", "--file"} << QByteArray() << "needs a value";
+    QTest::newRow("no secret on standard input")
+        << base + QStringList{"--kind", "s3", "--bucket", "b1b", "--access-key", "k"} << QByteArray() << "No secret";
+    QTest::newRow("sqlite without file") << base + QStringList{"--kind", "sqlite"} << QByteArray() << "--file";
+    QTest::newRow("unknown kind") << base + QStringList{"--kind", "oracle"} << QByteArray()
+                                  << "Unknown connection kind";
+    QTest::newRow("unknown region") << QStringList{"add-connection", "--region", "mars",   "--name", "x",
+                                                   "--kind",         "sqlite",   "--file", "a.db"}
+                                    << QByteArray() << "Unknown region mars";
+    QTest::newRow("validator") << base + QStringList{"--kind", "postgresql", "--host", "h", "--port", "99999"}
+                               << QByteArray("pw\n") << "port:";
+  }
+  void connection_command_refusals() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, err);
+    const Run r = run(args, input);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QVERIFY(!r.err.contains("Pw-Cli-1"));
+    LocalStoreConnectionProvider store(CloudRegions::get_local_region());
+    for (const auto& c : store.get_conn_list(DefinedConnectionType::DATA_CONNECTION))
+      QVERIFY(c->name != QLatin1String("x"));
   }
 };
 

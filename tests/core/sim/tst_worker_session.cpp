@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -30,6 +31,7 @@
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/tvx_conn.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
@@ -370,8 +372,43 @@ class TestWorkerSession : public QObject {
     QVERIFY(!QFileInfo::exists(home_ + "/x.sh"));
   }
 
+  void install_scripts_mark_drivers() {
+    for (TVXConn kind : all_tvx_conns()) {
+      const QString path = home_ + "/tavrix/connectors/install_" + lower_name(kind) + "_driver.sh";
+      QCOMPARE(QFileInfo::exists(path), is_extension(kind));
+    }
+    QVERIFY(!QFileInfo::exists(home_ + "/.tavrix/drivers/oracle"));
+    auto r = script("/home/ubuntu/tavrix/connectors/install_oracle_driver.sh", true);
+    QVERIFY(r);
+    QVERIFY2(r->op_result.success, qPrintable(r->op_result.msg + r->std_err));
+    QVERIFY(r->std_err.contains("run_as_sudo is not honoured"));
+    QVERIFY(QFileInfo(home_ + "/.tavrix/drivers/oracle").isFile());
+    QVERIFY(!QFileInfo::exists(home_ + "/.tavrix/drivers/snowflake"));
+  }
+
+  void scripts_get_a_minimal_environment() {
+    QFile f(home_ + "/env.sh");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("env\n");
+    f.close();
+    auto r = script("/home/ubuntu/env.sh");
+    QVERIFY(r && r->op_result.success);
+    QVERIFY2(
+        r->std_out.contains("HOME=" + QFileInfo(home_).canonicalFilePath()) || r->std_out.contains("HOME=" + home_),
+        qPrintable(r->std_out));
+    QVERIFY2(!r->std_out.contains("TAVRIX_"), qPrintable(r->std_out));
+  }
+
   void scripts_refused_and_not_waited() {
     QCOMPARE(script("/etc/passwd")->op_result.msg, NodePaths::outside_message());
+    // A link inside the home to a script outside it is refused too.
+    QTemporaryDir outside;
+    QFile os(outside.filePath("x.sh"));
+    QVERIFY(os.open(QIODevice::WriteOnly));
+    os.write("echo escaped\n");
+    os.close();
+    QVERIFY(QFile::link(outside.filePath("x.sh"), home_ + "/link.sh"));
+    QCOMPARE(script("/home/ubuntu/link.sh")->op_result.msg, NodePaths::outside_message());
     QCOMPARE(script("/home/ubuntu/nope.sh")->op_result.error_code, OPResultErrorCode::NOT_FOUND);
     QFile f(home_ + "/slow.sh");
     QVERIFY(f.open(QIODevice::WriteOnly));

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "core/common/db_servers.h"
+#include "core/common/no_secret_in_home.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -240,9 +241,6 @@ class TestWorkerRelational : public QObject {
     auto src = pg_conf();
     src->target_table_name = QStringLiteral("Sales \"2024\" Q1");
     auto pv = preview(src);
-    // Passwords reach the worker in clear only once the channel carries configurations so.
-    if (pv->op_result.msgs_text().contains(QLatin1String("no password supplied")))
-      QSKIP("the password does not reach the worker yet: configurations travel with protected secrets");
     QVERIFY2(pv->op_result.success, qPrintable(pv->op_result.msgs_text()));
     QCOMPARE(pv->selection_stats->sample_rows, 1000);
     auto loaded = load(src);
@@ -277,6 +275,9 @@ class TestWorkerRelational : public QObject {
              qPrintable(text));
     QVERIFY(!text.contains(QLatin1String("Not-The-Password-91")));
     QCOMPARE(wait_idle()->row_count, 100000);
+    // The password reached the worker but no file of the application's or the worker's folders.
+    const QString home = qEnvironmentVariable("TAVRIX_HOME");
+    if (!home.isEmpty()) QCOMPARE(tavrixtest::files_holding(home, pg_->password.toUtf8()), QStringList());
   }
 };
 

@@ -419,6 +419,30 @@ class TestRelationalReader : public QObject {
     }
   }
 
+  // Every driver's types written into a new table (names quoted as one identifier), appended, read back.
+  void write_and_append_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void write_and_append() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    auto src = read(*conf(server, QStringLiteral("SELECT * FROM typed")));
+    const QString target = QStringLiteral("Copy `of` \"typed\".1");
+    auto dest = conf(server);
+    RelationalReader(*dest, dest->database_file).write(*src, target);
+    RelationalReader(*dest, dest->database_file).write(*src, target);
+    dest->target_table_name = target;
+    auto back = read(*dest);
+    QCOMPARE(back->row_count(), 2 * src->row_count());
+    QCOMPARE(back->columns(), src->columns());
+    for (qint64 r = 0; r < back->row_count(); ++r)
+      for (int c = 0; c < src->column_count(); ++c)
+        QCOMPARE(back->value_text(r, c), src->value_text(r % src->row_count(), c));
+  }
+
   // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new
   // table so named, appended once more, and the new table holds the rows twice.
   void postgresql_write_round_trip() {

@@ -12,6 +12,7 @@ packages=(
   libquazip1-qt6-dev libssl-dev zlib1g-dev
   libbenchmark-dev
   python3 python3-pandas python3-scipy python3-sklearn
+  postgresql mariadb-server sqlite3
   breeze-icon-theme librsvg2-bin xvfb xauth
 )
 
@@ -32,6 +33,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # The database tests start servers of their own in temporary folders: the system-wide services stay off.
+  for p in "${missing[@]}"; do
+    case "$p" in
+      postgresql) svc=postgresql ;;
+      mariadb-server) svc=mariadb ;;
+      *) continue ;;
+    esac
+    if command -v systemctl >/dev/null 2>&1; then
+      $sudo_cmd systemctl disable --now "$svc" >/dev/null 2>&1 || true
+    fi
+  done
 fi
 
 # DuckDB: library and header from the npm registry, pinned by version and integrity.

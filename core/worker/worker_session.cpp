@@ -16,6 +16,7 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_manager/create_profile_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/export_data_request.h"
@@ -88,6 +89,7 @@ ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error) con
     out->file_path = real;
     return out;
   }
+  if (conf && is_relational(conf->conn_type)) return read_relational(conf, error);
   if (error)
     *error = conf ? QStringLiteral("%1 sources are not available on this Cloud Worker yet").arg(conf->friendly_desc())
                   : QStringLiteral("No data source given");
@@ -136,6 +138,7 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("RunScriptRequest")) return run_script(req);
     if (t == QLatin1String("TestCodeRequest")) return test_code(req);
     if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
+    if (t == QLatin1String("PreviewRequest")) return preview_relational(req);
   } catch (...) {
     return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
   }
@@ -270,14 +273,15 @@ void WorkerSession::export_data(const WireEnvelope& req) {
   QString err;
   auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(r.conn_conf);
   auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(r.conn_conf);
-  const QString node_path = nf ? nf->file_path : lf ? lf->file_path : QString();
+  auto rel = std::dynamic_pointer_cast<RelationalConnConf>(r.conn_conf);
+  const QString node_path = nf ? nf->file_path : lf ? lf->file_path : rel ? rel->target_table_name : QString();
   if (node_path.isEmpty())
     return reply(req.id, QStringLiteral("Response"),
                  OPResult::fail(QStringLiteral("Exports to %1 are not available on this Cloud Worker yet")
                                     .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
                                 {}, OPResultErrorCode::NOT_SUPPORTED));
-  const QString real = map_path(node_path, &err);
-  if (real.isEmpty())
+  const QString real = rel ? QString() : map_path(node_path, &err);
+  if (!rel && real.isEmpty())
     return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
   // Applying the steps to another source: that source is loaded in a worksheet of its own, the worksheet's
   // steps (its load aside) run on it and the result is written; the session's worksheet stays as it is.
@@ -296,7 +300,7 @@ void WorkerSession::export_data(const WireEnvelope& req) {
     }
   }
   auto wsm = wsm_;
-  start_async(req.id, [this, wsm, source, steps, real, node_path] {
+  start_async(req.id, [this, wsm, source, steps, real, node_path, rel] {
     const QString failed = QStringLiteral("Could not export the data to %1").arg(node_path);
     auto target = wsm;
     if (source) {
@@ -314,16 +318,20 @@ void WorkerSession::export_data(const WireEnvelope& req) {
     }
     OPResult res;
     try {
-      QDir().mkpath(QFileInfo(real).absolutePath());
-      const QString ext = QFileInfo(real).suffix().toLower();
-      if (ext == QLatin1String("json"))
-        res = target->export_to_json(real);
-      else if (ext == QLatin1String("xlsx"))
-        res = target->export_to_xl(real);
-      else if (ext == QLatin1String("parquet"))
-        res = target->export_to_parquet(real);
-      else
-        res = target->export_to_csv(real);
+      if (rel) {
+        res = export_relational(target, *rel);
+      } else {
+        QDir().mkpath(QFileInfo(real).absolutePath());
+        const QString ext = QFileInfo(real).suffix().toLower();
+        if (ext == QLatin1String("json"))
+          res = target->export_to_json(real);
+        else if (ext == QLatin1String("xlsx"))
+          res = target->export_to_xl(real);
+        else if (ext == QLatin1String("parquet"))
+          res = target->export_to_parquet(real);
+        else
+          res = target->export_to_csv(real);
+      }
     } catch (const std::exception& e) {
       res = OPResult::fail(QString::fromUtf8(e.what()));
     }

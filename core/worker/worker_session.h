@@ -9,11 +9,15 @@
 #include <mutex>
 
 #include "tavrixcore/api_manager/wire_codec.h"
+#include "tavrixcore/core_def/sampling_technique.h"
 #include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/core_def/tvx_conn.h"
 
 namespace tavrixcore {
+class DataFrame;
+class RelationalConnConf;
 class WorksheetManager;
-}
+}  // namespace tavrixcore
 
 namespace tavrixworker {
 
@@ -53,6 +57,28 @@ class WorkerSession {
   void run_script(const tavrixcore::WireEnvelope& req);
   void test_code(const tavrixcore::WireEnvelope& req);
   void generate_code(const tavrixcore::WireEnvelope& req);
+
+  // Relational sources (worker_relational.cpp).
+ public:
+  // The first PREVIEW_ROWS rows of a database query as CSV; fetching stops there.
+  void preview_relational(const tavrixcore::WireEnvelope& req);
+
+ private:
+  // The rows of a database configuration as an in-memory configuration for the worksheet to load; null and
+  // *error (naming the database) when the read fails.
+  tavrixcore::ConnConfPtr read_relational(const tavrixcore::ConnConfPtr& conf, QString* error) const;
+  // The sampled rows of a database configuration; throws Error naming the database.
+  std::shared_ptr<const tavrixcore::DataFrame> read_relational_frame(const tavrixcore::RelationalConnConf& conf,
+                                                                     tavrixcore::SamplingTechnique technique,
+                                                                     std::optional<qint64> sample_size,
+                                                                     std::optional<qint64>* total_rows) const;
+  // Writes the worksheet's rows into the destination's target table (created or appended to).
+  tavrixcore::OPResult export_relational(const std::shared_ptr<tavrixcore::WorksheetManager>& target,
+                                         const tavrixcore::RelationalConnConf& dest) const;
+  // The real path of a file database inside the home ("" for server kinds, and with *error when refused).
+  QString relational_file(const tavrixcore::RelationalConnConf& conf, QString* error) const;
+  // What an extension kind answers: no driver yet, or no server once its driver is installed.
+  QString extension_failure(tavrixcore::TVXConn kind) const;
 
   QString home_;
   Sender send_;

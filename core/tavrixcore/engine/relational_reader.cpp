@@ -1,0 +1,652 @@
+#include "tavrixcore/engine/relational_reader.h"
+
+#include <duckdb.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+#include <deque>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/tvx_conn.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/frame/timestamp.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+enum class Driver { SQLITE, PSQL, MYSQL, DUCKDB };
+
+// The kind of a custom connection's file from its header.
+Driver file_driver(const QString& path, const QString& who) {
+  QFile f(path);
+  if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("%1: the database file does not exist or cannot be read").arg(who));
+  const QByteArray head = f.read(16);
+  if (head.startsWith(QByteArrayLiteral("SQLite format 3"))) return Driver::SQLITE;
+  if (head.mid(8, 4) == QByteArrayLiteral("DUCK")) return Driver::DUCKDB;
+  throw Error(QStringLiteral("%1: the file is neither a SQLite nor a DuckDB database").arg(who));
+}
+
+Driver driver_of(TVXConn kind, const QString& file, const QString& who) {
+  switch (kind) {
+    case TVXConn::SQLITE:
+      return Driver::SQLITE;
+    case TVXConn::POSTGRESQL:
+    case TVXConn::REDSHIFT:
+    case TVXConn::COCKROACHDB:
+      return Driver::PSQL;
+    case TVXConn::MYSQL:
+      return Driver::MYSQL;
+    case TVXConn::CUSTOM_DB:
+      return file_driver(file, who);
+    default:
+      throw NotSupportedError(QStringLiteral("%1 databases are read through their driver simulation only")
+                                  .arg(TVXConnNames::get_name(kind)));
+  }
+}
+
+QString qt_driver_name(Driver d) {
+  switch (d) {
+    case Driver::SQLITE:
+      return QStringLiteral("QSQLITE");
+    case Driver::PSQL:
+      return QStringLiteral("QPSQL");
+    case Driver::MYSQL:
+      return QStringLiteral("QMYSQL");
+    default:
+      return {};
+  }
+}
+
+// One table or column name as a single identifier in the driver's quoting. The drivers' own escapeIdentifier
+// splits a name at its dots and leaves a name that already looks quoted alone, so the quote character is
+// applied here.
+QString ident(Driver d, const QString& name) {
+  if (name.contains(QChar(0))) throw InvalidInputError(QStringLiteral("A name holds a NUL character"));
+  const QChar q = d == Driver::MYSQL ? QLatin1Char('`') : QLatin1Char('"');
+  QString out = name;
+  out.replace(q, QString(2, q));
+  return q + out + q;
+}
+
+// A Qt SQL connection of its own, made and removed on the calling thread.
+class QtSession {
+ public:
+  explicit QtSession(Driver d) : name_(QStringLiteral("tvx_rel_") + QUuid::createUuid().toString(QUuid::Id128)) {
+    QSqlDatabase::addDatabase(qt_driver_name(d), name_);
+  }
+  ~QtSession() {
+    {
+      QSqlDatabase db = QSqlDatabase::database(name_, false);
+      if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(name_);
+  }
+  QtSession(const QtSession&) = delete;
+  QtSession& operator=(const QtSession&) = delete;
+  QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+ private:
+  QString name_;
+};
+
+// How a driver column travels into the engine (the engine's canonical types).
+enum class ColKind { BOOL, INT, DOUBLE, TIMESTAMP, DATE, TIME, BLOB, TEXT };
+
+ColKind col_kind(const QSqlField& f) {
+  switch (f.metaType().id()) {
+    case QMetaType::Bool:
+      return ColKind::BOOL;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+      return ColKind::INT;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return ColKind::DOUBLE;
+    case QMetaType::QDateTime:
+      return ColKind::TIMESTAMP;
+    case QMetaType::QDate:
+      return ColKind::DATE;
+    case QMetaType::QTime:
+      return ColKind::TIME;
+    case QMetaType::QByteArray:
+      return ColKind::BLOB;
+    default:
+      return ColKind::TEXT;
+  }
+}
+
+QString engine_type(ColKind k) {
+  switch (k) {
+    case ColKind::BOOL:
+      return QStringLiteral("BOOLEAN");
+    case ColKind::INT:
+      return QStringLiteral("BIGINT");
+    case ColKind::DOUBLE:
+      return QStringLiteral("DOUBLE");
+    case ColKind::TIMESTAMP:
+    case ColKind::DATE:
+      return QStringLiteral("TIMESTAMP");
+    default:
+      return QStringLiteral("VARCHAR");
+  }
+}
+
+qint64 micros_of(const QDate& d, const QTime& t) {
+  return QDate(1970, 1, 1).daysTo(d) * 86400000000LL + qint64(t.msecsSinceStartOfDay()) * 1000;
+}
+
+// Streams rows into a new engine table through the appender: the source position as label, then the columns.
+class RowAppender {
+ public:
+  RowAppender(DbConnection& con, QString table, const QStringList& names, const std::vector<ColKind>& kinds)
+      : con_(con), table_(std::move(table)), kinds_(kinds) {
+    QStringList defs{QStringLiteral("%1 BIGINT").arg(LABEL_COL)};
+    for (int i = 0; i < names.size(); ++i)
+      defs << QStringLiteral("%1 %2").arg(quote_identifier(names[i]), engine_type(kinds[size_t(i)]));
+    con_.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_identifier(table_), defs.join(QStringLiteral(", "))));
+    const QByteArray t = table_.toUtf8();
+    if (duckdb_appender_create(con_.raw(), nullptr, t.constData(), &app_) != DuckDBSuccess) fail();
+  }
+  ~RowAppender() {
+    if (app_) duckdb_appender_destroy(&app_);
+    if (!closed_) {
+      try {
+        con_.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(table_)));
+      } catch (...) {
+      }
+    }
+  }
+  void append(qint64 position, const QVariantList& row) {
+    duckdb_append_int64(app_, position);
+    for (size_t c = 0; c < kinds_.size(); ++c) {
+      const QVariant& v = row[qsizetype(c)];
+      if (!v.isValid() || v.isNull()) {
+        duckdb_append_null(app_);
+        continue;
+      }
+      switch (kinds_[c]) {
+        case ColKind::BOOL:
+          duckdb_append_bool(app_, v.toBool());
+          break;
+        case ColKind::INT:
+          duckdb_append_int64(app_, v.toLongLong());
+          break;
+        case ColKind::DOUBLE:
+          duckdb_append_double(app_, v.toDouble());
+          break;
+        case ColKind::TIMESTAMP: {
+          QDateTime dt = v.toDateTime();
+          if (dt.timeSpec() == Qt::UTC || dt.timeSpec() == Qt::OffsetFromUTC) dt = dt.toUTC();
+          duckdb_append_timestamp(app_, duckdb_timestamp{micros_of(dt.date(), dt.time())});
+          break;
+        }
+        case ColKind::DATE:
+          duckdb_append_timestamp(app_, duckdb_timestamp{micros_of(v.toDate(), QTime(0, 0))});
+          break;
+        case ColKind::TIME:
+          append_text(
+              v.toTime().toString(v.toTime().msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
+          break;
+        case ColKind::BLOB:
+          append_text(QString::fromLatin1(v.toByteArray().toBase64()));
+          break;
+        case ColKind::TEXT:
+          append_text(v.toString());
+          break;
+      }
+    }
+    if (duckdb_appender_end_row(app_) != DuckDBSuccess) fail();
+  }
+  void close() {
+    if (duckdb_appender_close(app_) != DuckDBSuccess) fail();
+  }
+  // The table stays (the caller drops it).
+  void keep() { closed_ = true; }
+
+ private:
+  void append_text(const QString& s) {
+    const QByteArray b = s.toUtf8();
+    duckdb_append_varchar_length(app_, b.constData(), idx_t(b.size()));
+  }
+  [[noreturn]] void fail() {
+    throw Error(QStringLiteral("Could not copy the rows into the data engine: %1")
+                    .arg(QString::fromUtf8(duckdb_appender_error(app_))));
+  }
+  DbConnection& con_;
+  QString table_;
+  std::vector<ColKind> kinds_;
+  duckdb_appender app_ = nullptr;
+  bool closed_ = false;
+};
+
+// Column names made usable as engine columns: unique, and none with the reserved prefix.
+QStringList engine_names(const QStringList& names) {
+  QStringList out;
+  for (const QString& raw : names) {
+    QString n = raw.isEmpty() ? QStringLiteral("column_%1").arg(out.size()) : raw;
+    if (n.startsWith(HIDDEN_PREFIX, Qt::CaseInsensitive)) n = FileReader::free_reserved_name(n, out);
+    QString unique = n;
+    for (int i = 1; out.contains(unique, Qt::CaseInsensitive); ++i) unique = QStringLiteral("%1.%2").arg(n).arg(i);
+    out << unique;
+  }
+  return out;
+}
+
+}  // namespace
+
+RelationalReader::RelationalReader(const RelationalConnConf& conf, QString db_file)
+    : conf_(conf), db_file_(std::move(db_file)) {}
+
+QString RelationalReader::describe() const {
+  const QString kind = TVXConnNames::get_name(conf_.conn_type);
+  if (conf_.conn_type == TVXConn::SQLITE || conf_.conn_type == TVXConn::CUSTOM_DB)
+    return QStringLiteral("%1 database %2")
+        .arg(kind, conf_.conn_type == TVXConn::SQLITE ? conf_.database_file : conf_.connection_string);
+  QString port = conf_.port;
+  if (port.isEmpty()) port = QString::number(RelationalConnConf::default_port(conf_.conn_type));
+  return QStringLiteral("%1 database %2 on %3:%4 as user %5").arg(kind, conf_.database, conf_.host, port, conf_.user);
+}
+
+bool RelationalReader::has_several_statements(const QString& sql, bool backslash_escapes) {
+  const qsizetype n = sql.size();
+  bool ended = false;  // a semicolon was seen outside quotes and comments
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = sql[i];
+    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+    if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+      while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+      continue;
+    }
+    if (c == QLatin1Char('#') && backslash_escapes) {  // MySQL line comment
+      while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+      continue;
+    }
+    if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+      int depth = 1;
+      i += 2;
+      while (i < n && depth > 0) {
+        if (sql[i] == QLatin1Char('*') && i + 1 < n && sql[i + 1] == QLatin1Char('/')) {
+          --depth;
+          ++i;
+        } else if (sql[i] == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*') && !backslash_escapes) {
+          ++depth;
+          ++i;
+        }
+        ++i;
+      }
+      --i;
+      continue;
+    }
+    if (c.isSpace()) continue;
+    if (ended) return true;
+    if (c == QLatin1Char(';')) {
+      ended = true;
+      continue;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      // PostgreSQL E'...' strings take backslash escapes too.
+      const bool escapes = c != QLatin1Char('`') &&
+                           (backslash_escapes || (c == QLatin1Char('\'') && i > 0 &&
+                                                  (sql[i - 1] == QLatin1Char('E') || sql[i - 1] == QLatin1Char('e'))));
+      for (++i; i < n; ++i) {
+        if (escapes && sql[i] == QLatin1Char('\\')) {
+          ++i;
+        } else if (sql[i] == c) {
+          if (i + 1 < n && sql[i + 1] == c)
+            ++i;
+          else
+            break;
+        }
+      }
+      continue;
+    }
+    if (c == QLatin1Char('$') && !backslash_escapes) {
+      // PostgreSQL dollar quoting: $tag$ ... $tag$
+      qsizetype j = i + 1;
+      while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'))) ++j;
+      if (j < n && sql[j] == QLatin1Char('$') && !(j > i + 1 && sql[i + 1].isDigit())) {
+        const QString tag = sql.mid(i, j - i + 1);
+        const qsizetype close = sql.indexOf(tag, j + 1);
+        if (close < 0) return false;
+        i = close + tag.size() - 1;
+      }
+    }
+  }
+  return false;
+}
+
+namespace {
+
+void open_qt(QtSession& s, Driver d, const RelationalConnConf& conf, const QString& file, bool read_only,
+             const QString& who) {
+  if (!QSqlDatabase::isDriverAvailable(qt_driver_name(d)))
+    throw Error(QStringLiteral("%1: the Qt SQL driver %2 is not installed").arg(who, qt_driver_name(d)));
+  QSqlDatabase db = s.db();
+  if (d == Driver::SQLITE) {
+    if (read_only && !QFileInfo(file).isFile())
+      throw Error(QStringLiteral("%1: the database file does not exist").arg(who));
+    db.setDatabaseName(file);
+    if (read_only) db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+  } else {
+    db.setHostName(conf.host);
+    db.setPort(conf.port_number().value_or(RelationalConnConf::default_port(conf.conn_type)));
+    db.setDatabaseName(conf.database);
+    db.setUserName(conf.user);
+    db.setPassword(conf.password);
+    db.setConnectOptions(d == Driver::PSQL ? QStringLiteral("connect_timeout=10")
+                                           : QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10"));
+  }
+  if (!db.open()) {
+    QString text = db.lastError().text().trimmed();
+    if (!conf.password.isEmpty()) text.replace(conf.password, QStringLiteral("***"));
+    throw Error(QStringLiteral("Could not connect to %1: %2").arg(who, text));
+  }
+}
+
+QString driver_text(const QSqlError& e, const RelationalConnConf& conf) {
+  QString text = e.text().trimmed();
+  if (!conf.password.isEmpty()) text.replace(conf.password, QStringLiteral("***"));
+  return text;
+}
+
+void run(QSqlDatabase& db, const QString& sql, const RelationalConnConf& conf, const QString& who) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(q.lastError(), conf)));
+}
+
+// Keeps the rows a sample takes while they stream by (labels are source positions).
+class Sampler {
+ public:
+  explicit Sampler(const SampleSpec& spec)
+      : technique_(spec.technique), n_(std::max<qint64>(0, spec.sample_size.value_or(0))) {
+    if (!spec.sample_size) technique_ = SamplingTechnique::ALL;
+  }
+  // False once a Top sample is full (fetching stops).
+  bool wants_more(qint64 seen) const { return technique_ != SamplingTechnique::TOP || seen < n_; }
+  void take(RowAppender& app, qint64 pos, QVariantList row) {
+    if (technique_ == SamplingTechnique::BOTTOM) {
+      if (n_ == 0) return;
+      ring_.emplace_back(pos, std::move(row));
+      if (qint64(ring_.size()) > n_) ring_.pop_front();
+    } else {
+      app.append(pos, row);
+    }
+  }
+  void finish(RowAppender& app) {
+    for (auto& [pos, row] : ring_) app.append(pos, row);
+    ring_.clear();
+  }
+  // What still runs on the staged rows (Random positions; the rest is staged as it is).
+  SampleSpec staged_spec() const {
+    SampleSpec s;
+    if (technique_ == SamplingTechnique::RANDOM) {
+      s.technique = SamplingTechnique::RANDOM;
+      s.sample_size = n_;
+    }
+    return s;
+  }
+
+ private:
+  SamplingTechnique technique_;
+  qint64 n_;
+  std::deque<std::pair<qint64, QVariantList>> ring_;
+};
+
+}  // namespace
+
+RelationalReader::Result RelationalReader::read(SamplingTechnique technique, std::optional<qint64> sample_size) const {
+  auto& con = Engine::instance().thread_connection();
+  SampleSpec spec;
+  spec.technique = technique;
+  spec.sample_size = sample_size;
+  const ReadOutcome outcome = read_table(con, Engine::instance().new_table_name(QStringLiteral("db")), spec);
+  return Result{DataFrame::from_table(outcome.table), outcome.total_rows};
+}
+
+ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table_name, const SampleSpec& spec) const {
+  const QString who = describe();
+  const Driver d = driver_of(conf_.conn_type, db_file_, who);
+  const QString sql = conf_.sql_query.trimmed().isEmpty() ? QString() : conf_.sql_query;
+  if (sql.isEmpty() && conf_.target_table_name.isEmpty())
+    throw InvalidInputError(QStringLiteral("%1: no SQL query and no table name given").arg(who));
+  if (!sql.isEmpty() && has_several_statements(sql, d == Driver::MYSQL))
+    throw InvalidInputError(
+        QStringLiteral("%1: the query holds several SQL statements; only one statement can run").arg(who));
+  auto& eng = Engine::instance();
+  const QString stage = eng.new_table_name(QStringLiteral("rel"));
+  Sampler sampler(spec);
+  qint64 seen = 0;
+  bool exhausted = false;
+
+  if (d == Driver::DUCKDB) {
+    // A DuckDB file: its own read-only database without access to other files.
+    duckdb_config cfg = nullptr;
+    duckdb_create_config(&cfg);
+    duckdb_set_config(cfg, "access_mode", "READ_ONLY");
+    duckdb_set_config(cfg, "enable_external_access", "false");
+    duckdb_database raw = nullptr;
+    char* open_err = nullptr;
+    const QByteArray path = db_file_.toUtf8();
+    const bool ok = duckdb_open_ext(path.constData(), &raw, cfg, &open_err) == DuckDBSuccess;
+    duckdb_destroy_config(&cfg);
+    if (!ok) {
+      const QString e = QString::fromUtf8(open_err ? open_err : "");
+      if (open_err) duckdb_free(open_err);
+      throw Error(QStringLiteral("Could not open %1: %2").arg(who, e));
+    }
+    auto db = std::make_shared<Database>(raw, QString());
+    DbConnection src(db);
+    const QString q = sql.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(ident(d, conf_.target_table_name)) : sql;
+    std::shared_ptr<const DataFrame> frame;
+    try {
+      QueryResult r = src.query(q, {}, true);
+      frame = result_to_frame(r);
+    } catch (const Error& e) {
+      throw Error(QStringLiteral("%1: %2").arg(who, e.message()));
+    }
+    auto registered = eng.register_frame(con, *frame);
+    SampleSpec s = spec;
+    if (!spec.sample_size) s.technique = SamplingTechnique::ALL;
+    ReadOutcome out = FileReader::sample_query(
+        con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(registered->quoted_name(), POS_COL), table_name, s,
+        true);
+    out.total_rows = frame->row_count();
+    return out;
+  }
+
+  {
+    QtSession session(d);
+    open_qt(session, d, conf_, db_file_, true, who);
+    QSqlDatabase db = session.db();
+    switch (d) {
+      case Driver::SQLITE:
+        run(db, QStringLiteral("PRAGMA query_only = ON"), conf_, who);
+        break;
+      case Driver::PSQL:
+        run(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"), conf_, who);
+        run(db, QStringLiteral("BEGIN TRANSACTION READ ONLY"), conf_, who);
+        if (!conf_.schema.isEmpty())
+          run(db, QStringLiteral("SET search_path TO %1").arg(ident(d, conf_.schema)), conf_, who);
+        break;
+      case Driver::MYSQL:
+        run(db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"), conf_, who);
+        run(db, QStringLiteral("START TRANSACTION READ ONLY"), conf_, who);
+        break;
+      default:
+        break;
+    }
+    const QString query_text =
+        sql.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(ident(d, conf_.target_table_name)) : sql;
+    {
+      QSqlQuery q(db);
+      q.setForwardOnly(true);
+      if (!q.prepare(query_text) || !q.exec()) {
+        const QString text = driver_text(q.lastError(), conf_);
+        // The failed transaction ends before the statement is freed.
+        if (d == Driver::PSQL || d == Driver::MYSQL) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        throw Error(QStringLiteral("Query failed on %1: %2").arg(who, text));
+      }
+      if (!q.isSelect()) throw InvalidInputError(QStringLiteral("%1: the query returns no rows").arg(who));
+      const QSqlRecord rec = q.record();
+      QStringList names;
+      std::vector<ColKind> kinds;
+      for (int i = 0; i < rec.count(); ++i) {
+        names << rec.fieldName(i);
+        kinds.push_back(col_kind(rec.field(i)));
+      }
+      RowAppender app(con, stage, engine_names(names), kinds);
+      const int ncols = rec.count();
+      while (sampler.wants_more(seen)) {
+        if (!q.next()) {
+          if (q.lastError().isValid())
+            throw Error(QStringLiteral("Query failed on %1: %2").arg(who, driver_text(q.lastError(), conf_)));
+          exhausted = true;
+          break;
+        }
+        QVariantList row;
+        row.reserve(ncols);
+        for (int c = 0; c < ncols; ++c) row << (q.isNull(c) ? QVariant() : q.value(c));
+        sampler.take(app, seen, std::move(row));
+        ++seen;
+      }
+      sampler.finish(app);
+      app.close();
+      app.keep();
+    }
+    if (d == Driver::PSQL || d == Driver::MYSQL) {
+      QSqlQuery end(db);
+      end.exec(QStringLiteral("ROLLBACK"));
+    }
+  }
+  ReadOutcome out;
+  try {
+    out = FileReader::sample_query(con, QStringLiteral("SELECT * FROM %1").arg(quote_identifier(stage)), table_name,
+                                   sampler.staged_spec(), true);
+  } catch (...) {
+    con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(stage)));
+    throw;
+  }
+  con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(stage)));
+  out.total_rows = exhausted ? std::optional<qint64>(seen) : std::nullopt;
+  return out;
+}
+
+namespace {
+
+QString column_type(Driver d, DType t) {
+  if (t == DType::BOOL) return QStringLiteral("BOOLEAN");
+  if (dtype_is_integer(t)) return QStringLiteral("BIGINT");
+  if (dtype_is_float(t)) return d == Driver::PSQL ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE");
+  if (t == DType::DATETIME) return d == Driver::MYSQL ? QStringLiteral("DATETIME(6)") : QStringLiteral("TIMESTAMP");
+  return d == Driver::MYSQL ? QStringLiteral("LONGTEXT") : QStringLiteral("TEXT");
+}
+
+QVariant bound_value(const Column& col, qint64 i) {
+  if (col.is_null(i)) return QVariant(QMetaType(QMetaType::QString));
+  const QVariant v = col.value(i);
+  if (v.userType() == qMetaTypeId<Timestamp>()) return Timestamp{v.value<Timestamp>().ns_since_epoch, {}}.to_string();
+  if (v.userType() == QMetaType::ULongLong) return v.toDouble();
+  if (col.dtype() == DType::TIMEDELTA) return col.text(i);
+  return v;
+}
+
+}  // namespace
+
+void RelationalReader::write(const DataFrame& frame, const QString& table) const {
+  const QString who = describe();
+  if (table.trimmed().isEmpty()) throw InvalidInputError(QStringLiteral("%1: no target table name given").arg(who));
+  const Driver d = conf_.conn_type == TVXConn::CUSTOM_DB && !QFileInfo::exists(db_file_)
+                       ? Driver::SQLITE
+                       : driver_of(conf_.conn_type, db_file_, who);
+  if (d == Driver::DUCKDB)
+    throw NotSupportedError(QStringLiteral("%1: exports into DuckDB files are not supported").arg(who));
+  QtSession session(d);
+  open_qt(session, d, conf_, db_file_, false, who);
+  QSqlDatabase db = session.db();
+  QString ref = ident(d, table);
+  if (d == Driver::PSQL && !conf_.schema.isEmpty()) ref = ident(d, conf_.schema) + QLatin1Char('.') + ref;
+  const int ncols = frame.column_count();
+  QStringList cols;
+  for (int c = 0; c < ncols; ++c) cols << ident(d, frame.column_name(c));
+
+  // An existing table takes the rows into its columns of the same names.
+  bool exists = false;
+  {
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(ref))) {
+      exists = true;
+      const QSqlRecord rec = probe.record();
+      for (int c = 0; c < ncols; ++c)
+        if (rec.indexOf(frame.column_name(c)) < 0)
+          throw InvalidInputError(
+              QStringLiteral("%1: the table %2 has no column %3").arg(who, table, frame.column_name(c)));
+    }
+  }
+  if (!db.transaction())
+    throw Error(QStringLiteral("%1: could not start a transaction: %2").arg(who, driver_text(db.lastError(), conf_)));
+  bool created = false;
+  try {
+    if (!exists) {
+      QStringList defs;
+      for (int c = 0; c < ncols; ++c) defs << cols[c] + QLatin1Char(' ') + column_type(d, frame.dtype(c));
+      run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ref, defs.join(QStringLiteral(", "))), conf_, who);
+      created = true;
+    }
+    const qint64 rows = frame.row_count();
+    if (ncols > 0 && rows > 0) {
+      std::vector<const Column*> data;
+      for (int c = 0; c < ncols; ++c) data.push_back(&frame.column(c));
+      const qint64 per = std::max<qint64>(1, std::min<qint64>(500, 30000 / ncols));
+      const QString one =
+          QLatin1Char('(') + QStringList(ncols, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+      const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(ref, cols.join(QStringLiteral(", ")));
+      QSqlQuery ins(db);
+      qint64 prepared_for = -1;
+      for (qint64 start = 0; start < rows; start += per) {
+        const qint64 m = std::min(per, rows - start);
+        if (m != prepared_for) {
+          if (!ins.prepare(head + QStringList(int(m), one).join(QStringLiteral(", "))))
+            throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf_)));
+          prepared_for = m;
+        }
+        int pos = 0;
+        for (qint64 r = start; r < start + m; ++r)
+          for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r));
+        if (!ins.exec()) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf_)));
+      }
+    }
+    if (!db.commit())
+      throw Error(QStringLiteral("%1: could not commit: %2").arg(who, driver_text(db.lastError(), conf_)));
+  } catch (...) {
+    db.rollback();
+    // MySQL commits a CREATE TABLE at once: a table made here goes again.
+    if (created && d == Driver::MYSQL) {
+      QSqlQuery drop(db);
+      drop.exec(QStringLiteral("DROP TABLE %1").arg(ref));
+    }
+    throw;
+  }
+}
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,492 @@
+#include <duckdb.h>
+#include <signal.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "core/common/db_servers.h"
+#include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/relational_reader.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+using tavrixtest::MariaDbServer;
+using tavrixtest::PostgresServer;
+
+namespace {
+
+// Runs statements on a SQLite file through a writable connection of its own.
+void sqlite_exec(const QString& file, const QStringList& statements) {
+  const QString name = QStringLiteral("fixture");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    if (!db.open()) qFatal("cannot open the SQLite fixture");
+    for (const QString& s : statements) {
+      QSqlQuery q(db);
+      if (!q.exec(s)) qFatal("%s", qPrintable(s + QLatin1Char(' ') + q.lastError().text()));
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
+const QStringList CHINOOK = {
+    "CREATE TABLE artists (ArtistId INTEGER PRIMARY KEY, Name TEXT)",
+    "INSERT INTO artists VALUES (1, 'AC/DC'), (2, 'Accept'), (3, 'Aerosmith')",
+    "CREATE TABLE albums (AlbumId INTEGER PRIMARY KEY, Title TEXT, ArtistId INTEGER)",
+    "INSERT INTO albums VALUES (1, 'For Those About To Rock', 1), (2, 'Balls to the Wall', 2), "
+    "(3, 'Restless and Wild', 2), (4, 'Let There Be Rock', 1)"};
+
+QStringList texts(const DataFrame& df, int col) {
+  QStringList out;
+  for (qint64 r = 0; r < df.row_count(); ++r) out << df.value_text(r, col);
+  return out;
+}
+
+QStringList labels(const DataFrame& df) {
+  QStringList out;
+  for (qint64 r = 0; r < df.row_count(); ++r) out << df.row_label(r).toString();
+  return out;
+}
+
+QStringList dtypes(const DataFrame& df) {
+  QStringList out;
+  for (int c = 0; c < df.column_count(); ++c) out << dtype_name(df.dtype(c));
+  return out;
+}
+
+}  // namespace
+
+class TestRelationalReader : public QObject {
+  Q_OBJECT
+
+  QString dir_;
+  QString sqlite_;
+  std::unique_ptr<PostgresServer> pg_;
+  std::unique_ptr<MariaDbServer> my_;
+  QList<qint64> pids_;
+
+  std::shared_ptr<RelationalConnConf> conf(const QString& server, const QString& sql = {}) {
+    if (server == QLatin1String("sqlite")) {
+      auto c = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+      c->database_file = sqlite_;
+      c->sql_query = sql;
+      return c;
+    }
+    const bool pg = server == QLatin1String("postgresql");
+    tavrixtest::DbServer& s = pg ? static_cast<tavrixtest::DbServer&>(*pg_) : *my_;
+    auto c = std::make_shared<RelationalConnConf>(pg ? TVXConn::POSTGRESQL : TVXConn::MYSQL);
+    c->host = s.host;
+    c->port = QString::number(s.port);
+    c->user = s.user;
+    c->password = s.password;
+    c->database = s.database;
+    c->sql_query = sql;
+    return c;
+  }
+  // Skips a row whose server is not there.
+  bool have(const QString& server) {
+    if (server == QLatin1String("postgresql") && !pg_->running()) return false;
+    if (server == QLatin1String("mysql") && !my_->running()) return false;
+    return true;
+  }
+  QString problem(const QString& server) { return server == QLatin1String("postgresql") ? pg_->problem : my_->problem; }
+  DataFramePtr read(const RelationalConnConf& c, SamplingTechnique t = SamplingTechnique::ALL,
+                    std::optional<qint64> n = std::nullopt, std::optional<qint64>* total = nullptr) {
+    auto r = RelationalReader(c, c.conn_type == TVXConn::SQLITE ? c.database_file : QString()).read(t, n);
+    if (total) *total = r.total_rows;
+    return r.frame;
+  }
+  QString failure(const RelationalConnConf& c) {
+    try {
+      read(c);
+    } catch (const Error& e) {
+      return e.message();
+    }
+    return {};
+  }
+
+ private slots:
+  void initTestCase() {
+    dir_ = tavrix_test::temp_dir(QStringLiteral("relational"));
+    sqlite_ = dir_ + QStringLiteral("/chinook.db");
+    sqlite_exec(sqlite_, CHINOOK + QStringList{"CREATE TABLE typed (i INTEGER, r REAL, t TEXT, b BLOB, flag BOOLEAN)",
+                                               "INSERT INTO typed VALUES (7, 2.5, 'a, \"b\"', x'0102', 1), "
+                                               "(NULL, NULL, NULL, NULL, NULL)",
+                                               "CREATE TABLE nums (x INTEGER)",
+                                               "INSERT INTO nums VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)",
+                                               "CREATE TABLE \"My \"\"odd\"\" table.v2\" (a INTEGER)",
+                                               "INSERT INTO \"My \"\"odd\"\" table.v2\" VALUES (42)"});
+    pg_ = std::make_unique<PostgresServer>();
+    if (pg_->running()) {
+      pids_ << pg_->pid();
+      for (QString s : CHINOOK) {
+        s.replace(QLatin1String("INTEGER PRIMARY KEY"), QLatin1String("INTEGER"));
+        QVERIFY2(pg_->exec_sql(pg_->database, s), qPrintable(pg_->problem));
+      }
+      QVERIFY2(pg_->exec_sql(pg_->database,
+                             "CREATE TABLE typed (i4 integer, i8 bigint, num numeric(10,2), f8 double precision, "
+                             "flag boolean, t text, d date, ts timestamp, bin bytea); "
+                             "INSERT INTO typed VALUES (1, 9000000000, 12.50, 0.25, true, 'h\u00e9llo, \"x\"', "
+                             "'2024-02-29', '2024-02-29 13:45:00', '\\x0102'), "
+                             "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"),
+               qPrintable(pg_->problem));
+    } else {
+      qWarning("%s", qPrintable(pg_->problem));
+    }
+    my_ = std::make_unique<MariaDbServer>();
+    if (my_->running()) {
+      pids_ << my_->pid();
+      for (const QString& s : CHINOOK)
+        QVERIFY2(
+            my_->root_sql(
+                QString(s).replace("CREATE TABLE ", "CREATE TABLE shop.").replace("INSERT INTO ", "INSERT INTO shop.")),
+            qPrintable(my_->problem));
+      QVERIFY2(my_->root_sql("CREATE TABLE shop.typed (i INT, b BIGINT, num DECIMAL(10,2), f DOUBLE, flag BOOLEAN, "
+                             "t TEXT, d DATE, ts DATETIME, bin BLOB) CHARACTER SET utf8mb4"),
+               qPrintable(my_->problem));
+      QVERIFY2(my_->root_sql("INSERT INTO shop.typed VALUES (1, 9000000000, 12.50, 0.25, TRUE, 'h\u00e9llo, \"x\"', "
+                             "'2024-02-29', '2024-02-29 13:45:00', x'0102'), "
+                             "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"),
+               qPrintable(my_->problem));
+    } else {
+      qWarning("%s", qPrintable(my_->problem));
+    }
+  }
+
+  void cleanupTestCase() {
+    pg_.reset();
+    my_.reset();
+    for (qint64 pid : pids_) QVERIFY2(::kill(pid_t(pid), 0) != 0, "a database server is still running");
+  }
+
+  void several_statements_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("mysql");
+    QTest::addColumn<bool>("several");
+    QTest::newRow("one") << "SELECT * FROM t" << false << false;
+    QTest::newRow("trailing semicolon") << "SELECT 1;  \n" << false << false;
+    QTest::newRow("two") << "SELECT 1; DROP TABLE albums" << false << true;
+    QTest::newRow("semicolon in text") << "SELECT 'a;b' FROM t" << false << false;
+    QTest::newRow("semicolon in identifier") << "SELECT \"a;b\" FROM t" << false << false;
+    QTest::newRow("comment after") << "SELECT 1; -- done" << false << false;
+    QTest::newRow("block comment after") << "SELECT 1; /* done */" << false << false;
+    QTest::newRow("semicolon in comment") << "SELECT 1 /* ; DROP TABLE x */" << false << false;
+    QTest::newRow("doubled quote") << "SELECT 'it''s; fine'; DELETE FROM t" << false << true;
+    QTest::newRow("pg backslash is literal") << "SELECT 'a\\'; DROP TABLE x; --'" << false << true;
+    QTest::newRow("pg E string escape") << "SELECT E'a\\'; b'" << false << false;
+    QTest::newRow("pg dollar quote") << "SELECT $f$ ; DROP $f$" << false << false;
+    QTest::newRow("mysql backslash escape") << "SELECT 'a\\'; b'" << true << false;
+    QTest::newRow("mysql hash comment") << "SELECT 1; # bye" << true << false;
+    QTest::newRow("mysql backtick") << "SELECT `a;b` FROM t; DELETE FROM t" << true << true;
+  }
+  void several_statements() {
+    QFETCH(QString, sql);
+    QFETCH(bool, mysql);
+    QFETCH(bool, several);
+    QCOMPARE(RelationalReader::has_several_statements(sql, mysql), several);
+  }
+
+  // Column types come from the driver, nulls stay nulls.
+  void types_and_nulls_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("first_row");
+    QTest::newRow("sqlite") << "sqlite" << QStringList{"int64", "float64", "object", "object", "bool"}
+                            << QStringList{"7", "2.5", "a, \"b\"", "AQI=", "True"};
+    QTest::newRow("postgresql") << "postgresql"
+                                << QStringList{"int64",  "int64",          "float64",        "float64", "bool",
+                                               "object", "datetime64[ns]", "datetime64[ns]", "object"}
+                                << QStringList{"1",
+                                               "9000000000",
+                                               "12.5",
+                                               "0.25",
+                                               "True",
+                                               "h\u00e9llo, \"x\"",
+                                               "2024-02-29 00:00:00",
+                                               "2024-02-29 13:45:00",
+                                               "AQI="};
+    QTest::newRow("mysql") << "mysql" << QStringList{"int64",  "int64",          "float64",        "float64", "int64",
+                                                     "object", "datetime64[ns]", "datetime64[ns]", "object"}
+                           << QStringList{"1",
+                                          "9000000000",
+                                          "12.5",
+                                          "0.25",
+                                          "1",
+                                          "h\u00e9llo, \"x\"",
+                                          "2024-02-29 00:00:00",
+                                          "2024-02-29 13:45:00",
+                                          "AQI="};
+  }
+  void types_and_nulls() {
+    QFETCH(QString, server);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, first_row);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    auto df = read(*conf(server, QStringLiteral("SELECT * FROM typed")));
+    QCOMPARE(df->row_count(), 2);
+    QCOMPARE(dtypes(*df), types);
+    QStringList row;
+    for (int c = 0; c < df->column_count(); ++c) row << df->value_text(0, c);
+    QCOMPARE(row, first_row);
+    for (int c = 0; c < df->column_count(); ++c) QVERIFY2(df->column(c).is_null(1), qPrintable(df->column_name(c)));
+  }
+
+  // The user's SQL runs read-only and alone: writing statements fail with the driver's text.
+  void writing_sql_fails_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("says");
+    for (const QString& s : {QStringLiteral("sqlite"), QStringLiteral("postgresql"), QStringLiteral("mysql")}) {
+      QTest::addRow("%s delete", qPrintable(s)) << s << "DELETE FROM artists"
+                                                << "Query failed on";
+      QTest::addRow("%s update", qPrintable(s)) << s << "UPDATE artists SET Name = 'x'"
+                                                << "Query failed on";
+      QTest::addRow("%s second statement", qPrintable(s)) << s << "SELECT 1; DROP TABLE albums"
+                                                          << "several SQL";
+    }
+    QTest::addRow("postgresql leaving the read-only transaction") << "postgresql"
+                                                                  << "COMMIT"
+                                                                  << "Query failed on";
+  }
+  void writing_sql_fails() {
+    QFETCH(QString, server);
+    QFETCH(QString, sql);
+    QFETCH(QString, says);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    auto c = conf(server, sql);
+    const QString msg = failure(*c);
+    QVERIFY2(msg.contains(says), qPrintable(msg));
+    QVERIFY2(msg.contains(RelationalReader(*c).describe()), qPrintable(msg));
+    QCOMPARE(read(*conf(server, QStringLiteral("SELECT * FROM artists")))->row_count(), 3);
+    auto albums = read(*conf(server, QStringLiteral("SELECT * FROM albums")));
+    QCOMPARE(albums->row_count(), 4);
+    QCOMPARE(albums->columns().join(',').toLower(), QStringLiteral("albumid,title,artistid"));
+  }
+
+  void sampling_data() {
+    QTest::addColumn<int>("technique");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QStringList>("expected");  // labels, equal to the values here
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("all") << int(SamplingTechnique::ALL) << qint64(-1)
+                         << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"} << true;
+    QTest::newRow("top") << int(SamplingTechnique::TOP) << qint64(3) << QStringList{"0", "1", "2"} << false;
+    QTest::newRow("top beyond the rows") << int(SamplingTechnique::TOP) << qint64(30)
+                                         << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"} << true;
+    QTest::newRow("top 0") << int(SamplingTechnique::TOP) << qint64(0) << QStringList{} << false;
+    QTest::newRow("bottom") << int(SamplingTechnique::BOTTOM) << qint64(3) << QStringList{"7", "8", "9"} << true;
+    QStringList random;
+    for (qint64 p : FileReader::random_positions(10, 4)) random << QString::number(p);
+    QTest::newRow("random") << int(SamplingTechnique::RANDOM) << qint64(4) << random << true;
+  }
+  void sampling() {
+    QFETCH(int, technique);
+    QFETCH(qint64, n);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, counted);
+    std::optional<qint64> total;
+    auto df = read(*conf("sqlite", "SELECT x FROM nums ORDER BY x"), SamplingTechnique(technique),
+                   n < 0 ? std::nullopt : std::optional<qint64>(n), &total);
+    QCOMPARE(labels(*df), expected);
+    QCOMPARE(texts(*df, 0), expected);
+    QCOMPARE(total.has_value(), counted);
+    if (counted) QCOMPARE(*total, 10);
+  }
+
+  // Without SQL the table named is read; its name stays one quoted identifier.
+  void default_query_reads_the_named_table() {
+    auto c = conf("sqlite");
+    c->target_table_name = QStringLiteral("My \"odd\" table.v2");
+    auto df = read(*c);
+    QCOMPARE(texts(*df, 0), QStringList{"42"});
+    c->target_table_name = QStringLiteral("albums; DROP TABLE artists");
+    QVERIFY(failure(*c).contains(QLatin1String("no such table")));
+    QCOMPARE(read(*conf("sqlite", "SELECT * FROM artists"))->row_count(), 3);
+  }
+
+  void bad_sources_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("missing sqlite file") << "sqlite"
+                                         << "missing file" << QStringList{"/no/such/file.db", "does not exist"};
+    QTest::newRow("postgresql refused") << "postgresql"
+                                        << "closed port" << QStringList{"127.0.0.1:1", "tvx_user", "Could not connect"};
+    QTest::newRow("postgresql wrong password")
+        << "postgresql"
+        << "wrong password" << QStringList{"127.0.0.1", "tvx_user", "password authentication failed"};
+    QTest::newRow("postgresql query error") << "postgresql"
+                                            << "bad query" << QStringList{"no_such_table", "Query failed on"};
+    QTest::newRow("mysql wrong password") << "mysql"
+                                          << "wrong password" << QStringList{"127.0.0.1", "tvx_user", "Access denied"};
+  }
+  void bad_sources() {
+    QFETCH(QString, server);
+    QFETCH(QString, change);
+    QFETCH(QStringList, says);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    auto c = conf(server, QStringLiteral("SELECT * FROM artists"));
+    const QString real_password = c->password;
+    if (change == QLatin1String("missing file")) c->database_file = QStringLiteral("/no/such/file.db");
+    if (change == QLatin1String("closed port")) c->port = QStringLiteral("1");
+    if (change == QLatin1String("wrong password")) c->password = QStringLiteral("Wrong-Secret-77");
+    if (change == QLatin1String("bad query")) c->sql_query = QStringLiteral("SELECT * FROM no_such_table");
+    const QString msg = failure(*c);
+    for (const QString& s : says) QVERIFY2(msg.contains(s), qPrintable(msg));
+    QVERIFY(!msg.contains(QLatin1String("Wrong-Secret-77")));
+    if (!real_password.isEmpty()) QVERIFY(!msg.contains(real_password));
+  }
+
+  // A custom connection names a DuckDB or SQLite file; it is read-only and reaches no other file.
+  void custom_database_files_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");  // first column's values, or a failure's text
+    QTest::newRow("duckdb") << "shop.duckdb"
+                            << "SELECT * FROM items ORDER BY id"
+                            << "1,2,";
+    QTest::newRow("duckdb types") << "shop.duckdb"
+                                  << "SELECT price, label, day FROM items ORDER BY id"
+                                  << "1.5,,3.0";
+    QTest::newRow("duckdb delete") << "shop.duckdb"
+                                   << "DELETE FROM items"
+                                   << "read-only";
+    QTest::newRow("duckdb second statement") << "shop.duckdb"
+                                             << "SELECT 1; DROP TABLE items"
+                                             << "several SQL";
+    QTest::newRow("duckdb other files") << "shop.duckdb"
+                                        << "SELECT * FROM read_csv('/etc/passwd')"
+                                        << "disabled";
+    QTest::newRow("sqlite") << "chinook.db"
+                            << "SELECT ArtistId FROM artists ORDER BY 1"
+                            << "1,2,3";
+    QTest::newRow("sqlite delete") << "chinook.db"
+                                   << "DELETE FROM artists"
+                                   << "readonly";
+    QTest::newRow("not a database") << "notes.txt"
+                                    << "SELECT 1"
+                                    << "neither a SQLite nor a DuckDB";
+    QTest::newRow("missing") << "none.duckdb"
+                             << "SELECT 1"
+                             << "does not exist";
+  }
+  void custom_database_files() {
+    QFETCH(QString, file);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    const QString duck = dir_ + QStringLiteral("/shop.duckdb");
+    if (!QFileInfo::exists(duck)) {
+      duckdb_database db = nullptr;
+      duckdb_connection con = nullptr;
+      QVERIFY(duckdb_open(duck.toUtf8().constData(), &db) == DuckDBSuccess);
+      QVERIFY(duckdb_connect(db, &con) == DuckDBSuccess);
+      QVERIFY(duckdb_query(con,
+                           "CREATE TABLE items (id INTEGER, price DECIMAL(6,2), label VARCHAR, day DATE); "
+                           "INSERT INTO items VALUES (1, 1.5, NULL, DATE '2024-02-29'), (2, NULL, 'b', NULL), "
+                           "(NULL, 3, 'c', NULL)",
+                           nullptr) == DuckDBSuccess);
+      duckdb_disconnect(&con);
+      duckdb_close(&db);
+      QFile notes(dir_ + QStringLiteral("/notes.txt"));
+      QVERIFY(notes.open(QIODevice::WriteOnly));
+      notes.write("just some text, not a database at all\n");
+    }
+    auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+    c->connection_string = dir_ + QLatin1Char('/') + file;
+    c->sql_query = sql;
+    QString msg;
+    DataFramePtr df;
+    try {
+      df = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt).frame;
+    } catch (const Error& e) {
+      msg = e.message();
+    }
+    if (!df) {
+      QVERIFY2(msg.contains(expected), qPrintable(msg));
+      QVERIFY(msg.contains(c->connection_string));
+    } else {
+      QCOMPARE(texts(*df, 0).join(','), expected);
+    }
+    if (file == QLatin1String("shop.duckdb")) {
+      c->sql_query = QStringLiteral("SELECT count(*) FROM items");
+      auto n = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt).frame;
+      QCOMPARE(n->value_text(0, 0), QStringLiteral("3"));
+    }
+  }
+
+  // Every driver's types written into a new table (names quoted as one identifier), appended, read back.
+  void write_and_append_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void write_and_append() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    auto src = read(*conf(server, QStringLiteral("SELECT * FROM typed")));
+    const QString target = QStringLiteral("Copy `of` \"typed\".1");
+    auto dest = conf(server);
+    RelationalReader(*dest, dest->database_file).write(*src, target);
+    RelationalReader(*dest, dest->database_file).write(*src, target);
+    dest->target_table_name = target;
+    auto back = read(*dest);
+    QCOMPARE(back->row_count(), 2 * src->row_count());
+    QCOMPARE(back->columns(), src->columns());
+    for (qint64 r = 0; r < back->row_count(); ++r)
+      for (int c = 0; c < src->column_count(); ++c)
+        QCOMPARE(back->value_text(r, c), src->value_text(r % src->row_count(), c));
+  }
+
+  // 100,000 rows whose table and column names hold capitals, blanks, quotes and a dot: read, written to a new
+  // table so named, appended once more, and the new table holds the rows twice.
+  void postgresql_write_round_trip() {
+    if (!have("postgresql")) QSKIP(qPrintable(pg_->problem));
+    QVERIFY2(pg_->exec_sql(pg_->database,
+                           "CREATE TABLE \"Big \"\"Q\"\" Table.v1\" (\"Id Col\" bigint, \"Name \"\"x\"\"\" text, "
+                           "\"Val\" double precision, \"When\" timestamp, \"Ok\" boolean); "
+                           "INSERT INTO \"Big \"\"Q\"\" Table.v1\" SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE "
+                           "'n, ''' || i || '\"' END, i * 0.1, TIMESTAMP '2024-01-01' + i * INTERVAL '1 minute', "
+                           "i % 2 = 0 FROM generate_series(1, 100000) AS i"),
+             qPrintable(pg_->problem));
+    auto src = conf("postgresql");
+    src->target_table_name = QStringLiteral("Big \"Q\" Table.v1");
+    std::optional<qint64> total;
+    auto df = read(*src, SamplingTechnique::ALL, std::nullopt, &total);
+    QCOMPARE(df->row_count(), 100000);
+    QCOMPARE(total, std::optional<qint64>(100000));
+    QCOMPARE(df->columns(), (QStringList{"Id Col", "Name \"x\"", "Val", "When", "Ok"}));
+    auto dest = conf("postgresql");
+    const QString target = QStringLiteral("New \"T\" Name.1");
+    RelationalReader(*dest).write(*df, target);
+    RelationalReader(*dest).write(*df, target);
+    QVERIFY2(pg_->exec_sql(pg_->database,
+                           "DO $$ BEGIN IF (SELECT count(*) FROM \"New \"\"T\"\" Name.1\") <> 200000 OR "
+                           "EXISTS (SELECT * FROM \"New \"\"T\"\" Name.1\" EXCEPT ALL "
+                           "SELECT * FROM (SELECT * FROM \"Big \"\"Q\"\" Table.v1\" UNION ALL "
+                           "SELECT * FROM \"Big \"\"Q\"\" Table.v1\") b) THEN RAISE EXCEPTION 'rows differ'; "
+                           "END IF; END $$"),
+             qPrintable(pg_->problem));
+    // A frame whose column the table lacks changes nothing.
+    Column missing(QStringLiteral("missing"), DType::INT64);
+    missing.append_int(1);
+    auto other = DataFrame::from_columns({missing});
+    bool refused = false;
+    try {
+      RelationalReader(*dest).write(*other, target);
+    } catch (const InvalidInputError& e) {
+      refused = e.message().contains(QLatin1String("missing"));
+    }
+    QVERIFY(refused);
+    dest->target_table_name = target;
+    QCOMPARE(read(*dest)->row_count(), 200000);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRelationalReader)
+#include "tst_relational_reader.moc"

@@ -17,6 +17,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
+#include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_manager/create_profile_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/export_data_request.h"
@@ -90,6 +91,7 @@ ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error) con
     return out;
   }
   if (conf && is_relational(conf->conn_type)) return read_relational(conf, error);
+  if (auto s3 = std::dynamic_pointer_cast<S3ConnConf>(conf)) return map_s3_conf(*s3, error);
   if (error)
     *error = conf ? QStringLiteral("%1 sources are not available on this Cloud Worker yet").arg(conf->friendly_desc())
                   : QStringLiteral("No data source given");
@@ -139,6 +141,9 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("TestCodeRequest")) return test_code(req);
     if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
     if (t == QLatin1String("PreviewRequest")) return preview_relational(req);
+    if (t == QLatin1String("GetObjectStorageMetaRequest")) return object_storage_meta(req);
+    if (t == QLatin1String("CreateFolderRequest")) return create_folder(req);
+    if (t == QLatin1String("DeleteKeysRequest")) return delete_keys(req);
   } catch (...) {
     return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
   }
@@ -274,15 +279,23 @@ void WorkerSession::export_data(const WireEnvelope& req) {
   auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(r.conn_conf);
   auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(r.conn_conf);
   auto rel = std::dynamic_pointer_cast<RelationalConnConf>(r.conn_conf);
-  const QString node_path = nf ? nf->file_path : lf ? lf->file_path : rel ? rel->target_table_name : QString();
-  if (node_path.isEmpty())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(QStringLiteral("Exports to %1 are not available on this Cloud Worker yet")
-                                    .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
-                                {}, OPResultErrorCode::NOT_SUPPORTED));
-  const QString real = rel ? QString() : map_path(node_path, &err);
-  if (!rel && real.isEmpty())
-    return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
+  auto s3 = std::dynamic_pointer_cast<S3ConnConf>(r.conn_conf);
+  QString node_path = nf ? nf->file_path : lf ? lf->file_path : rel ? rel->target_table_name : QString();
+  QString real;
+  if (s3) {
+    const OPResult target = s3_export_target(*s3, &real, &node_path);
+    if (!target.success) return reply(req.id, QStringLiteral("Response"), target);
+  } else {
+    if (node_path.isEmpty())
+      return reply(req.id, QStringLiteral("Response"),
+                   OPResult::fail(QStringLiteral("Exports to %1 are not available on this Cloud Worker yet")
+                                      .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
+                                  {}, OPResultErrorCode::NOT_SUPPORTED));
+    if (!rel) real = map_path(node_path, &err);
+    if (!rel && real.isEmpty())
+      return reply(req.id, QStringLiteral("Response"),
+                   OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
+  }
   // Applying the steps to another source: that source is loaded in a worksheet of its own, the worksheet's
   // steps (its load aside) run on it and the result is written; the session's worksheet stays as it is.
   ConnConfPtr source;
@@ -300,7 +313,7 @@ void WorkerSession::export_data(const WireEnvelope& req) {
     }
   }
   auto wsm = wsm_;
-  start_async(req.id, [this, wsm, source, steps, real, node_path, rel] {
+  start_async(req.id, [this, wsm, source, steps, real, node_path, rel, s3] {
     const QString failed = QStringLiteral("Could not export the data to %1").arg(node_path);
     auto target = wsm;
     if (source) {
@@ -335,6 +348,7 @@ void WorkerSession::export_data(const WireEnvelope& req) {
     } catch (const std::exception& e) {
       res = OPResult::fail(QString::fromUtf8(e.what()));
     }
+    if (res.success && s3) res = s3_export_finish(*s3, real);
     // A write the core reports as failed is an issue too, not only one it raises.
     if (!res.success)
       add_issue(OPResult::fail(failed, res.msgs_text() + QLatin1Char('\n') + res.details, res.error_code));

@@ -15,6 +15,8 @@
 #include "ui_form_excel_prep.h"
 #include "ui_form_explorer_actions.h"
 #include "ui_form_explorer_conn_tree.h"
+#include "ui_form_explorer_node.h"
+#include "ui_form_explorer_preview.h"
 #include "ui_form_explorer_selected_key.h"
 #include "ui_form_filter.h"
 #include "ui_form_flex_edit.h"

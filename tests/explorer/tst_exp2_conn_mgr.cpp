@@ -12,6 +12,7 @@
 #include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_object_storage_conn_mgr.h"
 #include "explorer/run_script_thread.h"
+#include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/thread_manager.h"
 #include "support/test_support.h"
@@ -29,6 +30,15 @@ using namespace tavrixcore;
 using tavrix_test::wait_until;
 
 namespace {
+
+// A panel with nothing in it.
+class BlankPanel : public Exp2ConnBaseWidget {
+  friend class Exp2ConnBaseWidget;
+
+ protected:
+  BlankPanel(QWidget* parent, const Explore2Task& task) : Exp2ConnBaseWidget(parent, task) {}
+  void create_widgets() override {}
+};
 
 // A file-like page that gives its kind and records what the base asks of it.
 class FilesPage : public Exp2ObjectStorageConnMgr {
@@ -54,7 +64,7 @@ class FilesPage : public Exp2ObjectStorageConnMgr {
   void create_conn_widget() override {
     events_while_creating = events != nullptr;
     if (makes_panel) {
-      conn_widget = new Exp2ConnBaseWidget(conn_holder_widget);
+      conn_widget = Exp2ConnBaseWidget::create<BlankPanel>(conn_holder_widget.data(), explore2_task);
       conn_widget->setVisible(true);
     }
   }
@@ -69,7 +79,9 @@ class PlainPage : public Exp2ConnMgr {
   void refresh() override {}
 
  protected:
-  void create_conn_widget() override { conn_widget = new Exp2ConnBaseWidget(conn_holder_widget); }
+  void create_conn_widget() override {
+    conn_widget = Exp2ConnBaseWidget::create<BlankPanel>(conn_holder_widget.data(), explore2_task);
+  }
   void _un_register_events() override {}
 };
 
@@ -119,6 +131,8 @@ class TestExp2ConnMgr : public QObject {
 
 void TestExp2ConnMgr::initTestCase() {
   qputenv("TAVRIX_SIM_FAST", "1");
+  // Panels keep the application state; making it applies the stored log level, so it comes before debug mode.
+  session_state_glbl();
   log_manager_glbl().set_debug_mode(true);
   MsgBox::set_exec_hook([this](QMessageBox& box) {
     boxes << Box{box.windowTitle(), box.text(), box.detailedText()};

@@ -1,0 +1,14 @@
+#include "explorer/exp2_relational_conn_mgr.h"
+
+#include "explorer/exp2_unavailable_conn_widget.h"
+
+Exp2RelationalConnMgr::Exp2RelationalConnMgr(DefinedConnectionPtr conn_in, const Explore2Task& explore2_task_in,
+                                             QWidget* conn_holder_widget_in, NodePtr node_in)
+    : Exp2ConnMgr(std::move(conn_in), explore2_task_in, conn_holder_widget_in, std::move(node_in)) {
+  exp2_tree_type = Exp2Tree::DATA_CONNECTION;
+}
+
+void Exp2RelationalConnMgr::create_conn_widget() {
+  conn_widget = Exp2ConnBaseWidget::create<Exp2UnavailableConnWidget>(conn_holder_widget.data(), explore2_task, SOURCE,
+                                                                      webs_client_mgr, conn);
+}

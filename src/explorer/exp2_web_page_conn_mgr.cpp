@@ -1,0 +1,27 @@
+#include "explorer/exp2_web_page_conn_mgr.h"
+
+#include "explorer/exp2_unavailable_conn_widget.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
+
+Exp2WebPageConnMgr::Exp2WebPageConnMgr(DefinedConnectionPtr conn_in, const QString& url_in,
+                                       const Explore2Task& explore2_task_in, QWidget* conn_holder_widget_in,
+                                       NodePtr node_in, std::shared_ptr<tavrixcore::K8sRegion> k8s_region_in,
+                                       std::optional<tavrixcore::ExternalServiceType> external_service_type_in)
+    : Exp2ConnMgr(std::move(conn_in), explore2_task_in, conn_holder_widget_in, std::move(node_in)),
+      url(url_in),
+      k8s_region(std::move(k8s_region_in)),
+      external_service_type(external_service_type_in) {
+  using tavrixcore::ExternalServiceType;
+  if (external_service_type == ExternalServiceType::AIRFLOW) {
+    exp2_tree_type = Exp2Tree::WORKFLOW;
+  } else if (external_service_type == ExternalServiceType::MLFLOW) {
+    exp2_tree_type = Exp2Tree::EXPERIMENT;
+  } else {
+    exp2_tree_type = Exp2Tree::GENERIC_WEB_PAGE;
+  }
+}
+
+void Exp2WebPageConnMgr::create_conn_widget() {
+  conn_widget = Exp2ConnBaseWidget::create<Exp2UnavailableConnWidget>(conn_holder_widget.data(), explore2_task, SOURCE,
+                                                                      webs_client_mgr, conn);
+}

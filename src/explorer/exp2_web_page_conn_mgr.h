@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "explorer/exp2_conn_mgr.h"
+#include "tavrixcore/api_k8s/external_service_type.h"
+
+namespace tavrixcore {
+class K8sRegion;
+}
+
+// The page that shows a service of a Kubernetes-hosted region (workflows, experiments) as a web page. Showing
+// web pages in the explorer is not in this build yet: its panel says so.
+class Exp2WebPageConnMgr : public Exp2ConnMgr {
+ public:
+  Exp2WebPageConnMgr(DefinedConnectionPtr conn, const QString& url, const Explore2Task& explore2_task,
+                     QWidget* conn_holder_widget, NodePtr node = nullptr,
+                     std::shared_ptr<tavrixcore::K8sRegion> k8s_region = nullptr,
+                     std::optional<tavrixcore::ExternalServiceType> external_service_type = std::nullopt);
+
+  void on_display() override {}
+  void refresh() override {}
+
+  QString url;
+  std::shared_ptr<tavrixcore::K8sRegion> k8s_region;
+  std::optional<tavrixcore::ExternalServiceType> external_service_type;
+
+  inline static const QString SOURCE = QStringLiteral("Showing service pages");
+
+ protected:
+  void create_conn_widget() override;
+  void _un_register_events() override {}
+};

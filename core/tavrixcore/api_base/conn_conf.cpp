@@ -103,6 +103,13 @@ QStringList ConnConf::options_field_names() const {
   return out;
 }
 
+QJsonObject ConnConf::to_json_clear() const {
+  QJsonObject o{{QStringLiteral("conn_type"), to_string(conn_type)}, {QStringLiteral("type_name"), type_name()}};
+  for (const QString& name : kCommonFields) o.insert(name, to_json_value(field(name)));
+  for (const QString& name : field_names()) o.insert(name, to_json_value(get_field_value(name)));
+  return o;
+}
+
 QJsonObject ConnConf::to_json() const {
   QJsonObject o{{QStringLiteral("conn_type"), to_string(conn_type)}, {QStringLiteral("type_name"), type_name()}};
   for (const QString& name : kCommonFields) o.insert(name, to_json_value(field(name)));

@@ -41,6 +41,8 @@ class ConnConf {
 
   // {"conn_type": "...", "type_name": "...", common fields, kind fields}; secrets protected.
   virtual QJsonObject to_json() const;
+  // The same with secrets and extra options in clear: only for the authenticated worker channel.
+  QJsonObject to_json_clear() const;
 
   // Kind-specific fields, in declaration order (common sampling fields excluded).
   virtual QStringList field_names() const = 0;

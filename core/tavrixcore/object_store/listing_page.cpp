@@ -18,8 +18,9 @@ int compare(bool a_folder, const QString& a_name, bool b_folder, const QString& 
 
 QString make_token(const QString& scope, const ObjectStorageMeta& last) {
   const QJsonObject o{{"v", 1}, {"s", scope}, {"f", last.is_folder}, {"n", last.name}};
-  return QString::fromLatin1(QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(
-      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+  return QString::fromLatin1(QJsonDocument(o)
+                                 .toJson(QJsonDocument::Compact)
+                                 .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 }  // namespace
@@ -40,23 +41,21 @@ ListingPage ListingPager::page(QList<ObjectStorageMeta> entries, const QString& 
   sort_entries(entries);
   qsizetype start = 0;
   if (starting_token && !starting_token->isEmpty()) {
-    const auto decoded = QByteArray::fromBase64Encoding(starting_token->toLatin1(), QByteArray::Base64UrlEncoding |
-                                                                                      QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        starting_token->toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     QJsonParseError pe;
-    const QJsonDocument doc =
-        decoded ? QJsonDocument::fromJson(*decoded, &pe) : QJsonDocument();
+    const QJsonDocument doc = decoded ? QJsonDocument::fromJson(*decoded, &pe) : QJsonDocument();
     const QJsonObject o = doc.object();
-    if (!doc.isObject() || o.value("v").toInt() != 1 || o.value("s").toString() != scope ||
-        !o.value("f").isBool() || !o.value("n").isString()) {
+    if (!doc.isObject() || o.value("v").toInt() != 1 || o.value("s").toString() != scope || !o.value("f").isBool() ||
+        !o.value("n").isString()) {
       if (r) *r = OPResult::fail(invalid_token_message(), *starting_token, OPResultErrorCode::INVALID_INPUT);
       return {};
     }
     const bool folder = o.value("f").toBool();
     const QString name = o.value("n").toString();
-    start = std::partition_point(entries.begin(), entries.end(),
-                                 [&](const ObjectStorageMeta& e) {
-                                   return compare(e.is_folder, e.name, folder, name) <= 0;
-                                 }) -
+    start = std::partition_point(
+                entries.begin(), entries.end(),
+                [&](const ObjectStorageMeta& e) { return compare(e.is_folder, e.name, folder, name) <= 0; }) -
             entries.begin();
   }
   ListingPage out;

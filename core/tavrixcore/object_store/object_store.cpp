@@ -74,8 +74,7 @@ QString real_bucket(const QString& root, const QString& bucket) {
   const QString canon = QFileInfo(b).canonicalFilePath();
   if (!canon.isEmpty()) return canon;
   const QString root_canon = QFileInfo(root).canonicalFilePath();
-  return (root_canon.isEmpty() ? QDir::cleanPath(QDir(root).absolutePath()) : root_canon) + QLatin1Char('/') +
-         bucket;
+  return (root_canon.isEmpty() ? QDir::cleanPath(QDir(root).absolutePath()) : root_canon) + QLatin1Char('/') + bucket;
 }
 }  // namespace
 
@@ -278,15 +277,14 @@ OPResult ObjectStore::delete_keys(const QStringList& keys, bool delete_sub_keys)
                             OPResultErrorCode::NOT_FOUND);
     if (fi.isDir() && !delete_sub_keys)
       return OPResult::fail(QStringLiteral("%1 is a folder: it is deleted only with everything under it").arg(key),
-                            QStringLiteral("Ask for its sub-keys to be deleted too"),
-                            OPResultErrorCode::INVALID_INPUT);
+                            QStringLiteral("Ask for its sub-keys to be deleted too"), OPResultErrorCode::INVALID_INPUT);
     targets << Target{real, fi.isDir()};
   }
   for (const Target& t : targets) {
     const bool done = t.folder ? QDir(t.path).removeRecursively() : QFile::remove(t.path);
     if (!done)
-      return OPResult::fail(QStringLiteral("Could not delete %1 in the bucket %2")
-                                .arg(t.path.mid(base.size() + 1), bucket_));
+      return OPResult::fail(
+          QStringLiteral("Could not delete %1 in the bucket %2").arg(t.path.mid(base.size() + 1), bucket_));
   }
   return OPResult::ok(QStringLiteral("Deleted %1 keys").arg(targets.size()));
 }

@@ -132,7 +132,7 @@ QJsonValue StepJsonCodec::value_to_json(const QVariant& value, SecretForm secret
   if (type == qMetaTypeId<ConnConfPtr>()) {
     const ConnConfPtr c = value.value<ConnConfPtr>();
     if (!c) return QJsonValue(QJsonValue::Null);
-    return QJsonObject{{kConnConf, c->to_json()}};
+    return QJsonObject{{kConnConf, secret_form == SecretForm::CLEAR ? c->to_json_clear() : c->to_json()}};
   }
   if (type == qMetaTypeId<EngConfPtr>()) {
     const EngConfPtr e = value.value<EngConfPtr>();

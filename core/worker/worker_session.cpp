@@ -16,6 +16,7 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_manager/create_profile_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/export_data_request.h"
@@ -87,6 +88,7 @@ ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error) con
     out->file_path = real;
     return out;
   }
+  if (auto s3 = std::dynamic_pointer_cast<S3ConnConf>(conf)) return map_s3_conf(*s3, error);
   if (error)
     *error = conf ? QStringLiteral("%1 sources are not available on this Cloud Worker yet").arg(conf->friendly_desc())
                   : QStringLiteral("No data source given");
@@ -135,6 +137,9 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
     if (t == QLatin1String("PreviewRequest")) return preview(req);
     if (t == QLatin1String("CopyObjectsRequest")) return copy_objects(req);
+    if (t == QLatin1String("GetObjectStorageMetaRequest")) return object_storage_meta(req);
+    if (t == QLatin1String("CreateFolderRequest")) return create_folder(req);
+    if (t == QLatin1String("DeleteKeysRequest")) return delete_keys(req);
   } catch (...) {
     return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
   }
@@ -269,15 +274,23 @@ void WorkerSession::export_data(const WireEnvelope& req) {
   QString err;
   auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(r.conn_conf);
   auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(r.conn_conf);
-  const QString node_path = nf ? nf->file_path : lf ? lf->file_path : QString();
-  if (node_path.isEmpty())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(QStringLiteral("Exports to %1 are not available on this Cloud Worker yet")
-                                    .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
-                                {}, OPResultErrorCode::NOT_SUPPORTED));
-  const QString real = map_path(node_path, &err);
-  if (real.isEmpty())
-    return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
+  auto s3 = std::dynamic_pointer_cast<S3ConnConf>(r.conn_conf);
+  QString node_path = nf ? nf->file_path : lf ? lf->file_path : QString();
+  QString real;
+  if (s3) {
+    const OPResult target = s3_export_target(*s3, &real, &node_path);
+    if (!target.success) return reply(req.id, QStringLiteral("Response"), target);
+  } else {
+    if (node_path.isEmpty())
+      return reply(req.id, QStringLiteral("Response"),
+                   OPResult::fail(QStringLiteral("Exports to %1 are not available on this Cloud Worker yet")
+                                      .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
+                                  {}, OPResultErrorCode::NOT_SUPPORTED));
+    real = map_path(node_path, &err);
+    if (real.isEmpty())
+      return reply(req.id, QStringLiteral("Response"),
+                   OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
+  }
   // Applying the steps to another source: that source is loaded in a worksheet of its own, the worksheet's
   // steps (its load aside) run on it and the result is written; the session's worksheet stays as it is.
   ConnConfPtr source;
@@ -295,7 +308,7 @@ void WorkerSession::export_data(const WireEnvelope& req) {
     }
   }
   auto wsm = wsm_;
-  start_async(req.id, [this, wsm, source, steps, real, node_path] {
+  start_async(req.id, [this, wsm, source, steps, real, node_path, s3] {
     const QString failed = QStringLiteral("Could not export the data to %1").arg(node_path);
     auto target = wsm;
     if (source) {
@@ -326,6 +339,7 @@ void WorkerSession::export_data(const WireEnvelope& req) {
     } catch (const std::exception& e) {
       res = OPResult::fail(QString::fromUtf8(e.what()));
     }
+    if (res.success && s3) res = s3_export_finish(*s3, real);
     // A write the core reports as failed is an issue too, not only one it raises.
     if (!res.success)
       add_issue(OPResult::fail(failed, res.msgs_text() + QLatin1Char('\n') + res.details, res.error_code));

@@ -7,13 +7,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/object_store/listing_page.h"
+
+class QTemporaryDir;
 
 namespace tavrixcore {
+class S3ConnConf;
 class WorksheetManager;
-}
+}  // namespace tavrixcore
 
 namespace tavrixworker {
 
@@ -59,6 +64,19 @@ class WorkerSession {
   // The real path to write an object key to (its folders created); "" and *err when refused.
   QString object_write_path(const tavrixcore::ConnConfPtr& conf, const QString& key, QString* err) const;
 
+  // Worker files (the home) and object storage (worker_object_store.cpp).
+  void object_storage_meta(const tavrixcore::WireEnvelope& req);
+  void create_folder(const tavrixcore::WireEnvelope& req);
+  void delete_keys(const tavrixcore::WireEnvelope& req);
+  tavrixcore::ListingPage list_node_folder(const QString& prefix, int max_size,
+                                           const std::optional<QString>& starting_token, tavrixcore::OPResult* r) const;
+  // An S3 source as a file the readers take: its one key, or its keys read together into one Parquet file.
+  tavrixcore::ConnConfPtr map_s3_conf(const tavrixcore::S3ConnConf& conf, QString* error) const;
+  // Where an export to an S3 key is written first (*real), and the text naming the key (*shown).
+  tavrixcore::OPResult s3_export_target(const tavrixcore::S3ConnConf& conf, QString* real, QString* shown) const;
+  // Moves a written export into the bucket.
+  tavrixcore::OPResult s3_export_finish(const tavrixcore::S3ConnConf& conf, const QString& real) const;
+
   QString home_;
   Sender send_;
   std::shared_ptr<tavrixcore::WorksheetManager> wsm_;
@@ -66,6 +84,7 @@ class WorkerSession {
   std::atomic<bool> busy_{false};
   std::mutex issues_mutex_;
   QStringList issues_;
+  mutable std::unique_ptr<QTemporaryDir> s3_tmp_;  // union reads and exports of S3 sources
 };
 
 }  // namespace tavrixworker

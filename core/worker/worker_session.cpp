@@ -140,7 +140,8 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("RunScriptRequest")) return run_script(req);
     if (t == QLatin1String("TestCodeRequest")) return test_code(req);
     if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
-    if (t == QLatin1String("PreviewRequest")) return preview_relational(req);
+    if (t == QLatin1String("PreviewRequest")) return preview(req);
+    if (t == QLatin1String("CopyObjectsRequest")) return copy_objects(req);
     if (t == QLatin1String("GetObjectStorageMetaRequest")) return object_storage_meta(req);
     if (t == QLatin1String("CreateFolderRequest")) return create_folder(req);
     if (t == QLatin1String("DeleteKeysRequest")) return delete_keys(req);
@@ -406,6 +407,7 @@ void WorkerSession::file_status(const WireEnvelope& req) {
 
 void WorkerSession::download_files(const WireEnvelope& req) {
   const DownloadFilesRequest r = DownloadFilesRequest::from_json(req.body);
+  if (r.conn_conf) return download_objects(req);
   QStringList files;
   for (const QString& p : r.node_path_list) {
     QString err;
@@ -461,7 +463,7 @@ void WorkerSession::download_files(const WireEnvelope& req) {
 void WorkerSession::upload_file(const WireEnvelope& req) {
   const UploadFileRequest r = UploadFileRequest::from_json(req.body);
   QString err;
-  const QString path = map_path(r.node_path, &err);
+  const QString path = r.conn_conf ? object_write_path(r.conn_conf, r.node_path, &err) : map_path(r.node_path, &err);
   if (path.isEmpty())
     return reply(req.id, QStringLiteral("Response"),
                  OPResult::fail(err, r.node_path, OPResultErrorCode::INVALID_INPUT));

@@ -62,6 +62,11 @@ class WorkerSession {
   void run_script(const tavrixcore::WireEnvelope& req);
   void test_code(const tavrixcore::WireEnvelope& req);
   void generate_code(const tavrixcore::WireEnvelope& req);
+  void preview(const tavrixcore::WireEnvelope& req);
+  void copy_objects(const tavrixcore::WireEnvelope& req);
+  void download_objects(const tavrixcore::WireEnvelope& req);
+  // The real path to write an object key to (its folders created); "" and *err when refused.
+  QString object_write_path(const tavrixcore::ConnConfPtr& conf, const QString& key, QString* err) const;
 
   // Relational sources (worker_relational.cpp).
  public:

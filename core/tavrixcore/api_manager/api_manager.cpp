@@ -175,7 +175,8 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
 OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
                                     const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
                                     const std::shared_ptr<WebsClient>& webs_client,
-                                    const std::function<void(const QString&, qint64)>& on_package) {
+                                    const std::function<void(const QString&, qint64)>& on_package,
+                                    const ConnConfPtr& object_store) {
   if (!webs_client) throw OperationError(wire::connection_failure(QStringLiteral("no worker process")));
   QMap<QString, qint64> known;
   const QDir target(client_dir_path);
@@ -230,8 +231,9 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
       ++files;
     }
   };
-  auto resp = webs_client->send(DownloadFilesRequest(node_path_list, node_path_to_cut, recursive, known),
-                                DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+  DownloadFilesRequest request(node_path_list, node_path_to_cut, recursive, known);
+  request.conn_conf = object_store;
+  auto resp = webs_client->send(request, DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
   if (current) {
     current->close();
     current->remove();

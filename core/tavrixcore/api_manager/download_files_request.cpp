@@ -19,6 +19,7 @@ QJsonObject DownloadFilesRequest::to_json() const {
   o.insert(QStringLiteral("node_path_to_cut"), QJsonValue(node_path_to_cut));
   o.insert(QStringLiteral("recursive"), QJsonValue(recursive));
   o.insert(QStringLiteral("known_mtimes"), RecordJson::mtimes(known_mtimes));
+  if (conn_conf) o.insert(QStringLiteral("conn_conf"), RecordJson::conn_conf(conn_conf));
   return o;
 }
 
@@ -28,6 +29,7 @@ DownloadFilesRequest DownloadFilesRequest::from_json(const QJsonObject& o) {
   r.node_path_to_cut = o.value(QStringLiteral("node_path_to_cut")).toString();
   if (o.contains(QStringLiteral("recursive"))) r.recursive = o.value(QStringLiteral("recursive")).toBool();
   r.known_mtimes = RecordJson::mtimes(o.value(QStringLiteral("known_mtimes")));
+  r.conn_conf = RecordJson::conn_conf(o.value(QStringLiteral("conn_conf")));
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/core_def/step_value_types.h"
 
 namespace tavrixcore {
 
@@ -23,6 +24,7 @@ class DownloadFilesRequest : public Request {
   QString node_path_to_cut;
   bool recursive = false;
   QMap<QString, qint64> known_mtimes;
+  ConnConfPtr conn_conf;  // object storage: the paths are keys of its bucket; none = the worker's home
 };
 
 }  // namespace tavrixcore

@@ -1,5 +1,6 @@
 #include "tavrixcore/api_manager/response_factory.h"
 
+#include "tavrixcore/api_manager/copy_objects_response.h"
 #include "tavrixcore/api_manager/create_model_response.h"
 #include "tavrixcore/api_manager/create_worker_response.h"
 #include "tavrixcore/api_manager/generate_code_response.h"
@@ -37,6 +38,7 @@ std::shared_ptr<Response> ResponseFactory::create(const QString& type_name) {
   if (type_name == QLatin1String("ViewLogsResponse")) return std::make_shared<ViewLogsResponse>();
   if (type_name == QLatin1String("CreateWorkerResponse")) return std::make_shared<CreateWorkerResponse>();
   if (type_name == QLatin1String("StartServiceResponse")) return std::make_shared<StartServiceResponse>();
+  if (type_name == QLatin1String("CopyObjectsResponse")) return std::make_shared<CopyObjectsResponse>();
   return std::make_shared<Response>();
 }
 

@@ -20,6 +20,7 @@ QJsonObject UploadFileRequest::to_json() const {
   o.insert(QStringLiteral("size"), QJsonValue(size));
   o.insert(QStringLiteral("mtime"), QJsonValue(mtime));
   o.insert(QStringLiteral("last"), QJsonValue(last));
+  if (conn_conf) o.insert(QStringLiteral("conn_conf"), RecordJson::conn_conf(conn_conf));
   return o;
 }
 
@@ -31,6 +32,7 @@ UploadFileRequest UploadFileRequest::from_json(const QJsonObject& o) {
   if (o.contains(QStringLiteral("size"))) r.size = static_cast<qint64>(o.value(QStringLiteral("size")).toDouble());
   if (o.contains(QStringLiteral("mtime"))) r.mtime = o.value(QStringLiteral("mtime")).toDouble();
   if (o.contains(QStringLiteral("last"))) r.last = o.value(QStringLiteral("last")).toBool();
+  r.conn_conf = RecordJson::conn_conf(o.value(QStringLiteral("conn_conf")));
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/core_def/step_value_types.h"
 
 namespace tavrixcore {
 
@@ -22,6 +23,7 @@ class UploadFileRequest : public Request {
   qint64 size = 0;
   double mtime = 0;
   bool last = false;
+  ConnConfPtr conn_conf;  // object storage: the paths are keys of its bucket; none = the worker's home
 };
 
 }  // namespace tavrixcore

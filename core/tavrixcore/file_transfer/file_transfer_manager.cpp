@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/copy_objects_request.h"
+#include "tavrixcore/api_manager/copy_objects_response.h"
 #include "tavrixcore/api_manager/get_file_status_request.h"
 #include "tavrixcore/api_manager/get_file_status_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
@@ -23,7 +25,18 @@ namespace tavrixcore {
 namespace {
 
 const QString kNotAvailable =
-    QStringLiteral("File transfer with object storage and between Cloud Workers is not available in this build yet");
+    QStringLiteral("File transfer between two different Cloud Workers is not available in this build yet");
+
+bool is_cloud(const ConnConfPtr& c) { return c && c->conn_type == TVXConn::S3; }
+
+// Where a file lands under the target folder: a key (no leading "/") in object storage, else a path.
+QString target_name(const QString& dir, const QString& rel, bool object) {
+  QString base = dir;
+  while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
+  if (!object) return base + QLatin1Char('/') + rel;
+  while (base.startsWith(QLatin1Char('/'))) base.remove(0, 1);
+  return base.isEmpty() || base == QLatin1String("/") ? rel : base + QLatin1Char('/') + rel;
+}
 
 // Cleaned absolute form for comparisons; worker and object paths are POSIX paths.
 QString norm(const QString& path, bool local) {
@@ -96,9 +109,14 @@ OPResult FileTransferManager::check_paths() const {
   if (!same_place) return OPResult::ok();
   const bool local = type == FileTransferType::LOCAL_TO_LOCAL;
   const QString target = norm(def_->target_dir_path, local);
+  const bool cloud = type == FileTransferType::CLOUD_TO_CLOUD;
   for (const QString& src : def_->source_path_list) {
     const QString source = norm(src, local);
-    if (is_same_or_inside(target, source)) {
+    // A bucket's root (an empty key) holds every target in the bucket.
+    const bool root = cloud && (source.isEmpty() || source == QLatin1String(".") || source == QLatin1String("/"));
+    const bool inside = cloud ? is_same_or_inside(norm("/" + target, false), norm("/" + source, false))
+                              : is_same_or_inside(target, source);
+    if (root || inside) {
       return OPResult({.success = false,
                        .msg = QStringLiteral("The target folder %1 is the source or lies inside it: %2")
                                   .arg(def_->target_dir_path, src),
@@ -140,10 +158,13 @@ OPResult FileTransferManager::get_ready() {
   OPResult r = check_paths();
   if (r.success) {
     const FileTransferType type = def_->file_transfer_type();
-    if (type == FileTransferType::NODE_TO_LOCAL) {
-      r = list_node_sources();
-    } else if (type != FileTransferType::LOCAL_TO_LOCAL && type != FileTransferType::LOCAL_TO_NODE) {
+    if (type == FileTransferType::NODE_TO_NODE && def_->source_node && def_->target_node &&
+        def_->source_node->instance_id() != def_->target_node->instance_id()) {
       r = OPResult::fail(kNotAvailable, {}, OPResultErrorCode::NOT_SUPPORTED);
+    } else if (def_->source_conn_conf->conn_type == TVXConn::NODE_FILE) {
+      r = list_node_sources();
+    } else if (is_cloud(def_->source_conn_conf)) {
+      r = list_cloud_sources();
     } else {
       r = list_local_sources();
     }
@@ -226,8 +247,16 @@ OPResult FileTransferManager::transfer() {
       r = upload_local_to_node();
     } else if (type == FileTransferType::NODE_TO_LOCAL) {
       r = download_node_to_local();
+    } else if (type == FileTransferType::LOCAL_TO_CLOUD) {
+      r = upload_local_to_node(def_->target_conn_conf);
+    } else if (type == FileTransferType::CLOUD_TO_LOCAL) {
+      r = download_node_to_local(def_->source_conn_conf);
+    } else if (type == FileTransferType::NODE_TO_NODE || type == FileTransferType::NODE_TO_CLOUD) {
+      r = copy_on_worker(def_->source_node);
+    } else if (type == FileTransferType::CLOUD_TO_NODE) {
+      r = copy_on_worker(def_->target_node);
     } else {
-      r = OPResult::fail(kNotAvailable, {}, OPResultErrorCode::NOT_SUPPORTED);
+      r = copy_on_worker(object_storage_node());
     }
   } catch (const OperationError& e) {
     r = e.op_result();
@@ -283,17 +312,27 @@ OPResult FileTransferManager::list_node_sources() {
   return OPResult::ok(QStringLiteral("%1 files to transfer").arg(handler_.source_file_status_list.size()));
 }
 
-OPResult FileTransferManager::upload_local_to_node() {
+OPResult FileTransferManager::upload_local_to_node(const ConnConfPtr& object_store) {
   handler_.target_file_status_list.clear();
-  auto [client, r] = worker_client(def_->target_node);
+  auto [client, r] = worker_client(object_store ? object_storage_node() : def_->target_node);
   if (!r.success) return r;
-  QString base = def_->target_dir_path;
-  while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) base.chop(1);
   QStringList targets;
   for (const FileStatus& fs : handler_.source_file_status_list)
-    targets << base + QLatin1Char('/') + relative_to_cut(fs.file_path, def_->source_path_to_cut, true);
+    targets << target_name(def_->target_dir_path, relative_to_cut(fs.file_path, def_->source_path_to_cut, true),
+                           object_store != nullptr);
   QList<FileStatus> existing;
-  if (def_->skip_unmodified_files) {
+  if (object_store) {
+    // The listing of the target prefix also checks the bucket's access before anything is sent.
+    CopyObjectsRequest listing;
+    listing.source_conn_conf = object_store;
+    listing.source_path_list = {def_->target_dir_path};
+    listing.list_only = true;
+    const auto answer = client->send(listing);
+    if (!answer->op_result.success && answer->op_result.error_code != OPResultErrorCode::NOT_FOUND)
+      return answer->op_result;
+    auto st = std::dynamic_pointer_cast<CopyObjectsResponse>(answer);
+    if (st && st->op_result.success && def_->skip_unmodified_files) existing = st->source_file_status_list;
+  } else if (def_->skip_unmodified_files) {
     auto st = std::dynamic_pointer_cast<GetFileStatusResponse>(client->send(GetFileStatusRequest(targets, false)));
     if (st && st->op_result.success) existing = st->file_status_list;
   }
@@ -321,8 +360,9 @@ OPResult FileTransferManager::upload_local_to_node() {
     do {
       const QByteArray chunk = in.read(PACKAGE_SIZE);
       const bool last = offset + chunk.size() >= size;
-      auto resp = client->send(UploadFileRequest(dest, offset, size, fs.file_epoch, last),
-                               WireConnection::DEFAULT_TIMEOUT_MS, chunk, QStringLiteral("bytes"));
+      UploadFileRequest part(dest, offset, size, fs.file_epoch, last);
+      part.conn_conf = object_store;
+      auto resp = client->send(part, WireConnection::DEFAULT_TIMEOUT_MS, chunk, QStringLiteral("bytes"));
       if (!resp->op_result.success) return resp->op_result;
       offset += chunk.size();
       if (progress_callback_ && !chunk.isEmpty()) progress_callback_(fs.file_path, chunk.size(), {});
@@ -333,20 +373,20 @@ OPResult FileTransferManager::upload_local_to_node() {
   return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
 }
 
-OPResult FileTransferManager::download_node_to_local() {
+OPResult FileTransferManager::download_node_to_local(const ConnConfPtr& object_store) {
   handler_.target_file_status_list.clear();
-  auto [client, r] = worker_client(def_->source_node);
+  auto [client, r] = worker_client(object_store ? object_storage_node() : def_->source_node);
   if (!r.success) return r;
   QString cut = def_->source_path_to_cut;
   if (cut.isEmpty() && !def_->source_path_list.isEmpty())
     cut = QFileInfo(norm(def_->source_path_list.first(), false)).path();
   QDir().mkpath(def_->target_dir_path);
-  const OPResult done = api_manager_glbl().download_files(def_->source_path_list, def_->target_dir_path, cut, true,
-                                                          def_->skip_unmodified_files, client,
-                                                          [this](const QString& node_path, qint64 length) {
-                                                            if (progress_callback_ && length > 0)
-                                                              progress_callback_(node_path, length, {});
-                                                          });
+  const OPResult done = api_manager_glbl().download_files(
+      def_->source_path_list, def_->target_dir_path, cut, true, def_->skip_unmodified_files, client,
+      [this](const QString& node_path, qint64 length) {
+        if (progress_callback_ && length > 0) progress_callback_(node_path, length, {});
+      },
+      object_store);
   for (const FileStatus& fs : handler_.source_file_status_list) {
     const QString dest = QDir(def_->target_dir_path).filePath(relative_to_cut(fs.file_path, cut, false));
     const QFileInfo fi(dest);
@@ -354,6 +394,58 @@ OPResult FileTransferManager::download_node_to_local() {
       handler_.target_file_status_list << FileStatus{dest, fi.size(), fi.lastModified().toMSecsSinceEpoch() / 1000.0};
   }
   return done;
+}
+
+std::shared_ptr<CloudNode> FileTransferManager::object_storage_node() const {
+  if (is_cloud(def_->source_conn_conf) && def_->source_node) return def_->source_node;
+  if (is_cloud(def_->target_conn_conf) && def_->target_node) return def_->target_node;
+  return def_->source_node ? def_->source_node : def_->target_node;
+}
+
+OPResult FileTransferManager::list_cloud_sources() {
+  handler_.source_file_status_list.clear();
+  auto [client, r] = worker_client(object_storage_node());
+  if (!r.success) return r;
+  CopyObjectsRequest listing;
+  listing.source_conn_conf = def_->source_conn_conf;
+  listing.source_path_list = def_->source_path_list;
+  listing.source_path_to_cut = def_->source_path_to_cut;
+  listing.list_only = true;
+  const auto answer = client->send(listing);
+  end_worker_client();
+  if (!answer->op_result.success) return answer->op_result;
+  auto resp = std::dynamic_pointer_cast<CopyObjectsResponse>(answer);
+  if (!resp)
+    return OPResult::fail(QStringLiteral("Could not list the objects to transfer"), {}, OPResultErrorCode::WEBS_ERROR);
+  handler_.source_file_status_list = resp->source_file_status_list;
+  return OPResult::ok(QStringLiteral("%1 files to transfer").arg(handler_.source_file_status_list.size()));
+}
+
+OPResult FileTransferManager::copy_on_worker(const std::shared_ptr<CloudNode>& node) {
+  handler_.target_file_status_list.clear();
+  auto [client, r] = worker_client(node);
+  if (!r.success) return r;
+  CopyObjectsRequest copy;
+  copy.source_conn_conf = def_->source_conn_conf;
+  copy.source_path_list = def_->source_path_list;
+  copy.source_path_to_cut = def_->source_path_to_cut;
+  copy.target_conn_conf = def_->target_conn_conf;
+  copy.target_dir_path = def_->target_dir_path;
+  copy.skip_unmodified_files = def_->skip_unmodified_files;
+  auto on_part = [this](const WireEnvelope& part) {
+    if (part.type != QLatin1String("CopyProgress") || !progress_callback_) return;
+    const bool skipped = part.body.value("skipped").toBool();
+    progress_callback_(part.body.value("path").toString(), static_cast<qint64>(part.body.value("length").toDouble()),
+                       skipped ? QVariantList{QStringLiteral("skipped")} : QVariantList());
+  };
+  const auto answer = client->send(copy, APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+  if (!answer->op_result.success) return answer->op_result;
+  auto resp = std::dynamic_pointer_cast<CopyObjectsResponse>(answer);
+  if (!resp)
+    return OPResult::fail(QStringLiteral("The Cloud Worker could not copy the files"), {},
+                          OPResultErrorCode::WEBS_ERROR);
+  handler_.target_file_status_list = resp->target_file_status_list;
+  return resp->op_result;
 }
 
 }  // namespace tavrixcore

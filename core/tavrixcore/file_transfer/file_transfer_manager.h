@@ -47,8 +47,14 @@ class FileTransferManager {
   std::pair<std::shared_ptr<WebsClient>, OPResult> worker_client(const std::shared_ptr<CloudNode>& node);
   void end_worker_client();
   OPResult list_node_sources();
-  OPResult upload_local_to_node();
-  OPResult download_node_to_local();
+  // Object storage is reached through a worker process of the node the page chose for it.
+  std::shared_ptr<CloudNode> object_storage_node() const;
+  OPResult list_cloud_sources();
+  // object_store: the target or source is that object storage, else the worker's home.
+  OPResult upload_local_to_node(const ConnConfPtr& object_store = nullptr);
+  OPResult download_node_to_local(const ConnConfPtr& object_store = nullptr);
+  // Both sides on the worker: its home and object storage, or one of them twice.
+  OPResult copy_on_worker(const std::shared_ptr<CloudNode>& node);
 
   std::shared_ptr<FileTransferDef> def_;
   ProgressCallback progress_callback_;

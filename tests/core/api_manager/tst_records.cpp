@@ -2,6 +2,9 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/api_manager/copy_objects_request.h"
+#include "tavrixcore/api_manager/copy_objects_response.h"
+#include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/api_manager/get_object_storage_meta_response.h"
 #include "tavrixcore/api_manager/get_ws_state_response.h"
@@ -11,6 +14,7 @@
 #include "tavrixcore/api_manager/response_factory.h"
 #include "tavrixcore/api_manager/run_script_request.h"
 #include "tavrixcore/api_manager/search_models_response.h"
+#include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_conf/log_manager.h"
 
@@ -68,6 +72,47 @@ class TestRecords : public QObject {
     QVERIFY(back.save_cloud_credentials);
   }
 
+  // The transfer records carry object-storage configurations (with their secret, for the worker) and keep
+  // the worker's home as the default side.
+  void transfer_records_round_trip() {
+    auto s3 = std::make_shared<S3ConnConf>(S3ConnConf::Init{
+        .aws_access_key_id = "AKIAX", .aws_secret_access_key = "pw", .s3_bucket = "bkt", .s3_keys = {"a/"}});
+    CopyObjectsRequest copy;
+    copy.source_conn_conf = s3;
+    copy.source_path_list = {"a/", "b.csv"};
+    copy.source_path_to_cut = "a";
+    copy.target_dir_path = "/home/ubuntu/in";
+    copy.skip_unmodified_files = true;
+    const CopyObjectsRequest back = CopyObjectsRequest::from_json(copy.to_json());
+    auto back_s3 = std::dynamic_pointer_cast<S3ConnConf>(back.source_conn_conf);
+    QVERIFY(back_s3);
+    QCOMPARE(back_s3->aws_secret_access_key, QStringLiteral("pw"));
+    QCOMPARE(back.source_path_list, copy.source_path_list);
+    QCOMPARE(back.source_path_to_cut, QStringLiteral("a"));
+    QVERIFY(!back.target_conn_conf);
+    QCOMPARE(back.target_dir_path, copy.target_dir_path);
+    QVERIFY(back.skip_unmodified_files);
+    QVERIFY(!back.list_only);
+
+    UploadFileRequest up(QStringLiteral("k/x.csv"), 0, 3, 1.5, true);
+    QVERIFY(!UploadFileRequest::from_json(up.to_json()).conn_conf);
+    up.conn_conf = s3;
+    QVERIFY(std::dynamic_pointer_cast<S3ConnConf>(UploadFileRequest::from_json(up.to_json()).conn_conf));
+    DownloadFilesRequest down({QStringLiteral("k/")}, QStringLiteral("k"), true, {});
+    down.conn_conf = s3;
+    QVERIFY(std::dynamic_pointer_cast<S3ConnConf>(DownloadFilesRequest::from_json(down.to_json()).conn_conf));
+
+    CopyObjectsResponse resp;
+    resp.op_result = OPResult::ok();
+    resp.source_file_status_list = {FileStatus{"a/b.csv", 4, 1.5}};
+    resp.target_file_status_list = {FileStatus{"/home/ubuntu/in/b.csv", 4, 1.5}};
+    auto read = ResponseFactory::from_json(resp.type_name(), resp.to_json());
+    auto typed = std::dynamic_pointer_cast<CopyObjectsResponse>(read);
+    QVERIFY(typed);
+    QCOMPARE(typed->source_file_status_list.first().file_path, QStringLiteral("a/b.csv"));
+    QCOMPARE(typed->target_file_status_list.first().file_size, 4);
+  }
+
   void run_script_defaults() {
     const RunScriptRequest back = RunScriptRequest::from_json(QJsonObject{{"script_path", "x.sh"}});
     QVERIFY(back.wait_for_end);
@@ -77,7 +122,7 @@ class TestRecords : public QObject {
   void responses_by_type_name_data() {
     QTest::addColumn<QString>("type");
     for (const char* t : {"GetWSStateResponse", "NodeStatResponse", "PreviewResponse", "GetObjectStorageMetaResponse",
-                          "SearchModelsResponse", "Response", "NoSuchResponse"})
+                          "SearchModelsResponse", "CopyObjectsResponse", "Response", "NoSuchResponse"})
       QTest::newRow(t) << QString::fromLatin1(t);
   }
   void responses_by_type_name() {

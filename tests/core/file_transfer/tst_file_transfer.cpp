@@ -174,7 +174,7 @@ void TestFileTransfer::worker_side_fails_honestly() {
                             .target_conn_conf = local(),
                             .target_dir_path = tavrix_test::temp_dir(QStringLiteral("ft_s3"))});
   FileTransferManager from_s3(s3);
-  QCOMPARE(from_s3.transfer().error_code, OPResultErrorCode::NOT_SUPPORTED);
+  QCOMPARE(from_s3.transfer().error_code, OPResultErrorCode::INVALID_INPUT);  // no Cloud Worker to reach it
 }
 
 void TestFileTransfer::second_run_while_one_runs_is_refused() {

@@ -290,12 +290,15 @@ class TestWorkerPreview : public QObject {
     }
   }
 
-  void relational_kinds_not_yet() {
+  // Database kinds go to the database reader: a missing file is named, not refused as unknown.
+  void relational_kinds_reach_the_database_reader() {
     auto conf = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
     conf->database_file = "/home/ubuntu/db.sqlite";
     auto resp = preview(conf);
     QVERIFY(resp);
-    QCOMPARE(resp->op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
+    QVERIFY(!resp->op_result.success);
+    QVERIFY(resp->op_result.error_code != OPResultErrorCode::NOT_SUPPORTED);
+    QVERIFY2(resp->op_result.msgs_text().contains(QLatin1String("db.sqlite")), qPrintable(resp->op_result.msgs_text()));
   }
 };
 

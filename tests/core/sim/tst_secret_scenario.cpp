@@ -1,5 +1,8 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
@@ -10,6 +13,8 @@
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/load_ws_request.h"
 #include "tavrixcore/api_manager/load_ws_response.h"
+#include "tavrixcore/api_manager/preview_request.h"
+#include "tavrixcore/api_manager/preview_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -64,12 +69,14 @@ class TestSecretScenario : public QObject {
                              "--database", "dw", "--user", "ann"}),
              0);
     auto region = CloudRegions::get_local_container_region();
+    QCOMPARE(add_connection({"--name", "Shop", "--kind", "sqlite", "--file", "/home/ubuntu/shop.sqlite"}), 0);
     const auto list = DefinedConnectionProviderFactory::get_defined_conn_provider(region)->get_conn_list(
         DefinedConnectionType::DATA_CONNECTION);
-    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.size(), 3);
     const auto s3 = std::dynamic_pointer_cast<S3ConnConf>(list.at(0)->conn_conf);
     const auto pg = std::dynamic_pointer_cast<RelationalConnConf>(list.at(1)->conn_conf);
-    QVERIFY(s3 && pg);
+    const auto shop = std::dynamic_pointer_cast<RelationalConnConf>(list.at(2)->conn_conf);
+    QVERIFY(s3 && pg && shop);
     QCOMPARE(s3->aws_secret_access_key.toUtf8(), PASSWORD);
     QCOMPARE(pg->password.toUtf8(), PASSWORD);
 
@@ -90,6 +97,36 @@ class TestSecretScenario : public QObject {
                                                         nullptr, SamplingSettings(), "ws-1", std::nullopt),
                                           client);
       QVERIFY(load && load->op_result.success);
+      // The stored S3 and SQLite connections preview their rows on the worker.
+      const QString key_path = QDir(SimEnv::root()).filePath(QStringLiteral("s3/sales/q1.csv"));
+      QVERIFY(QDir().mkpath(QFileInfo(key_path).path()));
+      QFile key(key_path);
+      QVERIFY(key.open(QIODevice::WriteOnly));
+      key.write("region,amount\nnorth,10\n");
+      key.close();
+      QTemporaryDir scratch;
+      const QString db = scratch.filePath(QStringLiteral("shop.sqlite"));
+      QVERIFY(QProcess::execute(QStringLiteral("sqlite3"), {db,
+                                                            "CREATE TABLE artists(ArtistId INTEGER, Name TEXT); "
+                                                            "INSERT INTO artists VALUES (1, 'AC/DC');"}) == 0);
+      QFile db_file(db);
+      QVERIFY(db_file.open(QIODevice::ReadOnly));
+      const QByteArray db_bytes = db_file.readAll();
+      QVERIFY(client
+                  ->send(UploadFileRequest("/home/ubuntu/shop.sqlite", 0, db_bytes.size(), 0, true), 10000, db_bytes,
+                         "bytes")
+                  ->op_result.success);
+      auto s3_keyed = std::dynamic_pointer_cast<S3ConnConf>(s3->clone());
+      s3_keyed->s3_keys = {QStringLiteral("q1.csv")};
+      auto shop_query = std::dynamic_pointer_cast<RelationalConnConf>(shop->clone());
+      shop_query->sql_query = QStringLiteral("SELECT * FROM artists");
+      for (const auto& [conf, value] : {std::pair<ConnConfPtr, QString>{s3_keyed, "north"}, {shop_query, "AC/DC"}}) {
+        auto pr =
+            std::dynamic_pointer_cast<PreviewResponse>(api_manager_glbl().get_response(PreviewRequest(conf), client));
+        QVERIFY(pr);
+        QVERIFY2(pr->op_result.success, qPrintable(pr->op_result.msgs_text()));
+        QVERIFY2(pr->csv_str.contains(value), qPrintable(pr->csv_str));
+      }
       // The stored sources travel to the worker with their secrets; whatever the worker answers, the answer
       // and every log line hide them.
       for (const ConnConfPtr& conf : {ConnConfPtr(pg), ConnConfPtr(s3)}) {

@@ -8,8 +8,7 @@
 #include "ui_form_explorer_region_home.h"
 #include "widgets/font_helper.h"
 
-Exp2RegionHomePageWidget::Exp2RegionHomePageWidget(QWidget* parent, RegionPtr region,
-                                                   const Explore2Task& explore2_task)
+Exp2RegionHomePageWidget::Exp2RegionHomePageWidget(QWidget* parent, RegionPtr region, const Explore2Task& explore2_task)
     : QWidget(parent),
       logger(&tavrixcore::log_manager_glbl().get_logger()),
       ui(new Ui_ExplorerRegionHomeForm),

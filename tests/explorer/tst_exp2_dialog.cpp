@@ -13,8 +13,8 @@
 #include "foundation/explore2_model_result.h"
 #include "foundation/explore2_result.h"
 #include "foundation/icon_manager.h"
-#include "tab_kinds.h"
 #include "shell/tab_kind_registry.h"
+#include "tab_kinds.h"
 #include "tavrixcore/core_conf/log_manager.h"
 
 namespace {

@@ -139,10 +139,9 @@ void TestExp2PaneForms::pane_layout_items() {
   QCOMPARE(hpol(ui.please_select_label), QSizePolicy::Fixed);
   QCOMPARE(vpol(ui.please_select_label), QSizePolicy::Fixed);
 
-  for (QBoxLayout* layout : {static_cast<QBoxLayout*>(ui.explorer_widget_vl),
-                             static_cast<QBoxLayout*>(ui.conn_tree_container_vl),
-                             static_cast<QBoxLayout*>(ui.horizontalLayout_2),
-                             static_cast<QBoxLayout*>(ui.conn_container_vl)}) {
+  for (QBoxLayout* layout :
+       {static_cast<QBoxLayout*>(ui.explorer_widget_vl), static_cast<QBoxLayout*>(ui.conn_tree_container_vl),
+        static_cast<QBoxLayout*>(ui.horizontalLayout_2), static_cast<QBoxLayout*>(ui.conn_container_vl)}) {
     QCOMPARE(layout->contentsMargins(), QMargins(0, 0, 0, 0));
     QCOMPARE(layout->spacing(), 0);
   }
@@ -256,21 +255,38 @@ void TestExp2PaneForms::region_home_blocks_data() {
   QTest::addColumn<QString>("icon");
   QTest::newRow("connections")
       << 1
-      << QStringList{"conections_widget", "verticalLayout_3", "line_3", "horizontalWidget", "horizontalLayout",
-                     "label_15", "label_5", "new_connection_push_button_frame", "horizontalLayout_3",
+      << QStringList{"conections_widget",
+                     "verticalLayout_3",
+                     "line_3",
+                     "horizontalWidget",
+                     "horizontalLayout",
+                     "label_15",
+                     "label_5",
+                     "new_connection_push_button_frame",
+                     "horizontalLayout_3",
                      "new_connection_push_button"}
       << ":/rc/img/explorer_types/database.png"
       << "<html><head/><body><p><span style=\" font-weight:600;\">Connections:</span></p><p>You can connect to Data "
          "Lakes, Data Warehouses and Databases.</p></body></html>"
-      << " New Connection" << ":/rc/img/toolbar/add_connection.png";
+      << " New Connection"
+      << ":/rc/img/toolbar/add_connection.png";
   QTest::newRow("cloud workers")
       << 2
-      << QStringList{"cloud_workers_widget", "verticalLayout_4", "line", "widget_6", "horizontalLayout_6", "label_6",
-                     "label_7", "new_worker_push_button_frame", "horizontalLayout_4", "new_worker_push_button"}
+      << QStringList{"cloud_workers_widget",
+                     "verticalLayout_4",
+                     "line",
+                     "widget_6",
+                     "horizontalLayout_6",
+                     "label_6",
+                     "label_7",
+                     "new_worker_push_button_frame",
+                     "horizontalLayout_4",
+                     "new_worker_push_button"}
       << ":/rc/img/toolbar/cloud.png"
       << "<html><head/><body><p><span style=\" font-weight:600;\">Cloud Workers:</span></p><p>You can create Cloud "
          "Workers for AutoML and more.</p></body></html>"
-      << " New Worker" << ":/rc/img/toolbar/launch.png";
+      << " New Worker"
+      << ":/rc/img/toolbar/launch.png";
   QTest::newRow("models") << 3
                           << QStringList{"models_widget",
                                          "verticalLayout_5",
@@ -285,7 +301,8 @@ void TestExp2PaneForms::region_home_blocks_data() {
                           << ":/rc/img/toolbar/model.png"
                           << "<html><head/><body><p><span style=\" font-weight:600;\">Models:</span></p><p>You can "
                              "make predictions using AI models.</p></body></html>"
-                          << " View Models" << ":/rc/img/toolbar/model.png";
+                          << " View Models"
+                          << ":/rc/img/toolbar/model.png";
 }
 
 void TestExp2PaneForms::region_home_blocks() {
@@ -382,8 +399,7 @@ void TestExp2PaneForms::region_home_lays_out_centred() {
   QVERIFY(QTest::qWaitForWindowExposed(&top));
   const QMargins outer = ui.verticalLayout->contentsMargins();
   QCOMPARE(ui.widget_2->y(), outer.top());
-  QVERIFY(qAbs(ui.widget_2->geometry().center().x() - (outer.left() + (1600 - outer.left() - outer.right()) / 2)) <=
-          1);
+  QVERIFY(qAbs(ui.widget_2->geometry().center().x() - (outer.left() + (1600 - outer.left() - outer.right()) / 2)) <= 1);
   QCOMPARE(ui.widget_2->height(), ui.widget_2->sizeHint().height());
   QVERIFY(ui.widget_2->geometry().bottom() < top.height() - outer.bottom() - 100);
   for (QPushButton* b : {ui.new_connection_push_button, ui.new_worker_push_button, ui.view_models_push_button})
@@ -415,10 +431,10 @@ void TestExp2PaneForms::model_preview_cells_data() {
        ""},
       {"label_4", "build_date_value_label", "", "label_8", "score_value_label", "", "", "", ""},
   };
-  const QHash<QString, QString> captions = {
-      {"label_2", "Model Version:"}, {"label_7", "Technique: "}, {"label_5", "Input:"},
-      {"label", "Model Name:"},      {"label_6", "Algoritm:"},   {"label_3", "Objective:"},
-      {"label_4", "Creation Date:"}, {"label_8", "Score:"}};
+  const QHash<QString, QString> captions = {{"label_2", "Model Version:"}, {"label_7", "Technique: "},
+                                            {"label_5", "Input:"},         {"label", "Model Name:"},
+                                            {"label_6", "Algoritm:"},      {"label_3", "Objective:"},
+                                            {"label_4", "Creation Date:"}, {"label_8", "Score:"}};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 9; ++c) {
       const QString& name = names[r][c];

@@ -8,6 +8,7 @@
 #include "dialogs/steps_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "explorer/exp2_dialog.h"
+#include "explorer/exp2_region_home_page_widget.h"
 #include "explorer/exp2_tab_kind.h"
 #include "shell/tab_kind_registry.h"
 #include "tabs/tabs_registration.h"
@@ -27,7 +28,8 @@ void register_tab_kinds(TabKindRegistry& registry) {
   const auto explore = [](QWidget* parent, const Explore2Task& task) -> std::optional<Explore2Result> {
     Exp2Dialog dialog(parent, task);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.explore2_result;
+    if (auto result = std::dynamic_pointer_cast<Explore2Result>(dialog.explore2_result)) return *result;
+    return std::nullopt;
   };
   StepsDialog::choose_data_source = explore;
   SaveDialog::choose_data_source = explore;
@@ -54,6 +56,12 @@ void register_tab_kinds(TabKindRegistry& registry) {
             if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton())
               manager->launch_with_dialog(region);
           },
+  };
+  Exp2RegionHomePageWidget::cloud_node_mgr_source = [] {
+    QPointer<CloudAppManager> manager = CloudAppManagerFactory::get_singleton();
+    return [manager](const Exp2RegionHomePageWidget::RegionPtr& region) {
+      if (manager) manager->launch_with_dialog(region);
+    };
   };
   dialogs.verify_wn_is_active = [] {
     CloudAppManager* manager = CloudAppManagerFactory::find_singleton();

@@ -3,6 +3,7 @@
 // The generated form classes, in one place for code outside the application library (tests) that
 // cannot run the user-interface compiler on the forms itself.
 #include "forms/deploy_forms.h"
+#include "forms/explorer_model_preview_form.h"
 #include "ui_form_about.h"
 #include "ui_form_activity_log.h"
 #include "ui_form_add_cloud_user.h"
@@ -13,10 +14,12 @@
 #include "ui_form_collab_inbound.h"
 #include "ui_form_collab_outbound.h"
 #include "ui_form_excel_prep.h"
+#include "ui_form_explorer.h"
 #include "ui_form_explorer_actions.h"
 #include "ui_form_explorer_conn_tree.h"
 #include "ui_form_explorer_node.h"
 #include "ui_form_explorer_preview.h"
+#include "ui_form_explorer_region_home.h"
 #include "ui_form_explorer_selected_key.h"
 #include "ui_form_filter.h"
 #include "ui_form_flex_edit.h"

@@ -472,13 +472,22 @@ class TestStepsDialog : public QObject {
     QVERIFY(!d.load_step_changed);
   }
 
-  void load_step_with_the_installed_explorer_says_it_is_not_available() {
+  // The installed explorer opens modally as "Data Input Connection"; Escape leaves the load step as it was.
+  void load_step_with_the_installed_explorer_opens_the_explorer_dialog() {
     register_tab_kinds(tab_kinds_glbl());
     QVERIFY(StepsDialog::choose_data_source);
     StepsDialog d(nullptr, {load_step(), filter_step()});
     select_row(d, 0);
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+      QWidget* explorer = QApplication::activeModalWidget();
+      if (!explorer || explorer == &d) return;
+      title = explorer->windowTitle();
+      QTest::keyClick(explorer, Qt::Key_Escape);
+    });
     d.ui.viewEditStepPushButton->click();
-    QCOMPARE(boxes, QStringList{"Choosing a data source from the explorer is not available in this build yet."});
+    QCOMPARE(title, QString("Data Input Connection"));
+    QVERIFY(boxes.isEmpty());
     QVERIFY(!d.load_step_changed);
     QCOMPARE(row_colour(d, 0), QString());
   }

@@ -23,7 +23,7 @@
 #include <QtTest>
 #include <algorithm>
 
-namespace tavrixtest {
+namespace tavrix_test {
 
 class DbServer {
  public:
@@ -255,4 +255,4 @@ class MariaDbServer : public DbServer {
   QString socket_;
 };
 
-}  // namespace tavrixtest
+}  // namespace tavrix_test

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tavrixtest {
+namespace tavrix_test {
 
 // Every file under folder (hidden ones and sub-folders included, symbolic links not followed) whose bytes hold
 // needle, as paths relative to folder, sorted. Files that cannot be opened are listed with " (unreadable)".
@@ -37,4 +37,4 @@ inline QStringList files_holding(const QString& folder, const QByteArray& needle
   return out;
 }
 
-}  // namespace tavrixtest
+}  // namespace tavrix_test

@@ -14,8 +14,8 @@
 
 using namespace tavrixcore;
 using namespace tavrixcore::engine;
-using tavrixtest::MariaDbServer;
-using tavrixtest::PostgresServer;
+using tavrix_test::MariaDbServer;
+using tavrix_test::PostgresServer;
 
 namespace {
 
@@ -78,7 +78,7 @@ class TestRelationalReader : public QObject {
       return c;
     }
     const bool pg = server == QLatin1String("postgresql");
-    tavrixtest::DbServer& s = pg ? static_cast<tavrixtest::DbServer&>(*pg_) : *my_;
+    tavrix_test::DbServer& s = pg ? static_cast<tavrix_test::DbServer&>(*pg_) : *my_;
     auto c = std::make_shared<RelationalConnConf>(pg ? TVXConn::POSTGRESQL : TVXConn::MYSQL);
     c->host = s.host;
     c->port = QString::number(s.port);

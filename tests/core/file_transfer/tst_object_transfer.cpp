@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include "core/common/sim_worker.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -20,12 +21,7 @@ using namespace tavrixcore;
 
 namespace {
 
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
+using tavrix_test::gone;
 
 void write(const QString& path, const QByteArray& bytes, const QDateTime& mtime = {}) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -73,16 +69,10 @@ class TestObjectTransfer : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
-    auto lc = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = lc;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, r] = api_manager_glbl().launch_node(a);
-    QVERIFY(r.success);
-    node_ = node;
-    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    home_ = cloud_manager_glbl().node_dir(node) + "/home";
+    const tavrix_test::SimWorker w = tavrix_test::launch_local_worker(false);
+    QVERIFY2(w.ok(), qPrintable(w.error));
+    node_ = w.node;
+    home_ = w.home;
     local_ = CorePaths::home() + "/local";
     buckets_ = ObjectStore::buckets_root();
     const QDateTime old = QDateTime::currentDateTime().addDays(-2);
@@ -92,11 +82,7 @@ class TestObjectTransfer : public QObject {
     write(home_ + "/data/x/1.txt", "one", old);
     write(home_ + "/data/x/deeper/2.txt", "two!", old);
   }
-  void cleanupTestCase() {
-    const QList<qint64> pids = SimNodeLauncher::started_pids();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
-  }
+  void cleanupTestCase() { QVERIFY(tavrix_test::stop_sim_workers().isEmpty()); }
 
   void texts() {
     auto d = def(std::make_shared<LocalFileConnConf>(), {local_ + "/tree"}, local_, bucket("bkt"), "in");

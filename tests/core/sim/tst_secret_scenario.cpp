@@ -147,7 +147,7 @@ class TestSecretScenario : public QObject {
     QVERIFY(!home.isEmpty());
     for (const QByteArray& form :
          {PASSWORD, QUrl::toPercentEncoding(QString::fromUtf8(PASSWORD)), PASSWORD.toBase64()}) {
-      const QStringList holding = tavrixtest::files_holding(home, form);
+      const QStringList holding = tavrix_test::files_holding(home, form);
       QVERIFY2(holding.isEmpty(), qPrintable(QString::fromUtf8(form) + ": " + holding.join(", ")));
     }
   }
@@ -165,7 +165,7 @@ class TestSecretScenario : public QObject {
     QVERIFY(clean.open(QIODevice::WriteOnly));
     clean.write("nothing here");
     clean.close();
-    QCOMPARE(tavrixtest::files_holding(dir.path(), PASSWORD), QStringList{".hidden/sub/big.log"});
+    QCOMPARE(tavrix_test::files_holding(dir.path(), PASSWORD), QStringList{".hidden/sub/big.log"});
   }
 };
 

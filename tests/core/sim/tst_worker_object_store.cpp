@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/common/sim_worker.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -32,12 +33,7 @@ using namespace tavrixcore;
 
 namespace {
 
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
+using tavrix_test::gone;
 
 std::shared_ptr<S3ConnConf> s3(const QString& bucket, const QStringList& keys = {},
                                const QString& key_id = QStringLiteral("AKIATEST"),
@@ -93,25 +89,15 @@ class TestWorkerObjectStore : public QObject {
   void initTestCase() {
     QVERIFY(sim_root_.isValid());
     qputenv("TAVRIX_SIM_ROOT", sim_root_.path().toUtf8());
-    qputenv("TAVRIX_SIM_FAST", "1");
-    auto lc = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = lc;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, r] = api_manager_glbl().launch_node(a);
-    QVERIFY2(r.success, qPrintable(r.msg));
-    node_ = node;
-    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    auto [client, id, cr] = api_manager_glbl().create_worker(node);
-    QVERIFY2(cr.success, qPrintable(cr.msg + cr.details));
-    client_ = client;
-    home_ = cloud_manager_glbl().node_dir(node) + "/home";
+    const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
+    QVERIFY2(w.ok(), qPrintable(w.error));
+    node_ = w.node;
+    client_ = w.client;
+    home_ = w.home;
   }
   void cleanupTestCase() {
-    const QList<qint64> pids = SimNodeLauncher::started_pids();
     client_.reset();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
   }
 
   void paged_listings_data() {

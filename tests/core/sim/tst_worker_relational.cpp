@@ -9,6 +9,7 @@
 
 #include "core/common/db_servers.h"
 #include "core/common/no_secret_in_home.h"
+#include "core/common/sim_worker.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -34,12 +35,7 @@ using namespace tavrixcore;
 
 namespace {
 
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
+using tavrix_test::gone;
 
 // The SQLite sample query of the explorer's SQL page, as it stands.
 const QString SAMPLE_QUERY = QStringLiteral(
@@ -56,7 +52,7 @@ class TestWorkerRelational : public QObject {
   std::shared_ptr<WebsClient> client_;
   QString home_;
   QString local_db_;
-  std::unique_ptr<tavrixtest::PostgresServer> pg_;
+  std::unique_ptr<tavrix_test::PostgresServer> pg_;
   QList<qint64> server_pids_;
 
   std::shared_ptr<GetWSStateResponse> wait_idle() {
@@ -89,19 +85,11 @@ class TestWorkerRelational : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
-    auto lc = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = lc;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, r] = api_manager_glbl().launch_node(a);
-    QVERIFY2(r.success, qPrintable(r.msg));
-    node_ = node;
-    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    auto [client, id, cr] = api_manager_glbl().create_worker(node);
-    QVERIFY2(cr.success, qPrintable(cr.msg + cr.details));
-    client_ = client;
-    home_ = cloud_manager_glbl().node_dir(node) + "/home";
+    const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
+    QVERIFY2(w.ok(), qPrintable(w.error));
+    node_ = w.node;
+    client_ = w.client;
+    home_ = w.home;
 
     local_db_ = tavrix_test::temp_dir(QStringLiteral("worker-db")) + QStringLiteral("/chinook.db");
     {
@@ -119,14 +107,12 @@ class TestWorkerRelational : public QObject {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
 
-    pg_ = std::make_unique<tavrixtest::PostgresServer>();
+    pg_ = std::make_unique<tavrix_test::PostgresServer>();
     if (pg_->running()) server_pids_ << pg_->pid();
   }
   void cleanupTestCase() {
-    const QList<qint64> pids = SimNodeLauncher::started_pids();
     client_.reset();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
     pg_.reset();
     for (qint64 pid : server_pids_) QVERIFY2(::kill(pid_t(pid), 0) != 0, "a database server is still running");
   }
@@ -277,7 +263,7 @@ class TestWorkerRelational : public QObject {
     QCOMPARE(wait_idle()->row_count, 100000);
     // The password reached the worker but no file of the application's or the worker's folders.
     const QString home = qEnvironmentVariable("TAVRIX_HOME");
-    if (!home.isEmpty()) QCOMPARE(tavrixtest::files_holding(home, pg_->password.toUtf8()), QStringList());
+    if (!home.isEmpty()) QCOMPARE(tavrix_test::files_holding(home, pg_->password.toUtf8()), QStringList());
   }
 };
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "../../../core/worker/driver_registry.h"
+#include "core/common/sim_worker.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/create_profile_request.h"
@@ -42,12 +43,7 @@ using namespace tavrixcore;
 
 namespace {
 
-bool gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
-}
+using tavrix_test::gone;
 
 QJsonObject sort_dict(const QString& col) {
   return Step(StepType::SORT,
@@ -83,25 +79,15 @@ class TestWorkerSession : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
-    auto lc = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = lc;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, r] = api_manager_glbl().launch_node(a);
-    QVERIFY2(r.success, qPrintable(r.msg));
-    node_ = node;
-    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    auto [client, id, cr] = api_manager_glbl().create_worker(node);
-    QVERIFY2(cr.success, qPrintable(cr.msg + cr.details));
-    client_ = client;
-    home_ = cloud_manager_glbl().node_dir(node) + "/home";
+    const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
+    QVERIFY2(w.ok(), qPrintable(w.error));
+    node_ = w.node;
+    client_ = w.client;
+    home_ = w.home;
   }
   void cleanupTestCase() {
-    const QList<qint64> pids = SimNodeLauncher::started_pids();
     client_.reset();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
   }
 
   void upload_load_steps_sample() {

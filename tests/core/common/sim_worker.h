@@ -29,8 +29,8 @@ inline bool gone(qint64 pid) {
 struct SimWorker {
   std::shared_ptr<tavrixcore::CloudNode> node;
   std::shared_ptr<tavrixcore::WebsClient> client;  // none unless asked for
-  QString home;                                     // the worker's home folder on this machine
-  QString error;                                    // why the launch failed
+  QString home;                                    // the worker's home folder on this machine
+  QString error;                                   // why the launch failed
 
   bool ok() const { return error.isEmpty(); }
 };

@@ -269,22 +269,7 @@ void WorkerSession::download_objects(const WireEnvelope& req) {
     if (!file.open(QIODevice::ReadOnly))
       return reply(req.id, QStringLiteral("Response"),
                    OPResult::fail(QStringLiteral("Could not read %1").arg(f.shown), file.errorString()));
-    const qint64 size = file.size();
-    qint64 offset = 0;
-    do {
-      WireEnvelope chunk;
-      chunk.id = req.id;
-      chunk.type = QStringLiteral("FileChunk");
-      chunk.payload = file.read(wire::CHUNK_BYTES);
-      chunk.payload_kind = QStringLiteral("bytes");
-      const bool last = offset + chunk.payload.size() >= size;
-      chunk.body = QJsonObject{{"path", f.rel}, {"node_path", f.shown}, {"offset", offset},
-                               {"size", size},  {"mtime", mtime},       {"last", last}};
-      chunk.more = true;
-      send_(chunk);
-      offset += chunk.payload.size();
-      if (last) break;
-    } while (true);
+    send_file_chunks(req.id, file, f.rel, f.shown, mtime);
     ++sent;
   }
   reply(req.id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Sent %1 files").arg(sent)));

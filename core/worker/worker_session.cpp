@@ -439,25 +439,30 @@ void WorkerSession::download_files(const WireEnvelope& req) {
     if (r.known_mtimes.contains(rel) && r.known_mtimes.value(rel) == static_cast<qint64>(mtime)) continue;
     QFile f(real);
     if (!f.open(QIODevice::ReadOnly)) continue;
-    const qint64 size = f.size();
-    qint64 offset = 0;
-    do {
-      WireEnvelope chunk;
-      chunk.id = req.id;
-      chunk.type = QStringLiteral("FileChunk");
-      chunk.payload = f.read(wire::CHUNK_BYTES);
-      chunk.payload_kind = QStringLiteral("bytes");
-      const bool last = offset + chunk.payload.size() >= size;
-      chunk.body = QJsonObject{{"path", rel},  {"node_path", node_path}, {"offset", offset},
-                               {"size", size}, {"mtime", mtime},         {"last", last}};
-      chunk.more = true;
-      send_(chunk);
-      offset += chunk.payload.size();
-      if (last) break;
-    } while (true);
+    send_file_chunks(req.id, f, rel, node_path, mtime);
     ++sent;
   }
   reply(req.id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Sent %1 files").arg(sent)));
+}
+
+void WorkerSession::send_file_chunks(qint64 id, QFile& file, const QString& rel, const QString& node_path,
+                                     double mtime) {
+  const qint64 size = file.size();
+  qint64 offset = 0;
+  do {
+    WireEnvelope chunk;
+    chunk.id = id;
+    chunk.type = QStringLiteral("FileChunk");
+    chunk.payload = file.read(wire::CHUNK_BYTES);
+    chunk.payload_kind = QStringLiteral("bytes");
+    const bool last = offset + chunk.payload.size() >= size;
+    chunk.body = QJsonObject{{"path", rel},  {"node_path", node_path}, {"offset", offset},
+                             {"size", size}, {"mtime", mtime},         {"last", last}};
+    chunk.more = true;
+    send_(chunk);
+    offset += chunk.payload.size();
+    if (last) break;
+  } while (true);
 }
 
 void WorkerSession::upload_file(const WireEnvelope& req) {

@@ -15,6 +15,7 @@
 #include "tavrixcore/core_def/tvx_conn.h"
 #include "tavrixcore/object_store/listing_page.h"
 
+class QFile;
 class QTemporaryDir;
 
 namespace tavrixcore {
@@ -58,6 +59,8 @@ class WorkerSession {
   void create_profile(const tavrixcore::WireEnvelope& req);
   void file_status(const tavrixcore::WireEnvelope& req);
   void download_files(const tavrixcore::WireEnvelope& req);
+  // Streams one open file as "FileChunk" messages of the request (the last one marked), shown under node_path.
+  void send_file_chunks(qint64 id, QFile& file, const QString& rel, const QString& node_path, double mtime);
   void upload_file(const tavrixcore::WireEnvelope& req);
   void run_script(const tavrixcore::WireEnvelope& req);
   void test_code(const tavrixcore::WireEnvelope& req);

@@ -13,6 +13,7 @@
 #include "tavrixcore/api_manager/record_json.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/file_union.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/object_store/object_store.h"
 #include "tavrixcore/sim/node_paths.h"
@@ -140,29 +141,17 @@ PreviewOut preview_table(const QList<PreviewFile>& files) {
   return out;
 }
 
-// The reader a file's suffix selects (as the engine's file reader chooses it), "" when none reads it.
-QString kind_label(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt") || suffix == QLatin1String("part"))
-    return QStringLiteral("CSV");
-  if (suffix == QLatin1String("tsv")) return QStringLiteral("TSV");
-  if (suffix == QLatin1String("json") || suffix == QLatin1String("jsonl") || suffix == QLatin1String("ndjson"))
-    return QStringLiteral("JSON");
-  if (suffix == QLatin1String("parquet")) return QStringLiteral("Parquet");
-  if (suffix == QLatin1String("xlsx")) return QStringLiteral("Excel");
-  return {};
-}
-
 // Previews files found under `prefix` (a folder, an object prefix or the chosen keys): one file that is not a
 // table as text, else every file as one table when they share a format.
 OPResult preview_files(const QList<PreviewFile>& files, const QString& prefix, bool is_folder, QJsonObject* body) {
   PreviewOut out;
-  if (!is_folder && files.size() == 1 && kind_label(files.first().real).isEmpty()) {
+  if (!is_folder && files.size() == 1 && engine::FileUnion::format_of(files.first().real).isEmpty()) {
     out = preview_text_file(files.first());
   } else {
     QStringList kinds;
     for (const PreviewFile& f : files) {
-      const QString k = kind_label(f.real).isEmpty() ? QStringLiteral("other") : kind_label(f.real);
+      QString k = engine::FileUnion::format_of(f.real);
+      if (k.isEmpty()) k = QStringLiteral("other");
       if (!kinds.contains(k)) kinds << k;
     }
     if (kinds.size() > 1)

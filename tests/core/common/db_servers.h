@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Throw-away database servers for tests: PostgreSQL (Debian's postgresql) and MariaDB (Debian's
 // mariadb-server) in a temporary folder, listening on 127.0.0.1 and a free port, stopped by their pid.
 
@@ -52,6 +54,24 @@ class DbServer {
   }
 
  protected:
+  // Runs one statement on a connection of its own, set up by `setup`; false with `problem` set on failure.
+  bool run_sql(const QString& driver, const QString& sql, const std::function<void(QSqlDatabase&)>& setup) {
+    const QString name = QUuid::createUuid().toString();
+    bool ok = false;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+      setup(db);
+      if (db.open()) {
+        QSqlQuery q(db);
+        ok = q.exec(sql);
+        if (!ok) problem = q.lastError().text();
+      } else {
+        problem = db.lastError().text();
+      }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+  }
   virtual int stop_signal() const { return SIGTERM; }
 
   static int free_port() {
@@ -162,25 +182,13 @@ class PostgresServer : public DbServer {
   ~PostgresServer() override { stop(); }
   // Runs statements in a database of the server as its user.
   bool exec_sql(const QString& db_name, const QString& sql) {
-    const QString name = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    return run_sql(QStringLiteral("QPSQL"), sql, [&](QSqlDatabase& db) {
       db.setHostName(host);
       db.setPort(port);
       db.setDatabaseName(db_name);
       db.setUserName(user);
       db.setPassword(password);
-      if (db.open()) {
-        QSqlQuery q(db);
-        ok = q.exec(sql);
-        if (!ok) problem = q.lastError().text();
-      } else {
-        problem = db.lastError().text();
-      }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    });
   }
 
  protected:
@@ -233,22 +241,10 @@ class MariaDbServer : public DbServer {
   ~MariaDbServer() override { stop(); }
   // Runs a statement as the server's root account over the socket.
   bool root_sql(const QString& sql) {
-    const QString name = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    return run_sql(QStringLiteral("QMYSQL"), sql, [&](QSqlDatabase& db) {
       db.setUserName(QStringLiteral("root"));
       db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket_);
-      if (db.open()) {
-        QSqlQuery q(db);
-        ok = q.exec(sql);
-        if (!ok) problem = q.lastError().text();
-      } else {
-        problem = db.lastError().text();
-      }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    });
   }
 
  private:

@@ -7,10 +7,12 @@
 #include <functional>
 #include <thread>
 
+#include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_node_jobs.h"
 #include "explorer/exp2_conn_base_widget.h"
 #include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_conn_tree_widget.h"
+#include "explorer/exp2_tab.h"
 #include "explorer/exp2_widget.h"
 #include "explorer/exp2_widget_mgr.h"
 #include "explorer/exp2_widget_mgr_jobs.h"
@@ -20,6 +22,7 @@
 #include "foundation/explore2_result.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
 #include "models/explore_conn_tree_node.h"
 #include "models/tree_model.h"
@@ -170,6 +173,15 @@ class Holder {
   std::atomic<bool> _held{false};
 };
 
+// Records the worker refreshes asked of it.
+class FakeCloud : public CloudAppManager {
+ public:
+  QStringList refreshed;
+  void refresh_nodes_async(const RegionPtr& region, std::optional<int>, std::optional<int>, bool) override {
+    refreshed << region->hash_key();
+  }
+};
+
 enum class Switch { FIRST, TO_OPEN_PAGE, TO_CURRENT, FROM_ON_DISPLAY, DURING_RELOAD };
 
 }  // namespace
@@ -214,6 +226,9 @@ class TestExp2WidgetMgr : public QObject {
   void a_page_being_deleted_is_never_shown_again();
   void page_teardown_on_ui_thread_job_only_ends_worker_link();
   void delete_removes_every_page_and_silences_events();
+  void reload_data();
+  void reload();
+  void explore_tab_hands_ok_to_the_tab_manager();
 
  private:
   RecordingBar _bar;
@@ -781,6 +796,66 @@ void TestExp2WidgetMgr::delete_removes_every_page_and_silences_events() {
   QCOMPARE(cancels, 0);
   f.mgr.delete_();
   QCOMPARE(pages[0]->unregistered, 1);
+}
+
+void TestExp2WidgetMgr::reload_data() {
+  QTest::addColumn<QString>("state");
+  QTest::newRow("no current page") << "none";
+  QTest::newRow("a current page") << "page";
+  QTest::newRow("while a page is displaying") << "displaying";
+}
+
+void TestExp2WidgetMgr::reload() {
+  QFETCH(QString, state);
+  Fixture f;
+  FakeCloud cloud;
+  f.mgr.cloud_node_mgr = &cloud;
+  const auto aws = std::make_shared<AWSRegion>("us-east-1", "US East");
+  f.mgr._update_conn_group(aws, {}, Exp2Tree::DATA_CONNECTION);
+  const auto pages = add_pages(f, {"a"});
+  int refreshed = 0;
+  pages[0]->refresh_hook = [&] { ++refreshed; };
+  if (state != "none") f.mgr._change_connection("a");
+  const int log_before = log_text().count(Exp2WidgetMgr::RELOAD_WHILE_DISPLAYING);
+  if (state == "displaying") pages[0]->display_hook = [&] { f.mgr.on_reload(); };
+  if (state == "displaying")
+    f.mgr._change_connection("a");
+  else
+    f.mgr.on_reload();
+  QCOMPARE(log_text().count(Exp2WidgetMgr::RELOAD_WHILE_DISPLAYING) - log_before, state == "displaying" ? 1 : 0);
+  QCOMPARE(refreshed, state == "page" ? 1 : 0);
+  if (state == "displaying") {
+    QVERIFY(f.mgr.reads.isEmpty());
+    QVERIFY(cloud.refreshed.isEmpty());
+    return;
+  }
+  QVERIFY(!f.mgr.reads.isEmpty());
+  QCOMPARE(cloud.refreshed, (QStringList{CloudRegions::get_local_region()->hash_key(), aws->hash_key()}));
+}
+
+// The Explore tab shows the pane, opens the local files page when opened and passes a page's OK on to the hub.
+void TestExp2WidgetMgr::explore_tab_hands_ok_to_the_tab_manager() {
+  std::unique_ptr<Exp2Tab> tab = Tab::create<Exp2Tab>(1, QStringLiteral("Explore"));
+  QVERIFY(tab->explorer_widget_mgr);
+  QVERIFY(!tab->explorer_widget_mgr->get_current_conn_mgr());
+  QVERIFY(tab->open());
+  const auto page = tab->explorer_widget_mgr->get_current_conn_mgr();
+  QVERIFY(page);
+  QCOMPARE(page->exp2_tree_type, Exp2Tree::LOCAL_FILE);
+  QVERIFY(tab->open());
+  QCOMPARE(tab->explorer_widget_mgr->get_current_conn_mgr(), page);
+
+  QList<SignalRegistry::Explore2ResultPtr> relayed;
+  const auto connection = session_state_glbl().signal_hub->connect_to_on_explore2_ok(
+      [&](const SignalRegistry::Explore2ResultPtr& r) { relayed << r; });
+  auto result = std::make_shared<Explore2Result>(std::make_shared<LocalFileConnConf>(), nullptr);
+  page->explore2_result = result;
+  page->events->on_connection_ok(page.get());
+  QObject::disconnect(connection);
+  QCOMPARE(relayed.size(), 1);
+  QCOMPARE(relayed[0].get(), result.get());
+  tab->delete_();
+  QVERIFY(tab->explorer_widget_mgr->is_deleted());
 }
 
 QTEST_MAIN(TestExp2WidgetMgr)

@@ -210,6 +210,7 @@ class TestExp2WidgetMgr : public QObject {
   void page_switching_data();
   void page_switching();
   void lock_held_past_three_seconds();
+  void unknown_connection_opens_nothing();
   void time_out_while_clearing_the_displaying_flag_data();
   void time_out_while_clearing_the_displaying_flag();
   void group_order();
@@ -393,6 +394,24 @@ void TestExp2WidgetMgr::lock_held_past_three_seconds() {
   }
   QVERIFY(timer.elapsed() >= 2900);
   QVERIFY(f.mgr.get_current_conn_mgr());
+}
+
+void TestExp2WidgetMgr::unknown_connection_opens_nothing() {
+  Fixture f;
+  f.mgr.initialize();
+  const auto page = f.mgr.get_current_conn_mgr();
+  f.mgr._change_connection("no-such-uuid");
+  QVERIFY(log_text().contains("Defined Conn uuid: no-such-uuid not found"));
+  QCOMPARE(f.mgr.get_current_conn_mgr(), page);
+  QCOMPARE(f.changed, 1);
+  QCOMPARE(f.mgr.get_conn_mgr_list().size(), 1);
+  // The groups' lock held elsewhere: the update fails and changes nothing.
+  const auto aws = std::make_shared<AWSRegion>("us-east-1", "US East");
+  {
+    Holder holder(f.mgr._conn_groups_map_lock, 3300);
+    QVERIFY_THROWS_EXCEPTION(LockTimeoutError, f.mgr._update_conn_group(aws, {}, Exp2Tree::DATA_CONNECTION));
+  }
+  QVERIFY(!f.mgr._find_conn_group(aws));
 }
 
 void TestExp2WidgetMgr::time_out_while_clearing_the_displaying_flag_data() {

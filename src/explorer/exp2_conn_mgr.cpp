@@ -54,11 +54,19 @@ void Exp2ConnMgr::hide() {
   }
 }
 
-void Exp2ConnMgr::delete_() {
+void Exp2ConnMgr::delete_ui() {
   logger->debug(QStringLiteral("Deleting conn mgr uuid: ") + uuid);
   _un_register_events();
   logger->debug(QStringLiteral("Unregistered from events. conn mgr uuid: ") + uuid);
+}
+
+void Exp2ConnMgr::release_worker_client() {
   if (webs_client_mgr) webs_client_mgr->delete_();
+}
+
+void Exp2ConnMgr::delete_() {
+  delete_ui();
+  release_worker_client();
 }
 
 void Exp2ConnMgr::delete_async() {

@@ -28,7 +28,8 @@ class WebsClientManager;
 
 // The contract of every explorer source page: one page per opened defined connection, with its panel in the
 // explorer's right pane. The explorer creates a page through create<Page>(...), which builds the page's
-// panel (invisible) and then its events; it removes a page with hide() and then delete_() in a background job.
+// panel (invisible) and then its events; it removes a page with hide() and delete_ui() on the user-interface
+// thread, then release_worker_client() in a background job.
 // A page wires its own handlers after construction and undoes that in _un_register_events().
 class Exp2ConnMgr {
  public:
@@ -52,7 +53,11 @@ class Exp2ConnMgr {
   // Makes the panel invisible; never throws.
   void hide();
   virtual void refresh() = 0;
-  // Disconnects the page's handlers and ends its worker connection, waiting for it (background jobs only).
+  // The page's Qt teardown, on the user-interface thread: disconnects the page's handlers.
+  void delete_ui();
+  // Ends the page's worker connection, waiting for it; touches no widget (the deletion job's part).
+  void release_worker_client();
+  // delete_ui() then release_worker_client(), both on the calling thread.
   void delete_();
   // The same, ending the worker connection in the background.
   void delete_async();

@@ -1,31 +1,195 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 #include "explorer/exp2_widget.h"
 #include "explorer/exp2_widget_mgr_events.h"
+#include "foundation/exp2_defined_connection_group.h"
+#include "foundation/exp2_tree.h"
 #include "foundation/explore2_task.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 
-// The coordinator of one explorer pane. This build has no connection groups: the pane keeps its default page,
-// and neither ok nor cancel is ever emitted by the coordinator itself.
+class CloudAppManager;
+class Exp2ConnMgr;
+class Exp2ConnTreeWidgetMgr;
+class MsgBox;
+class Notifier;
+class TVXThread;
+class ThreadManager;
+namespace tavrixcore {
+class CloudNode;
+class CloudRegion;
+class CoreConf;
+class DefinedConnection;
+class Logger;
+}  // namespace tavrixcore
+
+// A map that hands its entries out in insertion order: storing under a present key keeps its place, a key
+// removed and stored again goes last.
+template <class V>
+class Exp2InsertionOrderedMap {
+ public:
+  bool contains(const QString& key) const { return _values.contains(key); }
+  V value(const QString& key) const { return _values.value(key); }
+  void insert(const QString& key, const V& value) {
+    if (!_values.contains(key)) _keys << key;
+    _values.insert(key, value);
+  }
+  void remove(const QString& key) {
+    if (_values.remove(key)) _keys.removeOne(key);
+  }
+  QList<V> values() const {
+    QList<V> out;
+    out.reserve(_keys.size());
+    for (const QString& key : _keys) out << _values.value(key);
+    return out;
+  }
+  const QStringList& keys() const { return _keys; }
+  qsizetype size() const { return _keys.size(); }
+
+ private:
+  QStringList _keys;
+  QHash<QString, V> _values;
+};
+
+// The coordinator behind one explorer pane: the defined connections of every allowed region grouped by region,
+// one page per opened connection (on a ready Cloud Worker where the connection needs one), the current page,
+// and the host's events. Used on the user-interface thread only; reading lists, finding workers and ending a
+// page's worker connection run on background jobs whose results come back through thread_manager.
+// Every lock is taken with the 3-second time-out (LockTimeoutError); none is held while a page, the pane, a host
+// or the events object is called, and no operation holds two.
 class Exp2WidgetMgr : public QObject {
   Q_OBJECT
 
  public:
-  Exp2WidgetMgr(Exp2Widget* explorer_widget, const Explore2Task& explore2_task);
+  using ConnMgrPtr = std::shared_ptr<Exp2ConnMgr>;
+  using DefinedConnectionPtr = std::shared_ptr<tavrixcore::DefinedConnection>;
+  using RegionPtr = std::shared_ptr<tavrixcore::CloudRegion>;
+  using NodePtr = std::shared_ptr<tavrixcore::CloudNode>;
+  using ConnGroupPtr = std::shared_ptr<Exp2DefinedConnectionGroup>;
 
-  // inside_a_dialog: whether the pane sits in the explorer dialog (lists are then read without pop-ups).
+  inline static const QString ALREADY_DISPLAYING = QStringLiteral("There is connection manager already displaying?");
+  inline static const QString RELOAD_WHILE_DISPLAYING = QStringLiteral("Current conn manager is displaying?");
+  inline static const QString NO_WORKER = QStringLiteral(
+      "A Cloud Worker is required to open this connection. \nPlease start a new Cloud Worker in %1 "
+      "region.");
+
+  // Records the local group (when the task allows the local region) and fills the tree; opens nothing yet.
+  Exp2WidgetMgr(Exp2Widget* explorer_widget, const Explore2Task& explore2_task);
+  ~Exp2WidgetMgr() override;
+
+  // Inside a dialog every connection list is read at once; then the default (local files) page opens unless a
+  // page is current already.
   void initialize(bool inside_a_dialog = false);
-  // Takes the coordinator out of service: nobody receives its events any more. Safe to call again.
+  ConnMgrPtr get_current_conn_mgr();
+  // Stops following the tree and the Cloud Worker manager, drops every page (their deletion runs in the
+  // background) and silences the events. Safe to call again.
   void delete_();
   bool is_deleted() const { return _deleted; }
 
+  // The open pages, a copy (pages whose deletion runs are still listed until it has ended).
+  QList<ConnMgrPtr> get_conn_mgr_list();
+  // The groups: local region, local container, Kubernetes service regions, others; insertion order within.
+  QList<ConnGroupPtr> get_conn_group_list();
+  // Selects the current page's connection in the tree; nothing without a current page.
+  void mark_current_conn_as_selected();
+  // Refreshes the current page, rereads every list and refreshes the workers of every group's region.
+  void on_reload();
+
+  static tavrixcore::CoreConf& core_conf();
+  static tavrixcore::Logger& logger();
+  static Notifier& notifier();
+
   QPointer<Exp2Widget> explorer_widget;
   Explore2Task explore2_task;
+  std::unique_ptr<MsgBox> alert_box;
+  // Null when the application made no Cloud Worker manager (then only local sources are offered).
+  QPointer<CloudAppManager> cloud_node_mgr;
+  std::unique_ptr<ThreadManager> thread_manager;
+  std::unique_ptr<Exp2ConnTreeWidgetMgr> conn_tree_widget_mgr;
   std::unique_ptr<Exp2WidgetMgrEvents> events;
 
+ protected:
+  // ---- Current page ----
+  void _initialize_current_conn_mgr();
+  void _create_and_view_default_connection_mgr();
+  DefinedConnectionPtr _default_connection();
+  // Shows the connection's page, creating it first when it has none (or only one being deleted).
+  void _change_connection(const QString& uuid);
+  void _change_current_conn_mgr(const ConnMgrPtr& next_conn_mgr);
+  void _set_current_conn_mgr(const ConnMgrPtr& conn_mgr);
+  // The open page of the uuid; null when there is none or its deletion has started.
+  ConnMgrPtr _get_conn_mgr(const QString& conn_uuid);
+
+  // ---- Pages ----
+  void _start_creating_conn_mgr(const QString& conn_uuid);
+  ConnMgrPtr _create_conn_mgr(const DefinedConnectionPtr& defined_conn, const NodePtr& node = nullptr);
+  void _update_conn_mgr_list(const ConnMgrPtr& conn_mgr);
+  // One lookup per connection at a time: a second request while one runs is dropped.
+  void _start_get_next_ready_node_thread(const DefinedConnectionPtr& defined_conn);
+  void _start_get_next_ready_node_thread_finished(TVXThread* thread);
+  void _on_connection_ok(Exp2ConnMgr* conn_mgr);
+  void _on_connection_cancel(Exp2ConnMgr* conn_mgr);
+  void _remove_conn_mgr_by_uuid(const QString& conn_uuid);
+  // Clears it as current, hides it and disconnects it here; its worker connection ends in the background (a page
+  // without one is done at once).
+  void _remove_conn_mgr(const ConnMgrPtr& conn_mgr);
+  void _start_delete_conn_mgr_thread(const ConnMgrPtr& conn_mgr);
+  void _delete_conn_mgr_thread_finished(TVXThread* thread);
+  // The panel leaves the pane and the entry the map.
+  void _finish_conn_mgr_deletion(const ConnMgrPtr& conn_mgr);
+  // Drops the entry of uuid when it still holds conn_mgr (a fresh page of the same connection stays).
+  void _remove_conn_mgr_from_list(const QString& uuid, const Exp2ConnMgr* conn_mgr);
+
+  // ---- Connection groups ----
+  ConnGroupPtr _update_conn_group(const RegionPtr& region, const QList<DefinedConnectionPtr>& conn_list,
+                                  Exp2Tree exp2_tree_type, bool show_in_a_branch = true);
+  void _remove_conn_group(const QString& conn_group_key);
+  ConnGroupPtr _find_conn_group(const RegionPtr& region);
+  DefinedConnectionPtr _get_defined_conn(const QString& conn_uuid);
+  void _set_local_conn_group();
+  void _refresh_conn_tree();
+
+  // ---- Reading the connection lists ----
+  // Kinds in the order worker files, models, data connections, workflows, experiments.
+  void _refresh_connections_all();
+  void _refresh_connections(Exp2Tree exp2_tree_type);
+  virtual void _start_get_defined_conn_list_thread(const RegionPtr& region, Exp2Tree exp2_tree_type);
+  void _get_defined_conn_list_thread_finished(TVXThread* thread);
+
  private:
+  friend class TestExp2WidgetMgr;
+
+  ConnMgrPtr _find_open_conn_mgr(const Exp2ConnMgr* conn_mgr);
+  bool _is_being_deleted(const Exp2ConnMgr* conn_mgr) const;
+  void _clear_displaying_flag();
+
+  // A connection just created, opened as soon as a list holding it arrives.
+  std::optional<QString> _newly_created_conn_uuid;
+  ConnMgrPtr _current_conn_mgr;
+  std::atomic<bool> _current_conn_mgr_is_displaying{false};
+  tavrixcore::TimedMutex _current_conn_mgr_lock;
+  Exp2InsertionOrderedMap<ConnGroupPtr> _conn_groups_map;
+  tavrixcore::TimedMutex _conn_groups_map_lock;
+  Exp2InsertionOrderedMap<ConnMgrPtr> _conn_mgrs_map;
+  tavrixcore::TimedMutex _conn_mgrs_map_lock;
+  // Pages whose deletion has started (kept until it succeeded); never shown again.
+  QList<ConnMgrPtr> _deleting_conn_mgrs;
+  // Connections whose worker lookup runs.
+  QSet<QString> _node_lookup_uuids;
   bool _deleted = false;
+
+  // ---- Region home pages, tree clicks, following regions and workers, editing defined connections ----
+  // (declared here by their own change; the constructor and the destructor call _register_events and
+  // _un_register_events from it.)
+  // ---- end ----
 };

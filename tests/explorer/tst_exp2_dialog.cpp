@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "dialogs/save_dialog.h"
+#include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_dialog.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
@@ -25,6 +26,11 @@ QString log_text() {
   QFile file(tavrixcore::log_manager_glbl().log_path());
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll());
+}
+
+// The explorer's background jobs have the main window as Qt parent: they must end before it goes.
+void wait_for_jobs(QObject* main) {
+  for (QThread* job : main->findChildren<QThread*>()) job->wait();
 }
 
 }  // namespace
@@ -68,8 +74,11 @@ void TestExp2Dialog::size_from_main_window() {
   main.resize(main_window);
   QCOMPARE(main.size(), main_window);
   session_state_glbl().mainwnd = &main;
-  Exp2Dialog dialog(&main, Explore2Task{.mode = Explore2Mode::SAVE});
-  QCOMPARE(dialog.size(), expected);
+  {
+    Exp2Dialog dialog(&main, Explore2Task{.mode = Explore2Mode::SAVE});
+    QCOMPARE(dialog.size(), expected);
+  }
+  wait_for_jobs(&main);
 }
 
 void TestExp2Dialog::size_without_main_window() {
@@ -115,11 +124,14 @@ void TestExp2Dialog::hosts_the_pane() {
   QCOMPARE(dialog.explorer_widget->explore2_task.mode, Explore2Mode::SAVE);
   QCOMPARE(dialog.explorer_widget_mgr->explorer_widget.data(), dialog.explorer_widget);
   QCOMPARE(dialog.explorer_widget_mgr->explore2_task.ok_button_text, QString("Save"));
-  // The pane says that browsing is not there yet, on its only, current page.
+  // The pane opens on the local files page, behind which the placeholder stays.
   QStackedWidget* pages = dialog.explorer_widget->ui->conn_container;
-  QCOMPARE(pages->count(), 1);
-  QCOMPARE(pages->currentWidget(), dialog.explorer_widget->ui->conn_container_default_widget);
-  QCOMPARE(dialog.explorer_widget->ui->please_select_label->text(), Exp2Widget::NOT_AVAILABLE_TEXT);
+  QCOMPARE(pages->count(), 2);
+  QCOMPARE(pages->widget(0), dialog.explorer_widget->ui->conn_container_default_widget);
+  const auto page = dialog.explorer_widget_mgr->get_current_conn_mgr();
+  QVERIFY(page);
+  QCOMPARE(page->exp2_tree_type, Exp2Tree::LOCAL_FILE);
+  QCOMPARE(pages->currentWidget(), page->conn_widget.data());
 }
 
 void TestExp2Dialog::close_paths_data() {
@@ -223,6 +235,7 @@ void TestExp2Dialog::save_dialog_chooser_opens_it() {
   QCOMPARE(title, QString("Data Output Connection"));
   QCOMPARE(size, QSize(1256, 591));
   QVERIFY(modal);
+  wait_for_jobs(&main);
 }
 
 QTEST_MAIN(TestExp2Dialog)

@@ -127,7 +127,7 @@ class CloudAppManager : public QObject {
   virtual void refresh_instance_templates(const RegionPtr& region, bool popup = true);
   void warn_user_if_there_is_low_capacity(const RegionPtr& region);
   // Refreshes one worker's memory, disk and worker figures in a background job, then announces the region.
-  void refresh_node_system_stat(const NodePtr& node);
+  virtual void refresh_node_system_stat(const NodePtr& node);
 
   // ---- Launches ----
   // The one way to a new worker: checks that the user is online, then opens the region kind's launch dialog

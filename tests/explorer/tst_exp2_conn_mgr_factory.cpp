@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "cloud/cloud_app_manager_factory.h"
 #include "explorer/exp2_conn_mgr_factory.h"
 #include "explorer/exp2_local_file_conn_mgr.h"
 #include "explorer/exp2_models_conn_mgr.h"
@@ -83,10 +84,17 @@ class TestExp2ConnMgrFactory : public QObject {
   Q_OBJECT
 
  private slots:
+  // Pages reached through a chosen Cloud Worker bind their worker selector to the Cloud Worker manager.
+  void initTestCase() {
+    if (!CloudAppManagerFactory::find_singleton()) CloudAppManagerFactory::create_singleton(&window);
+  }
   void pages_data();
   void pages();
   void refusals_data();
   void refusals();
+
+ private:
+  QWidget window;
 };
 
 void TestExp2ConnMgrFactory::pages_data() {
@@ -154,6 +162,11 @@ void TestExp2ConnMgrFactory::pages() {
     QCOMPARE(mgr->exp2_tree_type, tree);
     QVERIFY(mgr->events);
 
+    if (page == "s3" || page == "relational") {
+      QCOMPARE(mgr->conn_widget->parentWidget(), holder_widget);
+      QCOMPARE(mgr->conn_widget->conn, conn);
+      continue;
+    }
     auto* panel = qobject_cast<Exp2UnavailableConnWidget*>(mgr->conn_widget.data());
     QVERIFY(panel);
     QCOMPARE(panel->parentWidget(), holder_widget);

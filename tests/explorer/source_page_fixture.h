@@ -1,0 +1,110 @@
+// Shared pieces of the source page tests: a Cloud Worker manager stand-in that lists the workers a test gives
+// it and records launch and reload requests, ready workers, and a recorder of the message boxes shown.
+#pragma once
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
+#include "explorer/exp2_worker_node_widget.h"
+#include "forms/form_classes.h"
+#include "foundation/msg_box.h"
+#include "tavrixcore/cloud_def/aws_region.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+
+namespace source_page_fixture {
+
+class StandInCloudManager : public CloudAppManager {
+ public:
+  explicit StandInCloudManager(QWidget* parent) : CloudAppManager(parent) {}
+  QList<NodePtr> get_node_list(const RegionPtr& /*region*/) const override { return nodes; }
+  void refresh_nodes_async(const RegionPtr& /*region*/, std::optional<int> = {}, std::optional<int> = {},
+                           bool = true) override {
+    ++reloads;
+  }
+  void launch_with_dialog(const RegionPtr& /*region*/, const QString& = {}, const QString& = {}) override {
+    ++launches;
+  }
+  void refresh_node_system_stat(const NodePtr& /*node*/) override {}
+  // Replaces the region's workers and announces the change.
+  void set_nodes(const QList<NodePtr>& list, const RegionPtr& region) {
+    nodes = list;
+    events.on_cloud_nodes_changed(region);
+  }
+
+  QList<NodePtr> nodes;
+  int reloads = 0;
+  int launches = 0;
+};
+
+inline std::shared_ptr<tavrixcore::CloudNode> ready_node(const QString& uuid,
+                                                         const std::shared_ptr<tavrixcore::CloudRegion>& region) {
+  tavrixcore::CloudNodeData d;
+  d.uuid = uuid;
+  d.instance_id = QStringLiteral("i-") + uuid;
+  d.name = QStringLiteral("Worker-") + uuid;
+  d.region = region;
+  d.state = tavrixcore::NodeState::RUNNING;
+  d.ready = true;
+  return std::make_shared<tavrixcore::CloudNode>(d);
+}
+
+inline std::shared_ptr<tavrixcore::CloudRegion> test_region() {
+  return std::make_shared<tavrixcore::AWSRegion>(QStringLiteral("us-east-1"), QStringLiteral("US East"));
+}
+
+// Picks the combo entry whose item data is the given marker text (LAUNCH_NEW, RELOAD) or worker.
+inline void pick_entry(Exp2WorkerNodeWidget& wn, const QString& marker) {
+  QComboBox* combo = wn.ui->worker_node_combo;
+  for (int i = 0; i < combo->count(); ++i) {
+    if (combo->itemData(i).toString() == marker) {
+      combo->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+// Picks the entry of the worker with that uuid, as the user would.
+inline void pick_node(Exp2WorkerNodeWidget& wn, const QString& uuid) {
+  QComboBox* combo = wn.ui->worker_node_combo;
+  for (int i = 0; i < combo->count(); ++i) {
+    const auto node = combo->itemData(i).value<std::shared_ptr<tavrixcore::CloudNode>>();
+    if (node && node->uuid() == uuid) {
+      combo->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+struct Box {
+  QString title;
+  QString text;
+  bool default_no = false;
+};
+
+// Records every box and answers with `answer` (its button is clicked when the box has it).
+class BoxRecorder {
+ public:
+  BoxRecorder() {
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      boxes << Box{box.windowTitle(), box.text(), box.defaultButton() == box.button(QMessageBox::No)};
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
+    });
+  }
+  ~BoxRecorder() { MsgBox::set_exec_hook({}); }
+  QList<Box> with_text(const QString& text) const {
+    QList<Box> out;
+    for (const Box& b : boxes)
+      if (b.text == text) out << b;
+    return out;
+  }
+
+  QList<Box> boxes;
+  QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+}  // namespace source_page_fixture

@@ -18,3 +18,5 @@ CloudAppManager* CloudAppManagerFactory::get_singleton() {
 }
 
 CloudAppManager* CloudAppManagerFactory::find_singleton() { return _instance(); }
+
+void CloudAppManagerFactory::set_singleton(CloudAppManager* manager) { _instance() = manager; }

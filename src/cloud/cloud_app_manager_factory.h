@@ -19,6 +19,8 @@ class CloudAppManagerFactory {
   static CloudAppManager* get_singleton();
   // The manager, or null before create_singleton (for callers that may run before start-up).
   static CloudAppManager* find_singleton();
+  // Puts manager in the place of the one made by create_singleton (tests use a stand-in); null clears it.
+  static void set_singleton(CloudAppManager* manager);
 
  private:
   static QPointer<CloudAppManager>& _instance();

@@ -31,9 +31,8 @@ void ApiBasedTreeNavWidgetMgr::_initialize() { _start_get_tree_view_elements_thr
 void ApiBasedTreeNavWidgetMgr::_register_widget_events() {
   if (!tree_nav_widget) return;
   _widget_connections << tree_nav_widget->events->connect_load_elements(
-      tree_nav_widget, [this](const QString& prefix, const QString& element_uuid) {
-        _on_load_elements(prefix, element_uuid);
-      });
+      tree_nav_widget,
+      [this](const QString& prefix, const QString& element_uuid) { _on_load_elements(prefix, element_uuid); });
 }
 
 void ApiBasedTreeNavWidgetMgr::refresh() { _start_get_tree_view_elements_thread(); }
@@ -92,8 +91,7 @@ void ApiBasedTreeNavWidgetMgr::_on_api_get_tree_view_elements(TVXThread* get_nav
   QList<ElementPtr> elements = _convert_to_tree_element_list(meta);
   if (listing->next_token && !listing->next_token->isEmpty()) {
     elements << std::make_shared<TVXDirectoryTreeElement>(MORE_ENTRIES_MSG, QString(), QString(), std::nullopt, false,
-                                                          std::nullopt, QList<ElementPtr>(), false, std::nullopt,
-                                                          true);
+                                                          std::nullopt, QList<ElementPtr>(), false, std::nullopt, true);
   }
   if (!tree_nav_widget->bind_elements(elements, job->element_uuid)) return;
   const auto node = job->webs_client_mgr ? job->webs_client_mgr->node() : nullptr;
@@ -112,8 +110,8 @@ void ApiBasedTreeNavWidgetMgr::_start_create_new_folder_thread(const QString& pa
     return;
   }
   try {
-    auto* job = new CloudCreateFolderThread(tree_nav_widget, conn_conf, path, root_path, webs_client_mgr,
-                                            root_element_uuid);
+    auto* job =
+        new CloudCreateFolderThread(tree_nav_widget, conn_conf, path, root_path, webs_client_mgr, root_element_uuid);
     thread_manager->start_thread(job, [this](TVXThread* t) { _create_new_folder_thread_finished(t); });
   } catch (const std::exception& e) {
     const QString msg = QStringLiteral("Exception occurred while creating new folder : ") + path;

@@ -23,7 +23,8 @@ class ApiBasedTreeNavWidgetMgr : public TreeNavWidgetMgr {
       QStringLiteral("Could not read tree elements. Please check the app log for more info if the problem persists.");
   inline static const QString CREATE_FAILED_MSG =
       QStringLiteral("Could not create new folder. Please view application logs for more info");
-  inline static const QString DELETE_FAILED_MSG = QStringLiteral("Could not delete item. Please view logs for more info");
+  inline static const QString DELETE_FAILED_MSG =
+      QStringLiteral("Could not delete item. Please view logs for more info");
   inline static const QString NO_CLIENT_INTRO = QStringLiteral("Could not reach the Cloud Worker: ");
   inline static const QString NO_WORKER_MSG = QStringLiteral("No Cloud Worker is selected");
   inline static const QString MORE_ENTRIES_MSG = QStringLiteral("More entries exist: only the first 1000 are shown");

@@ -21,8 +21,7 @@ class WebsClientManager;
 class Exp2CloudPreviewWidgetMgr : public Exp2PreviewWidgetMgr {
  public:
   inline static const QString DEFAULT_ERROR_MSG = QStringLiteral("Could not preview data");
-  inline static const QString STATUS_BAR_ERROR_MSG =
-      QStringLiteral("Could not preview data, please try again later..");
+  inline static const QString STATUS_BAR_ERROR_MSG = QStringLiteral("Could not preview data, please try again later..");
 
   // cloud_node_mgr: the Cloud Worker manager; null takes the process-wide one.
   Exp2CloudPreviewWidgetMgr(Exp2PreviewWidget* preview_widget,

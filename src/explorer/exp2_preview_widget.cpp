@@ -83,22 +83,16 @@ QString Exp2PreviewWidget::path_suffix(const QString& path) {
 void Exp2PreviewWidget::_assign_highlighter(const QString& file_path) {
   try {
     const QString suffix = path_suffix(file_path);
+    // The highlighter no longer held is detached first, so the document keeps only the current one.
+    delete highlighter.data();
     QTextDocument* document = ui->text_edit->document();
     if (suffix == QLatin1String(".py") || suffix == QLatin1String(".json") || suffix == QLatin1String(".ipynb"))
-      _set_highlighter(new TVXPythonHighlighter(document));
+      highlighter = new TVXPythonHighlighter(document);
     else if (suffix == QLatin1String(".sql"))
-      _set_highlighter(new TVXSQLHighlighter(document));
-    else
-      _set_highlighter(nullptr);
+      highlighter = new TVXSQLHighlighter(document);
   } catch (...) {
     logger->error(QStringLiteral("Could not set highlighter for file ") + file_path);
   }
-}
-
-void Exp2PreviewWidget::_set_highlighter(QSyntaxHighlighter* new_highlighter) {
-  // A highlighter no longer held is detached, so the document keeps only the current one.
-  delete highlighter.data();
-  highlighter = new_highlighter;
 }
 
 void Exp2PreviewWidget::_display_table() {

@@ -55,7 +55,6 @@ class Exp2PreviewWidget : public QWidget {
   void _initialize();
   void _register_events() {}
   void _assign_highlighter(const QString& file_path);
-  void _set_highlighter(QSyntaxHighlighter* new_highlighter);
   void _display_table();
   void _display_text();
 };

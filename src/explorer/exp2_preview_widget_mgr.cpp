@@ -24,8 +24,7 @@ void Exp2PreviewWidgetMgr::_on_preview_result(const PreviewResult& result) {
                           result.total_size_in_bytes);
 }
 
-void Exp2PreviewWidgetMgr::_display_data(const std::optional<QString>& preview_text,
-                                         const tavrixcore::DataFramePtr& df,
+void Exp2PreviewWidgetMgr::_display_data(const std::optional<QString>& preview_text, const tavrixcore::DataFramePtr& df,
                                          const std::optional<QString>& file_path) {
   if (!df && !preview_text) return;
   if (!preview_widget) return;

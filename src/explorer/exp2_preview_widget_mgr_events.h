@@ -11,9 +11,8 @@ class Exp2PreviewWidgetMgrEvents : public QObject {
   Q_OBJECT
 
  public:
-  using Handler = std::function<void(bool has_df, const std::optional<QString>& key,
-                                     std::optional<qint64> sample_rows, std::optional<qint64> total_rows,
-                                     std::optional<qint64> total_size_in_bytes)>;
+  using Handler = std::function<void(bool has_df, const std::optional<QString>& key, std::optional<qint64> sample_rows,
+                                     std::optional<qint64> total_rows, std::optional<qint64> total_size_in_bytes)>;
 
   Exp2PreviewWidgetMgrEvents() = default;
 

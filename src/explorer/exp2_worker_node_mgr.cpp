@@ -111,8 +111,7 @@ bool Exp2WorkerNodeMgr::_requires_auto_launch() const {
 
 void Exp2WorkerNodeMgr::_launch_new_if_needed() {
   if (!_requires_auto_launch() || !cloud_node_mgr) return;
-  const QString conn_name =
-      conn && conn->conn_conf ? TVXConnNames::get_name(conn->conn_conf->conn_type) : QString();
+  const QString conn_name = conn && conn->conn_conf ? TVXConnNames::get_name(conn->conn_conf->conn_type) : QString();
   _load_cloud_nodes();
   if (_is_extension_kind()) {
     cloud_node_mgr->launch_with_dialog(

@@ -62,9 +62,8 @@ void LocalFileTreeNavWidgetMgr::refresh() { _load_tree_view_elements(); }
 void LocalFileTreeNavWidgetMgr::_register_widget_events() {
   if (!tree_nav_widget) return;
   _widget_connections << tree_nav_widget->events->connect_load_elements(
-      tree_nav_widget, [this](const QString& prefix, const QString& element_uuid) {
-        _on_load_elements(prefix, element_uuid);
-      });
+      tree_nav_widget,
+      [this](const QString& prefix, const QString& element_uuid) { _on_load_elements(prefix, element_uuid); });
 }
 
 void LocalFileTreeNavWidgetMgr::_on_load_elements(const QString& prefix, const QString& element_uuid) {

@@ -23,8 +23,7 @@ struct NavigationJobApi {
   std::function<std::shared_ptr<tavrixcore::Response>(tavrixcore::APIManager&, const tavrixcore::Request&,
                                                       const Client&)>
       get_response;
-  std::function<tavrixcore::OPResult(tavrixcore::APIManager&, const tavrixcore::Request&, const Client&)>
-      get_op_result;
+  std::function<tavrixcore::OPResult(tavrixcore::APIManager&, const tavrixcore::Request&, const Client&)> get_op_result;
 
   static NavigationJobApi standard();
   static NavigationJobApi& current();

@@ -8,8 +8,8 @@
 #include "tavrixcore/core_def/errors.h"
 
 PreviewThread::PreviewThread(QObject* parent, std::shared_ptr<tavrixcore::WebsClientManager> webs_client_mgr_in,
-                             tavrixcore::ConnConfPtr conn_conf_in, std::optional<QString> key_in,
-                             bool popup_error_in, const QString& success_msg, const QString& error_msg)
+                             tavrixcore::ConnConfPtr conn_conf_in, std::optional<QString> key_in, bool popup_error_in,
+                             const QString& success_msg, const QString& error_msg)
     : TVXThread(parent, success_msg, error_msg),
       api_manager(&tavrixcore::api_manager_glbl()),
       webs_client_mgr(std::move(webs_client_mgr_in)),

@@ -29,8 +29,8 @@ class PreviewThread : public TVXThread {
 
   // parent must not be null. A sample size or method already set (also 0 or "") is kept.
   PreviewThread(QObject* parent, std::shared_ptr<tavrixcore::WebsClientManager> webs_client_mgr,
-                tavrixcore::ConnConfPtr conn_conf, std::optional<QString> key = std::nullopt,
-                bool popup_error = false, const QString& success_msg = {}, const QString& error_msg = {});
+                tavrixcore::ConnConfPtr conn_conf, std::optional<QString> key = std::nullopt, bool popup_error = false,
+                const QString& success_msg = {}, const QString& error_msg = {});
   ~PreviewThread() override;
 
   tavrixcore::APIManager* api_manager = nullptr;
@@ -51,7 +51,7 @@ class PreviewThread : public TVXThread {
   // The worker's client and the answer; tests replace them.
   virtual std::pair<std::shared_ptr<tavrixcore::WebsClient>, tavrixcore::OPResult> _get_webs_client();
   virtual std::shared_ptr<tavrixcore::Response> _get_response(const tavrixcore::PreviewRequest& request,
-                                                               const std::shared_ptr<tavrixcore::WebsClient>& client);
+                                                              const std::shared_ptr<tavrixcore::WebsClient>& client);
 
  private:
   tavrixcore::ConnConfPtr _request_conn_conf;

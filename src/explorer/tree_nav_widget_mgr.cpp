@@ -48,13 +48,19 @@ QString TreeNavWidgetMgr::folder_name_error(const QString& name) {
   if (name.trimmed().isEmpty()) return QStringLiteral("Please provide a folder name");
   if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
       name.contains(QLatin1Char('\\')))
-    return QStringLiteral("\"%1\" cannot be used as a folder name: it may not be \".\" or \"..\" nor hold \"/\" or \"\\\"")
+    return QStringLiteral(
+               "\"%1\" cannot be used as a folder name: it may not be \".\" or \"..\" nor hold \"/\" or \"\\\"")
         .arg(name);
   return {};
 }
 
 void TreeNavWidgetMgr::on_new_folder() {
   if (!tree_nav_widget) return;
+  // Before the first listing there is no folder to put it in (a worker's root is not the shown folder).
+  if (!tree_nav_widget->model()) {
+    alert_box->information(FOLDERS_NOT_LISTED);
+    return;
+  }
   QString path = tree_nav_widget->root_path();
   std::optional<QString> root_element_uuid;
   if (const ElementPtr selected = tree_nav_widget->selected_element()) {
@@ -62,7 +68,8 @@ void TreeNavWidgetMgr::on_new_folder() {
       path = selected->key;
       root_element_uuid = selected->uuid;
     } else {
-      const int cut = std::max(selected->key.lastIndexOf(QLatin1Char('/')), selected->key.lastIndexOf(QDir::separator()));
+      const int cut =
+          std::max(selected->key.lastIndexOf(QLatin1Char('/')), selected->key.lastIndexOf(QDir::separator()));
       path = cut >= 0 ? selected->key.left(cut) : QString();
       if (const ElementPtr parent = tree_nav_widget->parent_element(selected)) root_element_uuid = parent->uuid;
     }

@@ -29,6 +29,8 @@ class TreeNavWidgetMgr {
   inline static const QString NEW_FOLDER_DEFAULT_NAME = QStringLiteral("New_Folder");
   inline static const QString DELETE_TITLE = QStringLiteral("Confirm delete");
   inline static const QString NO_SELECTION_TO_DELETE = QStringLiteral("Please select an item to delete");
+  inline static const QString FOLDERS_NOT_LISTED =
+      QStringLiteral("The folders are not listed yet. Please try again once they are shown.");
 
   TreeNavWidgetMgr(tavrixcore::ConnConfPtr conn_conf, Exp2TreeNavWidget* tree_nav_widget);
   virtual ~TreeNavWidgetMgr();

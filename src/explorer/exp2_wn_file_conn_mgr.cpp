@@ -1,14 +1,313 @@
 #include "explorer/exp2_wn_file_conn_mgr.h"
 
-#include "explorer/exp2_unavailable_conn_widget.h"
+#include <QDir>
+#include <QInputDialog>
+#include <QTimer>
+#include <QUrl>
+
+#include "explorer/api_based_tree_nav_widget_mgr.h"
+#include "explorer/exp2_action_buttons_widget.h"
+#include "explorer/exp2_action_buttons_widget_events.h"
+#include "explorer/exp2_action_buttons_widget_mgr.h"
+#include "explorer/exp2_cloud_preview_widget_mgr.h"
+#include "explorer/exp2_preview_widget_mgr_events.h"
+#include "explorer/exp2_sampling_settings_widget_mgr.h"
+#include "explorer/exp2_selected_key_widget_mgr.h"
+#include "explorer/exp2_tree_nav_widget.h"
+#include "explorer/exp2_tree_nav_widget_events.h"
+#include "explorer/exp2_wn_file_conn_nav_widget.h"
+#include "explorer/exp2_wn_file_conn_widget.h"
+#include "explorer/exp2_worker_node_mgr.h"
+#include "foundation/app_state.h"
+#include "foundation/explore2_result.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "models/tvx_directory_tree_element.h"
+#include "tavrixcore/api_base/eng_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/file_path_util.h"
+#include "tavrixcore/util/os_helper.h"
+#include "tavrixcore/ws/sampling_settings.h"
+
+using tavrixcore::CoreDef;
+using tavrixcore::NodeFileConnConf;
+using tavrixcore::SamplingSettings;
+
+namespace {
+
+QString text_of(const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("None"); }
+
+}  // namespace
 
 Exp2WnFileConnMgr::Exp2WnFileConnMgr(DefinedConnectionPtr conn_in, const Explore2Task& explore2_task_in,
                                      QWidget* conn_holder_widget_in, NodePtr node_in)
-    : Exp2ObjectStorageConnMgr(std::move(conn_in), explore2_task_in, conn_holder_widget_in, std::move(node_in)) {
+    : Exp2ObjectStorageConnMgr(std::move(conn_in), explore2_task_in, conn_holder_widget_in, std::move(node_in)),
+      session_state(&session_state_glbl()) {
   exp2_tree_type = Exp2Tree::WN_FILE;
+  // Checked before the panel is built, so a refused page leaves no panel behind.
+  if (!node) throw tavrixcore::InvalidInputError(QStringLiteral("WorkerNodeFile Connection requires node."));
+  if (!std::dynamic_pointer_cast<NodeFileConnConf>(conn_conf)) {
+    throw tavrixcore::InvalidInputError(QStringLiteral("Expected conn_conf type NodeFileConnConf but found : ") +
+                                        (conn_conf ? conn_conf->type_name() : QStringLiteral("None")));
+  }
+  preview_conn_conf = std::static_pointer_cast<NodeFileConnConf>(conn_conf->clone());
+}
+
+Exp2WnFileConnMgr::~Exp2WnFileConnMgr() = default;
+
+void Exp2WnFileConnMgr::create_widgets() {
+  Exp2ObjectStorageConnMgr::create_widgets();
+  wn_mgr = std::make_unique<Exp2WorkerNodeMgr>(conn_widget->wn_widget, region, conn, explore2_task, node->uuid());
+  wn_mgr->initialize();
+  auto* nav = static_cast<Exp2WnFileConnNavWidget*>(conn_widget->navigation_widget);
+  tree_nav_widget_mgr = std::make_unique<WorkerNodeTreeNavWidgetMgr>(conn_conf, nav->tree_nav_widget, webs_client_mgr);
+  preview_widget_mgr = std::make_unique<Exp2CloudPreviewWidgetMgr>(conn_widget->preview_widget, webs_client_mgr);
+  sampling_settings_widget_mgr = std::make_unique<Exp2SamplingSettingsWidgetMgr>(conn_widget->sampling_settings_widget);
+  selected_key_widget_mgr = std::make_unique<Exp2SelectedKeyWidgetMgr>(conn_widget->selected_key_widget, explore2_task);
+  action_buttons_widget_mgr =
+      std::make_unique<Exp2ActionButtonsWidgetMgr>(conn_widget->action_buttons_widget, explore2_task);
+  _register_events();
 }
 
 void Exp2WnFileConnMgr::create_conn_widget() {
-  conn_widget = Exp2ConnBaseWidget::create<Exp2UnavailableConnWidget>(conn_holder_widget.data(), explore2_task, SOURCE,
-                                                                      webs_client_mgr, conn);
+  conn_widget =
+      Exp2ConnBaseWidget::create<Exp2WnFileConnWidget>(conn_holder_widget.data(), explore2_task, webs_client_mgr);
+}
+
+std::shared_ptr<NodeFileConnConf> Exp2WnFileConnMgr::_node_conn_conf() const {
+  return std::static_pointer_cast<NodeFileConnConf>(conn_conf);
+}
+
+std::optional<QString> Exp2WnFileConnMgr::get_selected_key() {
+  if (selected_key_widget_mgr) {
+    const QString key = selected_key_widget_mgr->selected_key();
+    if (!key.isEmpty()) return key;
+  }
+  return CoreDef::NODE_HOME_PATH;
+}
+
+void Exp2WnFileConnMgr::refresh() {
+  tree_nav_widget_mgr->refresh();
+  preview_widget_mgr->hide();
+  sampling_settings_widget_mgr->hide();
+  if (explore2_task.can_write()) {
+    selected_key_widget_mgr->show();
+    action_buttons_widget_mgr->show();
+  } else {
+    selected_key_widget_mgr->hide();
+    action_buttons_widget_mgr->hide();
+  }
+}
+
+void Exp2WnFileConnMgr::_register_events() {
+  auto* tree_events =
+      static_cast<Exp2WnFileConnNavWidget*>(conn_widget->navigation_widget)->tree_nav_widget->events.get();
+  auto* buttons_events = conn_widget->action_buttons_widget->events.get();
+  QWidget* context = conn_widget.data();
+  _connections = {
+      tree_events->connect_nav_element_selected(context, [this](const ElementPtr& e) { _on_nav_element_selected(e); }),
+      tree_events->connect_nav_element_double_clicked(
+          context, [this](const ElementPtr& e) { _on_nav_element_double_clicked(e); }),
+      preview_widget_mgr->events.connect_preview_ready(
+          context,
+          [this](bool has_df, const std::optional<QString>& key, std::optional<qint64> sample_rows,
+                 std::optional<qint64> total_rows, std::optional<qint64> total_size_in_bytes) {
+            _on_preview_ready(has_df, key, sample_rows, total_rows, total_size_in_bytes);
+          }),
+      buttons_events->connect_ok(context, [this] { _on_ok(); }),
+      buttons_events->connect_cancel(context, [this] { _on_cancel(); }),
+  };
+}
+
+void Exp2WnFileConnMgr::_un_register_events() {
+  // Only connections are dropped: safe from any thread, and the widgets may be gone already.
+  for (const auto& c : std::as_const(_connections)) QObject::disconnect(c);
+  _connections.clear();
+  if (wn_mgr) wn_mgr->un_register_events();
+}
+
+void Exp2WnFileConnMgr::_update_conn_conf(const QString& key) {
+  _node_conn_conf()->file_path = key;
+  preview_conn_conf->file_path = key;
+}
+
+QString Exp2WnFileConnMgr::_create_default_selected_path(const TVXDirectoryTreeElement& element) const {
+  return _default_selected_path(element.key, element.is_folder, explore2_task.default_file_name);
+}
+
+QString Exp2WnFileConnMgr::_default_selected_path(const QString& key, bool is_folder,
+                                                  const std::optional<QString>& file_name) {
+  if (!file_name || file_name->isEmpty()) return key;
+  // Worker paths are POSIX paths, whatever this machine is.
+  if (is_folder) return key.endsWith(u'/') ? key + *file_name : key + u'/' + *file_name;
+  const QString name = file_name->mid(file_name->lastIndexOf(u'/') + 1);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  if (dot <= 0 || dot == name.size() - 1) return key;
+  return key + name.mid(dot);
+}
+
+void Exp2WnFileConnMgr::_on_nav_element_selected(const ElementPtr& element) {
+  if (!element) return;
+  _selected_element = element;
+  _update_conn_conf(element->key);
+  selected_key_widget_mgr->show(_create_default_selected_path(*element));
+  action_buttons_widget_mgr->show();
+  sampling_settings_widget_mgr->hide();
+  if (!_preview_allowed_for(*element)) {
+    preview_widget_mgr->hide();
+    return;
+  }
+  if (preview_widget_mgr->start_preview(preview_conn_conf, element->key))
+    preview_widget_mgr->disable();
+  else
+    preview_widget_mgr->hide();
+}
+
+void Exp2WnFileConnMgr::_on_nav_element_double_clicked(const ElementPtr& element) {
+  if (!element || element->is_folder) return;
+  if (explore2_task.load() && _can_be_opened_with_notebook(element->key)) {
+    _on_open_node_file_with_notebook(element->key);
+    return;
+  }
+  if (explore2_task.can_write() && !_confirm_replace(element->key)) return;
+  _update_conn_conf(element->key);
+  _hand_over(std::make_shared<SamplingSettings>());
+}
+
+bool Exp2WnFileConnMgr::_preview_allowed_for(const TVXDirectoryTreeElement& element) {
+  return !element.is_folder || element.has_sub_element();
+}
+
+void Exp2WnFileConnMgr::_on_preview_ready(bool has_df, const std::optional<QString>& key,
+                                          std::optional<qint64> sample_rows, std::optional<qint64> total_rows,
+                                          std::optional<qint64> total_size_in_bytes) {
+  logger->debug(QStringLiteral("Node _on_review_ready - has_df : ") +
+                (has_df ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(" - sample_rows: ") +
+                text_of(sample_rows) + QStringLiteral(" - total_rows : ") + text_of(total_rows) +
+                QStringLiteral(" - total_size_in_bytes: ") + text_of(total_size_in_bytes));
+  if (has_df && !explore2_task.can_write()) {
+    sampling_settings_widget_mgr->show(nullptr, sample_rows, total_rows, total_size_in_bytes);
+    tree_nav_widget_mgr->set_total_rows(key, total_rows);
+  } else {
+    sampling_settings_widget_mgr->hide();
+  }
+  _make_selected_nav_element_visible_on_tree(key.value_or(QString()));
+}
+
+void Exp2WnFileConnMgr::_make_selected_nav_element_visible_on_tree(const QString& key) {
+  // The tree is the timer's context: a torn-down tree drops the scroll.
+  Exp2TreeNavWidget* tree = tree_nav_widget_mgr->tree_nav_widget.data();
+  if (!tree) return;
+  QTimer::singleShot(100, tree, [tree, key] { tree->scroll_to_path(key); });
+}
+
+void Exp2WnFileConnMgr::_on_ok() {
+  const QString path = selected_key_widget_mgr->selected_key();
+  if (explore2_task.load() && _can_be_opened_with_notebook(path)) {
+    _on_open_node_file_with_notebook(path);
+    return;
+  }
+  if (explore2_task.can_write()) {
+    const bool tree_file = _selected_element && !_selected_element->is_folder && _selected_element->key == path;
+    if (tree_file && !_confirm_replace(path)) return;
+    _update_conn_conf(path);
+    // The sampling row is hidden when saving; what it holds is stale.
+    _hand_over(std::make_shared<SamplingSettings>());
+    return;
+  }
+  _update_conn_conf(path);
+  auto sampling_settings = sampling_settings_widget_mgr->get_selected_sampling_settings();
+  if (sampling_settings && sampling_settings->sampling_technique) {
+    conn_conf->sampling_method = sampling_settings->sampling_technique;
+    conn_conf->sample_size_app = sampling_settings->sample_size_app;
+    conn_conf->sample_size = sampling_settings->sample_size_node;
+  }
+  _hand_over(sampling_settings ? sampling_settings : std::make_shared<SamplingSettings>());
+}
+
+void Exp2WnFileConnMgr::_on_cancel() { events->on_connection_cancel(this); }
+
+bool Exp2WnFileConnMgr::_confirm_replace(const QString& path) {
+  const auto reply = alert_box->question(path + QStringLiteral(" already exists. Replace it?"), {}, {}, {},
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return reply == QMessageBox::Yes;
+}
+
+void Exp2WnFileConnMgr::_hand_over(const std::shared_ptr<SamplingSettings>& sampling_settings) {
+  explore2_result = std::make_shared<Explore2Result>(
+      conn_conf->clone(), region, node, std::make_shared<tavrixcore::EngConf>(sampling_settings->create_eng_conf()),
+      sampling_settings);
+  events->on_connection_ok(this);
+}
+
+void Exp2WnFileConnMgr::on_new_folder() { tree_nav_widget_mgr->on_new_folder(); }
+
+void Exp2WnFileConnMgr::on_nav_tree_item_delete_request() { tree_nav_widget_mgr->on_nav_tree_item_delete_request(); }
+
+QString Exp2WnFileConnMgr::_script_extension(const QString& path) {
+  QString name = path.mid(path.lastIndexOf(u'/') + 1);
+  while (name.startsWith(u'.')) name.remove(0, 1);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot);
+}
+
+void Exp2WnFileConnMgr::on_run_script() {
+  const QString path = get_selected_key().value_or(QString());
+  if (path.isEmpty()) {
+    alert_box->error(QStringLiteral("Please select a script to run"), {}, {}, {}, false, true);
+    return;
+  }
+  static const QStringList script_extensions = {QStringLiteral(".sh"), QStringLiteral(".py"),
+                                                QStringLiteral(".command")};
+  if (!script_extensions.contains(_script_extension(path))) {
+    alert_box->error(QStringLiteral("You must select a script file ( .sh | .py | .command ) to run"), {}, {}, {}, false,
+                     true);
+    return;
+  }
+  bool ok = false;
+  const QString answer =
+      QInputDialog::getItem(conn_widget.data(), QStringLiteral("Run Script Dialog"), QStringLiteral("Run As Sudo?"),
+                            {QStringLiteral("No"), QStringLiteral("Yes")}, 0, false, &ok);
+  if (!ok || answer.isEmpty()) return;
+  _start_run_script_thread(path, answer == QStringLiteral("Yes"));
+}
+
+bool Exp2WnFileConnMgr::_can_be_opened_with_notebook(const std::optional<QString>& path) {
+  if (!path || path->isEmpty()) return false;
+  if (path->endsWith(QStringLiteral(".csv")) || path->endsWith(QStringLiteral("parquet")) ||
+      path->endsWith(QStringLiteral(".xlsx")))
+    return false;
+  if (path->endsWith(u'/')) return false;
+  if (path->endsWith(CoreDef::APP_FILE_TYPE)) return false;
+  return tavrixcore::FilePathUtil::has_extension(*path);
+}
+
+QString Exp2WnFileConnMgr::_notebook_url_suffix(const QString& path, bool local_container, const QString& local_home,
+                                                bool windows) {
+  QString rel = path;
+  const QString worker_home = CoreDef::NODE_HOME_PATH + u'/';
+  if (rel.startsWith(worker_home)) rel = rel.mid(worker_home.size());
+  if (local_container) {
+    if (windows) rel.replace(u'\\', u'/');
+    QString home = local_home;
+    if (windows) home.replace(u'\\', u'/');
+    if (!home.isEmpty() && !home.endsWith(u'/')) home += u'/';
+    if (!home.isEmpty() && rel.startsWith(home)) rel = rel.mid(home.size());
+  }
+  QStringList segments = rel.split(u'/');
+  for (QString& segment : segments) segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+  return QStringLiteral("doc/tree/") + segments.join(u'/');
+}
+
+void Exp2WnFileConnMgr::_on_open_node_file_with_notebook(const QString& path) {
+  if (!node) return;
+  const QString suffix =
+      _notebook_url_suffix(path, node->is_local_container(), QDir::homePath(), tavrixcore::OSHelper::is_windows());
+  session_state->signal_hub->on_open_ext_svc_web_page(
+      QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr, node, std::nullopt, suffix,
+      QStringLiteral("jupyter notebook on ") + node->name());
 }

@@ -17,6 +17,7 @@
 #include "explorer/exp2_wn_file_conn_mgr.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
@@ -75,6 +76,7 @@ std::shared_ptr<DefinedConnection> plain() { return std::make_shared<DefinedConn
 ConnConfPtr s3() { return std::make_shared<S3ConnConf>(); }
 ConnConfPtr postgres() { return std::make_shared<RelationalConnConf>(TVXConn::POSTGRESQL); }
 ConnConfPtr local() { return std::make_shared<LocalFileConnConf>(); }
+ConnConfPtr node_file() { return std::make_shared<NodeFileConnConf>(); }
 
 }  // namespace
 
@@ -92,6 +94,7 @@ class TestExp2ConnMgrFactory : public QObject {
   void pages();
   void refusals_data();
   void refusals();
+  void worker_files_need_a_worker();
 
  private:
   QWidget window;
@@ -108,11 +111,8 @@ void TestExp2ConnMgrFactory::pages_data() {
   QTest::newRow("experiments") << service<ExperimentConnection>(k8s_region()) << "web" << false << Exp2Tree::EXPERIMENT;
   QTest::newRow("local files") << with_conf([] { return std::make_shared<LocalFileConnection>(); }, local) << "local"
                                << false << Exp2Tree::LOCAL_FILE;
-  QTest::newRow("worker files") << with_conf([] { return std::make_shared<NodeFileConnection>(); }, {}) << "wn" << true
-                                << Exp2Tree::WN_FILE;
-  // Kind tests come before configuration tests.
-  QTest::newRow("worker files with an S3 configuration")
-      << with_conf([] { return std::make_shared<NodeFileConnection>(); }, s3) << "wn" << true << Exp2Tree::WN_FILE;
+  QTest::newRow("worker files") << with_conf([] { return std::make_shared<NodeFileConnection>(); }, node_file) << "wn"
+                                << true << Exp2Tree::WN_FILE;
   QTest::newRow("s3") << with_conf(plain, s3) << "s3" << true << Exp2Tree::DATA_CONNECTION;
   // S3 is tested before relational, whatever the configuration's kind says.
   QTest::newRow("s3 whose kind says relational") << with_conf(plain, [] {
@@ -135,6 +135,8 @@ void TestExp2ConnMgrFactory::pages() {
   QFETCH(Exp2Tree, tree);
 
   for (const bool with_node : {true, false}) {
+    // The worker files page is refused without its worker (see refusals).
+    if (page == "wn" && !with_node) continue;
     QStackedWidget holder;
     QWidget* const holder_widget = &holder;
     const auto conn = make();
@@ -162,16 +164,17 @@ void TestExp2ConnMgrFactory::pages() {
     QCOMPARE(mgr->exp2_tree_type, tree);
     QVERIFY(mgr->events);
 
-    if (page == "s3" || page == "relational") {
-      QCOMPARE(mgr->conn_widget->parentWidget(), holder_widget);
-      QCOMPARE(mgr->conn_widget->conn, conn);
-      continue;
-    }
+    QVERIFY(mgr->conn_widget);
+    QCOMPARE(mgr->conn_widget->parentWidget(), holder_widget);
+    QCOMPARE(mgr->conn_widget->conn, conn);
     auto* panel = qobject_cast<Exp2UnavailableConnWidget*>(mgr->conn_widget.data());
-    QVERIFY(panel);
-    QCOMPARE(panel->parentWidget(), holder_widget);
-    QCOMPARE(panel->conn, conn);
-    QVERIFY(panel->message_label->text().endsWith(" is not available in this build yet."));
+    // The source pages browse; the others say they are not available yet.
+    QCOMPARE(panel == nullptr, page == "local" || page == "wn" || page == "s3" || page == "relational");
+    if (panel) {
+      QCOMPARE(panel->conn, conn);
+      QVERIFY(panel->message_label->text().endsWith(" is not available in this build yet."));
+    }
+    mgr->delete_async();
 
     if (auto* web = dynamic_cast<Exp2WebPageConnMgr*>(mgr.get())) {
       QCOMPARE(web->url, URL);
@@ -202,6 +205,10 @@ void TestExp2ConnMgrFactory::refusals_data() {
   QTest::newRow("local files with another configuration")
       << with_conf([] { return std::make_shared<LocalFileConnection>(); }, s3) << "ValueError"
       << "Expected conn_conf type LocalFileConnConf but found : S3ConnConf";
+  // Kind tests come before configuration tests: the worker files page refuses another configuration.
+  QTest::newRow("worker files with an S3 configuration")
+      << with_conf([] { return std::make_shared<NodeFileConnection>(); }, s3) << "ValueError"
+      << "Expected conn_conf type NodeFileConnConf but found : S3ConnConf";
   QTest::newRow("local files without configuration")
       << with_conf([] { return std::make_shared<LocalFileConnection>(); }, {}) << "ValueError"
       << "Expected conn_conf type LocalFileConnConf but found : None";
@@ -221,6 +228,18 @@ void TestExp2ConnMgrFactory::refusals() {
     QCOMPARE(e.message(), message);
   }
   QCOMPARE(holder.count(), 0);
+  QVERIFY(holder.findChildren<QWidget*>().isEmpty());
+}
+
+void TestExp2ConnMgrFactory::worker_files_need_a_worker() {
+  QStackedWidget holder;
+  const auto conn = with_conf([] { return std::make_shared<NodeFileConnection>(); }, node_file)();
+  try {
+    Exp2ConnMgrFactory::create(conn, &holder, Explore2Task{}, nullptr);
+    QFAIL("the connection was not refused");
+  } catch (const Error& e) {
+    QCOMPARE(e.message(), QString("WorkerNodeFile Connection requires node."));
+  }
   QVERIFY(holder.findChildren<QWidget*>().isEmpty());
 }
 

@@ -2,11 +2,13 @@
 // lists are read where, the list job's filters, worker lookups, Cancel, and page removal (a page being deleted
 // is never shown again; its Qt teardown runs on the user-interface thread, the job only ends its worker link).
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QtTest>
 #include <atomic>
 #include <functional>
 #include <thread>
 
+#include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_node_jobs.h"
 #include "explorer/exp2_conn_base_widget.h"
@@ -660,6 +662,10 @@ void TestExp2WidgetMgr::worker_lookups() {
     boxes << b.text();
     return int(QMessageBox::Ok);
   });
+  // The worker files page follows the Cloud Worker manager's workers.
+  FakeCloud cloud;
+  CloudAppManagerFactory::set_singleton(&cloud);
+  const auto reset = qScopeGuard([] { CloudAppManagerFactory::set_singleton(nullptr); });
   Fixture f;
   const auto region = std::make_shared<AWSRegion>("us-east-1", "US East");
   auto conn = std::make_shared<NodeFileConnection>();
@@ -676,8 +682,11 @@ void TestExp2WidgetMgr::worker_lookups() {
 
   QCOMPARE(boxes.size(), box.isEmpty() ? 0 : 1);
   if (!box.isEmpty()) QVERIFY2(boxes[0].endsWith(box), qPrintable(boxes[0]));
-  QCOMPARE(_bar.messages.size(), status.isEmpty() ? 0 : 1);
-  if (!status.isEmpty()) QVERIFY(_bar.messages[0].contains(status));
+  // A page that opens may report on its worker's listing; the lookup itself reports only its failure.
+  const QStringList lookup_messages = _bar.messages.filter(QStringLiteral("Could not refresh"));
+  QCOMPARE(lookup_messages.size(), status.isEmpty() ? 0 : 1);
+  if (!status.isEmpty()) QVERIFY(lookup_messages[0].contains(status));
+  if (!page) QCOMPARE(_bar.messages.size(), lookup_messages.size());
   const auto current = f.mgr.get_current_conn_mgr();
   QCOMPARE(bool(current), page);
   if (page) {

@@ -118,7 +118,8 @@ class CloudAppManager : public QObject {
   inline static std::function<K8sConfigPtr(QWidget*, const K8sConfigPtr&)> k8s_login_dialog;
 
   // ---- Workers ----
-  QList<NodePtr> get_node_list(const RegionPtr& region) const;
+  // Virtual, like the other calls the explorer makes, so a stand-in manager can answer them.
+  virtual QList<NodePtr> get_node_list(const RegionPtr& region) const;
   NodePtr find_node_by_instance_id(const QString& instance_id, const RegionPtr& region) const;
   void start_auto_refresh();
   virtual void refresh_nodes_async(const RegionPtr& region, std::optional<int> auto_refresh_seconds = {},
@@ -132,8 +133,8 @@ class CloudAppManager : public QObject {
   // ---- Launches ----
   // The one way to a new worker: checks that the user is online, then opens the region kind's launch dialog
   // (none for the local container) and starts the launch.
-  void launch_with_dialog(const RegionPtr& region, const QString& subtitle = {},
-                          const QString& extension_requested = {});
+  virtual void launch_with_dialog(const RegionPtr& region, const QString& subtitle = {},
+                                  const QString& extension_requested = {});
   void launch_k8s(const std::shared_ptr<tavrixcore::K8sRegion>& region,
                   const tavrixcore::InstanceTemplate& instance_template,
                   const tavrixcore::CloudInstanceTypeDef& instance_type, const QString& name,

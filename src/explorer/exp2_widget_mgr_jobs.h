@@ -59,8 +59,7 @@ class GetDefinedConnListThread : public TVXThread {
   inline static const QString ERROR_PREFIX = QStringLiteral("Couldn't get defined connections for region : ");
 
   GetDefinedConnListThread(QObject* parent, std::shared_ptr<tavrixcore::CloudRegion> region, Exp2Tree exp2_tree_type,
-                           bool can_write = false,
-                           std::optional<QStringList> allowed_node_instance_ids = std::nullopt,
+                           bool can_write = false, std::optional<QStringList> allowed_node_instance_ids = std::nullopt,
                            const QString& success_msg = {}, const QString& error_msg = {});
 
   std::shared_ptr<tavrixcore::CloudRegion> region;

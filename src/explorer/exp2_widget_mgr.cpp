@@ -264,7 +264,17 @@ void Exp2WidgetMgr::_remove_conn_mgr(const ConnMgrPtr& conn_mgr) {
     logger().error(QStringLiteral("Couldn't unregister conn mgr uuid: ") + conn_mgr->uuid + QStringLiteral(": ") +
                    QString::fromUtf8(e.what()));
   }
-  _start_delete_conn_mgr_thread(conn_mgr);
+  // Without a worker connection there is nothing left for a job to end.
+  if (conn_mgr->webs_client_mgr)
+    _start_delete_conn_mgr_thread(conn_mgr);
+  else
+    _finish_conn_mgr_deletion(conn_mgr);
+}
+
+void Exp2WidgetMgr::_finish_conn_mgr_deletion(const ConnMgrPtr& conn_mgr) {
+  if (explorer_widget && conn_mgr->conn_widget) explorer_widget->remove_widget(conn_mgr->conn_widget);
+  _remove_conn_mgr_from_list(conn_mgr->uuid, conn_mgr.get());
+  _deleting_conn_mgrs.removeIf([&conn_mgr](const ConnMgrPtr& p) { return p == conn_mgr; });
 }
 
 void Exp2WidgetMgr::_start_delete_conn_mgr_thread(const ConnMgrPtr& conn_mgr) {
@@ -279,10 +289,7 @@ void Exp2WidgetMgr::_delete_conn_mgr_thread_finished(TVXThread* thread) {
     notifier().notify_thread_result(job, NotifyOptions{.force_status_bar = true});
     return;
   }
-  const ConnMgrPtr page = job->conn_mgr;
-  if (explorer_widget && page->conn_widget) explorer_widget->remove_widget(page->conn_widget);
-  _remove_conn_mgr_from_list(page->uuid, page.get());
-  _deleting_conn_mgrs.removeIf([&page](const ConnMgrPtr& p) { return p == page; });
+  _finish_conn_mgr_deletion(job->conn_mgr);
 }
 
 // ---- Connection groups ----

@@ -151,10 +151,13 @@ class Exp2WidgetMgr : public QObject {
   void _on_connection_ok(Exp2ConnMgr* conn_mgr);
   void _on_connection_cancel(Exp2ConnMgr* conn_mgr);
   void _remove_conn_mgr_by_uuid(const QString& conn_uuid);
-  // Clears it as current, hides it and disconnects it here; its worker connection ends in the background.
+  // Clears it as current, hides it and disconnects it here; its worker connection ends in the background (a page
+  // without one is done at once).
   void _remove_conn_mgr(const ConnMgrPtr& conn_mgr);
   void _start_delete_conn_mgr_thread(const ConnMgrPtr& conn_mgr);
   void _delete_conn_mgr_thread_finished(TVXThread* thread);
+  // The panel leaves the pane and the entry the map.
+  void _finish_conn_mgr_deletion(const ConnMgrPtr& conn_mgr);
   // Drops the entry of uuid when it still holds conn_mgr (a fresh page of the same connection stays).
   void _remove_conn_mgr_from_list(const QString& uuid, const Exp2ConnMgr* conn_mgr);
 

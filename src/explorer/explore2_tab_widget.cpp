@@ -1,14 +1,12 @@
 #include "explorer/explore2_tab_widget.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include "explorer/exp2_widget.h"
 
-Explore2TabWidget::Explore2TabWidget(QWidget* parent) : QWidget(parent) {
+Explore2TabWidget::Explore2TabWidget(QWidget* parent, const Explore2Task& explore2_task) : QWidget(parent) {
   setObjectName(QStringLiteral("explore2_tab_widget"));
-  auto* layout = new QVBoxLayout(this);
-  auto* note = new QLabel(NOT_AVAILABLE_TEXT, this);
-  note->setObjectName(QStringLiteral("explore_not_available_label"));
-  note->setAlignment(Qt::AlignCenter);
-  note->setWordWrap(true);
-  layout->addWidget(note);
+  primary_h_layout = new QHBoxLayout(this);
+  primary_h_layout->setObjectName(QStringLiteral("primary_h_layout"));
+  primary_h_layout->setContentsMargins(0, 0, 0, 0);
+  explorer_widget = new Exp2Widget(this, explore2_task);
+  primary_h_layout->addWidget(explorer_widget);
 }

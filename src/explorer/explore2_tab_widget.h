@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QHBoxLayout>
 #include <QWidget>
 
-// The Explore tab's page. Browsing files and connections is not part of this build yet: the page opens
-// empty and says so.
+#include "foundation/explore2_task.h"
+
+class Exp2Widget;
+
+// The Explore tab's page: the explorer pane in its primary horizontal layout.
 class Explore2TabWidget : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Explore2TabWidget(QWidget* parent = nullptr);
+  Explore2TabWidget(QWidget* parent, const Explore2Task& explore2_task);
 
-  inline static const QString NOT_AVAILABLE_TEXT = QStringLiteral(
-      "Exploring files, databases and data lakes is not available in this build yet.\n"
-      "Use File > Open to pick a local file.");
+  QHBoxLayout* primary_h_layout = nullptr;
+  Exp2Widget* explorer_widget = nullptr;
 };

@@ -892,6 +892,9 @@ void TabManager::_connect_to_events() {
       [this](bool) { _on_not_available(QStringLiteral("The documentation")); });
   _hub_connections << hub->connect_to_on_open_tutorial(
       [this](bool) { _on_not_available(QStringLiteral("The tutorial")); });
+  _hub_connections << hub->connect_to_on_explore2_ok([this](const SignalRegistry::Explore2ResultPtr& result) {
+    if (result) _guarded(QStringLiteral("Could not open the source"), [&]() { _on_explore_2_ok(*result); });
+  });
   _hub_connections << hub->connect_to_on_open_datasheet_tab(
       [this](const QString& path, const QString& name, bool delete_after_open) {
         _guarded(QStringLiteral("Could not open the file"),

@@ -118,6 +118,7 @@ class CloudAppManager : public QObject {
   inline static std::function<K8sConfigPtr(QWidget*, const K8sConfigPtr&)> k8s_login_dialog;
 
   // ---- Workers ----
+  // Virtual, like the other calls the explorer makes, so a stand-in manager can answer them.
   virtual QList<NodePtr> get_node_list(const RegionPtr& region) const;
   NodePtr find_node_by_instance_id(const QString& instance_id, const RegionPtr& region) const;
   void start_auto_refresh();

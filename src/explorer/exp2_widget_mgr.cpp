@@ -36,12 +36,14 @@ Exp2WidgetMgr::Exp2WidgetMgr(Exp2Widget* explorer_widget_in, const Explore2Task&
       cloud_node_mgr(CloudAppManagerFactory::find_singleton()),
       thread_manager(std::make_unique<ThreadManager>()) {
   conn_tree_widget_mgr = std::make_unique<Exp2ConnTreeWidgetMgr>(explorer_widget->conn_tree_widget, explore2_task);
+  _register_events();
   _set_local_conn_group();
   events = std::make_unique<Exp2WidgetMgrEvents>();
 }
 
-// The thread manager detaches the running jobs, so no callback reaches a destroyed coordinator.
-Exp2WidgetMgr::~Exp2WidgetMgr() = default;
+// The thread manager detaches the running jobs, so no callback reaches a destroyed coordinator. A host that
+// closes without delete_() leaves no handler behind either.
+Exp2WidgetMgr::~Exp2WidgetMgr() { _un_register_events(); }
 
 tavrixcore::CoreConf& Exp2WidgetMgr::core_conf() { return tavrixcore::core_conf_glbl(); }
 
@@ -144,6 +146,7 @@ void Exp2WidgetMgr::_change_current_conn_mgr(const ConnMgrPtr& next_conn_mgr) {
 void Exp2WidgetMgr::delete_() {
   if (_deleted) return;
   _deleted = true;
+  _un_register_events();
   for (const ConnMgrPtr& page : get_conn_mgr_list()) _remove_conn_mgr(page);
   events->disconnect_all();
 }

@@ -7,18 +7,29 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "explorer/exp2_region_home_page_widget.h"
 #include "explorer/exp2_widget.h"
 #include "explorer/exp2_widget_mgr_events.h"
 #include "foundation/exp2_defined_connection_group.h"
 #include "foundation/exp2_tree.h"
 #include "foundation/explore2_task.h"
+#include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/core_def/timed_mutex.h"
+#include "tavrixcore/core_def/tvx_conn.h"
 
 class CloudAppManager;
+class CreateNewDefinedConnThread;
+class DeleteDefinedConnThread;
+class Exp2RegionHomePageWidget;
+class ExploreConnTreeElement;
+class GetEditableDefinedConnThread;
+class UpdateDefinedConnThread;
 class Exp2ConnMgr;
 class Exp2ConnTreeWidgetMgr;
 class MsgBox;
@@ -189,7 +200,68 @@ class Exp2WidgetMgr : public QObject {
   bool _deleted = false;
 
   // ---- Region home pages, tree clicks, following regions and workers, editing defined connections ----
-  // (declared here by their own change; the constructor and the destructor call _register_events and
-  // _un_register_events from it.)
+ public:
+  inline static const QString WRONG_CURRENT_CONN_MGR = QStringLiteral("Wrong current connection manager");
+  inline static const QString SELECT_REGION = QStringLiteral("Please select a cloud region");
+  inline static const QString CONN_INFO_EMPTY = QStringLiteral("Connection info is empty");
+  inline static const QString DELETE_TITLE = QStringLiteral("Deleting Connection");
+  inline static const QString CREATE_ERROR = QStringLiteral("Couldn't create new connection");
+  inline static const QString UPDATE_ERROR = QStringLiteral("Couldn't update connection");
+  // Opens an address in the system browser; tests put a recorder in its place.
+  inline static std::function<void(const QUrl&)> open_url;
+
+  // New folder and delete of the current page when it is file-like; otherwise a status-bar line.
+  void on_new_folder();
+  void on_nav_tree_item_delete_request();
+  // A workflow or experiment service connection's page in a web-page tab, or in the system browser.
+  void open_conn_in_new_tab(const QString& conn_uuid);
+  void open_conn_in_browser(const QString& conn_uuid);
+  // Closes every page bound to the worker, in every region (its reboot was asked for); null does nothing.
+  void delete_connections_of_node(const NodePtr& node);
+  // The dialog of the kind (S3 or relational; other kinds only log), then the create job.
+  void on_new_connection(tavrixcore::TVXConn conn_type = tavrixcore::TVXConn::S3);
+  void on_edit_connection(const RegionPtr& region, const QString& conn_uuid);
+  void on_edit_current_connection();
+  // Asks first; the connection must be in the region's own group (an internal error otherwise).
+  void on_delete_connection(const RegionPtr& region, const QString& conn_uuid);
+  void on_delete_current_connection();
+
+ protected:
+  // Launch-new, then the five connection kinds, then a region; anything else does nothing.
+  void _on_conn_tree_item_clicked(const std::shared_ptr<ExploreConnTreeElement>& tree_element);
+  Exp2RegionHomePageWidget* _get_region_home_page(const RegionPtr& region);
+  Exp2RegionHomePageWidget* _get_or_create_region_home_page(const RegionPtr& region);
+  void _on_new_connection_request(const RegionPtr& region);
+  void _on_view_models(const RegionPtr& region);
+  void _open_conn(const QString& conn_uuid, const QString& where);
+
+  // The tree's clicks and the Cloud Worker manager's region and worker changes.
+  void _register_events();
+  void _un_register_events();
+  void _on_regions_changed();
+  void _on_cloud_nodes_changed(const RegionPtr& region);
+  void _remove_conn_mgrs_if_node_is_about_to_stop(const RegionPtr& region);
+
+  void _start_create_new_defined_conn_thread(const RegionPtr& region, const QString& conn_name,
+                                             const tavrixcore::ConnConfPtr& conn_conf_to_create,
+                                             const std::optional<QString>& tree_path = std::nullopt,
+                                             bool can_write = true);
+  void _create_new_defined_conn_thread_finished(CreateNewDefinedConnThread* thread);
+  void _start_get_editable_defined_conn_thread(const RegionPtr& region, const QString& conn_uuid);
+  void _get_editable_defined_conn_thread_finished(GetEditableDefinedConnThread* thread);
+  void _start_update_defined_conn_thread(const RegionPtr& region, const QString& conn_uuid, const QString& conn_name,
+                                         const tavrixcore::ConnConfPtr& conn_conf_to_create,
+                                         const std::optional<QString>& tree_path = std::nullopt, bool can_write = true);
+  void _update_defined_conn_thread_finished(UpdateDefinedConnThread* thread);
+  void _start_delete_defined_conn_thread(const RegionPtr& region, const QString& conn_uuid);
+  void _delete_defined_conn_thread_finished(DeleteDefinedConnThread* thread);
+
+ private:
+  // Kept for the coordinator's life, one per region hash key.
+  Exp2InsertionOrderedMap<QPointer<Exp2RegionHomePageWidget>> _region_home_page_map;
+  tavrixcore::TimedMutex _region_home_page_map_lock;
+  QMetaObject::Connection _conn_tree_item_clicked_connection;
+  QMetaObject::Connection _cloud_nodes_changed_connection;
+  QMetaObject::Connection _regions_changed_connection;
   // ---- end ----
 };

@@ -86,8 +86,6 @@ void SignalRegistry::on_open_ext_svc_web_page(const QString& ext_svc_name, const
                                       delay_open_sec.value_or(0));
 }
 
-void SignalRegistry::on_explore2_ok(const Explore2ResultPtr& explore2_result) { emit _on_explore2_ok(explore2_result); }
-
 void SignalRegistry::on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open) {
   emit _on_open_datasheet_tab(file_path, tab_name, delete_after_open);
 }
@@ -201,11 +199,6 @@ QMetaObject::Connection SignalRegistry::connect_to_on_open_tutorial(const std::f
 QMetaObject::Connection SignalRegistry::connect_to_on_open_ext_svc_web_page(
     const std::function<void(QString, QString, K8sRegionPtr, CloudNodePtr, QString, QString, QString, int)>& handler) {
   return connect(this, &SignalRegistry::_on_open_ext_svc_node_web_page, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_explore2_ok(
-    const std::function<void(Explore2ResultPtr)>& handler) {
-  return connect(this, &SignalRegistry::_on_explore2_ok, this, handler);
 }
 
 QMetaObject::Connection SignalRegistry::connect_to_on_open_datasheet_tab(

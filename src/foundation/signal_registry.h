@@ -12,7 +12,6 @@
 
 #include "tavrixcore/core_def/step_value_types.h"
 
-class Explore2Result;
 class Tab;
 
 // A tab as it travels in a signal: the registry never looks inside a tab, so Tab may stay incomplete here.
@@ -40,7 +39,6 @@ class SignalRegistry : public QObject {
 
  public:
   using CloudNodePtr = std::shared_ptr<tavrixcore::CloudNode>;
-  using Explore2ResultPtr = std::shared_ptr<Explore2Result>;
   using ConnConfPtr = std::shared_ptr<tavrixcore::ConnConf>;
   using DataFramePtr = std::shared_ptr<const tavrixcore::DataFrame>;
   using EngConfPtr = std::shared_ptr<tavrixcore::EngConf>;
@@ -79,8 +77,6 @@ class SignalRegistry : public QObject {
                                 const std::optional<QString>& url_suffix = std::nullopt,
                                 const std::optional<QString>& tool_tip = std::nullopt,
                                 std::optional<int> delay_open_sec = std::nullopt);
-  // A source chosen in the Explore tab: the tab manager opens it as a worksheet.
-  void on_explore2_ok(const Explore2ResultPtr& explore2_result);
   void on_open_datasheet_tab(const QString& file_path, const QString& tab_name = QString(),
                              bool delete_after_open = false);
   void on_open_cloud_nodes_tab_requested(bool also_start_launch = false);
@@ -121,7 +117,6 @@ class SignalRegistry : public QObject {
   QMetaObject::Connection connect_to_on_open_tutorial(const std::function<void(bool)>& handler);
   QMetaObject::Connection connect_to_on_open_ext_svc_web_page(
       const std::function<void(QString, QString, K8sRegionPtr, CloudNodePtr, QString, QString, QString, int)>& handler);
-  QMetaObject::Connection connect_to_on_explore2_ok(const std::function<void(Explore2ResultPtr)>& handler);
   QMetaObject::Connection connect_to_on_open_datasheet_tab(const std::function<void(QString, QString, bool)>& handler);
   QMetaObject::Connection connect_to_on_open_cloud_nodes_tab_requested(const std::function<void(bool)>& handler);
   QMetaObject::Connection connect_on_replace_datasheet_tab(
@@ -153,7 +148,6 @@ class SignalRegistry : public QObject {
   void _on_open_ext_svc_node_web_page(QString ext_svc_name, QString tab_name, SignalRegistry::K8sRegionPtr k8s_region,
                                       SignalRegistry::CloudNodePtr node, QString service_url, QString url_suffix,
                                       QString tool_tip, int delay_open_sec);
-  void _on_explore2_ok(SignalRegistry::Explore2ResultPtr explore2_result);
   void _on_open_datasheet_tab(QString file_path, QString tab_name, bool delete_after_open);
   void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "foundation/explore2_result_base.h"
 #include "foundation/signal_registry.h"
 
 class Tab;
@@ -94,6 +95,13 @@ class WorksheetTabFactory : public TabFactory {
 class CodeTabFactory : public TabFactory {
  public:
   virtual bool is_sql(const Tab*) const { return false; }
+};
+
+// The Explore kind also hands the picks confirmed in its tab to a handler (the tab manager's).
+class ExploreTabFactory : public TabFactory {
+ public:
+  using ResultHandler = std::function<void(const std::shared_ptr<Explore2ResultBase>&)>;
+  virtual void connect_explore2_ok(Tab* tab, ResultHandler handler) const = 0;
 };
 
 // The kinds of tab by name, each with its factory; filled once at start-up and read by the tab manager.

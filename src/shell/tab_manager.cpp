@@ -731,23 +731,33 @@ void TabManager::on_delete_key_pressed() {
 
 void TabManager::on_explore2() {
   if (!single_explore2_tab) {
-    ++last_tab_id;
-    if (!tab_kinds.has_kind(TabKind::EXPLORE)) {
-      _on_not_available(QStringLiteral("The Explore tab"));
-      return;
-    }
-    std::unique_ptr<Tab> tab =
-        tab_kinds.create(TabKind::EXPLORE, {.tab_id = AppDef::TAB_ID_EXPLORE, .tab_name = QStringLiteral("Explore")});
-    if (!tab) return;
-    single_explore2_tab = tab.get();
-    if (!tab->open()) {
-      single_explore2_tab = nullptr;
-      return;
-    }
-    add_tab(std::move(tab));
+    _prepare_explore2_tab();
     return;
   }
   _display_singleton_tab(single_explore2_tab);
+}
+
+void TabManager::_prepare_explore2_tab() {
+  ++last_tab_id;
+  if (!tab_kinds.has_kind(TabKind::EXPLORE)) {
+    _on_not_available(QStringLiteral("The Explore tab"));
+    return;
+  }
+  std::unique_ptr<Tab> tab =
+      tab_kinds.create(TabKind::EXPLORE, {.tab_id = AppDef::TAB_ID_EXPLORE, .tab_name = QStringLiteral("Explore")});
+  if (!tab) return;
+  if (const auto* explore = dynamic_cast<const ExploreTabFactory*>(tab_kinds.factory(TabKind::EXPLORE))) {
+    explore->connect_explore2_ok(tab.get(), [this](const std::shared_ptr<Explore2ResultBase>& result) {
+      if (const auto* picked = dynamic_cast<const Explore2Result*>(result.get())) _on_explore_2_ok(*picked);
+    });
+  }
+  single_explore2_tab = tab.get();
+  if (!tab->open()) {
+    single_explore2_tab = nullptr;
+    tab->delete_();
+    return;
+  }
+  add_tab(std::move(tab));
 }
 
 void TabManager::on_cloud() { _on_open_cloud_nodes_tab_requested(false); }
@@ -892,9 +902,6 @@ void TabManager::_connect_to_events() {
       [this](bool) { _on_not_available(QStringLiteral("The documentation")); });
   _hub_connections << hub->connect_to_on_open_tutorial(
       [this](bool) { _on_not_available(QStringLiteral("The tutorial")); });
-  _hub_connections << hub->connect_to_on_explore2_ok([this](const SignalRegistry::Explore2ResultPtr& result) {
-    if (result) _guarded(QStringLiteral("Could not open the source"), [&]() { _on_explore_2_ok(*result); });
-  });
   _hub_connections << hub->connect_to_on_open_datasheet_tab(
       [this](const QString& path, const QString& name, bool delete_after_open) {
         _guarded(QStringLiteral("Could not open the file"),

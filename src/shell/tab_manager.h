@@ -166,6 +166,8 @@ class TabManager : public QObject, public WsmListProvider {
   // worksheets and their companion tabs
   void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
   void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
+  // Builds the Explore tab, subscribes to its confirmed picks and opens it.
+  void _prepare_explore2_tab();
   void _on_explore_2_ok(const Explore2Result& explore2_result);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
                                  SignalRegistry::EngConfPtr eng_conf,

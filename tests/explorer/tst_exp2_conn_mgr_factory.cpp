@@ -166,7 +166,8 @@ void TestExp2ConnMgrFactory::pages() {
 
     QVERIFY(mgr->conn_widget);
     QCOMPARE(mgr->conn_widget->parentWidget(), holder_widget);
-    QCOMPARE(mgr->conn_widget->conn, conn);
+    // Only the pages reached through a chosen worker give their panel the connection.
+    if (page == "s3" || page == "relational") QCOMPARE(mgr->conn_widget->conn, conn);
     auto* panel = qobject_cast<Exp2UnavailableConnWidget*>(mgr->conn_widget.data());
     // The source pages browse; the others say they are not available yet.
     QCOMPARE(panel == nullptr, page == "local" || page == "wn" || page == "s3" || page == "relational");

@@ -861,9 +861,9 @@ void TestExp2WidgetMgr::reload() {
   QCOMPARE(cloud.refreshed, (QStringList{CloudRegions::get_local_region()->hash_key(), aws->hash_key()}));
 }
 
-// The Explore tab shows the pane, opens the local files page when opened and passes a page's OK on to the hub.
+// The Explore tab shows the pane, opens the local files page when opened and passes a page's OK on through its events.
 void TestExp2WidgetMgr::explore_tab_hands_ok_to_the_tab_manager() {
-  std::unique_ptr<Exp2Tab> tab = Tab::create<Exp2Tab>(1, QStringLiteral("Explore"));
+  std::unique_ptr<Exp2Tab> tab = Exp2Tab::create_tab<Exp2Tab>(1, QStringLiteral("Explore"));
   QVERIFY(tab->explorer_widget_mgr);
   QVERIFY(!tab->explorer_widget_mgr->get_current_conn_mgr());
   QVERIFY(tab->open());
@@ -873,9 +873,8 @@ void TestExp2WidgetMgr::explore_tab_hands_ok_to_the_tab_manager() {
   QVERIFY(tab->open());
   QCOMPARE(tab->explorer_widget_mgr->get_current_conn_mgr(), page);
 
-  QList<SignalRegistry::Explore2ResultPtr> relayed;
-  const auto connection = session_state_glbl().signal_hub->connect_to_on_explore2_ok(
-      [&](const SignalRegistry::Explore2ResultPtr& r) { relayed << r; });
+  QList<Exp2TabEvents::ResultPtr> relayed;
+  const auto connection = tab->events->connect_explore2_ok([&](const Exp2TabEvents::ResultPtr& r) { relayed << r; });
   auto result = std::make_shared<Explore2Result>(std::make_shared<LocalFileConnConf>(), nullptr);
   page->explore2_result = result;
   page->events->on_connection_ok(page.get());

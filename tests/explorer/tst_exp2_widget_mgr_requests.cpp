@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
 #include "explorer/exp2_conn_dialog.h"
 #include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_conn_tree_widget.h"
@@ -409,6 +410,8 @@ void TestExp2WidgetMgrRequests::init() {
   notifier_glbl().set_main_win(win.get());
   core_conf_glbl().cloud__local_container_enabled.set(false);
   manager = std::make_unique<FakeCloudAppManager>();
+  // Pages reached through a worker bind their worker selector to the process's manager.
+  CloudAppManagerFactory::set_singleton(manager.get());
   providers.clear();
   // Every region a test uses has its provider before any job starts.
   for (const RegionPtr& r : QList<RegionPtr>{CloudRegions::get_local_region(), aws("eu-west-1"), aws("us-east-1")})
@@ -427,6 +430,7 @@ void TestExp2WidgetMgrRequests::cleanup() {
   wait_until([] { return false; }, 200);
   mgr.reset();
   pane.reset();
+  CloudAppManagerFactory::set_singleton(nullptr);
   manager.reset();
   win.reset();
 }

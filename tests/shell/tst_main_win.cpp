@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "explorer/explore2_tab_widget.h"
+#include "explorer/exp2_widget.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
@@ -307,7 +307,7 @@ class TestMainWin : public QObject {
     QVERIFY(win->toolbar->isVisible());
     QVERIFY(win->cloud_node_mgr);
     QCOMPARE(win->tab_holder->count(), 1);
-    QVERIFY(win->tab_holder->currentWidget()->findChild<Explore2TabWidget*>());
+    QVERIFY(win->tab_holder->currentWidget()->findChild<Exp2Widget*>());
     // The Explore page hides the save commands it cannot serve.
     QVERIFY(!win->action_save_menu->isVisible());
     QVERIFY(win->action_open_menu->isVisible());

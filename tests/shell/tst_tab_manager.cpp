@@ -729,7 +729,20 @@ class TestTabManager : public QObject {
     _mgr->on_paste();
     QCOMPARE(_mgr->tab_list.size(), 1);
     QCOMPARE(_boxes.size(), 1);
-    QCOMPARE(_boxes[0].text, Exp2Tab::PASTE_NOT_AVAILABLE);
+    QCOMPARE(_boxes[0].text, QString("Please copy an item first before pasting"));
+  }
+
+  void explore_tab_picks_open_as_worksheets() {
+    _mgr->on_explore2();
+    auto* explore = dynamic_cast<Exp2Tab*>(_mgr->get_current_tab());
+    QVERIFY(explore);
+    const auto conn = std::make_shared<tavrixcore::LocalFileConnConf>("/data/orders.csv");
+    explore->events->on_explore2_ok(std::make_shared<Explore2Result>(conn, nullptr));
+    auto* sheet = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
+    QVERIFY(sheet);
+    QCOMPARE(sheet->tab_name(), QString("orders"));
+    QCOMPARE(_mgr->tab_list.first(), explore);
+    QVERIFY(_boxes.isEmpty());
   }
 
   void requests_for_tabs_not_in_this_build_say_so() {

@@ -1,15 +1,15 @@
 // The explorer coordinator: the default page, page switching with its guard, groups in region order, which
 // lists are read where, the list job's filters, worker lookups, Cancel, and page removal (a page being deleted
 // is never shown again; its Qt teardown runs on the user-interface thread, the job only ends its worker link).
-#include <QStackedWidget>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QtTest>
 #include <atomic>
 #include <functional>
 #include <thread>
 
-#include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_node_jobs.h"
 #include "explorer/exp2_conn_base_widget.h"
 #include "explorer/exp2_conn_mgr.h"

@@ -1,6 +1,7 @@
 #include "explorer/exp2_tree_nav_widget.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 
 #include "models/tvx_directory_tree_model.h"
 #include "models/tvx_directory_tree_node.h"
@@ -139,7 +140,11 @@ void Exp2TreeNavWidget::scroll_to_path(const QString& path) {
 }
 
 void Exp2TreeNavWidget::delete_element(const QString& key) {
-  if (const std::optional<QModelIndex> index = _find_by_key(key)) model()->delete_node(*index);
+  const std::optional<QModelIndex> index = _find_by_key(key);
+  if (!index) return;
+  model()->delete_node(*index);
+  // The view would move the highlight to a neighbour the page never heard of; nothing stays selected instead.
+  if (QItemSelectionModel* selection = navigate_tree_view->selectionModel()) selection->clear();
 }
 
 void Exp2TreeNavWidget::set_total_rows(const QString& key, std::optional<qint64> total_rows) {

@@ -478,8 +478,12 @@ void TestExp2TreeNav::widget_paths_deletion_and_row_totals() {
   w.bind_elements({file("data/x/in.csv"), folder("data/x/sub/")}, x->uuid);
   w.delete_element("data/none");
   QCOMPARE(rows(w.model()), (QStringList{"data/x/", "data/a.csv"}));
+  w.navigate_tree_view->setCurrentIndex(index_of(w, "data/x/"));
   w.delete_element("data/x/");
   QCOMPARE(rows(w.model()), QStringList{"data/a.csv"});
+  // The highlight does not move on to a neighbour the page was never told about.
+  QVERIFY(!w.navigate_tree_view->selectionModel()->hasSelection());
+  QVERIFY(!w.selected_element());
   QVERIFY(!w.model()->find_by_key("data/x/in.csv"));
   QCOMPARE(x->sub_elements.size(), 2);  // the element lists are left alone
 

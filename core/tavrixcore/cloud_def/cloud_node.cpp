@@ -1,12 +1,17 @@
 #include "tavrixcore/cloud_def/cloud_node.h"
 
+#include <cmath>
+
 #include <QVariantList>
 
 namespace tavrixcore {
 
 namespace {
 constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
-}
+
+// Memory in GB as people read it: two decimals ("23.51"), so every view shows the same short figure.
+double gib_of(qint64 bytes) { return std::round(bytes / kGiB * 100.0) / 100.0; }
+}  // namespace
 
 CloudNode::CloudNode(CloudNodeData data) : d_(std::move(data)) {}
 
@@ -81,13 +86,13 @@ std::optional<double> CloudNode::gpu_cores() const {
 std::optional<double> CloudNode::total_mem_gb() const {
   TimedLock lock(mutex_);
   if (!d_.system_stat) return std::nullopt;
-  return d_.system_stat->total_mem_bytes / kGiB;
+  return gib_of(d_.system_stat->total_mem_bytes);
 }
 
 std::optional<double> CloudNode::free_mem_gb() const {
   TimedLock lock(mutex_);
   if (!d_.system_stat) return std::nullopt;
-  return d_.system_stat->free_mem_bytes / kGiB;
+  return gib_of(d_.system_stat->free_mem_bytes);
 }
 
 std::optional<double> CloudNode::free_mem_percentage() const {

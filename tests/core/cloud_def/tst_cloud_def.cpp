@@ -198,6 +198,12 @@ void TestCloudDef::node_figures_and_change_detection() {
   QCOMPARE(n->free_workers(), std::optional<int>(2));
   QCOMPARE(n->get_worker_stat(7).first, std::optional<qint64>(4242));
   QCOMPARE(n->get_worker_stat(7).second, std::optional<qint64>(1000));
+  // Measured memory reads with two decimals in GB: 25245000000 bytes are 23.511... GB.
+  stat.free_mem_bytes = 25245000000LL;
+  d.system_stat = stat;
+  n->update(d);
+  QCOMPARE(n->free_mem_gb(), std::optional<double>(23.51));
+  QCOMPARE(n->free_mem_bytes(), std::optional<qint64>(25245000000LL));
   QVERIFY(!n->get_worker_stat(std::nullopt).first);
   QVERIFY(n->to_dict() != before);
   QCOMPARE(n->to_dict(), n->to_dict());

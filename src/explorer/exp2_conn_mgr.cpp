@@ -8,6 +8,7 @@
 #include "foundation/thread_manager.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/webs_client_manager.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
 #include "tavrixcore/core_conf/log_manager.h"
 
@@ -67,6 +68,18 @@ void Exp2ConnMgr::release_worker_client() {
 void Exp2ConnMgr::delete_() {
   delete_ui();
   release_worker_client();
+}
+
+bool Exp2ConnMgr::_bind_worker(NodePtr new_node, const std::function<void()>& unbind) {
+  if (!new_node) return false;
+  if (node && node->uuid() == new_node->uuid()) return false;
+  // The previous worker goes; the selector manager keeps following the worker list and its own entries.
+  logger->debug(QStringLiteral("Releasing the Cloud Worker of conn mgr uuid: ") + uuid);
+  unbind();
+  if (webs_client_mgr) webs_client_mgr->delete_async();
+  node = std::move(new_node);
+  webs_client_mgr = std::make_shared<tavrixcore::WebsClientManager>(node);
+  return true;
 }
 
 void Exp2ConnMgr::delete_async() {

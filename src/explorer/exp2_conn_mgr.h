@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -93,6 +94,10 @@ class Exp2ConnMgr {
   // Creates the page's panel with conn_holder_widget as Qt parent and stores it in conn_widget.
   virtual void create_conn_widget() = 0;
   virtual void _un_register_events() = 0;
+
+  // Binds the page to new_node when it is another worker: unbind drops the page's handlers, then the old
+  // worker's client is released and one made for new_node. False, with nothing done, otherwise.
+  bool _bind_worker(NodePtr new_node, const std::function<void()>& unbind);
 
   // Runs a script file of the page's worker and shows what it wrote.
   void _start_run_script_thread(const QString& file_path, bool run_as_sudo);

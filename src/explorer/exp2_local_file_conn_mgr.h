@@ -5,12 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "explorer/exp2_object_storage_conn_mgr.h"
+#include "explorer/exp2_file_like_conn_mgr.h"
 
-class Exp2ActionButtonsWidgetMgr;
 class Exp2LocalFilePreviewWidgetMgr;
-class Exp2SamplingSettingsWidgetMgr;
-class Exp2SelectedKeyWidgetMgr;
 class LocalFileTreeNavWidgetMgr;
 class TVXDirectoryTreeElement;
 namespace tavrixcore {
@@ -23,18 +20,12 @@ class SamplingSettings;
 // be a LocalFileConnConf; the page writes the selection into it, and each hand-over carries a copy of it.
 // In load mode a file the application cannot open goes to the desktop's default application instead, unless
 // it is a program or a launcher; in save mode an existing file is replaced only after the user agrees.
-class Exp2LocalFileConnMgr : public Exp2ObjectStorageConnMgr {
+class Exp2LocalFileConnMgr : public Exp2FileLikeConnMgr {
  public:
-  using ElementPtr = std::shared_ptr<TVXDirectoryTreeElement>;
-
   Exp2LocalFileConnMgr(DefinedConnectionPtr conn, const Explore2Task& explore2_task, QWidget* conn_holder_widget,
                        NodePtr node = nullptr);
   ~Exp2LocalFileConnMgr() override;
 
-  // The selected-key line's text, or the home folder when the line is empty.
-  std::optional<QString> get_selected_key() override;
-  // Lists the tree again and brings the panel back to how it started; the line's text and the paths stay.
-  void refresh() override;
   void on_display() override {}
   void on_new_folder() override;
   void on_nav_tree_item_delete_request() override;
@@ -43,9 +34,6 @@ class Exp2LocalFileConnMgr : public Exp2ObjectStorageConnMgr {
   std::shared_ptr<tavrixcore::LocalFileConnConf> preview_conn_conf;
   std::unique_ptr<LocalFileTreeNavWidgetMgr> tree_nav_widget_mgr;
   std::unique_ptr<Exp2LocalFilePreviewWidgetMgr> preview_widget_mgr;
-  std::unique_ptr<Exp2SamplingSettingsWidgetMgr> sampling_settings_widget_mgr;
-  std::unique_ptr<Exp2SelectedKeyWidgetMgr> selected_key_widget_mgr;
-  std::unique_ptr<Exp2ActionButtonsWidgetMgr> action_buttons_widget_mgr;
   // Opens a file with the desktop's default application (throws on failure); tests replace it.
   std::function<void(const QString&)> os_open_file;
 
@@ -55,31 +43,25 @@ class Exp2LocalFileConnMgr : public Exp2ObjectStorageConnMgr {
   // Builds the panel, then the sub-managers that drive it, wires them and lists the tree.
   void create_widgets() override;
   void create_conn_widget() override;
-  void _register_events();
-  void _un_register_events() override;
+  TreeNavWidgetMgr* _tree_mgr() const override;
+  Exp2PreviewWidgetMgr* _preview_mgr() const override;
+  // The home folder.
+  QString _default_key() const override;
+  QString _preview_log_prefix() const override;
 
   std::shared_ptr<tavrixcore::LocalFileConnConf> _local_conn_conf() const;
-  void _update_conn_conf(const QString& key);
+  void _update_conn_conf(const QString& key) override;
   QString _create_default_selected_path(const TVXDirectoryTreeElement& element) const;
   // The selection's proposed path: a folder joined with file_name, a file with file_name's extension appended.
   static QString _default_selected_path(const QString& key, bool is_folder, const std::optional<QString>& file_name);
-  void _on_nav_element_selected(const ElementPtr& element);
-  void _on_nav_element_double_clicked(const ElementPtr& element);
+  void _on_nav_element_selected(const ElementPtr& element) override;
+  void _on_nav_element_double_clicked(const ElementPtr& element) override;
   void _try_opening_other_file_type(const QString& path);
   // A program or a desktop launcher: never handed to the desktop from here.
   static bool _is_launchable(const QString& path);
 
   static bool _preview_allowed_for(const QString& key, bool is_folder);
-  void _on_preview_ready(bool has_df, const std::optional<QString>& key, std::optional<qint64> sample_rows,
-                         std::optional<qint64> total_rows, std::optional<qint64> total_size_in_bytes);
-  void _make_selected_nav_element_visible_on_tree(const QString& key);
-  void _on_ok();
-  void _on_cancel();
+  void _on_ok() override;
   // Save mode: true when path names no existing file or the user agreed to replace it.
   bool _may_replace(const QString& path);
-  // Stores the result for conn_conf's current selection (a copy of it) and tells the explorer.
-  void _hand_over(const std::shared_ptr<tavrixcore::SamplingSettings>& sampling_settings);
-
- private:
-  QList<QMetaObject::Connection> _connections;
 };

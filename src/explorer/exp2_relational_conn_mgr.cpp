@@ -106,15 +106,7 @@ void Exp2RelationalConnMgr::_un_register_events() {
 }
 
 void Exp2RelationalConnMgr::_on_worker_node_changed() {
-  NodePtr new_node = wn_mgr->get_current_node();
-  if (!new_node) return;
-  if (node && node->uuid() == new_node->uuid()) return;
-  // The previous worker goes; the selector manager keeps following the worker list and its own entries.
-  logger->debug(QStringLiteral("Releasing the Cloud Worker of conn mgr uuid: ") + uuid);
-  _un_register_page_events();
-  if (webs_client_mgr) webs_client_mgr->delete_async();
-  node = std::move(new_node);
-  webs_client_mgr = std::make_shared<tavrixcore::WebsClientManager>(node);
+  if (!_bind_worker(wn_mgr->get_current_node(), [this] { _un_register_page_events(); })) return;
   _create_managers();
   _register_events();
   preview_widget_mgr->disable();

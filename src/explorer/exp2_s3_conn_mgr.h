@@ -5,14 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "explorer/exp2_object_storage_conn_mgr.h"
+#include "explorer/exp2_file_like_conn_mgr.h"
 
 class CloudTreeNavWidgetMgr;
-class Exp2ActionButtonsWidgetMgr;
 class Exp2CloudPreviewWidgetMgr;
 class Exp2S3ConnWidget;
-class Exp2SamplingSettingsWidgetMgr;
-class Exp2SelectedKeyWidgetMgr;
 class Exp2WorkerNodeMgr;
 class TVXDirectoryTreeElement;
 namespace tavrixcore {
@@ -24,7 +21,7 @@ class SamplingSettings;
 // selector: until one is chosen the page has no sub-managers and shows "Loading..."; each change to another
 // worker rebuilds the client manager and the sub-managers. The chosen key is handed over on a copy of the
 // configuration, so a later selection never changes an earlier result.
-class Exp2S3ConnMgr : public Exp2ObjectStorageConnMgr {
+class Exp2S3ConnMgr : public Exp2FileLikeConnMgr {
  public:
   Exp2S3ConnMgr(DefinedConnectionPtr conn, const Explore2Task& explore2_task, QWidget* conn_holder_widget,
                 NodePtr node = nullptr);
@@ -41,8 +38,6 @@ class Exp2S3ConnMgr : public Exp2ObjectStorageConnMgr {
 
   void on_display() override;
   void refresh() override;
-  // The selected-key line's text; "" without a worker or with an empty line.
-  std::optional<QString> get_selected_key() override;
   void on_new_folder() override;
   // Objects of an S3 page are never deleted: the user is told so.
   void on_nav_tree_item_delete_request() override;
@@ -53,44 +48,33 @@ class Exp2S3ConnMgr : public Exp2ObjectStorageConnMgr {
   std::shared_ptr<tavrixcore::S3ConnConf> preview_conn_conf;
   std::unique_ptr<CloudTreeNavWidgetMgr> tree_nav_widget_mgr;
   std::unique_ptr<Exp2CloudPreviewWidgetMgr> preview_widget_mgr;
-  std::unique_ptr<Exp2SamplingSettingsWidgetMgr> sampling_settings_widget_mgr;
-  std::unique_ptr<Exp2SelectedKeyWidgetMgr> selected_key_widget_mgr;
-  std::unique_ptr<Exp2ActionButtonsWidgetMgr> action_buttons_widget_mgr;
   std::unique_ptr<Exp2WorkerNodeMgr> wn_mgr;
 
   // Handlers of the panel's and sub-managers' signals.
   void _on_worker_node_changed();
-  void _on_nav_element_selected(const std::shared_ptr<TVXDirectoryTreeElement>& element);
-  void _on_nav_element_double_clicked(const std::shared_ptr<TVXDirectoryTreeElement>& element);
-  void _on_preview_ready(bool has_df, const std::optional<QString>& key, std::optional<qint64> sample_rows,
-                         std::optional<qint64> total_rows, std::optional<qint64> total_size_in_bytes);
-  void _on_ok();
-  void _on_cancel();
+  void _on_nav_element_selected(const ElementPtr& element) override;
+  void _on_nav_element_double_clicked(const ElementPtr& element) override;
+  using Exp2FileLikeConnMgr::_on_preview_ready;
+  void _on_ok() override;
+  using Exp2FileLikeConnMgr::_on_cancel;
 
  protected:
   void create_widgets() override;
   void create_conn_widget() override;
   void _un_register_events() override;
+  TreeNavWidgetMgr* _tree_mgr() const override;
+  Exp2PreviewWidgetMgr* _preview_mgr() const override;
+  // "": no key without a worker or with an empty line.
+  QString _default_key() const override;
 
  private:
   void _create_managers();
   void _register_events();
   // Disconnects the page's own handlers; the worker selector manager keeps its subscriptions.
   void _un_register_page_events();
-  void _update_conn_conf(const QString& key);
+  void _update_conn_conf(const QString& key) override;
   QString _create_default_selected_path(const TVXDirectoryTreeElement& element) const;
-  void _make_selected_nav_element_visible_on_tree(const QString& key);
-  // In save mode, asks before an existing object is named as the target; true to go on.
-  bool _confirm_replace(const QString& key);
   bool _is_existing_file(const QString& key) const;
-  void _hand_over(std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings);
 
   QMetaObject::Connection _worker_node_changed_connection;
-  QMetaObject::Connection _nav_element_selected_connection;
-  QMetaObject::Connection _nav_element_double_clicked_connection;
-  QMetaObject::Connection _ok_connection;
-  QMetaObject::Connection _cancel_connection;
-  QMetaObject::Connection _preview_ready_connection;
-  // Expires with the page, so a late scroll timer does nothing.
-  std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

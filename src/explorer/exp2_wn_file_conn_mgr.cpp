@@ -2,28 +2,20 @@
 
 #include <QDir>
 #include <QInputDialog>
-#include <QTimer>
 #include <QUrl>
 
 #include "explorer/api_based_tree_nav_widget_mgr.h"
-#include "explorer/exp2_action_buttons_widget.h"
-#include "explorer/exp2_action_buttons_widget_events.h"
 #include "explorer/exp2_action_buttons_widget_mgr.h"
 #include "explorer/exp2_cloud_preview_widget_mgr.h"
-#include "explorer/exp2_preview_widget_mgr_events.h"
 #include "explorer/exp2_sampling_settings_widget_mgr.h"
 #include "explorer/exp2_selected_key_widget_mgr.h"
-#include "explorer/exp2_tree_nav_widget.h"
-#include "explorer/exp2_tree_nav_widget_events.h"
 #include "explorer/exp2_wn_file_conn_nav_widget.h"
 #include "explorer/exp2_wn_file_conn_widget.h"
 #include "explorer/exp2_worker_node_mgr.h"
 #include "foundation/app_state.h"
-#include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "models/tvx_directory_tree_element.h"
-#include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -37,15 +29,9 @@ using tavrixcore::CoreDef;
 using tavrixcore::NodeFileConnConf;
 using tavrixcore::SamplingSettings;
 
-namespace {
-
-QString text_of(const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("None"); }
-
-}  // namespace
-
 Exp2WnFileConnMgr::Exp2WnFileConnMgr(DefinedConnectionPtr conn_in, const Explore2Task& explore2_task_in,
                                      QWidget* conn_holder_widget_in, NodePtr node_in)
-    : Exp2ObjectStorageConnMgr(std::move(conn_in), explore2_task_in, conn_holder_widget_in, std::move(node_in)),
+    : Exp2FileLikeConnMgr(std::move(conn_in), explore2_task_in, conn_holder_widget_in, std::move(node_in)),
       session_state(&session_state_glbl()) {
   exp2_tree_type = Exp2Tree::WN_FILE;
   // Checked before the panel is built, so a refused page leaves no panel behind.
@@ -60,16 +46,13 @@ Exp2WnFileConnMgr::Exp2WnFileConnMgr(DefinedConnectionPtr conn_in, const Explore
 Exp2WnFileConnMgr::~Exp2WnFileConnMgr() = default;
 
 void Exp2WnFileConnMgr::create_widgets() {
-  Exp2ObjectStorageConnMgr::create_widgets();
+  Exp2FileLikeConnMgr::create_widgets();
   wn_mgr = std::make_unique<Exp2WorkerNodeMgr>(conn_widget->wn_widget, region, conn, explore2_task, node->uuid());
   wn_mgr->initialize();
   auto* nav = static_cast<Exp2WnFileConnNavWidget*>(conn_widget->navigation_widget);
   tree_nav_widget_mgr = std::make_unique<WorkerNodeTreeNavWidgetMgr>(conn_conf, nav->tree_nav_widget, webs_client_mgr);
   preview_widget_mgr = std::make_unique<Exp2CloudPreviewWidgetMgr>(conn_widget->preview_widget, webs_client_mgr);
-  sampling_settings_widget_mgr = std::make_unique<Exp2SamplingSettingsWidgetMgr>(conn_widget->sampling_settings_widget);
-  selected_key_widget_mgr = std::make_unique<Exp2SelectedKeyWidgetMgr>(conn_widget->selected_key_widget, explore2_task);
-  action_buttons_widget_mgr =
-      std::make_unique<Exp2ActionButtonsWidgetMgr>(conn_widget->action_buttons_widget, explore2_task);
+  _create_panel_managers();
   _register_events();
 }
 
@@ -82,53 +65,16 @@ std::shared_ptr<NodeFileConnConf> Exp2WnFileConnMgr::_node_conn_conf() const {
   return std::static_pointer_cast<NodeFileConnConf>(conn_conf);
 }
 
-std::optional<QString> Exp2WnFileConnMgr::get_selected_key() {
-  if (selected_key_widget_mgr) {
-    const QString key = selected_key_widget_mgr->selected_key();
-    if (!key.isEmpty()) return key;
-  }
-  return CoreDef::NODE_HOME_PATH;
-}
-
-void Exp2WnFileConnMgr::refresh() {
-  tree_nav_widget_mgr->refresh();
-  preview_widget_mgr->hide();
-  sampling_settings_widget_mgr->hide();
-  if (explore2_task.can_write()) {
-    selected_key_widget_mgr->show();
-    action_buttons_widget_mgr->show();
-  } else {
-    selected_key_widget_mgr->hide();
-    action_buttons_widget_mgr->hide();
-  }
-}
-
-void Exp2WnFileConnMgr::_register_events() {
-  auto* tree_events =
-      static_cast<Exp2WnFileConnNavWidget*>(conn_widget->navigation_widget)->tree_nav_widget->events.get();
-  auto* buttons_events = conn_widget->action_buttons_widget->events.get();
-  QWidget* context = conn_widget.data();
-  _connections = {
-      tree_events->connect_nav_element_selected(context, [this](const ElementPtr& e) { _on_nav_element_selected(e); }),
-      tree_events->connect_nav_element_double_clicked(
-          context, [this](const ElementPtr& e) { _on_nav_element_double_clicked(e); }),
-      preview_widget_mgr->events.connect_preview_ready(
-          context,
-          [this](bool has_df, const std::optional<QString>& key, std::optional<qint64> sample_rows,
-                 std::optional<qint64> total_rows, std::optional<qint64> total_size_in_bytes) {
-            _on_preview_ready(has_df, key, sample_rows, total_rows, total_size_in_bytes);
-          }),
-      buttons_events->connect_ok(context, [this] { _on_ok(); }),
-      buttons_events->connect_cancel(context, [this] { _on_cancel(); }),
-  };
-}
-
 void Exp2WnFileConnMgr::_un_register_events() {
-  // Only connections are dropped: safe from any thread, and the widgets may be gone already.
-  for (const auto& c : std::as_const(_connections)) QObject::disconnect(c);
-  _connections.clear();
+  _un_register_page_events();
   if (wn_mgr) wn_mgr->un_register_events();
 }
+
+TreeNavWidgetMgr* Exp2WnFileConnMgr::_tree_mgr() const { return tree_nav_widget_mgr.get(); }
+
+Exp2PreviewWidgetMgr* Exp2WnFileConnMgr::_preview_mgr() const { return preview_widget_mgr.get(); }
+
+QString Exp2WnFileConnMgr::_default_key() const { return CoreDef::NODE_HOME_PATH; }
 
 void Exp2WnFileConnMgr::_update_conn_conf(const QString& key) {
   _node_conn_conf()->file_path = key;
@@ -182,29 +128,6 @@ bool Exp2WnFileConnMgr::_preview_allowed_for(const TVXDirectoryTreeElement& elem
   return !element.is_folder || element.has_sub_element();
 }
 
-void Exp2WnFileConnMgr::_on_preview_ready(bool has_df, const std::optional<QString>& key,
-                                          std::optional<qint64> sample_rows, std::optional<qint64> total_rows,
-                                          std::optional<qint64> total_size_in_bytes) {
-  logger->debug(QStringLiteral("Node _on_review_ready - has_df : ") +
-                (has_df ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(" - sample_rows: ") +
-                text_of(sample_rows) + QStringLiteral(" - total_rows : ") + text_of(total_rows) +
-                QStringLiteral(" - total_size_in_bytes: ") + text_of(total_size_in_bytes));
-  if (has_df && !explore2_task.can_write()) {
-    sampling_settings_widget_mgr->show(nullptr, sample_rows, total_rows, total_size_in_bytes);
-    tree_nav_widget_mgr->set_total_rows(key, total_rows);
-  } else {
-    sampling_settings_widget_mgr->hide();
-  }
-  _make_selected_nav_element_visible_on_tree(key.value_or(QString()));
-}
-
-void Exp2WnFileConnMgr::_make_selected_nav_element_visible_on_tree(const QString& key) {
-  // The tree is the timer's context: a torn-down tree drops the scroll.
-  Exp2TreeNavWidget* tree = tree_nav_widget_mgr->tree_nav_widget.data();
-  if (!tree) return;
-  QTimer::singleShot(100, tree, [tree, key] { tree->scroll_to_path(key); });
-}
-
 void Exp2WnFileConnMgr::_on_ok() {
   const QString path = selected_key_widget_mgr->selected_key();
   if (explore2_task.load() && _can_be_opened_with_notebook(path)) {
@@ -220,28 +143,7 @@ void Exp2WnFileConnMgr::_on_ok() {
     return;
   }
   _update_conn_conf(path);
-  auto sampling_settings = sampling_settings_widget_mgr->get_selected_sampling_settings();
-  if (sampling_settings && sampling_settings->sampling_technique) {
-    conn_conf->sampling_method = sampling_settings->sampling_technique;
-    conn_conf->sample_size_app = sampling_settings->sample_size_app;
-    conn_conf->sample_size = sampling_settings->sample_size_node;
-  }
-  _hand_over(sampling_settings ? sampling_settings : std::make_shared<SamplingSettings>());
-}
-
-void Exp2WnFileConnMgr::_on_cancel() { events->on_connection_cancel(this); }
-
-bool Exp2WnFileConnMgr::_confirm_replace(const QString& path) {
-  const auto reply = alert_box->question(path + QStringLiteral(" already exists. Replace it?"), {}, {}, {},
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  return reply == QMessageBox::Yes;
-}
-
-void Exp2WnFileConnMgr::_hand_over(const std::shared_ptr<SamplingSettings>& sampling_settings) {
-  explore2_result = std::make_shared<Explore2Result>(
-      conn_conf->clone(), region, node, std::make_shared<tavrixcore::EngConf>(sampling_settings->create_eng_conf()),
-      sampling_settings);
-  events->on_connection_ok(this);
+  _hand_over_with_selected_sampling();
 }
 
 void Exp2WnFileConnMgr::on_new_folder() { tree_nav_widget_mgr->on_new_folder(); }

@@ -4,13 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "explorer/exp2_object_storage_conn_mgr.h"
+#include "explorer/exp2_file_like_conn_mgr.h"
 
 class AppState;
-class Exp2ActionButtonsWidgetMgr;
 class Exp2CloudPreviewWidgetMgr;
-class Exp2SamplingSettingsWidgetMgr;
-class Exp2SelectedKeyWidgetMgr;
 class Exp2WorkerNodeMgr;
 class TVXDirectoryTreeElement;
 class WorkerNodeTreeNavWidgetMgr;
@@ -24,19 +21,13 @@ class SamplingSettings;
 // Its configuration must be a NodeFileConnConf; the page writes the selection into it, and each hand-over
 // carries a copy of it. In load mode notebooks and other documents open in the worker's Jupyter Lab instead;
 // scripts run on the worker; in save mode a file of the tree is replaced only after the user agrees.
-class Exp2WnFileConnMgr : public Exp2ObjectStorageConnMgr {
+class Exp2WnFileConnMgr : public Exp2FileLikeConnMgr {
  public:
-  using ElementPtr = std::shared_ptr<TVXDirectoryTreeElement>;
-
   // Throws InvalidInputError without a worker.
   Exp2WnFileConnMgr(DefinedConnectionPtr conn, const Explore2Task& explore2_task, QWidget* conn_holder_widget,
                     NodePtr node = nullptr);
   ~Exp2WnFileConnMgr() override;
 
-  // The selected-key line's text, or the worker's home folder when the line is empty.
-  std::optional<QString> get_selected_key() override;
-  // Lists the tree again and brings the panel back to how it started; the line's text and the paths stay.
-  void refresh() override;
   // The worker is fixed: nothing to do.
   void on_display() override {}
   void on_new_folder() override;
@@ -49,9 +40,6 @@ class Exp2WnFileConnMgr : public Exp2ObjectStorageConnMgr {
   std::unique_ptr<Exp2WorkerNodeMgr> wn_mgr;
   std::unique_ptr<WorkerNodeTreeNavWidgetMgr> tree_nav_widget_mgr;
   std::unique_ptr<Exp2CloudPreviewWidgetMgr> preview_widget_mgr;
-  std::unique_ptr<Exp2SamplingSettingsWidgetMgr> sampling_settings_widget_mgr;
-  std::unique_ptr<Exp2SelectedKeyWidgetMgr> selected_key_widget_mgr;
-  std::unique_ptr<Exp2ActionButtonsWidgetMgr> action_buttons_widget_mgr;
 
  protected:
   friend class TestExp2WnFilePage;
@@ -60,25 +48,21 @@ class Exp2WnFileConnMgr : public Exp2ObjectStorageConnMgr {
   // other sub-managers, and wires them.
   void create_widgets() override;
   void create_conn_widget() override;
-  void _register_events();
   void _un_register_events() override;
+  TreeNavWidgetMgr* _tree_mgr() const override;
+  Exp2PreviewWidgetMgr* _preview_mgr() const override;
+  // The worker's home folder.
+  QString _default_key() const override;
 
   std::shared_ptr<tavrixcore::NodeFileConnConf> _node_conn_conf() const;
-  void _update_conn_conf(const QString& key);
+  void _update_conn_conf(const QString& key) override;
   QString _create_default_selected_path(const TVXDirectoryTreeElement& element) const;
   static QString _default_selected_path(const QString& key, bool is_folder, const std::optional<QString>& file_name);
-  void _on_nav_element_selected(const ElementPtr& element);
-  void _on_nav_element_double_clicked(const ElementPtr& element);
+  void _on_nav_element_selected(const ElementPtr& element) override;
+  void _on_nav_element_double_clicked(const ElementPtr& element) override;
 
   static bool _preview_allowed_for(const TVXDirectoryTreeElement& element);
-  void _on_preview_ready(bool has_df, const std::optional<QString>& key, std::optional<qint64> sample_rows,
-                         std::optional<qint64> total_rows, std::optional<qint64> total_size_in_bytes);
-  void _make_selected_nav_element_visible_on_tree(const QString& key);
-  void _on_ok();
-  void _on_cancel();
-  // Save mode, for a path naming a file of the tree: true when the user agrees to replace it.
-  bool _confirm_replace(const QString& path);
-  void _hand_over(const std::shared_ptr<tavrixcore::SamplingSettings>& sampling_settings);
+  void _on_ok() override;
 
   // ".sh" of "a/setup.sh"; none for a name without one or a hidden file named like one (".sh").
   static QString _script_extension(const QString& path);
@@ -90,7 +74,6 @@ class Exp2WnFileConnMgr : public Exp2ObjectStorageConnMgr {
   void _on_open_node_file_with_notebook(const QString& path);
 
  private:
-  QList<QMetaObject::Connection> _connections;
   // The element last selected, to know whether OK names a file of the tree.
   ElementPtr _selected_element;
 };

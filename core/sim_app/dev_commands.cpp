@@ -11,6 +11,7 @@
 #include "tavrixcore/cloud_def/defined_connection_provider_factory.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/tvx_conn.h"
 #include "tavrixcore/sim/sim_aws_backend.h"
 
 using namespace tavrixcore;
@@ -35,6 +36,13 @@ QString read_secret() {
 int fail(const QString& msg) {
   QTextStream(stderr) << msg << '\n';
   return 1;
+}
+
+// A database reached at a host: every relational kind but SQLite (a file) and the custom one (a URL).
+std::optional<TVXConn> server_kind(const QString& kind) {
+  const std::optional<TVXConn> k = TVXConn_try_from_value(kind);
+  if (!k || !is_relational(*k) || *k == TVXConn::SQLITE || *k == TVXConn::CUSTOM_DB) return std::nullopt;
+  return k;
 }
 
 }  // namespace
@@ -73,10 +81,11 @@ int DevCommands::add_aws_account(const QStringList& args) {
 
 int DevCommands::add_connection(const QStringList& args) {
   static const QString usage = QStringLiteral(
-      "usage: tavrix-sim add-connection --region <hash key> --name <name> --kind s3|postgresql|mysql|sqlite\n"
+      "usage: tavrix-sim add-connection --region <hash key> --name <name> --kind s3|sqlite|<database kind>\n"
       "  s3:                --bucket <bucket> --access-key <key id> [--endpoint <url>] [--prefix <default prefix>]\n"
-      "  postgresql, mysql: --host <host> --database <name> --user <user> [--port <port>]\n"
       "  sqlite:            --file <path on the Cloud Worker>\n"
+      "  database kinds:    --host <host> --database <name> --user <user> [--port <port>]\n"
+      "                     (postgresql, mysql, oracle, mssql, ... : every relational kind but sqlite and custom_db)\n"
       "  any kind:          [--tree-path <folder/sub>]\n"
       "The S3 secret key or the database password is read from standard input, never from the command line.");
   static const QStringList secret_options = {QStringLiteral("--password"), QStringLiteral("--secret"),
@@ -102,13 +111,15 @@ int DevCommands::add_connection(const QStringList& args) {
   if (kind == QLatin1String("s3"))
     allowed << QStringLiteral("--bucket") << QStringLiteral("--access-key") << QStringLiteral("--endpoint")
             << QStringLiteral("--prefix");
-  else if (kind == QLatin1String("postgresql") || kind == QLatin1String("mysql"))
-    allowed << QStringLiteral("--host") << QStringLiteral("--port") << QStringLiteral("--database")
-            << QStringLiteral("--user");
   else if (kind == QLatin1String("sqlite"))
     allowed << QStringLiteral("--file");
+  else if (server_kind(kind))
+    allowed << QStringLiteral("--host") << QStringLiteral("--port") << QStringLiteral("--database")
+            << QStringLiteral("--user");
   else
-    return fail(QStringLiteral("Unknown connection kind %1 (s3, postgresql, mysql or sqlite)").arg(kind));
+    return fail(QStringLiteral("Unknown connection kind %1 (s3, sqlite or a database kind such as postgresql, "
+                               "mysql or oracle)")
+                    .arg(kind));
   for (auto it = opts.cbegin(); it != opts.cend(); ++it)
     if (!allowed.contains(it.key()))
       return fail(QStringLiteral("The option %1 does not apply to %2 connections\n%3").arg(it.key(), kind, usage));
@@ -144,11 +155,13 @@ int DevCommands::add_connection(const QStringList& args) {
                       .arg(CoreDef::NODE_HOME_PATH, file));
     conf = rel;
   } else {
-    auto rel = std::make_shared<RelationalConnConf>(kind == QLatin1String("postgresql") ? TVXConn::POSTGRESQL
-                                                                                        : TVXConn::MYSQL);
+    const TVXConn server = *server_kind(kind);
+    auto rel = std::make_shared<RelationalConnConf>(server);
     rel->host = opts.value(QStringLiteral("--host"));
-    rel->port = opts.value(QStringLiteral("--port"),
-                           kind == QLatin1String("postgresql") ? QStringLiteral("5432") : QStringLiteral("3306"));
+    const QString default_port = server == TVXConn::POSTGRESQL ? QStringLiteral("5432")
+                                 : server == TVXConn::MYSQL    ? QStringLiteral("3306")
+                                                               : QString();
+    rel->port = opts.value(QStringLiteral("--port"), default_port);
     rel->database = opts.value(QStringLiteral("--database"));
     rel->user = opts.value(QStringLiteral("--user"));
     rel->password = read_secret();

@@ -107,6 +107,24 @@ class TestDevCommands : public QObject {
     const auto c = std::dynamic_pointer_cast<RelationalConnConf>(list.at(2)->conn_conf);
     QVERIFY(c && c->conn_type == TVXConn::SQLITE);
     QCOMPARE(c->database_file, QStringLiteral("/home/ubuntu/db/chinook.sqlite"));
+
+    // Other database kinds are stored like PostgreSQL; only PostgreSQL and MySQL have a default port.
+    const Run no_port = run({"add-connection", "--region", "local", "--name", "Ledger", "--kind", "oracle", "--host",
+                             "db.example", "--database", "ORCL", "--user", "scott"},
+                            "Ora-Pw-1\n");
+    QCOMPARE(no_port.code, 1);
+    QVERIFY2(no_port.err.contains("port"), qPrintable(no_port.err));
+    const Run ora = run({"add-connection", "--region", "local", "--name", "Ledger", "--kind", "oracle", "--host",
+                         "db.example", "--port", "1521", "--database", "ORCL", "--user", "scott"},
+                        "Ora-Pw-1\n");
+    QVERIFY2(ora.code == 0, qPrintable(ora.err));
+    const auto o = std::dynamic_pointer_cast<RelationalConnConf>(
+        store.get_conn_list(DefinedConnectionType::DATA_CONNECTION).at(3)->conn_conf);
+    QVERIFY(o && o->conn_type == TVXConn::ORACLE);
+    QCOMPARE(o->host, QStringLiteral("db.example"));
+    QCOMPARE(o->user, QStringLiteral("scott"));
+    QCOMPARE(o->port, QStringLiteral("1521"));
+    QCOMPARE(o->password, QStringLiteral("Ora-Pw-1"));
   }
 
   void concurrent_processes_keep_every_connection() {
@@ -153,8 +171,10 @@ class TestDevCommands : public QObject {
     QTest::newRow("sqlite file climbing out")
         << base + QStringList{"--kind", "sqlite", "--file", "/home/ubuntu/../x.db"} << QByteArray()
         << "inside the Cloud Worker";
-    QTest::newRow("unknown kind") << base + QStringList{"--kind", "oracle"} << QByteArray()
+    QTest::newRow("unknown kind") << base + QStringList{"--kind", "parquet"} << QByteArray()
                                   << "Unknown connection kind";
+    QTest::newRow("custom database") << base + QStringList{"--kind", "custom_db", "--host", "h"} << QByteArray()
+                                     << "Unknown connection kind";
     QTest::newRow("unknown region") << QStringList{"add-connection", "--region", "mars",   "--name", "x",
                                                    "--kind",         "sqlite",   "--file", "a.db"}
                                     << QByteArray() << "Unknown region mars";

@@ -6,6 +6,7 @@
 
 #include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/additional_params.h"
 #include "tavrixcore/cloud_def/aws_cloud_auth.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -117,7 +118,16 @@ GetNextReadyNodeThread::GetNextReadyNodeThread(QObject* parent, std::shared_ptr<
       region(defined_conn ? defined_conn->region : nullptr) {}
 
 void GetNextReadyNodeThread::_run() {
-  const OPResult refreshed = cloud_manager_glbl().refresh_node_list(region);
+  // An AWS region is listed with the account the application works with, as the worker refreshes do.
+  std::shared_ptr<CloudAuth> auth;
+  QString username;
+  if (region && region->is_aws()) {
+    if (const auto conf = cloud_manager_glbl().cloud_conf_manager().get_default_cloud_conf()) {
+      auth = conf->cloud_auth();
+      username = conf->user_name;
+    }
+  }
+  const OPResult refreshed = cloud_manager_glbl().refresh_node_list(region, auth, username);
   if (!refreshed.success) {
     op_result = refreshed;
     return;

@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <QElapsedTimer>
@@ -288,14 +289,22 @@ class TestCloudJobs : public QObject {
                                                                      << "" << false << false;
     QTest::newRow("AWS region without an account") << "aws"
                                                    << "" << false << false;
+    QTest::newRow("AWS region with the saved account") << "aws account"
+                                                       << "" << true << false;
   }
   void next_ready_node() {
     QFETCH(QString, region);
     QFETCH(QString, instance_id);
     QFETCH(bool, success);
     QFETCH(bool, found);
+    // The default account the application works with, for the AWS row that has one.
+    if (region == QLatin1String("aws account")) {
+      core_conf_glbl().cloud_config_list.set({aws_conf(QStringLiteral("eu-west-1"))});
+      core_conf_glbl().cloud__default_config_index.set(0);
+    }
+    const auto forget_account = qScopeGuard([] { core_conf_glbl().cloud_config_list.set({}); });
     auto conn = std::make_shared<DefinedConnection>();
-    conn->region = region_of(region);
+    conn->region = region_of(region == QLatin1String("aws account") ? QStringLiteral("aws") : region);
     if (instance_id == QLatin1String("worker"))
       conn->node_instance_id = worker_->instance_id();
     else if (!instance_id.isEmpty())

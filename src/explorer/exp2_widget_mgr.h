@@ -133,6 +133,7 @@ class Exp2WidgetMgr : public QObject {
   // ---- Current page ----
   void _initialize_current_conn_mgr();
   void _create_and_view_default_connection_mgr();
+  void _show_default_if_none_current();
   DefinedConnectionPtr _default_connection();
   // Shows the connection's page, creating it first when it has none (or only one being deleted).
   void _change_connection(const QString& uuid);

@@ -89,10 +89,23 @@ void Exp2WidgetMgr::_remove_conn_mgrs_if_node_is_about_to_stop(const RegionPtr& 
       _remove_conn_mgr(page);
     }
   }
+  _show_default_if_none_current();
 }
 
 void Exp2WidgetMgr::delete_connections_of_node(const NodePtr& node) {
   if (!node) return;
   for (const auto& page : get_conn_mgr_list())
     if (page->node && page->node->instance_id() == node->instance_id()) _remove_conn_mgr(page);
+  _show_default_if_none_current();
+}
+
+// A worker's page that was shown has gone: the local files page takes its place, announced like any switch, so
+// the tree and the host's commands never stay on a page that no longer exists.
+void Exp2WidgetMgr::_show_default_if_none_current() {
+  if (_deleted || !explorer_widget) return;
+  try {
+    _initialize_current_conn_mgr();
+  } catch (const std::exception& e) {
+    logger().error(QStringLiteral("Could not show the local files page: ") + QString::fromUtf8(e.what()));
+  }
 }

@@ -754,6 +754,18 @@ void TestExp2WidgetMgrRequests::reboot_closes_one_workers_pages_everywhere() {
   QStringList open = open_uuids();
   std::sort(open.begin(), open.end());
   QCOMPARE(open, (QStringList{"a-2", "a-3", LocalFileConnection::UUID}));
+
+  // The page on show goes with its worker: the local files page takes its place and the change is announced.
+  const auto shown = open_page(s3_conn("a-4", "four", a), node("i-4", a));
+  m._change_current_conn_mgr(shown);
+  int changes = 0;
+  m.events->connect_current_connection_mgr_changed(&m, [&] { ++changes; });
+  m.delete_connections_of_node(node("i-4", a));
+  const auto current = m.get_current_conn_mgr();
+  QVERIFY(current);
+  QCOMPARE(current->uuid, LocalFileConnection::UUID);
+  QCOMPARE(changes, 1);
+  QCOMPARE(pane->ui->conn_container->currentWidget(), current->conn_widget.data());
 }
 
 // After delete_, and after the coordinator was destroyed without it, neither a manager event nor a tree click

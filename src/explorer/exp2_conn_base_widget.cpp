@@ -39,7 +39,7 @@ void Exp2ConnBaseWidget::_finish_construction() {
   register_events();
 }
 
-void Exp2ConnBaseWidget::create_widgets() {
+void Exp2ConnBaseWidget::_create_worker_row_and_splitter() {
   wn_widget = new Exp2WorkerNodeWidget(this);
   conn_vl->addWidget(wn_widget);
 
@@ -48,6 +48,10 @@ void Exp2ConnBaseWidget::create_widgets() {
   preview_widget = new Exp2PreviewWidget(conn_splitter);
   conn_vl->addWidget(conn_splitter);
   conn_splitter->setSizes({large_height, large_height});
+}
+
+void Exp2ConnBaseWidget::create_widgets() {
+  _create_worker_row_and_splitter();
 
   selected_key_widget = new Exp2SelectedKeyWidget(this);
   conn_vl->addWidget(selected_key_widget);

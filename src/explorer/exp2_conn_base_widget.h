@@ -72,6 +72,8 @@ class Exp2ConnBaseWidget : public QWidget {
 
   // The common arrangement; the navigation widget comes from create_navigation_widgets(conn_splitter).
   virtual void create_widgets();
+  // The worker selector row, then the splitter with the navigation above the preview.
+  void _create_worker_row_and_splitter();
   // Makes the source's navigation widget in parent and keeps it as navigation_widget. Every source that keeps
   // the base layout replaces it: the base throws NotSupportedError.
   virtual void create_navigation_widgets(QWidget* parent);

@@ -259,13 +259,7 @@ Exp2RelationalConnNavWidget* Exp2RelationalConnWidget::relational_nav_widget() c
 }
 
 void Exp2RelationalConnWidget::create_widgets() {
-  wn_widget = new Exp2WorkerNodeWidget(this);
-  conn_vl->addWidget(wn_widget);
-
-  create_navigation_widgets(conn_splitter);
-  preview_widget = new Exp2PreviewWidget(conn_splitter);
-  conn_vl->addWidget(conn_splitter);
-  conn_splitter->setSizes({large_height, large_height});
+  _create_worker_row_and_splitter();
 
   auto* bottom_hl = new QHBoxLayout();
   sampling_settings_widget = new SamplingSettingsWidget(this);

@@ -37,6 +37,8 @@ class ThreadCoordinator {
   // Shut-down: interrupt and quit every job, wait, terminate those that still run and write nothing,
   // wait again, and wait for writing jobs until they are done.
   void kill_running_threads();
+  // Jobs started and not yet handed back (read on the user-interface thread).
+  int active_job_count() const { return static_cast<int>(_active_thread_dict.size()); }
 
   static quint64 get_thread_id(const TVXThread* thread) { return thread ? thread->thread_id() : 0; }
 

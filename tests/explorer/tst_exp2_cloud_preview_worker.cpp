@@ -12,6 +12,7 @@
 #include "explorer/exp2_preview_widget.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/webs_client_manager.h"
@@ -46,7 +47,10 @@ class TestExp2CloudPreviewWorker : public QObject {
     worker = tavrix_test::launch_local_worker(false);
     QVERIFY2(worker.ok(), qPrintable(worker.error));
   }
-  void cleanupTestCase() { QVERIFY(tavrix_test::stop_sim_workers().isEmpty()); }
+  void cleanupTestCase() {
+    tavrix_test::settle_jobs();
+    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
+  }
 
   void previews_through_the_worker() {
     QDir().mkpath(worker.home + "/data");
@@ -79,7 +83,9 @@ class TestExp2CloudPreviewWorker : public QObject {
     QVERIFY(pane->isVisible() && pane->ui->table_view->isVisible());
     QVERIFY(!pane->ui->loading_label->isVisible());
     QCOMPARE(pane->ui->table_view->model()->rowCount(), 3);
-    QCOMPARE(cloud.refreshed, QList<CloudAppManager::NodePtr>{worker.node});
+    // The worker's figures are refreshed for this worker (a slow run may see more than one refresh).
+    QVERIFY(!cloud.refreshed.isEmpty());
+    for (const auto& n : cloud.refreshed) QCOMPARE(n, worker.node);
 
     // A file that is not there: the worker's message in the pane.
     QVERIFY(mgr.start_preview(std::make_shared<NodeFileConnConf>("/home/ubuntu/data/none.csv"), QString("none")));

@@ -15,6 +15,7 @@
 #include "explorer/exp2_unavailable_conn_widget.h"
 #include "explorer/exp2_web_page_conn_mgr.h"
 #include "explorer/exp2_wn_file_conn_mgr.h"
+#include "settle_jobs.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -86,6 +87,8 @@ class TestExp2ConnMgrFactory : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   // Pages reached through a chosen Cloud Worker bind their worker selector to the Cloud Worker manager.
   void initTestCase() {
     if (!CloudAppManagerFactory::find_singleton()) CloudAppManagerFactory::create_singleton(&window);

@@ -14,6 +14,7 @@
 #include "foundation/explore2_model_result.h"
 #include "foundation/explore2_result.h"
 #include "foundation/icon_manager.h"
+#include "settle_jobs.h"
 #include "shell/tab_kind_registry.h"
 #include "tab_kinds.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -39,6 +40,8 @@ class TestExp2Dialog : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase() { icons_glbl().reset_icons(); }
   void cleanup() { session_state_glbl().mainwnd = nullptr; }
   void size_from_main_window_data();

@@ -19,6 +19,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "models/tvxtm.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -131,6 +132,8 @@ class TestExp2Preview : public QObject {
   std::unique_ptr<FakeCloudManager> cloud;
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase();
   void init();
 

@@ -17,6 +17,7 @@
 #include "explorer/exp2_tree_nav_widget.h"
 #include "explorer/exp2_worker_node_mgr.h"
 #include "foundation/explore2_result.h"
+#include "settle_jobs.h"
 #include "source_page_fixture.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
@@ -79,7 +80,10 @@ void TestExp2S3Page::initTestCase() {
   CloudAppManagerFactory::set_singleton(manager);
 }
 
-void TestExp2S3Page::cleanupTestCase() { CloudAppManagerFactory::set_singleton(nullptr); }
+void TestExp2S3Page::cleanupTestCase() {
+  tavrix_test::settle_jobs();
+  CloudAppManagerFactory::set_singleton(nullptr);
+}
 
 void TestExp2S3Page::init() {
   manager->nodes.clear();

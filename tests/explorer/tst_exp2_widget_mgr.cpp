@@ -29,6 +29,7 @@
 #include "models/explore_conn_tree_node.h"
 #include "models/tree_model.h"
 #include "models/tvx_tree_view.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/webs_client_manager.h"
@@ -194,6 +195,8 @@ class TestExp2WidgetMgr : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase() {
     icons_glbl().reset_icons();
     session_state_glbl().statusbar = &_bar;

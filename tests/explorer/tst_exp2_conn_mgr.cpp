@@ -15,6 +15,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/thread_manager.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/run_script_request.h"
@@ -141,6 +142,7 @@ void TestExp2ConnMgr::initTestCase() {
 }
 
 void TestExp2ConnMgr::cleanupTestCase() {
+  tavrix_test::settle_jobs();
   MsgBox::set_exec_hook({});
   QVERIFY(ws_fixture::stop_all_workers());
 }

@@ -22,6 +22,7 @@
 #include "explorer/exp2_worker_node_widget.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
+#include "settle_jobs.h"
 #include "tavrixcore/api_manager/webs_client_manager.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
@@ -152,6 +153,8 @@ class TestExp2ConnPanel : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void base_layout();
   void fields_data();
   void fields();

@@ -14,6 +14,7 @@
 #include "models/explore_conn_tree_model.h"
 #include "models/explore_conn_tree_node.h"
 #include "models/tvx_tree_view.h"
+#include "settle_jobs.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/local_container_region.h"
@@ -125,6 +126,8 @@ class TestExp2ConnTree : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase() { icons_glbl().reset_icons(); }
   void keys_make_folders_data();
   void keys_make_folders();

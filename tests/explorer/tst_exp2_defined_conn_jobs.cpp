@@ -6,6 +6,7 @@
 #include "explorer/exp2_defined_conn_jobs.h"
 #include "explorer/exp2_widget_mgr_jobs.h"
 #include "foundation/thread_manager.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -105,6 +106,8 @@ class TestExp2DefinedConnJobs : public QObject {
   bool no_provider = false;
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void init() {
     provider = std::make_shared<FakeProvider>(CloudRegions::get_local_region());
     asked_regions.clear();

@@ -26,6 +26,7 @@
 #include "models/tvx_directory_tree_element.h"
 #include "models/tvx_directory_tree_model.h"
 #include "models/tvx_tree_view.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -214,7 +215,10 @@ void TestExp2LocalFilePage::initTestCase() {
   csv = tavrix_test::write_file(data_dir, "sales.csv", "city,amount\nOslo,1\nRome,2\nLima,3\n");
 }
 
-void TestExp2LocalFilePage::cleanupTestCase() { MsgBox::set_exec_hook({}); }
+void TestExp2LocalFilePage::cleanupTestCase() {
+  tavrix_test::settle_jobs();
+  MsgBox::set_exec_hook({});
+}
 
 void TestExp2LocalFilePage::init() {
   boxes.clear();

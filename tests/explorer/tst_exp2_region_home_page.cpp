@@ -6,6 +6,7 @@
 #include "explorer/exp2_region_home_page_widget.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
+#include "settle_jobs.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
@@ -38,6 +39,8 @@ class TestExp2RegionHomePage : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase();
   void blocks_per_region_and_task_data();
   void blocks_per_region_and_task();

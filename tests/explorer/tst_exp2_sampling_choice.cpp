@@ -7,6 +7,7 @@
 
 #include "explorer/exp2_sampling_settings_widget_mgr.h"
 #include "foundation/app_state.h"
+#include "settle_jobs.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "widgets/sampling_settings_widget.h"
@@ -39,6 +40,8 @@ class TestExp2SamplingChoice : public QObject {
   QWidget panel;
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase() { panel.show(); }
   void construction_hides_editor();
   void show_data();

@@ -15,6 +15,7 @@
 #include "explorer/exp2_worker_node_widget.h"
 #include "forms/form_classes.h"
 #include "foundation/msg_box.h"
+#include "settle_jobs.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
@@ -86,6 +87,8 @@ class TestExp2SqlNavigation : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void init();
   void cleanup();
   void texts_per_kind_data();

@@ -16,6 +16,7 @@
 #include "explorer/exp2_worker_node_mgr.h"
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
+#include "settle_jobs.h"
 #include "source_page_fixture.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
@@ -63,7 +64,10 @@ void TestExp2SqlPage::initTestCase() {
   CloudAppManagerFactory::set_singleton(manager);
 }
 
-void TestExp2SqlPage::cleanupTestCase() { CloudAppManagerFactory::set_singleton(nullptr); }
+void TestExp2SqlPage::cleanupTestCase() {
+  tavrix_test::settle_jobs();
+  CloudAppManagerFactory::set_singleton(nullptr);
+}
 
 void TestExp2SqlPage::init() {
   manager->nodes.clear();

@@ -10,6 +10,7 @@
 #include "common/exp2_tab_fixture.h"
 #include "foundation/icon_manager.h"
 #include "models/explore_conn_tree_element.h"
+#include "settle_jobs.h"
 #include "tavrixcore/core_def/tvx_conn.h"
 
 using namespace exp2_tab_fixture;
@@ -56,6 +57,8 @@ class TestExp2TabActions : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase() { session_state_glbl(); }
   void table_rows_data();
   void table_rows();

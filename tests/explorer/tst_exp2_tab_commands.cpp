@@ -7,6 +7,7 @@
 
 #include "explorer/exp2_widget.h"
 #include "explorer/exp2_widget_mgr.h"
+#include "settle_jobs.h"
 
 #include "common/exp2_tab_fixture.h"
 #include "foundation/explore2_result.h"
@@ -62,6 +63,8 @@ class TestExp2TabCommands : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase() { session_state_glbl(); }
   void fresh_tab_and_relay();
   void worker_commands_without_worker_data();

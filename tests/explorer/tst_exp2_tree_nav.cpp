@@ -25,6 +25,7 @@
 #include "foundation/status_display.h"
 #include "models/tvx_directory_tree_model.h"
 #include "models/tvx_tree_view.h"
+#include "settle_jobs.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -294,6 +295,7 @@ void TestExp2TreeNav::initTestCase() {
 }
 
 void TestExp2TreeNav::cleanupTestCase() {
+  tavrix_test::settle_jobs();
   session_state_glbl().statusbar = nullptr;
   _status_host.reset();
 }

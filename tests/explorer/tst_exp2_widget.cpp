@@ -13,11 +13,14 @@
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
 #include "foundation/icon_manager.h"
+#include "settle_jobs.h"
 
 class TestExp2Widget : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void initTestCase() { icons_glbl().reset_icons(); }
   void cleanup() { session_state_glbl().is_dark_mode = false; }
   void built_on_its_form_data();

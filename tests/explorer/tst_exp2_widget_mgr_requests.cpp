@@ -26,6 +26,7 @@
 #include "foundation/signal_registry.h"
 #include "models/explore_conn_tree_model.h"
 #include "models/tvx_tree_view.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -436,6 +437,7 @@ void TestExp2WidgetMgrRequests::cleanup() {
 }
 
 void TestExp2WidgetMgrRequests::cleanupTestCase() {
+  tavrix_test::settle_jobs();
   MsgBox::set_exec_hook({});
   Exp2WidgetMgr::open_url = nullptr;
   Exp2DefinedConnProviderSource::set_getter({});

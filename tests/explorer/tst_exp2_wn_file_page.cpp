@@ -24,6 +24,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "models/tvx_directory_tree_element.h"
+#include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -331,6 +332,7 @@ void TestExp2WnFilePage::initTestCase() {
 }
 
 void TestExp2WnFilePage::cleanupTestCase() {
+  tavrix_test::settle_jobs();
   MsgBox::set_exec_hook({});
   QVERIFY(ws_fixture::stop_all_workers());
 }

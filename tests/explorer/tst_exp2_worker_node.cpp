@@ -17,6 +17,7 @@
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "foundation/status_display.h"
+#include "settle_jobs.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -198,6 +199,7 @@ void TestExp2WorkerNode::init() {
 }
 
 void TestExp2WorkerNode::cleanupTestCase() {
+  tavrix_test::settle_jobs();
   CloudAppManagerFactory::set_singleton(nullptr);
   delete manager;
   MsgBox::set_exec_hook({});

@@ -10,6 +10,7 @@
 #include "explorer/exp2_selected_key_widget.h"
 #include "explorer/exp2_selected_key_widget_mgr.h"
 #include "forms/form_classes.h"
+#include "settle_jobs.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ class TestExplorerCommon : public QObject {
   Q_OBJECT
 
  private slots:
+  // No background job outlives the test.
+  void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void widgets_start_hidden();
   void managers_per_mode_data();
   void managers_per_mode();

@@ -118,19 +118,21 @@ class TestCloudTab : public QObject {
     QVERIFY(index >= 0);
     tab->cloud_region_combo->setCurrentIndex(index);
   }
-  NodePtr launch_local() {
+  NodePtr launch_local(const QString& name = QString()) {
     LaunchNodeArgs a;
     a.region = CloudRegions::get_local_container_region();
     a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
     a.instance_config = std::make_shared<CloudInstanceConfig>();
+    a.instance_config->name = name;
     auto [node, r] = api_manager_glbl().launch_node(a);
     if (!r.success) qWarning() << r.msg << r.details;
     return node;
   }
-  // Simulated workers of the local-container region, known to the core and shown in the tab.
-  QList<NodePtr> local_workers(int count) {
+  // Simulated workers of the local-container region, known to the core and shown in the tab; a worker
+  // without a given name gets the next default one.
+  QList<NodePtr> local_workers(int count, const QStringList& names = {}) {
     QList<NodePtr> out;
-    for (int i = 0; i < count; ++i) out << launch_local();
+    for (int i = 0; i < count; ++i) out << launch_local(names.value(i));
     const RegionPtr lc = CloudRegions::get_local_container_region();
     if (!cloud_manager_glbl().refresh_node_list(lc).success) return {};
     QList<NodePtr> known;
@@ -147,6 +149,16 @@ class TestCloudTab : public QObject {
       }
     }
     QFAIL("worker row not shown");
+  }
+  bool jobs_running() const {
+    QList<QThread*> jobs = win->findChildren<QThread*>();
+    if (CloudAppManager* m = CloudAppManagerFactory::get_singleton()) jobs << m->findChildren<QThread*>();
+    return std::any_of(jobs.begin(), jobs.end(), [](QThread* t) { return t->isRunning(); });
+  }
+  // Lets the refreshes a pick started end and their results reach the tab.
+  void settle() {
+    QVERIFY(QTest::qWaitFor([&] { return !jobs_running(); }, 15000));
+    QTest::qWait(100);
   }
   void change(const NodePtr& node, const std::function<void(CloudNodeData&)>& edit) {
     CloudNodeData d = node->data();
@@ -182,11 +194,6 @@ class TestCloudTab : public QObject {
   }
   void cleanup() {
     // The manager's jobs belong to the window: they end before it goes.
-    const auto jobs_running = [this] {
-      QList<QThread*> jobs = win->findChildren<QThread*>();
-      if (CloudAppManager* m = CloudAppManagerFactory::get_singleton()) jobs << m->findChildren<QThread*>();
-      return std::any_of(jobs.begin(), jobs.end(), [](QThread* t) { return t->isRunning(); });
-    };
     QVERIFY(QTest::qWaitFor([&] { return !jobs_running(); }, 15000));
     tab.reset();
     delete CloudAppManagerFactory::get_singleton();
@@ -422,7 +429,7 @@ class TestCloudTab : public QObject {
     if (with_region) {
       local_workers(1);
       pick("local");
-      QTest::qWait(300);
+      settle();
       clear_boxes();
       QCOMPARE(t.nodes_tree_view->model()->rowCount(), 1);
       QVERIFY(!t.nodes_tree_view->currentIndex().isValid());
@@ -457,7 +464,7 @@ class TestCloudTab : public QObject {
     const NodePtr node = local_workers(1).value(0);
     QVERIFY(node);
     pick("local");
-    QTest::qWait(300);
+    settle();
     node->set_ready(false);
     select_row_of(node);
     QCOMPARE(CloudTabTestAccess::selected(t)->instance_id(), node->instance_id());
@@ -487,12 +494,13 @@ class TestCloudTab : public QObject {
     QFETCH(bool, target);
     core_conf_glbl().cloud__local_container_enabled.set(true);
     CloudTab& t = make_tab();
-    const QList<NodePtr> nodes = local_workers(3);
+    // The name is the worker's own, so a refresh of the list keeps it.
+    const QList<NodePtr> nodes = local_workers(3, {QString(), QString(), QStringLiteral("spare (gpu) box")});
     QCOMPARE(nodes.size(), 3);
     for (const NodePtr& n : nodes) QVERIFY(n);
     pick("local");
+    settle();
     const NodePtr source = nodes[0];
-    change(nodes[2], [](CloudNodeData& d) { d.name = QStringLiteral("spare (gpu) box"); });
     source->set_ready(true);
     nodes[1]->set_ready(ready_others >= 2);
     nodes[2]->set_ready(ready_others >= 1);
@@ -548,7 +556,7 @@ class TestCloudTab : public QObject {
     const NodePtr node = local_workers(1).value(0);
     QVERIFY(node);
     pick("local");
-    QTest::qWait(300);
+    settle();
     change(node, [](CloudNodeData& d) { d.state = NodeState::STOPPED; });
     node->set_ready(true);
     select_row_of(node);

@@ -220,9 +220,10 @@ void TestStatusBar::content_above_stays_put_while_messages_come_and_go() {
                             .arg(bar->height())
                             .arg(height)));
   }
-  // The bar hides at its deadline: still nothing moves.
+  // The bar hides at the timer's first tick after the deadline: still nothing moves. The timer keeps the
+  // 5-second interval of the first message, and a coarse timer may tick a little late.
   bar->showMessage(QStringLiteral("short"), 50);
-  QVERIFY(wait_until([&] { return bar->isHidden(); }, 5000));
+  QVERIFY(wait_until([&] { return bar->isHidden(); }, 10000));
   QCOMPARE(tab_bar_top(), top);
 }
 

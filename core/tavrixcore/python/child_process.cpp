@@ -161,23 +161,34 @@ void ChildProcess::read_fd(int& fd, QByteArray& buf, bool& cut) {
   }
 }
 
-void ChildProcess::pump(int timeout_ms) {
+// Waits at most timeout_ms for output and reads a chunk of each stream that has some; false when none had.
+bool ChildProcess::read_ready(int timeout_ms) {
   pollfd fds[2];
   int k = 0;
   if (out_fd_ >= 0) fds[k++] = {out_fd_, POLLIN, 0};
   if (err_fd_ >= 0) fds[k++] = {err_fd_, POLLIN, 0};
-  if (k > 0) {
-    if (::poll(fds, k, timeout_ms) > 0) {
-      for (int i = 0; i < k; ++i) {
-        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        if (fds[i].fd == out_fd_)
-          read_fd(out_fd_, out_, out_cut_);
-        else
-          read_fd(err_fd_, err_, err_cut_);
-      }
+  if (k == 0 || ::poll(fds, k, timeout_ms) <= 0) return false;
+  bool any = false;
+  for (int i = 0; i < k; ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    any = true;
+    if (fds[i].fd == out_fd_)
+      read_fd(out_fd_, out_, out_cut_);
+    else
+      read_fd(err_fd_, err_, err_cut_);
+  }
+  return any;
+}
+
+void ChildProcess::pump(int timeout_ms) {
+  if (out_fd_ >= 0 || err_fd_ >= 0) {
+    read_ready(timeout_ms);
+  } else {
+    // Both streams are closed, so the child is ending: look for its end often rather than once at the end.
+    for (int waited = 0; !finished_ && waited < std::min(timeout_ms, 50); waited += 2) {
+      reap(false);
+      if (!finished_) ::usleep(2000);
     }
-  } else if (!finished_) {
-    ::usleep(static_cast<useconds_t>(std::min(timeout_ms, 50)) * 1000);
   }
   reap(false);
 }
@@ -203,6 +214,14 @@ void ChildProcess::reap(bool block) {
   if (r == pid_) {
     finished_ = true;
     status_ = st;
+    drain();
+  }
+}
+
+// The child may have written to one stream and ended after the last poll: read what its pipes still hold.
+// Anything the child started may keep a pipe open, so this waits for nothing and stops at a bound.
+void ChildProcess::drain() {
+  for (int round = 0; round < 64 && read_ready(0); ++round) {
   }
 }
 

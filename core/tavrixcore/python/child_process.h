@@ -31,6 +31,7 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
   // Reads what the child wrote, waiting at most timeout_ms for something; reaps the child once it ended.
+  // Once finished() is true, all the child wrote before it ended has been read.
   void pump(int timeout_ms);
   bool finished() const { return finished_; }
   int exit_status() const { return status_; }  // raw waitpid status
@@ -53,6 +54,8 @@ class ChildProcess {
  private:
   void read_fd(int& fd, QByteArray& buf, bool& cut);
   void reap(bool block);
+  bool read_ready(int timeout_ms);
+  void drain();
 
   pid_t pid_ = -1;
   int in_ = -1, out_fd_ = -1, err_fd_ = -1;

@@ -43,6 +43,8 @@ class TestPythonBridge : public QObject {
   void errors_carry_class_message_and_line_data();
   void errors_carry_class_message_and_line();
   void timeout_and_cancel_end_the_process_group();
+  void finished_child_output_is_whole_data();
+  void finished_child_output_is_whole();
   void session_restarts_after_crash_and_timeout();
   void not_configured_names_the_package();
   void parse_python_data();
@@ -228,6 +230,36 @@ void TestPythonBridge::timeout_and_cancel_end_the_process_group() {
   // Run folders are removed.
   const QStringList left = QDir(CorePaths::temp_folder() + "/py").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   for (const QString& d : left) QVERIFY2(d.startsWith("session-"), qPrintable(d));
+}
+
+// A child that writes to one stream and ends right after writing to the other: once finished() is true both
+// streams hold all it wrote, on every one of many runs.
+void TestPythonBridge::finished_child_output_is_whole_data() {
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<QByteArray>("out");
+  QTest::addColumn<QByteArray>("err");
+  QTest::newRow("stdout, then stderr") << "printf out; printf err >&2" << QByteArray("out") << QByteArray("err");
+  QTest::newRow("stderr, then stdout") << "printf err >&2; printf out" << QByteArray("out") << QByteArray("err");
+  QTest::newRow("a full pipe, then stderr")
+      << "head -c 200000 /dev/zero | tr '\\0' x; printf end >&2" << QByteArray(200000, 'x') << QByteArray("end");
+}
+
+void TestPythonBridge::finished_child_output_is_whole() {
+  QFETCH(QString, script);
+  QFETCH(QByteArray, out);
+  QFETCH(QByteArray, err);
+  ChildProcess::Options o;
+  o.program = QStringLiteral("/bin/sh");
+  o.args = QStringList{QStringLiteral("-c"), script};
+  for (int run = 0; run < 150; ++run) {
+    ChildProcess p(o);
+    while (!p.finished()) p.pump(200);
+    QVERIFY(p.exited_normally());
+    QVERIFY2(p.stdout_data() == out,
+             qPrintable(QStringLiteral("run %1: %2 bytes of stdout").arg(run).arg(p.stdout_data().size())));
+    QVERIFY2(p.stderr_data() == err,
+             qPrintable(QStringLiteral("run %1: stderr \"%2\"").arg(run).arg(QString::fromUtf8(p.stderr_data()))));
+  }
 }
 
 void TestPythonBridge::session_restarts_after_crash_and_timeout() {

@@ -38,7 +38,7 @@ class ChildProcess {
   bool exited_normally() const;
   // Writes to standard input; false when the child no longer reads it.
   bool write_stdin(const QByteArray& data);
-  // Ends the group (SIGKILL) and reaps the child.
+  // Ends the group (SIGKILL) and reaps the child, reading what its pipes still hold.
   void kill_group();
 
   QByteArray& stdout_data() { return out_; }

@@ -154,7 +154,6 @@ PythonProbe PythonBridge::probe() {
     QElapsedTimer t;
     t.start();
     while (!p->finished() && t.elapsed() < 60000) p->pump(100);
-    for (int i = 0; i < 10; ++i) p->pump(0);
     p->kill_group();
     for (const QByteArray& line : p->stdout_data().split('\n')) {
       if (!line.startsWith("\x1eTVX1 ")) continue;
@@ -287,7 +286,6 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
       break;
     }
   }
-  for (int i = 0; i < 4 && !cancelled && !timed_out; ++i) p->pump(0);
   p->kill_group();
   if (cancelled) throw CancelledError(QStringLiteral("Cancelled"));
   if (timed_out)

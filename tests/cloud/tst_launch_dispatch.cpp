@@ -109,6 +109,14 @@ class TestLaunchDispatch : public QObject {
     settings_requests = 0;
   }
   void cleanup() {
+    // The manager's start-up refreshes run as its children: they end before it goes.
+    if (mgr) {
+      const auto jobs_running = [this] {
+        const QList<QThread*> jobs = mgr->findChildren<QThread*>();
+        return std::any_of(jobs.begin(), jobs.end(), [](QThread* t) { return t->isRunning(); });
+      };
+      QVERIFY(QTest::qWaitFor([&] { return !jobs_running(); }, 15000));
+    }
     mgr.reset();
     const QList<qint64> pids = SimNodeLauncher::started_pids();
     SimNodeLauncher::stop_all_under(SimEnv::root());

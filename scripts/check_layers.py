@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Checks that every #include of core/ and src/ points to the same or a lower layer.
 
-The layers and the allowed exceptions are the tables of LAYERS.md. Exit status 0 when every include keeps
-the order, 1 when one does not (each reported as "file:line: ..."), 2 when the table itself is wrong.
+The layers, the allowed exceptions and the public core headers (the only core headers src/ may include) are
+the tables of LAYERS.md. Exit status 0 when every include keeps the order and src/ includes only public core
+headers, 1 when one does not (each reported as "file:line: ..."), 2 when the table itself is wrong.
 
   check_layers.py [--root DIR] [--layers FILE]   check the tree
   check_layers.py --graph [--root DIR]           list folder -> folder include edges and cycles
 """
 
 import argparse
+import fnmatch
 import os
 import re
 import sys
@@ -25,10 +27,12 @@ class LayerError(Exception):
     pass
 
 
-def read_layers(path):
-    """Returns ({root: [folder, ...] lowest first}, {(file, target_root, target_folder): reason})."""
+def read_layers(path, with_public=False):
+    """Returns ({root: [folder, ...] lowest first}, {(file, target_root, target_folder): reason}), and with
+    with_public also [(line, pattern of a public core header relative to the core's source folder), ...]."""
     layers = {name: [] for name, _, _ in ROOTS}
     exceptions = {}
+    public = None
     section = None
     try:
         lines = open(path, encoding="utf-8").read().splitlines()
@@ -44,10 +48,21 @@ def read_layers(path):
                     section = name
             if title.startswith("allowed exceptions"):
                 section = "exceptions"
+            if title.startswith("public core headers"):
+                section = "public"
+                public = public or []
             continue
         if section is None or not line.startswith("|") or re.match(r"^\|[\s:|-]+\|?$", line):
             continue
         cells = [c.strip().strip("`") for c in line.strip().strip("|").split("|")]
+        if section == "public":
+            if cells[0].lower() == "folder":
+                continue
+            names = [n.strip().strip("`") for n in cells[1].split(",")] if len(cells) > 1 else []
+            if not cells[0] or not all(names) or not names:
+                raise LayerError(f"{path}:{no}: a public header row needs a folder and its headers like a.h, b_*.h")
+            public.extend((no, f"{cells[0].strip('/')}/{n}") for n in names)
+            continue
         if section == "exceptions":
             if cells[0].lower() == "file":
                 continue
@@ -68,7 +83,11 @@ def read_layers(path):
     for name, _, _ in ROOTS:
         if not layers[name]:
             raise LayerError(f"{path}: no layer table for '{name}'")
-    return layers, exceptions
+    if not with_public:
+        return layers, exceptions
+    if public is None:
+        raise LayerError(f"{path}: no list of public core headers")
+    return layers, exceptions, public
 
 
 def source_files(root_dir, sub):
@@ -82,27 +101,29 @@ def source_files(root_dir, sub):
 
 
 def resolve(root_dir, file_path, target, folders):
-    """Maps an include to (root name, folder), or None for a file outside core/ and src/ (Qt, std, duckdb)."""
+    """Maps an include to (root name, folder, path below the root's source folder), or None for a file outside
+    core/ and src/ (Qt, std, duckdb)."""
     local = os.path.normpath(os.path.join(os.path.dirname(file_path), target))
     for name, sub, prefix in ROOTS:
         base = os.path.normpath(os.path.join(root_dir, sub))
         if os.path.exists(local) and local.startswith(base + os.sep):
             rel = os.path.relpath(local, base).replace(os.sep, "/")
-            return (name, rel.split("/")[0]) if "/" in rel else None
+            return (name, rel.split("/")[0], rel) if "/" in rel else None
     for name, sub, prefix in ROOTS:
         if prefix and target.startswith(prefix):
             rest = target[len(prefix):]
-            return (name, rest.split("/")[0]) if "/" in rest else None
+            return (name, rest.split("/")[0], rest) if "/" in rest else None
         if not prefix and "/" in target and target.split("/")[0] in folders[name]:
-            return name, target.split("/")[0]
+            return name, target.split("/")[0], target
     ui = UI_HEADER_RE.match(os.path.basename(target))
     if ui and os.path.exists(os.path.join(root_dir, "src", "forms", ui.group(1) + ".ui")):
-        return "src", "forms"
+        return "src", "forms", "forms/" + os.path.basename(target)
     return None
 
 
 def includes(root_dir, folders):
-    """Yields (file relative to root_dir, line, text, (root, folder) of the file, (root, folder) of the target)."""
+    """Yields (file relative to root_dir, line, text, (root, folder) of the file, (root, folder) of the target,
+    path of the target below its root's source folder)."""
     for name, sub, _ in ROOTS:
         for full, rel in source_files(root_dir, sub):
             if "/" not in rel:
@@ -114,8 +135,8 @@ def includes(root_dir, folders):
                     if not m:
                         continue
                     there = resolve(root_dir, full, m.group(1), folders)
-                    if there and there != here:
-                        yield f"{sub}/{rel}", no, m.group(1), here, there
+                    if there and there[:2] != here:
+                        yield f"{sub}/{rel}", no, m.group(1), here, there[:2], there[2]
 
 
 def root_rank(name):
@@ -123,8 +144,14 @@ def root_rank(name):
 
 
 def check(root_dir, layers_path):
-    layers, exceptions = read_layers(layers_path)
+    layers, exceptions, public = read_layers(layers_path, with_public=True)
+    table = os.path.basename(layers_path)
     problems = []
+    core_base = os.path.join(root_dir, next(sub for name, sub, _ in ROOTS if name == "core"))
+    core_headers = sorted(rel for _, rel in source_files(core_base, "") if rel.endswith((".h", ".hpp")))
+    for no, pattern in public:
+        if not any(fnmatch.fnmatchcase(h, pattern) for h in core_headers):
+            problems.append(f"{table}:{no}: public core header {pattern} does not exist: remove it")
     for name, sub, _ in ROOTS:
         base = os.path.join(root_dir, sub)
         if not os.path.isdir(base):
@@ -134,7 +161,10 @@ def check(root_dir, layers_path):
                 if any(True for _ in source_files(base, entry)):
                     problems.append(f"{sub}/{entry}: folder has no layer: add it to {os.path.basename(layers_path)}")
     used = set()
-    for rel, no, text, here, there in includes(root_dir, layers):
+    for rel, no, text, here, there, header in includes(root_dir, layers):
+        if here[0] == "src" and there[0] == "core" and not any(fnmatch.fnmatchcase(header, p) for _, p in public):
+            problems.append(f'{rel}:{no}: include of a core internal "{text}": src may include only the public '
+                            f"core headers (see {table})")
         if there[1] not in layers[there[0]] or here[1] not in layers[here[0]]:
             continue  # reported above as a folder without a layer
         lower = (root_rank(there[0]), layers[there[0]].index(there[1])) < (
@@ -159,7 +189,7 @@ def graph(root_dir, layers_path):
     except LayerError:
         layers = {name: sorted(os.listdir(os.path.join(root_dir, sub))) for name, sub, _ in ROOTS}
     edges = defaultdict(list)
-    for rel, no, _, here, there in includes(root_dir, layers):
+    for rel, no, _, here, there, _ in includes(root_dir, layers):
         edges[("/".join(here), "/".join(there))].append(f"{rel}:{no}")
     adj = defaultdict(set)
     for a, b in edges:

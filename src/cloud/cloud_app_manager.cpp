@@ -199,7 +199,7 @@ CloudAppManager::RegionPtr CloudAppManager::get_preferred_region() {
 }
 
 std::optional<CloudConf> CloudAppManager::get_default_cloud_conf() const {
-  return cloud_manager_glbl().cloud_conf_manager().get_default_cloud_conf();
+  return api_manager_glbl().cloud_manager().cloud_conf_manager().get_default_cloud_conf();
 }
 
 // ---- Service sign-ins ----
@@ -280,13 +280,13 @@ void CloudAppManager::request_k8s_login(const std::shared_ptr<K8sRegion>& region
 
 QList<CloudAppManager::NodePtr> CloudAppManager::get_node_list(const RegionPtr& region) const {
   if (!region) throw InvalidInputError(QStringLiteral("A region is needed for the worker list"));
-  return cloud_manager_glbl().get_node_list(region);
+  return api_manager_glbl().cloud_manager().get_node_list(region);
 }
 
 CloudAppManager::NodePtr CloudAppManager::find_node_by_instance_id(const QString& instance_id,
                                                                    const RegionPtr& region) const {
   if (!region) throw InvalidInputError(QStringLiteral("A region is needed to find a worker"));
-  return cloud_manager_glbl().find_node_by_instance_id(instance_id, region);
+  return api_manager_glbl().cloud_manager().find_node_by_instance_id(instance_id, region);
 }
 
 void CloudAppManager::start_auto_refresh() {
@@ -742,7 +742,7 @@ void CloudAppManager::restart_service(const NodePtr& node) {
   try {
     notifier_glbl().show_status_bar(QStringLiteral("Resetting Cloud Worker service .."));
     node->set_ready(false);
-    cloud_manager_glbl().flush_webs_client_pool(node->uuid());
+    api_manager_glbl().flush_webs_client_pool(node->uuid());
     const OPResult r =
         api_manager_glbl().restart_node_svc(node, QStringLiteral("Service restart requested by the user"));
     if (!r.success) notifier_glbl().popup_error(QStringLiteral("Could not reset Cloud Worker service"), r.details);
@@ -965,6 +965,6 @@ void CloudAppManager::_ask_to_go_online(const QString& msg, const QString& pictu
 int CloudAppManager::known_worker_count() {
   int n = 0;
   for (const RegionPtr& region : get_region_list())
-    n += static_cast<int>(cloud_manager_glbl().get_node_list(region).size());
+    n += static_cast<int>(api_manager_glbl().cloud_manager().get_node_list(region).size());
   return n;
 }

@@ -22,11 +22,11 @@ Logger& log() { return log_manager_glbl().get_logger(); }
 // ---- Saved cloud accounts ----
 
 bool CloudAppManager::delete_cloud_config(const CloudConf& cloud_conf) {
-  return cloud_manager_glbl().cloud_conf_manager().delete_cloud_config(cloud_conf);
+  return api_manager_glbl().cloud_manager().cloud_conf_manager().delete_cloud_config(cloud_conf);
 }
 
 std::optional<CloudConf> CloudAppManager::get_aws_conf_from_profile(const QString& profile) {
-  return cloud_manager_glbl().cloud_conf_manager().from_profile(profile);
+  return api_manager_glbl().cloud_manager().cloud_conf_manager().from_profile(profile);
 }
 
 QList<CloudConf> CloudAppManager::get_cloud_config_list() { return CloudConfManager().get_cloud_config_list(); }

@@ -40,7 +40,7 @@ GetLocalContainerLaunchOptionsThread::GetLocalContainerLaunchOptionsThread(QObje
     : TVXThread(parent, success_msg, error_msg), region(std::move(region_in)) {}
 
 void GetLocalContainerLaunchOptionsThread::_run() {
-  auto [nodes, listed] = cloud_manager_glbl().list_instances(region);
+  auto [nodes, listed] = api_manager_glbl().cloud_manager().list_instances(region);
   if (listed.success) {
     for (const auto& n : nodes) {
       const NodeState s = n->state();
@@ -53,7 +53,7 @@ void GetLocalContainerLaunchOptionsThread::_run() {
     op_result = OPResult::ok(success_msg);
     return;
   }
-  auto [templates, result] = cloud_manager_glbl().list_current_instance_templates(region, {}, true);
+  auto [templates, result] = api_manager_glbl().cloud_manager().list_current_instance_templates(region, {}, true);
   op_result = result;
   if (result.success) instance_templates = templates;
 }

@@ -41,7 +41,7 @@ void RefreshNodesThread::_run() {
       QThread::msleep(100);
     }
   }
-  op_result = cloud_manager_glbl().refresh_node_list(region, cloud_auth, username);
+  op_result = api_manager_glbl().cloud_manager().refresh_node_list(region, cloud_auth, username);
 }
 
 GetInstanceTemplatesThread::GetInstanceTemplatesThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
@@ -58,9 +58,9 @@ void GetInstanceTemplatesThread::_run() {
   const QString name = region ? region->name : QStringLiteral("none");
   logger().debug(QStringLiteral("Started CloudManager GetInstanceTemplatesThread. region : ") + name);
   auto [templates, templates_result] =
-      cloud_manager_glbl().list_current_instance_templates(region, cloud_auth, is_public);
+      api_manager_glbl().cloud_manager().list_current_instance_templates(region, cloud_auth, is_public);
   instance_templates = templates;
-  auto [types, types_result] = cloud_manager_glbl().list_instance_types(region);
+  auto [types, types_result] = api_manager_glbl().cloud_manager().list_instance_types(region);
   instance_types = types;
   // A failed template listing must not be hidden by a successful type listing.
   op_result = templates_result.success ? types_result : templates_result;
@@ -122,21 +122,21 @@ void GetNextReadyNodeThread::_run() {
   std::shared_ptr<CloudAuth> auth;
   QString username;
   if (region && region->is_aws()) {
-    if (const auto conf = cloud_manager_glbl().cloud_conf_manager().get_default_cloud_conf()) {
+    if (const auto conf = api_manager_glbl().cloud_manager().cloud_conf_manager().get_default_cloud_conf()) {
       auth = conf->cloud_auth();
       username = conf->user_name;
     }
   }
-  const OPResult refreshed = cloud_manager_glbl().refresh_node_list(region, auth, username);
+  const OPResult refreshed = api_manager_glbl().cloud_manager().refresh_node_list(region, auth, username);
   if (!refreshed.success) {
     op_result = refreshed;
     return;
   }
   const std::optional<QString> id = defined_conn ? defined_conn->node_instance_id : std::nullopt;
   if (id && !id->isEmpty())
-    node = cloud_manager_glbl().find_node_by_instance_id(*id, region);
+    node = api_manager_glbl().cloud_manager().find_node_by_instance_id(*id, region);
   else
-    node = cloud_manager_glbl().get_ready_node_next_in_line(region);
+    node = api_manager_glbl().cloud_manager().get_ready_node_next_in_line(region);
 }
 
 LaunchNodeThread::LaunchNodeThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,
@@ -295,5 +295,5 @@ void RefreshMemoryStatThread::_run() {
     op_result = OPResult::fail(QStringLiteral("No Cloud Worker to refresh"), {}, OPResultErrorCode::INVALID_INPUT);
     return;
   }
-  op_result = cloud_manager_glbl().refresh_node(node);
+  op_result = api_manager_glbl().refresh_node(node);
 }

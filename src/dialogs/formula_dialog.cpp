@@ -17,8 +17,8 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/filter_expr.h"
+#include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/dataprep/script_namespace.h"
-#include "tavrixcore/engine/lang/datetime_text.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/step.h"
 #include "widgets/tvx_code_text_edit.h"
@@ -613,7 +613,7 @@ QString FormulaDialog::_check_typed_param_type(const QString& param_name, const 
     } else if (lower == u"true" || lower == u"false") {
       if (!expected_type.contains(QLatin1String("Boolean")) && !expected_type.contains(QLatin1String("Text")))
         provided = QStringLiteral("Boolean");
-    } else if (tavrixcore::engine::lang::DateTimeText::parse(typed_text.trimmed())) {
+    } else if (tavrixcore::LangText::is_date_time(typed_text.trimmed())) {
       if (!expected_type.contains(QLatin1String("DateTime")) && !expected_type.contains(QLatin1String("Text")))
         provided = QStringLiteral("Date Time");
     } else if (!expected_type.contains(QLatin1String("Text"))) {

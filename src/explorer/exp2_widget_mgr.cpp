@@ -16,6 +16,7 @@
 #include "foundation/notifier.h"
 #include "foundation/thread_manager.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
@@ -382,7 +383,7 @@ void Exp2WidgetMgr::_refresh_connections(Exp2Tree exp2_tree_type) {
     if (explore2_task.region_allowed(*region)) _start_get_defined_conn_list_thread(region, exp2_tree_type);
   if (exp2_tree_type == Exp2Tree::MODEL) return;
   for (const tavrixcore::CloudConf& conf :
-       tavrixcore::cloud_manager_glbl().cloud_conf_manager().get_cloud_config_list()) {
+       tavrixcore::api_manager_glbl().cloud_manager().cloud_conf_manager().get_cloud_config_list()) {
     const RegionPtr region = conf.cloud_region();
     if (region && explore2_task.region_allowed(*region)) _start_get_defined_conn_list_thread(region, exp2_tree_type);
   }

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QStyleOptionProgressBar>
 
-#include "tavrixcore/file_transfer/file_transfer_manager.h"
+#include "tavrixcore/file_transfer_mgr/file_transfer_manager.h"
 
 TransferThread::TransferThread(QObject* parent, std::shared_ptr<tavrixcore::FileTransferManager> file_transfer_mgr,
                                const QString& success_msg, const QString& error_msg)

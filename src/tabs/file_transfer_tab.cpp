@@ -14,7 +14,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/file_transfer/file_status.h"
 #include "tavrixcore/file_transfer/file_transfer_def.h"
-#include "tavrixcore/file_transfer/file_transfer_manager.h"
+#include "tavrixcore/file_transfer_mgr/file_transfer_manager.h"
 
 using tavrixcore::FileTransferStatus;
 using tavrixcore::FileTransferType;

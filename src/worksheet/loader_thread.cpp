@@ -25,7 +25,7 @@ void LoaderThread::_run() {
   // owns, stop their processes and load once more.
   if (op_result.success || !op_result.details.contains(QLatin1String("404")) || !wsm->node()) return;
   logger().warning(QStringLiteral("Cloud Worker load returned 404. Flushing workers and retying."));
-  const QList<int> ids = wsm->api_manager().cloud_manager().flush_webs_client_pool(wsm->node()->uuid());
+  const QList<int> ids = wsm->api_manager().flush_webs_client_pool(wsm->node()->uuid());
   if (ids.isEmpty()) return;
   wsm->api_manager().kill_workers(wsm->node(), ids, false);
   op_result = wsm->load(conn_conf, node_eng_conf);

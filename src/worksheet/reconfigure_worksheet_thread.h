@@ -8,7 +8,7 @@
 #include "foundation/tvx_thread.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
-#include "tavrixcore/file_transfer/file_transfer_manager.h"
+#include "tavrixcore/file_transfer_mgr/file_transfer_manager.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 

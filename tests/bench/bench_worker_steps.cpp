@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
       throw Error(QStringLiteral("The simulated worker did not become ready"));
     const QString csv = home.filePath(QStringLiteral("data.csv"));
     generate(csv, rows);
-    if (!QFile::copy(csv, cloud_manager_glbl().node_dir(node) + QStringLiteral("/home/data.csv")))
+    if (!QFile::copy(csv, api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home/data.csv")))
       throw Error(QStringLiteral("Could not copy the CSV to the worker's home"));
 
     std::vector<double> ll, lw, sl, sw, fl, fw;

@@ -369,7 +369,7 @@ class TestCloudAppManager : public QObject {
     auto a = launch_local();
     auto b = launch_local();
     QVERIFY(a && b);
-    QVERIFY(cloud_manager_glbl().refresh_node_list(lc).success);
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(lc).success);
     m.on_cloud_nodes_changed(lc);
     QCOMPARE(m.nodes_changed.size(), start + 1);
     QVERIFY(m.nodes_changed.last() == lc);
@@ -391,7 +391,7 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(m.nodes_changed.size(), start + 3);
 
     QVERIFY(launch_local());
-    QVERIFY(cloud_manager_glbl().refresh_node_list(lc).success);
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(lc).success);
     m.on_cloud_nodes_changed(lc);
     QCOMPARE(m.nodes_changed.size(), start + 4);
     QCOMPARE(m._get_cached_nodes(lc)->size(), 3);
@@ -697,7 +697,7 @@ class TestCloudAppManager : public QObject {
     auto launched = launch_local();
     QVERIFY(launched);
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, launched->instance_id(), {}, 1, false));
-    QVERIFY(cloud_manager_glbl().refresh_node_list(lc).success);
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(lc).success);
     const auto node = m.find_node_by_instance_id(launched->instance_id(), lc);
     QVERIFY(node && node->ready());
     m.on_cloud_nodes_changed(lc);
@@ -748,7 +748,7 @@ class TestCloudAppManager : public QObject {
     QVERIFY(a && b);
     for (const auto& n : {a, b})
       QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, n->instance_id(), {}, 1, false));
-    QVERIFY(cloud_manager_glbl().refresh_node_list(lc).success);
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(lc).success);
     const auto source = m.find_node_by_instance_id(a->instance_id(), lc);
     const auto target = m.find_node_by_instance_id(b->instance_id(), lc);
     QVERIFY(source->ready() && target->ready());

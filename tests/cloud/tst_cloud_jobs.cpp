@@ -370,8 +370,8 @@ class TestCloudJobs : public QObject {
       QVERIFY2(ms >= TerminateNodeThread::SLEEP_AFTER_TERMINATE_SEC * 1000, qPrintable(QString::number(ms)));
     else
       QVERIFY2(ms < TerminateNodeThread::SLEEP_AFTER_TERMINATE_SEC * 1000, qPrintable(QString::number(ms)));
-    QVERIFY(cloud_manager_glbl().refresh_node_list(region).success);
-    QCOMPARE(cloud_manager_glbl().find_node_by_instance_id(worker_->instance_id(), region)->state(),
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(region).success);
+    QCOMPARE(api_manager_glbl().cloud_manager().find_node_by_instance_id(worker_->instance_id(), region)->state(),
              NodeState::RUNNING);
   }
 

@@ -239,7 +239,7 @@ class TestCloudLocalLaunch : public QObject {
       auto node = launch_local_directly();
       QVERIFY(node);
       if (setup == "terminated worker")
-        QVERIFY(cloud_manager_glbl().terminate_node(local_container(), {}, node->instance_id()).success);
+        QVERIFY(api_manager_glbl().terminate_node(local_container(), {}, node->instance_id(), "done").success);
     } else if (setup == "no capacity worker") {
       write_json(SimEnv::root() + "/faults.json", {{"capacity_not_available", QJsonArray{"local.container"}}});
       launch_local_directly();
@@ -433,7 +433,7 @@ class TestCloudLocalLaunch : public QObject {
     QCOMPARE(sent, script == "-" ? QString() : script);
     if (success && !script.isEmpty() && script != "-") {
       // The worker runs the script in its home.
-      const QString home = cloud_manager_glbl().node_dir(job.node) + QStringLiteral("/home/started.txt");
+      const QString home = api_manager_glbl().cloud_manager().node_dir(job.node) + QStringLiteral("/home/started.txt");
       QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(region, {}, job.node->instance_id(), {}, {}, false));
       QVERIFY(QTest::qWaitFor([&] { return QFile::exists(home); }, 10000));
     }

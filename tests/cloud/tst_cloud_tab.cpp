@@ -134,7 +134,7 @@ class TestCloudTab : public QObject {
     QList<NodePtr> out;
     for (int i = 0; i < count; ++i) out << launch_local(names.value(i));
     const RegionPtr lc = CloudRegions::get_local_container_region();
-    if (!cloud_manager_glbl().refresh_node_list(lc).success) return {};
+    if (!api_manager_glbl().cloud_manager().refresh_node_list(lc).success) return {};
     QList<NodePtr> known;
     for (const NodePtr& n : out) known << manager().find_node_by_instance_id(n->instance_id(), lc);
     return known;
@@ -203,7 +203,7 @@ class TestCloudTab : public QObject {
     // The next test starts without the stopped workers' records.
     QVERIFY(QDir(SimEnv::root() + QStringLiteral("/local_container/nodes")).removeRecursively());
     core_conf_glbl().cloud__local_container_enabled.set(true);
-    QVERIFY(cloud_manager_glbl().refresh_node_list(CloudRegions::get_local_container_region()).success);
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(CloudRegions::get_local_container_region()).success);
     win.reset();
   }
   void cleanupTestCase() {

@@ -523,7 +523,7 @@ class TestCloudWorkerCapacity : public QObject {
     for (int i = 0; i < 2; ++i) {
       auto [client, id, r] = api_manager_glbl().create_worker(local_node);
       QVERIFY2(r.success, qPrintable(r.msg));
-      QVERIFY(cloud_manager_glbl().refresh_node(local_node).success);
+      QVERIFY(api_manager_glbl().refresh_node(local_node).success);
       const auto [pid, mem] = local_node->get_worker_stat(id);
       QVERIFY(pid);
       pids << *pid;
@@ -558,7 +558,7 @@ class TestCloudWorkerCapacity : public QObject {
     QVERIFY2(ms < APIManager::KILL_WORKERS_TIMEOUT_MS + 3000, qPrintable(QString::number(ms)));
     QCOMPARE(log.lines_with(QStringLiteral("Could not kill processes of Worker-local")).size(), 1);
     // The worker answers again afterwards.
-    QVERIFY(QTest::qWaitFor([&] { return cloud_manager_glbl().refresh_node(local_node).success; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return api_manager_glbl().refresh_node(local_node).success; }, 10000));
   }
 };
 

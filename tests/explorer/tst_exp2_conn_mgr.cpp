@@ -18,6 +18,7 @@
 #include "settle_jobs.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/run_script_request.h"
 #include "tavrixcore/api_manager/run_script_response.h"
 #include "tavrixcore/api_manager/webs_client.h"
@@ -363,7 +364,7 @@ void TestExp2ConnMgr::script_on_simulated_worker() {
     return out;
   };
   const auto worker_processes = [&] {
-    const auto stat = cloud_manager_glbl().refresh_node(node).success ? node->system_stat() : std::nullopt;
+    const auto stat = api_manager_glbl().refresh_node(node).success ? node->system_stat() : std::nullopt;
     return stat ? stat->workers.size() : -1;
   };
 

@@ -26,6 +26,7 @@ LAYERS = """# Layers
 | 2 | kit | widgets |
 | 3 | tabs | tabs |
 
+{public}
 ## Allowed exceptions
 
 | file | may include | why |
@@ -33,11 +34,21 @@ LAYERS = """# Layers
 {exceptions}
 """
 
+PUBLIC = """## Public core headers
+
+| folder | headers |
+|---|---|
+| mid | `m.h` |
+| top | `sub/t.h`, `sub/*_rec.h` |
+"""
+
 # A tree whose includes all keep the order: downward, same folder, subfolder, Qt and generated headers.
 CLEAN = {
     "core/tavrixcore/base/b.h": "#pragma once\n#include <QString>\n",
     "core/tavrixcore/mid/m.h": '#pragma once\n#include "tavrixcore/base/b.h"\n',
     "core/tavrixcore/mid/m.cpp": '#include "tavrixcore/mid/m.h"\n#include "m.h"\n',
+    "core/tavrixcore/top/sub/t.h": "#pragma once\n",
+    "core/tavrixcore/top/sub/a_rec.h": "#pragma once\n",
     "core/tavrixcore/top/sub/t.cpp": '#include "tavrixcore/mid/m.h"\n#include <tavrixcore/base/b.h>\n',
     "src/forms/form_main.ui": "<ui/>\n",
     "src/kit/k.h": '#pragma once\n#include "tavrixcore/top/sub/t.h"\n#include "ui_form_main.h"\n',
@@ -46,7 +57,7 @@ CLEAN = {
 
 
 class CheckLayersTest(unittest.TestCase):
-    def run_check(self, files, exceptions="", *extra):
+    def run_check(self, files, exceptions="", *extra, public=PUBLIC):
         with tempfile.TemporaryDirectory() as root:
             for path, text in files.items():
                 full = os.path.join(root, path)
@@ -54,7 +65,7 @@ class CheckLayersTest(unittest.TestCase):
                 with open(full, "w", encoding="utf-8") as f:
                     f.write(text)
             with open(os.path.join(root, "LAYERS.md"), "w", encoding="utf-8") as f:
-                f.write(LAYERS.format(exceptions=exceptions))
+                f.write(LAYERS.format(exceptions=exceptions, public=public))
             p = subprocess.run([sys.executable, SCRIPT, "--root", root, *extra], capture_output=True, text=True)
             return p.returncode, p.stdout + p.stderr
 
@@ -102,6 +113,45 @@ class CheckLayersTest(unittest.TestCase):
         rc, out = self.run_check(CLEAN, "| src/kit/k.h | src/tabs | temporary |")
         self.assertEqual(rc, 1, out)
         self.assertIn("no longer needed", out)
+
+    def test_src_includes_only_public_core_headers(self):
+        files = dict(CLEAN)
+        files["core/tavrixcore/mid/m2.h"] = "#pragma once\n"
+        cases = [
+            ("listed header", '#include "tavrixcore/mid/m.h"\n', None),
+            ("header matching a listed family", '#include "tavrixcore/top/sub/a_rec.h"\n', None),
+            ("internal of a folder with public headers", '// helper\n#include "tavrixcore/mid/m2.h"\n',
+             'src/tabs/t2.cpp:2: include of a core internal "tavrixcore/mid/m2.h"'),
+            ("folder without public headers", '#include <tavrixcore/base/b.h>\n',
+             'src/tabs/t2.cpp:1: include of a core internal "tavrixcore/base/b.h"'),
+        ]
+        for name, text, problem in cases:
+            with self.subTest(name):
+                files["src/tabs/t2.cpp"] = text
+                rc, out = self.run_check(files)
+                if problem is None:
+                    self.assertEqual(rc, 0, out)
+                else:
+                    self.assertEqual(rc, 1, out)
+                    self.assertIn(problem, out)
+                    self.assertIn("src may include only the public core headers", out)
+        # The core itself includes its internals freely.
+        files["src/tabs/t2.cpp"] = "\n"
+        files["core/tavrixcore/top/t3.cpp"] = '#include "tavrixcore/mid/m2.h"\n#include "tavrixcore/base/b.h"\n'
+        rc, out = self.run_check(files)
+        self.assertEqual(rc, 0, out)
+
+    def test_public_header_list_is_checked(self):
+        # A name that matches no header is reported, so that the list stays true.
+        rc, out = self.run_check(CLEAN, public=PUBLIC + "| base | `gone.h` |\n")
+        self.assertEqual(rc, 1, out)
+        self.assertIn("LAYERS.md:", out)
+        self.assertIn("public core header base/gone.h does not exist", out)
+        rc, out = self.run_check(CLEAN, public=PUBLIC + "| base |  |\n")
+        self.assertEqual(rc, 2, out)
+        rc, out = self.run_check(CLEAN, public="")
+        self.assertEqual(rc, 2, out)
+        self.assertIn("no list of public core headers", out)
 
     def test_folder_without_layer_fails(self):
         files = dict(CLEAN)

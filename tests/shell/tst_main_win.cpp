@@ -541,7 +541,7 @@ class TestMainWin : public QObject {
     for (int i = 0; i < 2; ++i) {
       auto [client, id, r] = tavrixcore::api_manager_glbl().create_worker(node);
       QVERIFY2(r.success, qPrintable(r.msg));
-      QVERIFY(tavrixcore::cloud_manager_glbl().refresh_node(node).success);
+      QVERIFY(tavrixcore::api_manager_glbl().refresh_node(node).success);
       const auto [pid, mem] = node->get_worker_stat(id);
       QVERIFY(pid);
       pids << *pid;

@@ -35,6 +35,7 @@
 #include "tabs/web_page_tab.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/file_transfer/file_transfer_def.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/ws/sampling_settings.h"
@@ -87,7 +88,7 @@ void check_arrived(const QString& source, const QString& target) {
 // The worker processes the node runs now: worker id -> os pid.
 QMap<int, qint64> workers(const std::shared_ptr<CloudNode>& node) {
   QMap<int, qint64> out;
-  if (!cloud_manager_glbl().refresh_node(node).success) return out;
+  if (!api_manager_glbl().refresh_node(node).success) return out;
   if (const auto stat = node->system_stat())
     for (auto it = stat->workers.cbegin(); it != stat->workers.cend(); ++it) out.insert(it.key(), it->first);
   return out;

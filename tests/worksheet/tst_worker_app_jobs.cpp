@@ -144,7 +144,7 @@ class TestWorkerAppJobs : public QObject {
     qputenv("TAVRIX_SIM_FAST", "1");
     node_ = launch();
     QVERIFY(node_);
-    node_home_ = cloud_manager_glbl().node_dir(node_) + "/home";
+    node_home_ = api_manager_glbl().cloud_manager().node_dir(node_) + "/home";
     replace_conn_ = session_state_glbl().signal_hub->connect_on_replace_datasheet_tab(
         [this](int id, std::shared_ptr<CloudNode> node, ConnConfPtr conn, std::shared_ptr<EngConf> eng,
                std::shared_ptr<SamplingSettings>, std::shared_ptr<QList<Step>> steps, bool replicate) {

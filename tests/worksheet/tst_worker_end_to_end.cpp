@@ -33,6 +33,7 @@
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/get_df_request.h"
 #include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -96,7 +97,7 @@ class TestWorkerEndToEnd : public QObject {
 
   static qint64 worker_pid(WSTab* tab) {
     const auto node = tab->wsm()->node();
-    if (!cloud_manager_glbl().refresh_node(node).success) return 0;
+    if (!api_manager_glbl().refresh_node(node).success) return 0;
     return node->get_worker_stat(tab->wsm()->webs_client()->worker_id()).first.value_or(0);
   }
 

@@ -80,7 +80,7 @@ class TestWorkerJobs : public QObject {
     QVERIFY(df.success());
     QCOMPARE(column(wsm->ws()->df(), "name"), (QStringList{"ann", "bob", "cid"}));
 
-    QVERIFY(cloud_manager_glbl().refresh_node(node_).success);
+    QVERIFY(api_manager_glbl().refresh_node(node_).success);
     const auto [pid, mem] = node_->get_worker_stat(wsm->webs_client()->worker_id());
     QVERIFY(pid.has_value());
     wsm->delete_();
@@ -95,7 +95,7 @@ class TestWorkerJobs : public QObject {
     auto wsm = loaded();
     const int old_id = wsm->webs_client()->worker_id();
     // The worker process dies on the Cloud Worker's side; this process still holds its client.
-    auto [ep, er] = cloud_manager_glbl().endpoint(node_);
+    auto [ep, er] = api_manager_glbl().cloud_manager().endpoint(node_);
     QVERIFY(er.success);
     WireConnection control(ep.control_url, ep.token);
     QVERIFY(control.open().success);

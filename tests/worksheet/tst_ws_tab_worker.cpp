@@ -174,7 +174,7 @@ class TestWSTabWorker : public QObject {
     WSTab* tab = moved_to_worker("name,age\nbob,31\n");
     QVERIFY(tab);
     texts.clear();
-    QVERIFY(cloud_manager_glbl().refresh_node(node).success);
+    QVERIFY(api_manager_glbl().refresh_node(node).success);
     const int worker_id = tab->wsm()->webs_client()->worker_id();
     const auto [pid, mem] = node->get_worker_stat(worker_id);
     QVERIFY(pid.has_value());

@@ -17,6 +17,8 @@
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/get_df_response.h"
 #include "tavrixcore/api_manager/kill_worker_request.h"
+#include "tavrixcore/api_manager/node_stat_request.h"
+#include "tavrixcore/api_manager/node_stat_response.h"
 #include "tavrixcore/api_manager/replicate_to_request.h"
 #include "tavrixcore/api_manager/restart_service_request.h"
 #include "tavrixcore/api_manager/start_service_request.h"
@@ -35,11 +37,17 @@ namespace tavrixcore {
 
 namespace {
 
+// The one set of region back ends, shared by every APIManager.
+CloudManager& back_ends() {
+  static CloudManager m;
+  return m;
+}
+
 // One request on a node's control channel.
 std::pair<WireEnvelope, OPResult> control(const std::shared_ptr<CloudNode>& node, const Request& req,
                                           int timeout_ms = WireConnection::DEFAULT_TIMEOUT_MS,
                                           int connect_timeout_ms = WireConnection::CONNECT_TIMEOUT_MS) {
-  auto [ep, r] = cloud_manager_glbl().endpoint(node);
+  auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return {WireEnvelope(), r};
   WireConnection conn(ep.control_url, ep.token);
   const OPResult opened = conn.open(connect_timeout_ms);
@@ -56,7 +64,7 @@ APIManager& api_manager_glbl() {
   return m;
 }
 
-CloudManager& APIManager::cloud_manager() { return cloud_manager_glbl(); }
+CloudManager& APIManager::cloud_manager() { return back_ends(); }
 
 std::shared_ptr<Response> APIManager::get_response(const Request& request,
                                                    const std::shared_ptr<WebsClient>& webs_client) {
@@ -71,6 +79,32 @@ std::shared_ptr<Response> APIManager::get_response(const Request& request,
 OPResult APIManager::get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client) {
   return get_response(request, webs_client)->op_result;
 }
+
+OPResult APIManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
+  const QString dir = back_ends().node_dir(node);
+  if (dir.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
+  // Figures only: the worker's state and readiness stay as the application and the list refresh left them (a
+  // stop under way keeps its not-ready mark).
+  auto [ep, r] = back_ends().endpoint(node);
+  if (!r.success) return r;
+  WireConnection conn(ep.control_url, ep.token);
+  const OPResult opened = conn.open();
+  if (!opened.success) return opened;
+  auto [env, res] = conn.request(NodeStatRequest().type_name(), {}, {}, {}, 30000);
+  conn.close();
+  if (!res.success) return res;
+  NodeStatResponse resp;
+  resp.read_json(env.body);
+  CloudNodeData d = node->data();
+  d.system_stat = resp.stat;
+  d.disk_total = resp.disk_total;
+  d.disk_free = resp.disk_free;
+  if (resp.max_workers > 0) d.max_workers = resp.max_workers;
+  node->update(d, true);
+  return OPResult::ok();
+}
+
+QList<int> APIManager::flush_webs_client_pool(const QString& node_uuid) { return WebsClientPool::flush(node_uuid); }
 
 std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const std::shared_ptr<WebsClient>& webs_client,
                                                                          const GetDFRequest& request) {
@@ -96,7 +130,7 @@ std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const s
 
 std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker(
     const std::shared_ptr<CloudNode>& node) {
-  auto [ep, r] = cloud_manager_glbl().endpoint(node);
+  auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return {nullptr, 0, r};
   auto [env, res] = control(node, CreateWorkerRequest());
   if (!res.success) return {nullptr, 0, res};
@@ -247,7 +281,7 @@ std::pair<std::shared_ptr<CloudNode>, OPResult> APIManager::launch_node(const La
   if (!a.region)
     return {nullptr,
             OPResult::fail(QStringLiteral("No region given for the launch"), {}, OPResultErrorCode::INVALID_INPUT)};
-  auto out = cloud_manager_glbl().launch_node(a);
+  auto out = back_ends().launch_node(a);
   if (out.first && a.wait_until_cloud_provider_ready) QThread::msleep(SimEnv::delay_ms());
   return out;
 }
@@ -258,40 +292,40 @@ bool APIManager::wait_until_node_to_be_ready(const std::shared_ptr<CloudRegion>&
                                              bool wait_until_cloud_provider_ready) {
   if (initial_wait_secs && *initial_wait_secs > 0)
     QThread::msleep(SimEnv::fast() ? 10 : static_cast<unsigned long>(*initial_wait_secs) * 1000);
-  auto node = cloud_manager_glbl().find_node_by_instance_id(instance_id, region);
+  auto node = back_ends().find_node_by_instance_id(instance_id, region);
   if (!node) {
-    cloud_manager_glbl().refresh_node_list(region, auth, username);
-    node = cloud_manager_glbl().find_node_by_instance_id(instance_id, region);
+    back_ends().refresh_node_list(region, auth, username);
+    node = back_ends().find_node_by_instance_id(instance_id, region);
   }
-  const QString dir = cloud_manager_glbl().node_dir(node);
+  const QString dir = back_ends().node_dir(node);
   if (dir.isEmpty()) return false;
   const bool ready = SimNodeLauncher::wait_until_ready(dir);
-  cloud_manager_glbl().refresh_node_list(region, auth, username);
+  back_ends().refresh_node_list(region, auth, username);
   return ready;
 }
 
 void APIManager::start_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
                             const QString& instance_id, bool wait_until_cloud_provider_ready, bool reboot) {
-  const OPResult r = cloud_manager_glbl().start_node(region, auth, instance_id, reboot);
+  const OPResult r = back_ends().start_node(region, auth, instance_id, reboot);
   if (!r.success) throw OperationError(r);
   if (wait_until_cloud_provider_ready) QThread::msleep(SimEnv::delay_ms());
 }
 
 void APIManager::stop_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
                            const QString& instance_id) {
-  const OPResult r = cloud_manager_glbl().stop_node(region, auth, instance_id);
+  const OPResult r = back_ends().stop_node(region, auth, instance_id);
   if (!r.success) throw OperationError(r);
 }
 
 OPResult APIManager::terminate_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
                                     const QString& instance_id, const QString& stop_reason) {
   log_manager_glbl().get_logger().info(QStringLiteral("Terminating Cloud Worker %1: %2").arg(instance_id, stop_reason));
-  return cloud_manager_glbl().terminate_node(region, auth, instance_id);
+  return back_ends().terminate_node(region, auth, instance_id);
 }
 
 OPResult APIManager::replicate_node(const std::shared_ptr<CloudNode>& source,
                                     const std::shared_ptr<CloudNode>& target) {
-  auto [tep, tr] = cloud_manager_glbl().endpoint(target);
+  auto [tep, tr] = back_ends().endpoint(target);
   if (!tr.success) return tr;
   auto [env, r] = control(source, ReplicateToRequest(tep.control_url.toString(), tep.token), 0);
   return r;

@@ -10,11 +10,11 @@
 
 #include "tavrixcore/api_manager/get_df_request.h"
 #include "tavrixcore/api_manager/heart_beat_request.h"
-#include "tavrixcore/api_manager/launch_node_args.h"
 #include "tavrixcore/api_manager/request.h"
 #include "tavrixcore/api_manager/response.h"
 #include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/cloud_def/launch_node_args.h"
 #include "tavrixcore/core_def/op_result.h"
 #include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -23,9 +23,10 @@ namespace tavrixcore {
 
 class CloudManager;
 
-// Requests to Cloud Workers and their worker processes, and worker launches and state changes. A light
-// facade: every instance shares the process-wide client pool. Everything here runs in background jobs except
-// is_webs_error and cloud_manager.
+// The one entry to Cloud Workers: requests to them and their worker processes, worker launches and state
+// changes, and (through cloud_manager) the regions' node lists. A light facade: every instance shares the
+// process-wide client pool and the one set of region back ends. Everything here runs in background jobs except
+// is_webs_error, flush_webs_client_pool and cloud_manager.
 class APIManager {
  public:
   static constexpr int HEARTBEAT_TIMEOUT_MS = 10000;
@@ -78,6 +79,12 @@ class APIManager {
   std::tuple<int, std::optional<QString>, OPResult> start_node_service(const std::shared_ptr<CloudNode>& node,
                                                                        const QString& svc_name);
 
+  // The node's figures (load, disk, worker capacity) from its control channel; its state and readiness stay.
+  OPResult refresh_node(const std::shared_ptr<CloudNode>& node);
+  // Closes the node's pooled worker clients that no live worksheet owns; returns their worker ids.
+  QList<int> flush_webs_client_pool(const QString& node_uuid);
+
+  // The regions' back ends: node lists, templates, instance types, cloud accounts.
   CloudManager& cloud_manager();
 };
 

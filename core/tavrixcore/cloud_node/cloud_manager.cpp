@@ -4,10 +4,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "tavrixcore/api_manager/node_stat_request.h"
-#include "tavrixcore/api_manager/node_stat_response.h"
-#include "tavrixcore/api_manager/webs_client.h"
-#include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/aws_cloud_node.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
@@ -61,11 +57,6 @@ CloudManager::CloudManager() : conf_manager_(std::make_unique<CloudConfManager>(
       [this](const std::shared_ptr<CloudRegion>& region) { return get_node_list(region); });
 }
 CloudManager::~CloudManager() { LocalStoreConnectionProvider::set_node_list_source({}); }
-
-CloudManager& cloud_manager_glbl() {
-  static CloudManager m;
-  return m;
-}
 
 CloudConfManager& CloudManager::cloud_conf_manager() { return *conf_manager_; }
 
@@ -192,30 +183,6 @@ QString CloudManager::node_dir(const std::shared_ptr<CloudNode>& node) const {
   return dirs_.value(node->uuid());
 }
 
-OPResult CloudManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
-  const QString dir = node_dir(node);
-  if (dir.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
-  // Figures only: the worker's state and readiness stay as the application and the list refresh left them (a
-  // stop under way keeps its not-ready mark).
-  auto [ep, r] = endpoint(node);
-  if (!r.success) return r;
-  WireConnection conn(ep.control_url, ep.token);
-  const OPResult opened = conn.open();
-  if (!opened.success) return opened;
-  auto [env, res] = conn.request(NodeStatRequest().type_name(), {}, {}, {}, 30000);
-  conn.close();
-  if (!res.success) return res;
-  NodeStatResponse resp;
-  resp.read_json(env.body);
-  CloudNodeData d = node->data();
-  d.system_stat = resp.stat;
-  d.disk_total = resp.disk_total;
-  d.disk_free = resp.disk_free;
-  if (resp.max_workers > 0) d.max_workers = resp.max_workers;
-  node->update(d, true);
-  return OPResult::ok();
-}
-
 std::shared_ptr<CloudNode> CloudManager::get_ready_node_next_in_line(const std::shared_ptr<CloudRegion>& region) const {
   std::shared_ptr<CloudNode> best;
   for (const auto& n : get_node_list(region)) {
@@ -279,8 +246,6 @@ std::pair<QList<CloudInstanceTypeDef>, OPResult> CloudManager::list_instance_typ
   }
   return {out, OPResult::ok()};
 }
-
-QList<int> CloudManager::flush_webs_client_pool(const QString& node_uuid) { return WebsClientPool::flush(node_uuid); }
 
 std::pair<std::shared_ptr<CloudNode>, OPResult> CloudManager::launch_node(const LaunchNodeArgs& a) {
   auto [root, r] = nodes_root(a.region, a.auth);

@@ -7,11 +7,11 @@
 #include <memory>
 #include <utility>
 
-#include "tavrixcore/api_manager/launch_node_args.h"
 #include "tavrixcore/cloud_def/cloud_instance_type_def.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/cloud_region.h"
 #include "tavrixcore/cloud_def/instance_template.h"
+#include "tavrixcore/cloud_def/launch_node_args.h"
 #include "tavrixcore/core_def/op_result.h"
 #include "tavrixcore/core_def/timed_mutex.h"
 
@@ -21,7 +21,8 @@ class CloudConfManager;
 
 // Regions' workers: the local-container region and simulated AWS regions run simulated nodes on this machine;
 // the local machine has none; Kubernetes regions are not served yet. Node objects are shared and refreshed in
-// place.
+// place. The region back ends of APIManager: reached through APIManager::cloud_manager(), and launches and state
+// changes only through APIManager. Nothing here talks to a node's control channel.
 class CloudManager {
  public:
   CloudManager();
@@ -34,23 +35,13 @@ class CloudManager {
                                                       const std::shared_ptr<CloudRegion>& region) const;
   OPResult refresh_node_list(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth = {},
                              const QString& username = {});
-  OPResult refresh_node(const std::shared_ptr<CloudNode>& node);
   std::shared_ptr<CloudNode> get_ready_node_next_in_line(const std::shared_ptr<CloudRegion>& region) const;
   std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> list_instances(const std::shared_ptr<CloudRegion>& region);
   std::pair<QList<InstanceTemplate>, OPResult> list_current_instance_templates(
       const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth = {}, bool is_public = true);
   std::pair<QList<CloudInstanceTypeDef>, OPResult> list_instance_types(const std::shared_ptr<CloudRegion>& region);
-  QList<int> flush_webs_client_pool(const QString& node_uuid);
   CloudConfManager& cloud_conf_manager();
 
-  // Behind APIManager.
-  std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const LaunchNodeArgs& a);
-  OPResult start_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
-                      const QString& instance_id, bool reboot);
-  OPResult stop_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
-                     const QString& instance_id);
-  OPResult terminate_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
-                          const QString& instance_id);
   // The node daemon's address and token; a failure when the node has no running daemon.
   struct Endpoint {
     QUrl control_url;  // ws://127.0.0.1:<port>/node
@@ -62,6 +53,16 @@ class CloudManager {
   QString node_dir(const std::shared_ptr<CloudNode>& node) const;
 
  private:
+  friend class APIManager;
+
+  std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const LaunchNodeArgs& a);
+  OPResult start_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                      const QString& instance_id, bool reboot);
+  OPResult stop_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                     const QString& instance_id);
+  OPResult terminate_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
+                          const QString& instance_id);
+
   // Where a region keeps its simulated nodes; failure for regions without workers here.
   std::pair<QString, OPResult> nodes_root(const std::shared_ptr<CloudRegion>& region,
                                           const std::shared_ptr<CloudAuth>& auth) const;
@@ -72,7 +73,5 @@ class CloudManager {
   QMap<QString, QString> dirs_;                             // node uuid -> folder
   std::unique_ptr<CloudConfManager> conf_manager_;
 };
-
-CloudManager& cloud_manager_glbl();
 
 }  // namespace tavrixcore

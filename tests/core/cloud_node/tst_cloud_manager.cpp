@@ -82,14 +82,14 @@ class TestCloudManager : public QObject {
     QVERIFY(node->can_stop() && node->can_reboot() && node->can_reset() && node->can_be_terminated() &&
             !node->can_start());
     QCOMPARE(node->dns_address(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(cloud_manager_glbl().get_ready_node_next_in_line(region), node);
+    QCOMPARE(api_manager_glbl().cloud_manager().get_ready_node_next_in_line(region), node);
 
     auto [client, worker_id, cr] = api.create_worker(node);
     QVERIFY2(cr.success, qPrintable(cr.msg + cr.details));
     QVERIFY(worker_id > 0);
     QCOMPARE(node->worker_id_list(), QList<int>{worker_id});
     QVERIFY(api.get_op_result(HeartBeatRequest(), client).success);
-    QVERIFY(cloud_manager_glbl().refresh_node(node).success);
+    QVERIFY(api_manager_glbl().refresh_node(node).success);
     QCOMPARE(node->workers_count(), 1);
     QCOMPARE(node->max_workers(), aws ? 8 : std::max(2, 2 * node->instance_type_def().cpu_cores));
     QCOMPARE(node->free_workers(), *node->max_workers() - 1);
@@ -114,7 +114,7 @@ class TestCloudManager : public QObject {
     api.stop_node(region, aws ? good_auth() : nullptr, node->instance_id());
     QCOMPARE(node->state(), NodeState::STOPPED);
     QVERIFY(node->can_start() && !node->can_stop());
-    QCOMPARE(cloud_manager_glbl().get_ready_node_next_in_line(region), nullptr);
+    QCOMPARE(api_manager_glbl().cloud_manager().get_ready_node_next_in_line(region), nullptr);
     QVERIFY_THROWS_EXCEPTION(OperationError, api.stop_node(region, aws ? good_auth() : nullptr, "no-such-id"));
     api.start_node(region, aws ? good_auth() : nullptr, node->instance_id(), false, false);
     QVERIFY(
@@ -123,8 +123,8 @@ class TestCloudManager : public QObject {
     QCOMPARE(node->state(), NodeState::TERMINATED);
     QVERIFY(!node->can_be_terminated());
     // A terminated instance is still listed; a removed container is not.
-    QVERIFY(cloud_manager_glbl().refresh_node_list(region, aws ? good_auth() : nullptr).success);
-    QCOMPARE(cloud_manager_glbl().get_node_list(region).size(), aws ? 1 : 0);
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(region, aws ? good_auth() : nullptr).success);
+    QCOMPARE(api_manager_glbl().cloud_manager().get_node_list(region).size(), aws ? 1 : 0);
   }
 
   void aws_keys_are_checked_data() {
@@ -142,7 +142,8 @@ class TestCloudManager : public QObject {
     QFETCH(QString, secret);
     QFETCH(int, code);
     auto region = CloudRegions::find(QStringLiteral("AWS"), QStringLiteral("eu-west-1"));
-    const OPResult r = cloud_manager_glbl().refresh_node_list(region, std::make_shared<AWSCloudAuth>(key, secret));
+    const OPResult r =
+        api_manager_glbl().cloud_manager().refresh_node_list(region, std::make_shared<AWSCloudAuth>(key, secret));
     QCOMPARE(int(r.error_code), code);
     QCOMPARE(r.is_unauthorized, code != 0);
     auto [me, wr] = UserManager().who_am_i(region, std::make_shared<AWSCloudAuth>(key, secret));
@@ -157,7 +158,7 @@ class TestCloudManager : public QObject {
   void aws_off_is_not_configured() {
     core_conf_glbl().sim__aws_enabled.set(false);
     auto region = CloudRegions::find(QStringLiteral("AWS"), QStringLiteral("us-east-1"));
-    const OPResult r = cloud_manager_glbl().refresh_node_list(region, good_auth());
+    const OPResult r = api_manager_glbl().cloud_manager().refresh_node_list(region, good_auth());
     core_conf_glbl().sim__aws_enabled.set(true);
     QCOMPARE(r.error_code, OPResultErrorCode::NOT_CONFIGURED);
     QCOMPARE(r.msg, QStringLiteral("AWS is not reachable from this installation"));
@@ -165,14 +166,14 @@ class TestCloudManager : public QObject {
 
   void templates_and_types() {
     auto lc = CloudRegions::get_local_container_region();
-    auto [templates, tr] = cloud_manager_glbl().list_current_instance_templates(lc);
+    auto [templates, tr] = api_manager_glbl().cloud_manager().list_current_instance_templates(lc);
     QVERIFY2(tr.success, qPrintable(tr.msg));
     QVERIFY(!templates.isEmpty());
-    auto [types, ty] = cloud_manager_glbl().list_instance_types(lc);
+    auto [types, ty] = api_manager_glbl().cloud_manager().list_instance_types(lc);
     QVERIFY(ty.success);
     QCOMPARE(types.size(), 1);
     QCOMPARE(types.first().instance_type, QStringLiteral("local.container"));
-    auto [none, nr] = cloud_manager_glbl().list_instance_types(CloudRegions::get_local_region());
+    auto [none, nr] = api_manager_glbl().cloud_manager().list_instance_types(CloudRegions::get_local_region());
     QVERIFY(!nr.success);
   }
 
@@ -199,10 +200,10 @@ class TestCloudManager : public QObject {
     QVERIFY(r1.success && r2.success);
     auto owner = std::make_shared<int>(1);
     owned->set_owner(owner);
-    QCOMPARE(cloud_manager_glbl().flush_webs_client_pool(node->uuid()), QList<int>{id2});
+    QCOMPARE(api_manager_glbl().flush_webs_client_pool(node->uuid()), QList<int>{id2});
     QVERIFY(api_manager_glbl().get_op_result(HeartBeatRequest(), owned).success);
     owner.reset();
-    QCOMPARE(cloud_manager_glbl().flush_webs_client_pool(node->uuid()), QList<int>{id1});
+    QCOMPARE(api_manager_glbl().flush_webs_client_pool(node->uuid()), QList<int>{id1});
 
     // A page's worker is created again after it was killed.
     WebsClientManager pages(node);
@@ -218,21 +219,21 @@ class TestCloudManager : public QObject {
     auto aws = CloudRegions::find(QStringLiteral("AWS"), QStringLiteral("us-east-1"));
     auto [target, tr] = api_manager_glbl().launch_node(args_for(aws, QStringLiteral("t3.small")));
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(aws, good_auth(), target->instance_id(), {}, {}, false));
-    const QString src_home = cloud_manager_glbl().node_dir(node) + "/home";
+    const QString src_home = api_manager_glbl().cloud_manager().node_dir(node) + "/home";
     QDir().mkpath(src_home + "/data");
     QFile data(src_home + "/data/x.csv");
     QVERIFY(data.open(QIODevice::WriteOnly));
     data.write("a,b\n1,2\n");
     data.close();
     QVERIFY(api_manager_glbl().replicate_node(node, target).success);
-    QVERIFY(QFile::exists(cloud_manager_glbl().node_dir(target) + "/home/data/x.csv"));
+    QVERIFY(QFile::exists(api_manager_glbl().cloud_manager().node_dir(target) + "/home/data/x.csv"));
   }
 
   void page_service_through_a_tunnel() {
     auto lc = CloudRegions::get_local_container_region();
     auto [node, r] = api_manager_glbl().launch_node(args_for(lc, QStringLiteral("local.container")));
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    const QString home = cloud_manager_glbl().node_dir(node) + "/home";
+    const QString home = api_manager_glbl().cloud_manager().node_dir(node) + "/home";
     QFile odd(home + "/<b>odd&.txt");
     QVERIFY(odd.open(QIODevice::WriteOnly));
     odd.close();
@@ -245,7 +246,7 @@ class TestCloudManager : public QObject {
     QVERIFY(port.has_value() && options.has_value());
     const QString token = options->value("token").toString();
     QCOMPARE(token.size(), 64);
-    QVERIFY(!cloud_manager_glbl().node_dir(node).isEmpty());
+    QVERIFY(!api_manager_glbl().cloud_manager().node_dir(node).isEmpty());
     QCOMPARE(tunnels.get_or_start_known_service(QStringLiteral("jupyter_lab"), node).first, port);
     auto get = [&](const QString& path_and_query) {
       QTcpSocket s;

@@ -55,7 +55,7 @@ inline SimWorker launch_local_worker(bool with_client = true) {
     w.error = QStringLiteral("the worker did not become ready");
     return w;
   }
-  w.home = cloud_manager_glbl().node_dir(node) + QStringLiteral("/home");
+  w.home = api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home");
   if (with_client) {
     auto [client, id, cr] = api_manager_glbl().create_worker(node);
     Q_UNUSED(id);

@@ -9,7 +9,7 @@
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_cloud_node.h"
-#include "tavrixcore/file_transfer/file_transfer_manager.h"
+#include "tavrixcore/file_transfer_mgr/file_transfer_manager.h"
 
 using namespace tavrixcore;
 

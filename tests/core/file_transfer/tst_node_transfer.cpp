@@ -11,7 +11,7 @@
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
-#include "tavrixcore/file_transfer/file_transfer_manager.h"
+#include "tavrixcore/file_transfer_mgr/file_transfer_manager.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 
@@ -66,7 +66,7 @@ class TestNodeTransfer : public QObject {
     QVERIFY(r.success);
     node_ = node;
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    home_ = cloud_manager_glbl().node_dir(node) + "/home";
+    home_ = api_manager_glbl().cloud_manager().node_dir(node) + "/home";
     local_ = CorePaths::home() + "/local";
     const QDateTime old = QDateTime::currentDateTime().addDays(-2);
     write(local_ + "/tree/a.csv", "a\n1\n", old);

@@ -12,7 +12,7 @@
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_def/core_paths.h"
-#include "tavrixcore/file_transfer/file_transfer_manager.h"
+#include "tavrixcore/file_transfer_mgr/file_transfer_manager.h"
 #include "tavrixcore/object_store/object_store.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"

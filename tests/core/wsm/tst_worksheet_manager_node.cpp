@@ -71,7 +71,7 @@ class TestWorksheetManagerNode : public QObject {
     QVERIFY(r.success);
     node_ = node;
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
-    home_ = cloud_manager_glbl().node_dir(node) + "/home";
+    home_ = api_manager_glbl().cloud_manager().node_dir(node) + "/home";
     QDir().mkpath(home_ + "/data");
     QFile f(home_ + "/data/people.csv");
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -133,7 +133,7 @@ class TestWorksheetManagerNode : public QObject {
 
   void delete_then_kill_ends_the_worker_process() {
     auto wsm = loaded();
-    QVERIFY(cloud_manager_glbl().refresh_node(node_).success);
+    QVERIFY(api_manager_glbl().refresh_node(node_).success);
     const auto [pid, mem] = node_->get_worker_stat(wsm->webs_client()->worker_id());
     QVERIFY(pid.has_value());
     wsm->delete_();
@@ -155,7 +155,7 @@ class TestWorksheetManagerNode : public QObject {
     const OPResult again = broken->run_step_list_on_node({sort_step("name")}, false);
     QVERIFY(again.error_code == OPResultErrorCode::WEBS_ERROR || again.error_code == OPResultErrorCode::NOT_FOUND);
     broken.reset();
-    const QList<int> flushed = cloud_manager_glbl().flush_webs_client_pool(node_->uuid());
+    const QList<int> flushed = api_manager_glbl().flush_webs_client_pool(node_->uuid());
     QVERIFY(!flushed.contains(other->webs_client()->worker_id()));
     QVERIFY(api_manager_glbl().kill_workers(node_, flushed).success);
     QVERIFY(other->run_step_list_on_node({sort_step("age")}, false).success);

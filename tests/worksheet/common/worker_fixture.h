@@ -55,7 +55,7 @@ inline std::shared_ptr<tavrixcore::CloudNode> launch_worker(bool aws = false) {
 
 // The worker's home folder on this machine.
 inline QString node_home(const std::shared_ptr<tavrixcore::CloudNode>& node) {
-  return tavrixcore::cloud_manager_glbl().node_dir(node) + QStringLiteral("/home");
+  return tavrixcore::api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home");
 }
 
 // Stops every simulated node started here; false when a recorded process is still there after 5 s.

@@ -1,4 +1,4 @@
-#include "tavrixcore/file_transfer/file_transfer_manager.h"
+#include "tavrixcore/file_transfer_mgr/file_transfer_manager.h"
 
 #include <algorithm>
 

@@ -226,6 +226,10 @@ class TabManager : public QObject, public WsmListProvider {
   // The first steps of open_tab, up to the kind's factory: the new tab, neither opened nor added.
   std::unique_ptr<Tab> _create_tab(const TabOpening& opening);
   Tab* _open_created_tab(const TabOpening& opening);
+  TabOpening _worksheet_opening(ConnConfPtr conn_conf, const QString& tab_name,
+                                SignalRegistry::CloudNodePtr node = nullptr,
+                                SignalRegistry::EngConfPtr eng_conf = nullptr,
+                                SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
   // False, after saying so, when the worker the worksheet would run on has no process left.
   bool _has_worker_capacity(const SignalRegistry::CloudNodePtr& node);
   void _check_pending_removals();

@@ -75,16 +75,23 @@ std::unique_ptr<Tab> TabManager::create_datasheet_tab(ConnConfPtr conn_conf, con
                                                       SignalRegistry::CloudNodePtr node,
                                                       SignalRegistry::EngConfPtr eng_conf,
                                                       SignalRegistry::SamplingSettingsPtr sampling_settings) {
+  return _create_tab(_worksheet_opening(std::move(conn_conf), tab_name, std::move(node), std::move(eng_conf),
+                                        std::move(sampling_settings)));
+}
+
+TabOpening TabManager::_worksheet_opening(ConnConfPtr conn_conf, const QString& tab_name,
+                                          SignalRegistry::CloudNodePtr node, SignalRegistry::EngConfPtr eng_conf,
+                                          SignalRegistry::SamplingSettingsPtr sampling_settings) {
   auto payload = std::make_shared<WorksheetTabPayload>();
   payload->conn_conf = std::move(conn_conf);
   payload->node = std::move(node);
   payload->eng_conf = std::move(eng_conf);
   payload->sampling_settings = std::move(sampling_settings);
-  return _create_tab({.kind = TabKind::WORKSHEET,
-                      .tab_name = tab_name,
-                      .payload = payload,
-                      .unavailable_what = WORKSHEETS_UNAVAILABLE_WHAT,
-                      .precondition = [this, payload]() { return _has_worker_capacity(payload->node); }});
+  return {.kind = TabKind::WORKSHEET,
+          .tab_name = tab_name,
+          .payload = payload,
+          .unavailable_what = WORKSHEETS_UNAVAILABLE_WHAT,
+          .precondition = [this, payload]() { return _has_worker_capacity(payload->node); }};
 }
 
 bool TabManager::_has_worker_capacity(const SignalRegistry::CloudNodePtr& node) {
@@ -123,10 +130,7 @@ void TabManager::_warn_user_if_there_is_low_capacity(const SignalRegistry::Cloud
 void TabManager::_on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open) {
   if (file_path.isEmpty()) return;
   const QString name = tab_name.isEmpty() ? generate_tab_name_from_file_path(file_path) : tab_name;
-  std::unique_ptr<Tab> created = create_datasheet_tab(std::make_shared<tavrixcore::LocalFileConnConf>(file_path), name);
-  if (!created) return;
-  Tab* tab = nullptr;
-  if (created->open()) tab = add_tab(std::move(created));
+  Tab* tab = open_tab(_worksheet_opening(std::make_shared<tavrixcore::LocalFileConnConf>(file_path), name));
   // A file whose worksheet did not open stays on disk.
   if (!delete_after_open || !tab) return;
   // The loading job reads the file in the background: remove it only once loading has ended.
@@ -156,9 +160,8 @@ void TabManager::_on_explore_2_ok(const Explore2Result& explore2_result) {
             : _get_session_unique_tab_name(explore2_result.conn_conf
                                                ? std::optional<QString>(explore2_result.conn_conf->friendly_desc())
                                                : std::nullopt);
-  std::unique_ptr<Tab> created = create_datasheet_tab(explore2_result.conn_conf, name, explore2_result.node,
-                                                      explore2_result.eng_conf, explore2_result.sampling_settings);
-  if (created && created->open()) add_tab(std::move(created));
+  open_tab(_worksheet_opening(explore2_result.conn_conf, name, explore2_result.node, explore2_result.eng_conf,
+                              explore2_result.sampling_settings));
 }
 
 void TabManager::_on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
@@ -217,13 +220,10 @@ void TabManager::_on_replace_datasheet_tab_finished(int replacing_current_tab_id
 void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
                                             const QString& activity_log) {
   const QString name = _get_session_unique_tab_name(tab_name);
-  std::unique_ptr<Tab> created =
-      create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(QString(), df), name);
-  if (!created || !created->open()) return;
+  Tab* tab = open_tab(_worksheet_opening(std::make_shared<tavrixcore::InMemoryConnConf>(QString(), df), name));
+  if (!tab) return;
   if (const WorksheetTabFactory* worksheets = _worksheet_kind(); worksheets && !activity_log.isEmpty())
-    worksheets->add_sys_log_success(created.get(), activity_log);
-  Tab* tab = add_tab(std::move(created));
-  tab_holder()->setCurrentWidget(tab->tab_widget);
+    worksheets->add_sys_log_success(tab, activity_log);
 }
 
 void TabManager::on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegistry::LayerStructPtr& layer_struct,

@@ -16,7 +16,8 @@ namespace tavrixcore {
 class WorksheetManager;
 }
 
-// The names under which the kinds of tab are registered.
+// The names under which the kinds the shell asks for are registered. A kind opened only through
+// TabManager::open_tab may add its name to this namespace in its own folder.
 namespace TabKind {
 inline const QString WORKSHEET = QStringLiteral("worksheet");
 inline const QString EXPLORE = QStringLiteral("explore");

@@ -3,6 +3,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tvx_application.h"
 #include "shell/uncaught_exc_hook.h"
+#include "shell_services.h"
 #include "tab_kinds.h"
 
 // Files named on the command line are opened once the user leaves the welcome screen.
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
   TVXApplication tavrix_app(argc, argv);
   qt_exception_hook();
   register_tab_kinds(tab_kinds_glbl());
+  install_shell_services();
   AppStarter::create_folders_and_save_supporting_files();
   AppStarter starter(&tavrix_app);
   const int exit_code = starter.start();

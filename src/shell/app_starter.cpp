@@ -423,29 +423,10 @@ void AppStarter::create_folders_and_save_supporting_files() {
   }
 }
 
-void AppStarter::unpack_supporting_files_if_required() {
-  const QString conf_dir = config_dir();
-  const QString marker_path = QDir(conf_dir).filePath(SUPPORTING_FILES_MARKER);
-  QString marker_text;
-  if (QFileInfo::exists(marker_path)) {
-    QFile marker(marker_path);
-    if (!marker.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1").arg(marker_path));
-    marker_text = QString::fromUtf8(marker.readAll());
-  }
-  if (marker_text == AppDef::APP_VERSION) return;
+namespace {
 
-  const QString dir = library_dir.isEmpty() ? QCoreApplication::applicationDirPath() : library_dir;
-  const QString zip_path = QDir(dir).filePath(SUPPORTING_FILES_ZIP);
-  if (!QFileInfo::exists(zip_path)) {
-    err_line(QStringLiteral("Could not locate supporting_files.zip in library dir"));
-    return;
-  }
-
-  const QString snippets_area = QDir(conf_dir).filePath(QStringLiteral("system_snippets"));
-  const QString samples_area = QDir(conf_dir).filePath(QStringLiteral("samples"));
-  remove_tree(snippets_area);
-  remove_tree(samples_area);
-
+// Writes the entries of the zip below conf_dir; false when any entry could not be written.
+bool extract_supporting_files(const QString& zip_path, const QString& conf_dir) {
   QuaZip zip(zip_path);
   if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot open %1").arg(zip_path));
   bool all_written = true;
@@ -491,8 +472,11 @@ void AppStarter::unpack_supporting_files_if_required() {
     }
   }
   zip.close();
+  return all_written;
+}
 
-  // The old system snippets give way only to a freshly unpacked set.
+// The old system snippets give way only to a freshly unpacked set.
+void install_system_snippets(const QString& snippets_area) {
   const QString system_snippets = AppDef::SYSTEM_SNIPPET_PATH();
   if (QDir(snippets_area).exists() && !QDir(snippets_area).isEmpty()) {
     const QString old_copy = system_snippets + QStringLiteral(".old");
@@ -507,6 +491,36 @@ void AppStarter::unpack_supporting_files_if_required() {
   } else {
     remove_tree(snippets_area);
   }
+}
+
+}  // namespace
+
+void AppStarter::unpack_supporting_files_if_required() {
+  const QString conf_dir = config_dir();
+  const QString marker_path = QDir(conf_dir).filePath(SUPPORTING_FILES_MARKER);
+  QString marker_text;
+  if (QFileInfo::exists(marker_path)) {
+    QFile marker(marker_path);
+    if (!marker.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Cannot read %1").arg(marker_path));
+    marker_text = QString::fromUtf8(marker.readAll());
+  }
+  if (marker_text == AppDef::APP_VERSION) return;
+
+  const QString dir = library_dir.isEmpty() ? QCoreApplication::applicationDirPath() : library_dir;
+  const QString zip_path = QDir(dir).filePath(SUPPORTING_FILES_ZIP);
+  if (!QFileInfo::exists(zip_path)) {
+    err_line(QStringLiteral("Could not locate supporting_files.zip in library dir"));
+    return;
+  }
+
+  const QString snippets_area = QDir(conf_dir).filePath(QStringLiteral("system_snippets"));
+  const QString samples_area = QDir(conf_dir).filePath(QStringLiteral("samples"));
+  remove_tree(snippets_area);
+  remove_tree(samples_area);
+
+  const bool all_written = extract_supporting_files(zip_path, conf_dir);
+
+  install_system_snippets(snippets_area);
 
   const QString samples = QDir(CoreDef::WORKING_DIR()).filePath(QStringLiteral("samples"));
   make_path(samples);

@@ -21,10 +21,6 @@
 #include <QVersionNumber>
 #include <cstdio>
 
-#include "cloud/cloud_app_manager.h"
-#include "cloud/cloud_app_manager_factory.h"
-#include "dialogs/about_dialog.h"
-#include "dialogs/activity_log_dialog.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
@@ -34,6 +30,7 @@
 #include "foundation/thread_coordinator.h"
 #include "foundation/thread_manager.h"
 #include "shell/app_starter.h"
+#include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/uncaught_exc_hook.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -55,13 +52,6 @@ namespace {
 tavrixcore::Logger& logger() { return tavrixcore::log_manager_glbl().get_logger(); }
 
 SignalRegistry& hub() { return *session_state_glbl().signal_hub; }
-
-// Whole days elapsed (negative when `from` lies ahead); QDateTime::daysTo counts midnights instead.
-qint64 whole_days_between(const QDateTime& from, const QDateTime& to) {
-  constexpr qint64 day_msecs = 24LL * 60 * 60 * 1000;
-  const qint64 msecs = from.msecsTo(to);
-  return msecs >= 0 ? msecs / day_msecs : -((-msecs + day_msecs - 1) / day_msecs);
-}
 
 }  // namespace
 
@@ -221,172 +211,6 @@ void MainWin::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
 }
 
-// ---- Actions, menus and toolbar ----
-
-std::pair<QAction*, QAction*> MainWin::_create_action_duo(const QString& name, const QString& title, const QIcon& icon,
-                                                          void (MainWin::*on_action)(), const QString& tooltip,
-                                                          const QString& shortcut) {
-  QAction* made[2] = {nullptr, nullptr};
-  for (int i = 0; i < 2; ++i) {
-    auto* action = new QAction(this);
-    action->setObjectName(QStringLiteral("action_main_") + name + QLatin1Char('_') + QString::number(i));
-    action->setIcon(icon);
-    action->setText(title);
-    if (!tooltip.isEmpty()) action->setToolTip(tooltip);
-    if (!shortcut.isEmpty() && i == 0) action->setShortcut(QKeySequence(shortcut));
-    connect(action, &QAction::triggered, this, [this, on_action] { (this->*on_action)(); });
-    made[i] = action;
-  }
-  return {made[0], made[1]};
-}
-
-void MainWin::_add_toolbar_action(QAction* action) {
-  _toolbar_action_list.append(action);
-  toolbar->addAction(action);
-}
-
-void MainWin::_create_actions_menus() {
-  IconManager& icons = icons_glbl();
-  menu_file = new QMenu(menubar);
-  menu_file->setObjectName(QStringLiteral("menu_file"));
-  menu_file->setTitle(QStringLiteral("File"));
-  menubar->addAction(menu_file->menuAction());
-  menu_placeholder_for_tabs = new QMenu(menubar);
-  menu_placeholder_for_tabs->setObjectName(QStringLiteral("menu_placeholder_for_tabs"));
-  menu_placeholder_for_tabs->setTitle(QString());
-  menu_placeholder_for_tabs->menuAction()->setVisible(false);
-  menubar->addAction(menu_placeholder_for_tabs->menuAction());
-  menu_help = new QMenu(menubar);
-  menu_help->setObjectName(QStringLiteral("menu_help"));
-  menu_help->setTitle(QStringLiteral("Help"));
-  menubar->addAction(menu_help->menuAction());
-
-  std::tie(action_open_menu, action_open) =
-      _create_action_duo(QStringLiteral("open"), QStringLiteral("Open"), icons.open_icon, &MainWin::_on_open, {},
-                         QStringLiteral("Ctrl+O"));
-  menu_file->addAction(action_open_menu);
-  _add_toolbar_action(action_open);
-
-  action_copy_menu = new QAction(this);
-  action_copy_menu->setObjectName(QStringLiteral("action_main_copy"));
-  action_copy_menu->setIcon(icons.copy_icon());
-  action_copy_menu->setText(QStringLiteral("Copy"));
-  action_copy_menu->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-  connect(action_copy_menu, &QAction::triggered, this, [this] { _on_copy(); });
-  menu_file->addAction(action_copy_menu);
-  action_paste_menu = new QAction(this);
-  action_paste_menu->setObjectName(QStringLiteral("action_main_paste"));
-  action_paste_menu->setIcon(icons.copy_icon());
-  action_paste_menu->setText(QStringLiteral("Paste"));
-  action_paste_menu->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
-  connect(action_paste_menu, &QAction::triggered, this, [this] { _on_paste(); });
-  menu_file->addAction(action_paste_menu);
-
-  std::tie(action_save_menu, action_save) =
-      _create_action_duo(QStringLiteral("save"), QStringLiteral("Save"), icons.save_icon, &MainWin::_on_save, {},
-                         QStringLiteral("Ctrl+S"));
-  menu_file->addAction(action_save_menu);
-  std::tie(action_save_as_menu, action_save_as) =
-      _create_action_duo(QStringLiteral("save_as"), QStringLiteral("Save As"), icons.save_icon, &MainWin::_on_save_as);
-  menu_file->addAction(action_save_as_menu);
-  std::tie(action_export_data_menu, action_export_data) = _create_action_duo(
-      QStringLiteral("export_data"), QStringLiteral("Export Data"), icons.export_data_icon, &MainWin::_on_export_data);
-  menu_file->addAction(action_export_data_menu);
-  std::tie(action_apply_steps_menu, action_apply_steps) =
-      _create_action_duo(QStringLiteral("apply_steps"), QStringLiteral("Apply Steps to Other Data"),
-                         icons.export_data_icon, &MainWin::_on_apply_steps);
-  menu_file->addAction(action_apply_steps_menu);
-
-  popup_menu_save = new QMenu(QStringLiteral("PopupMenuSave"), toolbar);
-  popup_menu_save->setToolTipsVisible(true);
-  popup_menu_save->addAction(action_save_as);
-  popup_menu_save->addAction(action_export_data);
-  popup_menu_save->addAction(action_apply_steps);
-  action_save_toolbar_popup = popup_menu_save->menuAction();
-  action_save_toolbar_popup->setObjectName(QStringLiteral("save_toolbar"));
-  action_save_toolbar_popup->setText(QStringLiteral("Save"));
-  action_save_toolbar_popup->setIcon(icons.save_icon);
-  connect(action_save_toolbar_popup, &QAction::triggered, this, [this] { _on_save(); });
-  _add_toolbar_action(action_save_toolbar_popup);
-
-  QAction* unused = nullptr;
-  std::tie(action_rename_menu, unused) =
-      _create_action_duo(QStringLiteral("rename"), QStringLiteral("Rename"), icons.rename_icon(), &MainWin::_on_rename);
-  menu_file->addAction(action_rename_menu);
-  std::tie(action_close_menu, action_close) =
-      _create_action_duo(QStringLiteral("close"), QStringLiteral("Close"), icons.close_icon, &MainWin::_on_close,
-                         QStringLiteral("Close Tab"), QStringLiteral("Ctrl+W"));
-  menu_file->addAction(action_close_menu);
-  _add_toolbar_action(action_close);
-  toolbar_separator_file = toolbar->addSeparator();
-  _toolbar_action_list.append(toolbar_separator_file);
-
-  std::tie(action_explore2_menu, action_explore2) = _create_action_duo(
-      QStringLiteral("explore"), QStringLiteral("Explore"), icons.explore_icon, &MainWin::_on_explore2,
-      QStringLiteral("Explore files, databases, data warehouses and data lakes"), QStringLiteral("Ctrl+E"));
-  menu_file->addAction(action_explore2_menu);
-  _add_toolbar_action(action_explore2);
-  std::tie(action_app_log_menu, unused) =
-      _create_action_duo(QStringLiteral("app_log"), QStringLiteral("Application Log"), icons.activity_log_icon(),
-                         &MainWin::_on_app_log, QStringLiteral("Display Application log"), QStringLiteral("Ctrl+L"));
-  menu_file->addAction(action_app_log_menu);
-  toolbar_separator_cloud = toolbar->addSeparator();
-  _toolbar_action_list.append(toolbar_separator_cloud);
-
-  action_placeholder_for_tabs = new QAction(this);
-  action_placeholder_for_tabs->setObjectName(QStringLiteral("action_placeholder_for_tabs"));
-  action_placeholder_for_tabs->setVisible(false);
-  _add_toolbar_action(action_placeholder_for_tabs);
-  toolbar_separator_tabs = toolbar->addSeparator();
-  _toolbar_action_list.append(toolbar_separator_tabs);
-
-  std::tie(action_settings_menu, action_settings) = _create_action_duo(
-      QStringLiteral("settings"), QStringLiteral("Settings"), icons.settings_icon, &MainWin::_on_settings);
-  std::tie(action_cloud_menu, action_cloud) =
-      _create_action_duo(QStringLiteral("cloud"), QStringLiteral("Cloud"), icons.cloud_details_icon,
-                         &MainWin::_on_cloud, QStringLiteral("Manage Cloud Workers"));
-  action_cloud_menu->setText(QStringLiteral("Cloud Workers"));
-  menu_file->addAction(action_cloud_menu);
-  _add_toolbar_action(action_cloud);
-  menu_help->addAction(action_settings_menu);
-  _add_toolbar_action(action_settings);
-  std::tie(action_help_menu, unused) =
-      _create_action_duo(QStringLiteral("help"), QStringLiteral("Help"), icons.help_icon, &MainWin::_on_help);
-  menu_help->addAction(action_help_menu);
-  std::tie(action_tutorial_menu, unused) = _create_action_duo(QStringLiteral("tutorial"), QStringLiteral("Tutorial"),
-                                                              icons.tutorial_icon(), &MainWin::_on_tutorial);
-  menu_help->addAction(action_tutorial_menu);
-  std::tie(action_about_menu, unused) =
-      _create_action_duo(QStringLiteral("about"), QStringLiteral("About"), icons.tavrix_icon, &MainWin::_on_about);
-  menu_help->addAction(action_about_menu);
-
-  popup_menu_tab_widget = new QMenu(QStringLiteral("MenuTabHolderWidget"), tab_holder);
-  popup_menu_tab_widget->setToolTipsVisible(true);
-}
-
-void MainWin::_on_mainwnd_toggle_actions(const QStringList& actions_to_hide) {
-  const auto set = [&](const QString& name, std::initializer_list<QAction*> actions) {
-    const bool visible = !actions_to_hide.contains(name);
-    for (QAction* a : actions) a->setVisible(visible);
-  };
-  set(QStringLiteral("copy"), {action_copy_menu});
-  set(QStringLiteral("paste"), {action_paste_menu});
-  set(QStringLiteral("save"), {action_save_menu, action_save});
-  set(QStringLiteral("save_as"), {action_save_as, action_save_as_menu});
-  set(QStringLiteral("save_toolbar"), {action_save_toolbar_popup});
-  set(QStringLiteral("rename"), {action_rename_menu});
-  set(QStringLiteral("export_data"), {action_export_data, action_export_data_menu});
-  set(QStringLiteral("apply_steps"), {action_apply_steps, action_apply_steps_menu});
-  set(QStringLiteral("settings_separator"), {toolbar_separator_tabs});
-  set(QStringLiteral("settings"), {action_settings});
-  set(QStringLiteral("cloud"), {action_cloud});
-}
-
-void MainWin::_on_mainwnd_toggle_toolbar_action_visibility(bool is_visible) {
-  for (QAction* action : std::as_const(_toolbar_action_list))
-    if (!action->objectName().contains(QStringLiteral("placeholder"))) action->setVisible(is_visible);
-}
-
 // ---- Commands ----
 
 void MainWin::_on_copy() { tab_registry->on_copy(); }
@@ -415,8 +239,7 @@ void MainWin::_on_help() { hub().on_open_help(app_prefs_glbl().help__development
 void MainWin::_on_tutorial() { hub().on_open_tutorial(app_prefs_glbl().help__development_mode()); }
 
 void MainWin::_on_about() {
-  AboutDialog dialog(this);
-  dialog.exec();
+  if (ShellDialogs* dialogs = shell_services_glbl().dialogs.get()) dialogs->show_about(this);
 }
 
 // ---- Opening files ----
@@ -507,9 +330,8 @@ void MainWin::_on_app_log() {
       throw Error(QStringLiteral("Cannot read %1: %2").arg(log_path, file.errorString()));
     const QString text = _log_text_to_view(QString::fromLocal8Bit(file.readAll()), log_path);
     file.close();
-    ActivityLogDialog dialog(this, text, QStringLiteral("Tavrix AI Application Log"), true);
-    dialog.exec();
-    if (!dialog.save_clicked) return;
+    ShellDialogs* dialogs = shell_services_glbl().dialogs.get();
+    if (!dialogs || !dialogs->show_log(this, text, QStringLiteral("Tavrix AI Application Log"))) return;
     logger().debug(QStringLiteral("Save Clicked"));
     QFileDialog file_dialog;
     file_dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -595,138 +417,6 @@ void MainWin::turn_welcome_screen_off() {
   welcome_holder_widget->hide();
 }
 
-// ---- Start-up tasks ----
-
-void MainWin::start_up_tasks() {
-  create_cloud_node_mgr();
-  _on_explore2();
-  QTimer::singleShot(500, this, [this] { _delayed_start_tasks_async_non_blocking(); });
-  QTimer::singleShot(1000, this, [this] { _delayed_start_tasks_sync_blocking(); });
-}
-
-void MainWin::create_cloud_node_mgr() {
-  cloud_node_mgr = CloudAppManagerFactory::create_singleton(this);
-  tab_registry->assign_cloud_node_mgr();
-}
-
-void MainWin::_delayed_start_tasks_async_non_blocking() {
-  if (tavrixcore::core_conf_glbl().cloud__local_container_enabled)
-    QTimer::singleShot(5000, this, [this] { _check_for_newer_node_versions_async(); });
-}
-
-void MainWin::_check_for_newer_node_versions_async() {
-  const QDateTime now = QDateTime::currentDateTime();
-  const auto last = app_prefs_glbl().last_check_dates__node_version();
-  if (last && whole_days_between(*last, now) < AppDef::CHECK_NEW_NODE_VERSION_DAYS) return;
-  // Stored before the job runs, so a failing check is not retried before a day has passed.
-  app_prefs_glbl().set_last_check_dates__node_version(now);
-  logger().debug(QStringLiteral("Checking for new Cloud Worker version"));
-  // The coordinator deletes the job after its hand-back.
-  thread_manager->start_thread(_make_version_check_job(this),
-                               [this](TVXThread* job) { check_tvx_available_container_image_thread_finished(job); });
-}
-
-void MainWin::check_tvx_available_container_image_thread_finished(
-    TVXThread* check_tvx_available_container_image_thread) {
-  auto* job = qobject_cast<GetAvailableContainerImageVersionsThread*>(check_tvx_available_container_image_thread);
-  if (!job) return;
-  if (!job->op_result.success) {
-    // No pop-up: without a container engine this would fail at every start.
-    logger().error(QStringLiteral("GetAvailableContainerImageVersionsThread failed. ") + job->op_result.msgs_text());
-    return;
-  }
-  const int known_workers = cloud_node_mgr ? cloud_node_mgr->known_worker_count() : 0;
-  if (!_offer_newer_node_version(job->latest_possible_image_v, job->installed_image_versions, known_workers)) return;
-  MsgBox box(this);
-  const auto answer = box.question(
-      QStringLiteral("A newer Tavrix AI Cloud Worker version ") + *job->latest_possible_image_v +
-          QStringLiteral(" is available and it is not compatible with your app version ") + AppDef::APP_VERSION +
-          QStringLiteral("\n\nWould you like to open the download page to update your app?"),
-      {}, QStringLiteral("New version available"), std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-      QStringLiteral(":/rc/img/tavrix_32_32.png"));
-  if (answer == box.Yes) _open_in_browser(DOWNLOAD_PAGE_URL);
-}
-
-bool MainWin::_offer_newer_node_version(const std::optional<QString>& newer_version,
-                                        const QStringList& installed_versions, int known_workers) {
-  if (!newer_version) return false;
-  const QVersionNumber newer = QVersionNumber::fromString(*newer_version);
-  if (newer.isNull() || newer <= QVersionNumber::fromString(AppDef::APP_VERSION)) return false;
-  // Nobody who runs no Cloud Worker (a first run, say) needs a newer application for one.
-  return !installed_versions.isEmpty() || known_workers > 0;
-}
-
-void MainWin::_delayed_start_tasks_sync_blocking() {
-  try {
-    _open_initial_files_startup_blocking();
-    QTimer::singleShot(3000, this, [this] { _ask_to_show_tutorial_startup_blocking(); });
-  } catch (...) {
-    qt_exception_hook().report_current_exception();
-  }
-}
-
-void MainWin::_open_initial_files_startup_blocking() {
-  const QStringList args = QCoreApplication::arguments();
-  QStringList missing;
-  // One file that cannot be handled is reported and does not keep the others from opening.
-  const auto open_one = [this, &missing](const QString& path) {
-    try {
-      _open_initial_file(path, missing);
-    } catch (...) {
-      qt_exception_hook().report_current_exception();
-    }
-  };
-  for (int i = 1; i < args.size(); ++i) open_one(args[i]);
-  for (const QString& path : std::as_const(*qt_open_file_requests)) {
-    if (args.contains(path)) continue;
-    open_one(path);
-  }
-  if (missing.isEmpty()) return;
-  logger().warning(QStringLiteral("Files to open at start not found: ") + missing.join(QStringLiteral(", ")));
-  QString text = missing.size() == 1 ? QStringLiteral("This file could not be opened because it does not exist:\n")
-                                     : QStringLiteral("These files could not be opened because they do not exist:\n");
-  for (const QString& path : std::as_const(missing)) text += QStringLiteral("\n") + path;
-  MsgBox(this).warning(text, {}, QStringLiteral("Files not found"));
-}
-
-void MainWin::_open_initial_file(const QString& file_path, QStringList& missing) {
-  const QString last = file_path.section(QLatin1Char('/'), -1);
-  const int dot = last.lastIndexOf(QLatin1Char('.'));
-  if (dot > 0 && dot < last.size() - 1) {
-    static const QStringList skipped = {QStringLiteral(".py"), QStringLiteral(".app"), QStringLiteral(".so"),
-                                        QStringLiteral(".dll"), QStringLiteral(".exe")};
-    if (skipped.contains(last.mid(dot))) return;
-  }
-  if (file_path.endsWith(QStringLiteral("start_app"))) return;
-  if (!QFileInfo::exists(file_path)) {
-    if (!missing.contains(file_path)) missing << file_path;
-    return;
-  }
-  if (_handle_auto_config(file_path)) return;
-  hub().on_open_datasheet_tab(file_path);
-}
-
-void MainWin::_ask_to_show_tutorial_startup_blocking() {
-  try {
-    if (!tab_registry->tutorial_available()) return;
-    const auto last = app_prefs_glbl().last_check_dates__tutorial();
-    if (last && whole_days_between(*last, QDateTime::currentDateTime()) <= AppDef::ASK_TO_SHOW_TUTORIALS_IN_DAYS)
-      return;
-    MsgBox box(this);
-    const auto answer =
-        box.question(QStringLiteral("Would you like to view a quick tutorial to learn how to use Tavrix AI?\n"), {},
-                     QStringLiteral("Tutorial"), QStringLiteral("Do not ask again"), QMessageBox::Yes | QMessageBox::No,
-                     QMessageBox::Yes, QStringLiteral(":/rc/img/other/tutorial.png"));
-    if (answer == box.Yes) {
-      hub().on_open_tutorial(app_prefs_glbl().help__development_mode());
-    } else if (box.additional_question_reply()) {
-      app_prefs_glbl().set_last_check_dates__tutorial(QDateTime::currentDateTime());
-    }
-  } catch (...) {
-    qt_exception_hook().report_current_exception();
-  }
-}
-
 // ---- Closing and shut-down ----
 
 void MainWin::closeEvent(QCloseEvent* event) {
@@ -751,7 +441,8 @@ void MainWin::run_shutdown_cleanup_tasks() {
       }
     }
   };
-  if (cloud_node_mgr) guarded("clean up Cloud Workers", [this] { cloud_node_mgr->clean_up_workers_for_all_regions(); });
+  if (CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get(); workers && cloud_node_mgr)
+    guarded("clean up Cloud Workers", [workers] { workers->clean_up_workers_for_all_regions(); });
   guarded("disconnect TCP tunnels", [] {
     if (auto mgr = session_state_glbl().tcp_tunnel_manager) mgr->disconnect_all_tcp_tunnels();
   });

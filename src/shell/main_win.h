@@ -20,7 +20,6 @@
 #include "shell/welcome_holder_widget.h"
 
 class AppStarter;
-class CloudAppManager;
 class GetAvailableContainerImageVersionsThread;
 class ThreadManager;
 class TVXStatusBar;
@@ -50,7 +49,8 @@ class MainWin : public QMainWindow {
   std::shared_ptr<QStringList> qt_open_file_requests;
   bool is_dark_mode;
   std::unique_ptr<ThreadManager> thread_manager;
-  CloudAppManager* cloud_node_mgr = nullptr;
+  // The Cloud Worker manager, made at start-up through the shell's services; a child of this window.
+  QObject* cloud_node_mgr = nullptr;
   std::unique_ptr<TabManager> tab_registry;
 
   QSizePolicy main_size_policy;
@@ -131,6 +131,8 @@ class MainWin : public QMainWindow {
   void _cosmetics();
   void _main_win_default_size();
   void _create_actions_menus();
+  void _create_file_actions();
+  void _create_window_actions();
   std::pair<QAction*, QAction*> _create_action_duo(const QString& name, const QString& title, const QIcon& icon,
                                                    void (MainWin::*on_action)(), const QString& tooltip = {},
                                                    const QString& shortcut = {});

@@ -2,11 +2,6 @@
 
 #include "shell/tab.h"
 
-void WorksheetTabFactory::apply_custom_code(Tab*, const QString&, bool, const QString&, bool,
-                                            std::function<void(bool, QString)> on_done) const {
-  if (on_done) on_done(false, QStringLiteral("Applying code to a worksheet is not available in this build yet."));
-}
-
 void TabKindRegistry::register_kind(const QString& kind, std::unique_ptr<TabFactory> factory) {
   if (kind.isEmpty()) throw std::invalid_argument("A tab kind needs a name");
   if (!factory) throw std::invalid_argument("Tab kind \"" + kind.toStdString() + "\" has no factory");

@@ -3,14 +3,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
 #include "foundation/explore2_result_base.h"
-#include "foundation/signal_registry.h"
 
 class Tab;
 
@@ -18,7 +16,8 @@ namespace tavrixcore {
 class WorksheetManager;
 }
 
-// The names under which the kinds of tab are registered.
+// The names under which the kinds the shell asks for are registered. A kind opened only through
+// TabManager::open_tab may add its name to this namespace in its own folder.
 namespace TabKind {
 inline const QString WORKSHEET = QStringLiteral("worksheet");
 inline const QString EXPLORE = QStringLiteral("explore");
@@ -30,20 +29,24 @@ inline const QString CODE = QStringLiteral("code");
 inline const QString WEB_PAGE = QStringLiteral("web_page");
 }  // namespace TabKind
 
-// What a new tab is built from. Every kind reads the fields it needs and ignores the others.
+// The values one kind of tab is built from besides its id and name. Each kind declares its own payload type,
+// in its own folder, or in the folder of the code that asks for it when that folder is lower.
+class TabPayload {
+ public:
+  virtual ~TabPayload() = default;
+};
+
+// What a new tab is built from.
 struct TabSpec {
   int tab_id = -1;
   QString tab_name;
-  SignalRegistry::ConnConfPtr conn_conf;
-  SignalRegistry::CloudNodePtr node;
-  SignalRegistry::EngConfPtr eng_conf;
-  SignalRegistry::SamplingSettingsPtr sampling_settings;
-  // The worksheet a chart or code tab belongs to.
-  Tab* parent_tab = nullptr;
-  SignalRegistry::LayerStructPtr layer_struct;
-  SignalRegistry::FileTransferDefPtr file_transfer_def;
-  // Values of one kind only: a code tab's mode, a page's address and the like.
-  QVariantMap options;
+  std::shared_ptr<const TabPayload> payload;
+
+  // The payload as the kind's own type; null when there is none or it is of another type.
+  template <class P>
+  const P* payload_as() const {
+    return dynamic_cast<const P*>(payload.get());
+  }
 };
 
 // Raised when a tab of a kind that nobody registered is asked for.
@@ -74,27 +77,27 @@ class TabFactoryOf : public TabFactory {
   Make _make;
 };
 
-// The worksheet kind also answers what the tab manager asks of a worksheet. The defaults do nothing.
+// The worksheet kind also answers what the tab manager asks of a worksheet.
 class WorksheetTabFactory : public TabFactory {
  public:
-  virtual std::shared_ptr<tavrixcore::WorksheetManager> wsm_of(Tab*) const { return nullptr; }
+  virtual std::shared_ptr<tavrixcore::WorksheetManager> wsm_of(Tab* tab) const = 0;
   // Records a line in the worksheet's activity.
-  virtual void add_sys_log_success(Tab*, const QString&) const {}
+  virtual void add_sys_log_success(Tab* tab, const QString& text) const = 0;
   // The worksheet's Delete command (deletes its selected columns).
-  virtual void on_delete_column(Tab*) const {}
+  virtual void on_delete_column(Tab* tab) const = 0;
   // Whether apply_custom_code does anything in this build.
-  virtual bool can_apply_custom_code() const { return false; }
+  virtual bool can_apply_custom_code() const = 0;
   // Runs custom code as a step of the worksheet; on_done(success, error message) is called once on the
   // user-interface thread when the step has run or was refused.
   virtual void apply_custom_code(Tab* datasheet_tab, const QString& custom_code, bool is_sql,
                                  const QString& sql_table_name, bool run_on_node,
-                                 std::function<void(bool, QString)> on_done) const;
+                                 std::function<void(bool, QString)> on_done) const = 0;
 };
 
-// The code kind also tells SQL tabs from the others.
+// The code kind also tells SQL tabs from the others. Without a registered code kind no tab is a SQL tab.
 class CodeTabFactory : public TabFactory {
  public:
-  virtual bool is_sql(const Tab*) const { return false; }
+  virtual bool is_sql(const Tab* tab) const = 0;
 };
 
 // The Explore kind also hands the picks confirmed in its tab to a handler (the tab manager's).

@@ -20,7 +20,6 @@
 
 class AppConf;
 class AppState;
-class CloudAppManager;
 class Explore2Result;
 class IconManager;
 class MsgBox;
@@ -33,6 +32,29 @@ namespace tavrixcore {
 class CloudRegion;
 class Logger;
 }  // namespace tavrixcore
+
+// One request for a new tab, answered by TabManager::open_tab.
+struct TabOpening {
+  QString kind;
+  // Made session-unique; empty takes the default name.
+  QString tab_name;
+  std::shared_ptr<const TabPayload> payload;
+  // Named in the box shown when the kind is not registered: "<what> is not available in this build yet."
+  QString unavailable_what;
+  // When set, an error while building or opening the tab is logged and shown in an error box with this title;
+  // when empty it reaches the caller.
+  QString error_context;
+  // Refused with a box once the open tabs reach the limit.
+  bool counts_to_limit = true;
+  // Checked after the tab limit; false drops the request (the check says why when the user must know).
+  std::function<bool()> precondition;
+  // A singleton's fixed id; other tabs take the next id.
+  std::optional<int> tab_id;
+  // The manager's slot of a singleton tab, filled while the tab opens and cleared when it does not.
+  Tab** singleton_slot = nullptr;
+  // Runs on the new tab before it opens.
+  std::function<void(Tab*)> prepare;
+};
 
 // Raised when a session-unique tab name cannot be found within the try limit.
 class TabNameError : public std::runtime_error {
@@ -64,8 +86,6 @@ class TabManager : public QObject, public WsmListProvider {
   QMainWindow* mainwnd() const;
   QTabWidget* tab_holder() const;
 
-  void assign_cloud_node_mgr();
-
   // Lookups.
   Tab* get_tab(int tab_id) const;
   int get_tab_id(int tab_holder_index) const;
@@ -82,6 +102,11 @@ class TabManager : public QObject, public WsmListProvider {
   // Names.
   Tab* get_tab_by_name(const QString& tab_name) const;
   QString generate_tab_name_from_file_path(const std::optional<QString>& file_path) const;
+
+  // The one way a new tab is made: next id, tab limit, the request's own check, a session-unique name, the
+  // kind's factory (a box when the kind is not registered), then opened, added and shown. Null when the
+  // request was refused, the tab did not open or (with an error context) building it failed.
+  Tab* open_tab(const TabOpening& opening);
 
   // Worksheets.
   std::unique_ptr<Tab> create_datasheet_tab(ConnConfPtr conn_conf = nullptr,
@@ -124,7 +149,6 @@ class TabManager : public QObject, public WsmListProvider {
   // Files to remove once their worksheet has finished loading them.
   int pending_file_removal_count() const { return static_cast<int>(_pending_removals.size()); }
 
-  CloudAppManager* cloud_node_mgr = nullptr;
   std::unique_ptr<MsgBox> alert_box;
   QList<Tab*> tab_list;
   int last_tab_id = 1;
@@ -138,6 +162,7 @@ class TabManager : public QObject, public WsmListProvider {
                                              const std::shared_ptr<tavrixcore::CloudRegion>& region)>
       find_node_by_instance_id;
 
+  inline static const QString WORKSHEETS_UNAVAILABLE_WHAT = QStringLiteral("Opening data as a worksheet");
   inline static const QString WORKSHEETS_NOT_AVAILABLE =
       QStringLiteral("Opening data as a worksheet is not available in this build yet.");
   inline static const QString DEFAULT_TAB_NAME = QStringLiteral("Sheet");
@@ -159,15 +184,12 @@ class TabManager : public QObject, public WsmListProvider {
   // names
   static QString _increment_tab_name(const QString& tab_name);
   int _tab_name_count(const QString& tab_name) const;
-  bool _tab_name_exists(const QString& tab_name) const;
   QString _get_session_unique_tab_name(const std::optional<QString>& tab_name) const;
   void _update_tab_name_to_be_session_unique(Tab* tab);
   void _on_rename_tab(int tab_id, const QString& new_name);
   // worksheets and their companion tabs
   void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
   void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
-  // Builds the Explore tab, subscribes to its confirmed picks and opens it.
-  void _prepare_explore2_tab();
   void _on_explore_2_ok(const Explore2Result& explore2_result);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
                                  SignalRegistry::EngConfPtr eng_conf,
@@ -183,11 +205,9 @@ class TabManager : public QObject, public WsmListProvider {
   void _replace_with_deleted_tab(Tab* tab);
   // singleton tabs, unavailable commands, paste
   void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
-  void _show_cloud_nodes_tab();
   void _on_file_transfer_request(const SignalRegistry::FileTransferDefPtr& file_transfer_def);
   void _on_not_available(const QString& what);
   void _on_not_available_msg(const QString& msg);
-  static SignalRegistry::DataFramePtr _create_df_from_clipboard();
   // The conversion behind the paste, on given text.
   static SignalRegistry::DataFramePtr _create_df_from_text(const QString& text);
 
@@ -203,6 +223,15 @@ class TabManager : public QObject, public WsmListProvider {
   bool _is_datasheet(const Tab* tab) const;
   const WorksheetTabFactory* _worksheet_kind() const;
   bool _refuse_at_tab_limit();
+  // The first steps of open_tab, up to the kind's factory: the new tab, neither opened nor added.
+  std::unique_ptr<Tab> _create_tab(const TabOpening& opening);
+  Tab* _open_created_tab(const TabOpening& opening);
+  TabOpening _worksheet_opening(ConnConfPtr conn_conf, const QString& tab_name,
+                                SignalRegistry::CloudNodePtr node = nullptr,
+                                SignalRegistry::EngConfPtr eng_conf = nullptr,
+                                SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
+  // False, after saying so, when the worker the worksheet would run on has no process left.
+  bool _has_worker_capacity(const SignalRegistry::CloudNodePtr& node);
   void _check_pending_removals();
   Tab* _take_ownership(std::unique_ptr<Tab> tab);
 

@@ -1,6 +1,7 @@
 #include "tabs/tabs_registration.h"
 
 #include "shell/tab_kind_registry.h"
+#include "shell/tab_payloads.h"
 #include "tabs/file_transfer_tab.h"
 #include "tabs/graph_tab.h"
 #include "tabs/profile_tab.h"
@@ -12,7 +13,8 @@
 void register_chart_tab_kind(TabKindRegistry& registry) {
   registry.register_kind(
       TabKind::CHART, std::make_unique<TabFactoryOf<GraphTab>>([](const TabSpec& spec) {
-        auto* sheet = dynamic_cast<WSTab*>(spec.parent_tab);
+        const auto* chart = spec.payload_as<ChartTabPayload>();
+        auto* sheet = chart ? dynamic_cast<WSTab*>(chart->parent_tab) : nullptr;
         if (!sheet) throw tavrixcore::InvalidInputError(QStringLiteral("A chart needs the worksheet it belongs to"));
         const auto ws = sheet->wsm() ? sheet->wsm()->ws() : nullptr;
         tavrixcore::DataFramePtr df = ws ? ws->df() : nullptr;
@@ -21,24 +23,26 @@ void register_chart_tab_kind(TabKindRegistry& registry) {
               QStringLiteral("Worksheet '%1' has no data to chart").arg(sheet->tab_name()));
         return Tab::create<GraphTab>(spec.tab_id, spec.tab_name, df, sheet->tab_name(), df->columns(),
                                      df->dtype_names(), sheet->get_selected_columns(false, false),
-                                     spec.layer_struct ? *spec.layer_struct : QVariantList(),
-                                     spec.options.value(QStringLiteral("graph_title")).toString());
+                                     chart->layer_struct ? *chart->layer_struct : QVariantList(), chart->graph_title);
       }));
 }
 
 void register_file_transfer_tab_kind(TabKindRegistry& registry) {
   registry.register_kind(
       TabKind::FILE_TRANSFER, std::make_unique<TabFactoryOf<FileTransferTab>>([](const TabSpec& spec) {
-        if (!spec.file_transfer_def)
+        const auto* transfer = spec.payload_as<FileTransferTabPayload>();
+        if (!transfer || !transfer->file_transfer_def)
           throw tavrixcore::InvalidInputError(QStringLiteral("A file transfer needs its request"));
-        return Tab::create<FileTransferTab>(spec.tab_id, spec.tab_name, spec.file_transfer_def, TabState::READY);
+        return Tab::create<FileTransferTab>(spec.tab_id, spec.tab_name, transfer->file_transfer_def, TabState::READY);
       }));
 }
 
 void register_profile_tab_kind(TabKindRegistry& registry) {
   registry.register_kind(TabKind::PROFILE, std::make_unique<TabFactoryOf<ProfileTab>>([](const TabSpec& spec) {
-                           return Tab::create<ProfileTab>(
-                               spec.tab_id, spec.tab_name, spec.node,
-                               spec.options.value(QStringLiteral("profile_uuid")).toString());
+                           const auto* profile = spec.payload_as<ProfileTabPayload>();
+                           if (!profile)
+                             throw tavrixcore::InvalidInputError(QStringLiteral("A profile tab needs its profile"));
+                           return Tab::create<ProfileTab>(spec.tab_id, spec.tab_name, profile->node,
+                                                          profile->profile_uuid);
                          }));
 }

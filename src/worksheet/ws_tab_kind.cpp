@@ -1,6 +1,7 @@
 #include "worksheet/ws_tab_kind.h"
 
 #include "shell/tab_kind_registry.h"
+#include "shell/tab_payloads.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/loader_thread.h"
 #include "worksheet/ws_tab.h"
@@ -10,9 +11,12 @@ namespace {
 class WSTabFactory : public WorksheetTabFactory {
  public:
   std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+    const WorksheetTabPayload none;
+    const auto* sheet = spec.payload_as<WorksheetTabPayload>();
+    if (!sheet) sheet = &none;
     std::optional<tavrixcore::SamplingSettings> settings;
-    if (spec.sampling_settings) settings = *spec.sampling_settings;
-    return Tab::create<WSTab>(spec.tab_id, spec.tab_name, spec.conn_conf, spec.node, spec.eng_conf, settings);
+    if (sheet->sampling_settings) settings = *sheet->sampling_settings;
+    return Tab::create<WSTab>(spec.tab_id, spec.tab_name, sheet->conn_conf, sheet->node, sheet->eng_conf, settings);
   }
   bool is_kind_of(const Tab* tab) const override { return qobject_cast<const WSTab*>(tab) != nullptr; }
   std::shared_ptr<tavrixcore::WorksheetManager> wsm_of(Tab* tab) const override {

@@ -18,8 +18,10 @@
 #include "settings/settings_dialog.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
+#include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
+#include "shell_services.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -110,6 +112,47 @@ int log_count(const QString& needle) {
   return int(QString::fromUtf8(f.readAll()).count(needle));
 }
 
+// What the window asked of its services, in order.
+struct ServiceLog {
+  QStringList calls;
+  bool settings_saved = true;
+};
+
+class FakeCloudWorkers : public CloudWorkerManagerAccess {
+ public:
+  explicit FakeCloudWorkers(ServiceLog& log) : _log(log) {}
+  QObject* create_manager(QWidget* parent) override {
+    _log.calls << QStringLiteral("create");
+    if (!_manager) _manager = new QObject(parent);
+    return _manager;
+  }
+  int known_worker_count() const override { return 0; }
+  void clean_up_workers_for_all_regions() override { _log.calls << QStringLiteral("clean up"); }
+
+ private:
+  ServiceLog& _log;
+  QPointer<QObject> _manager;
+};
+
+class FakeShellDialogs : public ShellDialogs {
+ public:
+  explicit FakeShellDialogs(ServiceLog& log) : _log(log) {}
+  void show_about(QWidget*) override { _log.calls << QStringLiteral("about"); }
+  bool show_log(QWidget*, const QString&, const QString& title) override {
+    _log.calls << QStringLiteral("log ") + title;
+    return false;
+  }
+  bool can_apply_auto_config() const override { return false; }
+  QString auto_config_refused_text() const override { return QStringLiteral("refused"); }
+  bool show_settings(QWidget*, const QString&, const QString& view_tab_name) override {
+    _log.calls << QStringLiteral("settings ") + view_tab_name;
+    return _log.settings_saved;
+  }
+
+ private:
+  ServiceLog& _log;
+};
+
 }  // namespace
 
 class TestMainWin : public QObject {
@@ -126,6 +169,7 @@ class TestMainWin : public QObject {
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_shell_services();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes.texts << box.text();
       boxes.titles << box.windowTitle();
@@ -311,6 +355,31 @@ class TestMainWin : public QObject {
     // The Explore page hides the save commands it cannot serve.
     QVERIFY(!win->action_save_menu->isVisible());
     QVERIFY(win->action_open_menu->isVisible());
+  }
+
+  // The about, log and settings commands, the Cloud Worker manager and its shut-down go through the shell's
+  // services.
+  void commands_reach_the_shell_services() {
+    ShellServices& services = shell_services_glbl();
+    std::unique_ptr<CloudWorkerManagerAccess> app_workers = std::move(services.cloud_workers);
+    std::unique_ptr<ShellDialogs> app_dialogs = std::move(services.dialogs);
+    ServiceLog log;
+    services.cloud_workers = std::make_unique<FakeCloudWorkers>(log);
+    services.dialogs = std::make_unique<FakeShellDialogs>(log);
+    tavrixcore::log_manager_glbl().get_logger().error(QStringLiteral("a line for the log viewer"));
+    win->create_cloud_node_mgr();
+    QVERIFY(win->cloud_node_mgr);
+    action("action_main_about_0")->trigger();
+    action("action_main_app_log_0")->trigger();
+    session_state_glbl().signal_hub->on_settings({}, QStringLiteral("Proxy"));
+    QCOMPARE(win->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
+    session_state_glbl().signal_hub->on_settings(QStringLiteral("[proxy]\n"), {});
+    win->run_shutdown_cleanup_tasks();
+    services.cloud_workers = std::move(app_workers);
+    services.dialogs = std::move(app_dialogs);
+    QCOMPARE(log.calls,
+             (QStringList{"create", "about", "log Tavrix AI Application Log", "settings Proxy", "clean up"}));
+    QCOMPARE(boxes.texts, QStringList{"refused"});
   }
 
   void open_asks_for_file_and_opens_a_worksheet() {

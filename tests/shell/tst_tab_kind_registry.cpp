@@ -9,6 +9,7 @@
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "shell/tab_payloads.h"
 #include "support/tab_host_window.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
@@ -21,7 +22,9 @@ namespace {
 class FakeTab : public Tab {
  public:
   FakeTab(const TabSpec& spec, QString made_by)
-      : Tab(spec.tab_id, spec.tab_name), conn_conf(spec.conn_conf), made_by(std::move(made_by)) {}
+      : Tab(spec.tab_id, spec.tab_name),
+        conn_conf(spec.payload_as<WorksheetTabPayload>() ? spec.payload_as<WorksheetTabPayload>()->conn_conf : nullptr),
+        made_by(std::move(made_by)) {}
   bool open(const std::optional<QVariantMap>&) override { return opens; }
   SignalRegistry::ConnConfPtr conn_conf;
   QString made_by;
@@ -97,8 +100,10 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(registry.has_kind(QStringLiteral("fake")));
     QCOMPARE(registry.kinds(), QStringList{QStringLiteral("fake")});
     auto conn = std::make_shared<tavrixcore::InMemoryConnConf>();
+    auto payload = std::make_shared<WorksheetTabPayload>();
+    payload->conn_conf = conn;
     std::unique_ptr<Tab> tab =
-        registry.create(QStringLiteral("fake"), {.tab_id = 7, .tab_name = QStringLiteral("Seven"), .conn_conf = conn});
+        registry.create(QStringLiteral("fake"), {.tab_id = 7, .tab_name = QStringLiteral("Seven"), .payload = payload});
     auto* fake = dynamic_cast<FakeTab*>(tab.get());
     QVERIFY(fake);
     QCOMPARE(fake->tab_id, 7);

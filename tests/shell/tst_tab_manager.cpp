@@ -14,6 +14,7 @@
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "shell/tab_payloads.h"
 #include "support/tab_host_window.h"
 #include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
@@ -123,7 +124,8 @@ class TestTabManager : public QObject {
   // The kinds the fakes stand in for; the worksheet kind's answers can be replaced per test.
   struct FakeSheetKind : WorksheetTabFactory {
     std::unique_ptr<Tab> create(const TabSpec& spec) const override {
-      return Tab::create<FakeSheet>(spec.tab_id, spec.tab_name, spec.conn_conf);
+      const auto* sheet = spec.payload_as<WorksheetTabPayload>();
+      return Tab::create<FakeSheet>(spec.tab_id, spec.tab_name, sheet ? sheet->conn_conf : nullptr);
     }
     bool is_kind_of(const Tab* t) const override { return dynamic_cast<const FakeSheet*>(t) != nullptr; }
     TabManager::WsmPtr wsm_of(Tab* t) const override { return wsms.value(t); }
@@ -746,6 +748,12 @@ class TestTabManager : public QObject {
   }
 
   void requests_for_tabs_not_in_this_build_say_so() {
+    // The application registers no code kind yet: a manager whose registry lacks one.
+    _mgr.reset();
+    auto without_code = std::make_unique<TabKindRegistry>();
+    without_code->register_kind(TabKind::WORKSHEET, std::make_unique<FakeSheetKind>());
+    _kinds = std::move(without_code);
+    _mgr = std::make_unique<TabManager>(*_kinds);
     SignalRegistry& hub = *session_state_glbl().signal_hub;
     hub.on_open_help(false);
     hub.on_open_web_page("Page", "https://example.org");
@@ -755,6 +763,131 @@ class TestTabManager : public QObject {
     for (const Box& box : _boxes)
       QVERIFY2(box.text.endsWith("is not available in this build yet."), qPrintable(box.text));
     QCOMPARE(_mgr->tab_list.size(), 1);
+  }
+
+  // Once a code kind is registered, the worksheet's request opens it with the mode and code it asked for.
+  void code_tab_request_opens_a_registered_code_kind() {
+    struct RecordingCodeKind : FakeCodeKind {
+      mutable QList<TabSpec> specs;
+      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+        specs << spec;
+        return FakeCodeKind::create(spec);
+      }
+    };
+    auto* codes = new RecordingCodeKind;
+    _kinds->register_kind(TabKind::CODE, std::unique_ptr<TabFactory>(codes));
+    FakeSheet* sheet = _add_sheet("Data");
+    session_state_glbl().signal_hub->on_create_script_tab(sheet, "sql", "select 1");
+    QCOMPARE(codes->specs.size(), 1);
+    const auto* code = codes->specs[0].payload_as<CodeTabPayload>();
+    QVERIFY(code);
+    QCOMPARE(code->parent_tab, sheet);
+    QCOMPARE(code->mode, QString("sql"));
+    QCOMPARE(code->initial_code_block, QString("select 1"));
+    QCOMPARE(_mgr->get_current_tab()->tab_name(), QString("Data sql"));
+    QVERIFY(_boxes.isEmpty());
+  }
+
+  // The one path every request for a new tab takes.
+  void open_tab_path_data() {
+    QTest::addColumn<bool>("registered");
+    QTest::addColumn<bool>("full");        // the open tabs are at the limit
+    QTest::addColumn<bool>("counts");      // the request counts to the limit
+    QTest::addColumn<bool>("allowed");     // the request's own check
+    QTest::addColumn<bool>("opens");       // the new tab's open()
+    QTest::addColumn<bool>("throws");      // the kind's factory
+    QTest::addColumn<QString>("context");  // error box title
+    QTest::addColumn<QString>("name");     // of the opened tab; "" for none
+    QTest::addColumn<QStringList>("boxes");
+    const QString limit = "You can have a maximum of 100 number of worksheets.";
+    QTest::newRow("opens under a unique name, focused") << true << false << true << true << true << false << ""
+                                                        << "Report 2" << QStringList{};
+    QTest::newRow("kind not registered") << false << false << true << true << true << false << ""
+                                         << "" << QStringList{"The report is not available in this build yet."};
+    QTest::newRow("at the tab limit") << true << true << true << true << true << false << ""
+                                      << "" << QStringList{limit};
+    QTest::newRow("not counted at the limit") << true << true << false << true << true << false << ""
+                                              << "Report 2" << QStringList{};
+    QTest::newRow("refused by its own check") << true << false << true << false << true << false << ""
+                                              << "" << QStringList{};
+    QTest::newRow("tab does not open") << true << false << true << true << false << false << ""
+                                       << "" << QStringList{};
+    QTest::newRow("factory fails, error box")
+        << true << false << true << true << true << true << "Could not open the report"
+        << "" << QStringList{"no data"};
+    QTest::newRow("factory fails, caller told") << true << false << true << true << true << true << ""
+                                                << "" << QStringList{};
+  }
+  void open_tab_path() {
+    QFETCH(bool, registered);
+    QFETCH(bool, full);
+    QFETCH(bool, counts);
+    QFETCH(bool, allowed);
+    QFETCH(bool, opens);
+    QFETCH(bool, throws);
+    QFETCH(QString, context);
+    QFETCH(QString, name);
+    QFETCH(QStringList, boxes);
+    struct Payload : TabPayload {
+      QString topic = "sales";
+    };
+    struct ReportTab : FakeTab {
+      ReportTab(int id, const QString& tab_name, bool opens) : FakeTab(id, tab_name, nullptr), opens(opens) {}
+      bool open(const std::optional<QVariantMap>&) override { return opens; }
+      bool opens;
+    };
+    struct ReportKind : TabFactory {
+      bool opens = true;
+      bool throws = false;
+      mutable QString topic;
+      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+        if (throws) throw tavrixcore::InvalidInputError("no data");
+        topic = spec.payload_as<Payload>()->topic;
+        return Tab::create<ReportTab>(spec.tab_id, spec.tab_name, opens);
+      }
+      bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const ReportTab*>(tab); }
+    };
+    auto* kind = new ReportKind;
+    kind->opens = opens;
+    kind->throws = throws;
+    if (registered)
+      _kinds->register_kind("report", std::unique_ptr<TabFactory>(kind));
+    else
+      delete kind;
+    _add("Report");
+    for (int i = 1; full && i < 100; ++i) _add("Other");
+    Tab* current = _mgr->get_current_tab();
+    const qsizetype listed = _mgr->tab_list.size();
+    const int next_id = _mgr->last_tab_id + 1;
+    TabOpening opening{.kind = "report",
+                       .tab_name = "Report",
+                       .payload = std::make_shared<Payload>(),
+                       .unavailable_what = "The report",
+                       .error_context = context,
+                       .counts_to_limit = counts,
+                       .precondition = [allowed] { return allowed; }};
+    Tab* tab = nullptr;
+    if (throws && context.isEmpty())
+      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError, _mgr->open_tab(opening));
+    else
+      tab = _mgr->open_tab(opening);
+    QCOMPARE(_mgr->last_tab_id, next_id);
+    QCOMPARE(_boxes.size(), boxes.size());
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+      QVERIFY2(_boxes[i].text.endsWith(boxes[i]), qPrintable(_boxes[i].text));
+    if (!context.isEmpty()) QCOMPARE(_boxes.value(0).title, context);
+    if (name.isEmpty()) {
+      QVERIFY(!tab);
+      QCOMPARE(_mgr->tab_list.size(), listed);
+      QCOMPARE(_mgr->get_current_tab(), current);
+      return;
+    }
+    QVERIFY(tab);
+    QCOMPARE(tab->tab_id, next_id);
+    QCOMPARE(tab->tab_name(), name);
+    QCOMPARE(kind->topic, QString("sales"));
+    QCOMPARE(_mgr->tab_list.size(), listed + 1);
+    QCOMPARE(_mgr->get_current_tab(), tab);
   }
 
   void chart_profile_and_transfer_requests_open_their_tabs() {
@@ -790,11 +923,16 @@ class TestTabManager : public QObject {
     hub.on_file_transfer_request(nullptr);
     QCOMPARE(charts->specs.size(), 2);
     QCOMPARE(charts->specs[0].tab_name, QString("Data graph"));
-    QCOMPARE(charts->specs[0].parent_tab, sheet);
-    QCOMPARE(charts->specs[0].layer_struct, layers);
-    QCOMPARE(charts->specs[0].options.value("graph_title").toString(), QString("Income"));
+    const auto* chart = charts->specs[0].payload_as<ChartTabPayload>();
+    QVERIFY(chart);
+    QCOMPARE(chart->parent_tab, sheet);
+    QCOMPARE(chart->layer_struct, layers);
+    QCOMPARE(chart->graph_title, QString("Income"));
     QCOMPARE(charts->specs[1].tab_name, QString("Data graph 2"));
-    QCOMPARE(profiles->specs[0].options.value("profile_uuid").toString(), QString("p1"));
+    QVERIFY(charts->specs[1].payload_as<ChartTabPayload>()->graph_title.isEmpty());
+    QVERIFY(!charts->specs[1].payload_as<ProfileTabPayload>());
+    QCOMPARE(profiles->specs[0].payload_as<ProfileTabPayload>()->profile_uuid, QString("p1"));
+    QVERIFY(transfers->specs[1].payload_as<FileTransferTabPayload>());
     QCOMPARE(transfers->specs[1].tab_name, QString("File Transfer 2"));
     QCOMPARE(_mgr->tab_list.size(), 6);
     QCOMPARE(_mgr->get_current_tab()->tab_name(), QString("File Transfer 2"));

@@ -23,6 +23,7 @@
 #include "shell/tab_manager.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
+#include "shell_services.h"
 #include "tab_kinds.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -168,6 +169,7 @@ class TestWSTabPrepare1 : public QObject {
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_shell_services();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();

@@ -28,6 +28,7 @@
 #include "shell/tab_manager.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
+#include "shell_services.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
@@ -129,6 +130,7 @@ class TestWSTabPrepare2 : public QObject {
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_shell_services();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();

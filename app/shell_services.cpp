@@ -1,0 +1,49 @@
+#include "shell_services.h"
+
+#include "cloud/cloud_app_manager_factory.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/activity_log_dialog.h"
+#include "settings/settings_dialog.h"
+#include "shell/shell_services.h"
+
+namespace {
+
+class CloudWorkerManagerOfApp : public CloudWorkerManagerAccess {
+ public:
+  QObject* create_manager(QWidget* parent) override { return CloudAppManagerFactory::create_singleton(parent); }
+  int known_worker_count() const override {
+    CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
+    return manager ? manager->known_worker_count() : 0;
+  }
+  void clean_up_workers_for_all_regions() override {
+    if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton())
+      manager->clean_up_workers_for_all_regions();
+  }
+};
+
+class ShellDialogsOfApp : public ShellDialogs {
+ public:
+  void show_about(QWidget* parent) override {
+    AboutDialog dialog(parent);
+    dialog.exec();
+  }
+  bool show_log(QWidget* parent, const QString& text, const QString& title) override {
+    ActivityLogDialog dialog(parent, text, title, true);
+    dialog.exec();
+    return dialog.save_clicked;
+  }
+  bool can_apply_auto_config() const override { return SettingsDialog::can_apply_auto_config; }
+  QString auto_config_refused_text() const override { return SettingsDialog::AUTO_CONFIG_REFUSED_TEXT; }
+  bool show_settings(QWidget* parent, const QString& auto_config, const QString& view_tab_name) override {
+    SettingsDialog dialog(parent, auto_config, view_tab_name);
+    return dialog.exec() == QDialog::Accepted;
+  }
+};
+
+}  // namespace
+
+void install_shell_services() {
+  ShellServices& services = shell_services_glbl();
+  services.cloud_workers = std::make_unique<CloudWorkerManagerOfApp>();
+  services.dialogs = std::make_unique<ShellDialogsOfApp>();
+}

@@ -1,0 +1,6 @@
+#include "shell/shell_services.h"
+
+ShellServices& shell_services_glbl() {
+  static ShellServices services;
+  return services;
+}

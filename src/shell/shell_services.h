@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QObject;
+class QWidget;
+
+// What the main window asks of the Cloud Worker manager, which lives above the shell.
+class CloudWorkerManagerAccess {
+ public:
+  virtual ~CloudWorkerManagerAccess() = default;
+  // Creates the process-wide manager with parent on the first call; later calls return the same one.
+  virtual QObject* create_manager(QWidget* parent) = 0;
+  // The workers the manager knows of, in every region.
+  virtual int known_worker_count() const = 0;
+  // Stops the workers this session started where the user asked for it; run once at shut-down.
+  virtual void clean_up_workers_for_all_regions() = 0;
+};
+
+// The dialogs the shell's commands open, which live above the shell.
+class ShellDialogs {
+ public:
+  virtual ~ShellDialogs() = default;
+  virtual void show_about(QWidget* parent) = 0;
+  // Shows text read-only with a save button; true when the user pressed it.
+  virtual bool show_log(QWidget* parent, const QString& text, const QString& title) = 0;
+  // Whether configuration text given to the settings dialog can be applied in this build.
+  virtual bool can_apply_auto_config() const = 0;
+  // What the user is told when configuration text cannot be applied.
+  virtual QString auto_config_refused_text() const = 0;
+  // The settings dialog, on the given panel; true when the user saved.
+  virtual bool show_settings(QWidget* parent, const QString& auto_config, const QString& view_tab_name) = 0;
+};
+
+// The shell's services, installed once at start-up (tests install fakes). A service not installed does nothing:
+// no Cloud Worker manager is made and no dialog opens.
+struct ShellServices {
+  std::unique_ptr<CloudWorkerManagerAccess> cloud_workers;
+  std::unique_ptr<ShellDialogs> dialogs;
+};
+
+ShellServices& shell_services_glbl();

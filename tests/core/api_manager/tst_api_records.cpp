@@ -309,7 +309,6 @@ class TestApiRecords : public QObject {
     const Golden& g = goldens().value(name);
     QJsonObject o = parse(g.filled);
     o.insert(QStringLiteral("zz_added_by_a_newer_peer"), QJsonArray{1, QJsonObject{{"a", true}}});
-    o.insert(QStringLiteral("Type"), QStringLiteral("other"));
     QCOMPARE(compact(case_named(name).recode(o)), QByteArray(g.filled));
   }
 

@@ -1,11 +1,6 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <QStringList>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
@@ -14,11 +9,9 @@ namespace tavrixcore {
 // Each source path minus source_path_to_cut is recreated under target_dir_path. The worker reports every
 // copied package of at most 1 MiB as a "CopyProgress" part ({path, length, skipped}); with list_only it only
 // lists the source files.
-class CopyObjectsRequest : public Request {
+class CopyObjectsRequest : public RequestRecord<CopyObjectsRequest> {
  public:
-  QString type_name() const override { return QStringLiteral("CopyObjectsRequest"); }
-  QJsonObject to_json() const override;
-  static CopyObjectsRequest from_json(const QJsonObject& o);
+  static const RecordLayout<CopyObjectsRequest>& layout();
 
   ConnConfPtr source_conn_conf;
   QStringList source_path_list;

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QList>
-
-#include "tavrixcore/api_manager/response.h"
-#include "tavrixcore/file_transfer/file_status.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to CopyObjectsRequest: the source files as listed and the files written (keys or worker paths).
-class CopyObjectsResponse : public Response {
+class CopyObjectsResponse : public ResponseRecord<CopyObjectsResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("CopyObjectsResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<CopyObjectsResponse>& layout();
 
   QList<FileStatus> source_file_status_list;
   QList<FileStatus> target_file_status_list;

@@ -1,22 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Creates a folder on the worker or in object storage.
-class CreateFolderRequest : public Request {
+class CreateFolderRequest : public RequestRecord<CreateFolderRequest> {
  public:
   CreateFolderRequest() = default;
-  CreateFolderRequest(QString full_path, ConnConfPtr conn_conf);
-  QString type_name() const override { return QStringLiteral("CreateFolderRequest"); }
-  QJsonObject to_json() const override;
-  static CreateFolderRequest from_json(const QJsonObject& o);
+  CreateFolderRequest(QString full_path, ConnConfPtr conn_conf)
+      : full_path(std::move(full_path)), conn_conf(std::move(conn_conf)) {}
+  static const RecordLayout<CreateFolderRequest>& layout();
 
   QString full_path;
   ConnConfPtr conn_conf;

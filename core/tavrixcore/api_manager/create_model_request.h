@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Starts a model build, or reports its progress (status_check).
-class CreateModelRequest : public Request {
+class CreateModelRequest : public RequestRecord<CreateModelRequest> {
  public:
   CreateModelRequest() = default;
-  CreateModelRequest(ModelConfigPtr model_config, bool status_check, qint64 last_reported_log_byte);
-  QString type_name() const override { return QStringLiteral("CreateModelRequest"); }
-  QJsonObject to_json() const override;
-  static CreateModelRequest from_json(const QJsonObject& o);
+  CreateModelRequest(ModelConfigPtr model_config, bool status_check, qint64 last_reported_log_byte)
+      : model_config(std::move(model_config)),
+        status_check(status_check),
+        last_reported_log_byte(last_reported_log_byte) {}
+  static const RecordLayout<CreateModelRequest>& layout();
 
   ModelConfigPtr model_config;
   bool status_check = false;

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to CreateModelRequest.
-class CreateModelResponse : public Response {
+class CreateModelResponse : public ResponseRecord<CreateModelResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("CreateModelResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<CreateModelResponse>& layout();
 
   ModelConfigPtr model_config;
   QString current_log;

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Writes a data profile as static HTML on the worker.
-class CreateProfileRequest : public Request {
+class CreateProfileRequest : public RequestRecord<CreateProfileRequest> {
  public:
   CreateProfileRequest() = default;
-  CreateProfileRequest(QString profile_uuid, QString profile_title, bool compare_to_original);
-  QString type_name() const override { return QStringLiteral("CreateProfileRequest"); }
-  QJsonObject to_json() const override;
-  static CreateProfileRequest from_json(const QJsonObject& o);
+  CreateProfileRequest(QString profile_uuid, QString profile_title, bool compare_to_original)
+      : profile_uuid(std::move(profile_uuid)),
+        profile_title(std::move(profile_title)),
+        compare_to_original(compare_to_original) {}
+  static const RecordLayout<CreateProfileRequest>& layout();
 
   QString profile_uuid;
   QString profile_title;

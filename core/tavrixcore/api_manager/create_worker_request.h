@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Starts a worker process on the node.
-class CreateWorkerRequest : public Request {
+class CreateWorkerRequest : public RequestRecord<CreateWorkerRequest> {
  public:
-  QString type_name() const override { return QStringLiteral("CreateWorkerRequest"); }
-  QJsonObject to_json() const override;
-  static CreateWorkerRequest from_json(const QJsonObject& o);
+  static const RecordLayout<CreateWorkerRequest>& layout();
 };
 
 }  // namespace tavrixcore

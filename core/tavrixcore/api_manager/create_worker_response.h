@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to CreateWorkerRequest.
-class CreateWorkerResponse : public Response {
+class CreateWorkerResponse : public ResponseRecord<CreateWorkerResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("CreateWorkerResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<CreateWorkerResponse>& layout();
 
   int worker_id = 0;
   QString worker_uuid;

@@ -1,23 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <QStringList>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Deletes worker files or object-storage keys.
-class DeleteKeysRequest : public Request {
+class DeleteKeysRequest : public RequestRecord<DeleteKeysRequest> {
  public:
   DeleteKeysRequest() = default;
-  DeleteKeysRequest(QStringList keys, bool delete_sub_keys, ConnConfPtr conn_conf);
-  QString type_name() const override { return QStringLiteral("DeleteKeysRequest"); }
-  QJsonObject to_json() const override;
-  static DeleteKeysRequest from_json(const QJsonObject& o);
+  DeleteKeysRequest(QStringList keys, bool delete_sub_keys, ConnConfPtr conn_conf)
+      : keys(std::move(keys)), delete_sub_keys(delete_sub_keys), conn_conf(std::move(conn_conf)) {}
+  static const RecordLayout<DeleteKeysRequest>& layout();
 
   QStringList keys;
   bool delete_sub_keys = false;

@@ -1,24 +1,20 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <QStringList>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Streams worker files in chunks.
-class DownloadFilesRequest : public Request {
+class DownloadFilesRequest : public RequestRecord<DownloadFilesRequest> {
  public:
   DownloadFilesRequest() = default;
   DownloadFilesRequest(QStringList node_path_list, QString node_path_to_cut, bool recursive,
-                       QMap<QString, qint64> known_mtimes);
-  QString type_name() const override { return QStringLiteral("DownloadFilesRequest"); }
-  QJsonObject to_json() const override;
-  static DownloadFilesRequest from_json(const QJsonObject& o);
+                       QMap<QString, qint64> known_mtimes)
+      : node_path_list(std::move(node_path_list)),
+        node_path_to_cut(std::move(node_path_to_cut)),
+        recursive(recursive),
+        known_mtimes(std::move(known_mtimes)) {}
+  static const RecordLayout<DownloadFilesRequest>& layout();
 
   QStringList node_path_list;
   QString node_path_to_cut;

@@ -1,28 +1,31 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <QStringList>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/tvx_eng.h"
-#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Writes generated code into the worker's exports folder.
-class GenerateCodeRequest : public Request {
+class GenerateCodeRequest : public RequestRecord<GenerateCodeRequest> {
  public:
   GenerateCodeRequest() = default;
   GenerateCodeRequest(TVXEng engine, QStringList template_list, QString worksheet_name, QString app_user_name,
                       OrderedMap params, QString export_name, std::optional<QJsonObject> export_data_step_dict,
                       std::optional<QJsonObject> build_model_step_dict, std::optional<QString> dag_flow,
                       std::optional<double> schedule_start_date_ts, std::optional<QString> schedule_interval,
-                      bool save_cloud_credentials);
-  QString type_name() const override { return QStringLiteral("GenerateCodeRequest"); }
-  QJsonObject to_json() const override;
-  static GenerateCodeRequest from_json(const QJsonObject& o);
+                      bool save_cloud_credentials)
+      : engine(engine),
+        template_list(std::move(template_list)),
+        worksheet_name(std::move(worksheet_name)),
+        app_user_name(std::move(app_user_name)),
+        params(std::move(params)),
+        export_name(std::move(export_name)),
+        export_data_step_dict(std::move(export_data_step_dict)),
+        build_model_step_dict(std::move(build_model_step_dict)),
+        dag_flow(std::move(dag_flow)),
+        schedule_start_date_ts(std::move(schedule_start_date_ts)),
+        schedule_interval(std::move(schedule_interval)),
+        save_cloud_credentials(save_cloud_credentials) {}
+  static const RecordLayout<GenerateCodeRequest>& layout();
 
   TVXEng engine = TVXEng::AUTO;
   QStringList template_list;

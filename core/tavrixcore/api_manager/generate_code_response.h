@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <QStringList>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to GenerateCodeRequest.
-class GenerateCodeResponse : public Response {
+class GenerateCodeResponse : public ResponseRecord<GenerateCodeResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("GenerateCodeResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<GenerateCodeResponse>& layout();
 
   QStringList generated_file_paths;
 };

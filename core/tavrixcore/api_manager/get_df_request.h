@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // A sample of the worker's current data (TVXF in the answer's payload).
-class GetDFRequest : public Request {
+class GetDFRequest : public RequestRecord<GetDFRequest> {
  public:
   GetDFRequest() = default;
-  GetDFRequest(std::optional<QString> sampling_method, std::optional<qint64> sample_size_app);
-  QString type_name() const override { return QStringLiteral("GetDFRequest"); }
-  QJsonObject to_json() const override;
-  static GetDFRequest from_json(const QJsonObject& o);
+  GetDFRequest(std::optional<QString> sampling_method, std::optional<qint64> sample_size_app)
+      : sampling_method(std::move(sampling_method)), sample_size_app(std::move(sample_size_app)) {}
+  static const RecordLayout<GetDFRequest>& layout();
 
   std::optional<QString> sampling_method;
   std::optional<qint64> sample_size_app;

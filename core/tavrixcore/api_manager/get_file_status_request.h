@@ -1,22 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <QStringList>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Size and modification time of worker paths; missing paths are left out.
-class GetFileStatusRequest : public Request {
+class GetFileStatusRequest : public RequestRecord<GetFileStatusRequest> {
  public:
   GetFileStatusRequest() = default;
-  GetFileStatusRequest(QStringList node_path_list, bool recursive);
-  QString type_name() const override { return QStringLiteral("GetFileStatusRequest"); }
-  QJsonObject to_json() const override;
-  static GetFileStatusRequest from_json(const QJsonObject& o);
+  GetFileStatusRequest(QStringList node_path_list, bool recursive)
+      : node_path_list(std::move(node_path_list)), recursive(recursive) {}
+  static const RecordLayout<GetFileStatusRequest>& layout();
 
   QStringList node_path_list;
   bool recursive = false;

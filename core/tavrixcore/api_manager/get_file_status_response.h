@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
-#include "tavrixcore/file_transfer/file_status.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to GetFileStatusRequest.
-class GetFileStatusResponse : public Response {
+class GetFileStatusResponse : public ResponseRecord<GetFileStatusResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("GetFileStatusResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<GetFileStatusResponse>& layout();
 
   QList<FileStatus> file_status_list;
 };

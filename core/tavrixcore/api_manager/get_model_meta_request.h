@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // A model's configuration and preparation worksheet.
-class GetModelMetaRequest : public Request {
+class GetModelMetaRequest : public RequestRecord<GetModelMetaRequest> {
  public:
   GetModelMetaRequest() = default;
-  GetModelMetaRequest(std::optional<QString> model_uri, std::optional<QString> model_json_path);
-  QString type_name() const override { return QStringLiteral("GetModelMetaRequest"); }
-  QJsonObject to_json() const override;
-  static GetModelMetaRequest from_json(const QJsonObject& o);
+  GetModelMetaRequest(std::optional<QString> model_uri, std::optional<QString> model_json_path)
+      : model_uri(std::move(model_uri)), model_json_path(std::move(model_json_path)) {}
+  static const RecordLayout<GetModelMetaRequest>& layout();
 
   std::optional<QString> model_uri;
   std::optional<QString> model_json_path;

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to GetModelMetaRequest.
-class GetModelMetaResponse : public Response {
+class GetModelMetaResponse : public ResponseRecord<GetModelMetaResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("GetModelMetaResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<GetModelMetaResponse>& layout();
 
   std::optional<QString> model_config_json;
   std::optional<QString> prepare_ws_b64;

@@ -1,23 +1,21 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // One level of a worker folder or bucket listing.
-class GetObjectStorageMetaRequest : public Request {
+class GetObjectStorageMetaRequest : public RequestRecord<GetObjectStorageMetaRequest> {
  public:
   GetObjectStorageMetaRequest() = default;
   GetObjectStorageMetaRequest(ConnConfPtr conn_conf, QString prefix, int max_size,
-                              std::optional<QString> starting_token, std::optional<QString> element_uuid);
-  QString type_name() const override { return QStringLiteral("GetObjectStorageMetaRequest"); }
-  QJsonObject to_json() const override;
-  static GetObjectStorageMetaRequest from_json(const QJsonObject& o);
+                              std::optional<QString> starting_token, std::optional<QString> element_uuid)
+      : conn_conf(std::move(conn_conf)),
+        prefix(std::move(prefix)),
+        max_size(max_size),
+        starting_token(std::move(starting_token)),
+        element_uuid(std::move(element_uuid)) {}
+  static const RecordLayout<GetObjectStorageMetaRequest>& layout();
 
   ConnConfPtr conn_conf;
   QString prefix;

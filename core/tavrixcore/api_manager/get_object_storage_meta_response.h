@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
-#include "tavrixcore/util/object_storage_meta.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to GetObjectStorageMetaRequest.
-class GetObjectStorageMetaResponse : public Response {
+class GetObjectStorageMetaResponse : public ResponseRecord<GetObjectStorageMetaResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("GetObjectStorageMetaResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<GetObjectStorageMetaResponse>& layout();
 
   QList<ObjectStorageMeta> meta_list;
   std::optional<QString> element_uuid;

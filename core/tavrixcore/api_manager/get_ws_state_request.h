@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The worksheet state of a worker process: busy, steps, issues, row count.
-class GetWSStateRequest : public Request {
+class GetWSStateRequest : public RequestRecord<GetWSStateRequest> {
  public:
-  QString type_name() const override { return QStringLiteral("GetWSStateRequest"); }
-  QJsonObject to_json() const override;
-  static GetWSStateRequest from_json(const QJsonObject& o);
+  static const RecordLayout<GetWSStateRequest>& layout();
 };
 
 }  // namespace tavrixcore

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to GetWSStateRequest.
-class GetWSStateResponse : public Response {
+class GetWSStateResponse : public ResponseRecord<GetWSStateResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("GetWSStateResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<GetWSStateResponse>& layout();
 
   bool busy = false;
   QList<QJsonObject> step_dict_list;

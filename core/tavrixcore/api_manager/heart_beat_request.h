@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Keeps a worker process (and its node) from ending for idleness.
-class HeartBeatRequest : public Request {
+class HeartBeatRequest : public RequestRecord<HeartBeatRequest> {
  public:
-  QString type_name() const override { return QStringLiteral("HeartBeatRequest"); }
-  QJsonObject to_json() const override;
-  static HeartBeatRequest from_json(const QJsonObject& o);
+  static const RecordLayout<HeartBeatRequest>& layout();
 };
 
 }  // namespace tavrixcore

@@ -1,21 +1,15 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Ends one worker process.
-class KillWorkerRequest : public Request {
+class KillWorkerRequest : public RequestRecord<KillWorkerRequest> {
  public:
   KillWorkerRequest() = default;
-  KillWorkerRequest(int worker_id, QString worker_uuid);
-  QString type_name() const override { return QStringLiteral("KillWorkerRequest"); }
-  QJsonObject to_json() const override;
-  static KillWorkerRequest from_json(const QJsonObject& o);
+  KillWorkerRequest(int worker_id, QString worker_uuid) : worker_id(worker_id), worker_uuid(std::move(worker_uuid)) {}
+  static const RecordLayout<KillWorkerRequest>& layout();
 
   int worker_id = 0;
   QString worker_uuid;

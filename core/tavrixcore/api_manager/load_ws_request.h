@@ -1,24 +1,21 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
-#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Loads a worksheet into a worker process.
-class LoadWSRequest : public Request {
+class LoadWSRequest : public RequestRecord<LoadWSRequest> {
  public:
   LoadWSRequest() = default;
   LoadWSRequest(ConnConfPtr conn_conf, EngConfPtr eng_conf, SamplingSettings sampling_settings, QString ws_uuid,
-                std::optional<QByteArray> ws_file);
-  QString type_name() const override { return QStringLiteral("LoadWSRequest"); }
-  QJsonObject to_json() const override;
-  static LoadWSRequest from_json(const QJsonObject& o);
+                std::optional<QByteArray> ws_file)
+      : conn_conf(std::move(conn_conf)),
+        eng_conf(std::move(eng_conf)),
+        sampling_settings(std::move(sampling_settings)),
+        ws_uuid(std::move(ws_uuid)),
+        ws_file(std::move(ws_file)) {}
+  static const RecordLayout<LoadWSRequest>& layout();
 
   ConnConfPtr conn_conf;
   EngConfPtr eng_conf;

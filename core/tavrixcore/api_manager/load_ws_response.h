@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QList>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to LoadWSRequest.
-class LoadWSResponse : public Response {
+class LoadWSResponse : public ResponseRecord<LoadWSResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("LoadWSResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<LoadWSResponse>& layout();
 
   QString ws_uuid;
   QList<QJsonObject> step_dict_list;

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Memory, disk and worker-process figures of a node.
-class NodeStatRequest : public Request {
+class NodeStatRequest : public RequestRecord<NodeStatRequest> {
  public:
-  QString type_name() const override { return QStringLiteral("NodeStatRequest"); }
-  QJsonObject to_json() const override;
-  static NodeStatRequest from_json(const QJsonObject& o);
+  static const RecordLayout<NodeStatRequest>& layout();
 };
 
 }  // namespace tavrixcore

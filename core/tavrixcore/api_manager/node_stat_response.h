@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
-#include "tavrixcore/cloud_def/node_system_stat.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to NodeStatRequest.
-class NodeStatResponse : public Response {
+class NodeStatResponse : public ResponseRecord<NodeStatResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("NodeStatResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<NodeStatResponse>& layout();
 
   NodeSystemStat stat;
   qint64 disk_total = 0;

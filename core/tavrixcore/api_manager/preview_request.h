@@ -1,22 +1,15 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The first rows of a source as CSV text, or the text of a file.
-class PreviewRequest : public Request {
+class PreviewRequest : public RequestRecord<PreviewRequest> {
  public:
   PreviewRequest() = default;
-  explicit PreviewRequest(ConnConfPtr conn_conf);
-  QString type_name() const override { return QStringLiteral("PreviewRequest"); }
-  QJsonObject to_json() const override;
-  static PreviewRequest from_json(const QJsonObject& o);
+  explicit PreviewRequest(ConnConfPtr conn_conf) : conn_conf(std::move(conn_conf)) {}
+  static const RecordLayout<PreviewRequest>& layout();
 
   ConnConfPtr conn_conf;
 };

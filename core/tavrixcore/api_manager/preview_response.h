@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
-#include "tavrixcore/api_manager/selection_stats.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to PreviewRequest.
-class PreviewResponse : public Response {
+class PreviewResponse : public ResponseRecord<PreviewResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("PreviewResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<PreviewResponse>& layout();
 
   QString csv_str;
   QString preview_text;

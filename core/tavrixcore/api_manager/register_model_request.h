@@ -1,21 +1,15 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Registers a model folder in the worker's experiment store.
-class RegisterModelRequest : public Request {
+class RegisterModelRequest : public RequestRecord<RegisterModelRequest> {
  public:
   RegisterModelRequest() = default;
-  explicit RegisterModelRequest(QString model_dir);
-  QString type_name() const override { return QStringLiteral("RegisterModelRequest"); }
-  QJsonObject to_json() const override;
-  static RegisterModelRequest from_json(const QJsonObject& o);
+  explicit RegisterModelRequest(QString model_dir) : model_dir(std::move(model_dir)) {}
+  static const RecordLayout<RegisterModelRequest>& layout();
 
   QString model_dir;
 };

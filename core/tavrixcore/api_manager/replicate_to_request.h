@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Copies the node's home into another node's.
-class ReplicateToRequest : public Request {
+class ReplicateToRequest : public RequestRecord<ReplicateToRequest> {
  public:
   ReplicateToRequest() = default;
-  ReplicateToRequest(QString target_url, QString target_token);
-  QString type_name() const override { return QStringLiteral("ReplicateToRequest"); }
-  QJsonObject to_json() const override;
-  static ReplicateToRequest from_json(const QJsonObject& o);
+  ReplicateToRequest(QString target_url, QString target_token)
+      : target_url(std::move(target_url)), target_token(std::move(target_token)) {}
+  static const RecordLayout<ReplicateToRequest>& layout();
 
   QString target_url;
   QString target_token;

@@ -1,21 +1,15 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Ends every worker process and restarts the node's service.
-class RestartServiceRequest : public Request {
+class RestartServiceRequest : public RequestRecord<RestartServiceRequest> {
  public:
   RestartServiceRequest() = default;
-  explicit RestartServiceRequest(QString reason);
-  QString type_name() const override { return QStringLiteral("RestartServiceRequest"); }
-  QJsonObject to_json() const override;
-  static RestartServiceRequest from_json(const QJsonObject& o);
+  explicit RestartServiceRequest(QString reason) : reason(std::move(reason)) {}
+  static const RecordLayout<RestartServiceRequest>& layout();
 
   QString reason;
 };

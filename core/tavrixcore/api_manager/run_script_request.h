@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Runs a script inside the worker's home.
-class RunScriptRequest : public Request {
+class RunScriptRequest : public RequestRecord<RunScriptRequest> {
  public:
   RunScriptRequest() = default;
-  RunScriptRequest(QString script_path, bool run_as_sudo, bool wait_for_end);
-  QString type_name() const override { return QStringLiteral("RunScriptRequest"); }
-  QJsonObject to_json() const override;
-  static RunScriptRequest from_json(const QJsonObject& o);
+  RunScriptRequest(QString script_path, bool run_as_sudo, bool wait_for_end)
+      : script_path(std::move(script_path)), run_as_sudo(run_as_sudo), wait_for_end(wait_for_end) {}
+  static const RecordLayout<RunScriptRequest>& layout();
 
   QString script_path;
   bool run_as_sudo = false;

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to RunScriptRequest.
-class RunScriptResponse : public Response {
+class RunScriptResponse : public ResponseRecord<RunScriptResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("RunScriptResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<RunScriptResponse>& layout();
 
   QString std_out;
   QString std_err;

@@ -1,22 +1,20 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Writes the worksheet to a worker file; accepted at once, written asynchronously.
-class SaveWSRequest : public Request {
+class SaveWSRequest : public RequestRecord<SaveWSRequest> {
  public:
   SaveWSRequest() = default;
   SaveWSRequest(QString file_path, bool include_data, std::optional<QString> sampling_method,
-                std::optional<qint64> sample_size);
-  QString type_name() const override { return QStringLiteral("SaveWSRequest"); }
-  QJsonObject to_json() const override;
-  static SaveWSRequest from_json(const QJsonObject& o);
+                std::optional<qint64> sample_size)
+      : file_path(std::move(file_path)),
+        include_data(include_data),
+        sampling_method(std::move(sampling_method)),
+        sample_size(std::move(sample_size)) {}
+  static const RecordLayout<SaveWSRequest>& layout();
 
   QString file_path;
   bool include_data = false;

@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Registered models whose name contains the decoded filter text.
-class SearchModelsRequest : public Request {
+class SearchModelsRequest : public RequestRecord<SearchModelsRequest> {
  public:
   SearchModelsRequest() = default;
-  SearchModelsRequest(std::optional<QString> filter_string_b64, int max_results);
-  QString type_name() const override { return QStringLiteral("SearchModelsRequest"); }
-  QJsonObject to_json() const override;
-  static SearchModelsRequest from_json(const QJsonObject& o);
+  SearchModelsRequest(std::optional<QString> filter_string_b64, int max_results)
+      : filter_string_b64(std::move(filter_string_b64)), max_results(max_results) {}
+  static const RecordLayout<SearchModelsRequest>& layout();
 
   std::optional<QString> filter_string_b64;
   int max_results = 100;

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_def/model_search_results.h"
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to SearchModelsRequest.
-class SearchModelsResponse : public Response {
+class SearchModelsResponse : public ResponseRecord<SearchModelsResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("SearchModelsResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<SearchModelsResponse>& layout();
 
   ModelSearchResults model_search_results;
 };

@@ -1,21 +1,15 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Starts a page service of the node.
-class StartServiceRequest : public Request {
+class StartServiceRequest : public RequestRecord<StartServiceRequest> {
  public:
   StartServiceRequest() = default;
-  explicit StartServiceRequest(QString svc_name);
-  QString type_name() const override { return QStringLiteral("StartServiceRequest"); }
-  QJsonObject to_json() const override;
-  static StartServiceRequest from_json(const QJsonObject& o);
+  explicit StartServiceRequest(QString svc_name) : svc_name(std::move(svc_name)) {}
+  static const RecordLayout<StartServiceRequest>& layout();
 
   QString svc_name;
 };

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to StartServiceRequest.
-class StartServiceResponse : public Response {
+class StartServiceResponse : public ResponseRecord<StartServiceResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("StartServiceResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<StartServiceResponse>& layout();
 
   int port = 0;
   std::optional<QString> token;

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to TestCodeRequest.
-class TestCodeResponse : public Response {
+class TestCodeResponse : public ResponseRecord<TestCodeResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("TestCodeResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<TestCodeResponse>& layout();
 
   QString test_result_csv_b;
 };

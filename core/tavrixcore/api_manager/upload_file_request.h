@@ -1,22 +1,16 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
-#include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // One chunk of a file sent to the worker (the bytes are the payload).
-class UploadFileRequest : public Request {
+class UploadFileRequest : public RequestRecord<UploadFileRequest> {
  public:
   UploadFileRequest() = default;
-  UploadFileRequest(QString node_path, qint64 offset, qint64 size, double mtime, bool last);
-  QString type_name() const override { return QStringLiteral("UploadFileRequest"); }
-  QJsonObject to_json() const override;
-  static UploadFileRequest from_json(const QJsonObject& o);
+  UploadFileRequest(QString node_path, qint64 offset, qint64 size, double mtime, bool last)
+      : node_path(std::move(node_path)), offset(offset), size(size), mtime(mtime), last(last) {}
+  static const RecordLayout<UploadFileRequest>& layout();
 
   QString node_path;
   qint64 offset = 0;

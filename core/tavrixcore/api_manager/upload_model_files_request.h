@@ -1,22 +1,24 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Uploads a model folder's known files to model hosting.
-class UploadModelFilesRequest : public Request {
+class UploadModelFilesRequest : public RequestRecord<UploadModelFilesRequest> {
  public:
   UploadModelFilesRequest() = default;
   UploadModelFilesRequest(QString model_dir, QString region_url, QString deployment_key, QString token, QString prefix,
-                          qint64 model_id, QString model_name, QString version);
-  QString type_name() const override { return QStringLiteral("UploadModelFilesRequest"); }
-  QJsonObject to_json() const override;
-  static UploadModelFilesRequest from_json(const QJsonObject& o);
+                          qint64 model_id, QString model_name, QString version)
+      : model_dir(std::move(model_dir)),
+        region_url(std::move(region_url)),
+        deployment_key(std::move(deployment_key)),
+        token(std::move(token)),
+        prefix(std::move(prefix)),
+        model_id(model_id),
+        model_name(std::move(model_name)),
+        version(std::move(version)) {}
+  static const RecordLayout<UploadModelFilesRequest>& layout();
 
   QString model_dir;
   QString region_url;

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to UploadModelFilesRequest.
-class UploadModelFilesResponse : public Response {
+class UploadModelFilesResponse : public ResponseRecord<UploadModelFilesResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("UploadModelFilesResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<UploadModelFilesResponse>& layout();
 
   QString model_url;
 };

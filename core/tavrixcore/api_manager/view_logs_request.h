@@ -1,21 +1,15 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/request.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The node service's log (worker id 0) or a worker process's.
-class ViewLogsRequest : public Request {
+class ViewLogsRequest : public RequestRecord<ViewLogsRequest> {
  public:
   ViewLogsRequest() = default;
-  explicit ViewLogsRequest(int worker_id);
-  QString type_name() const override { return QStringLiteral("ViewLogsRequest"); }
-  QJsonObject to_json() const override;
-  static ViewLogsRequest from_json(const QJsonObject& o);
+  explicit ViewLogsRequest(int worker_id) : worker_id(worker_id) {}
+  static const RecordLayout<ViewLogsRequest>& layout();
 
   int worker_id = 0;
 };

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QString>
-#include <optional>
-
-#include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // The answer to ViewLogsRequest.
-class ViewLogsResponse : public Response {
+class ViewLogsResponse : public ResponseRecord<ViewLogsResponse> {
  public:
-  QString type_name() const override { return QStringLiteral("ViewLogsResponse"); }
-  QJsonObject to_json() const override;
-  void read_json(const QJsonObject& o) override;
+  static const RecordLayout<ViewLogsResponse>& layout();
 
   QString log_text;
 };

@@ -28,6 +28,7 @@
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
 #include "support/test_support.h"
+#include "support/timer_barrier.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
@@ -320,7 +321,7 @@ void TestExp2LocalFilePage::preview_ready() {
     QCOMPARE(settings->total_size_in_bytes.value_or(-1), qint64(42));
   }
   p.mgr->_on_preview_ready(has_df, std::nullopt, std::nullopt, std::nullopt, std::nullopt);  // no key: no harm
-  QTest::qWait(150);                                                                         // the scroll timers fire
+  QVERIFY(tavrix_test::timers_armed_before_fired(150));                                      // the scroll timers
 }
 
 void TestExp2LocalFilePage::ok_data() {

@@ -738,7 +738,7 @@ void TestExp2TreeNav::worker_without_worker_sends_nothing() {
   Exp2TreeNavWidget w2(nullptr);
   WorkerNodeTreeNavWidgetMgr no_client_mgr(std::make_shared<NodeFileConnConf>(), &w2, nullptr);
   no_client_mgr.refresh();
-  QTest::qWait(50);
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(fake.count(), 0);
   QVERIFY(!w.model());
   // Nothing listed yet: no folder to create one in.
@@ -751,7 +751,7 @@ void TestExp2TreeNav::worker_without_worker_sends_nothing() {
   w.bind_elements({folder("x/", "")});
   w.go_to_path("x/");
   QCOMPARE(_status->messages, QStringList{ApiBasedTreeNavWidgetMgr::NO_WORKER_MSG});
-  QTest::qWait(50);
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(fake.count(), 0);
 }
 
@@ -844,7 +844,7 @@ void TestExp2TreeNav::worker_late_listing_after_refresh_is_dropped() {
   QCOMPARE(rows(refreshed), (QStringList{"x", "a.csv"}));
   EventLog log(w);
   fake.gate.release();
-  QTest::qWait(200);
+  QVERIFY(tavrix_test::settle_jobs());  // the held-back listing handed back, to a tree that moved on
   QCOMPARE(log.take(), QStringList{});
   QCOMPARE(w.model(), refreshed);
   QCOMPARE(rows(w.model(), index_of(w, "x/")), QStringList{"Loading..."});
@@ -913,7 +913,7 @@ void TestExp2TreeNav::worker_new_folder_and_delete() {
   boxes.shown.clear();
   s3.on_nav_tree_item_delete_request();
   QCOMPARE(boxes.shown.size(), 1);  // asked, then nothing
-  QTest::qWait(100);
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(fake.count(), before);
 
   // A failed folder creation says so and keeps the tree.

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -75,8 +76,16 @@ struct Page {
     return result() ? std::dynamic_pointer_cast<LocalFileConnConf>(result()->conn_conf) : nullptr;
   }
   void click_ok() { mgr->conn_widget->action_buttons_widget->ui->button_box->button(QDialogButtonBox::Ok)->click(); }
+  // Types over the proposed key as the user does: all of it selected, then the keys.
   void type_key(const QString& text) {
-    mgr->conn_widget->selected_key_widget->ui->selected_key_line_edit->setText(text);
+    QLineEdit* line = mgr->conn_widget->selected_key_widget->ui->selected_key_line_edit;
+    QVERIFY(line->isVisibleTo(mgr->conn_widget) && line->isEnabled() && !line->isReadOnly());
+    line->selectAll();
+    if (text.isEmpty())
+      QTest::keyClick(line, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(line, text);
+    QCOMPARE(line->text(), text);
   }
 
   QWidget holder;
@@ -261,7 +270,10 @@ void TestExp2LocalFilePage::construction() {
   QCOMPARE(panel->selected_key_widget->isVisible(), line_and_buttons);
   QCOMPARE(panel->action_buttons_widget->isVisible(), line_and_buttons);
   QCOMPARE(p.mgr->get_selected_key().value_or(QString()), CorePaths::home());
-  p.type_key("/typed/path");
+  if (line_and_buttons)
+    p.type_key("/typed/path");
+  else  // hidden from the user: what the page reads back, set as the page itself sets it
+    panel->selected_key_widget->ui->selected_key_line_edit->setText("/typed/path");
   QCOMPARE(p.mgr->get_selected_key().value_or(QString()), "/typed/path");
 }
 

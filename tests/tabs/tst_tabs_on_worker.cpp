@@ -270,7 +270,7 @@ class TestTabsOnWorker : public QObject {
     qint64 pid = 0;
     for (auto it = running.cbegin(); it != running.cend(); ++it)
       if (!idle.contains(it.key())) pid = it.value();
-    QTest::qWait(200);
+    QTest::qWait(200);  // into its polling: nothing marks that moment, and a close before it ends the same way
     win->tab_registry->close_tab(tab, -1, -1, false);
     QVERIFY(closed(tab));
     QVERIFY(wait_until([&] { return ws_fixture::gone(pid); }, 15000));

@@ -111,11 +111,11 @@ class TestCloudAppManager : public QObject {
   // A manager over the configuration as the test set it; start-up refreshes have run.
   Manager& make() {
     mgr = std::make_unique<Manager>();
-    settle();
+    [&] { QVERIFY(start_up_ended(*mgr)); }();
     return *mgr;
   }
-  // Lets scheduled work and running jobs end.
-  void settle(int ms = 1500) { QTest::qWait(ms); }
+  // Lets the running jobs end, with what their hand-backs started.
+  void settle() { QVERIFY(jobs_ended()); }
   RegionPtr local_container() { return CloudRegions::get_local_container_region(); }
   RegionPtr aws(const QString& name) { return CloudRegions::find(QStringLiteral("AWS"), name); }
 
@@ -320,7 +320,7 @@ class TestCloudAppManager : public QObject {
     mgr = std::unique_ptr<Manager>(new Manager);
     // The start-up build ran already; make the next one a first build from another thread.
     Manager& m = *mgr;
-    settle(300);
+    QVERIFY(start_up_ended(m));
     m.regions_changed_threads.clear();
     m._region_list.reset();
     std::thread t([&] { m.get_region_list(); });
@@ -432,7 +432,7 @@ class TestCloudAppManager : public QObject {
     m.finished.clear();
     m._on_start_all_regions_refreshing_nodes();
     QVERIFY(QTest::qWaitFor([&] { return m.finished.size() == 3; }, 5000));
-    settle(300);
+    settle();
     QCOMPARE(m.finished.size(), 3);
     for (const auto& f : m.finished) QVERIFY(!f.pop_up_error);
     QCOMPARE(texts, QStringList{});  // failures went to the status bar
@@ -458,14 +458,14 @@ class TestCloudAppManager : public QObject {
     const RegionPtr region = aws_region ? aws("us-east-1") : local_container();
     m.refresh_nodes_async(region, window, 1);
     QVERIFY(QTest::qWaitFor([&] { return m.finished.size() == jobs; }, 8000));
-    settle(2500);
+    settle();
     QCOMPARE(m.finished.size(), jobs);
     QCOMPARE(m.finished.last().initial_sleep, std::optional<int>(1));
     if (jobs == 2) QVERIFY(m.finished.last().pop_up_error);
     QCOMPARE(texts.size(), aws_region ? 1 : 0);
     if (aws_region) QVERIFY(texts.first().contains(RefreshNodesThread::NO_AWS_ACCOUNT));
     m.refresh_nodes_async(nullptr);
-    settle(300);
+    settle();
     QCOMPARE(m.finished.size(), jobs);
   }
 
@@ -543,7 +543,7 @@ class TestCloudAppManager : public QObject {
     CloudAppManager::k8s_login_dialog = [](QWidget*, const CloudAppManager::K8sConfigPtr&) { return nullptr; };
     m.finished.clear();
     m.request_k8s_login(region);
-    settle(500);
+    settle();
     QVERIFY(m.finished.isEmpty());
 
     auto renewed = k8s("https://a.example.com", "a@x.org", "t9");
@@ -603,7 +603,7 @@ class TestCloudAppManager : public QObject {
       }
     }
     QVERIFY(QTest::qWaitFor([&] { return texts.size() >= boxes.size(); }, 20000));
-    settle(300);
+    settle();
     QCOMPARE(texts.size(), boxes.size());
     QVERIFY2(texts.first().startsWith(boxes.first()), qPrintable(texts.first()));
     QCOMPARE(bar->messages.join("|").contains("warm up"), warm_up);
@@ -679,7 +679,7 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(texts, QStringList{"You must configure a cloud configuration first. Please open settings/preferences to "
                                 "enter your cloud credentials."});
     QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), counter);
-    settle(500);
+    settle();
     QVERIFY(m.launched.isEmpty());
     QVERIFY(m.finished.isEmpty());
   }
@@ -727,7 +727,7 @@ class TestCloudAppManager : public QObject {
              QStringList{"Would you like to continue terminating cloud worker?\n\nPlease note that you will lose "
                          "the data on Cloud Worker's local disk."});
     QCOMPARE(titles.last(), QString("Terminating Cloud Worker"));
-    settle(500);
+    settle();
     QVERIFY(node->can_be_terminated());
     answers = {QMessageBox::Yes};
     m.terminate_node(node);

@@ -11,6 +11,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/status_display.h"
+#include "support/timer_barrier.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -129,7 +130,7 @@ class TestCloudAppManagerCaches : public QObject {
   Manager& make(bool record_only = true) {
     mgr = std::make_unique<Manager>();
     mgr->record_only = record_only;
-    QTest::qWait(1500);  // start-up work
+    [&] { QVERIFY(start_up_ended(*mgr, [this] { return int(mgr->refreshes.size()); })); }();
     return *mgr;
   }
   RegionPtr aws(const QString& name) { return CloudRegions::find(QStringLiteral("AWS"), name); }
@@ -286,7 +287,8 @@ class TestCloudAppManagerCaches : public QObject {
     m.set_instance_types(aws("us-west-2"), {});
     m.mark();
     m.on_regions_changed();
-    QTest::qWait(1200);
+    // One shot per region at most, 250 ms apart.
+    QVERIFY(tavrix_test::timers_armed_before_fired((m.get_region_list().size() + 1) * 250));
     QCOMPARE(region_names(m.loads), (QStringList{aws("eu-west-1")->to_string(), aws("us-west-2")->to_string(),
                                                  aws("ap-south-1")->to_string()}));
     for (int i = 0; i < m.loads.size(); ++i) {
@@ -332,7 +334,8 @@ class TestCloudAppManagerCaches : public QObject {
     bar->messages.clear();
     m.mark();
     m._refresh_k8s_config_async_finished(&job);
-    QTest::qWait(1300);
+    // The regions' refreshes, 250 ms apart, and the region rebuild after a change.
+    QVERIFY(tavrix_test::timers_armed_before_fired((regions.size() + 1) * 250));
     QCOMPARE(stored_tokens(), tokens);
     QCOMPARE(m.k8s_changed > 0, announced);
     if (status_message) {
@@ -373,7 +376,7 @@ class TestCloudAppManagerCaches : public QObject {
       run_job(job);
       m._refresh_k8s_config_async_finished(&job);
       QCOMPARE(stored_tokens(), QStringList{prefix + "-1"});
-      QTest::qWait(600);  // the region rebuild after the change
+      QVERIFY(tavrix_test::timers_armed_before_fired(750));  // the region rebuild after the change, 500 ms on
     }
   }
 
@@ -392,7 +395,6 @@ class TestCloudAppManagerCaches : public QObject {
     if (sign_in) store_k8s({"https://a.example.com"});
     CloudRegions::reset_region_list();
     Manager& m = make();
-    QTest::qWait(500);
     QCOMPARE(texts, QStringList{});
     int intro = 0;
     for (const QString& msg : bar->messages)

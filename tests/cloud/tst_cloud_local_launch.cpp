@@ -116,7 +116,7 @@ class TestCloudLocalLaunch : public QObject {
 
   Manager& make() {
     mgr = std::make_unique<Manager>();
-    QTest::qWait(800);  // start-up refreshes
+    [&] { QVERIFY(start_up_ended(*mgr)); }();
     texts.clear();
     titles.clear();
     bar->messages.clear();
@@ -262,7 +262,7 @@ class TestCloudLocalLaunch : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return m.option_lookups == 1; }, 20000));
     if (!launched_version.isEmpty()) QVERIFY(QTest::qWaitFor([&] { return !m.launched.isEmpty(); }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return texts.size() >= boxes.size(); }, 20000));
-    QTest::qWait(300);
+    QVERIFY(jobs_ended());
     QCOMPARE(texts, boxes);
     QCOMPARE(asked, offered);
     if (launched_version.isEmpty()) {
@@ -287,7 +287,7 @@ class TestCloudLocalLaunch : public QObject {
     Manager& m = make();
     m.launch_local_container(local_container());
     QVERIFY(QTest::qWaitFor([&] { return m.option_lookups == 1; }, 20000));
-    QTest::qWait(200);
+    QVERIFY(jobs_ended());
     QCOMPARE(texts, QStringList{NO_IMAGE});
     QCOMPARE(titles, QStringList{"No Tavrix AI container image"});
     QVERIFY(settings_pages.isEmpty());
@@ -299,7 +299,7 @@ class TestCloudLocalLaunch : public QObject {
     m.launch_local_container(local_container());
     m.launch_local_container(local_container());
     QVERIFY(QTest::qWaitFor([&] { return m.launched.size() == 1; }, 20000));
-    QTest::qWait(300);
+    QVERIFY(jobs_ended());
     QCOMPARE(m.option_lookups, 1);
   }
 
@@ -375,7 +375,7 @@ class TestCloudLocalLaunch : public QObject {
     QCOMPARE(titles.first(), QStringLiteral("Cloud Worker"));
     QVERIFY(QTest::qWaitFor([&] { return !m.launched.isEmpty(); }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return texts.size() >= 2; }, 5000));
-    QTest::qWait(300);
+    QVERIFY(jobs_ended());
     QCOMPARE(m.launched.first().name, name);
     QCOMPARE(m.launched.first().version, QStringLiteral("24.1.0"));
     QVERIFY(!m.launched.first().success);

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
@@ -34,24 +37,15 @@ using namespace tavrixcore;
 using RegionPtr = CloudTab::RegionPtr;
 using NodePtr = CloudTab::NodePtr;
 
-// Reaches the tab's handlers and steps as the actions and events do.
+// What no widget reaches on its own: Replicate where the region hides it (hidden actions are disabled, and the
+// simulated workers are all local containers, whose region hides it), the replication target's choice (the
+// command goes on to copy files once one is chosen) and the tree's lock (held elsewhere only by a refresh on
+// another thread).
 struct CloudTabTestAccess {
-  static void run(CloudTab& tab, const QString& handler) {
-    const QMap<QString, std::function<void()>> handlers{
-        {"start", [&] { tab._on_start(); }},         {"reboot", [&] { tab._on_reboot(); }},
-        {"reset", [&] { tab._on_reset(); }},         {"stop", [&] { tab._on_stop(); }},
-        {"terminate", [&] { tab._on_terminate(); }}, {"ssh", [&] { tab._on_ssh(); }},
-        {"notebook", [&] { tab._on_notebook(); }},   {"mlflow", [&] { tab._on_mlflow(); }},
-        {"node_log", [&] { tab._on_node_log(); }},   {"replicate", [&] { tab._on_replicate(); }},
-        {"launch", [&] { tab.on_launch(); }},        {"reload", [&] { tab._on_reload(); }},
-    };
-    QVERIFY2(handlers.contains(handler), qPrintable(handler));
-    handlers.value(handler)();
-  }
+  static void replicate(CloudTab& tab) { tab._on_replicate(); }
   static NodePtr target(CloudTab& tab, const NodePtr& source) {
     return tab._select_target_node_for_replication(source);
   }
-  static NodePtr selected(CloudTab& tab) { return tab._get_selected_node(); }
   static tavrixcore::TimedMutex& tree_lock(CloudTab& tab) { return tab._refresh_nodes_tree_view_lock; }
 };
 
@@ -95,13 +89,32 @@ class TestCloudTab : public QObject {
   }
   // The tab over a manager whose start-up refreshes have ended.
   CloudTab& make_tab() {
-    manager();
-    QTest::qWait(800);
+    [&] { QVERIFY(start_up_ended(manager())); }();
     tab = Tab::create<CloudTab>(AppDef::TAB_ID_CLOUD, QStringLiteral("Cloud Workers"), TabState::READY);
     tab->open();
-    QTest::qWait(500);
+    [&] {
+      QVERIFY(jobs_ended());
+      // Shown as the tab manager shows it, so that the user's clicks reach the toolbar and the tree.
+      win->tab_holder->addTab(tab->tab_widget, tab->tab_name());
+      win->resize(1600, 700);
+      win->show();
+      QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    }();
     clear_boxes();
     return *tab;
+  }
+  // Runs a command as the user does: a click on its toolbar button.
+  void run(const QString& name) {
+    TabAction* a = action(*tab, name);
+    QVERIFY2(a && a->toolbar_action, qPrintable(name));
+    if (!a->toolbar_action->isVisible()) {
+      QCOMPARE(name, QStringLiteral("replicate"));
+      CloudTabTestAccess::replicate(*tab);
+      return;
+    }
+    QWidget* button = win->toolbar->widgetForAction(a->toolbar_action);
+    QVERIFY2(button && button->isVisible() && button->isEnabled(), qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   void clear_boxes() {
     texts.clear();
@@ -144,7 +157,10 @@ class TestCloudTab : public QObject {
     for (int row = 0; row < model->rowCount(); ++row) {
       const QModelIndex index = model->index(row, TVXCloudNodeTreeModel::COLUMN_INDEX_INSTANCE_ID);
       if (index.data().toString() == node->instance_id()) {
-        tab->nodes_tree_view->setCurrentIndex(index);
+        QTreeView* view = tab->nodes_tree_view;
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QCOMPARE(view->currentIndex().row(), row);
         return;
       }
     }
@@ -156,10 +172,7 @@ class TestCloudTab : public QObject {
     return std::any_of(jobs.begin(), jobs.end(), [](QThread* t) { return t->isRunning(); });
   }
   // Lets the refreshes a pick started end and their results reach the tab.
-  void settle() {
-    QVERIFY(QTest::qWaitFor([&] { return !jobs_running(); }, 15000));
-    QTest::qWait(100);
-  }
+  void settle() { QVERIFY(jobs_ended(15000)); }
   void change(const NodePtr& node, const std::function<void(CloudNodeData&)>& edit) {
     CloudNodeData d = node->data();
     edit(d);
@@ -263,7 +276,7 @@ class TestCloudTab : public QObject {
     QCOMPARE(t.nodes_tree_view->model()->rowCount(), 0);
     QVERIFY(t.nodes_tree_view->isColumnHidden(TVXCloudNodeTreeModel::COLUMN_INDEX_DISK_FREE));
     answers << QMessageBox::No;
-    CloudTabTestAccess::run(t, "launch");
+    run("launch");
     QCOMPARE(texts, QStringList{CloudAppManager::ONLINE_QUESTION});
   }
 
@@ -434,7 +447,7 @@ class TestCloudTab : public QObject {
       QCOMPARE(t.nodes_tree_view->model()->rowCount(), 1);
       QVERIFY(!t.nodes_tree_view->currentIndex().isValid());
     }
-    CloudTabTestAccess::run(t, handler);
+    run(handler);
     QCOMPARE(texts, QStringList{text});
     QCOMPARE(titles, QStringList{title});
   }
@@ -460,17 +473,16 @@ class TestCloudTab : public QObject {
     QFETCH(bool, loading_logs);
     QFETCH(QString, text);
     core_conf_glbl().cloud__local_container_enabled.set(true);
-    CloudTab& t = make_tab();
+    make_tab();
     const NodePtr node = local_workers(1).value(0);
     QVERIFY(node);
     pick("local");
     settle();
     node->set_ready(false);
     select_row_of(node);
-    QCOMPARE(CloudTabTestAccess::selected(t)->instance_id(), node->instance_id());
     clear_boxes();
     manager().loading_node_logs = loading_logs;
-    CloudTabTestAccess::run(t, handler);
+    run(handler);
     manager().loading_node_logs = false;
     QCOMPARE(texts, QStringList{text});
     QVERIFY(!manager().loading_node_logs);
@@ -552,7 +564,7 @@ class TestCloudTab : public QObject {
   void replicate_not_running() {
     QFETCH(int, answer);
     core_conf_glbl().cloud__local_container_enabled.set(true);
-    CloudTab& t = make_tab();
+    make_tab();
     const NodePtr node = local_workers(1).value(0);
     QVERIFY(node);
     pick("local");
@@ -567,7 +579,7 @@ class TestCloudTab : public QObject {
       return std::optional<QString>();
     };
     answers << answer;
-    CloudTabTestAccess::run(t, "replicate");
+    run("replicate");
     QCOMPARE(titles, QStringList{"Cloud Worker is not running"});
     QVERIFY(texts.value(0).startsWith("You can only replicate the files of a running Cloud Worker."));
     QCOMPARE(opened.size(), answer == QMessageBox::Yes ? 1 : 0);

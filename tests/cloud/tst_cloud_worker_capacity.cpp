@@ -151,7 +151,7 @@ class TestCloudWorkerCapacity : public QObject {
 
   Manager& make() {
     mgr = std::make_unique<Manager>();
-    QTest::qWait(800);
+    [&] { QVERIFY(start_up_ended(*mgr)); }();
     return *mgr;
   }
   // One simulated worker of each kind for the whole run.
@@ -443,7 +443,7 @@ class TestCloudWorkerCapacity : public QObject {
     m.nodes_changed.clear();
     m.refresh_nodes_async(local_region(), std::nullopt, 0, false);
     QVERIFY(QTest::qWaitFor([&] { return !m.nodes_changed.isEmpty(); }, 20000));
-    QTest::qWait(500);
+    QVERIFY(jobs_ended());  // a measurement would have started with the hand-back
     QVERIFY(!local_node->system_stat());
 
     // Stopped and resumed, its old figures are stale: it is measured again once ready.

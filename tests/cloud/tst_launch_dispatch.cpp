@@ -68,7 +68,7 @@ class TestLaunchDispatch : public QObject {
 
   Manager& make() {
     mgr = std::make_unique<Manager>();
-    QTest::qWait(300);
+    [&] { QVERIFY(start_up_ended(*mgr)); }();
     boxes.clear();
     return *mgr;
   }
@@ -308,7 +308,7 @@ class TestLaunchDispatch : public QObject {
     register_tab_kinds(registry);
     QVERIFY(CloudWorkerConfigDialog::worker_source.launch_with_dialog);
     std::unique_ptr<CloudAppManager> manager(CloudAppManagerFactory::create_singleton(nullptr));
-    QTest::qWait(300);
+    QVERIFY(start_up_ended(*manager));
     boxes.clear();
     answers = {QMessageBox::No};
     CloudWorkerConfigDialog::worker_source.launch_with_dialog(aws());

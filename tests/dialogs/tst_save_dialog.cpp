@@ -18,8 +18,9 @@
 
 using namespace tavrixcore;
 
+// What no widget reaches by itself: a mode the operation combo does not hold, and the connection picture's rule
+// apart from the explorer's answer that sets it.
 struct SaveDialogTestAccess {
-  static QString default_file_name(const SaveDialog& d) { return d._get_default_file_name(); }
   static void update_mode(SaveDialog& d, int value) { d._update_mode(static_cast<SaveMode>(value)); }
   static void show_picture(const ConnConfPtr& conf, QLabel* label) { SaveDialog::_handle_conn_img_label(conf, label); }
 };
@@ -217,7 +218,6 @@ class TestSaveDialog : public QObject {
     QFETCH(QString, tab_name);
     QFETCH(QString, file_name);
     SaveDialog d(nullptr, true, tab_name, SaveMode::SAVE, 3, local_wsm);
-    QCOMPARE(SaveDialogTestAccess::default_file_name(d), file_name);
     QCOMPARE(d.ui.output_conn_edit->text(), default_path(file_name));
   }
 

@@ -21,12 +21,13 @@
 
 using namespace tavrixcore;
 
+// The snippet parameters' text forms over many inputs; the editor's own path through the dialog is driven once
+// in snippet_text_refused_is_kept_for_correction.
 struct StepsDialogTestAccess {
   static QString snippet_code(const Step& step) { return StepsDialog::_get_snippet_params_as_code(step); }
   static QVariant updated_params(const QVariant& params, const QString& text) {
     return StepsDialog::_get_updated_snippet_params_dict(params, text);
   }
-  static QIcon icon(StepsDialog& d, const Step& step) { return d._get_icon(step); }
 };
 
 namespace {
@@ -206,8 +207,9 @@ class TestStepsDialog : public QObject {
     QFETCH(Step, step);
     QFETCH(QString, icon);
     IconManager& ic = icons_glbl();
-    StepsDialog d(nullptr, {load_step()});
-    const QIcon got = StepsDialogTestAccess::icon(d, step);
+    StepsDialog d(nullptr, {load_step(), step});
+    QCOMPARE(d.ui.stepsListWidget->count(), 2);
+    const QIcon got = d.ui.stepsListWidget->item(1)->icon();
     const QMap<QString, QIcon> catalogue{
         {"table", ic.table_mini_icon()}, {"excel", ic.xl_mini_icon()},        {"steps", ic.steps_icon()},
         {"sort", ic.sort_column_icon()}, {"filter", ic.filter_column_icon()}, {"rename", ic.rename_columns_icon()},

@@ -8,6 +8,7 @@
 #include "dialogs/cron_validator.h"
 #include "dialogs/ws_deploy_dialog.h"
 #include "foundation/msg_box.h"
+#include "foundation/thread_coordinator.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -479,7 +480,8 @@ class TestWSDeployDialog : public QObject {
       QCoreApplication::processEvents();
       return searched.size() == 2;
     }));
-    QTest::qWait(300);
+    // Region A's search handed back.
+    QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }));
     QCOMPARE(texts(d.ui.workflow_service_combo), QStringList{"Airflow B"});
     QCOMPARE(d.selected_region(), region_b);
     QCOMPARE(d.selected_workflow_service_key(), std::optional<QString>("b1"));

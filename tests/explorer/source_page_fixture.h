@@ -4,11 +4,17 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
+#include <QtTest>
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
+#include "explorer/exp2_action_buttons_widget.h"
+#include "explorer/exp2_conn_base_widget.h"
+#include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_worker_node_widget.h"
 #include "forms/form_classes.h"
 #include "foundation/msg_box.h"
@@ -77,6 +83,16 @@ inline void pick_node(Exp2WorkerNodeWidget& wn, const QString& uuid) {
       return;
     }
   }
+}
+
+// Presses the page's OK or Cancel as the user does: the button must be shown on the page and enabled.
+inline void press(Exp2ConnMgr& page, QDialogButtonBox::StandardButton which) {
+  QVERIFY(page.conn_widget && page.conn_widget->action_buttons_widget);
+  QPushButton* button = page.conn_widget->action_buttons_widget->ui->button_box->button(which);
+  QVERIFY(button);
+  QVERIFY(button->isVisibleTo(page.conn_widget));
+  QVERIFY(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 struct Box {

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -28,6 +29,7 @@
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
 #include "support/test_support.h"
+#include "support/timer_barrier.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
@@ -74,8 +76,16 @@ struct Page {
     return result() ? std::dynamic_pointer_cast<LocalFileConnConf>(result()->conn_conf) : nullptr;
   }
   void click_ok() { mgr->conn_widget->action_buttons_widget->ui->button_box->button(QDialogButtonBox::Ok)->click(); }
+  // Types over the proposed key as the user does: all of it selected, then the keys.
   void type_key(const QString& text) {
-    mgr->conn_widget->selected_key_widget->ui->selected_key_line_edit->setText(text);
+    QLineEdit* line = mgr->conn_widget->selected_key_widget->ui->selected_key_line_edit;
+    QVERIFY(line->isVisibleTo(mgr->conn_widget) && line->isEnabled() && !line->isReadOnly());
+    line->selectAll();
+    if (text.isEmpty())
+      QTest::keyClick(line, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(line, text);
+    QCOMPARE(line->text(), text);
   }
 
   QWidget holder;
@@ -260,7 +270,10 @@ void TestExp2LocalFilePage::construction() {
   QCOMPARE(panel->selected_key_widget->isVisible(), line_and_buttons);
   QCOMPARE(panel->action_buttons_widget->isVisible(), line_and_buttons);
   QCOMPARE(p.mgr->get_selected_key().value_or(QString()), CorePaths::home());
-  p.type_key("/typed/path");
+  if (line_and_buttons)
+    p.type_key("/typed/path");
+  else  // hidden from the user: what the page reads back, set as the page itself sets it
+    panel->selected_key_widget->ui->selected_key_line_edit->setText("/typed/path");
   QCOMPARE(p.mgr->get_selected_key().value_or(QString()), "/typed/path");
 }
 
@@ -320,7 +333,7 @@ void TestExp2LocalFilePage::preview_ready() {
     QCOMPARE(settings->total_size_in_bytes.value_or(-1), qint64(42));
   }
   p.mgr->_on_preview_ready(has_df, std::nullopt, std::nullopt, std::nullopt, std::nullopt);  // no key: no harm
-  QTest::qWait(150);                                                                         // the scroll timers fire
+  QVERIFY(tavrix_test::timers_armed_before_fired(150));                                      // the scroll timers
 }
 
 void TestExp2LocalFilePage::ok_data() {

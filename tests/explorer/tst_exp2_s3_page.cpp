@@ -245,7 +245,7 @@ void TestExp2S3Page::load_selection_and_ok() {
   settings->sampling_technique = QStringLiteral("TOP");
   settings->sample_size_app = 1000;
   settings->sample_size_node = 50000;
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 1);
   QCOMPARE(conf->sampling_method, std::optional<QString>("TOP"));
   QCOMPARE(conf->sample_size_app, std::optional<qint64>(1000));
@@ -266,11 +266,11 @@ void TestExp2S3Page::load_selection_and_ok() {
   // No technique: the configuration's sampling stays; a second OK replaces the result.
   page->sampling_settings_widget_mgr->show_default();
   page->sampling_settings_widget_mgr->get_selected_sampling_settings()->sampling_technique.reset();
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 2);
   QCOMPARE(conf->sample_size_app, std::optional<qint64>(1000));
   QVERIFY(page->explore2_result != result);
-  page->_on_cancel();
+  press(*page, QDialogButtonBox::Cancel);
   QCOMPARE(cancels, 1);
 }
 
@@ -303,7 +303,7 @@ void TestExp2S3Page::save_ok_copies_no_sampling() {
   auto settings = page->sampling_settings_widget_mgr->get_selected_sampling_settings();
   settings->sampling_technique = QStringLiteral("RANDOM");
   settings->sample_size_app = 10;
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 1);
   QCOMPARE(conf->s3_keys, QStringList{"data/out.csv"});
   QVERIFY(!conf->sampling_method);
@@ -312,7 +312,7 @@ void TestExp2S3Page::save_ok_copies_no_sampling() {
 
   // A typed key that names nothing is handed over as it stands.
   page->conn_widget->selected_key_widget->ui->selected_key_line_edit->setText(QStringLiteral("new/x.parquet"));
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 2);
   QCOMPARE(conf->s3_keys, QStringList{"new/x.parquet"});
 }
@@ -327,7 +327,7 @@ void TestExp2S3Page::save_replace_question() {
 
   recorder.answer = QMessageBox::No;
   line->setText(QStringLiteral("sales.csv"));
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(recorder.with_text(question).size(), 1);
   QVERIFY(recorder.with_text(question)[0].default_no);
   QCOMPARE(oks, 0);
@@ -341,7 +341,7 @@ void TestExp2S3Page::save_replace_question() {
 
   // A folder key or a new key is not asked about.
   line->setText(QStringLiteral("data/"));
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 1);
 
   recorder.answer = QMessageBox::Yes;
@@ -349,7 +349,7 @@ void TestExp2S3Page::save_replace_question() {
   QCOMPARE(oks, 2);
   QCOMPARE(conf->s3_keys, QStringList{"sales.csv"});
   line->setText(QStringLiteral("sales.csv"));
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 3);
   QCOMPARE(recorder.with_text(question).size(), 4);
 }

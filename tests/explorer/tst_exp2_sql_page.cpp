@@ -167,7 +167,7 @@ void TestExp2SqlPage::load_ok_takes_editor_query() {
   settings->sampling_technique = QStringLiteral("TOP");
   settings->sample_size_app = 1000;
   settings->sample_size_node = 50000;
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 1);
   QCOMPARE(conf->sql_query, QStringLiteral("select Name from artists"));
   QCOMPARE(conf->sampling_method, std::optional<QString>("TOP"));
@@ -197,7 +197,7 @@ void TestExp2SqlPage::save_ok_table_name() {
   QCOMPARE(name->text().size(), 19);
 
   name->clear();
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(recorder.with_text(QStringLiteral("Please provide a table name to write")).size(), 1);
   QCOMPARE(oks, 0);
   QVERIFY(!page->explore2_result);
@@ -206,7 +206,7 @@ void TestExp2SqlPage::save_ok_table_name() {
   name->setText(QStringLiteral("sales \"2024\""));
   auto settings = page->sampling_settings_widget_mgr->get_selected_sampling_settings();
   settings->sampling_technique = QStringLiteral("TOP");
-  page->_on_ok();
+  press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 1);
   QCOMPARE(conf->target_table_name, QStringLiteral("sales \"2024\""));
   QVERIFY(!conf->sampling_method);

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include "cloud/cloud_app_manager_factory.h"
@@ -88,6 +89,21 @@ QStringList rows(const QAbstractItemModel* m, const QModelIndex& parent = {}) {
 QModelIndex index_of(Exp2TreeNavWidget& w, const QString& key) {
   const auto i = w.model() ? w.model()->find_by_key(key) : std::nullopt;
   return i ? *i : QModelIndex();
+}
+
+// Makes the row current as the user does: a click on it in the shown tree.
+void pick_row(Exp2TreeNavWidget& w, const QString& key) {
+  const QModelIndex index = index_of(w, key);
+  QVERIFY2(index.isValid(), qPrintable(key));
+  if (!w.isVisible()) {
+    w.resize(600, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+  }
+  QTreeView* view = w.navigate_tree_view;
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+  QCOMPARE(view->currentIndex(), index);
 }
 
 // What the widget's events carried, in order.
@@ -395,7 +411,7 @@ void TestExp2TreeNav::widget_binds_and_loads_lazily() {
   QCOMPARE(log.take(), QStringList{});
 
   // A new top level shows collapsed, with no current item.
-  w.navigate_tree_view->setCurrentIndex(index_of(w, "data/x/1.csv"));
+  pick_row(w, "data/x/1.csv");
   QVERIFY(w.selected_element());
   w.bind_elements({folder("data/x/")});
   QVERIFY(!w.navigate_tree_view->isExpanded(index_of(w, "data/x/")));
@@ -480,7 +496,7 @@ void TestExp2TreeNav::widget_paths_deletion_and_row_totals() {
   w.bind_elements({file("data/x/in.csv"), folder("data/x/sub/")}, x->uuid);
   w.delete_element("data/none");
   QCOMPARE(rows(w.model()), (QStringList{"data/x/", "data/a.csv"}));
-  w.navigate_tree_view->setCurrentIndex(index_of(w, "data/x/"));
+  pick_row(w, "data/x/");
   w.delete_element("data/x/");
   QCOMPARE(rows(w.model()), QStringList{"data/a.csv"});
   // The highlight does not move on to a neighbour the page was never told about.
@@ -582,7 +598,7 @@ void TestExp2TreeNav::local_new_folder() {
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
 
   // A selected folder never expanded: its listing replaces the placeholder, the new folder among it.
-  w.navigate_tree_view->setCurrentIndex(index_of(w, box));
+  pick_row(w, box);
   {
     InputAnswer answer("New_Folder");
     mgr.on_new_folder();
@@ -595,7 +611,7 @@ void TestExp2TreeNav::local_new_folder() {
 
   // A selected file: under its folder, and the folder's element gets the new listing.
   w.navigate_tree_view->expand(index_of(w, box));
-  w.navigate_tree_view->setCurrentIndex(index_of(w, QDir::toNativeSeparators(_home() + "/tavrix/box/a.csv")));
+  pick_row(w, QDir::toNativeSeparators(_home() + "/tavrix/box/a.csv"));
   {
     InputAnswer answer("second");
     mgr.on_new_folder();
@@ -630,7 +646,7 @@ void TestExp2TreeNav::local_new_folder_refuses_names() {
   LocalFileTreeNavWidgetMgr mgr(std::make_shared<LocalFileConnConf>(), &w);
   mgr.initialize();
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
-  w.navigate_tree_view->setCurrentIndex(index_of(w, box));
+  pick_row(w, box);
   Boxes boxes;
   {
     InputAnswer answer(name);
@@ -653,7 +669,7 @@ void TestExp2TreeNav::local_new_folder_failure_keeps_tree() {
   LocalFileTreeNavWidgetMgr mgr(std::make_shared<LocalFileConnConf>(), &w);
   mgr.initialize();
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
-  w.navigate_tree_view->setCurrentIndex(index_of(w, box));
+  pick_row(w, box);
   Boxes boxes;
   {
     InputAnswer answer("taken");
@@ -680,7 +696,7 @@ void TestExp2TreeNav::local_delete() {
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
   const QString a = QDir::toNativeSeparators(_home() + "/tavrix/box/a.csv");
   w.navigate_tree_view->expand(index_of(w, box));
-  w.navigate_tree_view->setCurrentIndex(index_of(w, a));
+  pick_row(w, a);
   boxes.shown.clear();
   boxes.answer = QMessageBox::No;
   mgr.on_nav_tree_item_delete_request();
@@ -696,7 +712,7 @@ void TestExp2TreeNav::local_delete() {
   QVERIFY(!index_of(w, a).isValid());
   QVERIFY(log_text().contains("Deleted file/folder: " + a));
 
-  w.navigate_tree_view->setCurrentIndex(index_of(w, box));
+  pick_row(w, box);
   boxes.shown.clear();
   mgr.on_nav_tree_item_delete_request();
   QCOMPARE(boxes.shown[0].text, "Are you sure to delete\nall files and folders under:\n" + box);
@@ -717,7 +733,7 @@ void TestExp2TreeNav::local_delete_failure_keeps_row() {
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
   w.navigate_tree_view->expand(index_of(w, box));
   const QString key = QDir::toNativeSeparators(gone);
-  w.navigate_tree_view->setCurrentIndex(index_of(w, key));
+  pick_row(w, key);
   QVERIFY(QFile::remove(gone));  // gone behind the tree's back
   Boxes boxes;
   mgr.on_nav_tree_item_delete_request();
@@ -738,7 +754,7 @@ void TestExp2TreeNav::worker_without_worker_sends_nothing() {
   Exp2TreeNavWidget w2(nullptr);
   WorkerNodeTreeNavWidgetMgr no_client_mgr(std::make_shared<NodeFileConnConf>(), &w2, nullptr);
   no_client_mgr.refresh();
-  QTest::qWait(50);
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(fake.count(), 0);
   QVERIFY(!w.model());
   // Nothing listed yet: no folder to create one in.
@@ -751,7 +767,7 @@ void TestExp2TreeNav::worker_without_worker_sends_nothing() {
   w.bind_elements({folder("x/", "")});
   w.go_to_path("x/");
   QCOMPARE(_status->messages, QStringList{ApiBasedTreeNavWidgetMgr::NO_WORKER_MSG});
-  QTest::qWait(50);
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(fake.count(), 0);
 }
 
@@ -844,7 +860,7 @@ void TestExp2TreeNav::worker_late_listing_after_refresh_is_dropped() {
   QCOMPARE(rows(refreshed), (QStringList{"x", "a.csv"}));
   EventLog log(w);
   fake.gate.release();
-  QTest::qWait(200);
+  QVERIFY(tavrix_test::settle_jobs());  // the held-back listing handed back, to a tree that moved on
   QCOMPARE(log.take(), QStringList{});
   QCOMPARE(w.model(), refreshed);
   QCOMPARE(rows(w.model(), index_of(w, "x/")), QStringList{"Loading..."});
@@ -882,7 +898,7 @@ void TestExp2TreeNav::worker_new_folder_and_delete() {
   auto client_mgr = std::make_shared<WebsClientManager>(std::make_shared<CloudNode>());
   WorkerNodeTreeNavWidgetMgr mgr(std::make_shared<NodeFileConnConf>(), &w, client_mgr);
   QTRY_VERIFY(w.model());
-  w.navigate_tree_view->setCurrentIndex(index_of(w, "x/"));
+  pick_row(w, "x/");
   {
     InputAnswer answer("New_Folder");
     mgr.on_new_folder();
@@ -895,7 +911,7 @@ void TestExp2TreeNav::worker_new_folder_and_delete() {
   QTRY_COMPARE(rows(w.model(), index_of(w, "x/")), QStringList{"in.csv"});
 
   Boxes boxes;
-  w.navigate_tree_view->setCurrentIndex(index_of(w, "x/"));
+  pick_row(w, "x/");
   mgr.on_nav_tree_item_delete_request();
   QTRY_COMPARE(fake.count(), 5);
   sent = fake.requests();
@@ -909,11 +925,11 @@ void TestExp2TreeNav::worker_new_folder_and_delete() {
   CloudTreeNavWidgetMgr s3(std::make_shared<S3ConnConf>(), &w2, client_mgr);
   QTRY_VERIFY(w2.model());
   const int before = fake.count();
-  w2.navigate_tree_view->setCurrentIndex(index_of(w2, "a.csv"));
+  pick_row(w2, "a.csv");
   boxes.shown.clear();
   s3.on_nav_tree_item_delete_request();
   QCOMPARE(boxes.shown.size(), 1);  // asked, then nothing
-  QTest::qWait(100);
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(fake.count(), before);
 
   // A failed folder creation says so and keeps the tree.

@@ -633,7 +633,7 @@ void TestExp2WidgetMgr::a_list_fills_its_group_and_opens_a_new_connection() {
   QCOMPARE(f.changed, 1);
   // A later list does not open it again.
   f.mgr._start_get_defined_conn_list_thread(b, Exp2Tree::DATA_CONNECTION);
-  QTest::qWait(300);
+  QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(f.changed, 1);
   QCOMPARE(f.mgr.get_conn_mgr_list().size(), 1);
 }

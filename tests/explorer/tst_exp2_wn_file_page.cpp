@@ -26,6 +26,7 @@
 #include "models/tvx_directory_tree_element.h"
 #include "settle_jobs.h"
 #include "support/test_support.h"
+#include "support/timer_barrier.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
@@ -436,7 +437,7 @@ void TestExp2WnFilePage::preview_ready() {
     QCOMPARE(settings->total_rows.value_or(-1), qint64(5000));
     QCOMPARE(settings->total_size_in_bytes.value_or(-1), qint64(77));
   }
-  QTest::qWait(150);  // the scroll timer fires on a tree without that key
+  QVERIFY(tavrix_test::timers_armed_before_fired(150));  // the scroll timer, on a tree without that key
 }
 
 void TestExp2WnFilePage::ok_data() {
@@ -652,7 +653,7 @@ void TestExp2WnFilePage::run_script_asks_for_sudo() {
   p.mgr->on_run_script();
   QCOMPARE(seen, (QStringList{"Run Script Dialog", "Run As Sudo?", "No", "Yes", "No"}));
   if (outcome.isEmpty()) {
-    QTest::qWait(200);
+    QVERIFY(tavrix_test::settle_jobs());
     QVERIFY(boxes.isEmpty());
     return;
   }

@@ -187,7 +187,13 @@ void TestExp2WorkerNode::initTestCase() {
     return int(QMessageBox::Ok);
   });
   manager = new StandInManager;
-  QTest::qWait(300);  // start-up refreshes of the manager
+  // Start-up: the sign-in refresh handed back, then one worker-list refresh per region.
+  QVERIFY(tavrix_test::wait_until(
+      [this] {
+        return thread_coordinator_glbl().active_job_count() == 0 &&
+               manager->refreshes.size() >= manager->get_region_list(false).size();
+      },
+      30000));
   CloudAppManagerFactory::set_singleton(manager);
 }
 

@@ -81,7 +81,13 @@ void TestThreadCoordinator::hand_backs_keep_order_and_spacing() {
       QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
     });
   }
-  QTest::qWait(20);  // a quiet spell: the first hand-back of the burst goes at once
+  // A quiet spell: the first hand-back of the burst goes at once.
+  QVERIFY(tavrix_test::wait_until([&] {
+    const auto now = Clock::now();
+    return coordinator.final_estimated_thread_landing_time < now &&
+           now - coordinator.last_thread_finish_time >
+               std::chrono::milliseconds(ThreadCoordinator::BREATHING_ROOM_MSEC);
+  }));
   // Finish them one after the other without letting the event loop run: a burst of hand-backs.
   for (int i = 0; i < n; ++i) {
     gates[i].release();

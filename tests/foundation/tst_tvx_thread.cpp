@@ -158,8 +158,7 @@ void TestTVXThread::second_passed_counts_from_start() {
     seen = self.second_passed();
     while (!go) QThread::msleep(2);
   });
-  QTest::qWait(150);
-  QVERIFY(job.second_passed() >= 0.1);  // from construction before the start
+  QVERIFY(tavrix_test::wait_until([&] { return job.second_passed() >= 0.1; }));  // from construction, unstarted
   job.start();
   QVERIFY(tavrix_test::wait_until([&] { return seen.load() >= 0; }));
   QVERIFY(seen.load() < 0.1);  // reset when the work starts

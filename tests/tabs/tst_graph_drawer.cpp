@@ -20,6 +20,7 @@ using tavrixcore::DataFrame;
 using tavrixcore::DataFramePtr;
 using tavrixcore::DType;
 
+// The layer parser alone: the drawing it feeds shows no keyword arguments a widget could be asked for.
 struct GraphDrawerTestAccess {
   static QVariantMap dict(const QVariantList& layer, int start, std::optional<int> zorder = 0,
                           std::optional<double> alpha = 1.0) {

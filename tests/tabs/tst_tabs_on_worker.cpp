@@ -26,6 +26,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "foundation/text_util.h"
+#include "foundation/thread_coordinator.h"
 #include "models/tvx_file_transfer_tree_model.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
@@ -270,7 +271,7 @@ class TestTabsOnWorker : public QObject {
     qint64 pid = 0;
     for (auto it = running.cbegin(); it != running.cend(); ++it)
       if (!idle.contains(it.key())) pid = it.value();
-    QTest::qWait(200);
+    QTest::qWait(200);  // into its polling: nothing marks that moment, and a close before it ends the same way
     win->tab_registry->close_tab(tab, -1, -1, false);
     QVERIFY(closed(tab));
     QVERIFY(wait_until([&] { return ws_fixture::gone(pid); }, 15000));
@@ -380,7 +381,7 @@ class TestTabsOnWorker : public QObject {
     QVERIFY(closed(guard));
     // The job ends on its own and lets its worker process go; nothing reaches the closed tab.
     QVERIFY(wait_until([&] { return workers(node) == idle; }, 20000));
-    QTest::qWait(100);
+    QVERIFY(wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 20000));
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
     // The window goes on: another transfer opens.
     QVERIFY(open_transfer(upload_def(base, "/home/ubuntu/closing2")));

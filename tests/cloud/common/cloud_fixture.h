@@ -1,15 +1,21 @@
 #pragma once
 
-// What the Cloud Worker manager's tests share: a status bar that records its messages, a simulated AWS account
-// and a check that a process has ended.
+// What the Cloud Worker manager's tests share: a status bar that records its messages, a simulated AWS account,
+// a check that a process has ended and waits for the manager's work to end.
 
 #include <QFile>
+#include <QSet>
 #include <QStatusBar>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
+#include <functional>
 
+#include "cloud/cloud_app_manager.h"
 #include "foundation/status_display.h"
+#include "foundation/thread_coordinator.h"
+#include "support/test_support.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 
 namespace cloud_fixture {
@@ -41,6 +47,34 @@ inline QVariantMap aws_conf(const QString& region_name, const QString& user = QS
                                 .access_key = KEY,
                                 .secret_key = SECRET})
       .to_conf_dict();
+}
+
+// Every job started so far has ended and been handed back (with whatever its hand-back started, in turn).
+inline bool jobs_ended(int timeout_ms = 30000) {
+  return tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, timeout_ms);
+}
+
+// The manager's start-up has ended: the sign-in refresh handed back, each region's first worker list in (its
+// first list always announces a change) and every job ended. Call it right after making the manager, before
+// events run. A manager whose worker-list refreshes are only recorded passes `refreshes_started` instead.
+inline bool start_up_ended(CloudAppManager& m, const std::function<int()>& refreshes_started = {},
+                           int timeout_ms = 30000) {
+  QSet<QString> listed;
+  const QMetaObject::Connection c = QObject::connect(&m.events, &CloudAppManagerEvents::_on_cloud_nodes_changed, &m,
+                                                     [&listed](const CloudAppManagerEvents::RegionPtr& r) {
+                                                       if (r) listed.insert(r->hash_key());
+                                                     });
+  const bool ended = tavrix_test::wait_until(
+      [&] {
+        if (thread_coordinator_glbl().active_job_count() != 0) return false;
+        const QList<CloudAppManager::RegionPtr> regions = m.get_region_list(false);
+        if (refreshes_started) return refreshes_started() >= regions.size();
+        return std::all_of(regions.begin(), regions.end(),
+                           [&listed](const CloudAppManager::RegionPtr& r) { return listed.contains(r->hash_key()); });
+      },
+      timeout_ms);
+  QObject::disconnect(c);
+  return ended;
 }
 
 }  // namespace cloud_fixture

@@ -323,7 +323,7 @@ void TestConfBase::save_is_atomic_when_killed_mid_write() {
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForStarted(10000));
     QVERIFY(tavrix_test::wait_until([&] { return QFileInfo::exists(dir + "/ready"); }, 30000));
-    QTest::qWait(5 + round * 7);
+    QTest::qWait(5 + round * 7);  // a later moment of the save loop each round
     child.kill();
     QVERIFY(child.waitForFinished(10000));
     // Whatever moment the kill hit, the file is a whole document of some generation.

@@ -260,7 +260,7 @@ class TestSimNode : public QObject {
     t.start();
     std::pair<WireEnvelope, OPResult> slow;
     std::thread th([&] { slow = wc.request(QStringLiteral("SlowProbe"), {}, {}, {}, 60000); });
-    QTest::qWait(300);
+    QTest::qWait(300);  // the slow request under way on the worker: nothing marks its arrival
     QVERIFY(c->request(QStringLiteral("KillWorkerRequest"), {{"worker_id", w.id}}).second.success);
     th.join();
     QCOMPARE(slow.second.error_code, OPResultErrorCode::WEBS_ERROR);

@@ -430,7 +430,7 @@ void CloudTab::_on_reload() {
 }
 
 void CloudTab::_on_node_log() {
-  if (cloud_node_mgr->loading_node_logs) {
+  if (cloud_node_mgr->pages.loading_node_logs) {
     alert_box->error(QStringLiteral("View log is busy.\nAlready working on reading Cloud Worker logs.."));
     return;
   }
@@ -446,7 +446,7 @@ void CloudTab::_on_node_log() {
                      {}, {}, {}, false, true);
     return;
   }
-  cloud_node_mgr->get_node_logs(node);
+  cloud_node_mgr->pages.get_node_logs(node);
 }
 
 void CloudTab::_on_replicate() {
@@ -507,7 +507,7 @@ void CloudTab::_on_ssh() {
     alert_box->information(QStringLiteral("Please select a Cloud Worker to use ssh connection."));
     return;
   }
-  cloud_node_mgr->ssh_node(node);
+  cloud_node_mgr->pages.ssh_node(node);
 }
 
 void CloudTab::_on_notebook() {
@@ -516,7 +516,7 @@ void CloudTab::_on_notebook() {
     alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Jupyter Notebook"));
     return;
   }
-  cloud_node_mgr->notebook_node(node);
+  cloud_node_mgr->pages.notebook_node(node);
 }
 
 void CloudTab::_on_mlflow() {
@@ -525,5 +525,5 @@ void CloudTab::_on_mlflow() {
     alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Mlflow"));
     return;
   }
-  cloud_node_mgr->mlflow_node(node);
+  cloud_node_mgr->pages.mlflow_node(node);
 }

@@ -246,7 +246,7 @@ void Exp2Tab::_on_terminate() {
 
 void Exp2Tab::_on_ssh() {
   if (NodePtr node = _get_right_clicked_node())
-    cloud_node_mgr->ssh_node(node);
+    cloud_node_mgr->pages.ssh_node(node);
   else
     alert_box->information(QStringLiteral("Please select a Cloud Worker to use ssh connection."));
 }
@@ -254,7 +254,7 @@ void Exp2Tab::_on_ssh() {
 void Exp2Tab::_on_notebook() {
   NodePtr node = _get_right_clicked_node();
   if (node && node->ready())
-    cloud_node_mgr->notebook_node(node);
+    cloud_node_mgr->pages.notebook_node(node);
   else
     alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Jupyter Notebook"));
 }
@@ -262,7 +262,7 @@ void Exp2Tab::_on_notebook() {
 void Exp2Tab::_on_mlflow() {
   NodePtr node = _get_right_clicked_node();
   if (node && node->ready())
-    cloud_node_mgr->mlflow_node(node);
+    cloud_node_mgr->pages.mlflow_node(node);
   else
     alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Mlflow"));
 }
@@ -270,7 +270,7 @@ void Exp2Tab::_on_mlflow() {
 void Exp2Tab::_on_node_log() {
   NodePtr node = _get_right_clicked_node();
   if (node && node->ready())
-    cloud_node_mgr->get_node_logs(node);
+    cloud_node_mgr->pages.get_node_logs(node);
   else
     alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to see its logs"));
 }

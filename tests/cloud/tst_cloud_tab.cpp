@@ -469,11 +469,11 @@ class TestCloudTab : public QObject {
     select_row_of(node);
     QCOMPARE(CloudTabTestAccess::selected(t)->instance_id(), node->instance_id());
     clear_boxes();
-    manager().loading_node_logs = loading_logs;
+    manager().pages.loading_node_logs = loading_logs;
     CloudTabTestAccess::run(t, handler);
-    manager().loading_node_logs = false;
+    manager().pages.loading_node_logs = false;
     QCOMPARE(texts, QStringList{text});
-    QVERIFY(!manager().loading_node_logs);
+    QVERIFY(!manager().pages.loading_node_logs);
   }
 
   // The target is chosen among the region's other ready workers, each offered as "name (instance id)"; the

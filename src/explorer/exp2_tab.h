@@ -132,6 +132,13 @@ class Exp2Tab : public Tab {
   std::shared_ptr<TabAction> deploy_toolbar_tab_action;
 
  protected:
+  // The action table by family, in creation order: file commands, deploying, connections, worker and service
+  // context menus.
+  static QList<Exp2TabActionDef> _file_action_rows();
+  static QList<Exp2TabActionDef> _deploy_action_rows();
+  static QList<Exp2TabActionDef> _connection_action_rows();
+  static QList<Exp2TabActionDef> _worker_action_rows();
+
   void _create_widgets() override;
   void _create_actions() override;
   void _register_events();

@@ -393,17 +393,20 @@ void CloudAppManager::_get_instance_templates_thread_finished(TVXThread* thread)
 
 // ---- AWS launch ----
 
+bool CloudAppManager::_verify_default_cloud_conf() const {
+  if (get_default_cloud_conf()) return true;
+  notifier_glbl().popup_error(
+      QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
+                     "your cloud credentials."),
+      {}, {}, {}, true);
+  return false;
+}
+
 void CloudAppManager::launch_aws(const RegionPtr& aws_region, const QString& username, std::shared_ptr<CloudAuth> auth,
                                  const CloudInstanceTypeDef& instance_type,
                                  std::shared_ptr<InstanceTemplate> instance_template, std::optional<int> disk_size,
                                  const QString& name) {
-  if (!get_default_cloud_conf()) {
-    notifier_glbl().popup_error(
-        QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
-                       "your cloud credentials."),
-        {}, {}, {}, true);
-    return;
-  }
+  if (!_verify_default_cloud_conf()) return;
   CoreConf& conf = core_conf_glbl();
   const std::array<QString, 5> package = SSLSessionManager().get_final_package();
   QVariantMap settings;

@@ -140,6 +140,8 @@ class CloudAppManager : public QObject {
                   std::shared_ptr<tavrixcore::InstanceTemplate> instance_template, std::optional<int> disk_size,
                   const QString& name);
   std::optional<QString> _get_instance_profile_name() const;
+  // True with a default cloud account; otherwise says that one must be configured first.
+  bool _verify_default_cloud_conf() const;
 
   // ---- Launch completion ----
   void start_wait_node_until_ready_thread(const RegionPtr& region, const QString& instance_id,

@@ -81,13 +81,7 @@ void CloudAppManager::_on_aws_launch(const RegionPtr& aws_region) {
 }
 
 void CloudAppManager::_aws_launch_accepted(const CloudLaunchDialog& dialog, const RegionPtr& aws_region) {
-  if (!get_default_cloud_conf()) {
-    notifier_glbl().popup_error(
-        QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
-                       "your cloud credentials."),
-        {}, {}, {}, true);
-    return;
-  }
+  if (!_verify_default_cloud_conf()) return;
   const auto instance_type = dialog.selected_cloud_instance_type_def();
   const auto instance_template = dialog.selected_instance_template();
   const std::optional<int> disk_size = dialog.entered_disk_size();

@@ -47,7 +47,7 @@ bool on_ui_thread() { return !qApp || QThread::currentThread() == qApp->thread()
 }  // namespace
 
 CloudAppManager::CloudAppManager(QWidget* parent)
-    : QObject(parent), _parent(parent), _alert_box(std::make_unique<MsgBox>(parent)) {
+    : QObject(parent), pages(parent, this), _parent(parent), _alert_box(std::make_unique<MsgBox>(parent)) {
   _startup_tasks();
 }
 
@@ -59,64 +59,6 @@ QObject* CloudAppManager::_job_parent() { return _parent ? static_cast<QObject*>
 void CloudAppManager::_startup_tasks() {
   refresh_k8s_config_async(true);
   start_auto_refresh();
-}
-
-// ---- Caches ----
-
-std::optional<QList<InstanceTemplate>> CloudAppManager::get_instance_templates(const RegionPtr& region) {
-  TimedLock lock(_instance_template_holder_lock);
-  if (!region) return std::nullopt;
-  const auto it = _instance_template_holder.constFind(region->hash_key());
-  if (it == _instance_template_holder.constEnd()) return std::nullopt;
-  return *it;
-}
-
-void CloudAppManager::set_instance_templates(const RegionPtr& region, const QList<InstanceTemplate>& templates) {
-  TimedLock lock(_instance_template_holder_lock);
-  _instance_template_holder.insert(region->hash_key(), templates);
-}
-
-std::optional<QList<CloudInstanceTypeDef>> CloudAppManager::get_instance_types(const RegionPtr& region) {
-  TimedLock lock(_instance_type_holder_lock);
-  if (!region) return std::nullopt;
-  const auto it = _instance_type_holder.constFind(region->hash_key());
-  if (it == _instance_type_holder.constEnd()) return std::nullopt;
-  return *it;
-}
-
-void CloudAppManager::set_instance_types(const RegionPtr& region, const QList<CloudInstanceTypeDef>& types) {
-  TimedLock lock(_instance_type_holder_lock);
-  _instance_type_holder.insert(region->hash_key(), types);
-}
-
-CloudNodeState CloudAppManager::get_cloud_node_state(const QString& instance_id) {
-  TimedLock lock(_cloud_node_state_list_lock);
-  for (const CloudNodeState& s : _cloud_node_state_list)
-    if (s.instance_id == instance_id) return s;
-  return CloudNodeState(instance_id);
-}
-
-void CloudAppManager::update_cloud_node_state(const CloudNodeState& state) {
-  TimedLock lock(_cloud_node_state_list_lock);
-  for (CloudNodeState& s : _cloud_node_state_list) {
-    if (s.instance_id == state.instance_id) {
-      s = state;
-      return;
-    }
-  }
-  _cloud_node_state_list.append(state);
-}
-
-std::optional<QList<CloudAppManager::AnnouncedNode>> CloudAppManager::_get_cached_nodes(const RegionPtr& region) {
-  TimedLock lock(_region_nodes_hashset_lock);
-  const auto it = _region_nodes_hashset.constFind(region->hash_key());
-  if (it == _region_nodes_hashset.constEnd()) return std::nullopt;
-  return *it;
-}
-
-void CloudAppManager::_set_region_nodes_hashset(const RegionPtr& region, const QList<AnnouncedNode>& nodes) {
-  TimedLock lock(_region_nodes_hashset_lock);
-  _region_nodes_hashset.insert(region->hash_key(), nodes);
 }
 
 // ---- Regions ----
@@ -315,7 +257,7 @@ void CloudAppManager::_on_start_all_regions_refreshing_nodes() {
 void CloudAppManager::_on_start_active_regions_refreshing_nodes() {
   log().debug(QStringLiteral("Refreshing active regions at : ") + now_text());
   for (const RegionPtr& region : get_region_list()) {
-    const auto cached = _get_cached_nodes(region);
+    const auto cached = caches._get_cached_nodes(region);
     if (cached && !cached->isEmpty()) {
       log().debug(QStringLiteral("Refreshing active region: ") + region->name);
       refresh_nodes_async(region, {}, {}, false);
@@ -444,23 +386,27 @@ void CloudAppManager::_get_instance_templates_thread_finished(TVXThread* thread)
     return;
   }
   if (job->instance_templates && !job->instance_templates->isEmpty())
-    set_instance_templates(job->region, *job->instance_templates);
-  if (job->instance_types && !job->instance_types->isEmpty()) set_instance_types(job->region, *job->instance_types);
+    caches.set_instance_templates(job->region, *job->instance_templates);
+  if (job->instance_types && !job->instance_types->isEmpty())
+    caches.set_instance_types(job->region, *job->instance_types);
 }
 
 // ---- AWS launch ----
+
+bool CloudAppManager::_verify_default_cloud_conf() const {
+  if (get_default_cloud_conf()) return true;
+  notifier_glbl().popup_error(
+      QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
+                     "your cloud credentials."),
+      {}, {}, {}, true);
+  return false;
+}
 
 void CloudAppManager::launch_aws(const RegionPtr& aws_region, const QString& username, std::shared_ptr<CloudAuth> auth,
                                  const CloudInstanceTypeDef& instance_type,
                                  std::shared_ptr<InstanceTemplate> instance_template, std::optional<int> disk_size,
                                  const QString& name) {
-  if (!get_default_cloud_conf()) {
-    notifier_glbl().popup_error(
-        QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
-                       "your cloud credentials."),
-        {}, {}, {}, true);
-    return;
-  }
+  if (!_verify_default_cloud_conf()) return;
   CoreConf& conf = core_conf_glbl();
   const std::array<QString, 5> package = SSLSessionManager().get_final_package();
   QVariantMap settings;
@@ -566,306 +512,6 @@ void CloudAppManager::_on_wait_for_node_after_launch_finished(TVXThread* thread)
         "Please note that fresh Cloud Workers need to warm up for a few minutes before they reach peak performance."));
 }
 
-// ---- Worker operations ----
-
-bool CloudAppManager::_wait_for_vendor(const CloudInstanceTypeDef& instance_type) const {
-  const CoreConf& conf = core_conf_glbl();
-  if (conf.cloud__always_wait_until_cloud_vendor_ready) {
-    log().debug(QStringLiteral("cloud__always_wait_until_cloud_vendor_ready=True"));
-    return true;
-  }
-  if (conf.cloud__never_wait_until_cloud_vendor_ready) {
-    log().debug(QStringLiteral("cloud__never_wait_until_cloud_vendor_ready=True"));
-    return false;
-  }
-  if (instance_type.gpu_cores > 0) {
-    log().debug(QStringLiteral("Will wait for cloud vendor ready since this is GPU instance"));
-    return true;
-  }
-  return false;
-}
-
-void CloudAppManager::start_or_reboot(const NodePtr& node, bool reboot) {
-  const QString verb = reboot ? QStringLiteral("reboot") : QStringLiteral("start");
-  if (!node) {
-    _alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to ") + verb +
-                            QStringLiteral("."));
-    return;
-  }
-  if (reboot) {
-    node->set_ready(false);
-    node->set_worker_id_list({});
-    on_cloud_nodes_changed(node->region());
-  }
-  notifier_glbl().show_status_bar((reboot ? QStringLiteral("Rebooting ") : QStringLiteral("Starting ")) + node->name());
-  const bool wait_for_vendor = _wait_for_vendor(node->instance_type_def());
-  std::shared_ptr<CloudAuth> auth;
-  QString username;
-  if (const auto conf = get_default_cloud_conf()) {
-    auth = conf->cloud_auth();
-    username = conf->user_name;
-  }
-  auto* job = new StartNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username, node->name(),
-                                  wait_for_vendor, reboot, {}, QStringLiteral("Could not %1 Cloud Worker").arg(verb));
-  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_start_node_finished(t); });
-}
-
-void CloudAppManager::_on_start_node_finished(TVXThread* thread) {
-  auto* job = static_cast<StartNodeThread*>(thread);
-  const RegionPtr region = job->region;
-  std::exception_ptr error;
-  try {
-    notifier_glbl().notify_thread_result(job);
-    int initial_wait = CoreDef::STARTING_NODE_INITIAL_SLEEP_SEC;
-    if (region->cloud == QStringLiteral("local"))
-      initial_wait = job->reboot ? CoreDef::RESTARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC
-                                 : CoreDef::STARTING_LOCAL_CONTAINER_NODE_INITIAL_SLEEP_SEC;
-    if (job->success())
-      start_wait_node_until_ready_thread(region, job->instance_id, job->cloud_auth, job->username, job->node_name,
-                                         initial_wait);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  on_cloud_nodes_changed(region);
-  if (error) std::rethrow_exception(error);
-}
-
-void CloudAppManager::stop_node(const NodePtr& node) {
-  const auto ssd = node->instance_type_def().local_ssd;
-  if (ssd != 0) {
-    const auto answer = _alert_box->question(
-        QStringLiteral("This Cloud Worker has ") + QString::number(ssd) +
-            QStringLiteral("GB SSD temporary storage.\n\nStopping the Cloud Worker will most likely remove all data "
-                           "in your temp folders. Your data in default (persistent EBS) drive will not be lost.\n\n"
-                           "Would you like to stop this Cloud Worker?"),
-        {}, QStringLiteral("Stopping Cloud Worker with local SSD"), std::nullopt, _alert_box->Yes | _alert_box->No,
-        _alert_box->No);
-    if (answer != _alert_box->Yes) return;
-  }
-  notifier_glbl().show_status_bar(QStringLiteral("Stopping ") + node->name());
-  std::exception_ptr error;
-  try {
-    std::shared_ptr<CloudAuth> auth;
-    QString username;
-    if (const auto conf = get_default_cloud_conf()) {
-      auth = conf->cloud_auth();
-      username = conf->user_name;
-    }
-    node->set_ready(false);
-    auto* job = new StopNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username, {},
-                                   QStringLiteral("Could not stop Cloud Worker"));
-    _thread_manager.start_thread(job, [this](TVXThread* t) { _on_stop_node_finished(t); });
-  } catch (...) {
-    error = std::current_exception();
-  }
-  on_cloud_nodes_changed(node->region());
-  if (error) std::rethrow_exception(error);
-}
-
-void CloudAppManager::_on_stop_node_finished(TVXThread* thread) {
-  auto* job = static_cast<StopNodeThread*>(thread);
-  notifier_glbl().notify_thread_result(job);
-  on_cloud_nodes_changed(job->region);
-  _schedule_new_job_to_refresh_nodes_after_terminate(job->region);
-}
-
-void CloudAppManager::terminate_node(const NodePtr& node) {
-  if (!node->can_be_terminated()) {
-    _alert_box->information(QStringLiteral("Cloud Worker is already terminated."));
-    return;
-  }
-  const QString lines = std::dynamic_pointer_cast<LocalTestCloudNode>(node)
-                            ? QString()
-                            : QStringLiteral("Name: ") + node->name() + QStringLiteral("\nInstance-id: ") +
-                                  node->instance_id() + QStringLiteral("\n\n");
-  const auto answer = _alert_box->question(
-      QStringLiteral("Would you like to continue terminating cloud worker?\n\n") + lines +
-          QStringLiteral("Please note that you will lose the data on Cloud Worker's local disk."),
-      {}, QStringLiteral("Terminating Cloud Worker"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->No);
-  if (answer != _alert_box->Yes) return;
-  std::exception_ptr error;
-  try {
-    notifier_glbl().show_status_bar(QStringLiteral("Terminating ") + node->name());
-    std::shared_ptr<CloudAuth> auth;
-    QString username;
-    if (const auto conf = get_default_cloud_conf()) {
-      auth = conf->cloud_auth();
-      username = conf->user_name;
-    }
-    auto* job = new TerminateNodeThread(_job_parent(), node->region(), auth, node->instance_id(), username,
-                                        QStringLiteral("user_requested"), {},
-                                        QStringLiteral("Could not terminate Cloud Worker"));
-    _thread_manager.start_thread(job, [this](TVXThread* t) { _on_terminate_node_finished(t); });
-  } catch (...) {
-    error = std::current_exception();
-  }
-  on_cloud_nodes_changed(node->region());
-  if (error) std::rethrow_exception(error);
-}
-
-void CloudAppManager::_on_terminate_node_finished(TVXThread* thread) {
-  auto* job = static_cast<TerminateNodeThread*>(thread);
-  const RegionPtr region = job->region;
-  std::exception_ptr error;
-  try {
-    notifier_glbl().notify_thread_result(job);
-    refresh_nodes_async(region);
-    _schedule_new_job_to_refresh_nodes_after_terminate(region);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  on_cloud_nodes_changed(region);
-  if (error) std::rethrow_exception(error);
-}
-
-void CloudAppManager::_schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region) {
-  const int seconds =
-      region->is_local_container() ? CHECK_AGAIN_AFTER_TERMINATE_SEC_LOCAL_CONTAINER : CHECK_AGAIN_AFTER_TERMINATE_SEC;
-  QTimer::singleShot(seconds * 1000, this, [this, region] { refresh_nodes_async(region); });
-}
-
-void CloudAppManager::reset_node(const NodePtr& node) {
-  if (!node->ready()) {
-    _alert_box->information(
-        QStringLiteral("Cloud Worker is not in ready state. Please wait until it is ready or reboot instead"));
-    return;
-  }
-  const auto answer = _alert_box->question(
-      QStringLiteral("Resetting a Cloud Worker will terminate all active processes and free up memory.\n\nWould you "
-                     "like to continue resetting?"),
-      {}, QStringLiteral("Reset?"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->Yes);
-  if (answer == _alert_box->Yes) restart_service(node);
-}
-
-void CloudAppManager::restart_service(const NodePtr& node) {
-  std::exception_ptr error;
-  try {
-    notifier_glbl().show_status_bar(QStringLiteral("Resetting Cloud Worker service .."));
-    node->set_ready(false);
-    api_manager_glbl().flush_webs_client_pool(node->uuid());
-    const OPResult r =
-        api_manager_glbl().restart_node_svc(node, QStringLiteral("Service restart requested by the user"));
-    if (!r.success) notifier_glbl().popup_error(QStringLiteral("Could not reset Cloud Worker service"), r.details);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  on_cloud_nodes_changed(node->region());
-  if (error) std::rethrow_exception(error);
-}
-
-void CloudAppManager::replicate_node(const NodePtr& source_node, const NodePtr& target_node) {
-  notifier_glbl().show_status_bar(QStringLiteral("Replicating ..."));
-  auto* job = new ReplicateNodeThread(_job_parent(), source_node, target_node);
-  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_replicate_node_finished(t); });
-}
-
-void CloudAppManager::_on_replicate_node_finished(TVXThread* thread) {
-  NotifyOptions o;
-  if (thread->success()) o.intro_msg = QStringLiteral("Replicating Cloud Worker finished successfully");
-  notifier_glbl().notify_thread_result(thread, o);
-}
-
-// ---- Worker pages, terminal and log ----
-
-void CloudAppManager::notebook_node(const NodePtr& node) {
-  session_state_glbl().signal_hub->on_open_ext_svc_web_page(
-      QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr, node, std::nullopt,
-      std::nullopt, QStringLiteral("jupyter notebook on ") + node->name());
-}
-
-void CloudAppManager::mlflow_node(const NodePtr& node) {
-  session_state_glbl().signal_hub->on_open_ext_svc_web_page(
-      QStringLiteral("mlflow"), node->name() + QStringLiteral(" MLflow"), nullptr, node, std::nullopt, std::nullopt,
-      QStringLiteral("MLflow UI on ") + node->name());
-}
-
-std::optional<CloudAppManager::TerminalCommand> CloudAppManager::ssh_terminal_command(const QString& file_path) {
-  if (OSHelper::is_windows())
-    return TerminalCommand{QStringLiteral("cmd.exe"),
-                           {QStringLiteral("/c"), QStringLiteral("start"), QString(), QStringLiteral("cmd"),
-                            QStringLiteral("/k"), file_path}};
-  if (OSHelper::is_mac())
-    return TerminalCommand{QStringLiteral("open"), {QStringLiteral("-a"), QStringLiteral("Terminal"), file_path}};
-  if (OSHelper::is_linux())
-    return TerminalCommand{QStringLiteral("gnome-terminal"),
-                           {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
-                            QStringLiteral("\"$0\"; exec bash"), file_path}};
-  return std::nullopt;
-}
-
-void CloudAppManager::ssh_node(const NodePtr& node) {
-  const bool local_container = static_cast<bool>(std::dynamic_pointer_cast<LocalTestCloudNode>(node));
-  const bool aws = static_cast<bool>(std::dynamic_pointer_cast<AWSCloudNode>(node));
-  if (!local_container && !aws) {
-    if (!node->ready()) {
-      _alert_box->information(QStringLiteral("Please select a running Cloud Worker to use ssh connection"));
-      return;
-    }
-    notebook_node(node);
-    if (app_prefs_glbl().confirmation_settings__remind_how_k8s_terminal_works()) {
-      _alert_box->information(QStringLiteral("Please open the terminal using the Jupyter Launcher.\n\nThe terminal "
-                                             "button is located at lower left."),
-                              {}, {}, QStringLiteral("Do not remind again"));
-      if (_alert_box->additional_question_reply())
-        app_prefs_glbl().set_confirmation_settings__remind_how_k8s_terminal_works(false);
-    }
-    return;
-  }
-  const QString path =
-      InstanceFilesManager().save_ssh_connection_file(node->uuid(), node->dns_address(), local_container);
-  const auto command = ssh_terminal_command(path);
-  if (!command) throw NotSupportedError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
-  if (!OSHelper::is_windows())
-    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-  if (!QProcess::startDetached(command->program, command->arguments)) {
-    notifier_glbl().popup_error(
-        QStringLiteral("Could not open a terminal for Cloud Worker ") + node->name(),
-        QStringLiteral("The terminal program \"%1\" could not be started.").arg(command->program), {}, {}, true);
-    return;
-  }
-  notifier_glbl().show_status_bar(QStringLiteral("Opening terminal for Cloud Worker ") + node->name());
-}
-
-void CloudAppManager::get_node_logs(const NodePtr& node) {
-  if (loading_node_logs) {
-    _alert_box->information(QStringLiteral("Already loading Cloud Worker logs, please retry again soon."));
-    return;
-  }
-  notifier_glbl().show_status_bar(QStringLiteral("Loading logs of ") + node->name());
-  auto* job =
-      new NodeLogsThread(_job_parent(), node, {}, QStringLiteral("Could not complete loading Cloud Worker logs"));
-  loading_node_logs = true;
-  _thread_manager.start_thread(job, [this](TVXThread* t) { _on_node_log_finished(t); });
-}
-
-void CloudAppManager::_on_node_log_finished(TVXThread* thread) {
-  auto* job = static_cast<NodeLogsThread*>(thread);
-  loading_node_logs = false;
-  notifier_glbl().notify_thread_result(job);
-  if (!job->success()) return;
-  ActivityLogDialog dialog(_parent.data(), job->node_logs.value_or(QString()), QStringLiteral("Cloud Worker Log"));
-  if (dialog.exec() != QDialog::Accepted || !dialog.save_clicked) return;
-  QFileDialog file_dialog(nullptr);
-  file_dialog.setAcceptMode(QFileDialog::AcceptSave);
-  file_dialog.setNameFilter(QStringLiteral("Log File (*.log)"));
-  if (file_dialog.exec() != QDialog::Accepted) return;
-  for (const QString& path : file_dialog.selectedFiles()) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-      notifier_glbl().popup_error(QStringLiteral("Could not save the Cloud Worker log to ") + path, file.errorString(),
-                                  {}, {}, true);
-      continue;
-    }
-    file.write(job->node_logs.value_or(QString()).toUtf8());
-    file.close();
-    try {
-      OSHelper::open_file(path);
-    } catch (...) {
-    }
-    _alert_box->information(QStringLiteral("Cloud Worker log saved to ") + path + QStringLiteral("\n\nOpening file."));
-  }
-}
-
 // ---- Change handling ----
 
 void CloudAppManager::on_k8s_config_changed() {
@@ -880,8 +526,8 @@ void CloudAppManager::on_regions_changed() {
   int shot_counter = 0;
   for (const RegionPtr& region : get_region_list()) {
     if (region->is_local() || region->is_local_container()) continue;
-    const auto templates = get_instance_templates(region);
-    const auto types = get_instance_types(region);
+    const auto templates = caches.get_instance_templates(region);
+    const auto types = caches.get_instance_types(region);
     if (templates && !templates->isEmpty() && types && !types->isEmpty()) continue;
     ++shot_counter;
     QTimer::singleShot(shot_counter * 250, this, [this, region] { refresh_instance_templates(region, false); });
@@ -891,26 +537,23 @@ void CloudAppManager::on_regions_changed() {
 void CloudAppManager::on_cloud_nodes_changed(const RegionPtr& region) {
   const QList<NodePtr> new_nodes = get_node_list(region);
   bool changed = false;
-  {
-    TimedLock lock(_region_nodes_hashset_lock);
-    const auto it = _region_nodes_hashset.constFind(region->hash_key());
-    if (it == _region_nodes_hashset.constEnd() || it->size() != new_nodes.size()) {
-      changed = true;
-    } else {
-      for (const NodePtr& n : new_nodes) {
-        const QString id = n->instance_id();
-        const AnnouncedNode* old = nullptr;
-        for (const AnnouncedNode& o : *it) {
-          if (o.instance_id == id) {
-            old = &o;
-            break;
-          }
-        }
-        // A worker no announced worker carries is a change too (a replaced worker).
-        if (!old || old->dict != n->to_dict() || old->ready != n->ready()) {
-          changed = true;
+  const auto announced = caches._get_cached_nodes(region);
+  if (!announced || announced->size() != new_nodes.size()) {
+    changed = true;
+  } else {
+    for (const NodePtr& n : new_nodes) {
+      const QString id = n->instance_id();
+      const AnnouncedNode* old = nullptr;
+      for (const AnnouncedNode& o : *announced) {
+        if (o.instance_id == id) {
+          old = &o;
           break;
         }
+      }
+      // A worker no announced worker carries is a change too (a replaced worker).
+      if (!old || old->dict != n->to_dict() || old->ready != n->ready()) {
+        changed = true;
+        break;
       }
     }
   }
@@ -922,7 +565,7 @@ void CloudAppManager::on_cloud_nodes_changed(const RegionPtr& region) {
   log().debug(QStringLiteral("Emitting Cloud Workers changed event for region ") + region->name);
   QList<AnnouncedNode> snapshot;
   for (const NodePtr& n : new_nodes) snapshot.append({n, n->instance_id(), n->to_dict(), n->ready()});
-  _set_region_nodes_hashset(region, snapshot);
+  caches._set_region_nodes_hashset(region, snapshot);
   events.on_cloud_nodes_changed(region);
   if (!new_nodes.isEmpty())
     QTimer::singleShot(500, this, [this, region] { warn_user_if_there_is_low_capacity(region); });

@@ -16,6 +16,8 @@
 #include <optional>
 
 #include "cloud/cloud_app_manager_events.h"
+#include "cloud/cloud_worker_caches.h"
+#include "cloud/cloud_worker_pages.h"
 #include "foundation/thread_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/cloud_instance_type_def.h"
@@ -33,7 +35,7 @@ class QDialog;
 class TVXThread;
 
 // The process's one Cloud Worker manager: the region list, the service sign-ins, per region the cached image
-// templates, instance types and the worker list last announced (each cache behind its own lock), the periodic
+// templates, instance types and the worker list last announced (in `caches`), the periodic
 // worker-list refreshes and the change announcements through `events`.
 class CloudAppManager : public QObject {
   Q_OBJECT
@@ -44,14 +46,7 @@ class CloudAppManager : public QObject {
   using K8sConfigPtr = std::shared_ptr<tavrixcore::K8sConfig>;
   using K8sConfigList = QList<K8sConfigPtr>;
 
-  // A worker as it was announced: its record and the compared state copied at that moment (records are
-  // updated in place by refreshes and operations).
-  struct AnnouncedNode {
-    NodePtr node;
-    QString instance_id;
-    QVariantMap dict;
-    bool ready = false;
-  };
+  using AnnouncedNode = CloudWorkerCaches::AnnouncedNode;
 
   static constexpr int CHECK_AGAIN_AFTER_TERMINATE_SEC = 30;
   static constexpr int CHECK_AGAIN_AFTER_TERMINATE_SEC_LOCAL_CONTAINER = 12;
@@ -80,17 +75,9 @@ class CloudAppManager : public QObject {
 
   QWidget* parent_widget() const { return _parent.data(); }
   CloudAppManagerEvents events;
-  bool loading_node_logs = false;
-
-  // ---- Caches ----
-  // Null when the region has no entry.
-  std::optional<QList<tavrixcore::InstanceTemplate>> get_instance_templates(const RegionPtr& region);
-  void set_instance_templates(const RegionPtr& region, const QList<tavrixcore::InstanceTemplate>& templates);
-  std::optional<QList<tavrixcore::CloudInstanceTypeDef>> get_instance_types(const RegionPtr& region);
-  void set_instance_types(const RegionPtr& region, const QList<tavrixcore::CloudInstanceTypeDef>& types);
-  // The stored record, or a new one (not stored) when the worker has none.
-  CloudNodeState get_cloud_node_state(const QString& instance_id);
-  void update_cloud_node_state(const CloudNodeState& state);
+  CloudWorkerCaches caches;
+  // A worker's pages, terminal and log.
+  CloudWorkerPages pages;
 
   // ---- Regions ----
   void refresh_regions();
@@ -153,6 +140,8 @@ class CloudAppManager : public QObject {
                   std::shared_ptr<tavrixcore::InstanceTemplate> instance_template, std::optional<int> disk_size,
                   const QString& name);
   std::optional<QString> _get_instance_profile_name() const;
+  // True with a default cloud account; otherwise says that one must be configured first.
+  bool _verify_default_cloud_conf() const;
 
   // ---- Launch completion ----
   void start_wait_node_until_ready_thread(const RegionPtr& region, const QString& instance_id,
@@ -173,21 +162,6 @@ class CloudAppManager : public QObject {
   // Restarts the worker's service and waits for its answer (the core gives up after 30 seconds).
   void restart_service(const NodePtr& node);
   void replicate_node(const NodePtr& source_node, const NodePtr& target_node);
-
-  // ---- Worker pages, terminal and log ----
-  void notebook_node(const NodePtr& node);
-  void mlflow_node(const NodePtr& node);
-  // Service workers open Jupyter Lab (its launcher has the terminal); others run their connection file in a
-  // new terminal window. A terminal that cannot start is reported.
-  void ssh_node(const NodePtr& node);
-  struct TerminalCommand {
-    QString program;
-    QStringList arguments;
-  };
-  // The terminal command for this system, the file as one argument; none where no terminal is known.
-  static std::optional<TerminalCommand> ssh_terminal_command(const QString& file_path);
-  // One load at a time; the log is shown, and saved when the user asks.
-  void get_node_logs(const NodePtr& node);
 
   // ---- Change handling ----
   void on_k8s_config_changed();
@@ -231,11 +205,8 @@ class CloudAppManager : public QObject {
   void _on_stop_node_finished(TVXThread* thread);
   void _on_terminate_node_finished(TVXThread* thread);
   void _on_replicate_node_finished(TVXThread* thread);
-  void _on_node_log_finished(TVXThread* thread);
   void _schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region);
   bool _wait_for_vendor(const tavrixcore::CloudInstanceTypeDef& instance_type) const;
-  std::optional<QList<AnnouncedNode>> _get_cached_nodes(const RegionPtr& region);
-  void _set_region_nodes_hashset(const RegionPtr& region, const QList<AnnouncedNode>& nodes);
   // Owner of the manager's jobs: the main window, or the manager without one.
   QObject* _job_parent();
 
@@ -293,16 +264,8 @@ class CloudAppManager : public QObject {
   std::unique_ptr<MsgBox> _alert_box;
   ThreadManager _thread_manager;
 
-  QMap<QString, QList<tavrixcore::InstanceTemplate>> _instance_template_holder;
-  tavrixcore::TimedMutex _instance_template_holder_lock{QStringLiteral("instance templates")};
-  QMap<QString, QList<tavrixcore::CloudInstanceTypeDef>> _instance_type_holder;
-  tavrixcore::TimedMutex _instance_type_holder_lock{QStringLiteral("instance types")};
   std::optional<QList<RegionPtr>> _region_list;
   tavrixcore::TimedMutex _region_list_lock{QStringLiteral("region list")};
   std::optional<K8sConfigList> _k8s_config_list;
   tavrixcore::TimedMutex _k8s_config_list_lock{QStringLiteral("k8s configs")};
-  QMap<QString, QList<AnnouncedNode>> _region_nodes_hashset;
-  tavrixcore::TimedMutex _region_nodes_hashset_lock{QStringLiteral("announced workers")};
-  QList<CloudNodeState> _cloud_node_state_list;
-  tavrixcore::TimedMutex _cloud_node_state_list_lock{QStringLiteral("worker states")};
 };

@@ -66,7 +66,7 @@ void CloudAppManager::warn_user_if_there_is_low_capacity(const RegionPtr& region
     if (!node->ready()) continue;
     log().debug(QStringLiteral("Checking for low capacity on region: ") + region->name +
                 QStringLiteral(" cloud worker: ") + node->name());
-    CloudNodeState state = get_cloud_node_state(node->instance_id());
+    CloudNodeState state = caches.get_cloud_node_state(node->instance_id());
     if (state.last_warned_on_low_capacity) {
       const double minutes_since_last_warn = state.last_warned_on_low_capacity->secsTo(low_capacity_clock()) / 60.0;
       if (minutes_since_last_warn < WARN_LOW_CAPACITY_EVERY_X_MIN) continue;
@@ -97,7 +97,7 @@ void CloudAppManager::warn_user_if_there_is_low_capacity(const RegionPtr& region
 void CloudAppManager::_warn_low_capacity(CloudNodeState& state, const QString& text) {
   // Stored before the box opens: a check running meanwhile skips this worker.
   state.last_warned_on_low_capacity = low_capacity_clock();
-  update_cloud_node_state(state);
+  caches.update_cloud_node_state(state);
   _alert_box->information(text);
 }
 

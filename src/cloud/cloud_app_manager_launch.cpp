@@ -38,8 +38,8 @@ int CloudAppManager::_exec_launch_dialog(QDialog& dialog) {
 // reports its own failure.
 void CloudAppManager::_on_k8s_launch(const std::shared_ptr<K8sRegion>& k8s_region, const QString& subtitle,
                                      const QString& extension_requested) {
-  const auto templates = get_instance_templates(k8s_region);
-  const auto types = get_instance_types(k8s_region);
+  const auto templates = caches.get_instance_templates(k8s_region);
+  const auto types = caches.get_instance_types(k8s_region);
   if (!templates || templates->isEmpty() || !types || types->isEmpty()) {
     refresh_instance_templates(k8s_region);
     _alert_box->information(QStringLiteral("Loading available Cloud Worker types for ") + k8s_region->long_name +
@@ -61,7 +61,7 @@ void CloudAppManager::_on_local_launch(const RegionPtr& local_container_region) 
 }
 
 void CloudAppManager::_on_aws_launch(const RegionPtr& aws_region) {
-  const auto templates = get_instance_templates(aws_region);
+  const auto templates = caches.get_instance_templates(aws_region);
   if (!get_default_cloud_conf()) {
     const auto answer = _alert_box->question(
         QStringLiteral("You need a cloud account activated for this feature (free tier available)\n\nWould you like to "
@@ -81,13 +81,7 @@ void CloudAppManager::_on_aws_launch(const RegionPtr& aws_region) {
 }
 
 void CloudAppManager::_aws_launch_accepted(const CloudLaunchDialog& dialog, const RegionPtr& aws_region) {
-  if (!get_default_cloud_conf()) {
-    notifier_glbl().popup_error(
-        QStringLiteral("You must configure a cloud configuration first. Please open settings/preferences to enter "
-                       "your cloud credentials."),
-        {}, {}, {}, true);
-    return;
-  }
+  if (!_verify_default_cloud_conf()) return;
   const auto instance_type = dialog.selected_cloud_instance_type_def();
   const auto instance_template = dialog.selected_instance_template();
   const std::optional<int> disk_size = dialog.entered_disk_size();

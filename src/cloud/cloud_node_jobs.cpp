@@ -230,18 +230,12 @@ StopNodeThread::StopNodeThread(QObject* parent, std::shared_ptr<CloudRegion> reg
 
 void StopNodeThread::_run() {
   const QString failed = QStringLiteral("Error occurred while stopping Cloud Worker");
-  try {
+  run_logging_failure(failed, [&] {
     _close_tunnels();
     api_manager_glbl().stop_node(region, cloud_auth, instance_id);
     op_result = OPResult::ok();
     logger().debug(QStringLiteral("Stopped Cloud Worker successfully"));
-  } catch (const std::exception& e) {
-    logger().error(failed + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    op_result = OPResult::fail(failed, QString::fromUtf8(e.what()));
-  } catch (...) {
-    logger().error(failed);
-    op_result = OPResult::fail(failed);
-  }
+  });
 }
 
 TerminateNodeThread::TerminateNodeThread(QObject* parent, std::shared_ptr<CloudRegion> region_in,

@@ -395,31 +395,29 @@ void CloudTab::_on_start() { _on_start_or_reboot(false); }
 
 void CloudTab::_on_reboot() { _on_start_or_reboot(true); }
 
-void CloudTab::_on_reset() {
+void CloudTab::_on_selected_node(const QString& missing, const std::function<void(const NodePtr&)>& act,
+                                 bool ready_only) {
   const NodePtr node = _get_selected_node();
-  if (!node) {
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to reset"));
+  if (!node || (ready_only && !node->ready())) {
+    alert_box->information(missing);
     return;
   }
-  cloud_node_mgr->reset_node(node);
+  act(node);
+}
+
+void CloudTab::_on_reset() {
+  _on_selected_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to reset"),
+                    [this](const NodePtr& node) { cloud_node_mgr->reset_node(node); });
 }
 
 void CloudTab::_on_stop() {
-  const NodePtr node = _get_selected_node();
-  if (!node) {
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to stop."));
-    return;
-  }
-  cloud_node_mgr->stop_node(node);
+  _on_selected_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to stop."),
+                    [this](const NodePtr& node) { cloud_node_mgr->stop_node(node); });
 }
 
 void CloudTab::_on_terminate() {
-  const NodePtr node = _get_selected_node();
-  if (!node) {
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to terminate."));
-    return;
-  }
-  cloud_node_mgr->terminate_node(node);
+  _on_selected_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to terminate."),
+                    [this](const NodePtr& node) { cloud_node_mgr->terminate_node(node); });
 }
 
 void CloudTab::_on_reload() {
@@ -430,7 +428,7 @@ void CloudTab::_on_reload() {
 }
 
 void CloudTab::_on_node_log() {
-  if (cloud_node_mgr->loading_node_logs) {
+  if (cloud_node_mgr->pages.loading_node_logs) {
     alert_box->error(QStringLiteral("View log is busy.\nAlready working on reading Cloud Worker logs.."));
     return;
   }
@@ -446,7 +444,7 @@ void CloudTab::_on_node_log() {
                      {}, {}, {}, false, true);
     return;
   }
-  cloud_node_mgr->get_node_logs(node);
+  cloud_node_mgr->pages.get_node_logs(node);
 }
 
 void CloudTab::_on_replicate() {
@@ -502,28 +500,18 @@ CloudTab::NodePtr CloudTab::_select_target_node_for_replication(const NodePtr& s
 }
 
 void CloudTab::_on_ssh() {
-  const NodePtr node = _get_selected_node();
-  if (!node) {
-    alert_box->information(QStringLiteral("Please select a Cloud Worker to use ssh connection."));
-    return;
-  }
-  cloud_node_mgr->ssh_node(node);
+  _on_selected_node(QStringLiteral("Please select a Cloud Worker to use ssh connection."),
+                    [this](const NodePtr& node) { cloud_node_mgr->pages.ssh_node(node); });
 }
 
 void CloudTab::_on_notebook() {
-  const NodePtr node = _get_selected_node();
-  if (!node || !node->ready()) {
-    alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Jupyter Notebook"));
-    return;
-  }
-  cloud_node_mgr->notebook_node(node);
+  _on_selected_node(
+      QStringLiteral("Please select a Cloud Worker which is ready to use Jupyter Notebook"),
+      [this](const NodePtr& node) { cloud_node_mgr->pages.notebook_node(node); }, true);
 }
 
 void CloudTab::_on_mlflow() {
-  const NodePtr node = _get_selected_node();
-  if (!node || !node->ready()) {
-    alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Mlflow"));
-    return;
-  }
-  cloud_node_mgr->mlflow_node(node);
+  _on_selected_node(
+      QStringLiteral("Please select a Cloud Worker which is ready to use Mlflow"),
+      [this](const NodePtr& node) { cloud_node_mgr->pages.mlflow_node(node); }, true);
 }

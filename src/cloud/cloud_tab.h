@@ -101,6 +101,9 @@ class CloudTab : public Tab {
   void _fit_column(int column);
 
   NodePtr _get_selected_node() const;
+  // Runs act on the selected worker; without one (with ready_only, without a ready one) tells `missing`.
+  void _on_selected_node(const QString& missing, const std::function<void(const NodePtr&)>& act,
+                         bool ready_only = false);
   void _on_start_or_reboot(bool reboot);
   void _on_start();
   void _on_reboot();

@@ -75,8 +75,11 @@ class FormulaDialog : public TVXDialog {
 
   // Runs a handler body; an error it lets through is shown in an error box instead of reaching Qt.
   void _guarded(const std::function<void()>& body);
+  // The error's type and message as the result labels and the error box show it.
+  static QString _error_text(const std::exception& e);
 
   // dialog spine
+  void _connect_formula_handlers();
   void _on_ok();
   void _on_cancel();
   void _on_formula_help();
@@ -121,6 +124,7 @@ class FormulaDialog : public TVXDialog {
   std::optional<qint64> _read_row_no(QLineEdit* row_edit, QLabel* result_label) const;
 
   // UDF editor
+  void _build_udf_editor();
   void _toggle_udf_editing_mode(bool udf_components_visible);
   void _on_add_udf();
   void _on_edit_udf();

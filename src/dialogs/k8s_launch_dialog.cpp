@@ -46,9 +46,7 @@ K8sLaunchDialog::K8sLaunchDialog(QWidget* parent, std::shared_ptr<tavrixcore::Cl
       _common({.dialog = this}) {
   ui.setupUi(this);
   _common = LaunchDialogCommon::over_form(this, ui);
-  setWindowIcon(icons().cloud_icon);
-  change_font_size(ui.advanced_button, {.increment_size = 1});
-  _update_widget_visibility();
+  _common.set_up_form();
   _create_event_handlers();
   _set_defaults();
   _load_instance_templates();

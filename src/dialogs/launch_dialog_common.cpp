@@ -9,9 +9,11 @@
 #include <QToolButton>
 
 #include "foundation/app_def.h"
+#include "foundation/icon_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/user_node_conf/user_node_conf.h"
+#include "widgets/font_helper.h"
 
 using tavrixcore::InstanceTemplate;
 
@@ -30,6 +32,12 @@ bool LaunchDialogCommon::advanced_options_on() const { return _w.advanced_button
 
 void LaunchDialogCommon::on_advanced_button() {
   _w.advanced_button->setArrowType(advanced_options_on() ? Qt::RightArrow : Qt::DownArrow);
+  update_widget_visibility();
+}
+
+void LaunchDialogCommon::set_up_form() {
+  _w.dialog->setWindowIcon(icons_glbl().cloud_icon);
+  FontHelper::change_font_size(_w.advanced_button, {.increment_size = 1});
   update_widget_visibility();
 }
 

@@ -62,6 +62,8 @@ class LaunchDialogCommon {
   bool advanced_options_on() const;
   void on_advanced_button();
   void update_widget_visibility();
+  // Once over a new form: the dialog's icon, the toggle's font, the advanced panel shown or hidden.
+  void set_up_form();
 
   // Enables OK, then checks the template (if any) against the application's version: a template needing a
   // newer application, or whose minimum cannot be read, disables OK with a warning; a newer recommended version

@@ -15,6 +15,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "widgets/engine_choices.h"
 #include "widgets/get_workflow_services_thread.h"
 
 using tavrixcore::K8sRegion;
@@ -104,15 +105,7 @@ void WSDeployDialog::_create_ui() {
   change_font_size(ui.advanced_button, {.increment_size = 1});
   ui.deployment_name_edit->setText(deployment_name);
   ui.save_cloud_credentials_check->setChecked(false);
-  const QList<std::pair<QString, TVXEng>> engines{
-      {QStringLiteral("Auto"), TVXEng::AUTO},
-      {QStringLiteral("Pandas"), TVXEng::PANDAS},
-      {QStringLiteral("SPARK"), TVXEng::SPARK},
-      {QStringLiteral("DASK"), TVXEng::DASK},
-      {QStringLiteral("RAPIDS (GPU)"), TVXEng::RAPIDS},
-      {QStringLiteral("RAPIDS+DASK (Parallel GPU)"), TVXEng::RAPIDS_DASK},
-  };
-  for (const auto& [text, eng] : engines) ui.data_engine_combo->addItem(text, QVariant::fromValue(eng));
+  for (const auto& [text, eng] : data_engine_choices()) ui.data_engine_combo->addItem(text, QVariant::fromValue(eng));
   for (int i = 0; i < ui.data_engine_combo->count(); ++i) {
     if (ui.data_engine_combo->itemData(i).value<TVXEng>() == data_engine) {
       ui.data_engine_combo->setCurrentIndex(i);

@@ -207,72 +207,64 @@ void Exp2Tab::_on_connection_popup_menu_hide() { explorer_widget_mgr->mark_curre
 
 // Worker commands and service pages.
 
-void Exp2Tab::_on_stop() {
-  if (NodePtr node = _get_right_clicked_node())
-    cloud_node_mgr->stop_node(node);
+void Exp2Tab::_on_right_clicked_node(const QString& missing, const std::function<void(const NodePtr&)>& act,
+                                     bool ready_only) {
+  const NodePtr node = _get_right_clicked_node();
+  if (node && (!ready_only || node->ready()))
+    act(node);
   else
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to stop."));
+    alert_box->information(missing);
+}
+
+void Exp2Tab::_on_stop() {
+  _on_right_clicked_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to stop."),
+                         [this](const NodePtr& node) { cloud_node_mgr->stop_node(node); });
 }
 
 void Exp2Tab::_on_start() {
-  if (NodePtr node = _get_right_clicked_node())
-    cloud_node_mgr->start_or_reboot(node, false);
-  else
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to resume."));
+  _on_right_clicked_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to resume."),
+                         [this](const NodePtr& node) { cloud_node_mgr->start_or_reboot(node, false); });
 }
 
 void Exp2Tab::_on_reboot() {
-  if (NodePtr node = _get_right_clicked_node()) {
-    cloud_node_mgr->start_or_reboot(node, true);
-    explorer_widget_mgr->delete_connections_of_node(node);
-  } else {
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to reboot."));
-  }
+  _on_right_clicked_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to reboot."),
+                         [this](const NodePtr& node) {
+                           cloud_node_mgr->start_or_reboot(node, true);
+                           explorer_widget_mgr->delete_connections_of_node(node);
+                         });
 }
 
 void Exp2Tab::_on_reset() {
-  if (NodePtr node = _get_right_clicked_node())
-    cloud_node_mgr->reset_node(node);
-  else
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to reset"));
+  _on_right_clicked_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to reset"),
+                         [this](const NodePtr& node) { cloud_node_mgr->reset_node(node); });
 }
 
 void Exp2Tab::_on_terminate() {
-  if (NodePtr node = _get_right_clicked_node())
-    cloud_node_mgr->terminate_node(node);
-  else
-    alert_box->information(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to terminate."));
+  _on_right_clicked_node(QStringLiteral("Cloud Worker is not selected, please select a Cloud Worker to terminate."),
+                         [this](const NodePtr& node) { cloud_node_mgr->terminate_node(node); });
 }
 
 void Exp2Tab::_on_ssh() {
-  if (NodePtr node = _get_right_clicked_node())
-    cloud_node_mgr->ssh_node(node);
-  else
-    alert_box->information(QStringLiteral("Please select a Cloud Worker to use ssh connection."));
+  _on_right_clicked_node(QStringLiteral("Please select a Cloud Worker to use ssh connection."),
+                         [this](const NodePtr& node) { cloud_node_mgr->pages.ssh_node(node); });
 }
 
 void Exp2Tab::_on_notebook() {
-  NodePtr node = _get_right_clicked_node();
-  if (node && node->ready())
-    cloud_node_mgr->notebook_node(node);
-  else
-    alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Jupyter Notebook"));
+  _on_right_clicked_node(
+      QStringLiteral("Please select a Cloud Worker which is ready to use Jupyter Notebook"),
+      [this](const NodePtr& node) { cloud_node_mgr->pages.notebook_node(node); }, true);
 }
 
 void Exp2Tab::_on_mlflow() {
-  NodePtr node = _get_right_clicked_node();
-  if (node && node->ready())
-    cloud_node_mgr->mlflow_node(node);
-  else
-    alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to use Mlflow"));
+  _on_right_clicked_node(
+      QStringLiteral("Please select a Cloud Worker which is ready to use Mlflow"),
+      [this](const NodePtr& node) { cloud_node_mgr->pages.mlflow_node(node); }, true);
 }
 
 void Exp2Tab::_on_node_log() {
-  NodePtr node = _get_right_clicked_node();
-  if (node && node->ready())
-    cloud_node_mgr->get_node_logs(node);
-  else
-    alert_box->information(QStringLiteral("Please select a Cloud Worker which is ready to see its logs"));
+  _on_right_clicked_node(
+      QStringLiteral("Please select a Cloud Worker which is ready to see its logs"),
+      [this](const NodePtr& node) { cloud_node_mgr->pages.get_node_logs(node); }, true);
 }
 
 void Exp2Tab::_on_launch_new_from_popup() {

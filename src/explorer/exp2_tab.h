@@ -132,6 +132,13 @@ class Exp2Tab : public Tab {
   std::shared_ptr<TabAction> deploy_toolbar_tab_action;
 
  protected:
+  // The action table by family, in creation order: file commands, deploying, connections, worker and service
+  // context menus.
+  static QList<Exp2TabActionDef> _file_action_rows();
+  static QList<Exp2TabActionDef> _deploy_action_rows();
+  static QList<Exp2TabActionDef> _connection_action_rows();
+  static QList<Exp2TabActionDef> _worker_action_rows();
+
   void _create_widgets() override;
   void _create_actions() override;
   void _register_events();
@@ -154,6 +161,9 @@ class Exp2Tab : public Tab {
   void _popup_menu(const QString& action_name);
   void _popup_menu_with_node(const QString& action_name, const NodePtr& node);
   NodePtr _get_right_clicked_node();
+  // Runs act on the right-clicked worker; without one (with ready_only, without a ready one) tells `missing`.
+  void _on_right_clicked_node(const QString& missing, const std::function<void(const NodePtr&)>& act,
+                              bool ready_only = false);
   void _on_connection_popup_menu_hide();
   // Where a menu opens: the mouse position moved by offset.
   virtual QPoint _menu_position(const QPoint& offset) const;

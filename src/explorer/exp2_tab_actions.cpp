@@ -33,47 +33,58 @@ const QList<std::pair<TVXConn, QString>>& Exp2Tab::new_connection_kinds() {
   return kinds;
 }
 
-QList<Exp2TabActionDef> Exp2Tab::action_table() {
-  using H = std::function<void(Exp2Tab&)>;
-  const QString explore = QStringLiteral("explore2_menu");
-  const QString region_popup = QStringLiteral("region_popup");
-  const QString conn_popup = QStringLiteral("conn_popup");
-  const QString worker_popup = QStringLiteral("worker_conn_popup");
-  const QString service_popup = QStringLiteral("external_service_popup");
-  const QString upload_main = ACTION_NAME_UPLOAD + QStringLiteral("_main");
-  const QString deploy_main = ACTION_NAME_DEPLOY + QStringLiteral("_main");
-  const QString new_conn_main = ACTION_NAME_NEW_CONNECTION + QStringLiteral("_main");
-  const auto menu = [](const QString& name, const QString& text) {
-    return Exp2TabActionDef{.name = name, .text = text, .location = QStringLiteral("main_menu")};
-  };
-  const auto popup = [](const QString& name) {
-    return Exp2TabActionDef{.name = name, .location = QStringLiteral("popup")};
-  };
-  // A command in the toolbar and the Explore menu.
-  const auto explore_cmd = [&](const QString& name, const QString& text, QIcon (IconManager::*icon)(),
-                               const QString& tooltip, H handler) {
-    return Exp2TabActionDef{.name = name,
-                            .text = text,
-                            .icon = icon,
-                            .tooltip = tooltip,
-                            .handler = std::move(handler),
-                            .location = QStringLiteral("both"),
-                            .menu_parent_name = explore};
-  };
-  // An entry of a context menu only.
-  const auto popup_cmd = [](const QString& name, const QString& text, QIcon (IconManager::*icon)(),
-                            const QString& tooltip, H handler, const QString& parent) {
-    return Exp2TabActionDef{.name = name,
-                            .text = text,
-                            .icon = icon,
-                            .tooltip = tooltip,
-                            .handler = std::move(handler),
-                            .location = QStringLiteral("popup"),
-                            .popup_parent_name = parent};
-  };
+namespace {
 
+using Handler = std::function<void(Exp2Tab&)>;
+
+const QString EXPLORE_MENU = QStringLiteral("explore2_menu");
+const QString REGION_POPUP = QStringLiteral("region_popup");
+const QString CONN_POPUP = QStringLiteral("conn_popup");
+const QString WORKER_POPUP = QStringLiteral("worker_conn_popup");
+const QString SERVICE_POPUP = QStringLiteral("external_service_popup");
+
+Exp2TabActionDef menu(const QString& name, const QString& text) {
+  return Exp2TabActionDef{.name = name, .text = text, .location = QStringLiteral("main_menu")};
+}
+
+Exp2TabActionDef popup(const QString& name) {
+  return Exp2TabActionDef{.name = name, .location = QStringLiteral("popup")};
+}
+
+// A command in the toolbar and the Explore menu.
+Exp2TabActionDef explore_cmd(const QString& name, const QString& text, QIcon (IconManager::*icon)(),
+                             const QString& tooltip, Handler handler) {
+  return Exp2TabActionDef{.name = name,
+                          .text = text,
+                          .icon = icon,
+                          .tooltip = tooltip,
+                          .handler = std::move(handler),
+                          .location = QStringLiteral("both"),
+                          .menu_parent_name = EXPLORE_MENU};
+}
+
+// An entry of a context menu only.
+Exp2TabActionDef popup_cmd(const QString& name, const QString& text, QIcon (IconManager::*icon)(),
+                           const QString& tooltip, Handler handler, const QString& parent) {
+  return Exp2TabActionDef{.name = name,
+                          .text = text,
+                          .icon = icon,
+                          .tooltip = tooltip,
+                          .handler = std::move(handler),
+                          .location = QStringLiteral("popup"),
+                          .popup_parent_name = parent};
+}
+
+}  // namespace
+
+QList<Exp2TabActionDef> Exp2Tab::action_table() {
+  return _file_action_rows() + _deploy_action_rows() + _connection_action_rows() + _worker_action_rows();
+}
+
+QList<Exp2TabActionDef> Exp2Tab::_file_action_rows() {
+  const QString upload_main = ACTION_NAME_UPLOAD + QStringLiteral("_main");
   QList<Exp2TabActionDef> rows;
-  rows << menu(explore, QStringLiteral("Explore")) << popup(region_popup)
+  rows << menu(EXPLORE_MENU, QStringLiteral("Explore")) << popup(REGION_POPUP)
        << explore_cmd(QStringLiteral("reload"), QStringLiteral("Reload"), &IconManager::reload_icon,
                       QStringLiteral("Reload"), &Exp2Tab::_on_reload)
        << explore_cmd(ACTION_NAME_COPY, QStringLiteral("Copy"), &IconManager::copy_icon,
@@ -114,8 +125,14 @@ QList<Exp2TabActionDef> Exp2Tab::action_table() {
        << explore_cmd(ACTION_NAME_RUN_SCRIPT, QStringLiteral("Run Script"), &IconManager::run_script_icon,
                       QStringLiteral("Run selected script (.sh .py ..) on Cloud Worker"), &Exp2Tab::_on_run_script)
        << explore_cmd(ACTION_NAME_INSTALL_DRIVER, QStringLiteral("Install Driver"), &IconManager::install_driver_icon,
-                      QStringLiteral("Install Database Driver on Cloud Worker"), &Exp2Tab::_on_install_driver)
-       << menu(deploy_main, QStringLiteral("Deploy"))
+                      QStringLiteral("Install Database Driver on Cloud Worker"), &Exp2Tab::_on_install_driver);
+  return rows;
+}
+
+QList<Exp2TabActionDef> Exp2Tab::_deploy_action_rows() {
+  const QString deploy_main = ACTION_NAME_DEPLOY + QStringLiteral("_main");
+  QList<Exp2TabActionDef> rows;
+  rows << menu(deploy_main, QStringLiteral("Deploy"))
        << Exp2TabActionDef{.name = ACTION_NAME_DEPLOY,
                            .text = QStringLiteral("Deploy"),
                            .icon = &IconManager::deploy_icon,
@@ -138,8 +155,14 @@ QList<Exp2TabActionDef> Exp2Tab::action_table() {
                            .handler = &Exp2Tab::_on_deploy_flow,
                            .location = QStringLiteral("both"),
                            .menu_parent_name = deploy_main,
-                           .toolbar_parent_name = ACTION_NAME_DEPLOY}
-       << menu(new_conn_main, QStringLiteral("New Connection"))
+                           .toolbar_parent_name = ACTION_NAME_DEPLOY};
+  return rows;
+}
+
+QList<Exp2TabActionDef> Exp2Tab::_connection_action_rows() {
+  const QString new_conn_main = ACTION_NAME_NEW_CONNECTION + QStringLiteral("_main");
+  QList<Exp2TabActionDef> rows;
+  rows << menu(new_conn_main, QStringLiteral("New Connection"))
        << Exp2TabActionDef{.name = ACTION_NAME_NEW_CONNECTION,
                            .text = QStringLiteral("New Conn"),
                            .icon = &IconManager::new_connection_icon,
@@ -157,7 +180,7 @@ QList<Exp2TabActionDef> Exp2Tab::action_table() {
                              .location = QStringLiteral("both"),
                              .menu_parent_name = new_conn_main,
                              .toolbar_parent_name = ACTION_NAME_NEW_CONNECTION,
-                             .popup_parent_name = region_popup};
+                             .popup_parent_name = REGION_POPUP};
   }
   rows << explore_cmd(ACTION_NAME_EDIT_CONNECTION, QStringLiteral("Edit Conn"), &IconManager::edit_connection_icon,
                       QStringLiteral("Edit Current Connection"), &Exp2Tab::_on_edit_current_connection)
@@ -169,51 +192,56 @@ QList<Exp2TabActionDef> Exp2Tab::action_table() {
        << explore_cmd(ACTION_NAME_OPEN_IN_BROWSER, QStringLiteral("Browser"), &IconManager::browser_icon,
                       QStringLiteral("Open service in your default internet browser"),
                       &Exp2Tab::_on_open_current_connection_in_browser)
-       << popup(conn_popup)
+       << popup(CONN_POPUP)
        << popup_cmd(ACTION_NAME_EDIT_CONNECTION + QStringLiteral("_conn_popup"), QStringLiteral("Edit Conn"),
                     &IconManager::edit_connection_icon, QStringLiteral("Edit Connection"),
-                    &Exp2Tab::_on_edit_connection, conn_popup)
+                    &Exp2Tab::_on_edit_connection, CONN_POPUP)
        << popup_cmd(ACTION_NAME_DELETE_CONNECTION + QStringLiteral("_conn_popup"), QStringLiteral("Delete Conn"),
                     &IconManager::delete_connection_icon, QStringLiteral("Delete Connection"),
-                    &Exp2Tab::_on_delete_connection, conn_popup);
+                    &Exp2Tab::_on_delete_connection, CONN_POPUP);
+  return rows;
+}
+
+QList<Exp2TabActionDef> Exp2Tab::_worker_action_rows() {
+  QList<Exp2TabActionDef> rows;
   Exp2TabActionDef launch = popup_cmd(ACTION_NAME_LAUNCH, QStringLiteral("New Worker"), &IconManager::launch_icon,
-                                      QStringLiteral("New Worker"), &Exp2Tab::_on_launch_new_from_popup, region_popup);
+                                      QStringLiteral("New Worker"), &Exp2Tab::_on_launch_new_from_popup, REGION_POPUP);
   launch.add_seperator_before = true;
   Exp2TabActionDef worker_log =
       popup_cmd(ACTION_NAME_WORKER_LOG, QStringLiteral("Worker Log"), &IconManager::node_log_icon,
-                QStringLiteral("Display Cloud Worker logs"), &Exp2Tab::_on_node_log, worker_popup);
+                QStringLiteral("Display Cloud Worker logs"), &Exp2Tab::_on_node_log, WORKER_POPUP);
   worker_log.add_seperator_after = true;
-  rows << launch << popup(worker_popup)
+  rows << launch << popup(WORKER_POPUP)
        << popup_cmd(ACTION_NAME_SSH, QStringLiteral("Terminal"), &IconManager::ssh_icon,
-                    QStringLiteral("Open SSH terminal"), &Exp2Tab::_on_ssh, worker_popup)
+                    QStringLiteral("Open SSH terminal"), &Exp2Tab::_on_ssh, WORKER_POPUP)
        << popup_cmd(
               ACTION_NAME_NOTEBOOK, QStringLiteral("Notebook"), &IconManager::jupyter_icon,
               QStringLiteral("Start and connect Jupyter Lab Server and connect on Cloud Worker\nConsumes ~100MB RAM"),
-              &Exp2Tab::_on_notebook, worker_popup)
+              &Exp2Tab::_on_notebook, WORKER_POPUP)
        << popup_cmd(ACTION_NAME_MLFLOW, QStringLiteral("MLflow"), &IconManager::mlflow_icon,
                     QStringLiteral("Start and connect MLflow Web Server on Cloud Worker\nConsumes ~200MB RAM"),
-                    &Exp2Tab::_on_mlflow, worker_popup)
+                    &Exp2Tab::_on_mlflow, WORKER_POPUP)
        << worker_log
        << popup_cmd(ACTION_NAME_STOP, QStringLiteral("Stop"), &IconManager::stop_icon,
-                    QStringLiteral("Stop the selected Cloud Worker"), &Exp2Tab::_on_stop, worker_popup)
+                    QStringLiteral("Stop the selected Cloud Worker"), &Exp2Tab::_on_stop, WORKER_POPUP)
        << popup_cmd(ACTION_NAME_START, QStringLiteral("Resume"), &IconManager::start_icon,
-                    QStringLiteral("Resume selected (stopped) Cloud Worker"), &Exp2Tab::_on_start, worker_popup)
+                    QStringLiteral("Resume selected (stopped) Cloud Worker"), &Exp2Tab::_on_start, WORKER_POPUP)
        << popup_cmd(ACTION_NAME_REBOOT, QStringLiteral("Reboot"), &IconManager::restart_icon,
-                    QStringLiteral("Reboot the selected Cloud Worker OS"), &Exp2Tab::_on_reboot, worker_popup)
+                    QStringLiteral("Reboot the selected Cloud Worker OS"), &Exp2Tab::_on_reboot, WORKER_POPUP)
        << popup_cmd(ACTION_NAME_RESET, QStringLiteral("Reset"), &IconManager::reset_icon,
                     QStringLiteral("Reset the Tavrix AI Service on selected Cloud Worker (faster than reboot)"),
-                    &Exp2Tab::_on_reset, worker_popup)
+                    &Exp2Tab::_on_reset, WORKER_POPUP)
        << popup_cmd(ACTION_NAME_TERMINATE, QStringLiteral("Terminate"), &IconManager::terminate_icon,
-                    QStringLiteral("Terminate Cloud Worker"), &Exp2Tab::_on_terminate, worker_popup)
-       << popup(service_popup)
+                    QStringLiteral("Terminate Cloud Worker"), &Exp2Tab::_on_terminate, WORKER_POPUP)
+       << popup(SERVICE_POPUP)
        << popup_cmd(ACTION_NAME_OPEN_IN_NEW_TAB + QStringLiteral("_external_service_popup"),
                     QStringLiteral("Open in new tab"), &IconManager::new_tab_icon,
                     QStringLiteral("Open service in new tab"), &Exp2Tab::_on_open_right_clicked_conn_mgr_in_new_tab,
-                    service_popup)
+                    SERVICE_POPUP)
        << popup_cmd(ACTION_NAME_OPEN_IN_BROWSER + QStringLiteral("_external_service_popup"),
                     QStringLiteral("Open in browser"), &IconManager::browser_icon,
                     QStringLiteral("Open service in your default internet browser"),
-                    &Exp2Tab::_on_open_right_clicked_conn_mgr_in_browser, service_popup);
+                    &Exp2Tab::_on_open_right_clicked_conn_mgr_in_browser, SERVICE_POPUP);
   return rows;
 }
 

@@ -62,7 +62,7 @@ GetDefinedConnListThread::GetDefinedConnListThread(QObject* parent, std::shared_
 
 void GetDefinedConnListThread::_run() {
   const QString failed = ERROR_PREFIX + (region ? region->to_string() : QStringLiteral("None"));
-  try {
+  run_logging_failure(failed, [&] {
     const auto provider = Exp2DefinedConnProviderSource::get_defined_conn_provider(region);
     switch (exp2_tree_type) {
       case Exp2Tree::DATA_CONNECTION: {
@@ -101,11 +101,5 @@ void GetDefinedConnListThread::_run() {
       default:
         break;
     }
-  } catch (const std::exception& e) {
-    logger().error(failed + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    op_result = OPResult::fail(failed, QString::fromUtf8(e.what()));
-  } catch (...) {
-    logger().error(failed);
-    op_result = OPResult::fail(failed);
-  }
+  });
 }

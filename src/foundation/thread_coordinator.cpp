@@ -154,17 +154,10 @@ void ThreadCoordinator::_on_thread_finished(quint64 thread_id, QPointer<TVXThrea
   }
 }
 
-void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>& started_job) {
-  if (_verbose())
-    logger().debug(QStringLiteral("Thread finished id: ") + num(thread_id) +
-                   QStringLiteral(". Current threads list: ") + _ids_text());
-  if (thread_id == 0) {
-    logger().error(QStringLiteral("thread_id None cannot be located in _on_thread_finished()"));
-    return;
-  }
-
-  // Look-up. A result is never dropped because the table cannot tell: the job connected at its start
-  // is handed back instead.
+// A result is never dropped because the table cannot tell: the job connected at its start is handed back
+// instead. None when there is nothing to hand back (already settled here).
+std::optional<QPointer<TVXThread>> ThreadCoordinator::_look_up_finished(quint64 thread_id,
+                                                                        const QPointer<TVXThread>& started_job) {
   QPointer<TVXThread> job;
   try {
     const auto found = _find_thread(thread_id);
@@ -175,7 +168,7 @@ void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>&
           logger().debug(QStringLiteral("Underlying c/c++ instance of TVXThread is deleted. id: ") + num(thread_id));
         last_thread_finish_time = Clock::now();
         _unregister_thread(thread_id);
-        return;
+        return std::nullopt;
       }
     } else if (started_job) {
       logger().error(QStringLiteral("Thread finished but could not be located. ") + num(thread_id) +
@@ -183,7 +176,7 @@ void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>&
       job = started_job;
     } else {
       logger().error(QStringLiteral("Thread finished but could not be located. ") + num(thread_id));
-      return;
+      return std::nullopt;
     }
   } catch (const LockTimeoutError&) {
     logger().error(QStringLiteral("Could not look up finished thread id: ") + num(thread_id) +
@@ -191,13 +184,12 @@ void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>&
                    true);
     job = started_job;
   }
-  if (job.isNull()) {
-    if (_verbose())
-      logger().debug(QStringLiteral("Underlying c/c++ instance of TVXThread is deleted. id: ") + num(thread_id));
-    return;
-  }
+  return job;
+}
 
-  // Breathing room for the user-interface thread between hand-backs.
+// Breathing room for the user-interface thread between hand-backs: true when the hand-back was put off.
+bool ThreadCoordinator::_postpone_for_breathing_room(quint64 thread_id, const QPointer<TVXThread>& job,
+                                                     const QPointer<TVXThread>& started_job) {
   try {
     if (!job->postponed_to_run_on_finished) {
       const Clock::time_point now = Clock::now();
@@ -210,7 +202,7 @@ void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>&
         job->postponed_to_run_on_finished = true;
         QTimer::singleShot(wait_msec, Qt::PreciseTimer, _receiver.get(),
                            [this, thread_id, started_job] { _on_thread_finished(thread_id, started_job); });
-        return;
+        return true;
       }
     }
   } catch (...) {
@@ -218,8 +210,10 @@ void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>&
                        QStringLiteral(" breathing room. Will continue running immediately"),
                    true);
   }
+  return false;
+}
 
-  // Delivery.
+void ThreadCoordinator::_deliver(quint64 thread_id, const QPointer<TVXThread>& job) {
   try {
     if (job->final_on_finished && !job->interruption_requested()) {
       if (job->handling_parent.isNull()) {
@@ -238,6 +232,27 @@ void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>&
   } catch (...) {
     logger().error(QStringLiteral("Could not run thread on finish code"), true);
   }
+}
+
+void ThreadCoordinator::_hand_back(quint64 thread_id, const QPointer<TVXThread>& started_job) {
+  if (_verbose())
+    logger().debug(QStringLiteral("Thread finished id: ") + num(thread_id) +
+                   QStringLiteral(". Current threads list: ") + _ids_text());
+  if (thread_id == 0) {
+    logger().error(QStringLiteral("thread_id None cannot be located in _on_thread_finished()"));
+    return;
+  }
+
+  const std::optional<QPointer<TVXThread>> found = _look_up_finished(thread_id, started_job);
+  if (!found) return;
+  const QPointer<TVXThread> job = *found;
+  if (job.isNull()) {
+    if (_verbose())
+      logger().debug(QStringLiteral("Underlying c/c++ instance of TVXThread is deleted. id: ") + num(thread_id));
+    return;
+  }
+  if (_postpone_for_breathing_room(thread_id, job, started_job)) return;
+  _deliver(thread_id, job);
 
   last_thread_finish_time = Clock::now();
   try {

@@ -54,6 +54,11 @@ class ThreadCoordinator {
   // started_job: the job as connected at its start, used when the table cannot tell.
   void _on_thread_finished(quint64 thread_id = 0, QPointer<TVXThread> started_job = {});
   void _hand_back(quint64 thread_id, const QPointer<TVXThread>& started_job);
+  std::optional<QPointer<TVXThread>> _look_up_finished(quint64 thread_id, const QPointer<TVXThread>& started_job);
+  bool _postpone_for_breathing_room(quint64 thread_id, const QPointer<TVXThread>& job,
+                                    const QPointer<TVXThread>& started_job);
+  // Runs the job's hand-back, or drops its payload when nobody takes it.
+  void _deliver(quint64 thread_id, const QPointer<TVXThread>& job);
   void _quit_threads();
   void _wait_threads();
   void _terminate_threads();

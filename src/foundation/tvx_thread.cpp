@@ -78,6 +78,18 @@ double TVXThread::second_passed() const {
 
 void TVXThread::_run() { throw tavrixcore::NotSupportedError(QStringLiteral("Implement thread run() code here")); }
 
+void TVXThread::run_logging_failure(const QString& failed, const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    logger().error(failed + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    op_result = tavrixcore::OPResult::fail(failed, QString::fromUtf8(e.what()));
+  } catch (...) {
+    logger().error(failed);
+    op_result = tavrixcore::OPResult::fail(failed);
+  }
+}
+
 void TVXThread::raise_if_interrupted() const {
   if (isInterruptionRequested()) throw tavrixcore::CancelledError(QStringLiteral("The task was interrupted"));
 }

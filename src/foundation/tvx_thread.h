@@ -72,6 +72,9 @@ class TVXThread : public QThread {
   void run() override;
 
   void set_writes_data(bool writes) { _writes_data.store(writes); }
+  // Runs work; an error it throws is logged and ends the job in a failed op_result saying `failed` (with the
+  // error's text).
+  void run_logging_failure(const QString& failed, const std::function<void()>& work);
   // For loops in _run(): throws CancelledError once the interruption was requested (shut-down, cancel).
   void raise_if_interrupted() const;
 

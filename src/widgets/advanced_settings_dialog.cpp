@@ -7,6 +7,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/number_util.h"
 #include "widgets/count_text.h"
+#include "widgets/engine_choices.h"
 
 using tavrixcore::SamplingSettings;
 using tavrixcore::TVXEng;
@@ -39,15 +40,7 @@ std::shared_ptr<SamplingSettings> AdvancedSettingsDialog::selected_sampling_sett
 void AdvancedSettingsDialog::_create_ui() {
   for (const tavrixcore::SamplingTechnique t : tavrixcore::SamplingTechnique_all())
     ui.sampling_technique_combobox->addItem(to_string(t));
-  const std::pair<QString, TVXEng> engines[] = {
-      {QStringLiteral("Auto"), TVXEng::AUTO},
-      {QStringLiteral("Pandas"), TVXEng::PANDAS},
-      {QStringLiteral("SPARK"), TVXEng::SPARK},
-      {QStringLiteral("DASK"), TVXEng::DASK},
-      {QStringLiteral("RAPIDS (GPU)"), TVXEng::RAPIDS},
-      {QStringLiteral("RAPIDS+DASK (Parallel GPU)"), TVXEng::RAPIDS_DASK},
-  };
-  for (const auto& [text, eng] : engines) ui.engine_combo_box->addItem(text, static_cast<int>(eng));
+  for (const auto& [text, eng] : data_engine_choices()) ui.engine_combo_box->addItem(text, static_cast<int>(eng));
   ui.read_rows_node_combo->addItem(ALL_ROWS, ALL_ROWS);
 }
 

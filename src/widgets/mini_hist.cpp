@@ -17,15 +17,9 @@ MiniHist::MiniHist(QWidget* parent, MiniHistChartView::ClickHandler on_tvx_click
   horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
   horizontalLayout->setContentsMargins(0, 0, 0, 0);
 
-  gridLayoutLeft = new QGridLayout();
-  gridLayoutLeft->setObjectName(QStringLiteral("gridLayoutLeft"));
-  gridLayoutLeft->setSizeConstraint(QLayout::SetFixedSize);
-  left1Label = _make_label(QStringLiteral("left1Label"), gridLayoutLeft, 0, 0, font);
-  left1ValueLabel = _make_label(QStringLiteral("left1ValueLabel"), gridLayoutLeft, 0, 1, font);
-  left2Label = _make_label(QStringLiteral("left2Label"), gridLayoutLeft, 1, 0, font);
-  left2ValueLabel = _make_label(QStringLiteral("left2ValueLabel"), gridLayoutLeft, 1, 1, font);
-  left3Label = _make_label(QStringLiteral("left3Label"), gridLayoutLeft, 2, 0, font);
-  left3ValueLabel = _make_label(QStringLiteral("left3ValueLabel"), gridLayoutLeft, 2, 1, font);
+  gridLayoutLeft = _make_side_grid(
+      QStringLiteral("left"),
+      {&left1Label, &left1ValueLabel, &left2Label, &left2ValueLabel, &left3Label, &left3ValueLabel}, font);
   horizontalLayout->addLayout(gridLayoutLeft);
 
   tvx_stats_chart_view = new MiniHistChartView(new QChart(), this, std::move(on_tvx_click_handler));
@@ -36,18 +30,24 @@ MiniHist::MiniHist(QWidget* parent, MiniHistChartView::ClickHandler on_tvx_click
   tvx_stats_chart_view->setContentsMargins(0, 0, 0, 0);
   horizontalLayout->addWidget(tvx_stats_chart_view);
 
-  gridLayoutRight = new QGridLayout();
-  gridLayoutRight->setObjectName(QStringLiteral("gridLayoutRight"));
-  gridLayoutRight->setSizeConstraint(QLayout::SetFixedSize);
-  right1Label = _make_label(QStringLiteral("right1Label"), gridLayoutRight, 0, 0, font);
-  right1ValueLabel = _make_label(QStringLiteral("right1ValueLabel"), gridLayoutRight, 0, 1, font);
-  right2Label = _make_label(QStringLiteral("right2Label"), gridLayoutRight, 1, 0, font);
-  right2ValueLabel = _make_label(QStringLiteral("right2ValueLabel"), gridLayoutRight, 1, 1, font);
-  right3Label = _make_label(QStringLiteral("right3Label"), gridLayoutRight, 2, 0, font);
-  right3ValueLabel = _make_label(QStringLiteral("right3ValueLabel"), gridLayoutRight, 2, 1, font);
+  gridLayoutRight = _make_side_grid(
+      QStringLiteral("right"),
+      {&right1Label, &right1ValueLabel, &right2Label, &right2ValueLabel, &right3Label, &right3ValueLabel}, font);
   horizontalLayout->addLayout(gridLayoutRight);
 
   setLayout(horizontalLayout);
+}
+
+QGridLayout* MiniHist::_make_side_grid(const QString& side, const std::array<QLabel**, 6>& labels, const QFont& font) {
+  auto* grid = new QGridLayout();
+  grid->setObjectName(QStringLiteral("gridLayout") + side.left(1).toUpper() + side.mid(1));
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  for (int row = 0; row < 3; ++row) {
+    const QString stem = side + QString::number(row + 1);
+    *labels[static_cast<size_t>(row) * 2] = _make_label(stem + QStringLiteral("Label"), grid, row, 0, font);
+    *labels[static_cast<size_t>(row) * 2 + 1] = _make_label(stem + QStringLiteral("ValueLabel"), grid, row, 1, font);
+  }
+  return grid;
 }
 
 QLabel* MiniHist::_make_label(const QString& name, QGridLayout* grid, int row, int column, const QFont& font) {

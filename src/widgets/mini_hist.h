@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QVariant>
 #include <QWidget>
+#include <array>
 
 #include "foundation/number_format_util.h"
 #include "widgets/mini_hist_chart_view.h"
@@ -50,4 +51,7 @@ class MiniHist : public QWidget {
   // Six pairs: rows 0-2 of the left block, then rows 0-2 of the right block.
   void _update_bucket_labels(const QList<LabelAndValue>& arr_label_and_value);
   QLabel* _make_label(const QString& name, QGridLayout* grid, int row, int column, const QFont& font);
+  // One side's grid of three name and value label pairs, "<side>1Label", "<side>1ValueLabel", ... in
+  // labels' order.
+  QGridLayout* _make_side_grid(const QString& side, const std::array<QLabel**, 6>& labels, const QFont& font);
 };

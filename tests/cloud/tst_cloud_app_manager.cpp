@@ -70,10 +70,8 @@ class Manager : public CloudAppManager {
     events.connect_cloud_nodes_changed(this, [this](const RegionPtr& r) { nodes_changed << r; });
     connect(&events, &CloudAppManagerEvents::_on_k8s_config_changed, this, [this] { ++k8s_changed; });
   }
-  using CloudAppManager::_get_cached_nodes;
   using CloudAppManager::_on_start_active_regions_refreshing_nodes;
   using CloudAppManager::_on_start_all_regions_refreshing_nodes;
-  using CloudAppManager::_set_region_nodes_hashset;
 
   struct Launched {
     QStringList settings;
@@ -197,17 +195,17 @@ class TestCloudAppManager : public QObject {
     m.start_auto_refresh();
     QVERIFY(m._all_regions_auto_refresh_nodes_timer == all);
     QCOMPARE(m.findChildren<QTimer*>().size(), 2);
-    QVERIFY(!m.loading_node_logs);
-    QVERIFY(!m.get_instance_templates(aws("us-east-1")));
-    QVERIFY(!m._get_cached_nodes(aws("us-east-1")));
+    QVERIFY(!m.pages.loading_node_logs);
+    QVERIFY(!m.caches.get_instance_templates(aws("us-east-1")));
+    QVERIFY(!m.caches._get_cached_nodes(aws("us-east-1")));
     // Two region objects of one key share the entry.
-    m.set_instance_types(CloudRegions::find("AWS", "us-east-1"), {CloudInstances::find("AWS", "m5.xlarge")});
-    QCOMPARE(m.get_instance_types(aws("us-east-1"))->size(), 1);
+    m.caches.set_instance_types(CloudRegions::find("AWS", "us-east-1"), {CloudInstances::find("AWS", "m5.xlarge")});
+    QCOMPARE(m.caches.get_instance_types(aws("us-east-1"))->size(), 1);
     CloudNodeState s("i-9");
     s.last_warned_on_low_capacity = QDateTime::currentDateTime();
-    m.update_cloud_node_state(s);
-    QVERIFY(m.get_cloud_node_state("i-9").last_warned_on_low_capacity);
-    QVERIFY(!m.get_cloud_node_state("i-8").last_warned_on_low_capacity);
+    m.caches.update_cloud_node_state(s);
+    QVERIFY(m.caches.get_cloud_node_state("i-9").last_warned_on_low_capacity);
+    QVERIFY(!m.caches.get_cloud_node_state("i-8").last_warned_on_low_capacity);
   }
 
   void region_list_data() {
@@ -362,7 +360,7 @@ class TestCloudAppManager : public QObject {
     Manager& m = make();
     const RegionPtr lc = local_container();
     const int start = m.nodes_changed.size();  // the start-up refresh announced the empty region
-    QVERIFY(m._get_cached_nodes(lc).has_value());
+    QVERIFY(m.caches._get_cached_nodes(lc).has_value());
     m.on_cloud_nodes_changed(lc);
     QCOMPARE(m.nodes_changed.size(), start);
 
@@ -382,9 +380,9 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(m.nodes_changed.size(), start + 2);
 
     // Same count, one worker replaced by another (as after a terminate and a launch between two checks).
-    auto announced = *m._get_cached_nodes(lc);
+    auto announced = *m.caches._get_cached_nodes(lc);
     announced[1].instance_id = QStringLiteral("i-replaced");
-    m._set_region_nodes_hashset(lc, announced);
+    m.caches._set_region_nodes_hashset(lc, announced);
     m.on_cloud_nodes_changed(lc);
     QCOMPARE(m.nodes_changed.size(), start + 3);
     m.on_cloud_nodes_changed(lc);
@@ -394,21 +392,21 @@ class TestCloudAppManager : public QObject {
     QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(lc).success);
     m.on_cloud_nodes_changed(lc);
     QCOMPARE(m.nodes_changed.size(), start + 4);
-    QCOMPARE(m._get_cached_nodes(lc)->size(), 3);
+    QCOMPARE(m.caches._get_cached_nodes(lc)->size(), 3);
   }
 
   // A lock held elsewhere for over 3 seconds: the check fails with a time-out, emits nothing, changes nothing.
   void lock_held_elsewhere() {
     Manager& m = make();
     const RegionPtr region = aws("us-east-1");
-    tavrix_test::LockHolder holder(m._region_nodes_hashset_lock);
+    tavrix_test::LockHolder holder(m.caches._region_nodes_hashset_lock);
     QElapsedTimer t;
     t.start();
     QVERIFY_THROWS_EXCEPTION(LockTimeoutError, m.on_cloud_nodes_changed(region));
     QVERIFY(t.elapsed() >= 2900);
     holder.release();
     QVERIFY(m.nodes_changed.isEmpty());
-    QVERIFY(!m._get_cached_nodes(region));
+    QVERIFY(!m.caches._get_cached_nodes(region));
   }
 
   // The 53-second tick refreshes only regions with announced workers, the 10-minute tick every region; all
@@ -424,8 +422,8 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(regions.size(), 3);
     m.finished.clear();
     texts.clear();
-    m._set_region_nodes_hashset(regions[2], {CloudAppManager::AnnouncedNode{}});
-    m._set_region_nodes_hashset(regions[1], {});
+    m.caches._set_region_nodes_hashset(regions[2], {CloudAppManager::AnnouncedNode{}});
+    m.caches._set_region_nodes_hashset(regions[1], {});
     m._on_start_active_regions_refreshing_nodes();
     QVERIFY(QTest::qWaitFor([&] { return m.finished.size() == 1; }, 5000));
     QCOMPARE(m.finished.first().region, regions[2]->to_string());
@@ -576,7 +574,7 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(true);
     core_conf_glbl().cloud_config_list.set({aws_conf("us-east-1")});
     Manager& m = make();
-    m._region_nodes_hashset.clear();  // so that the re-check of the region announces it
+    m.caches._region_nodes_hashset.clear();  // so that the re-check of the region announces it
     m.nodes_changed.clear();
     texts.clear();
     bar->messages.clear();
@@ -781,7 +779,7 @@ class TestCloudAppManager : public QObject {
   // The connection file is one argument whatever it holds; the shell line never contains it.
   void terminal_command_keeps_the_path_whole() {
     const QString path = QStringLiteral("/tmp/a dir/it's \"x\"; rm -rf y.sh");
-    const auto c = CloudAppManager::ssh_terminal_command(path);
+    const auto c = CloudWorkerPages::ssh_terminal_command(path);
     QVERIFY(c);
     QCOMPARE(c->program, QString("gnome-terminal"));
     QCOMPARE(c->arguments, (QStringList{"--", "bash", "-c", "\"$0\"; exec bash", path}));
@@ -802,16 +800,16 @@ class TestCloudAppManager : public QObject {
     d.instance_id = "k-1";
     auto k8s_node = std::make_shared<K8sCloudNode>(d);
     texts.clear();
-    m.ssh_node(k8s_node);
+    m.pages.ssh_node(k8s_node);
     QCOMPARE(texts, QStringList{"Please select a running Cloud Worker to use ssh connection"});
     k8s_node->set_ready(true);
     app_prefs_glbl().set_confirmation_settings__remind_how_k8s_terminal_works(true);
     texts.clear();
     tick_check_box = true;
-    m.ssh_node(k8s_node);
+    m.pages.ssh_node(k8s_node);
     tick_check_box = false;
-    m.ssh_node(k8s_node);
-    m.mlflow_node(k8s_node);
+    m.pages.ssh_node(k8s_node);
+    m.pages.mlflow_node(k8s_node);
     QCOMPARE(texts.size(), 1);
     QVERIFY(texts.first().startsWith("Please open the terminal using the Jupyter Launcher."));
     QCOMPARE(pages, (QStringList{"jupyter_lab|svc-1 notebook|jupyter notebook on svc-1",
@@ -825,7 +823,7 @@ class TestCloudAppManager : public QObject {
     qputenv("PATH", tavrix_test::temp_dir("empty-bin").toUtf8());
     texts.clear();
     bar->messages.clear();
-    m.ssh_node(node);
+    m.pages.ssh_node(node);
     qputenv("PATH", path);
     QCOMPARE(texts.size(), 1);
     QVERIFY(texts.first().contains("Could not open a terminal for Cloud Worker " + node->name()));
@@ -852,11 +850,11 @@ class TestCloudAppManager : public QObject {
     });
     closer.start(50);
     texts.clear();
-    m.get_node_logs(node);
-    QVERIFY(m.loading_node_logs);
-    m.get_node_logs(node);
+    m.pages.get_node_logs(node);
+    QVERIFY(m.pages.loading_node_logs);
+    m.pages.get_node_logs(node);
     QCOMPARE(texts, QStringList{"Already loading Cloud Worker logs, please retry again soon."});
-    QVERIFY(QTest::qWaitFor([&] { return !m.loading_node_logs && !shown.isEmpty(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !m.pages.loading_node_logs && !shown.isEmpty(); }, 20000));
     QCOMPARE(shown, QString("Cloud Worker Log"));
     QCOMPARE(texts.size(), 1);
   }

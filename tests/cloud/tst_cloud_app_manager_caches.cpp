@@ -174,18 +174,18 @@ class TestCloudAppManagerCaches : public QObject {
   // another sign-in does not, and no region reads nothing.
   void cache_keys() {
     Manager& m = make();
-    QVERIFY(!m.get_instance_templates(nullptr));
-    QVERIFY(!m.get_instance_types(nullptr));
+    QVERIFY(!m.caches.get_instance_templates(nullptr));
+    QVERIFY(!m.caches.get_instance_types(nullptr));
     const RegionPtr a = std::make_shared<K8sRegion>(k8s("https://a.example.com", "t1"));
     const RegionPtr same = std::make_shared<K8sRegion>(k8s("https://a.example.com/", "t2"));
     const RegionPtr other = std::make_shared<K8sRegion>(k8s("https://b.example.com", "t1"));
-    m.set_instance_templates(a, {a_template("img:1"), a_template("img:2")});
-    m.set_instance_types(std::make_shared<AWSRegion>("eu-west-1", "Europe"), CloudInstances::all().mid(0, 3));
-    QCOMPARE(m.get_instance_templates(same)->size(), 2);
-    QCOMPARE(m.get_instance_templates(same)->at(1).instance_template_id, QStringLiteral("img:2"));
-    QVERIFY(!m.get_instance_templates(other));
-    QVERIFY(!m.get_instance_types(a));
-    QCOMPARE(m.get_instance_types(aws("eu-west-1"))->size(), 3);
+    m.caches.set_instance_templates(a, {a_template("img:1"), a_template("img:2")});
+    m.caches.set_instance_types(std::make_shared<AWSRegion>("eu-west-1", "Europe"), CloudInstances::all().mid(0, 3));
+    QCOMPARE(m.caches.get_instance_templates(same)->size(), 2);
+    QCOMPARE(m.caches.get_instance_templates(same)->at(1).instance_template_id, QStringLiteral("img:2"));
+    QVERIFY(!m.caches.get_instance_templates(other));
+    QVERIFY(!m.caches.get_instance_types(a));
+    QCOMPARE(m.caches.get_instance_types(aws("eu-west-1"))->size(), 3);
   }
 
   // A load's hand-back: a success stores each non-empty list; a failure keeps what was cached and pops up or
@@ -222,8 +222,8 @@ class TestCloudAppManagerCaches : public QObject {
     if (templates >= 0) job.instance_templates = QList<InstanceTemplate>(templates, a_template("img:1"));
     if (types >= 0) job.instance_types = CloudInstances::all().mid(0, types);
     m._get_instance_templates_thread_finished(&job);
-    const auto t = m.get_instance_templates(region);
-    const auto y = m.get_instance_types(region);
+    const auto t = m.caches.get_instance_templates(region);
+    const auto y = m.caches.get_instance_types(region);
     QCOMPARE(t ? int(t->size()) : -1, cached_templates);
     QCOMPARE(y ? int(y->size()) : -1, cached_types);
     QCOMPARE(texts.join("|").contains("listing refused"), popped_up);
@@ -234,12 +234,12 @@ class TestCloudAppManagerCaches : public QObject {
   void failed_load_keeps_the_cache() {
     Manager& m = make();
     const RegionPtr region = aws("eu-west-1");
-    m.set_instance_templates(region, {a_template("img:1")});
+    m.caches.set_instance_templates(region, {a_template("img:1")});
     GetInstanceTemplatesThread job(&owner_, region, nullptr, true, false);
     job.op_result = OPResult::fail(QStringLiteral("listing refused"));
     job.instance_templates = QList<InstanceTemplate>{};
     m._get_instance_templates_thread_finished(&job);
-    QCOMPARE(m.get_instance_templates(region)->size(), 1);
+    QCOMPARE(m.caches.get_instance_templates(region)->size(), 1);
   }
 
   // A real load over the simulated cloud: with the default account the region's lists are cached; without one
@@ -260,15 +260,15 @@ class TestCloudAppManagerCaches : public QObject {
     const RegionPtr region = aws("us-west-2");
     m.refresh_instance_templates(region, false);
     if (account) {
-      QVERIFY(QTest::qWaitFor([&] { return m.get_instance_templates(region).has_value(); }, 10000));
-      QVERIFY(!m.get_instance_templates(region)->isEmpty());
-      QVERIFY(m.get_instance_types(region) && !m.get_instance_types(region)->isEmpty());
+      QVERIFY(QTest::qWaitFor([&] { return m.caches.get_instance_templates(region).has_value(); }, 10000));
+      QVERIFY(!m.caches.get_instance_templates(region)->isEmpty());
+      QVERIFY(m.caches.get_instance_types(region) && !m.caches.get_instance_types(region)->isEmpty());
     } else {
       QVERIFY(QTest::qWaitFor([&] { return !bar->messages.isEmpty(); }, 10000));
       QCOMPARE(bar->messages.last(), Notifier::STATUS_BAR_ERROR_PREFIX + "Could not load the image templates of " +
                                          region->to_string() + " - An AWS account is needed for this region");
-      QVERIFY(!m.get_instance_templates(region));
-      QVERIFY(!m.get_instance_types(region));
+      QVERIFY(!m.caches.get_instance_templates(region));
+      QVERIFY(!m.caches.get_instance_types(region));
     }
     QCOMPARE(texts, QStringList{});
   }
@@ -281,10 +281,10 @@ class TestCloudAppManagerCaches : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(true);
     Manager& m = make();
     QCOMPARE(m.get_region_list().size(), 5);
-    m.set_instance_templates(aws("us-east-1"), {a_template("img:1")});
-    m.set_instance_types(aws("us-east-1"), CloudInstances::all().mid(0, 1));
-    m.set_instance_templates(aws("us-west-2"), {a_template("img:1")});
-    m.set_instance_types(aws("us-west-2"), {});
+    m.caches.set_instance_templates(aws("us-east-1"), {a_template("img:1")});
+    m.caches.set_instance_types(aws("us-east-1"), CloudInstances::all().mid(0, 1));
+    m.caches.set_instance_templates(aws("us-west-2"), {a_template("img:1")});
+    m.caches.set_instance_types(aws("us-west-2"), {});
     m.mark();
     m.on_regions_changed();
     // One shot per region at most, 250 ms apart.

@@ -481,11 +481,11 @@ class TestCloudTab : public QObject {
     node->set_ready(false);
     select_row_of(node);
     clear_boxes();
-    manager().loading_node_logs = loading_logs;
+    manager().pages.loading_node_logs = loading_logs;
     run(handler);
-    manager().loading_node_logs = false;
+    manager().pages.loading_node_logs = false;
     QCOMPARE(texts, QStringList{text});
-    QVERIFY(!manager().loading_node_logs);
+    QVERIFY(!manager().pages.loading_node_logs);
   }
 
   // The target is chosen among the region's other ready workers, each offered as "name (instance id)"; the

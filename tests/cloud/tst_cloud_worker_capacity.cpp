@@ -345,7 +345,7 @@ class TestCloudWorkerCapacity : public QObject {
       if (kind == "processes") want << processes_text(node->name(), free_workers);
     }
     QCOMPARE(texts, want);
-    const auto stamp = m.get_cloud_node_state(node->instance_id()).last_warned_on_low_capacity;
+    const auto stamp = m.caches.get_cloud_node_state(node->instance_id()).last_warned_on_low_capacity;
     QCOMPARE(stamp.has_value(), !expected.isEmpty());
     if (stamp) QCOMPARE(*stamp, now);
   }
@@ -375,7 +375,7 @@ class TestCloudWorkerCapacity : public QObject {
     now = now.addSecs(seconds_since);
     m.warn_user_if_there_is_low_capacity(aws_region());
     QCOMPARE(texts.size(), warns ? 2 : 1);
-    QCOMPARE(*m.get_cloud_node_state(aws_node->instance_id()).last_warned_on_low_capacity, warns ? now : first);
+    QCOMPARE(*m.caches.get_cloud_node_state(aws_node->instance_id()).last_warned_on_low_capacity, warns ? now : first);
   }
 
   // The figures job: a worker's figures are refreshed from the worker; without a worker it fails cleanly.

@@ -159,7 +159,7 @@ class TestLaunchDispatch : public QObject {
     QFETCH(int, settings);
     Manager& m = make();
     const RegionPtr region = aws();
-    m.set_instance_templates(region, {tmpl("r/tavrix:1")});
+    m.caches.set_instance_templates(region, {tmpl("r/tavrix:1")});
     answers = {answer};
     m.launch_with_dialog(region, "ignored subtitle", "abc");
     QCOMPARE(boxes, QStringList{"Cloud setup: You need a cloud account activated for this feature (free tier "
@@ -191,8 +191,8 @@ class TestLaunchDispatch : public QObject {
     core_conf_glbl().cloud_config_list.set({aws_conf("us-east-1")});
     core_conf_glbl().cloud__default_config_index.set(0);
     const RegionPtr region = kind == "aws" ? aws() : RegionPtr(k8s());
-    if (templates) m.set_instance_templates(region, {tmpl("r/tavrix:1")});
-    if (types) m.set_instance_types(region, {CloudInstances::find("k8s", "small")});
+    if (templates) m.caches.set_instance_templates(region, {tmpl("r/tavrix:1")});
+    if (types) m.caches.set_instance_types(region, {CloudInstances::find("k8s", "small")});
     QElapsedTimer timer;
     timer.start();
     m.launch_with_dialog(region);
@@ -214,8 +214,8 @@ class TestLaunchDispatch : public QObject {
     QFETCH(bool, larger_capacity);
     Manager& m = make();
     const auto region = k8s();
-    m.set_instance_templates(region, {tmpl("r/tavrix:1"), tmpl("localhost:5000/tavrix/tavrix-abc:1")});
-    m.set_instance_types(region, {CloudInstances::find("k8s", "small")});
+    m.caches.set_instance_templates(region, {tmpl("r/tavrix:1"), tmpl("localhost:5000/tavrix/tavrix-abc:1")});
+    m.caches.set_instance_types(region, {CloudInstances::find("k8s", "small")});
     QString subtitle, chosen;
     answer_dialog = [&](QDialog& d) {
       auto& k = dynamic_cast<K8sLaunchDialog&>(d);
@@ -261,7 +261,7 @@ class TestLaunchDispatch : public QObject {
     for (const RegionPtr& r : m.get_region_list())
       if (r->is_aws()) region = r;
     QVERIFY(region);
-    m.set_instance_templates(region, {tmpl("r/tavrix:1"), tmpl("r/tavrix-gpu:1", true)});
+    m.caches.set_instance_templates(region, {tmpl("r/tavrix:1"), tmpl("r/tavrix-gpu:1", true)});
     QString offered;
     answer_dialog = [&](QDialog& d) {
       auto& c = dynamic_cast<CloudLaunchDialog&>(d);

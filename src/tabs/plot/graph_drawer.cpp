@@ -192,6 +192,146 @@ std::pair<double, double> finite_range(const std::vector<double>& v) {
 
 QString count_text(qint64 n) { return QLocale::system().toString(n); }
 
+// Both columns with their rows in ascending X (missing X last, ties in row order); text sorts by its characters.
+std::pair<PlotColumn, PlotColumn> sorted_by_x(const PlotColumn& xc, const PlotColumn& yc) {
+  std::vector<qint64> order(static_cast<size_t>(xc.size()));
+  std::iota(order.begin(), order.end(), 0);
+  if (xc.is_text()) {
+    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
+      if (xc.is_null(a) || xc.is_null(b)) return !xc.is_null(a) && xc.is_null(b);
+      return xc.text[a] < xc.text[b];
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
+      const double va = xc.num[static_cast<size_t>(a)];
+      const double vb = xc.num[static_cast<size_t>(b)];
+      if (std::isnan(va) || std::isnan(vb)) return !std::isnan(va) && std::isnan(vb);
+      return va < vb;
+    });
+  }
+  PlotColumn sx = xc;
+  PlotColumn sy = yc;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const auto r = static_cast<size_t>(order[k]);
+    if (xc.is_text()) {
+      sx.text[static_cast<qsizetype>(k)] = xc.text[static_cast<qsizetype>(r)];
+      sx.text_null[k] = xc.text_null[r];
+    } else {
+      sx.num[k] = xc.num[r];
+    }
+    if (yc.is_text()) {
+      sy.text[static_cast<qsizetype>(k)] = yc.text[static_cast<qsizetype>(r)];
+      sy.text_null[k] = yc.text_null[r];
+    } else {
+      sy.num[k] = yc.num[r];
+    }
+  }
+  return {std::move(sx), std::move(sy)};
+}
+
+// The lowest and highest point of each of `steps` steps, in X order: the drawn line keeps every peak.
+QList<QPointF> line_peaks(const QList<QPointF>& points, qint64 steps) {
+  const qint64 total = points.size();
+  QList<QPointF> kept;
+  kept.reserve(steps * 2);
+  for (qint64 s = 0; s < steps; ++s) {
+    const qint64 a = s * total / steps;
+    const qint64 b = (s + 1) * total / steps;
+    if (a >= b) continue;
+    qint64 lo = a;
+    qint64 hi = a;
+    for (qint64 k = a + 1; k < b; ++k) {
+      if (points[k].y() < points[lo].y()) lo = k;
+      if (points[k].y() > points[hi].y()) hi = k;
+    }
+    kept.append(points[std::min(lo, hi)]);
+    if (lo != hi) kept.append(points[std::max(lo, hi)]);
+  }
+  return kept;
+}
+
+// The rows a scatter can place: finite positions, and a size and a colour where those columns are given.
+std::vector<qint64> placeable_rows(const std::vector<double>& px, const std::vector<double>& py, const PlotColumn* sc,
+                                   const PlotColumn* cc) {
+  std::vector<qint64> rows;
+  rows.reserve(px.size());
+  for (size_t k = 0; k < px.size(); ++k) {
+    if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
+    if (sc && sc->is_null(static_cast<qint64>(k))) continue;
+    if (cc && cc->is_null(static_cast<qint64>(k))) continue;
+    rows.push_back(static_cast<qint64>(k));
+  }
+  return rows;
+}
+
+// A scatter's marker sizes and colours taken from its size and colour columns.
+struct ScatterScales {
+  const PlotColumn* sc = nullptr;
+  const PlotColumn* cc = nullptr;
+  double s_lo = 0;
+  double s_hi = 0;
+  double c_lo = 0;
+  double c_hi = 0;
+  QHash<QString, int> levels;
+  QStringList level_names;  // the colour column's text levels in order of appearance
+
+  ScatterScales(const PlotColumn* sc_in, const PlotColumn* cc_in) : sc(sc_in), cc(cc_in) {
+    if (sc) std::tie(s_lo, s_hi) = finite_range(sc->num);
+    if (cc && !cc->is_text()) std::tie(c_lo, c_hi) = finite_range(cc->num);
+  }
+
+  // Diameters from 4 to 24 pixels, the area growing with the value.
+  double diameter(double v) const {
+    if (!(s_hi > s_lo)) return 10.0;
+    return 4 + 20 * std::sqrt((v - s_lo) / (s_hi - s_lo));
+  }
+
+  QColor colour_of_number(double v) const { return viridis(c_hi > c_lo ? (v - c_lo) / (c_hi - c_lo) : 0.5); }
+
+  // A colour per text level in order of appearance, or a colour scale over the numbers.
+  QColor colour_at(qint64 r) {
+    if (!cc->is_text()) return colour_of_number(cc->num[static_cast<size_t>(r)]);
+    const QString& level = cc->text[r];
+    auto it = levels.constFind(level);
+    if (it == levels.constEnd()) {
+      it = levels.insert(level, static_cast<int>(level_names.size()));
+      level_names.append(level);
+    }
+    return PlotStyle::cycle_color(*it);
+  }
+
+  QList<ScatterLegendItem::Entry> size_legend(const QColor& base) const {
+    QList<ScatterLegendItem::Entry> entries;
+    if (s_hi > s_lo) {
+      for (int k = 0; k < 5; ++k) {
+        const double v = s_lo + (s_hi - s_lo) * k / 4.0;
+        entries.append({cc ? QColor(Qt::gray) : base, diameter(v), short_number(v)});
+      }
+    } else if (std::isfinite(s_lo)) {
+      entries.append({cc ? QColor(Qt::gray) : base, diameter(s_lo), short_number(s_lo)});
+    }
+    return entries;
+  }
+
+  QList<ScatterLegendItem::Entry> colour_legend() const {
+    QList<ScatterLegendItem::Entry> entries;
+    if (cc->is_text()) {
+      constexpr int shown = 10;
+      for (qsizetype k = 0; k < std::min<qsizetype>(level_names.size(), shown); ++k)
+        entries.append({PlotStyle::cycle_color(static_cast<int>(k)), 8, level_names[k]});
+      if (level_names.size() > shown)
+        entries.append({Qt::transparent, 8, QStringLiteral("... %1 more").arg(level_names.size() - shown)});
+    } else if (std::isfinite(c_lo)) {
+      const int steps = c_hi > c_lo ? 5 : 1;
+      for (int k = 0; k < steps; ++k) {
+        const double v = steps == 1 ? c_lo : c_lo + (c_hi - c_lo) * k / 4.0;
+        entries.append({colour_of_number(v), 8, short_number(v)});
+      }
+    }
+    return entries;
+  }
+};
+
 }  // namespace
 
 GraphDrawer::GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes* ax, bool display_legend,
@@ -331,39 +471,7 @@ void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
   const bool markers = kw.contains(QStringLiteral("marker"));
   if (markers) marker_shape(text(kw, QStringLiteral("marker"), QStringLiteral("o")));
 
-  // Rows in ascending X (missing X last, ties in row order); text sorts by its characters.
-  std::vector<qint64> order(static_cast<size_t>(xc.size()));
-  std::iota(order.begin(), order.end(), 0);
-  if (xc.is_text()) {
-    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
-      if (xc.is_null(a) || xc.is_null(b)) return !xc.is_null(a) && xc.is_null(b);
-      return xc.text[a] < xc.text[b];
-    });
-  } else {
-    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
-      const double va = xc.num[static_cast<size_t>(a)];
-      const double vb = xc.num[static_cast<size_t>(b)];
-      if (std::isnan(va) || std::isnan(vb)) return !std::isnan(va) && std::isnan(vb);
-      return va < vb;
-    });
-  }
-  PlotColumn sx = xc;
-  PlotColumn sy = yc;
-  for (size_t k = 0; k < order.size(); ++k) {
-    const auto r = static_cast<size_t>(order[k]);
-    if (xc.is_text()) {
-      sx.text[static_cast<qsizetype>(k)] = xc.text[static_cast<qsizetype>(r)];
-      sx.text_null[k] = xc.text_null[r];
-    } else {
-      sx.num[k] = xc.num[r];
-    }
-    if (yc.is_text()) {
-      sy.text[static_cast<qsizetype>(k)] = yc.text[static_cast<qsizetype>(r)];
-      sy.text_null[k] = yc.text_null[r];
-    } else {
-      sy.num[k] = yc.num[r];
-    }
-  }
+  const auto [sx, sy] = sorted_by_x(xc, yc);
   const std::vector<double> px = ax->positions(Qt::Horizontal, sx);
   const std::vector<double> py = ax->positions(Qt::Vertical, sy);
   QList<QPointF> points;
@@ -373,22 +481,7 @@ void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
 
   const qint64 total = points.size();
   if (total > LINE_POINT_CAP) {
-    // The lowest and highest point of each step, in X order: the drawn line keeps every peak.
-    QList<QPointF> kept;
-    kept.reserve(LINE_STEPS * 2);
-    for (qint64 s = 0; s < LINE_STEPS; ++s) {
-      const qint64 a = s * total / LINE_STEPS;
-      const qint64 b = (s + 1) * total / LINE_STEPS;
-      if (a >= b) continue;
-      qint64 lo = a;
-      qint64 hi = a;
-      for (qint64 k = a + 1; k < b; ++k) {
-        if (points[k].y() < points[lo].y()) lo = k;
-        if (points[k].y() > points[hi].y()) hi = k;
-      }
-      kept.append(points[std::min(lo, hi)]);
-      if (lo != hi) kept.append(points[std::max(lo, hi)]);
-    }
+    QList<QPointF> kept = line_peaks(points, LINE_STEPS);
     ax->add_note(
         QStringLiteral("Line of %1 drawn through the lowest and highest of every %2 points (%3 of %4 points)")
             .arg(y, count_text((total + LINE_STEPS - 1) / LINE_STEPS), count_text(kept.size()), count_text(total)));
@@ -556,14 +649,7 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
 
   const std::vector<double> px = ax->positions(Qt::Horizontal, xc);
   const std::vector<double> py = ax->positions(Qt::Vertical, yc);
-  std::vector<qint64> rows;
-  rows.reserve(px.size());
-  for (size_t k = 0; k < px.size(); ++k) {
-    if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
-    if (sc && sc->is_null(static_cast<qint64>(k))) continue;
-    if (cc && cc->is_null(static_cast<qint64>(k))) continue;
-    rows.push_back(static_cast<qint64>(k));
-  }
+  std::vector<qint64> rows = placeable_rows(px, py, sc, cc);
   const bool per_point = sc || cc;
   const qint64 cap = per_point ? SCATTER_POINT_CAP : SCATTER_PLAIN_POINT_CAP;
   const auto total = static_cast<qint64>(rows.size());
@@ -577,31 +663,7 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
     rows = std::move(kept);
   }
 
-  // Sizes: diameters from 4 to 24 pixels, the area growing with the value.
-  double s_lo = 0;
-  double s_hi = 0;
-  if (sc) std::tie(s_lo, s_hi) = finite_range(sc->num);
-  const auto diameter = [&](double v) {
-    if (!(s_hi > s_lo)) return 10.0;
-    return 4 + 20 * std::sqrt((v - s_lo) / (s_hi - s_lo));
-  };
-  // Colours: a colour per text level in order of appearance, or a colour scale over the numbers.
-  QHash<QString, int> levels;
-  QStringList level_names;
-  double c_lo = 0;
-  double c_hi = 0;
-  if (cc && !cc->is_text()) std::tie(c_lo, c_hi) = finite_range(cc->num);
-  const auto colour_of_number = [&](double v) { return viridis(c_hi > c_lo ? (v - c_lo) / (c_hi - c_lo) : 0.5); };
-  const auto colour_at = [&](qint64 r) {
-    if (!cc->is_text()) return colour_of_number(cc->num[static_cast<size_t>(r)]);
-    const QString& level = cc->text[r];
-    auto it = levels.constFind(level);
-    if (it == levels.constEnd()) {
-      it = levels.insert(level, static_cast<int>(level_names.size()));
-      level_names.append(level);
-    }
-    return PlotStyle::cycle_color(*it);
-  };
+  ScatterScales scales(sc, cc);
 
   auto* series = new QScatterSeries;
   QList<QPointF> points;
@@ -618,8 +680,8 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
     for (qsizetype k = 0; k < static_cast<qsizetype>(rows.size()); ++k) {
       const qint64 r = rows[static_cast<size_t>(k)];
       QHash<QXYSeries::PointConfiguration, QVariant> config;
-      if (sc) config.insert(QXYSeries::PointConfiguration::Size, diameter(sc->num[static_cast<size_t>(r)]));
-      if (cc) config.insert(QXYSeries::PointConfiguration::Color, colour_at(r));
+      if (sc) config.insert(QXYSeries::PointConfiguration::Size, scales.diameter(sc->num[static_cast<size_t>(r)]));
+      if (cc) config.insert(QXYSeries::PointConfiguration::Color, scales.colour_at(r));
       configs.insert(static_cast<int>(k), config);
     }
     series->setPointsConfiguration(configs);
@@ -628,33 +690,9 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   series->setName(kw.value(QStringLiteral("label")).toString());
   ax->add_series(series, zorder, kw.contains(QStringLiteral("label")));
   if (!display_legend) return;
-  if (sc) {
-    QList<ScatterLegendItem::Entry> entries;
-    if (s_hi > s_lo) {
-      for (int k = 0; k < 5; ++k) {
-        const double v = s_lo + (s_hi - s_lo) * k / 4.0;
-        entries.append({cc ? QColor(Qt::gray) : base, diameter(v), short_number(v)});
-      }
-    } else if (std::isfinite(s_lo)) {
-      entries.append({cc ? QColor(Qt::gray) : base, diameter(s_lo), short_number(s_lo)});
-    }
-    ax->add_artist(new ScatterLegendItem(*s, entries, ax->dark(), 0.6), AppDef::GRAPH_SCATTER_SIZE_LOC);
-  }
-  if (cc) {
-    QList<ScatterLegendItem::Entry> entries;
-    if (cc->is_text()) {
-      constexpr int shown = 10;
-      for (qsizetype k = 0; k < std::min<qsizetype>(level_names.size(), shown); ++k)
-        entries.append({PlotStyle::cycle_color(static_cast<int>(k)), 8, level_names[k]});
-      if (level_names.size() > shown)
-        entries.append({Qt::transparent, 8, QStringLiteral("... %1 more").arg(level_names.size() - shown)});
-    } else if (std::isfinite(c_lo)) {
-      const int steps = c_hi > c_lo ? 5 : 1;
-      for (int k = 0; k < steps; ++k) {
-        const double v = steps == 1 ? c_lo : c_lo + (c_hi - c_lo) * k / 4.0;
-        entries.append({colour_of_number(v), 8, short_number(v)});
-      }
-    }
-    ax->add_artist(new ScatterLegendItem(*c, entries, ax->dark()), AppDef::GRAPH_SCATTER_COLOR_LOC);
-  }
+  if (sc)
+    ax->add_artist(new ScatterLegendItem(*s, scales.size_legend(base), ax->dark(), 0.6),
+                   AppDef::GRAPH_SCATTER_SIZE_LOC);
+  if (cc)
+    ax->add_artist(new ScatterLegendItem(*c, scales.colour_legend(), ax->dark()), AppDef::GRAPH_SCATTER_COLOR_LOC);
 }

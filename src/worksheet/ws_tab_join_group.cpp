@@ -1,7 +1,9 @@
-// Worksheet commands: missing values, join, quick and histogram filters, applied code.
+// Join and group by: the group-by dialog (on the Cloud Worker for more rows than shown) and the join of two
+// worksheets.
 #include <QInputDialog>
 #include <QLineEdit>
 
+#include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
@@ -12,6 +14,9 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
+#include "worksheet/quick_pivot_thread.h"
+#include "worksheet/quick_stat_thread.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
@@ -40,115 +45,39 @@ bool is_empty_source(const QVariant& v) {
 
 }  // namespace
 
-// ---- missing values
-
-void WSTab::on_handle_missing() {
+void WSTab::on_group_by() {
   if (!_ws_ready_check()) return;
-  const QStringList column_list = get_selected_columns(false);
-  QString technique = QStringLiteral("delete");
-  std::optional<QString> custom_value;
-  const QString title = QStringLiteral("Handle missing values");
-  if (column_list.isEmpty()) {
-    if (alert_box->question(QStringLiteral("No column selected. \n\nWould you like to handle missing values for all "
-                                           "columns?"),
-                            {}, QStringLiteral("Handle missing for all columns?"), {}, alert_box->Yes | alert_box->No,
-                            alert_box->Yes) != alert_box->Yes)
-      return;
-    if (alert_box->question(QStringLiteral("Would you like to delete all rows that has missing values?"), {},
-                            QStringLiteral("Delete missing?"), {}, alert_box->Yes | alert_box->No,
-                            alert_box->Yes) != alert_box->Yes) {
-      alert_box->information(QStringLiteral("Since no technique is selected missing values will not be handled.\n"
-                                            "Please select individual columns and try again"),
-                             {}, QStringLiteral("No method selected"));
-      return;
-    }
-  } else {
-    static const QStringList techniques{
-        QStringLiteral("Delete rows with missing values"),
-        QStringLiteral("Replace missing values with column average"),
-        QStringLiteral("Replace missing values with column minimum"),
-        QStringLiteral("Replace missing values with column maximum"),
-        QStringLiteral("Replace missing values with a custom value"),
-        QStringLiteral("Polynomial interpolation (needs to be sorted in natural order)")};
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(mainwnd(), title, QStringLiteral("Please select technique:"), techniques, 0, false, &ok);
-    if (!ok) return;
-    technique = WSTabCore::missing_technique(chosen);
-    if (technique == QLatin1String("custom")) {
-      const QString value = QInputDialog::getText(
-          mainwnd(), title, QStringLiteral("Please enter a custom value to replace missing values with:"),
-          QLineEdit::Normal, QStringLiteral("0"), &ok);
-      if (!ok) return;
-      custom_value = value;
-    }
+  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  if (!df) return;
+  const QStringList all_col_list = df->columns();
+  QStringList numeric_col_list;
+  for (int c = 0; c < all_col_list.size(); ++c)
+    if (ws_steps::is_numeric_dtype(df->dtype_name(c))) numeric_col_list << all_col_list[c];
+  const auto& dialog = ws_tab_dialogs_glbl().group_by;
+  if (!dialog) {
+    _not_available(QStringLiteral("Group By"));
+    return;
   }
-  Step step = WSTabCore::handle_missing_step(technique, column_list, custom_value);
-  if (technique == QLatin1String("polynomial")) {
-    const auto& verify = ws_tab_dialogs_glbl().verify_wn_is_active;
-    if (!verify || !verify()) return;
-    if (!core->node) {
-      if (ask_for_uploading_file_to_cloud_node())
-        start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
-      return;
-    }
+  const auto output = dialog(mainwnd(), all_col_list, numeric_col_list);
+  if (!output) return;
+  const auto& [group_by_col_list, agg_list] = *output;
+  if (group_by_col_list.isEmpty()) {
+    alert_box->error(QStringLiteral("Please select one or more columns to group by."), {}, {}, std::nullopt, false,
+                     true);
+    return;
+  }
+  if (agg_list.isEmpty()) {
+    alert_box->error(QStringLiteral("Please select one or more columns to summarize (aggregate)."), {}, {},
+                     std::nullopt, false, true);
+    return;
+  }
+  Step step = ws_steps::group_by_step(group_by_col_list, agg_list);
+  if (ws_steps::group_by_on_node(core->node != nullptr, sampling_settings())) {
+    notifier().show_status_bar(ws_steps::GROUP_BY_ON_NODE_MSG);
     step.run_on_node = true;
   }
   _run_step(step);
 }
-
-// ---- quick and histogram filters
-
-void WSTab::_quick_filter(const QString& op, const std::optional<QString>& col_name_to_use,
-                          const QVariant& value_to_use) {
-  std::optional<Step> step;
-  if (col_name_to_use) {
-    step = WSTabCore::quick_filter_step(*col_name_to_use, op, value_text(value_to_use));
-  } else {
-    const auto [column_name, cell_value] = _get_selected_cell_info();
-    if (!column_name) return;
-    const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
-    const int c = df ? df->columns().indexOf(*column_name) : -1;
-    if (c < 0) return;
-    step = WSTabCore::quick_filter_step(*column_name, op, FilterExpr::value_literal(cell_value, df->dtype_name(c)));
-  }
-  table_cell_click_row_index = -1;
-  table_cell_click_column_index = -1;
-  _run_step(*step);
-}
-
-void WSTab::_on_filter_hist_low() {
-  if (ui) _filter_hist(ui->mini_hist_filter_action_low_op, ui->mini_hist_filter_action_low_edge);
-}
-
-void WSTab::_on_filter_hist_high() {
-  if (ui) _filter_hist(ui->mini_hist_filter_action_high_op, ui->mini_hist_filter_action_high_edge);
-}
-
-void WSTab::_filter_hist(const QString& op, const QVariant& value) {
-  const QString col_name = core->last_hist_col_name;
-  if (col_name.isEmpty() || op.isEmpty()) return;
-  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
-  const int c = df ? df->columns().indexOf(col_name) : -1;
-  const bool boolean_column = c >= 0 && df->dtype_name(c) == QLatin1String("bool");
-  const auto text = WSTabCore::hist_filter_value_text(value, boolean_column);
-  if (!text) {
-    notifier().popup_error(
-        QStringLiteral("The histogram value \"%1\" is not a number; no filter was added.").arg(value.toString()), {},
-        {}, {}, true);
-    return;
-  }
-  _quick_filter(op, col_name, *text);
-}
-
-// ---- applied code
-
-void WSTab::apply_custom_code(const QString& custom_code, bool is_sql, const QString& sql_table_name,
-                              bool run_on_node) {
-  _run_step(WSTabCore::custom_code_step(custom_code, is_sql, sql_table_name, run_on_node));
-}
-
-// ---- join
 
 void WSTab::on_join() {
   if (!_ws_ready_check()) return;
@@ -171,7 +100,7 @@ void WSTab::on_join() {
   const std::optional<JoinChoice> choice = dialog(mainwnd(), tab_name(), wsm_list, preselected);
   if (!choice) return;
 
-  const QString technique = WSTabCore::join_technique(choice->style_text);
+  const QString technique = ws_steps::join_technique(choice->style_text);
   // The engine questions are only for a worksheet with a Cloud Worker's engine.
   const bool has_eng = core->node_eng_conf != nullptr;
   const TVXEng eng_type = has_eng ? core->node_eng_conf->eng_type : TVXEng::AUTO;

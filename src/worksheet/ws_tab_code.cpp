@@ -1,27 +1,16 @@
 // Commands that open other tabs (chart, code, query, assistant), the SQL-friendly column names, snippets, and
 // code handed back from a code tab.
-#include <QInputDialog>
-#include <QLineEdit>
 #include <memory>
 
-#include "foundation/app_state.h"
 #include "foundation/msg_box.h"
-#include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
-#include "foundation/thread_manager.h"
-#include "tavrixcore/api_base/conn_conf_factory.h"
-#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
-#include "tavrixcore/core_def/tvx_eng.h"
-#include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
-#include "worksheet/create_profile_thread.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
-#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
 

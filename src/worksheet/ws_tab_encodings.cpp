@@ -4,15 +4,11 @@
 
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
-#include "foundation/notifier.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
-#include "worksheet/quick_pivot_thread.h"
-#include "worksheet/quick_stat_thread.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
-#include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
 

@@ -1,46 +1,25 @@
 // Export and deploy: what the save dialog hands back (a worksheet file or a data export), the code export on
 // the worksheet's Cloud Worker, the dependency flow of a workflow over the worksheets it joins, the exported
 // files shown in Jupyter tabs, and the hand-over to a workflow service.
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QInputDialog>
-#include <QItemSelectionModel>
-#include <QLocale>
 #include <QSet>
-#include <QTimer>
 
-#include "foundation/app_def.h"
 #include "foundation/app_state.h"
-#include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
-#include "models/tvxtm.h"
-#include "tavrixcore/api_base/in_memory_conn_conf.h"
-#include "tavrixcore/api_base/local_file_conn_conf.h"
-#include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
-#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/ws/worksheet.h"
-#include "worksheet/clean_up_thread.h"
 #include "worksheet/export_code_thread.h"
 #include "worksheet/export_data_thread.h"
-#include "worksheet/get_df_thread.h"
-#include "worksheet/get_ws_state_thread.h"
-#include "worksheet/loader_thread.h"
-#include "worksheet/step_on_node_thread.h"
-#include "worksheet/step_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
-#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
 

@@ -3,20 +3,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelection>
-#include <QMenu>
-#include <QScrollBar>
 
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "models/tvxtm.h"
-#include "tavrixcore/core_conf/log_manager.h"
-#include "widgets/mini_hist.h"
-#include "worksheet/col_stats_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 

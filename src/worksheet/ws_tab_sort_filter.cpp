@@ -1,20 +1,11 @@
 // Sort and filter: the sort and filter dialogs, the cell pop-up's quick filters and the histogram's bar filters.
-#include <QInputDialog>
-#include <QLineEdit>
 
-#include "foundation/app_def.h"
-#include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
-#include "tavrixcore/api_base/conn_conf_factory.h"
-#include "tavrixcore/api_base/in_memory_conn_conf.h"
-#include "tavrixcore/core_def/tvx_eng.h"
 #include "tavrixcore/dataprep/filter_expr.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
-#include "worksheet/quick_pivot_thread.h"
-#include "worksheet/quick_stat_thread.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"

@@ -1,24 +1,13 @@
 // Statistics and results: the single column's figures in the status bar and the histogram, quick statistics
 // and pivots, and the profile; their results open as new tabs. Their jobs run through WSTabCore::start_ws_job,
 // which has made the worksheet ready again before a handler runs.
-#include <QApplication>
-#include <QClipboard>
-#include <QCursor>
-#include <QHeaderView>
-#include <QInputDialog>
-#include <QItemSelection>
-#include <QLineEdit>
-#include <QMenu>
-#include <QScrollBar>
 #include <memory>
 
-#include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
 #include "foundation/thread_manager.h"
-#include "models/tvxtm.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
@@ -33,8 +22,6 @@
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
-#include "worksheet/xl_export_thread.h"
-#include "worksheet/xl_import_thread.h"
 
 using namespace tavrixcore;
 

@@ -33,6 +33,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/create_profile_thread.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -331,7 +332,7 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(tab);
     const int before = steps(tab).size();
     select(tab, {});
-    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] > 0")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] > 0")));
     QVERIFY(!tab->ready());
     sort_answer = SortChoice{{"id"}, {true}};
     filter_answer = QString("col[id] > 1");
@@ -445,7 +446,7 @@ class TestWSTabPrepare1 : public QObject {
     tab->on_sort_column(true, false);
     QVERIFY(settle(tab));
     QCOMPARE(col(tab, "id"), (QStringList{"4", "1", "3", "2"}));
-    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] != 3")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] != 3")));
     QVERIFY(settle(tab));
     select(tab, {"k"});
     tab->on_sort_column(true, true);
@@ -857,7 +858,7 @@ class TestWSTabPrepare1 : public QObject {
     QList<std::shared_ptr<ColStats>> stats{std::make_shared<ColStats>(), std::make_shared<ColStats>()};
     stats[0]->col_name = "b";
     stats[1]->col_name = "c";
-    WSTabCore::rename_col_records(views, stats, {{"a", "b"}, {"b", "a"}});
+    ws_steps::rename_col_records(views, stats, {{"a", "b"}, {"b", "a"}});
     QCOMPARE(views[0].col_name, QString("b"));
     QCOMPARE(views[1].col_name, QString("a"));
     QCOMPARE(views[2].col_name, QString("c"));
@@ -881,7 +882,7 @@ class TestWSTabPrepare1 : public QObject {
   void convert_preselects_by_dtype() {
     QFETCH(QString, dtype);
     QFETCH(int, position);
-    QCOMPARE(WSTabCore::convert_type_preselect(dtype), position);
+    QCOMPARE(ws_steps::convert_type_preselect(dtype), position);
   }
 
   void convert_records_one_run() {
@@ -889,7 +890,7 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(tab);
     const int before = steps(tab).size();
     select(tab, {"it's", "k", "id"});
-    const QStringList items = WSTabCore::convert_type_items(QDateTime::currentDateTime());
+    const QStringList items = ws_steps::convert_type_items(QDateTime::currentDateTime());
     QStringList presets, labels;
     const QList<std::optional<int>> picks{0, std::nullopt, 2};
     const std::function<void(int)> answer = [&](int i) {
@@ -941,9 +942,9 @@ class TestWSTabPrepare1 : public QObject {
   void convert_type_values() {
     QFETCH(int, item);
     QFETCH(QString, recorded);
-    const QStringList items = WSTabCore::convert_type_items(QDateTime(QDate(2023, 1, 31), QTime(8, 5, 9)));
+    const QStringList items = ws_steps::convert_type_items(QDateTime(QDate(2023, 1, 31), QTime(8, 5, 9)));
     QCOMPARE(items[3], QString("Date Time (2023-01-31 08:05:09)"));
-    QCOMPARE(WSTabCore::convert_type_value(items[item]), recorded);
+    QCOMPARE(ws_steps::convert_type_value(items[item]), recorded);
   }
 
   void convert_refusals_data() {
@@ -1088,7 +1089,7 @@ class TestWSTabPrepare1 : public QObject {
     SamplingSettings settings;
     settings.sample_size_node = node_rows;
     settings.sample_size_app = app_rows;
-    QCOMPARE(WSTabCore::group_by_on_node(has_node, settings), on_node);
+    QCOMPARE(ws_steps::group_by_on_node(has_node, settings), on_node);
   }
   // ---- encodings
 
@@ -1359,7 +1360,7 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION}));
     QCOMPARE(col(tab, "double it's"), (QStringList{"7", "4", "7", "12"}));
     // functions in use travel with the step
-    const Step with_udf = WSTabCore::formula_step("n", "f(col[id])", {"def f(x): return x"});
+    const Step with_udf = ws_steps::formula_step("n", "f(col[id])", {"def f(x): return x"});
     QCOMPARE(with_udf.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION,
                                                             StepParam::UDF_DEF_CODE_LIST}));
   }
@@ -1407,7 +1408,7 @@ class TestWSTabPrepare1 : public QObject {
   void sql_friendly_test() {
     QFETCH(QString, name);
     QFETCH(bool, friendly);
-    QCOMPARE(WSTabCore::is_sql_friendly(name), friendly);
+    QCOMPARE(ws_steps::is_sql_friendly(name), friendly);
   }
 
   // New names for the unfriendly columns only, in column order, never clashing.
@@ -1431,7 +1432,7 @@ class TestWSTabPrepare1 : public QObject {
   void sql_friendly_renames() {
     QFETCH(QStringList, columns);
     QFETCH(RenamePairs, renames);
-    QCOMPARE(WSTabCore::sql_friendly_renames(columns, WSTabCore::not_sql_friendly_cols(columns)), renames);
+    QCOMPARE(ws_steps::sql_friendly_renames(columns, ws_steps::not_sql_friendly_cols(columns)), renames);
   }
 
   void sql_friendly_question_cuts_the_list() {
@@ -1442,8 +1443,8 @@ class TestWSTabPrepare1 : public QObject {
     const QString head =
         "The below columns names are not SQL friendly. Would you like to auto rename them? (You can "
         "undo this change using the steps menu)\n\n";
-    QCOMPARE(WSTabCore::sql_friendly_question(names), head + list.left(100) + " ...");
-    QCOMPARE(WSTabCore::sql_friendly_question({"a b"}), head + "a b ");
+    QCOMPARE(ws_steps::sql_friendly_question(names), head + list.left(100) + " ...");
+    QCOMPARE(ws_steps::sql_friendly_question({"a b"}), head + "a b ");
   }
 
   // Query on awkward names asks first; Yes renames in one step and the code tab is asked for with the new names.
@@ -1644,10 +1645,10 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(CreateProfileThread::profile_title_for(tab_name), title);
     const Step load(StepType::LOAD, StepParams{});
     const Step save(StepType::SAVE, StepParams{});
-    const Step convert = WSTabCore::change_column_type_step("id", "Text");
-    QVERIFY(!WSTabCore::steps_change_data({}));
-    QVERIFY(!WSTabCore::steps_change_data({load, convert, save}));
-    QVERIFY(WSTabCore::steps_change_data({load, WSTabCore::filter_step("col[id] > 1"), save}));
+    const Step convert = ws_steps::change_column_type_step("id", "Text");
+    QVERIFY(!ws_steps::steps_change_data({}));
+    QVERIFY(!ws_steps::steps_change_data({load, convert, save}));
+    QVERIFY(ws_steps::steps_change_data({load, ws_steps::filter_step("col[id] > 1"), save}));
   }
 
   // The new commands stop at the busy pop-up while a step runs.
@@ -1660,7 +1661,7 @@ class TestWSTabPrepare1 : public QObject {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
-    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] > 0")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] > 0")));
     QVERIFY(!tab->ready());
     snippet_answer = SnippetChoice{};
     command(tab, action);

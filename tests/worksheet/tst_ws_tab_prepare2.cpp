@@ -45,6 +45,7 @@
 #include "worksheet/create_profile_thread.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -442,7 +443,7 @@ class TestWSTabPrepare2 : public QObject {
     QFETCH(QString, table);
     QFETCH(QString, error);
     try {
-      const Step s = WSTabCore::custom_code_step(code, is_sql, table, false);
+      const Step s = ws_steps::custom_code_step(code, is_sql, table, false);
       QVERIFY(error.isEmpty());
       QCOMPARE(s.step_type, is_sql ? StepType::RUN_SQL : StepType::RUN_CODE);
       const QString block = param_text(s, StepParam::CODE_BLOCK);
@@ -453,7 +454,7 @@ class TestWSTabPrepare2 : public QObject {
       if (is_sql) QCOMPARE(param_text(s, StepParam::TABLE_NAME), table);
       QVERIFY(!s.run_on_node);
       QVERIFY(s.trusted);
-      QVERIFY(WSTabCore::custom_code_step(code, is_sql, table, true).run_on_node);
+      QVERIFY(ws_steps::custom_code_step(code, is_sql, table, true).run_on_node);
     } catch (const InvalidInputError& e) {
       QCOMPARE(QString::fromUtf8(e.what()), error);
     }

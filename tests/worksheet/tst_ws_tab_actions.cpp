@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "common/ws_fixture.h"
+#include "foundation/app_conf.h"
 #include "shell/tab_action.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
@@ -378,6 +379,7 @@ class TestWSTabActions : public QObject {
   Q_OBJECT
   std::unique_ptr<tavrix_test::TabHostWindow> win_;
   std::unique_ptr<WSTab> tab_;
+  QString csv_;
 
   const TabAction* find(const QString& name) const {
     for (const auto& a : tab_->tab_action_list)
@@ -388,8 +390,8 @@ class TestWSTabActions : public QObject {
  private slots:
   void initTestCase() {
     win_ = std::make_unique<tavrix_test::TabHostWindow>(false);
-    const QString csv = ws_fixture::write_people_csv(tavrix_test::temp_dir("ws_tab_actions"));
-    tab_ = Tab::create<WSTab>(7, "actions", std::make_shared<LocalFileConnConf>(csv));
+    csv_ = ws_fixture::write_people_csv(tavrix_test::temp_dir("ws_tab_actions"));
+    tab_ = Tab::create<WSTab>(7, "actions", std::make_shared<LocalFileConnConf>(csv_));
     win_->tab_holder->addTab(tab_->tab_widget, "actions");
   }
   void cleanupTestCase() {
@@ -419,6 +421,44 @@ class TestWSTabActions : public QObject {
     QVERIFY(a);
     QCOMPARE(describe(*a, tab_->tab_id), description);
     QCOMPARE(icon_key(a->icon), icon);
+  }
+  // With the preview features on, the Snippets entries join the Prepare and Advanced menus before Code.
+  void preview_features_add_the_snippets_entries() {
+    AppConf& prefs = app_prefs_glbl();
+    QFile f(prefs.conf_file_path());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray before = f.readAll();
+    f.seek(f.size());
+    f.write("\n[preview]\nview_preview_features = yes\n");
+    f.close();
+    prefs.reload();
+    const auto restore = qScopeGuard([&] {
+      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(before);
+      f.close();
+      prefs.reload();
+    });
+    QVERIFY(prefs.preview__view_preview_features());
+    auto tab = Tab::create<WSTab>(8, "preview", std::make_shared<LocalFileConnConf>(csv_));
+    QStringList got, expected;
+    for (const auto& a : tab->tab_action_list) got << a->name;
+    for (const ActionRow& r : kActions) {
+      if (QLatin1String(r.name) == QLatin1String("code")) expected << "snippets";
+      if (QLatin1String(r.name) == QLatin1String("code2")) expected << "snippet2";
+      expected << QString::fromLatin1(r.name);
+    }
+    QCOMPARE(got, expected);
+    const auto* prep = tab->tab_action_list[got.indexOf("snippets")].get();
+    const auto* advanced = tab->tab_action_list[got.indexOf("snippet2")].get();
+    QCOMPARE(
+        describe(*prep, tab->tab_id),
+        "Snippets | View and use code snippets | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
+        "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | "
+        "menu:-");
+    QCOMPARE(describe(*advanced, tab->tab_id),
+             "Snippets | View and use code snippets | both | - | advanced_main | - | - | - | - | toolbar | handler | "
+             "popup:main_menu_tab_N__advanced_main | tb:QToolBar,QToolButton | menu:-");
+    QCOMPARE(icon_key(prep->icon), "91288b1a");
+    QCOMPARE(icon_key(advanced->icon), "91288b1a");
   }
   // Prints the table rows of the current actions (WS_ACTIONS_DUMP=1).
   void dump() {

@@ -306,6 +306,21 @@ Step custom_code_step(const QString& custom_code, bool is_sql, const QString& sq
   return *step;
 }
 
+Step join_step(const ConnConfPtr& right_conf, const QString& right_uuid, const QString& right_name,
+               const QString& left_key, const QString& right_key, const QString& technique, const QString& suffix,
+               bool add_summary, const EngConfPtr& node_eng_conf) {
+  Step step(StepType::JOIN, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(right_conf)},
+                                       {StepParam::RIGHT_WS_UUID, right_uuid},
+                                       {StepParam::RIGHT_WS_NAME, right_name},
+                                       {StepParam::LEFT_KEY_COLUMN_NAME, left_key},
+                                       {StepParam::RIGHT_KEY_COLUMN_NAME, right_key},
+                                       {StepParam::JOIN_TECHNIQUE, technique},
+                                       {StepParam::JOIN_SUFFIX_FOR_OVERLAP, suffix},
+                                       {StepParam::JOIN_SUMMARY_COLUMN, add_summary}});
+  if (node_eng_conf) step.step_params.insert(StepParam::NODE_ENG_CONF, QVariant::fromValue(node_eng_conf));
+  return step;
+}
+
 QString join_technique(const QString& style_text) {
   const QString lower = style_text.toLower();
   const qsizetype paren = lower.indexOf(QLatin1Char('('));

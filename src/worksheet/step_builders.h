@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/col_stats.h"
 #include "tavrixcore/ws/col_view_stat.h"
@@ -90,6 +92,11 @@ std::optional<QString> hist_filter_value_text(const QVariant& value, bool boolea
 // "No SQL able name defined" for SQL without a table name.
 tavrixcore::Step custom_code_step(const QString& custom_code, bool is_sql, const QString& sql_table_name,
                                   bool run_on_node);
+// JOIN with the right worksheet's source and identity; the worker's engine when the worksheet has one.
+tavrixcore::Step join_step(const tavrixcore::ConnConfPtr& right_conf, const QString& right_uuid,
+                           const QString& right_name, const QString& left_key, const QString& right_key,
+                           const QString& technique, const QString& suffix, bool add_summary,
+                           const tavrixcore::EngConfPtr& node_eng_conf);
 // "Left (Default)" -> "left": lower-cased, up to the first "(" and trimmed.
 QString join_technique(const QString& style_text);
 // The folder of a chosen file, by the platform's path rules.

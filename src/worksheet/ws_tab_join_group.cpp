@@ -1,6 +1,8 @@
 // Join and group by: the group-by dialog (on the Cloud Worker for more rows than shown) and the join of two
 // worksheets.
 
+#include <functional>
+
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
@@ -34,6 +36,64 @@ bool is_empty_source(const QVariant& v) {
   if (v.typeId() == QMetaType::QString) return v.toString().trimmed().isEmpty();
   if (v.typeId() == QMetaType::QVariantMap) return v.toMap().isEmpty();
   return false;
+}
+
+// The right worksheet of a join: its name, identifier, data and a copy of its stored source (none when the
+// worksheet is not open or holds no source).
+struct JoinRightSide {
+  QString name;
+  QString uuid;
+  std::shared_ptr<const DataFrame> df;
+  ConnConfPtr conf;
+};
+
+JoinRightSide join_right_side(const QList<WorksheetManagerPtr>& wsm_list, const std::optional<QString>& right_ws) {
+  JoinRightSide right;
+  for (const WorksheetManagerPtr& m : wsm_list) {
+    if (!m || !right_ws || m->tab_name() != *right_ws) continue;
+    const auto ws = m->ws();
+    if (!ws) continue;
+    right.name = m->tab_name();
+    right.uuid = ws->ws_uuid();
+    right.df = ws->df();
+    const QVariant stored = stored_source(*ws);
+    if (is_empty_source(stored)) continue;
+    right.conf = ConnConfFactory::create_or_get(stored)->clone();
+    break;
+  }
+  return right;
+}
+
+// Both worksheets are read where the join runs: locally or both through a Cloud Worker.
+std::optional<QString> join_location_error(bool left_local, bool right_local) {
+  if (!left_local && right_local)
+    return QStringLiteral(
+        "Since Left worksheet is loaded using a Cloud Worker, Right worksheet also needs to be read using Cloud "
+        "Worker.\n\nPlease consider temporarily uploading the file to a Cloud Worker location. Such as: Node file, "
+        "S3 etc.");
+  if (left_local && !right_local)
+    return QStringLiteral(
+        "Since Right worksheet is loaded using a Cloud Worker, left worksheet also needs to be read using Cloud "
+        "Worker.\n\nPlease consider temporarily uploading it to a Cloud Worker location. Such as: Node file, S3 "
+        "etc.");
+  return std::nullopt;
+}
+
+// The engine questions, only for a worksheet with a Cloud Worker's engine: true to go on with the join.
+bool engine_allows_join(const QString& technique, const EngConfPtr& eng_conf,
+                        const std::function<bool(const QString&, const QString&)>& yes) {
+  if (!eng_conf) return true;
+  const TVXEng eng_type = eng_conf->eng_type;
+  if (technique == QLatin1String("right") && (eng_type == TVXEng::RAPIDS || eng_type == TVXEng::RAPIDS_DASK))
+    return yes(
+        QStringLiteral("Right Join?"),
+        to_string(eng_type) + QStringLiteral(" might not execute right join..\n\nWould you like to try it anyways?"));
+  if (technique == QLatin1String("cross") && eng_type != TVXEng::PANDAS && eng_type != TVXEng::AUTO)
+    return yes(
+        QStringLiteral("Cross Join?"),
+        to_string(eng_type) + QStringLiteral(" engine might not execute Cross (Cartesian) join\n\nWould you like to "
+                                             "try it anyways?"));
+  return true;
 }
 
 }  // namespace
@@ -94,16 +154,8 @@ void WSTab::on_join() {
   if (!choice) return;
 
   const QString technique = ws_steps::join_technique(choice->style_text);
-  // The engine questions are only for a worksheet with a Cloud Worker's engine.
-  const bool has_eng = core->node_eng_conf != nullptr;
-  const TVXEng eng_type = has_eng ? core->node_eng_conf->eng_type : TVXEng::AUTO;
   const bool cross = technique == QLatin1String("cross");
-  if (technique == QLatin1String("right") && has_eng &&
-      (eng_type == TVXEng::RAPIDS || eng_type == TVXEng::RAPIDS_DASK) &&
-      !yes(
-          QStringLiteral("Right Join?"),
-          to_string(eng_type) + QStringLiteral(" might not execute right join..\n\nWould you like to try it anyways?")))
-    return;
+  if (!engine_allows_join(technique, core->node_eng_conf, yes)) return;
   QString left_key = choice->left_key.value_or(QString());
   if (left_key.isEmpty() && !cross) {
     user_error(QStringLiteral("Please select left worksheet column to join on"));
@@ -116,12 +168,6 @@ void WSTab::on_join() {
   }
   const QString suffix = choice->suffix.isEmpty() ? QStringLiteral("_right") : choice->suffix;
   if (cross) {
-    if (has_eng && eng_type != TVXEng::PANDAS && eng_type != TVXEng::AUTO &&
-        !yes(QStringLiteral("Cross Join?"),
-             to_string(eng_type) +
-                 QStringLiteral(" engine might not execute Cross (Cartesian) join\n\nWould you like to "
-                                "try it anyways?")))
-      return;
     left_key.clear();
     right_key.clear();
     if (!yes(QStringLiteral("Cross Join?"),
@@ -131,21 +177,7 @@ void WSTab::on_join() {
       return;
   }
 
-  QString right_name, right_uuid;
-  std::shared_ptr<const DataFrame> right_df;
-  ConnConfPtr right_conf;
-  for (const WorksheetManagerPtr& m : wsm_list) {
-    if (!m || !choice->right_ws || m->tab_name() != *choice->right_ws) continue;
-    const auto ws = m->ws();
-    if (!ws) continue;
-    right_name = m->tab_name();
-    right_uuid = ws->ws_uuid();
-    right_df = ws->df();
-    const QVariant stored = stored_source(*ws);
-    if (is_empty_source(stored)) continue;
-    right_conf = ConnConfFactory::create_or_get(stored)->clone();
-    break;
-  }
+  auto [right_name, right_uuid, right_df, right_conf] = join_right_side(wsm_list, choice->right_ws);
   if (!right_conf) {
     user_error(choice->right_ws ? *choice->right_ws + QStringLiteral(" has no data source to join from.")
                                 : QStringLiteral("Please select the right worksheet to join with."));
@@ -153,18 +185,8 @@ void WSTab::on_join() {
   }
   const bool left_local = core->conn_conf && is_local(core->conn_conf->conn_type);
   const bool right_local = is_local(right_conf->conn_type);
-  if (!left_local && right_local) {
-    user_error(QStringLiteral(
-        "Since Left worksheet is loaded using a Cloud Worker, Right worksheet also needs to be read using Cloud "
-        "Worker.\n\nPlease consider temporarily uploading the file to a Cloud Worker location. Such as: Node file, "
-        "S3 etc."));
-    return;
-  }
-  if (left_local && !right_local) {
-    user_error(QStringLiteral(
-        "Since Right worksheet is loaded using a Cloud Worker, left worksheet also needs to be read using Cloud "
-        "Worker.\n\nPlease consider temporarily uploading it to a Cloud Worker location. Such as: Node file, S3 "
-        "etc."));
+  if (const std::optional<QString> msg = join_location_error(left_local, right_local)) {
+    user_error(*msg);
     return;
   }
   // Local right data joins as it stands now, after its steps; the step keeps that frame for every replay.
@@ -176,15 +198,8 @@ void WSTab::on_join() {
     right_conf =
         std::make_shared<InMemoryConnConf>(right_conf->ws_uuid.isEmpty() ? right_uuid : right_conf->ws_uuid, right_df);
   }
-  Step step(StepType::JOIN, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(right_conf)},
-                                       {StepParam::RIGHT_WS_UUID, right_uuid},
-                                       {StepParam::RIGHT_WS_NAME, right_name},
-                                       {StepParam::LEFT_KEY_COLUMN_NAME, left_key},
-                                       {StepParam::RIGHT_KEY_COLUMN_NAME, right_key},
-                                       {StepParam::JOIN_TECHNIQUE, technique},
-                                       {StepParam::JOIN_SUFFIX_FOR_OVERLAP, suffix},
-                                       {StepParam::JOIN_SUMMARY_COLUMN, choice->add_summary}});
-  if (core->node_eng_conf) step.step_params.insert(StepParam::NODE_ENG_CONF, QVariant::fromValue(core->node_eng_conf));
+  const Step step = ws_steps::join_step(right_conf, right_uuid, right_name, left_key, right_key, technique, suffix,
+                                        choice->add_summary, core->node_eng_conf);
   const QString left_name = wsm()->tab_name();
   _run_step(step, false,
             QStringLiteral("Join ") + left_name + QStringLiteral(" with ") + right_name + QStringLiteral(" finished."));

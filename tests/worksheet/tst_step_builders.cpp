@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <functional>
 
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/steps/step.h"
 #include "worksheet/step_builders.h"
@@ -85,6 +86,8 @@ void TestStepBuilders::builders_record_type_and_params_data() {
       << QString::fromUtf8(R"j({"run_on_node":false,"step_params":[["CODE_BLOCK","ZGYgPSBkZg=="],["CODE_BLOCK_IS_ENCODED",true]],"step_type":"RUN_CODE"})j");
   QTest::newRow("sql on worker") << StepMaker([] { return custom_code_step("select 1", true, "t", true); })
       << QString::fromUtf8(R"j({"run_on_node":true,"step_params":[["CODE_BLOCK","c2VsZWN0IDE="],["TABLE_NAME","t"]],"step_type":"RUN_SQL"})j");
+  QTest::newRow("join") << StepMaker([] { return join_step(std::make_shared<LocalFileConnConf>("/data/r.csv"), "u-1", "right", "id", "rid", "left", "_right", true, {}); })
+      << QString::fromUtf8(R"j({"run_on_node":false,"step_params":[["CONN_CONF",{"$conn_conf":{"conn_type":"LOCAL_FILE","file_path":"/data/r.csv","sample_size":null,"sample_size_app":null,"sampling_method":null,"sheet_name":null,"type_name":"LocalFileConnConf","ws_uuid":""}}],["RIGHT_WS_UUID","u-1"],["RIGHT_WS_NAME","right"],["LEFT_KEY_COLUMN_NAME","id"],["RIGHT_KEY_COLUMN_NAME","rid"],["JOIN_TECHNIQUE","left"],["JOIN_SUFFIX_FOR_OVERLAP","_right"],["JOIN_SUMMARY_COLUMN",true]],"step_type":"JOIN"})j");
   // clang-format on
 }
 

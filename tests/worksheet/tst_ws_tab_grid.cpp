@@ -358,14 +358,27 @@ class TestWSTabGrid : public QObject {
 
   // ---- grid events
 
+  // Clicks as the user gives them: on a cell of the grid, on a column's header section.
+  static void click_cell(WSTab& tab, int row, int col) {
+    QTableView* view = tab.ui->table_view;
+    const QRect cell = view->visualRect(tab.grid_model->index(row, col));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  static void click_header(WSTab& tab, int col) {
+    QHeaderView* header = tab.ui->table_view->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  }
+
   void the_clicked_cell_follows_the_data() {
     auto tab = opened(22);
-    WSTabTestAccess::cell_clicked(*tab, 2, 1);
+    click_cell(*tab, 2, 1);
     QCOMPARE(WSTabTestAccess::cell_info(*tab), std::make_pair(std::optional<QString>("age"), QVariant(qint64(40))));
-    // A click on a cell ends a column selection without a menu.
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(0);
+    // A click on a column's header ends the cell's record; a click on a cell ends a column selection.
+    click_header(*tab, 0);
+    QCOMPARE(tab->get_selected_columns(false), QStringList({"name"}));
     QCOMPARE(WSTabTestAccess::cell_info(*tab).first, std::nullopt);
-    WSTabTestAccess::cell_clicked(*tab, 0, 0);
+    click_cell(*tab, 0, 0);
     QVERIFY(tab->get_selected_columns(false).isEmpty());
     QCOMPARE(WSTabTestAccess::cell_info(*tab).second, QVariant("bob"));
     // A step rebuilds the grid: the cell clicked before it names nothing.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,6 +23,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "models/tvxtm.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
@@ -231,7 +233,9 @@ class TestWSTabPrepare2 : public QObject {
     (low ? tab->ui->mini_hist_filter_action_low_edge : tab->ui->mini_hist_filter_action_high_edge) = value.toDouble();
     (low ? tab->ui->mini_hist_filter_action_high_op : tab->ui->mini_hist_filter_action_low_op) = "!=";
     (low ? tab->ui->mini_hist_filter_action_high_edge : tab->ui->mini_hist_filter_action_low_edge) = -1.0;
-    WSTabTestAccess::filter_hist(*tab, low);
+    QAction* entry = low ? tab->ui->action_filter_hist_show_low : tab->ui->action_filter_hist_show_high;
+    QVERIFY(entry && entry->isEnabled());
+    entry->trigger();
     QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
@@ -249,7 +253,8 @@ class TestWSTabPrepare2 : public QObject {
     tab->ui->mini_hist_filter_action_low_op = "<";
     tab->ui->mini_hist_filter_action_low_val = QString("1,234.57");
     tab->ui->mini_hist_filter_action_low_edge = 1234.57;
-    WSTabTestAccess::filter_hist(*tab, true);
+    QVERIFY(tab->ui->action_filter_hist_show_low && tab->ui->action_filter_hist_show_low->isEnabled());
+    tab->ui->action_filter_hist_show_low->trigger();
     QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(param_text(steps(tab).last(), StepParam::FILTER_EXPRESSION), QString("col[x] < 1234.57"));
@@ -283,8 +288,14 @@ class TestWSTabPrepare2 : public QObject {
     QFETCH(int, kept);
     WSTab* tab = open_file(csv("cells.csv", "name,age,odd]name\nbob,31,x\nann,25,y\n,40,x\nBLANK,20,z\n"));
     QVERIFY(tab);
-    WSTabTestAccess::cell_clicked(*tab, row, column);
-    WSTabTestAccess::quick_filter(*tab, op);
+    // A click on the cell, then the cell pop-up's entry for the operator.
+    QTableView* view = tab->ui->table_view;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(tab->grid_model->index(row, column)).center());
+    const QHash<QString, QString> entries{
+        {"==", "filter_to_show"}, {"!=", "filter_to_remove"}, {">=", "filter_to_show_ge"}};
+    for (const auto& a : tab->tab_action_list)
+      if (a->name == entries.value(op)) a->popup_action->trigger();
     QVERIFY(settle(tab));
     QCOMPARE(param_text(steps(tab).last(), StepParam::FILTER_EXPRESSION), expression);
     QCOMPARE(rows(tab), qint64(kept));

@@ -346,7 +346,7 @@ class TestWSTabGrid : public QObject {
     // Move Right: the grid changes, the worksheet records no step and stays unchanged.
     const int steps = tab->wsm()->ws()->step_list().size();
     const bool changed = tab->has_changes();
-    emit view->horizontalHeader()->sectionClicked(0);
+    click_header(*tab, 0);
     tab->on_move_column_right();
     QCOMPARE(tab->grid_model->headerData(1, Qt::Horizontal).toString().contains("name"), true);
     QCOMPARE(view->columnWidth(1), 180);
@@ -462,11 +462,11 @@ class TestWSTabGrid : public QObject {
     QCOMPARE(text, QString(" Count: 4   |   Sum: 10   |   Std Dev: 1.291 "));
     QCOMPARE(text.size(), 45);
     // Selecting the numeric column computes its figures and shows them; a text column hides them.
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(1);
+    click_header(*tab, 1);
     QVERIFY(tavrix_test::wait_until([&] { return tab->core->cached_col_stats("age") != nullptr; }, 30000));
     QCOMPARE(tab->core->last_hist_col_name, QString("age"));
     QVERIFY(tab->display_col_stats());
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(0);
+    click_header(*tab, 0);
     QVERIFY(!tab->display_col_stats());
     tab->delete_();
   }
@@ -566,7 +566,7 @@ class TestWSTabGrid : public QObject {
     QCOMPARE(boxes_, QStringList({"Predict is not available in this build yet."}));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps);
     // The column commands are the grid's: Move Left by its shortcut's action.
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(1);
+    click_header(*tab, 1);
     find("move_left_column")->popup_action->trigger();
     QCOMPARE(tab->grid_model->headerData(0, Qt::Horizontal).toString().contains("age"), true);
     tab->delete_();

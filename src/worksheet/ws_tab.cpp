@@ -335,55 +335,6 @@ void WSTab::_update_tab() {
   }
 }
 
-// ---- step pipeline
-
-bool WSTab::_run_step(const Step& step, bool is_undo_redo, const QString& success_msg) {
-  return core->_run_step(step, is_undo_redo, success_msg);
-}
-
-bool WSTab::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool reset_steps, bool trigger_auto_save,
-                           const QString& success_msg) {
-  return core->_run_step_list(step_list, is_undo_redo, reset_steps, trigger_auto_save, success_msg);
-}
-
-void WSTab::_run_step_finished(StepThread* job) {
-  if (state() == TabState::DELETED) return;
-  _update_tab();
-  _display_step_op_result(job->op_result_list);
-}
-
-void WSTab::_display_step_op_result(const std::optional<QList<OPResult>>& op_result_list) {
-  if (!op_result_list) return;
-  if (op_result_list->size() == 1) {
-    OPResult r = op_result_list->first();
-    notifier().notify_op_result(&r, {.log_errors = true, .log_context = QStringLiteral("Run steps")});
-    return;
-  }
-  QString summary, details;
-  for (const auto& r : *op_result_list) {
-    if (r.success) continue;
-    summary += QStringLiteral("- ") + r.msg + QStringLiteral("\n");
-    details += r.msg + QStringLiteral("\n") + r.details + QStringLiteral("\n\n");
-  }
-  if (!summary.isEmpty()) {
-    notifier().popup_error(
-        QStringLiteral("Some of the steps failed. \n\nPlease see details below, or check activity log for additional "
-                       "info."),
-        summary);
-    logger().warning(QStringLiteral("Step(s) failed: ") + details);
-  } else {
-    notifier().show_status_bar(QStringLiteral("Steps completed successfully"));
-  }
-}
-
-void WSTab::_on_untrusted_code_question(const QString& msg) {
-  std::optional<QMessageBox::StandardButton> answer;
-  if (alert_box)
-    answer = alert_box->question(msg, {}, QStringLiteral("Run code from this worksheet?"), std::nullopt,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  core->set_untrusted_code_answer(answer && *answer == QMessageBox::Yes);
-}
-
 // ---- change tracking
 
 bool WSTab::has_changes() { return core->has_changes(); }
@@ -418,44 +369,7 @@ void WSTab::save(SaveMode save_mode) {
   _on_save_dialog_ok(choice->output_conn_conf, choice->input_conn_conf, choice->save_mode, choice->include_data);
 }
 
-void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf, bool save_mode,
-                               bool include_data) {
-  if (!output_conn_conf) {
-    notifier().popup_error(QStringLiteral("Please select destination to save"));
-    return;
-  }
-  if (save_mode) {
-    core->save_to(output_conn_conf, include_data);
-    _refresh_activity_pane();
-    return;
-  }
-  if (core->export_data(output_conn_conf, input_conn_conf))
-    notifier().show_status_bar(QStringLiteral("Communicating with the Cloud Worker to export data.."));
-}
-
-void WSTab::_on_export_data_finished(ExportDataThread* job) {
-  notifier().notify_thread_result(job, {.force_popup = true});
-  _refresh_activity_pane();
-}
-
 // ---- deferred actions
-
-QVariantList WSTab::_generate_plot_struct(const QString& x_1, const QString& y_1, const std::optional<QString>& x_2,
-                                          const std::optional<QString>& y_2) {
-  const auto layer = [](const QString& x, const QString& y) {
-    return QVariant(QVariantList{QVariant(QStringList{QStringLiteral("type"), QStringLiteral("plot")}),
-                                 QVariant(QStringList{QStringLiteral("x"), x}),
-                                 QVariant(QStringList{QStringLiteral("y"), y})});
-  };
-  QVariantList layers{layer(x_1, y_1)};
-  if (x_2 && y_2 && !x_2->isEmpty() && !y_2->isEmpty()) layers << layer(*x_2, *y_2);
-  return layers;
-}
-
-void WSTab::_on_model(const ModelOption*, const std::optional<QStringList>&) {
-  // Model building comes with its own subsystem; until then the request is answered plainly.
-  if (alert_box) alert_box->information(MODEL_NOT_AVAILABLE_MSG);
-}
 
 void WSTab::_on_future_action_due(const FutureAction& action) {
   if (state() == TabState::DELETED) return;

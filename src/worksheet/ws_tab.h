@@ -265,6 +265,8 @@ class WSTab : public Tab {
  private:
   // Tests run steps and answer the save dialog through it.
   friend struct WSTabTestAccess;
+  // The action table, whose handlers are the tab's commands.
+  friend struct WSTabActionRows;
 
   // readiness
   bool _ws_ready_check() { return core->_ws_ready_check(); }

@@ -57,321 +57,256 @@ void WSTab::_create_widgets() {
   header->viewport()->installEventFilter(new HeaderReleaseFilter(this, [this] { _on_header_released(); }));
 }
 
+// Where an action shows: its location, the menu, toolbar and pop-up entries it sits under, and whether its
+// toolbar button drops its children down.
+struct ActionPlace {
+  QString location = QStringLiteral("both");
+  std::optional<QString> menu;
+  std::optional<QString> toolbar;
+  std::optional<QString> popup;
+  bool drop_down = false;
+};
+
+// One action of the worksheet tab; the table below lists them in the order they are created.
+struct ActionRow {
+  QString name;
+  std::optional<QString> text;
+  std::optional<QString> tip;
+  std::optional<QIcon> icon;
+  ActionPlace place;
+  std::optional<QString> shortcut;
+  std::function<void()> handler;
+  bool preview_only = false;  // shown only with the preview features on
+};
+
+namespace {
+
+const QString ANALYZE = QStringLiteral("analyze");
+const QString PREP = QStringLiteral("data_prep");
+const QString ADVANCED = QStringLiteral("advanced_main");
+const QString STEPS_MAIN = QStringLiteral("steps_main");
+const QString CELL_POPUP = QStringLiteral("cell_popup");
+const QString TIME_SAMPLE_TIP = QStringLiteral("Time Sample to summarize for time and a numeric column");
+const QString SNIPPETS_TIP = QStringLiteral("View and use code snippets");
+const QString CODE_TIP = QStringLiteral("Run custom Python code");
+const QString SQL_TIP = QStringLiteral("Run SQL query");
+const QString GPT_TIP = QStringLiteral("Transform data using OpenAI GPT");
+
+// A top-level entry in the menu bar and the toolbar, with a drop-down of its children.
+ActionPlace top_drop() { return {.drop_down = true}; }
+// A child in the parent's menu and drop-down list (and its sub-toolbar).
+ActionPlace child(const QString& parent) { return {.menu = parent, .toolbar = parent}; }
+// An entry under a menu of the menu bar and on the toolbar; menu_only: under the menu alone.
+ActionPlace in_menu(const QString& menu, bool drop_down = false) { return {.menu = menu, .drop_down = drop_down}; }
+ActionPlace menu_only(const QString& menu) { return {.location = QStringLiteral("main_menu"), .menu = menu}; }
+// An entry under a menu of the menu bar and under another toolbar button.
+ActionPlace sub(const QString& menu, const QString& toolbar) { return {.menu = menu, .toolbar = toolbar}; }
+// A menu of the menu bar holding other entries.
+ActionPlace menu_bar() { return {.location = QStringLiteral("main_menu")}; }
+ActionPlace popup_root() { return {.location = QStringLiteral("popup")}; }
+ActionPlace popup_in(const QString& parent) { return {.location = QStringLiteral("popup"), .popup = parent}; }
+
+}  // namespace
+
+// The worksheet tab's action table, by group; the handlers reach the tab's private commands.
+struct WSTabActionRows {
+  static QList<ActionRow> rows(WSTab* w) {
+    return analyze(w, w->icons()) + prepare(w, w->icons()) + advanced_and_steps(w, w->icons()) +
+           activity_and_worker(w, w->icons()) + deploy_and_cell(w, w->icons());
+  }
+
+  static std::function<void()> later(WSTab* w, const QString& command) {
+    return [w, command] { w->_not_available(command); };
+  }
+
+  static QList<ActionRow> analyze(WSTab* w, IconManager& ic) {
+    // clang-format off
+    return {
+        {ANALYZE, "Analyze", "Statistical Analysis", ic.analyze_icon(), top_drop(), {}, [w] { w->on_analyze(); }},
+        {"profile", "Profile", "Advanced Data Profiling", ic.profile_icon(), child(ANALYZE), {},
+         [w] { w->on_profile(); }},
+        {"graph", "Graph", {}, ic.graph_icon(), child(ANALYZE), {}, [w] { w->on_graph(); }},
+        {"groupby_columns_analyze", "Group By", "Group By (Summarize)", ic.groupby_columns_icon(), child(ANALYZE), {},
+         [w] { w->on_group_by(); }},
+        {"time_sample_analyze", "Time Sample", TIME_SAMPLE_TIP, ic.time_sample_icon(), child(ANALYZE), {},
+         [w] { w->on_time_sample(); }},
+        {"stats", "Quick Stats", "Quick Statistics", ic.quick_stats_icon(), child(ANALYZE), {},
+         [w] { w->on_quick_stats(); }},
+        {"pivot", "Quick Pivot", "Quick Pivot Table to groupby and summarize", ic.quick_pivot_icon(), child(ANALYZE),
+         {}, [w] { w->on_quick_pivot(); }},
+    };
+    // clang-format on
+  }
+
+  static QList<ActionRow> prepare(WSTab* w, IconManager& ic) {
+    // clang-format off
+    return {
+        {PREP, "Prepare", "Data preparation and cleaning menu", ic.data_prep_icon(), top_drop(), {},
+         [w] { w->on_data_prep(); }},
+        {"sort_column", "Sort", {}, ic.sort_column_icon(), child(PREP), {}, [w] { w->on_sort_column(); }},
+        {"sort_asc", "Sort Ascending", {}, ic.sort_asc_icon(), menu_only(PREP), "Ctrl+Down",
+         [w] { w->_on_sort_asc(); }},
+        {"sort_desc", "Sort Descending", {}, ic.sort_desc_icon(), menu_only(PREP), "Ctrl+Up",
+         [w] { w->_on_sort_desc(); }},
+        {"filter_column", "Filter", {}, ic.filter_column_icon(), child(PREP), "Ctrl+F", [w] { w->on_filter(); }},
+        {"toggle_visible_column", "Show / Hide", "Show / Hide Columns", ic.toggle_visible_column_icon(), child(PREP),
+         {}, [w] { w->on_toggle_visible_column(); }},
+        {"move_left_column", "Move Left", "Move selected column(s) to left", ic.move_left_column_icon(), child(PREP),
+         "Ctrl+Left", [w] { w->on_move_column_left(); }},
+        {"move_right_column", "Move Right", "Move selected column(s) to right", ic.move_right_column_icon(),
+         child(PREP), "Ctrl+Right", [w] { w->on_move_column_right(); }},
+        {"delete_column", "Delete", "Delete selected column", ic.delete_columns_icon(), child(PREP), {},
+         [w] { w->on_delete_column(); }},
+        {"rename_column", "Rename", "Rename selected column", ic.rename_columns_icon(), child(PREP), "Ctrl+R",
+         [w] { w->on_rename_column(); }},
+        {"split_column", "Split", "Split Column using a certain character or text", ic.split_column_icon(), child(PREP),
+         {}, [w] { w->on_split_column(); }},
+        {"convert_column_type", "Convert", "Convert Data Type", ic.convert_column_type_icon(), child(PREP), {},
+         [w] { w->on_convert_column_type(); }},
+        {"missing", "Missing", "Handle missing values", ic.missing_icon(), child(PREP), {},
+         [w] { w->on_handle_missing(); }},
+        {"groupby_columns_data_prep", "Group By", "Group By (Summarize)", ic.groupby_columns_icon(), child(PREP), {},
+         [w] { w->on_group_by(); }},
+        {"time_sample_data_prep", "Time Sample", TIME_SAMPLE_TIP, ic.time_sample_icon(), child(PREP), {},
+         [w] { w->on_time_sample(); }},
+        {"categorical_map", "Categorical", "Map categorical values to index", ic.categorical_map_icon(), child(PREP),
+         {}, [w] { w->on_categorical_map(); }},
+        {"one_hot", "One Hot", "One Hot Encoding for Categorical Columns", ic.one_hot_icon(), child(PREP), {},
+         [w] { w->on_one_hot(); }},
+        {"join", "Join", "Join two Worksheets", ic.join_icon(), child(PREP), {}, [w] { w->on_join(); }},
+        {"xl_prep", "Excel Prep", "Data preparation using Excel", ic.xl_prep_icon(), child(PREP), {},
+         [w] { w->on_xl_prep(); }},
+        {"formula", "Formula", "Add a Formula", ic.formula_icon(), child(PREP), {}, [w] { w->on_formula(); }},
+        {"snippets", "Snippets", SNIPPETS_TIP, ic.snippets_icon(), child(PREP), {}, [w] { w->on_snippets(); }, true},
+        {"code", "Code", CODE_TIP, ic.code_icon(), child(PREP), {}, [w] { w->on_code(); }},
+        {"sql", "Query", SQL_TIP, ic.sql_icon(), child(PREP), {}, [w] { w->on_sql(); }},
+        {"open_ai_gpt", "GPT", GPT_TIP, ic.open_ai_icon(), child(PREP), {}, [w] { w->on_gpt(); }},
+    };
+    // clang-format on
+  }
+
+  static QList<ActionRow> advanced_and_steps(WSTab* w, IconManager& ic) {
+    // clang-format off
+    return {
+        {ADVANCED, "Advanced", {}, {}, menu_bar(), {}, {}},
+        {"snippet2", "Snippets", SNIPPETS_TIP, ic.snippets_icon(), in_menu(ADVANCED), {}, [w] { w->on_snippets(); },
+         true},
+        {"code2", "Code", CODE_TIP, ic.code_icon(), in_menu(ADVANCED), {}, [w] { w->on_code(); }},
+        {"sql2", "Query", SQL_TIP, ic.sql_icon(), in_menu(ADVANCED), {}, [w] { w->on_sql(); }},
+        {"open_ai_gpt2", "GPT", GPT_TIP, ic.open_ai_icon(), in_menu(ADVANCED), {}, [w] { w->on_gpt(); }},
+        {"model", "Model", "Create AI/ML models to predict the unknown", ic.model_icon(), in_menu(ADVANCED), "Ctrl+M",
+         [w] { w->_on_model(nullptr, std::nullopt); }},
+        {"predict", "Predict", "Predict the unknown using AI/ML models", ic.predict_icon(), in_menu(ADVANCED), "Ctrl+P",
+         later(w, QStringLiteral("Predict"))},
+        {STEPS_MAIN, "Steps", {}, {}, menu_bar(), {}, {}},
+        {"steps", "Steps", "View and update all the steps executed so far", ic.steps_icon(), in_menu(STEPS_MAIN, true),
+         {}, [w] { w->on_steps(); }},
+        {"undo", "Undo", "Undo last step", ic.undo_icon(), sub(STEPS_MAIN, "steps"), "Ctrl+Z", [w] { w->on_undo(); }},
+        {"redo", "Redo", "Redo last step that was undone", ic.redo_icon(), sub(STEPS_MAIN, "steps"), "Ctrl+Y",
+         [w] { w->on_redo(); }},
+        {"activity_log", "Logs", {}, ic.activity_log_icon(), sub(STEPS_MAIN, "steps"), {},
+         [w] { w->on_activity_log(); }},
+    };
+    // clang-format on
+  }
+
+  static QList<ActionRow> activity_and_worker(WSTab* w, IconManager& ic) {
+    const QString activity_main = WSTab::ACTIVITY + QStringLiteral("_main");
+    const QString worker_main = WSTab::CLOUD_WORKER_CONFIG + QStringLiteral("_main");
+    const auto activity = [w](ColabTask task) { return [w, task] { w->_start_activity_task(task); }; };
+    const auto worker = [w](CloudWorkerConfigTask task) {
+      return [w, task] { w->start_cloud_worker_config_task(task); };
+    };
+    const ActionPlace in_activity = sub(activity_main, WSTab::ACTIVITY);
+    const ActionPlace in_worker = sub(worker_main, WSTab::CLOUD_WORKER_CONFIG);
+    // clang-format off
+    return {
+        {activity_main, "Activity", {}, {}, menu_bar(), {}, {}},
+        {WSTab::ACTIVITY, "Activity", "Open / close activity pane to view system logs and messages from all users",
+         ic.activity_icon(), in_menu(activity_main, true), "Ctrl+A", [w] { w->on_activity(); }},
+        {"view_user_comments_only", "View user comments only", "View user comments only, eliminating system activities",
+         ic.filter_to_show_icon(), in_activity, {}, activity(ColabTask::VIEW_COMMENTS)},
+        {"view_system_activities_only", "View system activities only",
+         "View system activities only, eliminating user comments", ic.filter_to_show_icon(), in_activity, {},
+         activity(ColabTask::VIEW_SYS_ALL_ACTIVITY)},
+        {"view_system_activity_errors_only", "View system activity errors only",
+         "View system activities which are about errors only, eliminating all other activities",
+         ic.filter_to_remove_icon(), in_activity, {}, activity(ColabTask::VIEW_SYS_ERR_ACTIVITY)},
+        {"view_all_activity_popup", "View all activities", "View all activities without any filtering",
+         ic.activity_icon(), in_activity, {}, activity(ColabTask::VIEW_ALL)},
+        {worker_main, "Worker", {}, {}, menu_bar(), {}, {}},
+        {WSTab::CLOUD_WORKER_CONFIG, "Worker", "View and configure Cloud Worker and sampling settings",
+         ic.cloud_worker_config_icon(), in_menu(worker_main, true), {}, [w] { w->_on_cloud_worker_config_clicked(); }},
+        {"upload_to_cloud", "Upload To Cloud",
+         "Upload your local data to a Cloud Worker and start using advanced features", ic.upload_icon(), in_worker, {},
+         worker(CloudWorkerConfigTask::UPLOAD_TO_CLOUD)},
+        {"load_from_original", "Load fresh data", "Load fresh data from its original source and re-apply steps",
+         ic.database_icon(), in_worker, {}, worker(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE)},
+        {"refresh_from_cloud", "Reload", "Get fresh data from Cloud Worker using sampling settings", ic.reload_icon(),
+         in_worker, "F5", [w] { w->_on_cloud_reload(); }},
+        {"replicate", "Replicate", "Replicate this tab using the same or different Cloud Worker and sampling settings",
+         ic.replicate_icon(), in_worker, {}, worker(CloudWorkerConfigTask::REPLICATE)},
+        {"change_data_source", "Change Data Source", "Change data source to read new data", ic.database_icon(),
+         in_worker, {}, worker(CloudWorkerConfigTask::CHANGE_DATA_SOURCE)},
+        {"change_sampling_settings", "Change Sampling",
+         "Change sampling settings to reload fresh data and re-execute steps", ic.sample_icon(), in_worker, {},
+         worker(CloudWorkerConfigTask::CHANGE_SAMPLING_SETTINGS)},
+        {"change_engine", "Change Data Engine",
+         "Change data processing engine to reload fresh data and re-execute steps", ic.engine_icon(), in_worker, {},
+         worker(CloudWorkerConfigTask::CHANGE_ENGINE)},
+        {"change_node", "Change Cloud Worker", "Change Cloud Worker to reload fresh data and re-execute steps",
+         ic.cloud_icon, in_worker, {}, worker(CloudWorkerConfigTask::CHANGE_NODE)},
+        {"view_node_details", "View Cloud Worker Details",
+         "View Cloud Worker instance, capacity and worker information", ic.cloud_icon, in_worker, {},
+         worker(CloudWorkerConfigTask::VIEW_NODE_DETAILS)},
+    };
+    // clang-format on
+  }
+
+  static QList<ActionRow> deploy_and_cell(WSTab* w, IconManager& ic) {
+    const ActionPlace in_cell = popup_in(CELL_POPUP);
+    // clang-format off
+    return {
+        {"deploy", "Deploy",
+         "Deploy your work to production and execute data pipelines, build AI models, make predictions etc.",
+         ic.deploy_icon(), in_menu(STEPS_MAIN), {}, [w] { w->on_ws_deploy(); }},
+        {CELL_POPUP, {}, {}, {}, popup_root(), {}, {}},
+        {"change_value", "Change Values", "Change this value to a new one for ALL cells in this column",
+         ic.change_value_icon(), in_cell, {}, [w] { w->on_change_value(); }},
+        {"filter_to_remove", "Filter to remove cell value", "Filter and remove all rows with this value",
+         ic.filter_to_remove_icon(), in_cell, {}, [w] { w->_on_filter_to_remove(); }},
+        {"filter_to_show", "Filter to keep cell value", "Filter to remove other values, and only show only this value",
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show(); }},
+        {"filter_to_show_l", "Filter to keep <", "Filter and only show rows less than this value",
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_l(); }},
+        {"filter_to_show_le", "Filter to keep <=", "Filter and only show rows less than or equal to this value",
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_le(); }},
+        {"filter_to_show_g", "Filter to keep >", "Filter and only show rows greater than this value",
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_g(); }},
+        {"filter_to_show_ge", "Filter to keep >=", "Filter and only show rows greater than or equal to this value",
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_ge(); }},
+        {"filter_in_popup", "Filter menu", "Open filter menu", ic.filter_column_icon(), in_cell, {},
+         [w] { w->on_filter(); }},
+    };
+    // clang-format on
+  }
+};
+
 void WSTab::_create_actions() {
-  IconManager& ic = icons();
-  const auto later = [this](const QString& command) { return [this, command] { _not_available(command); }; };
-  const QString both = QStringLiteral("both");
-  const QString main_menu = QStringLiteral("main_menu");
-  const QString popup = QStringLiteral("popup");
-  // A child shown in a parent's menu and drop-down list (and its sub-toolbar).
-  const auto child = [&](const QString& name, const QString& text, const std::optional<QString>& tooltip,
-                         const QIcon& icon, std::function<void()> handler, const QString& parent,
-                         const std::optional<QString>& shortcut = std::nullopt) {
-    create_action(name, {.text = text,
-                         .icon = icon,
-                         .on_action = std::move(handler),
-                         .location = both,
-                         .tooltip = tooltip,
-                         .shortcut = shortcut,
-                         .menu_parent_name = parent,
-                         .toolbar_parent_name = parent});
-  };
-  const auto menu_child = [&](const QString& name, const QString& text, const std::optional<QString>& tooltip,
-                              const QIcon& icon, std::function<void()> handler, const QString& menu_parent,
-                              const std::optional<QString>& shortcut = std::nullopt,
-                              const QString& location = QStringLiteral("both"), bool drop_down = false) {
-    create_action(name, {.text = text,
-                         .icon = icon,
-                         .on_action = std::move(handler),
-                         .location = location,
-                         .tooltip = tooltip,
-                         .shortcut = shortcut,
-                         .menu_parent_name = menu_parent,
-                         .add_drop_down_menu_to_toolbar = drop_down});
-  };
-  const auto menu_parent = [&](const QString& name, const QString& text) {
-    create_action(name, {.text = text, .location = main_menu});
-  };
-
-  // Analyze
-  create_action(QStringLiteral("analyze"), {.text = QStringLiteral("Analyze"),
-                                            .icon = ic.analyze_icon(),
-                                            .on_action = [this] { on_analyze(); },
-                                            .location = both,
-                                            .tooltip = QStringLiteral("Statistical Analysis"),
-                                            .add_drop_down_menu_to_toolbar = true});
-  const QString analyze = QStringLiteral("analyze");
-  const QString time_sample_tip = QStringLiteral("Time Sample to summarize for time and a numeric column");
-  child(
-      QStringLiteral("profile"), QStringLiteral("Profile"), QStringLiteral("Advanced Data Profiling"),
-      ic.profile_icon(), [this] { on_profile(); }, analyze);
-  child(
-      QStringLiteral("graph"), QStringLiteral("Graph"), std::nullopt, ic.graph_icon(), [this] { on_graph(); }, analyze);
-  child(
-      QStringLiteral("groupby_columns_analyze"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
-      ic.groupby_columns_icon(), [this] { on_group_by(); }, analyze);
-  child(
-      QStringLiteral("time_sample_analyze"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
-      [this] { on_time_sample(); }, analyze);
-  child(
-      QStringLiteral("stats"), QStringLiteral("Quick Stats"), QStringLiteral("Quick Statistics"), ic.quick_stats_icon(),
-      [this] { on_quick_stats(); }, analyze);
-  child(
-      QStringLiteral("pivot"), QStringLiteral("Quick Pivot"),
-      QStringLiteral("Quick Pivot Table to groupby and summarize"), ic.quick_pivot_icon(), [this] { on_quick_pivot(); },
-      analyze);
-
-  // Prepare
-  create_action(QStringLiteral("data_prep"), {.text = QStringLiteral("Prepare"),
-                                              .icon = ic.data_prep_icon(),
-                                              .on_action = [this] { on_data_prep(); },
-                                              .location = both,
-                                              .tooltip = QStringLiteral("Data preparation and cleaning menu"),
-                                              .add_drop_down_menu_to_toolbar = true});
-  const QString prep = QStringLiteral("data_prep");
-  child(
-      QStringLiteral("sort_column"), QStringLiteral("Sort"), std::nullopt, ic.sort_column_icon(),
-      [this] { on_sort_column(); }, prep);
-  menu_child(
-      QStringLiteral("sort_asc"), QStringLiteral("Sort Ascending"), std::nullopt, ic.sort_asc_icon(),
-      [this] { _on_sort_asc(); }, prep, QStringLiteral("Ctrl+Down"), main_menu);
-  menu_child(
-      QStringLiteral("sort_desc"), QStringLiteral("Sort Descending"), std::nullopt, ic.sort_desc_icon(),
-      [this] { _on_sort_desc(); }, prep, QStringLiteral("Ctrl+Up"), main_menu);
-  child(
-      QStringLiteral("filter_column"), QStringLiteral("Filter"), std::nullopt, ic.filter_column_icon(),
-      [this] { on_filter(); }, prep, QStringLiteral("Ctrl+F"));
-  child(
-      QStringLiteral("toggle_visible_column"), QStringLiteral("Show / Hide"), QStringLiteral("Show / Hide Columns"),
-      ic.toggle_visible_column_icon(), [this] { on_toggle_visible_column(); }, prep);
-  child(
-      QStringLiteral("move_left_column"), QStringLiteral("Move Left"),
-      QStringLiteral("Move selected column(s) to left"), ic.move_left_column_icon(), [this] { on_move_column_left(); },
-      prep, QStringLiteral("Ctrl+Left"));
-  child(
-      QStringLiteral("move_right_column"), QStringLiteral("Move Right"),
-      QStringLiteral("Move selected column(s) to right"), ic.move_right_column_icon(),
-      [this] { on_move_column_right(); }, prep, QStringLiteral("Ctrl+Right"));
-  child(
-      QStringLiteral("delete_column"), QStringLiteral("Delete"), QStringLiteral("Delete selected column"),
-      ic.delete_columns_icon(), [this] { on_delete_column(); }, prep);
-  child(
-      QStringLiteral("rename_column"), QStringLiteral("Rename"), QStringLiteral("Rename selected column"),
-      ic.rename_columns_icon(), [this] { on_rename_column(); }, prep, QStringLiteral("Ctrl+R"));
-  child(
-      QStringLiteral("split_column"), QStringLiteral("Split"),
-      QStringLiteral("Split Column using a certain character or text"), ic.split_column_icon(),
-      [this] { on_split_column(); }, prep);
-  child(
-      QStringLiteral("convert_column_type"), QStringLiteral("Convert"), QStringLiteral("Convert Data Type"),
-      ic.convert_column_type_icon(), [this] { on_convert_column_type(); }, prep);
-  child(
-      QStringLiteral("missing"), QStringLiteral("Missing"), QStringLiteral("Handle missing values"), ic.missing_icon(),
-      [this] { on_handle_missing(); }, prep);
-  child(
-      QStringLiteral("groupby_columns_data_prep"), QStringLiteral("Group By"), QStringLiteral("Group By (Summarize)"),
-      ic.groupby_columns_icon(), [this] { on_group_by(); }, prep);
-  child(
-      QStringLiteral("time_sample_data_prep"), QStringLiteral("Time Sample"), time_sample_tip, ic.time_sample_icon(),
-      [this] { on_time_sample(); }, prep);
-  child(
-      QStringLiteral("categorical_map"), QStringLiteral("Categorical"),
-      QStringLiteral("Map categorical values to index"), ic.categorical_map_icon(), [this] { on_categorical_map(); },
-      prep);
-  child(
-      QStringLiteral("one_hot"), QStringLiteral("One Hot"), QStringLiteral("One Hot Encoding for Categorical Columns"),
-      ic.one_hot_icon(), [this] { on_one_hot(); }, prep);
-  child(
-      QStringLiteral("join"), QStringLiteral("Join"), QStringLiteral("Join two Worksheets"), ic.join_icon(),
-      [this] { on_join(); }, prep);
-  child(
-      QStringLiteral("xl_prep"), QStringLiteral("Excel Prep"), QStringLiteral("Data preparation using Excel"),
-      ic.xl_prep_icon(), [this] { on_xl_prep(); }, prep);
-  child(
-      QStringLiteral("formula"), QStringLiteral("Formula"), QStringLiteral("Add a Formula"), ic.formula_icon(),
-      [this] { on_formula(); }, prep);
-  const QString snippets_tip = QStringLiteral("View and use code snippets");
-  const QString code_tip = QStringLiteral("Run custom Python code");
-  const QString sql_tip = QStringLiteral("Run SQL query");
-  const QString gpt_tip = QStringLiteral("Transform data using OpenAI GPT");
-  if (app_prefs.preview__view_preview_features())
-    child(
-        QStringLiteral("snippets"), QStringLiteral("Snippets"), snippets_tip, ic.snippets_icon(),
-        [this] { on_snippets(); }, prep);
-  child(
-      QStringLiteral("code"), QStringLiteral("Code"), code_tip, ic.code_icon(), [this] { on_code(); }, prep);
-  child(
-      QStringLiteral("sql"), QStringLiteral("Query"), sql_tip, ic.sql_icon(), [this] { on_sql(); }, prep);
-  child(
-      QStringLiteral("open_ai_gpt"), QStringLiteral("GPT"), gpt_tip, ic.open_ai_icon(), [this] { on_gpt(); }, prep);
-
-  // Advanced
-  const QString advanced = QStringLiteral("advanced_main");
-  menu_parent(advanced, QStringLiteral("Advanced"));
-  if (app_prefs.preview__view_preview_features())
-    menu_child(
-        QStringLiteral("snippet2"), QStringLiteral("Snippets"), snippets_tip, ic.snippets_icon(),
-        [this] { on_snippets(); }, advanced);
-  menu_child(
-      QStringLiteral("code2"), QStringLiteral("Code"), code_tip, ic.code_icon(), [this] { on_code(); }, advanced);
-  menu_child(
-      QStringLiteral("sql2"), QStringLiteral("Query"), sql_tip, ic.sql_icon(), [this] { on_sql(); }, advanced);
-  menu_child(
-      QStringLiteral("open_ai_gpt2"), QStringLiteral("GPT"), gpt_tip, ic.open_ai_icon(), [this] { on_gpt(); },
-      advanced);
-  menu_child(
-      QStringLiteral("model"), QStringLiteral("Model"), QStringLiteral("Create AI/ML models to predict the unknown"),
-      ic.model_icon(), [this] { _on_model(nullptr, std::nullopt); }, advanced, QStringLiteral("Ctrl+M"));
-  menu_child(QStringLiteral("predict"), QStringLiteral("Predict"),
-             QStringLiteral("Predict the unknown using AI/ML models"), ic.predict_icon(),
-             later(QStringLiteral("Predict")), advanced, QStringLiteral("Ctrl+P"));
-
-  // Steps
-  const QString steps_main = QStringLiteral("steps_main");
-  menu_parent(steps_main, QStringLiteral("Steps"));
-  menu_child(
-      QStringLiteral("steps"), QStringLiteral("Steps"), QStringLiteral("View and update all the steps executed so far"),
-      ic.steps_icon(), [this] { on_steps(); }, steps_main, std::nullopt, both, true);
-  const auto steps_child = [&](const QString& name, const QString& text, const std::optional<QString>& tooltip,
-                               const QIcon& icon, std::function<void()> handler,
-                               const std::optional<QString>& shortcut = std::nullopt) {
-    create_action(name, {.text = text,
-                         .icon = icon,
-                         .on_action = std::move(handler),
-                         .location = both,
-                         .tooltip = tooltip,
-                         .shortcut = shortcut,
-                         .menu_parent_name = steps_main,
-                         .toolbar_parent_name = QStringLiteral("steps")});
-  };
-  steps_child(
-      QStringLiteral("undo"), QStringLiteral("Undo"), QStringLiteral("Undo last step"), ic.undo_icon(),
-      [this] { on_undo(); }, QStringLiteral("Ctrl+Z"));
-  steps_child(
-      QStringLiteral("redo"), QStringLiteral("Redo"), QStringLiteral("Redo last step that was undone"), ic.redo_icon(),
-      [this] { on_redo(); }, QStringLiteral("Ctrl+Y"));
-  steps_child(QStringLiteral("activity_log"), QStringLiteral("Logs"), std::nullopt, ic.activity_log_icon(),
-              [this] { on_activity_log(); });
-
-  // Activity
-  const QString activity_main = ACTIVITY + QStringLiteral("_main");
-  menu_parent(activity_main, QStringLiteral("Activity"));
-  menu_child(
-      ACTIVITY, QStringLiteral("Activity"),
-      QStringLiteral("Open / close activity pane to view system logs and messages from all users"), ic.activity_icon(),
-      [this] { on_activity(); }, activity_main, QStringLiteral("Ctrl+A"), both, true);
-  const auto sub_child = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
-                             const QString& menu, const QString& parent, std::function<void()> handler = {}) {
-    create_action(name, {.text = text,
-                         .icon = icon,
-                         .on_action = handler ? std::move(handler) : later(text),
-                         .location = both,
-                         .tooltip = tooltip,
-                         .menu_parent_name = menu,
-                         .toolbar_parent_name = parent});
-  };
-  sub_child(QStringLiteral("view_user_comments_only"), QStringLiteral("View user comments only"),
-            QStringLiteral("View user comments only, eliminating system activities"), ic.filter_to_show_icon(),
-            activity_main, ACTIVITY, [this] { _start_activity_task(ColabTask::VIEW_COMMENTS); });
-  sub_child(QStringLiteral("view_system_activities_only"), QStringLiteral("View system activities only"),
-            QStringLiteral("View system activities only, eliminating user comments"), ic.filter_to_show_icon(),
-            activity_main, ACTIVITY, [this] { _start_activity_task(ColabTask::VIEW_SYS_ALL_ACTIVITY); });
-  sub_child(QStringLiteral("view_system_activity_errors_only"), QStringLiteral("View system activity errors only"),
-            QStringLiteral("View system activities which are about errors only, eliminating all other activities"),
-            ic.filter_to_remove_icon(), activity_main, ACTIVITY,
-            [this] { _start_activity_task(ColabTask::VIEW_SYS_ERR_ACTIVITY); });
-  sub_child(QStringLiteral("view_all_activity_popup"), QStringLiteral("View all activities"),
-            QStringLiteral("View all activities without any filtering"), ic.activity_icon(), activity_main, ACTIVITY,
-            [this] { _start_activity_task(ColabTask::VIEW_ALL); });
-
-  // Worker
-  const QString worker_main = CLOUD_WORKER_CONFIG + QStringLiteral("_main");
-  menu_parent(worker_main, QStringLiteral("Worker"));
-  menu_child(
-      CLOUD_WORKER_CONFIG, QStringLiteral("Worker"),
-      QStringLiteral("View and configure Cloud Worker and sampling settings"), ic.cloud_worker_config_icon(),
-      [this] { _on_cloud_worker_config_clicked(); }, worker_main, std::nullopt, both, true);
-  const auto worker = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
-                          CloudWorkerConfigTask task) {
-    sub_child(name, text, tooltip, icon, worker_main, CLOUD_WORKER_CONFIG,
-              [this, task] { start_cloud_worker_config_task(task); });
-  };
-  worker(QStringLiteral("upload_to_cloud"), QStringLiteral("Upload To Cloud"),
-         QStringLiteral("Upload your local data to a Cloud Worker and start using advanced features"), ic.upload_icon(),
-         CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
-  worker(QStringLiteral("load_from_original"), QStringLiteral("Load fresh data"),
-         QStringLiteral("Load fresh data from its original source and re-apply steps"), ic.database_icon(),
-         CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
-  create_action(QStringLiteral("refresh_from_cloud"),
-                {.text = QStringLiteral("Reload"),
-                 .icon = ic.reload_icon(),
-                 .on_action = [this] { _on_cloud_reload(); },
-                 .location = both,
-                 .tooltip = QStringLiteral("Get fresh data from Cloud Worker using sampling settings"),
-                 .shortcut = QStringLiteral("F5"),
-                 .menu_parent_name = worker_main,
-                 .toolbar_parent_name = CLOUD_WORKER_CONFIG});
-  worker(QStringLiteral("replicate"), QStringLiteral("Replicate"),
-         QStringLiteral("Replicate this tab using the same or different Cloud Worker and sampling settings"),
-         ic.replicate_icon(), CloudWorkerConfigTask::REPLICATE);
-  worker(QStringLiteral("change_data_source"), QStringLiteral("Change Data Source"),
-         QStringLiteral("Change data source to read new data"), ic.database_icon(),
-         CloudWorkerConfigTask::CHANGE_DATA_SOURCE);
-  worker(QStringLiteral("change_sampling_settings"), QStringLiteral("Change Sampling"),
-         QStringLiteral("Change sampling settings to reload fresh data and re-execute steps"), ic.sample_icon(),
-         CloudWorkerConfigTask::CHANGE_SAMPLING_SETTINGS);
-  worker(QStringLiteral("change_engine"), QStringLiteral("Change Data Engine"),
-         QStringLiteral("Change data processing engine to reload fresh data and re-execute steps"), ic.engine_icon(),
-         CloudWorkerConfigTask::CHANGE_ENGINE);
-  worker(QStringLiteral("change_node"), QStringLiteral("Change Cloud Worker"),
-         QStringLiteral("Change Cloud Worker to reload fresh data and re-execute steps"), ic.cloud_icon,
-         CloudWorkerConfigTask::CHANGE_NODE);
-  worker(QStringLiteral("view_node_details"), QStringLiteral("View Cloud Worker Details"),
-         QStringLiteral("View Cloud Worker instance, capacity and worker information"), ic.cloud_icon,
-         CloudWorkerConfigTask::VIEW_NODE_DETAILS);
-
-  // Deploy
-  menu_child(
-      QStringLiteral("deploy"), QStringLiteral("Deploy"),
-      QStringLiteral("Deploy your work to production and execute data pipelines, build AI models, make "
-                     "predictions etc."),
-      ic.deploy_icon(), [this] { on_ws_deploy(); }, steps_main);
-
-  // Cell pop-up
-  const QString cell_popup = QStringLiteral("cell_popup");
-  create_action(cell_popup, {.location = popup});
-  const auto cell = [&](const QString& name, const QString& text, const QString& tooltip, const QIcon& icon,
-                        std::function<void()> handler) {
-    create_action(name, {.text = text,
-                         .icon = icon,
-                         .on_action = std::move(handler),
-                         .location = popup,
-                         .tooltip = tooltip,
-                         .popup_parent_name = cell_popup});
-  };
-  cell(QStringLiteral("change_value"), QStringLiteral("Change Values"),
-       QStringLiteral("Change this value to a new one for ALL cells in this column"), ic.change_value_icon(),
-       [this] { on_change_value(); });
-  cell(QStringLiteral("filter_to_remove"), QStringLiteral("Filter to remove cell value"),
-       QStringLiteral("Filter and remove all rows with this value"), ic.filter_to_remove_icon(),
-       [this] { _on_filter_to_remove(); });
-  cell(QStringLiteral("filter_to_show"), QStringLiteral("Filter to keep cell value"),
-       QStringLiteral("Filter to remove other values, and only show only this value"), ic.filter_to_show_icon(),
-       [this] { _on_filter_to_show(); });
-  cell(QStringLiteral("filter_to_show_l"), QStringLiteral("Filter to keep <"),
-       QStringLiteral("Filter and only show rows less than this value"), ic.filter_to_show_icon(),
-       [this] { _on_filter_to_show_l(); });
-  cell(QStringLiteral("filter_to_show_le"), QStringLiteral("Filter to keep <="),
-       QStringLiteral("Filter and only show rows less than or equal to this value"), ic.filter_to_show_icon(),
-       [this] { _on_filter_to_show_le(); });
-  cell(QStringLiteral("filter_to_show_g"), QStringLiteral("Filter to keep >"),
-       QStringLiteral("Filter and only show rows greater than this value"), ic.filter_to_show_icon(),
-       [this] { _on_filter_to_show_g(); });
-  cell(QStringLiteral("filter_to_show_ge"), QStringLiteral("Filter to keep >="),
-       QStringLiteral("Filter and only show rows greater than or equal to this value"), ic.filter_to_show_icon(),
-       [this] { _on_filter_to_show_ge(); });
-  cell(QStringLiteral("filter_in_popup"), QStringLiteral("Filter menu"), QStringLiteral("Open filter menu"),
-       ic.filter_column_icon(), [this] { on_filter(); });
+  const bool preview = app_prefs.preview__view_preview_features();
+  for (const ActionRow& r : WSTabActionRows::rows(this)) {
+    if (r.preview_only && !preview) continue;
+    create_action(r.name, {.text = r.text,
+                           .icon = r.icon,
+                           .on_action = r.handler,
+                           .location = r.place.location,
+                           .tooltip = r.tip,
+                           .shortcut = r.shortcut,
+                           .menu_parent_name = r.place.menu,
+                           .toolbar_parent_name = r.place.toolbar,
+                           .popup_parent_name = r.place.popup,
+                           .add_drop_down_menu_to_toolbar = r.place.drop_down});
+  }
 }
 
 // ---- toolbar levels and merging

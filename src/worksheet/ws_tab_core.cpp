@@ -18,6 +18,7 @@
 #include "worksheet/get_df_thread.h"
 #include "worksheet/get_ws_state_thread.h"
 #include "worksheet/loader_thread.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
 
@@ -283,9 +284,9 @@ void WSTabCore::_follow_renames(const QList<Step>& step_list, const std::optiona
   if (!ws) return;
   for (qsizetype i = 0; i < step_list.size(); ++i) {
     if (!(*op_result_list)[i].success) continue;
-    const auto pairs = rename_pairs(step_list[i]);
+    const auto pairs = ws_steps::rename_pairs(step_list[i]);
     if (pairs.isEmpty()) continue;
-    rename_col_records(ws->col_view_stat_list(), col_stats_cache_list, pairs);
+    ws_steps::rename_col_records(ws->col_view_stat_list(), col_stats_cache_list, pairs);
     emit columns_renamed(pairs);
   }
 }
@@ -599,6 +600,20 @@ void WSTabCore::_on_export_data_finished(ExportDataThread* job) {
                                  QStringLiteral("Could not get worksheet state from Cloud Worker."));
   }
   _job_ended();
+}
+
+// ---- jobs that use the worksheet
+
+void WSTabCore::start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished) {
+  _job_started();
+  thread_manager->start_thread(
+      job,
+      [self = QPointer<WSTabCore>(this), on_finished = std::move(on_finished)](TVXThread* t) {
+        if (!self) return;
+        self->_job_ended();
+        if (!self->_deleted && on_finished) on_finished(t);
+      },
+      false);
 }
 
 // ---- column statistics

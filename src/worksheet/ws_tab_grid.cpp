@@ -1,22 +1,16 @@
-// The worksheet grid's interaction: column selection, header and cell events, column widths, visibility and
-// order, column statistics and copying.
+// Selection and grid: column selection, header and cell events, column widths, visibility and order, and
+// copying.
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelection>
-#include <QMenu>
-#include <QScrollBar>
 
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "models/tvxtm.h"
-#include "tavrixcore/core_conf/log_manager.h"
-#include "widgets/mini_hist.h"
-#include "worksheet/col_stats_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 
@@ -26,8 +20,6 @@ QList<ColViewStat>* WSTab::_col_view_stat_list() const {
   auto ws = core->wsm->ws();
   return ws ? &ws->col_view_stat_list() : nullptr;
 }
-
-// ---- column selection
 
 void WSTab::clear_selection() {
   if (auto* list = _col_view_stat_list()) selection.clear_selection(*list);
@@ -79,8 +71,6 @@ void WSTab::_highlight_selected_columns() {
       band.select(grid_model->index(first, c.view_index), grid_model->index(last, c.view_index));
   model->select(band, QItemSelectionModel::Select);
 }
-
-// ---- header and cell events (view state and menus only: no readiness check, no step)
 
 void WSTab::_on_table_row_pressed(int item) {
   table_cell_click_row_index = -1;
@@ -193,8 +183,6 @@ void WSTab::unique_value_provider(const QString& col_name, int rows_to_return,
   unique_value_receiver(core->wsm->get_unique_values(col_name, rows_to_return));
 }
 
-// ---- column widths, visibility and order
-
 void WSTab::store_column_widths() {
   auto* list = _col_view_stat_list();
   if (!list || !ui || !ui->table_view) return;
@@ -290,109 +278,6 @@ void WSTab::_before_step_run() {
   clear_col_stats_cache();
   _hide_col_stats();
 }
-
-// ---- column statistics
-
-void WSTab::_handle_col_stats_change() {
-  const QStringList selected = get_selected_columns(false, true);
-  QString dtype;
-  if (selected.size() == 1) {
-    auto ws = core->wsm->ws();
-    auto df = ws ? ws->df() : nullptr;
-    const int c = df ? df->column_index(selected.first()) : -1;
-    if (c >= 0) dtype = df->dtype_name(c);
-  }
-  const bool shown = ui && ui->mini_hist_action && ui->mini_hist_action->isVisible();
-  switch (core->col_stats_change(selected, dtype, shown)) {
-    case WSTabCore::ColStatsChange::KEEP:
-      return;
-    case WSTabCore::ColStatsChange::SHOW_CACHED:
-      display_col_stats(selected.first());
-      return;
-    case WSTabCore::ColStatsChange::START_JOB:
-      _hide_col_stats();
-      _start_col_stats_thread(selected.first());
-      return;
-    case WSTabCore::ColStatsChange::HIDE:
-    case WSTabCore::ColStatsChange::WAIT_FOR_JOB:
-      _hide_col_stats();
-      return;
-  }
-}
-
-void WSTab::_start_col_stats_thread(const QString& selected_column_name) {
-  QObject* parent = mainwnd() ? static_cast<QObject*>(mainwnd()) : static_cast<QObject*>(this);
-  auto* job = new ColStatsThread(parent, core->wsm, selected_column_name);
-  const quint64 version = core->col_stats_job_started(selected_column_name);
-  core->thread_manager->start_thread(job, [self = QPointer<WSTab>(this), version](TVXThread* t) {
-    if (self) self->_col_stats_thread_finished(static_cast<ColStatsThread*>(t), version);
-  });
-}
-
-void WSTab::_col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version) {
-  if (!col_stats_thread->success()) {
-    core->col_stats_job_finished(col_stats_thread->col_name, data_version, nullptr, {});
-    notifier().notify_thread_result(col_stats_thread, {.force_status_bar = true});
-    return;
-  }
-  // Shown only when no step ran since the job started and its column is still the one selected.
-  if (core->col_stats_job_finished(col_stats_thread->col_name, data_version, col_stats_thread->col_stats,
-                                   get_selected_columns(false, true)))
-    display_col_stats(col_stats_thread->col_name);
-}
-
-void WSTab::_hide_col_stats() {
-  if (ui) ui->hide_mini_hist();
-  notifier().show_status_bar2(QString());
-}
-
-bool WSTab::display_col_stats(const QString& col_name) {
-  try {
-    QString col = col_name;
-    if (col.isEmpty()) {
-      const QStringList selected = get_selected_columns(false, true);
-      if (selected.size() != 1) return false;
-      col = selected.first();
-    }
-    core->last_hist_col_name = col;
-    auto record = core->cached_col_stats(col);
-    if (!record) {
-      _hide_col_stats();
-      return false;
-    }
-    for (const char* key : {"count", "min", "25%", "50%", "75%", "max", "mean", "std"})
-      if (!record->stats.contains(QLatin1String(key)))
-        throw std::runtime_error(std::string("no ") + key + " in the statistics of " + col.toStdString());
-    const auto& st = record->stats;
-    if (ui && ui->mini_hist)
-      ui->mini_hist->update_stats(
-          record->hist_values, record->bin_edges, static_cast<qint64>(st.value(QStringLiteral("count"))),
-          st.value(QStringLiteral("min")), st.value(QStringLiteral("25%")), st.value(QStringLiteral("50%")),
-          st.value(QStringLiteral("75%")), st.value(QStringLiteral("max")), st.value(QStringLiteral("mean")),
-          st.value(QStringLiteral("std")), record->is_boolean_field);
-    if (ui) ui->display_mini_hist();
-    _display_status_bar_stats(static_cast<qint64>(record->stats.value(QStringLiteral("count"))),
-                              record->stats.value(QStringLiteral("mean")), record->stats.value(QStringLiteral("std")));
-    return true;
-  } catch (const std::exception& e) {
-    log_manager_glbl().get_logger().debug(QStringLiteral("Cannot show histogram: ") + QString::fromUtf8(e.what()));
-    _hide_col_stats();
-    return false;
-  }
-}
-
-QString WSTab::status_bar_stats_text(qint64 total_rows, double mean, double std_var) const {
-  const auto text = [this](const QVariant& v) { return number_format_util.format_number(v).toString(); };
-  return QStringLiteral(" Count: ") + text(total_rows) + QStringLiteral("   |   Sum: ") +
-         text(static_cast<double>(total_rows) * mean) + QStringLiteral("   |   Std Dev: ") + text(std_var) +
-         QStringLiteral(" ");
-}
-
-void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std_var) {
-  notifier().show_status_bar2(status_bar_stats_text(total_rows, mean, std_var));
-}
-
-// ---- copying
 
 QString WSTab::copy_text(const std::shared_ptr<const DataFrame>& frame, const QStringList& columns, qint64 n) {
   std::shared_ptr<const DataFrame> part = frame;

@@ -59,32 +59,7 @@ void WSTabUI::_create_widgets_core() {
   left_section_v_layout->setContentsMargins(0, 0, 0, 0);
   left_section_v_layout->setObjectName(QStringLiteral("left_section_v_layout"));
 
-  table_view = new QTableView(left_section_widget);
-  table_view->hide();
-  vbox_layout = qobject_cast<QVBoxLayout*>(left_section_widget->layout());
-  vbox_layout->setContentsMargins(0, 0, 0, 0);
-  vbox_layout->setSpacing(0);
-
-  table_view->setObjectName(QStringLiteral("tableView_%1").arg(tab_id));
-  table_view->setContentsMargins(0, 0, 0, 0);
-  table_view->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_view->setSelectionBehavior(QAbstractItemView::SelectItems);
-  table_view_font = QFont();
-  table_view_font.setPointSize(table_view_font.pointSize() + AppDef::TBL_VIEW_FONT_SIZE_INCREMENT);
-  table_view->setFont(table_view_font);
-  table_view->verticalHeader()->setDefaultSectionSize(table_view_font.pointSize() +
-                                                      AppDef::TBL_VIEW_VERTICAL_HEADER_INCREMENT);
-  table_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  table_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  TVXTM::set_up_grid_view(table_view);
-  QHeaderView* header = table_view->horizontalHeader();
-  header->setContextMenuPolicy(Qt::CustomContextMenu);
-  header->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignAbsolute);
-  table_view->setContextMenuPolicy(Qt::CustomContextMenu);
-  header->setSectionsMovable(false);
-  // A hidden column keeps a 1-pixel section at the right end of its run.
-  header->setMinimumSectionSize(0);
-  left_section_v_layout->addWidget(table_view);
+  _create_table_view();
 
   tab_is_busy_label = new QLabel(left_section_widget);
   tab_is_busy_label->setObjectName(QStringLiteral("tab_busy_label%1").arg(tab_id));
@@ -130,6 +105,36 @@ void WSTabUI::_create_widgets_core() {
   splitter->setSizes({left, w - left});
 
   right_section_widget->hide();
+}
+
+// The grid: one cell selected at a time, a header with its own context menu, the fonts the grid rows use.
+void WSTabUI::_create_table_view() {
+  table_view = new QTableView(left_section_widget);
+  table_view->hide();
+  vbox_layout = qobject_cast<QVBoxLayout*>(left_section_widget->layout());
+  vbox_layout->setContentsMargins(0, 0, 0, 0);
+  vbox_layout->setSpacing(0);
+
+  table_view->setObjectName(QStringLiteral("tableView_%1").arg(tab_id));
+  table_view->setContentsMargins(0, 0, 0, 0);
+  table_view->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+  table_view_font = QFont();
+  table_view_font.setPointSize(table_view_font.pointSize() + AppDef::TBL_VIEW_FONT_SIZE_INCREMENT);
+  table_view->setFont(table_view_font);
+  table_view->verticalHeader()->setDefaultSectionSize(table_view_font.pointSize() +
+                                                      AppDef::TBL_VIEW_VERTICAL_HEADER_INCREMENT);
+  table_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  table_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  TVXTM::set_up_grid_view(table_view);
+  QHeaderView* header = table_view->horizontalHeader();
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  header->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter | Qt::AlignAbsolute);
+  table_view->setContextMenuPolicy(Qt::CustomContextMenu);
+  header->setSectionsMovable(false);
+  // A hidden column keeps a 1-pixel section at the right end of its run.
+  header->setMinimumSectionSize(0);
+  left_section_v_layout->addWidget(table_view);
 }
 
 void WSTabUI::_create_widgets_additional() {

@@ -108,6 +108,7 @@ class WSTabUI : public QWidget {
 
  private:
   void _create_widgets_core();
+  void _create_table_view();
   void _create_widgets_additional();
   void _on_mini_hist_tvx_click_handler();
   QString _edge_text(double edge) const;

@@ -346,7 +346,7 @@ class TestWSTabGrid : public QObject {
     // Move Right: the grid changes, the worksheet records no step and stays unchanged.
     const int steps = tab->wsm()->ws()->step_list().size();
     const bool changed = tab->has_changes();
-    emit view->horizontalHeader()->sectionClicked(0);
+    click_header(*tab, 0);
     tab->on_move_column_right();
     QCOMPARE(tab->grid_model->headerData(1, Qt::Horizontal).toString().contains("name"), true);
     QCOMPARE(view->columnWidth(1), 180);
@@ -358,14 +358,27 @@ class TestWSTabGrid : public QObject {
 
   // ---- grid events
 
+  // Clicks as the user gives them: on a cell of the grid, on a column's header section.
+  static void click_cell(WSTab& tab, int row, int col) {
+    QTableView* view = tab.ui->table_view;
+    const QRect cell = view->visualRect(tab.grid_model->index(row, col));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  static void click_header(WSTab& tab, int col) {
+    QHeaderView* header = tab.ui->table_view->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  }
+
   void the_clicked_cell_follows_the_data() {
     auto tab = opened(22);
-    WSTabTestAccess::cell_clicked(*tab, 2, 1);
+    click_cell(*tab, 2, 1);
     QCOMPARE(WSTabTestAccess::cell_info(*tab), std::make_pair(std::optional<QString>("age"), QVariant(qint64(40))));
-    // A click on a cell ends a column selection without a menu.
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(0);
+    // A click on a column's header ends the cell's record; a click on a cell ends a column selection.
+    click_header(*tab, 0);
+    QCOMPARE(tab->get_selected_columns(false), QStringList({"name"}));
     QCOMPARE(WSTabTestAccess::cell_info(*tab).first, std::nullopt);
-    WSTabTestAccess::cell_clicked(*tab, 0, 0);
+    click_cell(*tab, 0, 0);
     QVERIFY(tab->get_selected_columns(false).isEmpty());
     QCOMPARE(WSTabTestAccess::cell_info(*tab).second, QVariant("bob"));
     // A step rebuilds the grid: the cell clicked before it names nothing.
@@ -449,11 +462,11 @@ class TestWSTabGrid : public QObject {
     QCOMPARE(text, QString(" Count: 4   |   Sum: 10   |   Std Dev: 1.291 "));
     QCOMPARE(text.size(), 45);
     // Selecting the numeric column computes its figures and shows them; a text column hides them.
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(1);
+    click_header(*tab, 1);
     QVERIFY(tavrix_test::wait_until([&] { return tab->core->cached_col_stats("age") != nullptr; }, 30000));
     QCOMPARE(tab->core->last_hist_col_name, QString("age"));
     QVERIFY(tab->display_col_stats());
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(0);
+    click_header(*tab, 0);
     QVERIFY(!tab->display_col_stats());
     tab->delete_();
   }
@@ -553,7 +566,7 @@ class TestWSTabGrid : public QObject {
     QCOMPARE(boxes_, QStringList({"Predict is not available in this build yet."}));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps);
     // The column commands are the grid's: Move Left by its shortcut's action.
-    emit tab->ui->table_view->horizontalHeader()->sectionClicked(1);
+    click_header(*tab, 1);
     find("move_left_column")->popup_action->trigger();
     QCOMPARE(tab->grid_model->headerData(0, Qt::Horizontal).toString().contains("age"), true);
     tab->delete_();

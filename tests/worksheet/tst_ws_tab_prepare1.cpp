@@ -34,6 +34,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/create_profile_thread.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -333,7 +334,7 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(tab);
     const int before = steps(tab).size();
     select(tab, {});
-    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] > 0")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] > 0")));
     QVERIFY(!tab->ready());
     sort_answer = SortChoice{{"id"}, {true}};
     filter_answer = QString("col[id] > 1");
@@ -447,7 +448,7 @@ class TestWSTabPrepare1 : public QObject {
     tab->on_sort_column(true, false);
     QVERIFY(settle(tab));
     QCOMPARE(col(tab, "id"), (QStringList{"4", "1", "3", "2"}));
-    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] != 3")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] != 3")));
     QVERIFY(settle(tab));
     select(tab, {"k"});
     tab->on_sort_column(true, true);
@@ -850,48 +851,14 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(tab->get_selected_columns(false), selected);
   }
 
-  // Records keyed by name follow a rename all at once, so a swap lands right.
-  void rename_col_records_swaps() {
-    QList<ColViewStat> views(3);
-    views[0].col_name = "a";
-    views[1].col_name = "b";
-    views[2].col_name = "c";
-    QList<std::shared_ptr<ColStats>> stats{std::make_shared<ColStats>(), std::make_shared<ColStats>()};
-    stats[0]->col_name = "b";
-    stats[1]->col_name = "c";
-    WSTabCore::rename_col_records(views, stats, {{"a", "b"}, {"b", "a"}});
-    QCOMPARE(views[0].col_name, QString("b"));
-    QCOMPARE(views[1].col_name, QString("a"));
-    QCOMPARE(views[2].col_name, QString("c"));
-    QCOMPARE(stats[0]->col_name, QString("a"));
-    QCOMPARE(stats[1]->col_name, QString("c"));
-  }
   // ---- type conversion
-
-  void convert_preselects_by_dtype_data() {
-    QTest::addColumn<QString>("dtype");
-    QTest::addColumn<int>("position");
-    QTest::newRow("int64") << "int64" << 1;
-    QTest::newRow("uint8") << "uint8" << 1;
-    QTest::newRow("float32") << "float32" << 2;
-    QTest::newRow("datetime zoned") << "datetime64[ns, UTC]" << 3;
-    QTest::newRow("bool") << "bool" << 4;
-    QTest::newRow("object") << "object" << 0;
-    QTest::newRow("category") << "category" << 0;
-    QTest::newRow("nullable Int64 is none of them") << "Int64" << 0;
-  }
-  void convert_preselects_by_dtype() {
-    QFETCH(QString, dtype);
-    QFETCH(int, position);
-    QCOMPARE(WSTabCore::convert_type_preselect(dtype), position);
-  }
 
   void convert_records_one_run() {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
     select(tab, {"it's", "k", "id"});
-    const QStringList items = WSTabCore::convert_type_items(QDateTime::currentDateTime());
+    const QStringList items = ws_steps::convert_type_items(QDateTime::currentDateTime());
     QStringList presets, labels;
     const QList<std::optional<int>> picks{0, std::nullopt, 2};
     const std::function<void(int)> answer = [&](int i) {
@@ -929,23 +896,6 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(col(tab, "it's"), (QStringList{"3", "1", "2", "4"}));
     QCOMPARE(df->dtype_name(df->column_index("id")), QString("float64"));
     QCOMPARE(df->dtype_name(df->column_index("k")), QString("int64"));
-  }
-
-  void convert_type_values_data() {
-    QTest::addColumn<int>("item");
-    QTest::addColumn<QString>("recorded");
-    QTest::newRow("text") << 0 << "Text";
-    QTest::newRow("integer") << 1 << "Integer";
-    QTest::newRow("decimal") << 2 << "Decimal";
-    QTest::newRow("date time") << 3 << "Date Time";
-    QTest::newRow("boolean") << 4 << "Boolean";
-  }
-  void convert_type_values() {
-    QFETCH(int, item);
-    QFETCH(QString, recorded);
-    const QStringList items = WSTabCore::convert_type_items(QDateTime(QDate(2023, 1, 31), QTime(8, 5, 9)));
-    QCOMPARE(items[3], QString("Date Time (2023-01-31 08:05:09)"));
-    QCOMPARE(WSTabCore::convert_type_value(items[item]), recorded);
   }
 
   void convert_refusals_data() {
@@ -1070,28 +1020,6 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(steps(tab).size(), before);
   }
 
-  void group_by_worker_rule_data() {
-    QTest::addColumn<bool>("has_node");
-    QTest::addColumn<std::optional<qint64>>("node_rows");
-    QTest::addColumn<std::optional<qint64>>("app_rows");
-    QTest::addColumn<bool>("on_node");
-    using R = std::optional<qint64>;
-    QTest::newRow("worker holds more") << true << R(100000) << R(1000) << true;
-    QTest::newRow("equal sizes") << true << R(1000) << R(1000) << false;
-    QTest::newRow("worker size none") << true << R() << R(1000) << false;
-    QTest::newRow("app size none") << true << R(100000) << R() << false;
-    QTest::newRow("no worker") << false << R(100000) << R(1000) << false;
-  }
-  void group_by_worker_rule() {
-    QFETCH(bool, has_node);
-    QFETCH(std::optional<qint64>, node_rows);
-    QFETCH(std::optional<qint64>, app_rows);
-    QFETCH(bool, on_node);
-    SamplingSettings settings;
-    settings.sample_size_node = node_rows;
-    settings.sample_size_app = app_rows;
-    QCOMPARE(WSTabCore::group_by_on_node(has_node, settings), on_node);
-  }
   // ---- encodings
 
   WSTab* open_many_values() {
@@ -1361,7 +1289,7 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(last.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION}));
     QCOMPARE(col(tab, "double it's"), (QStringList{"7", "4", "7", "12"}));
     // functions in use travel with the step
-    const Step with_udf = WSTabCore::formula_step("n", "f(col[id])", {"def f(x): return x"});
+    const Step with_udf = ws_steps::formula_step("n", "f(col[id])", {"def f(x): return x"});
     QCOMPARE(with_udf.step_params.keys(), (QList<StepParam>{StepParam::NEW_COLUMN_NAME, StepParam::FORMULA_EXPRESSION,
                                                             StepParam::UDF_DEF_CODE_LIST}));
   }
@@ -1397,56 +1325,6 @@ class TestWSTabPrepare1 : public QObject {
   }
 
   // ---- SQL-friendly names
-
-  void sql_friendly_test_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("friendly");
-    for (const char* n : {"id", "Name2", "sales_2023", "_lead", "___", "café", "Straße", "日本", "x²"})
-      QTest::newRow(n) << QString::fromUtf8(n) << true;
-    for (const char* n : {"2021", "my col", "a-b", "a.b", "a]b", "it's", "²x", "٣abc", ""})
-      QTest::newRow(*n ? n : "empty") << QString::fromUtf8(n) << false;
-  }
-  void sql_friendly_test() {
-    QFETCH(QString, name);
-    QFETCH(bool, friendly);
-    QCOMPARE(WSTabCore::is_sql_friendly(name), friendly);
-  }
-
-  // New names for the unfriendly columns only, in column order, never clashing.
-  void sql_friendly_renames_data() {
-    QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<RenamePairs>("renames");
-    QTest::newRow("blank") << QStringList{"id", "my col"} << RenamePairs{{"my col", "my_col"}};
-    QTest::newRow("leading digit") << QStringList{"2021"} << RenamePairs{{"2021", "_2021"}};
-    QTest::newRow("dots") << QStringList{"a.b.c"} << RenamePairs{{"a.b.c", "a_b_c"}};
-    QTest::newRow("two blanks") << QStringList{"  "} << RenamePairs{{"  ", "__"}};
-    QTest::newRow("existing name") << QStringList{"a b", "a_b"} << RenamePairs{{"a b", "a_b_2"}};
-    QTest::newRow("chosen names") << QStringList{"a b", "a-b", "a.b"}
-                                  << RenamePairs{{"a b", "a_b"}, {"a-b", "a_b_2"}, {"a.b", "a_b_3"}};
-    QTest::newRow("suffix taken too") << QStringList{"a b", "a_b", "a_b_2"} << RenamePairs{{"a b", "a_b_3"}};
-    // a friendly accented name stays; an unfriendly one loses its accent
-    QTest::newRow("accents") << QStringList{"café", "café au lait"} << RenamePairs{{"café au lait", "caf__au_lait"}};
-    QTest::newRow("one underscore per character") << QStringList{"x😀"} << RenamePairs{{"x😀", "x_"}};
-    QTest::newRow("empty name") << QStringList{"", "id"} << RenamePairs{{"", "unnamed"}};
-    QTest::newRow("all friendly") << QStringList{"id", "_x", "Name2"} << RenamePairs{};
-  }
-  void sql_friendly_renames() {
-    QFETCH(QStringList, columns);
-    QFETCH(RenamePairs, renames);
-    QCOMPARE(WSTabCore::sql_friendly_renames(columns, WSTabCore::not_sql_friendly_cols(columns)), renames);
-  }
-
-  void sql_friendly_question_cuts_the_list() {
-    QStringList names;
-    for (int i = 0; i < 8; ++i) names << QString("column number %1 ab").arg(i).leftJustified(20, '-');
-    const QString list = names.join(' ') + ' ';
-    QCOMPARE(list.size(), 168);
-    const QString head =
-        "The below columns names are not SQL friendly. Would you like to auto rename them? (You can "
-        "undo this change using the steps menu)\n\n";
-    QCOMPARE(WSTabCore::sql_friendly_question(names), head + list.left(100) + " ...");
-    QCOMPARE(WSTabCore::sql_friendly_question({"a b"}), head + "a b ");
-  }
 
   // Query on awkward names asks first; Yes renames in one step and the code tab is asked for with the new names.
   void query_asks_sql_friendly_data() {
@@ -1646,10 +1524,10 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(CreateProfileThread::profile_title_for(tab_name), title);
     const Step load(StepType::LOAD, StepParams{});
     const Step save(StepType::SAVE, StepParams{});
-    const Step convert = WSTabCore::change_column_type_step("id", "Text");
-    QVERIFY(!WSTabCore::steps_change_data({}));
-    QVERIFY(!WSTabCore::steps_change_data({load, convert, save}));
-    QVERIFY(WSTabCore::steps_change_data({load, WSTabCore::filter_step("col[id] > 1"), save}));
+    const Step convert = ws_steps::change_column_type_step("id", "Text");
+    QVERIFY(!ws_steps::steps_change_data({}));
+    QVERIFY(!ws_steps::steps_change_data({load, convert, save}));
+    QVERIFY(ws_steps::steps_change_data({load, ws_steps::filter_step("col[id] > 1"), save}));
   }
 
   // The new commands stop at the busy pop-up while a step runs.
@@ -1662,7 +1540,7 @@ class TestWSTabPrepare1 : public QObject {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
-    QVERIFY(WSTabTestAccess::run_step(*tab, WSTabCore::filter_step("col[id] > 0")));
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] > 0")));
     QVERIFY(!tab->ready());
     snippet_answer = SnippetChoice{};
     command(tab, action);

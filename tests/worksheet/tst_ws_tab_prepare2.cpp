@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -22,6 +23,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "models/tvxtm.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
@@ -46,6 +48,7 @@
 #include "worksheet/create_profile_thread.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -232,7 +235,9 @@ class TestWSTabPrepare2 : public QObject {
     (low ? tab->ui->mini_hist_filter_action_low_edge : tab->ui->mini_hist_filter_action_high_edge) = value.toDouble();
     (low ? tab->ui->mini_hist_filter_action_high_op : tab->ui->mini_hist_filter_action_low_op) = "!=";
     (low ? tab->ui->mini_hist_filter_action_high_edge : tab->ui->mini_hist_filter_action_low_edge) = -1.0;
-    WSTabTestAccess::filter_hist(*tab, low);
+    QAction* entry = low ? tab->ui->action_filter_hist_show_low : tab->ui->action_filter_hist_show_high;
+    QVERIFY(entry && entry->isEnabled());
+    entry->trigger();
     QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
@@ -250,7 +255,8 @@ class TestWSTabPrepare2 : public QObject {
     tab->ui->mini_hist_filter_action_low_op = "<";
     tab->ui->mini_hist_filter_action_low_val = QString("1,234.57");
     tab->ui->mini_hist_filter_action_low_edge = 1234.57;
-    WSTabTestAccess::filter_hist(*tab, true);
+    QVERIFY(tab->ui->action_filter_hist_show_low && tab->ui->action_filter_hist_show_low->isEnabled());
+    tab->ui->action_filter_hist_show_low->trigger();
     QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(param_text(steps(tab).last(), StepParam::FILTER_EXPRESSION), QString("col[x] < 1234.57"));
@@ -284,8 +290,14 @@ class TestWSTabPrepare2 : public QObject {
     QFETCH(int, kept);
     WSTab* tab = open_file(csv("cells.csv", "name,age,odd]name\nbob,31,x\nann,25,y\n,40,x\nBLANK,20,z\n"));
     QVERIFY(tab);
-    WSTabTestAccess::cell_clicked(*tab, row, column);
-    WSTabTestAccess::quick_filter(*tab, op);
+    // A click on the cell, then the cell pop-up's entry for the operator.
+    QTableView* view = tab->ui->table_view;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(tab->grid_model->index(row, column)).center());
+    const QHash<QString, QString> entries{
+        {"==", "filter_to_show"}, {"!=", "filter_to_remove"}, {">=", "filter_to_show_ge"}};
+    for (const auto& a : tab->tab_action_list)
+      if (a->name == entries.value(op)) a->popup_action->trigger();
     QVERIFY(settle(tab));
     QCOMPARE(param_text(steps(tab).last(), StepParam::FILTER_EXPRESSION), expression);
     QCOMPARE(rows(tab), qint64(kept));
@@ -444,7 +456,7 @@ class TestWSTabPrepare2 : public QObject {
     QFETCH(QString, table);
     QFETCH(QString, error);
     try {
-      const Step s = WSTabCore::custom_code_step(code, is_sql, table, false);
+      const Step s = ws_steps::custom_code_step(code, is_sql, table, false);
       QVERIFY(error.isEmpty());
       QCOMPARE(s.step_type, is_sql ? StepType::RUN_SQL : StepType::RUN_CODE);
       const QString block = param_text(s, StepParam::CODE_BLOCK);
@@ -455,7 +467,7 @@ class TestWSTabPrepare2 : public QObject {
       if (is_sql) QCOMPARE(param_text(s, StepParam::TABLE_NAME), table);
       QVERIFY(!s.run_on_node);
       QVERIFY(s.trusted);
-      QVERIFY(WSTabCore::custom_code_step(code, is_sql, table, true).run_on_node);
+      QVERIFY(ws_steps::custom_code_step(code, is_sql, table, true).run_on_node);
     } catch (const InvalidInputError& e) {
       QCOMPARE(QString::fromUtf8(e.what()), error);
     }

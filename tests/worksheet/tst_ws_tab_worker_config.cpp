@@ -389,9 +389,8 @@ class TestWSTabWorkerConfig : public QObject {
     };
     tab->start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
     QVERIFY(settle(tab));
-    QTest::qWait(200);
+    QTRY_VERIFY2(texts.join('|').contains("Could not reconfigure worker."), qPrintable(texts.join('|')));
     QCOMPARE(reconfigured.size(), 1);
-    QVERIFY2(texts.join('|').contains("Could not reconfigure worker."), qPrintable(texts.join('|')));
     QVERIFY(!titles.contains("Upload completed"));
     QCOMPARE(ws_tab_count(), 1);
     QVERIFY(!gone(tab->tab_id));
@@ -511,9 +510,14 @@ class TestWSTabWorkerConfig : public QObject {
       std::unique_ptr<NodeHeartBeatThread> job(beat(tab, true));
       WSTabTestAccess::heart_beat_finished(*tab, job.get());
     }
-    QTest::qWait(500);
-    QCOMPARE(heart_beats.value(tab->tab_id) > 0, on_worker);
-    QCOMPARE(stat_requests.isEmpty(), !on_worker);
+    if (on_worker) {
+      QTRY_VERIFY_WITH_TIMEOUT(heart_beats.value(tab->tab_id) > 0 && !stat_requests.isEmpty(), 5000);
+    } else {
+      // Nothing is sent: a window of many heartbeat pauses passes without one.
+      QTest::qWait(500);
+      QCOMPARE(heart_beats.value(tab->tab_id), 0);
+      QVERIFY(stat_requests.isEmpty());
+    }
     for (const auto& n : stat_requests) QVERIFY(n == node);
     win->tab_registry->delete_tab(tab);
     ws_tab_dialogs_glbl().refresh_node_system_stat = real_dialogs.refresh_node_system_stat;

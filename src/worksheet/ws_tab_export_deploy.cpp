@@ -1,5 +1,6 @@
-// The Deploy command: code export on the worksheet's Cloud Worker, the dependency flow of a workflow over the
-// worksheets it joins, the exported files shown in Jupyter tabs, and the hand-over to a workflow service.
+// Export and deploy: what the save dialog hands back (a worksheet file or a data export), the code export on
+// the worksheet's Cloud Worker, the dependency flow of a workflow over the worksheets it joins, the exported
+// files shown in Jupyter tabs, and the hand-over to a workflow service.
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/export_code_thread.h"
+#include "worksheet/export_data_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
@@ -33,6 +35,26 @@ QString ws_uuid_of(const WorksheetManagerPtr& wsm) {
 }
 
 }  // namespace
+
+void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf, bool save_mode,
+                               bool include_data) {
+  if (!output_conn_conf) {
+    notifier().popup_error(QStringLiteral("Please select destination to save"));
+    return;
+  }
+  if (save_mode) {
+    core->save_to(output_conn_conf, include_data);
+    _refresh_activity_pane();
+    return;
+  }
+  if (core->export_data(output_conn_conf, input_conn_conf))
+    notifier().show_status_bar(QStringLiteral("Communicating with the Cloud Worker to export data.."));
+}
+
+void WSTab::_on_export_data_finished(ExportDataThread* job) {
+  notifier().notify_thread_result(job, {.force_popup = true});
+  _refresh_activity_pane();
+}
 
 void WSTab::on_ws_deploy() {
   if (!_ws_ready_check()) return;

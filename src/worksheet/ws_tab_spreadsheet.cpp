@@ -1,23 +1,16 @@
-// Worksheet commands whose work ends in a job or a dialog: the spreadsheet round trip and the handlers that
-// turn statistics and pivot results into new tabs. Their jobs run through WSTabCore::start_ws_job, which has
-// made the worksheet ready again before a handler runs.
+// The spreadsheet round trip: the data edited in Excel and read back as steps, or a ".dp" file of steps.
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
-#include "foundation/signal_registry.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/ws/worksheet.h"
-#include "worksheet/create_profile_thread.h"
-#include "worksheet/quick_pivot_thread.h"
-#include "worksheet/quick_stat_thread.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/xl_export_thread.h"
 #include "worksheet/xl_import_thread.h"
 
 using namespace tavrixcore;
-
-// ---- spreadsheet round trip
 
 void WSTab::on_xl_prep() {
   if (!_ws_ready_check()) return;
@@ -49,19 +42,19 @@ void WSTab::on_xl_prep() {
     } else if (file_name.endsWith(QLatin1String(".dp"))) {
       QString text;
       try {
-        text = WSTabCore::read_dp_file(file_name);
+        text = ws_steps::read_dp_file(file_name);
       } catch (const std::exception& e) {
         notifier().popup_error(QString::fromUtf8(e.what()), {}, QStringLiteral("Could not read the file"), {}, true);
         return;
       }
-      session_state().last_used_folder = WSTabCore::folder_of(file_name);
+      session_state().last_used_folder = ws_steps::folder_of(file_name);
       if (!text.isEmpty()) _handle_dp_file(text);
       return;
     }
   } else {
     return;
   }
-  session_state().last_used_folder = WSTabCore::folder_of(file_name);
+  session_state().last_used_folder = ws_steps::folder_of(file_name);
 }
 
 void WSTab::_handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning) {
@@ -106,34 +99,4 @@ void WSTab::_xl_import_finished(XLImportThread* xl_import_thread) {
     return;
   }
   _handle_dp_file(content, xl_import_thread->dp_err_warning.value_or(QString()));
-}
-
-// ---- statistics and pivot results
-
-void WSTab::_quick_stat_finished(QuickStatThread* quick_stat_thread) {
-  notifier().notify_thread_result(quick_stat_thread);
-  if (!quick_stat_thread->success()) return;
-  session_state().signal_hub->on_display_in_memory_conn(quick_stat_thread->quick_stat_df,
-                                                        tab_name() + QStringLiteral(" stats"));
-}
-
-void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {
-  notifier().notify_thread_result(quick_pivot_thread);
-  if (!quick_pivot_thread->success()) return;
-  session_state().signal_hub->on_display_in_memory_conn(quick_pivot_thread->quick_pivot_df,
-                                                        tab_name() + QStringLiteral(" pivot"),
-                                                        quick_pivot_thread->quick_pivot_summary.value_or(QString()));
-}
-
-// The profile request never made the worksheet busy, so readiness is left alone.
-void WSTab::_start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread) {
-  notifier().notify_thread_result(create_profile_thread);
-  const QString name = tab_name();
-  if (!create_profile_thread->success()) {
-    wsm()->add_sys_log_err(QStringLiteral("Could not create ") + name + QStringLiteral(" profile"));
-    return;
-  }
-  wsm()->add_sys_log_success(QStringLiteral("Creating ") + name + QStringLiteral(" profile"));
-  session_state().signal_hub->on_create_profiling_tab(core->node, name + QStringLiteral(" profile"),
-                                                      create_profile_thread->profile_uuid);
 }

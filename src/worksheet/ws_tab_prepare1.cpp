@@ -38,13 +38,8 @@ void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending) {
     column_list = selected;
     for (qsizetype i = 0; i < selected.size(); ++i) ascending_list << quick_sort_is_ascending;
   } else {
-    const auto& dialog = ws_tab_dialogs_glbl().sort;
-    if (!dialog) {
-      _not_available(QStringLiteral("Sort"));
-      return;
-    }
     const QStringList all_names = ws->df() ? ws->df()->columns() : QStringList();
-    const auto choice = dialog(mainwnd(), all_names, selected);
+    const auto choice = WSDataOpDialogs::get().sort(mainwnd(), all_names, selected);
     if (!choice) return;
     column_list = choice->column_list;
     ascending_list = choice->ascending_list;
@@ -72,13 +67,8 @@ void WSTab::on_filter() {
         break;
       }
   }
-  const auto& dialog = ws_tab_dialogs_glbl().filter;
-  if (!dialog) {
-    _not_available(QStringLiteral("Filter"));
-    return;
-  }
   const auto df = ws->df();
-  const auto filter_text = dialog(
+  const auto filter_text = WSDataOpDialogs::get().filter(
       mainwnd(),
       [this](const QString& col_name, int rows_to_return, const std::function<void(const QVariantList&)>& receiver) {
         unique_value_provider(col_name, rows_to_return, receiver);
@@ -222,12 +212,7 @@ void WSTab::on_group_by() {
   QStringList numeric_col_list;
   for (int c = 0; c < all_col_list.size(); ++c)
     if (WSTabCore::is_numeric_dtype(df->dtype_name(c))) numeric_col_list << all_col_list[c];
-  const auto& dialog = ws_tab_dialogs_glbl().group_by;
-  if (!dialog) {
-    _not_available(QStringLiteral("Group By"));
-    return;
-  }
-  const auto output = dialog(mainwnd(), all_col_list, numeric_col_list);
+  const auto output = WSDataOpDialogs::get().group_by(mainwnd(), all_col_list, numeric_col_list);
   if (!output) return;
   const auto& [group_by_col_list, agg_list] = *output;
   if (group_by_col_list.isEmpty()) {
@@ -332,12 +317,7 @@ void WSTab::on_quick_pivot() {
   QStringList numeric_columns;
   for (int c = 0; c < all_columns.size(); ++c)
     if (WSTabCore::is_numeric_dtype(df->dtype_name(c))) numeric_columns << all_columns[c];
-  const auto& dialog = ws_tab_dialogs_glbl().quick_pivot;
-  if (!dialog) {
-    _not_available(QStringLiteral("Quick Pivot"));
-    return;
-  }
-  const auto texts = dialog(mainwnd(), all_columns, numeric_columns, selected);
+  const auto texts = WSDataOpDialogs::get().quick_pivot(mainwnd(), all_columns, numeric_columns, selected);
   if (!texts) return;
   if (WSTabCore::shows_placeholder(texts->summary_column)) {
     notifier().popup_error(QStringLiteral("Please select summary column to calculate the summary for"));
@@ -384,12 +364,8 @@ void WSTab::on_time_sample(const QStringList& initial_selected_col_list, bool vi
   }
   const QStringList selected_col_list =
       initial_selected_col_list.isEmpty() ? get_selected_columns(false, true) : initial_selected_col_list;
-  const auto& dialog = ws_tab_dialogs_glbl().time_sample;
-  if (!dialog) {
-    _not_available(QStringLiteral("Time Sample"));
-    return;
-  }
-  const auto choice = dialog(mainwnd(), date_col_list, numeric_col_list, selected_col_list, visualize_now_checked);
+  const auto choice = WSDataOpDialogs::get().time_sample(mainwnd(), date_col_list, numeric_col_list, selected_col_list,
+                                                         visualize_now_checked);
   if (!choice) return;
   if (choice->date_column_name.isEmpty()) {
     alert_box->error(QStringLiteral("Please select date column"), {}, {}, std::nullopt, false, true);
@@ -412,12 +388,7 @@ void WSTab::on_time_sample(const QStringList& initial_selected_col_list, bool vi
 
 void WSTab::on_formula() {
   if (!_ws_ready_check()) return;
-  const auto& dialog = ws_tab_dialogs_glbl().formula;
-  if (!dialog) {
-    _not_available(QStringLiteral("Formula"));
-    return;
-  }
-  const auto choice = dialog(mainwnd(), wsm());
+  const auto choice = WSDataOpDialogs::get().formula(mainwnd(), wsm());
   if (!choice) return;
   _run_step(WSTabCore::formula_step(choice->new_column_name, choice->formula_text, choice->used_udf_code_list));
 }

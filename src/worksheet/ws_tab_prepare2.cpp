@@ -85,8 +85,7 @@ void WSTab::on_handle_missing() {
   }
   Step step = WSTabCore::handle_missing_step(technique, column_list, custom_value);
   if (technique == QLatin1String("polynomial")) {
-    const auto& verify = ws_tab_dialogs_glbl().verify_wn_is_active;
-    if (!verify || !verify()) return;
+    if (!CloudWorkerServices::get().verify_wn_is_active()) return;
     if (!core->node) {
       if (ask_for_uploading_file_to_cloud_node())
         start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
@@ -163,12 +162,7 @@ void WSTab::on_join() {
   }
   const QStringList selected = get_selected_columns(false);
   const std::optional<QString> preselected = selected.isEmpty() ? std::nullopt : std::optional(selected.first());
-  const auto& dialog = ws_tab_dialogs_glbl().join;
-  if (!dialog) {
-    _not_available(QStringLiteral("Join"));
-    return;
-  }
-  const std::optional<JoinChoice> choice = dialog(mainwnd(), tab_name(), wsm_list, preselected);
+  const std::optional<JoinChoice> choice = WSDataOpDialogs::get().join(mainwnd(), tab_name(), wsm_list, preselected);
   if (!choice) return;
 
   const QString technique = WSTabCore::join_technique(choice->style_text);

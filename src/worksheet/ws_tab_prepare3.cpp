@@ -50,8 +50,7 @@ void WSTab::on_sql() {
 
 void WSTab::on_gpt() {
   if (!_ws_ready_check()) return;
-  const auto& verify = ws_tab_dialogs_glbl().verify_k8s_is_active;
-  if (!verify || !verify()) return;
+  if (!CloudWorkerServices::get().verify_k8s_is_active()) return;
   if (auto* hub = signal_hub()) hub->on_create_script_tab(this, QStringLiteral("gpt"));
 }
 
@@ -92,12 +91,7 @@ bool WSTab::make_col_names_sql_friendly() {
 
 void WSTab::on_snippets() {
   if (!_ws_ready_check()) return;
-  const auto& dialog = ws_tab_dialogs_glbl().snippet;
-  if (!dialog) {
-    _not_available(QStringLiteral("Snippets"));
-    return;
-  }
-  const auto choice = dialog(mainwnd(), this);
+  const auto choice = WSDataOpDialogs::get().snippet(mainwnd(), this);
   if (!choice) return;
   if (!choice->step) {
     logger().warning(QStringLiteral("Received step as None from snippet dialog"));
@@ -110,8 +104,7 @@ void WSTab::on_snippets() {
 
 void WSTab::on_profile() {
   if (!_ws_ready_check()) return;
-  const auto& verify = ws_tab_dialogs_glbl().verify_wn_is_active;
-  if (!verify || !verify()) return;
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   if (!core->node) {
     if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
     return;

@@ -1,3 +1,4 @@
+#include "feature_services.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
   qt_exception_hook();
   register_tab_kinds(tab_kinds_glbl());
   install_shell_services();
+  install_feature_services();
   AppStarter::create_folders_and_save_supporting_files();
   AppStarter starter(&tavrix_app);
   const int exit_code = starter.start();

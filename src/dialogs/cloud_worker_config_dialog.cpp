@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <cmath>
 
+#include "dialogs/source_chooser.h"
+#include "dialogs/worker_source.h"
 #include "foundation/icon_manager.h"
 #include "foundation/text_util.h"
 #include "tavrixcore/api_base/conn_conf.h"
@@ -228,14 +230,14 @@ void CloudWorkerConfigDialog::_populate_cloud_nodes_combo() {
   QList<RegionPtr> regions;
   if (node) {
     if (node->region()) regions << node->region();
-  } else if (worker_source.get_region_list) {
-    regions = worker_source.get_region_list();
+  } else {
+    regions = WorkerSource::get().get_region_list();
   }
 
   std::optional<int> current_index;
   for (const RegionPtr& region : regions) {
     if (!region) continue;
-    const QList<NodePtr> workers = worker_source.get_node_list ? worker_source.get_node_list(region) : QList<NodePtr>{};
+    const QList<NodePtr> workers = WorkerSource::get().get_node_list(region);
     int index = combo->count() - 1;
     for (const NodePtr& worker : workers) {
       if (!worker || !worker->ready()) continue;
@@ -262,17 +264,17 @@ void CloudWorkerConfigDialog::_on_selected_cloud_node_changed() {
   }
   if (data.metaType() != QMetaType::fromType<QString>() || data.toString() != LAUNCH_NEW) return;
   _on_cancel();
-  if (!worker_source.launch_with_dialog) {
+  if (!WorkerSource::installed()) {
     alert_box.information(LAUNCH_NOT_AVAILABLE_MSG);
     return;
   }
   RegionPtr region = _current_worker_region();
-  if (!region && worker_source.get_preferred_region) region = worker_source.get_preferred_region();
+  if (!region) region = WorkerSource::get().get_preferred_region();
   if (!region) {
     alert_box.information(NO_CLOUD_CONFIG_MSG);
     return;
   }
-  worker_source.launch_with_dialog(region);
+  WorkerSource::get().launch_with_dialog(region);
 }
 
 CloudWorkerConfigDialog::RegionPtr CloudWorkerConfigDialog::_current_worker_region() const {
@@ -312,11 +314,11 @@ void CloudWorkerConfigDialog::_set_selected_node_as_none() {
 
 void CloudWorkerConfigDialog::_on_data_source_tool_button_clicked() {
   const Explore2Task explore_task{.mode = Explore2Mode::SELECT_PATH, .ok_button_text = QStringLiteral("Select")};
-  if (!choose_data_source) {
+  if (!SourceChooser::installed()) {
     alert_box.information(EXPLORER_NOT_AVAILABLE_MSG);
     return;
   }
-  const std::optional<Explore2Result> result = choose_data_source(this, explore_task);
+  const std::optional<Explore2Result> result = SourceChooser::get().choose_data_source(this, explore_task);
   if (!result || !result->conn_conf) return;
   conn_conf = result->conn_conf;
   _sampling_settings = result->sampling_settings;

@@ -31,19 +31,6 @@ class CloudWorkerConfigDialog : public TVXDialog {
   using NodePtr = std::shared_ptr<tavrixcore::CloudNode>;
   using RegionPtr = std::shared_ptr<tavrixcore::CloudRegion>;
 
-  // The Cloud Worker manager sits above the dialogs: the application installs its regions, workers and launch
-  // here. An unset member stands for a manager that knows no regions and no workers and cannot start one.
-  struct WorkerSource {
-    std::function<QList<RegionPtr>()> get_region_list;
-    std::function<QList<NodePtr>(const RegionPtr& region)> get_node_list;
-    std::function<RegionPtr()> get_preferred_region;
-    std::function<void(const RegionPtr& region)> launch_with_dialog;
-  };
-  inline static WorkerSource worker_source;
-  // The explorer, installed by the application like the worker source. Returns none when cancelled.
-  using SourceChooser = std::function<std::optional<Explore2Result>(QWidget* parent, const Explore2Task& task)>;
-  inline static SourceChooser choose_data_source;
-
   CloudWorkerConfigDialog(QWidget* parent, OkCallback on_cloud_worker_config_ok, int parent_tab_id,
                           tavrixcore::ConnConfPtr conn_conf,
                           std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings,

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 
+#include "dialogs/source_chooser.h"
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
@@ -333,11 +334,11 @@ void SaveDialog::_start_explore(bool is_input, const std::optional<QList<std::sh
       .allowed_node_instance_ids = allowed_node_instance_ids,
       .default_file_name = default_file_name,
   };
-  if (!choose_data_source) {
+  if (!SourceChooser::installed()) {
     alert_box.information(EXPLORER_NOT_AVAILABLE_MSG);
     return;
   }
-  const std::optional<Explore2Result> result = choose_data_source(this, task);
+  const std::optional<Explore2Result> result = SourceChooser::get().choose_data_source(this, task);
   if (result) _explore2_task_complete(is_input, *result);
 }
 

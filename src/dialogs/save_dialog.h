@@ -28,9 +28,6 @@ class SaveDialog : public TVXDialog {
   Q_OBJECT
 
  public:
-  // The explorer sits above the dialogs: the application installs it at start-up. Returns none when cancelled.
-  using SourceChooser = std::function<std::optional<Explore2Result>(QWidget* parent, const Explore2Task& task)>;
-  inline static SourceChooser choose_data_source;
   // The platform's save-file dialog; replaceable so that tests can answer it. Returns "" when cancelled.
   using SaveFileAsker = std::function<QString(QWidget* parent, const QString& caption, const QString& dir,
                                               const QString& filter, QString* selected_filter)>;

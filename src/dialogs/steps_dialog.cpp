@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include "dialogs/flex_edit_dialog.h"
+#include "dialogs/source_chooser.h"
 #include "foundation/icon_manager.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -281,11 +282,11 @@ void StepsDialog::_on_view_edit() {
 void StepsDialog::_change_load_step() {
   logger().debug(QStringLiteral("LOAd_STEP_WILL_CHANGE"));
   const Explore2Task task{.mode = Explore2Mode::SELECT_PATH, .ok_button_text = QStringLiteral("Select")};
-  if (!choose_data_source) {
+  if (!SourceChooser::installed()) {
     alert_box.information(EXPLORER_NOT_AVAILABLE_MSG);
     return;
   }
-  const std::optional<Explore2Result> result = choose_data_source(this, task);
+  const std::optional<Explore2Result> result = SourceChooser::get().choose_data_source(this, task);
   if (!result || !result->conn_conf) return;
   Step& load_step = updated_step_list[0];
   const ConnConfPtr current = ConnConfFactory::create_or_get(load_step.step_params.value(StepParam::CONN_CONF));

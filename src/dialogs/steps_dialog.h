@@ -32,10 +32,6 @@ class StepsDialog : public TVXDialog {
 
  public:
   using OnOk = std::function<void(StepsDialog& dialog)>;
-  // Lets the user choose a new data source; none when cancelled. The explorer sits above the dialogs, so the
-  // application installs it at start-up; without it the loading step cannot be changed.
-  using SourceChooser = std::function<std::optional<Explore2Result>(QWidget* parent, const Explore2Task& task)>;
-  inline static SourceChooser choose_data_source;
 
   StepsDialog(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, OnOk on_ok = {},
               const QString& tab_name = {}, std::optional<int> tab_id = std::nullopt, const QString& dp_content = {},

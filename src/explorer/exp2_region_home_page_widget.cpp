@@ -24,7 +24,7 @@ Exp2RegionHomePageWidget::Exp2RegionHomePageWidget(QWidget* parent, RegionPtr re
 Exp2RegionHomePageWidget::~Exp2RegionHomePageWidget() = default;
 
 Exp2RegionHomePageWidget::WorkerLauncher Exp2RegionHomePageWidget::_get_cloud_node_mgr() {
-  WorkerLauncher launcher = cloud_node_mgr_source ? cloud_node_mgr_source() : WorkerLauncher{};
+  WorkerLauncher launcher = WorkerSource::get().worker_launcher();
   if (!launcher) throw tavrixcore::Error(NO_MANAGER);
   return launcher;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/worker_source.h"
 #include "explorer/exp2_region_home_page_widget_events.h"
 #include "foundation/explore2_task.h"
 
@@ -21,12 +22,9 @@ class Exp2RegionHomePageWidget : public QWidget {
 
  public:
   using RegionPtr = Exp2RegionHomePageWidgetEvents::RegionPtr;
-  // The Cloud Worker manager's launch flow for a region.
-  using WorkerLauncher = std::function<void(const RegionPtr& region)>;
+  // The Cloud Worker manager's launch flow for a region, taken from the installed WorkerSource.
+  using WorkerLauncher = WorkerSource::WorkerLauncher;
 
-  // The Cloud Worker manager sits above the explorer: the application installs this at start-up. It gives the
-  // launch flow of the process's manager and throws when there is none yet.
-  inline static std::function<WorkerLauncher()> cloud_node_mgr_source;
   inline static const QString NO_MANAGER = QStringLiteral("Cloud App manager is None");
 
   // Throws when the Cloud Worker manager is not there.

@@ -351,13 +351,12 @@ void WSTab::save(SaveMode save_mode) {
     _refresh_activity_pane();
     return;
   }
-  const auto& open_save_dialog = ws_tab_dialogs_glbl().save;
-  if (!open_save_dialog) return;
   const auto ws = core->wsm->ws();
   const qint64 row_count = ws ? std::max(ws->row_count(), ws->original_row_count()) : 0;
   std::optional<SaveChoice> choice;
   try {
-    choice = open_save_dialog(mainwnd(), core->wsm->node() == nullptr, tab_name(), save_mode, row_count, core->wsm);
+    choice = WSDataOpDialogs::get().save(mainwnd(), core->wsm->node() == nullptr, tab_name(), save_mode, row_count,
+                                         core->wsm);
   } catch (...) {
     // The default folder could not be created, for one.
     if (alert_box)

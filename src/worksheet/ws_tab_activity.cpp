@@ -6,11 +6,11 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 
-#include "dialogs/activity_log_dialog.h"
 #include "foundation/notifier.h"
 #include "worksheet/ws_colab_msg_widget.h"
 #include "worksheet/ws_colab_widget.h"
 #include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
 
 void WSTab::on_activity(ColabTask task, bool force_to_visible) {
@@ -43,8 +43,7 @@ bool WSTab::_copy_activity_selection() {
 void WSTab::on_activity_log() {
   const auto ws = core->wsm->ws();
   if (!ws) return;
-  ActivityLogDialog dialog(mainwnd(), ws->get_activity_text(false));
-  if (dialog.exec() != QDialog::Accepted || !dialog.save_clicked) return;
+  if (!WSReviewDialogs::get().activity_log(mainwnd(), ws->get_activity_text(false))) return;
   QFileDialog file_dialog;
   file_dialog.setAcceptMode(QFileDialog::AcceptSave);
   file_dialog.setNameFilters({QStringLiteral("Text File (*.txt)"), QStringLiteral("Markdown (*.md)")});

@@ -48,8 +48,7 @@ void WSTab::on_sql() {
 
 void WSTab::on_gpt() {
   if (!_ws_ready_check()) return;
-  const auto& verify = ws_tab_dialogs_glbl().verify_k8s_is_active;
-  if (!verify || !verify()) return;
+  if (!CloudWorkerServices::get().verify_k8s_is_active()) return;
   if (auto* hub = signal_hub()) hub->on_create_script_tab(this, QStringLiteral("gpt"));
 }
 
@@ -86,12 +85,7 @@ bool WSTab::make_col_names_sql_friendly() {
 
 void WSTab::on_snippets() {
   if (!_ws_ready_check()) return;
-  const auto& dialog = ws_tab_dialogs_glbl().snippet;
-  if (!dialog) {
-    _not_available(QStringLiteral("Snippets"));
-    return;
-  }
-  const auto choice = dialog(mainwnd(), this);
+  const auto choice = WSDataOpDialogs::get().snippet(mainwnd(), this);
   if (!choice) return;
   if (!choice->step) {
     logger().warning(QStringLiteral("Received step as None from snippet dialog"));

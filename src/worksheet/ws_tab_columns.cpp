@@ -182,8 +182,7 @@ void WSTab::on_handle_missing() {
   }
   Step step = ws_steps::handle_missing_step(technique, column_list, custom_value);
   if (technique == QLatin1String("polynomial")) {
-    const auto& verify = ws_tab_dialogs_glbl().verify_wn_is_active;
-    if (!verify || !verify()) return;
+    if (!CloudWorkerServices::get().verify_wn_is_active()) return;
     if (!core->node) {
       if (ask_for_uploading_file_to_cloud_node())
         start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
@@ -196,12 +195,7 @@ void WSTab::on_handle_missing() {
 
 void WSTab::on_formula() {
   if (!_ws_ready_check()) return;
-  const auto& dialog = ws_tab_dialogs_glbl().formula;
-  if (!dialog) {
-    _not_available(QStringLiteral("Formula"));
-    return;
-  }
-  const auto choice = dialog(mainwnd(), wsm());
+  const auto choice = WSDataOpDialogs::get().formula(mainwnd(), wsm());
   if (!choice) return;
   _run_step(ws_steps::formula_step(choice->new_column_name, choice->formula_text, choice->used_udf_code_list));
 }

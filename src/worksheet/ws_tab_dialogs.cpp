@@ -21,7 +21,78 @@ JoinChoice JoinChoice::from_form(const Ui_join_dialog& ui) {
           .add_summary = ui.add_summary_check->isChecked()};
 }
 
-WSTabDialogs& ws_tab_dialogs_glbl() {
-  static WSTabDialogs dialogs;
-  return dialogs;
+// ---- defaults: the feature is not installed
+
+std::optional<JoinChoice> WSDataOpDialogs::join(QWidget*, const QString&,
+                                                const QList<std::shared_ptr<tavrixcore::WorksheetManager>>&,
+                                                const std::optional<QString>&) {
+  return std::nullopt;
 }
+
+std::optional<XLPrepChoice> WSDataOpDialogs::xl_prep(QWidget*, const QString&, qint64, bool) { return std::nullopt; }
+
+std::optional<SortChoice> WSDataOpDialogs::sort(QWidget*, const QStringList&, const QStringList&) {
+  return std::nullopt;
+}
+
+std::optional<QString> WSDataOpDialogs::filter(QWidget*, const UniqueValueProvider&, const QString&, const QVariant&,
+                                               const QStringList&, const QStringList&) {
+  return std::nullopt;
+}
+
+std::optional<GroupByChoice> WSDataOpDialogs::group_by(QWidget*, const QStringList&, const QStringList&) {
+  return std::nullopt;
+}
+
+std::optional<QuickPivotTexts> WSDataOpDialogs::quick_pivot(QWidget*, const QStringList&, const QStringList&,
+                                                            const QStringList&) {
+  return std::nullopt;
+}
+
+std::optional<TimeSampleChoice> WSDataOpDialogs::time_sample(QWidget*, const QStringList&, const QStringList&,
+                                                             const QStringList&, bool) {
+  return std::nullopt;
+}
+
+std::optional<FormulaChoice> WSDataOpDialogs::formula(QWidget*, const std::shared_ptr<tavrixcore::WorksheetManager>&) {
+  return std::nullopt;
+}
+
+std::optional<SnippetChoice> WSDataOpDialogs::snippet(QWidget*, Tab*) { return std::nullopt; }
+
+std::optional<SaveChoice> WSDataOpDialogs::save(QWidget*, bool, const QString&, SaveMode, qint64,
+                                                const std::shared_ptr<tavrixcore::WorksheetManager>&) {
+  return std::nullopt;
+}
+
+StepsReview WSReviewDialogs::steps(QWidget*, const QList<tavrixcore::Step>&, const QString&, const QString&,
+                                   const QString&) {
+  return {};
+}
+
+void WSReviewDialogs::step_list(QWidget*, const QList<tavrixcore::Step>&, int,
+                                const std::function<void(const StepsReview&)>&) {}
+
+bool WSReviewDialogs::activity_log(QWidget*, const QString&) { return false; }
+
+void WSWorkerConfig::cloud_worker_config(QWidget*, int, tavrixcore::ConnConfPtr,
+                                         std::shared_ptr<tavrixcore::SamplingSettings>, CloudWorkerConfigTask,
+                                         std::shared_ptr<tavrixcore::CloudNode>, std::optional<int>,
+                                         const std::function<void(const CloudWorkerConfigChoice&)>&) {}
+
+std::optional<DeployChoice> WSDeployment::deploy(QWidget*, const std::shared_ptr<tavrixcore::WorksheetManager>&,
+                                                 const QString&, tavrixcore::TVXEng) {
+  return std::nullopt;
+}
+
+void WSDeployment::deploy_workflow_files(QWidget*, const std::shared_ptr<tavrixcore::K8sRegion>&, const QString&,
+                                         const QString&, const QString&,
+                                         const std::shared_ptr<tavrixcore::CloudNode>&) {}
+
+bool CloudWorkerServices::verify_wn_is_active() { return false; }
+
+std::optional<tavrixcore::CloudConf> CloudWorkerServices::get_default_cloud_conf() { return std::nullopt; }
+
+void CloudWorkerServices::refresh_node_system_stat(const std::shared_ptr<tavrixcore::CloudNode>&) {}
+
+bool CloudWorkerServices::verify_k8s_is_active() { return false; }

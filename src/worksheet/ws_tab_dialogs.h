@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "foundation/service_slot.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/core_def/step_value_types.h"
@@ -129,78 +130,95 @@ struct DeployChoice {
 using UniqueValueProvider = std::function<void(const QString& col_name, int rows_to_return,
                                                const std::function<void(const QVariantList&)>& unique_value_receiver)>;
 
-// The dialogs and the Cloud Worker check that worksheet commands open. They live in folders above the
-// worksheet, so the application installs them at start-up; until then each answers "cancelled" (or false).
-struct WSTabDialogs {
-  std::function<std::optional<JoinChoice>(QWidget* parent, const QString& tab_name,
-                                          const QList<std::shared_ptr<tavrixcore::WorksheetManager>>& wsm_list,
-                                          const std::optional<QString>& selected_col_name)>
-      join;
-  // Detected data-preparation commands: the steps made of them, reviewed.
-  std::function<StepsReview(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
-                            const QString& dp_content, const QString& dp_error_and_warning)>
-      steps;
-  // The Steps command: the worksheet's steps, reviewed; on OK on_ok runs before this returns, on Cancel never.
-  std::function<void(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
-                     const std::function<void(const StepsReview&)>& on_ok)>
-      step_list;
-  std::function<std::optional<XLPrepChoice>(QWidget* parent, const QString& tab_name, qint64 row_count,
-                                            bool has_webs_client)>
-      xl_prep;
-  // none when cancelled
-  std::function<std::optional<SortChoice>(QWidget* parent, const QStringList& arr_all_column_names,
-                                          const QStringList& arr_selected_col_name)>
-      sort;
-  // The filter box's text once accepted (possibly empty); none when cancelled.
-  std::function<std::optional<QString>(QWidget* parent, const UniqueValueProvider& unique_value_provider,
-                                       const QString& selected_column, const QVariant& cell_value,
-                                       const QStringList& column_list, const QStringList& col_type_list)>
-      filter;
-  // (group-by columns, column -> aggregation codes) once accepted; none when cancelled.
-  std::function<std::optional<std::pair<QStringList, QList<std::pair<QString, QStringList>>>>(
-      QWidget* parent, const QStringList& arr_all_columns, const QStringList& arr_numeric_columns)>
-      group_by;
-  std::function<std::optional<QuickPivotTexts>(QWidget* parent, const QStringList& arr_all_columns,
-                                               const QStringList& arr_numeric_columns,
-                                               const QStringList& arr_selected_columns)>
-      quick_pivot;
-  std::function<std::optional<TimeSampleChoice>(QWidget* parent, const QStringList& date_col_list,
-                                                const QStringList& numeric_col_list,
-                                                const QStringList& selected_col_list, bool visualize_now_checked)>
-      time_sample;
-  std::function<std::optional<FormulaChoice>(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm)>
-      formula;
-  // none when cancelled
-  std::function<std::optional<SnippetChoice>(QWidget* parent, Tab* parent_datasheet_tab)> snippet;
-  // Save, save as, export or apply steps; none when cancelled. Throws when the dialog cannot be built.
-  std::function<std::optional<SaveChoice>(QWidget* parent, bool is_local_file, const QString& tab_name,
-                                          SaveMode save_mode, qint64 row_count,
-                                          const std::shared_ptr<tavrixcore::WorksheetManager>& wsm)>
-      save;
-  // The worker configuration dialog, run modally over copies of the worksheet's source and sampling settings;
-  // on OK, Reload or Replicate on_ok runs before this returns, on Cancel never.
-  std::function<void(QWidget* parent, int parent_tab_id, tavrixcore::ConnConfPtr conn_conf,
-                     std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings, CloudWorkerConfigTask task,
-                     std::shared_ptr<tavrixcore::CloudNode> node, std::optional<int> worker_id,
-                     const std::function<void(const CloudWorkerConfigChoice&)>& on_ok)>
-      cloud_worker_config;
-  // The deployment dialog; none when cancelled.
-  std::function<std::optional<DeployChoice>(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
-                                            const QString& deployment_name, tavrixcore::TVXEng default_engine)>
-      deploy;
-  // Hands exported workflow files to a workflow service of a Kubernetes region; reports the outcome itself.
-  std::function<void(QWidget* parent, const std::shared_ptr<tavrixcore::K8sRegion>& region,
-                     const QString& workflow_service_key, const QString& workflow_key,
-                     const QString& workflow_files_dir, const std::shared_ptr<tavrixcore::CloudNode>& node)>
-      deploy_workflow_files;
-  // True when cloud use is set up; otherwise it has offered to go online.
-  std::function<bool()> verify_wn_is_active;
-  // The saved AWS account marked as default, if any.
-  std::function<std::optional<tavrixcore::CloudConf>()> get_default_cloud_conf;
-  // Asks the Cloud Worker manager for fresh memory and disk figures of the worker; returns at once.
-  std::function<void(const std::shared_ptr<tavrixcore::CloudNode>& node)> refresh_node_system_stat;
-  // True when an AI service is set up; otherwise it has offered to go online.
-  std::function<bool()> verify_k8s_is_active;
+using GroupByChoice = std::pair<QStringList, QList<std::pair<QString, QStringList>>>;
+
+// What worksheet commands open lives in folders above the worksheet: these interfaces are its face here. The
+// application installs an implementation of each at start-up (tests install fakes); until then each answers
+// "cancelled", false or empty.
+
+// The dialogs of the data operations. Each answers none when cancelled.
+class WSDataOpDialogs : public ServiceSlot<WSDataOpDialogs> {
+ public:
+  virtual ~WSDataOpDialogs() = default;
+  virtual std::optional<JoinChoice> join(QWidget* parent, const QString& tab_name,
+                                         const QList<std::shared_ptr<tavrixcore::WorksheetManager>>& wsm_list,
+                                         const std::optional<QString>& selected_col_name);
+  virtual std::optional<XLPrepChoice> xl_prep(QWidget* parent, const QString& tab_name, qint64 row_count,
+                                              bool has_webs_client);
+  virtual std::optional<SortChoice> sort(QWidget* parent, const QStringList& arr_all_column_names,
+                                         const QStringList& arr_selected_col_name);
+  // The filter box's text once accepted (possibly empty).
+  virtual std::optional<QString> filter(QWidget* parent, const UniqueValueProvider& unique_value_provider,
+                                        const QString& selected_column, const QVariant& cell_value,
+                                        const QStringList& column_list, const QStringList& col_type_list);
+  // (group-by columns, column -> aggregation codes) once accepted.
+  virtual std::optional<GroupByChoice> group_by(QWidget* parent, const QStringList& arr_all_columns,
+                                                const QStringList& arr_numeric_columns);
+  virtual std::optional<QuickPivotTexts> quick_pivot(QWidget* parent, const QStringList& arr_all_columns,
+                                                     const QStringList& arr_numeric_columns,
+                                                     const QStringList& arr_selected_columns);
+  virtual std::optional<TimeSampleChoice> time_sample(QWidget* parent, const QStringList& date_col_list,
+                                                      const QStringList& numeric_col_list,
+                                                      const QStringList& selected_col_list, bool visualize_now_checked);
+  virtual std::optional<FormulaChoice> formula(QWidget* parent,
+                                               const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
+  virtual std::optional<SnippetChoice> snippet(QWidget* parent, Tab* parent_datasheet_tab);
+  // Save, save as, export or apply steps. Throws when the dialog cannot be built.
+  virtual std::optional<SaveChoice> save(QWidget* parent, bool is_local_file, const QString& tab_name,
+                                         SaveMode save_mode, qint64 row_count,
+                                         const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
 };
 
-WSTabDialogs& ws_tab_dialogs_glbl();
+// Reviewing what a worksheet did: its steps and its activity log.
+class WSReviewDialogs : public ServiceSlot<WSReviewDialogs> {
+ public:
+  virtual ~WSReviewDialogs() = default;
+  // Detected data-preparation commands: the steps made of them, reviewed.
+  virtual StepsReview steps(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, const QString& tab_name,
+                            const QString& dp_content, const QString& dp_error_and_warning);
+  // The Steps command: the worksheet's steps, reviewed; on OK on_ok runs before this returns, on Cancel never.
+  virtual void step_list(QWidget* parent, const QList<tavrixcore::Step>& original_step_list, int tab_id,
+                         const std::function<void(const StepsReview&)>& on_ok);
+  // The activity log; true when the user accepted it asking to save it.
+  virtual bool activity_log(QWidget* parent, const QString& activity_text);
+};
+
+// The worker configuration dialog, run modally over copies of the worksheet's source and sampling settings; on
+// OK, Reload or Replicate on_ok runs before this returns, on Cancel never.
+class WSWorkerConfig : public ServiceSlot<WSWorkerConfig> {
+ public:
+  virtual ~WSWorkerConfig() = default;
+  virtual void cloud_worker_config(QWidget* parent, int parent_tab_id, tavrixcore::ConnConfPtr conn_conf,
+                                   std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings,
+                                   CloudWorkerConfigTask task, std::shared_ptr<tavrixcore::CloudNode> node,
+                                   std::optional<int> worker_id,
+                                   const std::function<void(const CloudWorkerConfigChoice&)>& on_ok);
+};
+
+// Deploying a worksheet: the deployment dialog, then the hand-over of the exported workflow files.
+class WSDeployment : public ServiceSlot<WSDeployment> {
+ public:
+  virtual ~WSDeployment() = default;
+  // none when cancelled
+  virtual std::optional<DeployChoice> deploy(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                             const QString& deployment_name, tavrixcore::TVXEng default_engine);
+  // Hands exported workflow files to a workflow service of a Kubernetes region; reports the outcome itself.
+  virtual void deploy_workflow_files(QWidget* parent, const std::shared_ptr<tavrixcore::K8sRegion>& region,
+                                     const QString& workflow_service_key, const QString& workflow_key,
+                                     const QString& workflow_files_dir,
+                                     const std::shared_ptr<tavrixcore::CloudNode>& node);
+};
+
+// What the worksheet asks of the Cloud Worker manager.
+class CloudWorkerServices : public ServiceSlot<CloudWorkerServices> {
+ public:
+  virtual ~CloudWorkerServices() = default;
+  // True when cloud use is set up; otherwise it has offered to go online.
+  virtual bool verify_wn_is_active();
+  // The saved AWS account marked as default, if any.
+  virtual std::optional<tavrixcore::CloudConf> get_default_cloud_conf();
+  // Asks for fresh memory and disk figures of the worker; returns at once.
+  virtual void refresh_node_system_stat(const std::shared_ptr<tavrixcore::CloudNode>& node);
+  // True when an AI service is set up; otherwise it has offered to go online.
+  virtual bool verify_k8s_is_active();
+};

@@ -58,8 +58,7 @@ void WSTab::_on_export_data_finished(ExportDataThread* job) {
 
 void WSTab::on_ws_deploy() {
   if (!_ws_ready_check()) return;
-  const WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
-  if (!dialogs.verify_wn_is_active || !dialogs.verify_wn_is_active()) return;
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   const auto offer_upload = [this] {
     if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
   };
@@ -67,13 +66,9 @@ void WSTab::on_ws_deploy() {
     offer_upload();
     return;
   }
-  if (!dialogs.deploy) {
-    _not_available(QStringLiteral("The deployment dialog"));
-    return;
-  }
   const TVXEng default_engine = core->node_eng_conf ? core->node_eng_conf->eng_type : TVXEng::AUTO;
   const std::optional<DeployChoice> choice =
-      dialogs.deploy(mainwnd(), wsm(), wsm()->get_code_friendly_ws_name(), default_engine);
+      WSDeployment::get().deploy(mainwnd(), wsm(), wsm()->get_code_friendly_ws_name(), default_engine);
   if (!choice) return;
   // The tab may have been closed or moved while the dialog was open.
   if (state() == TabState::DELETED) return;
@@ -223,10 +218,6 @@ void WSTab::_on_open_node_file_with_notebook(const QString& path, bool use_simpl
 
 void WSTab::_start_workflow_deployment(const std::shared_ptr<K8sRegion>& region, const QString& workflow_service_key,
                                        const QString& workflow_key, const QString& workflow_files_dir_path) {
-  const auto& deploy = ws_tab_dialogs_glbl().deploy_workflow_files;
-  if (!deploy) {
-    _not_available(QStringLiteral("Deploying a workflow"));
-    return;
-  }
-  deploy(tab_widget, region, workflow_service_key, workflow_key, workflow_files_dir_path, wsm()->node());
+  WSDeployment::get().deploy_workflow_files(tab_widget, region, workflow_service_key, workflow_key,
+                                            workflow_files_dir_path, wsm()->node());
 }

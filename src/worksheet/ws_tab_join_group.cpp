@@ -106,12 +106,7 @@ void WSTab::on_group_by() {
   QStringList numeric_col_list;
   for (int c = 0; c < all_col_list.size(); ++c)
     if (ws_steps::is_numeric_dtype(df->dtype_name(c))) numeric_col_list << all_col_list[c];
-  const auto& dialog = ws_tab_dialogs_glbl().group_by;
-  if (!dialog) {
-    _not_available(QStringLiteral("Group By"));
-    return;
-  }
-  const auto output = dialog(mainwnd(), all_col_list, numeric_col_list);
+  const auto output = WSDataOpDialogs::get().group_by(mainwnd(), all_col_list, numeric_col_list);
   if (!output) return;
   const auto& [group_by_col_list, agg_list] = *output;
   if (group_by_col_list.isEmpty()) {
@@ -145,12 +140,7 @@ void WSTab::on_join() {
   }
   const QStringList selected = get_selected_columns(false);
   const std::optional<QString> preselected = selected.isEmpty() ? std::nullopt : std::optional(selected.first());
-  const auto& dialog = ws_tab_dialogs_glbl().join;
-  if (!dialog) {
-    _not_available(QStringLiteral("Join"));
-    return;
-  }
-  const std::optional<JoinChoice> choice = dialog(mainwnd(), tab_name(), wsm_list, preselected);
+  const std::optional<JoinChoice> choice = WSDataOpDialogs::get().join(mainwnd(), tab_name(), wsm_list, preselected);
   if (!choice) return;
 
   const QString technique = ws_steps::join_technique(choice->style_text);

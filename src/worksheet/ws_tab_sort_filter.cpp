@@ -28,13 +28,8 @@ void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending) {
     column_list = selected;
     for (qsizetype i = 0; i < selected.size(); ++i) ascending_list << quick_sort_is_ascending;
   } else {
-    const auto& dialog = ws_tab_dialogs_glbl().sort;
-    if (!dialog) {
-      _not_available(QStringLiteral("Sort"));
-      return;
-    }
     const QStringList all_names = ws->df() ? ws->df()->columns() : QStringList();
-    const auto choice = dialog(mainwnd(), all_names, selected);
+    const auto choice = WSDataOpDialogs::get().sort(mainwnd(), all_names, selected);
     if (!choice) return;
     column_list = choice->column_list;
     ascending_list = choice->ascending_list;
@@ -62,13 +57,8 @@ void WSTab::on_filter() {
         break;
       }
   }
-  const auto& dialog = ws_tab_dialogs_glbl().filter;
-  if (!dialog) {
-    _not_available(QStringLiteral("Filter"));
-    return;
-  }
   const auto df = ws->df();
-  const auto filter_text = dialog(
+  const auto filter_text = WSDataOpDialogs::get().filter(
       mainwnd(),
       [this](const QString& col_name, int rows_to_return, const std::function<void(const QVariantList&)>& receiver) {
         unique_value_provider(col_name, rows_to_return, receiver);

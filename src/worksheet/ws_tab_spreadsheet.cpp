@@ -14,15 +14,11 @@ using namespace tavrixcore;
 
 void WSTab::on_xl_prep() {
   if (!_ws_ready_check()) return;
-  const WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
-  if (!dialogs.verify_wn_is_active || !dialogs.verify_wn_is_active()) return;
-  if (!dialogs.xl_prep) {
-    _not_available(QStringLiteral("Excel Prep"));
-    return;
-  }
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   const bool has_webs_client = wsm()->webs_client() != nullptr;
   const qint64 row_count = wsm()->ws() ? wsm()->ws()->row_count() : 0;
-  const std::optional<XLPrepChoice> choice = dialogs.xl_prep(mainwnd(), tab_name(), row_count, has_webs_client);
+  const std::optional<XLPrepChoice> choice =
+      WSDataOpDialogs::get().xl_prep(mainwnd(), tab_name(), row_count, has_webs_client);
   if (!choice) return;
   if (choice->operation == QLatin1String("move_to_cloud")) {
     start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
@@ -58,13 +54,8 @@ void WSTab::on_xl_prep() {
 }
 
 void WSTab::_handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning) {
-  const auto& dialog = ws_tab_dialogs_glbl().steps;
-  if (!dialog) {
-    _not_available(QStringLiteral("Steps"));
-    return;
-  }
   const QList<Step> current = wsm()->ws() ? wsm()->ws()->step_list() : QList<Step>{};
-  StepsReview review = dialog(mainwnd(), current, tab_name(), dp_content, dp_error_and_warning);
+  StepsReview review = WSReviewDialogs::get().steps(mainwnd(), current, tab_name(), dp_content, dp_error_and_warning);
   if (!review.accepted || !review.change_made) return;
   // The user has reviewed the code these steps carry.
   WorksheetManager::trust_code_steps(review.updated_step_list);

@@ -140,12 +140,7 @@ void WSTab::on_quick_pivot() {
   QStringList numeric_columns;
   for (int c = 0; c < all_columns.size(); ++c)
     if (ws_steps::is_numeric_dtype(df->dtype_name(c))) numeric_columns << all_columns[c];
-  const auto& dialog = ws_tab_dialogs_glbl().quick_pivot;
-  if (!dialog) {
-    _not_available(QStringLiteral("Quick Pivot"));
-    return;
-  }
-  const auto texts = dialog(mainwnd(), all_columns, numeric_columns, selected);
+  const auto texts = WSDataOpDialogs::get().quick_pivot(mainwnd(), all_columns, numeric_columns, selected);
   if (!texts) return;
   if (ws_steps::shows_placeholder(texts->summary_column)) {
     notifier().popup_error(QStringLiteral("Please select summary column to calculate the summary for"));
@@ -183,8 +178,7 @@ void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {
 
 void WSTab::on_profile() {
   if (!_ws_ready_check()) return;
-  const auto& verify = ws_tab_dialogs_glbl().verify_wn_is_active;
-  if (!verify || !verify()) return;
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   if (!core->node) {
     if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
     return;

@@ -61,13 +61,9 @@ void WSTab::_on_untrusted_code_question(const QString& msg) {
 
 void WSTab::on_steps() {
   if (!_ws_ready_check()) return;
-  const auto& dialog = ws_tab_dialogs_glbl().step_list;
-  if (!dialog) {
-    _not_available(QStringLiteral("Steps"));
-    return;
-  }
   const QList<Step> steps = wsm()->ws() ? wsm()->ws()->step_list() : QList<Step>{};
-  dialog(mainwnd(), steps, tab_id, [this](const StepsReview& review) { _on_step_list_dialog_ok(review); });
+  WSReviewDialogs::get().step_list(mainwnd(), steps, tab_id,
+                                   [this](const StepsReview& review) { _on_step_list_dialog_ok(review); });
 }
 
 void WSTab::_on_step_list_dialog_ok(const StepsReview& dialog) {

@@ -34,12 +34,8 @@ void WSTab::on_time_sample(const QStringList& initial_selected_col_list, bool vi
   }
   const QStringList selected_col_list =
       initial_selected_col_list.isEmpty() ? get_selected_columns(false, true) : initial_selected_col_list;
-  const auto& dialog = ws_tab_dialogs_glbl().time_sample;
-  if (!dialog) {
-    _not_available(QStringLiteral("Time Sample"));
-    return;
-  }
-  const auto choice = dialog(mainwnd(), date_col_list, numeric_col_list, selected_col_list, visualize_now_checked);
+  const auto choice = WSDataOpDialogs::get().time_sample(mainwnd(), date_col_list, numeric_col_list, selected_col_list,
+                                                         visualize_now_checked);
   if (!choice) return;
   if (choice->date_column_name.isEmpty()) {
     alert_box->error(QStringLiteral("Please select date column"), {}, {}, std::nullopt, false, true);

@@ -70,24 +70,20 @@ void WSTab::_on_cloud_worker_config_clicked() {
 }
 
 void WSTab::start_cloud_worker_config_task(CloudWorkerConfigTask task) {
-  const WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
-  if (!dialogs.verify_wn_is_active || !dialogs.verify_wn_is_active()) return;
-  if (!dialogs.cloud_worker_config) {
-    _not_available(QStringLiteral("The Cloud Worker configuration"));
-    return;
-  }
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   std::optional<int> worker_id;
   if (auto client = core->wsm->webs_client()) worker_id = client->worker_id();
   _start_refresh_node_memory_stat_thread();
   // The dialog edits copies: the worksheet's own records change only through a reload or a new tab.
   const ConnConfPtr original = _original_conn_conf();
   QPointer<WSTab> self(this);
-  dialogs.cloud_worker_config(mainwnd(), tab_id, original ? original->clone() : nullptr,
-                              std::make_shared<SamplingSettings>(sampling_settings()), task, core->wsm->node(),
-                              worker_id, [self](const CloudWorkerConfigChoice& choice) {
-                                if (self && self->state() != TabState::DELETED)
-                                  self->_on_cloud_worker_config_ok(choice);
-                              });
+  WSWorkerConfig::get().cloud_worker_config(mainwnd(), tab_id, original ? original->clone() : nullptr,
+                                            std::make_shared<SamplingSettings>(sampling_settings()), task,
+                                            core->wsm->node(), worker_id,
+                                            [self](const CloudWorkerConfigChoice& choice) {
+                                              if (self && self->state() != TabState::DELETED)
+                                                self->_on_cloud_worker_config_ok(choice);
+                                            });
 }
 
 void WSTab::_on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog) {
@@ -125,8 +121,7 @@ void WSTab::_reconfigure_worksheet(std::shared_ptr<CloudNode> node, const Sampli
   conn_conf = conn_conf->clone();
   // The default account's keys serve only an S3 source that has none of its own.
   if (s3_without_keys(*conn_conf)) {
-    const auto& default_conf = ws_tab_dialogs_glbl().get_default_cloud_conf;
-    if (const std::optional<CloudConf> conf = default_conf ? default_conf() : std::nullopt)
+    if (const std::optional<CloudConf> conf = CloudWorkerServices::get().get_default_cloud_conf())
       if (auto auth = conf->cloud_auth()) conn_conf = conn_conf->copy_with_credentials(auth->to_dict());
   }
   _start_reconfigure_worksheet_thread(conn_conf, sampling_settings, node, existing_steps, requires_cloud_upload,
@@ -251,5 +246,5 @@ void WSTab::_heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thr
 void WSTab::_start_refresh_node_memory_stat_thread() {
   auto node = core->wsm->node();
   if (!node) return;
-  if (const auto& refresh = ws_tab_dialogs_glbl().refresh_node_system_stat) refresh(node);
+  CloudWorkerServices::get().refresh_node_system_stat(node);
 }

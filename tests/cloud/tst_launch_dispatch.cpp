@@ -9,8 +9,10 @@
 #include "cloud/cloud_node_jobs.h"
 #include "common/cloud_fixture.h"
 #include "dialogs/cloud_launch_dialog.h"
+#include "dialogs/worker_source.h"
 #include "dialogs/cloud_worker_config_dialog.h"
 #include "dialogs/k8s_launch_dialog.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -306,12 +308,13 @@ class TestLaunchDispatch : public QObject {
   void worker_configuration_start_new_reaches_the_manager() {
     TabKindRegistry registry;
     register_tab_kinds(registry);
-    QVERIFY(CloudWorkerConfigDialog::worker_source.launch_with_dialog);
+    install_feature_services();
+    QVERIFY(WorkerSource::installed());
     std::unique_ptr<CloudAppManager> manager(CloudAppManagerFactory::create_singleton(nullptr));
     QVERIFY(start_up_ended(*manager));
     boxes.clear();
     answers = {QMessageBox::No};
-    CloudWorkerConfigDialog::worker_source.launch_with_dialog(aws());
+    WorkerSource::get().launch_with_dialog(aws());
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes.first().startsWith("Cloud setup: "));
     manager.reset();

@@ -6,6 +6,7 @@
 #include "dialogs/cloud_worker_config_dialog.h"
 #include "foundation/msg_box.h"
 #include "foundation/text_util.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -44,6 +45,9 @@ bool is_highlighted(const QWidget* w) { return w->styleSheet().contains(QStringL
 
 class TestCloudWorkerConfigDialog : public QObject {
   Q_OBJECT
+
+  std::unique_ptr<tavrix_test::FakeSourceChooser> chooser;
+  std::unique_ptr<tavrix_test::FakeWorkerSource> worker_source;
 
   // The simulated manager: regions by key, their workers, its region order and preferred region.
   QMap<QString, std::shared_ptr<CloudRegion>> regions;
@@ -115,7 +119,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     add_worker(QStringLiteral("l"), QStringLiteral("lc"));
     region_order = {QStringLiteral("eu"), QStringLiteral("us")};
     preferred.clear();
-    Dialog::worker_source = Dialog::WorkerSource{
+    worker_source = std::make_unique<tavrix_test::FakeWorkerSource>(tavrix_test::FakeWorkerSource::Answers{
         .get_region_list =
             [this] {
               QList<std::shared_ptr<CloudRegion>> list;
@@ -125,17 +129,19 @@ class TestCloudWorkerConfigDialog : public QObject {
         .get_node_list = [this](const std::shared_ptr<CloudRegion>& r) { return workers.value(r->hash_key()); },
         .get_preferred_region = [this] { return regions.value(preferred); },
         .launch_with_dialog = [this](const std::shared_ptr<CloudRegion>& r) { launched << r->name; },
-    };
-    Dialog::choose_data_source = [this](QWidget*, const Explore2Task& task) -> std::optional<Explore2Result> {
-      tasks << task;
-      if (explorer_answers.isEmpty()) return std::nullopt;
-      return explorer_answers.takeFirst();
-    };
+    });
+    chooser = std::make_unique<tavrix_test::FakeSourceChooser>(
+        [this](QWidget*, const Explore2Task& task) -> std::optional<Explore2Result> {
+          tasks << task;
+          if (explorer_answers.isEmpty()) return std::nullopt;
+          return explorer_answers.takeFirst();
+        });
   }
 
   void cleanupTestCase() {
-    Dialog::worker_source = {};
-    Dialog::choose_data_source = {};
+    worker_source.reset();
+    chooser.reset();
+    SourceChooser::install(nullptr);
   }
 
   // ---- set-up per task
@@ -346,7 +352,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     QFETCH(QString, preferred_region);
     QFETCH(QStringList, launched_in);
     QFETCH(QStringList, messages);
-    if (!can_launch) Dialog::worker_source.launch_with_dialog = {};
+    if (!can_launch) worker_source.reset();
     preferred = preferred_region;
     int callbacks = 0;
     const auto d = open(Task::DEFAULT, node, std::nullopt, [&callbacks](Dialog*) { ++callbacks; });
@@ -554,7 +560,8 @@ class TestCloudWorkerConfigDialog : public QObject {
   }
 
   void data_source_without_explorer() {
-    Dialog::choose_data_source = {};
+    chooser.reset();
+    SourceChooser::install(nullptr);
     const auto d = open();
     d->ui.data_source_tool_button->click();
     QCOMPARE(boxes, QStringList{Dialog::EXPLORER_NOT_AVAILABLE_MSG});

@@ -6,6 +6,7 @@
 #include "dialogs/save_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -77,6 +78,8 @@ void click_ok(SaveDialog& d) { d.ui.buttonBox->button(QDialogButtonBox::Ok)->cli
 class TestSaveDialog : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<tavrix_test::FakeSourceChooser> chooser;
+
   QStringList boxes;  // "title: text" of each message box shown
   std::shared_ptr<WorksheetManager> local_wsm;
   QList<Explore2Task> tasks;               // what the explorer double was asked
@@ -99,11 +102,12 @@ class TestSaveDialog : public QObject {
     explorer_answers.clear();
     file_answers.clear();
     file_dialog_calls.clear();
-    SaveDialog::choose_data_source = [this](QWidget*, const Explore2Task& task) -> std::optional<Explore2Result> {
-      tasks << task;
-      if (explorer_answers.isEmpty()) return std::nullopt;
-      return explorer_answers.takeFirst();
-    };
+    chooser = std::make_unique<tavrix_test::FakeSourceChooser>(
+        [this](QWidget*, const Explore2Task& task) -> std::optional<Explore2Result> {
+          tasks << task;
+          if (explorer_answers.isEmpty()) return std::nullopt;
+          return explorer_answers.takeFirst();
+        });
     SaveDialog::get_save_file_name = [this](QWidget*, const QString& caption, const QString& dir, const QString& filter,
                                             QString* selected) {
       file_dialog_calls << caption + QLatin1Char('|') + dir + QLatin1Char('|') + filter + QLatin1Char('|') +
@@ -587,7 +591,8 @@ class TestSaveDialog : public QObject {
     d.ui.output_conn_browse_button->click();
     QCOMPARE(tasks.size(), 1);
     QVERIFY(!d.output_conn_conf());
-    SaveDialog::choose_data_source = {};
+    chooser.reset();
+    SourceChooser::install(nullptr);
     d.ui.output_conn_browse_button->click();
     QCOMPARE(boxes, QStringList{"Info: " + SaveDialog::EXPLORER_NOT_AVAILABLE_MSG});
     QVERIFY(!d.output_conn_conf());

@@ -7,9 +7,11 @@
 
 #include "dialogs/flex_edit_dialog.h"
 #include "dialogs/steps_dialog.h"
+#include "feature_services.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "shell/tab_kind_registry.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
@@ -117,6 +119,8 @@ ModalScript::Action edit(const QString& new_text, QString* shown = nullptr, bool
 class TestStepsDialog : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<tavrix_test::FakeSourceChooser> chooser;
+
   QStringList boxes;  // texts of the message boxes shown
 
   void select_row(StepsDialog& d, int row) {
@@ -134,7 +138,8 @@ class TestStepsDialog : public QObject {
   }
   void init() {
     boxes.clear();
-    StepsDialog::choose_data_source = {};
+    chooser.reset();
+    SourceChooser::install(nullptr);
   }
 
   // ---- construction, rows and selection
@@ -443,11 +448,12 @@ class TestStepsDialog : public QObject {
     auto settings = std::make_shared<SamplingSettings>();
     settings->sampling_technique = "TOP";
     Explore2Task seen_task;
-    StepsDialog::choose_data_source = [&](QWidget*, const Explore2Task& task) -> std::optional<Explore2Result> {
-      seen_task = task;
-      if (chosen.isEmpty()) return std::nullopt;
-      return Explore2Result(std::make_shared<LocalFileConnConf>(chosen), nullptr, node, nullptr, settings);
-    };
+    chooser = std::make_unique<tavrix_test::FakeSourceChooser>(
+        [&](QWidget*, const Explore2Task& task) -> std::optional<Explore2Result> {
+          seen_task = task;
+          if (chosen.isEmpty()) return std::nullopt;
+          return Explore2Result(std::make_shared<LocalFileConnConf>(chosen), nullptr, node, nullptr, settings);
+        });
     StepsDialog d(nullptr, {load_step(), filter_step()});
     select_row(d, 0);
     QVERIFY(d.ui.viewEditStepPushButton->isEnabled());
@@ -477,7 +483,8 @@ class TestStepsDialog : public QObject {
   // The installed explorer opens modally as "Data Input Connection"; Escape leaves the load step as it was.
   void load_step_with_the_installed_explorer_opens_the_explorer_dialog() {
     register_tab_kinds(tab_kinds_glbl());
-    QVERIFY(StepsDialog::choose_data_source);
+    install_feature_services();
+    QVERIFY(SourceChooser::installed());
     StepsDialog d(nullptr, {load_step(), filter_step()});
     select_row(d, 0);
     QString title;

@@ -7,8 +7,10 @@
 #include <QtTest>
 
 #include "dialogs/save_dialog.h"
+#include "dialogs/source_chooser.h"
 #include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_dialog.h"
+#include "feature_services.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
 #include "foundation/explore2_model_result.h"
@@ -214,7 +216,8 @@ void TestExp2Dialog::destroyed_open_dialog_takes_coordinator_down() {
 // The application's chooser behind the save dialog's "..." opens this dialog modally; Escape returns nothing.
 void TestExp2Dialog::save_dialog_chooser_opens_it() {
   register_tab_kinds(tab_kinds_glbl());
-  QVERIFY(SaveDialog::choose_data_source);
+  install_feature_services();
+  QVERIFY(SourceChooser::installed());
   QMainWindow main;
   main.resize(1456, 791);
   session_state_glbl().mainwnd = &main;
@@ -233,7 +236,7 @@ void TestExp2Dialog::save_dialog_chooser_opens_it() {
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   const std::optional<Explore2Result> result =
-      SaveDialog::choose_data_source(nullptr, Explore2Task{.mode = Explore2Mode::SAVE});
+      SourceChooser::get().choose_data_source(nullptr, Explore2Task{.mode = Explore2Mode::SAVE});
   QVERIFY(!result);
   QCOMPARE(title, QString("Data Output Connection"));
   QCOMPARE(size, QSize(1256, 591));

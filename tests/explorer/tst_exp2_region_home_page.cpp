@@ -7,6 +7,7 @@
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
 #include "settle_jobs.h"
+#include "support/fake_feature_services.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
@@ -52,13 +53,13 @@ class TestExp2RegionHomePage : public QObject {
 
  private:
   QList<RegionPtr> _launches;
+  std::unique_ptr<tavrix_test::FakeWorkerSource> _worker_source;
 };
 
 void TestExp2RegionHomePage::initTestCase() {
   icons_glbl().reset_icons();
-  Exp2RegionHomePageWidget::cloud_node_mgr_source = [this] {
-    return [this](const RegionPtr& region) { _launches << region; };
-  };
+  _worker_source = std::make_unique<tavrix_test::FakeWorkerSource>(tavrix_test::FakeWorkerSource::Answers{
+      .worker_launcher = [this] { return [this](const RegionPtr& region) { _launches << region; }; }});
 }
 
 void TestExp2RegionHomePage::blocks_per_region_and_task_data() {
@@ -179,15 +180,14 @@ void TestExp2RegionHomePage::requests_carry_the_region() {
 
 // Without the Cloud Worker manager the page is not built.
 void TestExp2RegionHomePage::no_cloud_worker_manager() {
-  const auto installed = Exp2RegionHomePageWidget::cloud_node_mgr_source;
-  Exp2RegionHomePageWidget::cloud_node_mgr_source = nullptr;
+  WorkerSource::install(nullptr);
   QString message;
   try {
     Exp2RegionHomePageWidget page(nullptr, make_region(Kind::AWS), Explore2Task{});
   } catch (const tavrixcore::Error& e) {
     message = QString::fromUtf8(e.what());
   }
-  Exp2RegionHomePageWidget::cloud_node_mgr_source = installed;
+  WorkerSource::install(_worker_source.get());
   QCOMPARE(message, QString("Cloud App manager is None"));
 }
 

@@ -27,6 +27,7 @@
 #include "models/explore_conn_tree_model.h"
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -274,6 +275,7 @@ class TestExp2WidgetMgrRequests : public QObject {
   std::unique_ptr<QMainWindow> win;
   TVXStatusBar* bar = nullptr;
   std::unique_ptr<FakeCloudAppManager> manager;
+  std::unique_ptr<tavrix_test::FakeWorkerSource> worker_source;
   std::unique_ptr<Exp2Widget> pane;
   std::unique_ptr<Probe> mgr;
   QHash<QString, std::shared_ptr<FakeProvider>> providers;
@@ -380,9 +382,8 @@ void TestExp2WidgetMgrRequests::initTestCase() {
     return answer;
   });
   Exp2WidgetMgr::open_url = [this](const QUrl& url) { opened << url; };
-  Exp2RegionHomePageWidget::cloud_node_mgr_source = [this] {
-    return [this](const RegionPtr& region) { manager->launches << region; };
-  };
+  worker_source = std::make_unique<tavrix_test::FakeWorkerSource>(tavrix_test::FakeWorkerSource::Answers{
+      .worker_launcher = [this] { return [this](const RegionPtr& region) { manager->launches << region; }; }});
   // Jobs read the providers set up before they start; a region without one lists nothing.
   Exp2DefinedConnProviderSource::set_getter(
       [this](const RegionPtr& region) -> std::shared_ptr<DefinedConnectionProvider> {

@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QtTest>
 
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -24,6 +25,7 @@ class TestEngineStartFailure : public QObject {
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       _texts << box.text() + QLatin1Char('\n') + box.detailedText();
       if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->click();

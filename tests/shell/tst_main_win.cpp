@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "explorer/exp2_widget.h"
+#include "feature_services.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
@@ -170,6 +171,7 @@ class TestMainWin : public QObject {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_shell_services();
+    install_feature_services();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes.texts << box.text();
       boxes.titles << box.windowTitle();

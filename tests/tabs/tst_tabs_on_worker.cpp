@@ -21,6 +21,7 @@
 #include "../worksheet/common/worker_fixture.h"
 #include "../worksheet/common/ws_tab_driver.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
@@ -28,6 +29,7 @@
 #include "foundation/text_util.h"
 #include "foundation/thread_coordinator.h"
 #include "models/tvx_file_transfer_tree_model.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tabs/file_transfer_jobs.h"
@@ -124,6 +126,8 @@ void write_faults(const QJsonObject& o) {
 class TestTabsOnWorker : public QObject {
   Q_OBJECT
 
+  tavrix_test::FakeWSServices fakes;
+
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   std::shared_ptr<CloudNode> node;
@@ -169,6 +173,8 @@ class TestTabsOnWorker : public QObject {
     qputenv("TAVRIX_SIM_FAST", "1");
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -180,8 +186,8 @@ class TestTabsOnWorker : public QObject {
     QVERIFY(QDir().mkpath(dir + "/tmp"));
     qputenv("TMPDIR", QFile::encodeName(dir + "/tmp"));
     QVERIFY(ws_fixture::start_window(starter, win));
-    WSTabDialogs& d = ws_tab_dialogs_glbl();
-    register_ws_tab_dialogs(d);
+    tavrix_test::WSServiceAnswers& d = fakes.on;
+    d.clear_dialogs();
     d.verify_wn_is_active = [] { return true; };
     node = ws_fixture::launch_worker(false);
     QVERIFY(node && node->ready());

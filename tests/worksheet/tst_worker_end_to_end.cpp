@@ -21,11 +21,13 @@
 #include "common/xl_edit.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
 #include "shell/tab_kind_registry.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -69,6 +71,8 @@ Step code_step(const QString& code) {
 
 class TestWorkerEndToEnd : public QObject {
   Q_OBJECT
+
+  tavrix_test::FakeWSServices fakes;
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
@@ -116,6 +120,8 @@ class TestWorkerEndToEnd : public QObject {
     qputenv("TAVRIX_SIM_FAST", "1");
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -125,8 +131,8 @@ class TestWorkerEndToEnd : public QObject {
     });
     dir = tavrix_test::temp_dir(QStringLiteral("worker_e2e"));
     QVERIFY(ws_fixture::start_window(starter, win));
-    WSTabDialogs& d = ws_tab_dialogs_glbl();
-    register_ws_tab_dialogs(d);
+    tavrix_test::WSServiceAnswers& d = fakes.on;
+    d.clear_dialogs();
     d.xl_prep = [this](QWidget*, const QString&, qint64, bool) { return xl_answer; };
     d.verify_wn_is_active = [] { return true; };
   }

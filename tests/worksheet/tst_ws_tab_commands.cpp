@@ -15,6 +15,7 @@
 
 #include "common/ws_tab_driver.h"
 #include "dialogs/save_dialog.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
@@ -98,6 +99,7 @@ class TestWSTabCommands : public QObject {
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();

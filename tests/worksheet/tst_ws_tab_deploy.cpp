@@ -11,6 +11,7 @@
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
 #include "deploy/workflow_files_deployer.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -18,6 +19,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -37,13 +39,15 @@ using namespace tavrixcore;
 class TestWSTabDeploy : public QObject {
   Q_OBJECT
 
+  tavrix_test::FakeWSServices fakes;
+
   QString dir;
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QStringList texts, titles;
   QList<QMessageBox::StandardButton> answers;
   std::shared_ptr<CloudNode> node;
-  WSTabDialogs real_dialogs;
+  tavrix_test::WSServiceAnswers real_dialogs;
   int deploy_dialogs = 0;
   std::optional<DeployChoice> deploy_answer;
   QStringList pages;  // url suffixes of the Jupyter pages asked for
@@ -86,6 +90,8 @@ class TestWSTabDeploy : public QObject {
     qputenv("TAVRIX_SIM_FAST", "1");
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -345,12 +351,12 @@ class TestWSTabDeploy : public QObject {
     QFETCH(QString, box);
     QVERIFY(node);
     QVERIFY(ws_fixture::start_window(starter, win));
-    real_dialogs = ws_tab_dialogs_glbl();
+    real_dialogs = fakes.on;
     const auto done = qScopeGuard([&] {
-      ws_tab_dialogs_glbl() = real_dialogs;
+      fakes.on = real_dialogs;
       ws_fixture::close_window(starter, win);
     });
-    WSTabDialogs& d = ws_tab_dialogs_glbl();
+    tavrix_test::WSServiceAnswers& d = fakes.on;
     d.verify_wn_is_active = [] { return true; };
     d.cloud_worker_config = [](auto&&...) {};
     d.deploy = [&](QWidget*, const WorksheetManagerPtr&, const QString& name, TVXEng) -> std::optional<DeployChoice> {

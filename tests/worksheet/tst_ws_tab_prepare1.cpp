@@ -13,6 +13,7 @@
 #include "common/ws_tab_driver.h"
 #include "dialogs/formula_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -21,6 +22,7 @@
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "shell_services.h"
@@ -73,6 +75,8 @@ const QByteArray FIXTURE =
 
 class TestWSTabPrepare1 : public QObject {
   Q_OBJECT
+
+  tavrix_test::FakeWSServices fakes;
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
@@ -171,6 +175,8 @@ class TestWSTabPrepare1 : public QObject {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_shell_services();
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -208,7 +214,7 @@ class TestWSTabPrepare1 : public QObject {
     columns_at_request.clear();
     settings_requests = 0;
     QVERIFY(ws_fixture::start_window(starter, win));
-    WSTabDialogs& d = ws_tab_dialogs_glbl();
+    tavrix_test::WSServiceAnswers& d = fakes.on;
     d.sort = [this](QWidget*, const QStringList& all, const QStringList& selected) {
       ++sort_calls;
       sort_all_seen = all;
@@ -1300,7 +1306,7 @@ class TestWSTabPrepare1 : public QObject {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
-    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    fakes.on.clear_dialogs();
     QStringList seen_columns;
     on_next_dialog<FormulaDialog>([&seen_columns](FormulaDialog* d) {
       seen_columns = d->arr_column;
@@ -1465,7 +1471,7 @@ class TestWSTabPrepare1 : public QObject {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
-    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    fakes.on.clear_dialogs();
     command(tab, "snippets");
     QVERIFY(settle(tab));
     QCOMPARE(texts, QStringList{"The snippet dialog is not available in this build yet."});
@@ -1493,13 +1499,13 @@ class TestWSTabPrepare1 : public QObject {
     select(tab, {"k"});
     tab->on_delete_column();
     QVERIFY(settle(tab));
-    const auto real_check = ws_tab_dialogs_glbl().verify_wn_is_active;
-    if (online) ws_tab_dialogs_glbl().verify_wn_is_active = [] { return true; };
+    const auto real_check = fakes.on.verify_wn_is_active;
+    if (online) fakes.on.verify_wn_is_active = [] { return true; };
     answers = {QMessageBox::StandardButton(answer)};
     if (answer == QMessageBox::Yes) on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
     trigger(tab, "profile");
     const bool settled = settle(tab);
-    ws_tab_dialogs_glbl().verify_wn_is_active = real_check;
+    fakes.on.verify_wn_is_active = real_check;
     QVERIFY(settled);
     QCOMPARE(texts, expected_texts);
     QCOMPARE(settings_requests, answer == QMessageBox::Yes ? 1 : 0);

@@ -19,6 +19,7 @@
 #include "dialogs/join_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "dialogs/xl_prep_dialog.h"
+#include "feature_services.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
@@ -28,6 +29,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "shell_services.h"
@@ -92,6 +94,8 @@ QString param_text(const Step& s, StepParam p) { return s.step_params.value(p).t
 class TestWSTabPrepare2 : public QObject {
   Q_OBJECT
 
+  tavrix_test::FakeWSServices fakes;
+
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QStringList texts, titles;
@@ -134,6 +138,8 @@ class TestWSTabPrepare2 : public QObject {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_shell_services();
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -158,7 +164,7 @@ class TestWSTabPrepare2 : public QObject {
     online = true;
     on_popup = {};
     QVERIFY(ws_fixture::start_window(starter, win));
-    WSTabDialogs& d = ws_tab_dialogs_glbl();
+    tavrix_test::WSServiceAnswers& d = fakes.on;
     d.join = [this](QWidget*, const QString&, const QList<WorksheetManagerPtr>&, const std::optional<QString>&) {
       ++join_calls;
       return join_answer;
@@ -773,7 +779,7 @@ class TestWSTabPrepare2 : public QObject {
     QFETCH(QStringList, names);
     QFETCH(QStringList, merge);
     QFETCH(QStringList, asked);
-    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    fakes.on.clear_dialogs();
     WSTab* customers = open_file(csv("customers.csv", "id,name,city\n10,ann,Oslo\n11,bob,\n12,cid,Rome\n13,,Lima\n"));
     WSTab* orders = open_file(csv("orders.csv", "order_id,id,amount\n1,10,5\n2,11,7\n3,12,9\n4,14,2\n"));
     QVERIFY(customers && orders);
@@ -891,7 +897,7 @@ class TestWSTabPrepare2 : public QObject {
     online = false;
     xl_answer = XLPrepChoice{"import", dir + "/x.dp", "ALL", "0"};
     bool dialog_opened = false;
-    ws_tab_dialogs_glbl().xl_prep = [&](QWidget*, const QString&, qint64, bool) {
+    fakes.on.xl_prep = [&](QWidget*, const QString&, qint64, bool) {
       dialog_opened = true;
       return xl_answer;
     };
@@ -966,9 +972,7 @@ class TestWSTabPrepare2 : public QObject {
     for (int i = 1; i <= 3000; ++i) content += QByteArray::number(i) + ",x" + QByteArray::number(i % 7) + "\n";
     WSTab* tab = open_file(csv("three_k.csv", content));
     QVERIFY(tab);
-    WSTabDialogs real;
-    register_ws_tab_dialogs(real);
-    ws_tab_dialogs_glbl().xl_prep = real.xl_prep;
+    fakes.on.xl_prep = {};
     const QString book = dir + "/three_k.xlsx";
     QFile::remove(book);
     XLPrepDialog::get_save_file_name = [&](QWidget*, const QString&, const QString&, const QString&) { return book; };
@@ -999,9 +1003,7 @@ class TestWSTabPrepare2 : public QObject {
   void xl_prep_import_asks_for_a_cloud_worker() {
     WSTab* tab = open_file(csv("dp.csv", "name,age\nbob,31\n"));
     QVERIFY(tab);
-    WSTabDialogs real;
-    register_ws_tab_dialogs(real);
-    ws_tab_dialogs_glbl().xl_prep = real.xl_prep;
+    fakes.on.xl_prep = {};
     bool still_open = false;
     on_next_dialog<XLPrepDialog>([&](XLPrepDialog* d) {
       d->ui.importPushButton->click();
@@ -1137,11 +1139,11 @@ class TestWSTabPrepare2 : public QObject {
   // The Cloud Worker check and dialogs this build does not carry: each says so and nothing is recorded; a cancelled
   // join records nothing either.
   void least_forms_say_so() {
-    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    fakes.on.clear_dialogs();
     // Offline: no Cloud Worker region at all, local containers included.
     tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(false);
     if (!CloudAppManagerFactory::find_singleton()) win->create_cloud_node_mgr();
-    ws_tab_dialogs_glbl().verify_wn_is_active = [] {
+    fakes.on.verify_wn_is_active = [] {
       CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
       return manager && manager->verify_wn_is_active();
     };

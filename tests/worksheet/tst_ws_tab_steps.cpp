@@ -11,6 +11,7 @@
 #include "common/ws_tab_driver.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -18,6 +19,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -47,6 +49,8 @@ struct Reconfigure {
 
 class TestWSTabSteps : public QObject {
   Q_OBJECT
+
+  tavrix_test::FakeWSServices fakes;
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
@@ -88,6 +92,8 @@ class TestWSTabSteps : public QObject {
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -107,9 +113,9 @@ class TestWSTabSteps : public QObject {
     dialog_tab_id = -1;
     answer = {};
     QVERIFY(ws_fixture::start_window(starter, win));
-    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
-    ws_tab_dialogs_glbl().step_list = [this](QWidget*, const QList<Step>& original, int tab_id,
-                                             const std::function<void(const StepsReview&)>& on_ok) {
+    fakes.on.clear_dialogs();
+    fakes.on.step_list = [this](QWidget*, const QList<Step>& original, int tab_id,
+                                const std::function<void(const StepsReview&)>& on_ok) {
       dialog_saw = original;
       dialog_tab_id = tab_id;
       if (!answer) return;
@@ -227,7 +233,7 @@ class TestWSTabSteps : public QObject {
   void remove_step_in_the_dialog_reruns_the_rest() {
     WSTab* tab = worksheet_with_steps();
     QVERIFY(tab);
-    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    fakes.on.clear_dialogs();
     QTimer::singleShot(50, this, [] {
       auto* d = qobject_cast<StepsDialog*>(QApplication::activeModalWidget());
       QVERIFY(d);
@@ -254,7 +260,7 @@ class TestWSTabSteps : public QObject {
     WSTab* tab = open_file(tavrix_test::write_file(dir, "dp.csv", "name,age\nbob,31\nann,25\n"));
     QVERIFY(tab);
     const QList<QJsonObject> before = dicts(steps(tab));
-    register_ws_tab_dialogs(ws_tab_dialogs_glbl());
+    fakes.on.clear_dialogs();
     const QString code = QString::fromLatin1(QByteArray("def keep(df):\n    return df\n").toBase64());
     const QString dp = "NOT_A_STEP {}\nRUN_CODE {\"CODE_BLOCK\": \"" + code + "\"}\n";
     bool errors_button = false;

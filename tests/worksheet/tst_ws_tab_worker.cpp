@@ -10,6 +10,7 @@
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -18,6 +19,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -41,6 +43,8 @@ using namespace tavrixcore;
 
 class TestWSTabWorker : public QObject {
   Q_OBJECT
+
+  tavrix_test::FakeWSServices fakes;
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
@@ -83,6 +87,8 @@ class TestWSTabWorker : public QObject {
     qputenv("TAVRIX_SIM_FAST", "1");
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -215,8 +221,8 @@ class TestWSTabWorker : public QObject {
     wsm->delete_();
     answers << QMessageBox::Yes;
     // Yes opens the worker configuration for the original source.
-    WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
-    const WSTabDialogs real = dialogs;
+    tavrix_test::WSServiceAnswers& dialogs = fakes.on;
+    const tavrix_test::WSServiceAnswers real = dialogs;
     QList<CloudWorkerConfigTask> opened;
     dialogs.verify_wn_is_active = [] { return true; };
     dialogs.cloud_worker_config = [&](QWidget*, int, ConnConfPtr, std::shared_ptr<SamplingSettings>,

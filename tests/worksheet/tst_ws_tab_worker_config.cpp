@@ -16,6 +16,7 @@
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
 #include "dialogs/cloud_worker_config_dialog.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -23,6 +24,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -63,13 +65,15 @@ QJsonObject json(const ConnConfPtr& c) { return c ? c->to_json() : QJsonObject()
 class TestWSTabWorkerConfig : public QObject {
   Q_OBJECT
 
+  tavrix_test::FakeWSServices fakes;
+
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QStringList texts, titles;
   QList<QMessageBox::StandardButton> answers;
   QString dir;
   std::shared_ptr<CloudNode> node;
-  WSTabDialogs real_dialogs;
+  tavrix_test::WSServiceAnswers real_dialogs;
   QList<Opened> opened;
   // The fake dialog's answer, made from what it was opened with; none: Cancel.
   std::function<std::optional<CloudWorkerConfigChoice>(const Opened&)> dialog_answer;
@@ -149,6 +153,8 @@ class TestWSTabWorkerConfig : public QObject {
     qputenv("TAVRIX_SIM_FAST", "1");
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -183,8 +189,8 @@ class TestWSTabWorkerConfig : public QObject {
     default_account.reset();
     WSTab::heart_beat_msec_for_tests = 0;
     QVERIFY(ws_fixture::start_window(starter, win));
-    real_dialogs = ws_tab_dialogs_glbl();
-    WSTabDialogs& dialogs = ws_tab_dialogs_glbl();
+    real_dialogs = fakes.on;
+    tavrix_test::WSServiceAnswers& dialogs = fakes.on;
     dialogs.verify_wn_is_active = [] { return true; };
     dialogs.get_default_cloud_conf = [this] { return default_account; };
     dialogs.cloud_worker_config = [this](QWidget*, int, ConnConfPtr conn_conf, std::shared_ptr<SamplingSettings> ss,
@@ -199,7 +205,7 @@ class TestWSTabWorkerConfig : public QObject {
 
   void cleanup() {
     ws_fixture::close_window(starter, win);
-    ws_tab_dialogs_glbl() = real_dialogs;
+    fakes.on = real_dialogs;
   }
 
   // ---- the Worker action
@@ -306,7 +312,7 @@ class TestWSTabWorkerConfig : public QObject {
   }
   void real_dialog_answers() {
     QFETCH(bool, replicate);
-    ws_tab_dialogs_glbl().cloud_worker_config = real_dialogs.cloud_worker_config;
+    fakes.on.cloud_worker_config = real_dialogs.cloud_worker_config;
     WSTab* tab = local_tab();
     QVERIFY(tab);
     const int old_id = tab->tab_id;
@@ -501,7 +507,7 @@ class TestWSTabWorkerConfig : public QObject {
   void heart_beats_and_statistics_need_a_worker() {
     QFETCH(bool, on_worker);
     QList<std::shared_ptr<CloudNode>> stat_requests;
-    ws_tab_dialogs_glbl().refresh_node_system_stat = [&](const std::shared_ptr<CloudNode>& n) { stat_requests << n; };
+    fakes.on.refresh_node_system_stat = [&](const std::shared_ptr<CloudNode>& n) { stat_requests << n; };
     WSTab::heart_beat_msec_for_tests = 20;
     WSTab* tab = on_worker ? worker_tab() : open_file(people());
     QVERIFY(tab);
@@ -520,7 +526,7 @@ class TestWSTabWorkerConfig : public QObject {
     }
     for (const auto& n : stat_requests) QVERIFY(n == node);
     win->tab_registry->delete_tab(tab);
-    ws_tab_dialogs_glbl().refresh_node_system_stat = real_dialogs.refresh_node_system_stat;
+    fakes.on.refresh_node_system_stat = real_dialogs.refresh_node_system_stat;
   }
 
   // A worksheet on a live worker keeps sending heartbeats without a message; once the tab is deleted (with a

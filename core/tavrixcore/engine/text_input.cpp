@@ -1,0 +1,182 @@
+#include "tavrixcore/engine/text_input.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <cstring>
+#include <optional>
+
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+constexpr qint64 CHUNK = 1 << 20;
+
+struct Bom {
+  QStringConverter::Encoding encoding;
+  int length;
+  const char* name;
+};
+
+// UTF-32 LE before UTF-16 LE: its mark begins with the other's.
+std::optional<Bom> bom_of(const QByteArray& head) {
+  if (head.startsWith(QByteArray("\xFF\xFE\x00\x00", 4))) return Bom{QStringConverter::Utf32LE, 4, "UTF-32 LE"};
+  if (head.startsWith(QByteArray("\x00\x00\xFE\xFF", 4))) return Bom{QStringConverter::Utf32BE, 4, "UTF-32 BE"};
+  if (head.startsWith("\xFF\xFE")) return Bom{QStringConverter::Utf16LE, 2, "UTF-16 LE"};
+  if (head.startsWith("\xFE\xFF")) return Bom{QStringConverter::Utf16BE, 2, "UTF-16 BE"};
+  return std::nullopt;
+}
+
+std::unique_ptr<QTemporaryFile> temp_copy(const QString& source) {
+  auto f =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!f->open()) throw Error(QStringLiteral("Cannot read %1: no temporary copy could be written").arg(source));
+  return f;
+}
+
+void write_all(QTemporaryFile& out, const QByteArray& bytes, const QString& source) {
+  if (out.write(bytes) != bytes.size())
+    throw Error(QStringLiteral("Cannot read %1: no temporary copy could be written").arg(source));
+}
+
+// Line ends outside double quotes, as a streaming scanner over chunks.
+struct LineEnds {
+  bool in_quotes = false, pending_cr = false;
+  qint64 lf = 0, crlf = 0, cr = 0;
+
+  // Feeds one chunk; when out is given, writes it with every line end outside quotes as LF.
+  void feed(const char* p, qint64 n, QByteArray* out) {
+    qint64 start = 0;
+    for (qint64 i = 0; i < n; ++i) {
+      const char c = p[i];
+      if (pending_cr) {
+        pending_cr = false;
+        if (c == '\n') {
+          ++crlf;
+          start = i + 1;  // the CR already became the LF
+          continue;
+        }
+        ++cr;
+      }
+      if (c == '"') {
+        in_quotes = !in_quotes;
+      } else if (!in_quotes && c == '\n') {
+        ++lf;
+      } else if (!in_quotes && c == '\r') {
+        pending_cr = true;
+        if (out) {
+          out->append(p + start, i - start);
+          out->append('\n');
+          start = i + 1;
+        }
+      }
+    }
+    if (out) out->append(p + start, n - start);
+  }
+  void finish() {
+    if (pending_cr) ++cr;
+    pending_cr = false;
+  }
+  bool mixed() const { return (lf > 0) + (crlf > 0) + (cr > 0) > 1; }
+};
+
+}  // namespace
+
+TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qint64 too_long_bytes) : read_path_(path) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  if (const auto bom = bom_of(in.peek(4))) {
+    transcoded_ = temp_copy(path);
+    QStringDecoder decode(bom->encoding);
+    in.seek(bom->length);
+    while (!in.atEnd()) {
+      const QString text = decode(in.read(CHUNK));
+      if (decode.hasError())
+        throw InvalidInputError(
+            QStringLiteral("Cannot read %1: the %2 text is damaged").arg(path, QLatin1String(bom->name)));
+      write_all(*transcoded_, text.toUtf8(), path);
+    }
+    transcoded_->flush();
+    read_path_ = transcoded_->fileName();
+    notes_ << QStringLiteral("the text was converted from %1 to UTF-8 (the file starts with its byte-order mark)")
+                  .arg(QLatin1String(bom->name));
+  }
+  if (!delimited) return;
+  QFile text(read_path_);
+  if (!text.open(QIODevice::ReadOnly)) return;
+  // Line lengths and carriage returns by memchr; only a file holding a CR is scanned for mixed line ends.
+  bool has_cr = false;
+  qint64 line = 1, length = 0;
+  while (!text.atEnd()) {
+    const QByteArray chunk = text.read(CHUNK);
+    const char* p = chunk.constData();
+    const char* end = p + chunk.size();
+    has_cr = has_cr || memchr(p, '\r', static_cast<size_t>(end - p)) != nullptr;
+    while (p < end) {
+      const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+      length += (lf ? lf : end) - p;
+      if (long_bytes > 0 && long_line_ == 0 && length > long_bytes) long_line_ = line;
+      if (too_long_bytes > 0 && too_long_line_ == 0 && length > too_long_bytes) too_long_line_ = line;
+      if (!lf) break;
+      ++line;
+      length = 0;
+      p = lf + 1;
+    }
+  }
+  if (!has_cr || too_long_line_ > 0) return;
+  text.seek(0);
+  LineEnds scan;
+  while (!text.atEnd()) {
+    const QByteArray chunk = text.read(CHUNK);
+    scan.feed(chunk.constData(), chunk.size(), nullptr);
+  }
+  scan.finish();
+  if (!scan.mixed()) return;
+  normalised_ = temp_copy(path);
+  text.seek(0);
+  LineEnds rewrite;
+  QByteArray out;
+  while (!text.atEnd()) {
+    const QByteArray chunk = text.read(CHUNK);
+    out.clear();
+    rewrite.feed(chunk.constData(), chunk.size(), &out);
+    write_all(*normalised_, out, path);
+  }
+  normalised_->flush();
+  read_path_ = normalised_->fileName();
+}
+
+TextInput::~TextInput() = default;
+
+bool TextInput::json_deeper_than(const QString& path, int max_depth) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  bool in_string = false, escaped = false;
+  int depth = 0;
+  while (!in.atEnd()) {
+    const QByteArray chunk = in.read(CHUNK);
+    for (const char c : chunk) {
+      if (in_string) {
+        if (escaped)
+          escaped = false;
+        else if (c == '\\')
+          escaped = true;
+        else if (c == '"')
+          in_string = false;
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '[' || c == '{') {
+        if (++depth > max_depth) return true;
+      } else if ((c == ']' || c == '}') && depth > 0) {
+        --depth;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace tavrixcore::engine

@@ -10,6 +10,8 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/data_frame.h"
 
 using namespace tavrixcore;
@@ -217,6 +219,51 @@ class TestMessyInput : public QObject {
     QCOMPARE(f->columns(), columns);
     QCOMPARE(cells(f), rows);
     QCOMPARE(out.warning, warning);
+  }
+
+  // One fraction among 2,000,000 whole numbers, wherever it sits and however the rows are sampled: the
+  // column comes out floating and no value is rounded (checked in the engine against each row's position).
+  void one_fraction_in_an_integer_column_data() {
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<int>("technique");
+    QTest::addColumn<qint64>("size");
+    const qint64 rows = 2000000;
+    for (const qint64 at : {qint64(0), rows / 2, rows - 1}) {
+      QTest::addRow("at %lld, all", at) << at << int(SamplingTechnique::ALL) << qint64(0);
+      QTest::addRow("at %lld, random of all", at) << at << int(SamplingTechnique::RANDOM) << rows;
+    }
+    QTest::addRow("at 0, top 10") << qint64(0) << int(SamplingTechnique::TOP) << qint64(10);
+    QTest::addRow("at end, bottom 10") << rows - 1 << int(SamplingTechnique::BOTTOM) << qint64(10);
+  }
+  void one_fraction_in_an_integer_column() {
+    QFETCH(qint64, at);
+    QFETCH(int, technique);
+    QFETCH(qint64, size);
+    const qint64 rows = 2000000;
+    const QString p = dir_ + QStringLiteral("/fraction_%1.csv").arg(at);
+    if (!QFile::exists(p)) {
+      QByteArray bytes = "n,t\n";
+      bytes.reserve(rows * 12);
+      for (qint64 i = 0; i < rows; ++i) bytes += (i == at ? QByteArray("2.5") : QByteArray::number(i)) + ",x\n";
+      write_file(dir_, QFileInfo(p).fileName(), bytes);
+    }
+    SampleSpec spec;
+    spec.technique = static_cast<SamplingTechnique>(technique);
+    if (size > 0) spec.sample_size = size;
+    const ReadOutcome out = read_file(p, spec);
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->dtype_names(), (QStringList{"float64", "object"}));
+    const qint64 expected_rows = size > 0 ? size : rows;
+    QCOMPARE(f->row_count(), expected_rows);
+    // The label is the source position, so every cell is known from it.
+    auto& con = Engine::instance().thread_connection();
+    const qint64 wrong = con.query_int(
+        QStringLiteral("SELECT count(*) FROM %1 WHERE n IS DISTINCT FROM (CASE WHEN __tvx_label = %2 THEN 2.5 "
+                       "ELSE __tvx_label::DOUBLE END) OR t IS DISTINCT FROM 'x'")
+            .arg(out.table->quoted_name())
+            .arg(at));
+    QCOMPARE(wrong, qint64(0));
+    QCOMPARE(out.warning, QString());
   }
 };
 

@@ -497,15 +497,15 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
     const QString q = quote_identifier(s.names[c]);
     if (doubles.contains(c)) {
       aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
+           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
            << QStringLiteral(
-                  "count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2') AND "
+                  "count_if(regexp_full_match(trim(%1), '%2') AND "
                   "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
                   .arg(q, WHOLE_NUMBER);
     } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
       aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
-           << QStringLiteral("count(*) FILTER (WHERE contains(%1, ','))").arg(q);
+           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
+           << QStringLiteral("count_if(contains(%1, ','))").arg(q);
     } else {
       continue;
     }
@@ -560,9 +560,8 @@ QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, con
       continue;
     }
     const QString q = quote_identifier(names[c]);
-    aggs << QStringLiteral("count(%1)").arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE %1 <> trunc(%1) OR isnan(%1))").arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE abs(%1) >= 9007199254740992)").arg(q);
+    aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 <> trunc(%1) OR isnan(%1))").arg(q)
+         << QStringLiteral("count_if(abs(%1) >= 9007199254740992)").arg(q);
     doubles << c;
   }
   if (doubles.isEmpty()) return unsure;

@@ -221,6 +221,35 @@ class TestMessyInput : public QObject {
     QCOMPARE(out.warning, warning);
   }
 
+  // A wide file loads with every cell exact. Its number checks are one aggregate per column, which must not
+  // cost memory per pair of columns (10,000 columns of numbers once took more than 10 GB).
+  void wide_file() {
+    const int width = 10000;
+    QStringList header;
+    QList<QStringList> rows(3);
+    for (int c = 0; c < width; ++c) {
+      header << QStringLiteral("c%1").arg(c);
+      for (int r = 0; r < 3; ++r)
+        rows[r] << (c % 3 == 0   ? QString::number(r * width + c)
+                    : c % 3 == 1 ? QStringLiteral("%1.5").arg(c)
+                                 : QStringLiteral("t%1_%2").arg(r).arg(c));
+    }
+    QByteArray bytes = header.join(QLatin1Char(',')).toUtf8() + "\n";
+    for (const auto& r : rows) bytes += r.join(QLatin1Char(',')).toUtf8() + "\n";
+    const QString p = write_file(dir_, QStringLiteral("wide.csv"), bytes);
+    const ReadOutcome out = read_file(p);
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), header);
+    QCOMPARE(f->dtype_name(0), QStringLiteral("int64"));
+    QCOMPARE(f->dtype_name(1), QStringLiteral("float64"));
+    QCOMPARE(f->dtype_name(2), QStringLiteral("object"));
+    QList<QStringList> got = cells(f);
+    for (auto& r : got)
+      for (int c = 1; c < width; c += 3) r[c] = QString::number(r[c].toDouble(), 'f', 1);
+    QCOMPARE(got, rows);
+    QCOMPARE(out.warning, QString());
+  }
+
   // One fraction among 2,000,000 whole numbers, wherever it sits and however the rows are sampled: the
   // column comes out floating and no value is rounded (checked in the engine against each row's position).
   void one_fraction_in_an_integer_column_data() {

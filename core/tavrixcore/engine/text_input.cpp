@@ -108,15 +108,23 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
   if (!delimited) return;
   QFile text(read_path_);
   if (!text.open(QIODevice::ReadOnly)) return;
-  // Line lengths and carriage returns by memchr; only a file holding a CR is scanned for mixed line ends.
-  bool has_cr = false;
-  qint64 line = 1, length = 0;
+  // Line lengths and line ends by memchr. A file whose every line ends in LF alone, or in CRLF alone, is not
+  // scanned again; any other holding a CR is scanned for mixed line ends outside quotes.
+  qint64 line = 1, length = 0, cr = 0, crlf = 0;
+  bool cr_at_end = false;  // the previous chunk ended in CR
   while (!text.atEnd()) {
     const QByteArray chunk = text.read(CHUNK);
-    const char* p = chunk.constData();
-    const char* end = p + chunk.size();
-    has_cr = has_cr || memchr(p, '\r', static_cast<size_t>(end - p)) != nullptr;
-    while (p < end) {
+    const char* begin = chunk.constData();
+    const char* end = begin + chunk.size();
+    if (cr_at_end && begin < end && *begin == '\n') ++crlf;
+    for (const char* p = begin; p < end; ++p) {
+      p = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+      if (!p) break;
+      ++cr;
+      if (p + 1 < end && p[1] == '\n') ++crlf;
+    }
+    cr_at_end = end > begin && end[-1] == '\r';
+    for (const char* p = begin; p < end;) {
       const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
       length += (lf ? lf : end) - p;
       if (long_bytes > 0 && long_line_ == 0 && length > long_bytes) long_line_ = line;
@@ -127,7 +135,9 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
       p = lf + 1;
     }
   }
-  if (!has_cr || too_long_line_ > 0) return;
+  const qint64 lf = line - 1;
+  const bool one_kind = cr == 0 || (cr == crlf && crlf == lf) || (crlf == 0 && lf == 0);
+  if (one_kind || too_long_line_ > 0) return;
   text.seek(0);
   LineEnds scan;
   while (!text.atEnd()) {

@@ -171,6 +171,15 @@ bool WorksheetManager::has_others_comment_in_activities() const {
 OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf) {
   if (closed_) return closed_result();
   if (!conn_conf) return OPResult::fail(QStringLiteral("No data source given"), {}, OPResultErrorCode::INVALID_INPUT);
+  if (!node_) {
+    // A local engine that cannot start says why in its own words (a setting, a folder).
+    try {
+      Engine::instance();
+    } catch (const Error& e) {
+      log_manager_glbl().get_logger().error(e.message());
+      return OPResult::fail(e.message(), e.details());
+    }
+  }
   if (!run_mutex_.try_lock_for_ms(TimedMutex::TIMEOUT_MS)) return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
   OPResult res;
   try {

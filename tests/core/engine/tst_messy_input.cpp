@@ -19,13 +19,7 @@ using namespace tavrixcore::engine;
 
 namespace {
 
-QString write_file(const QString& dir, const QString& name, const QByteArray& bytes) {
-  const QString path = dir + QLatin1Char('/') + name;
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
-  f.write(bytes);
-  return path;
-}
+using tavrix_test::write_file;
 
 ReadOutcome read_file(const QString& path, const SampleSpec& spec = {}) {
   auto& eng = Engine::instance();

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -108,36 +110,61 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
   if (!delimited) return;
   QFile text(read_path_);
   if (!text.open(QIODevice::ReadOnly)) return;
-  // Line lengths and line ends by memchr. A file whose every line ends in LF alone, or in CRLF alone, is not
-  // scanned again; any other holding a CR is scanned for mixed line ends outside quotes.
-  qint64 line = 1, length = 0, cr = 0, crlf = 0;
+  // Line lengths and line ends by memchr and memrchr, a few calls per chunk: the limits are longer than a
+  // chunk, so only a line that crosses chunk borders can exceed them. A file whose every line ends in LF alone,
+  // or in CRLF alone, is not scanned again; any other holding a CR is scanned for mixed line ends outside quotes.
+  static_assert(CHUNK <= 2000000, "a line inside one chunk must stay within the limits");
+  std::vector<char> buf(static_cast<size_t>(CHUNK));
+  qint64 offset = 0, line_start = 0, cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
   bool cr_at_end = false;  // the previous chunk ended in CR
-  while (!text.atEnd()) {
-    const QByteArray chunk = text.read(CHUNK);
-    const char* begin = chunk.constData();
-    const char* end = begin + chunk.size();
-    if (cr_at_end && begin < end && *begin == '\n') ++crlf;
+  auto check = [&](qint64 length) {
+    if (long_bytes > 0 && long_at < 0 && length > long_bytes) long_at = line_start;
+    if (too_long_bytes > 0 && too_long_at < 0 && length > too_long_bytes) too_long_at = line_start;
+  };
+  for (;;) {
+    const qint64 n = text.read(buf.data(), CHUNK);
+    if (n <= 0) break;
+    const char* begin = buf.data();
+    const char* end = begin + n;
+    if (cr_at_end && *begin == '\n') ++crlf;
     for (const char* p = begin; p < end; ++p) {
       p = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
       if (!p) break;
       ++cr;
       if (p + 1 < end && p[1] == '\n') ++crlf;
     }
-    cr_at_end = end > begin && end[-1] == '\r';
-    for (const char* p = begin; p < end;) {
-      const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
-      length += (lf ? lf : end) - p;
-      if (long_bytes > 0 && long_line_ == 0 && length > long_bytes) long_line_ = line;
-      if (too_long_bytes > 0 && too_long_line_ == 0 && length > too_long_bytes) too_long_line_ = line;
-      if (!lf) break;
-      ++line;
-      length = 0;
-      p = lf + 1;
+    cr_at_end = end[-1] == '\r';
+    if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
+      check(offset + (first - begin) - line_start);
+      const char* last = static_cast<const char*>(memrchr(begin, '\n', static_cast<size_t>(n)));
+      line_start = offset + (last - begin) + 1;
     }
+    offset += n;
+    check(offset - line_start);
   }
-  const qint64 lf = line - 1;
-  const bool one_kind = cr == 0 || (cr == crlf && crlf == lf) || (crlf == 0 && lf == 0);
-  if (one_kind || too_long_line_ > 0) return;
+  // Line numbers (and the count of LFs) only for the files that need them.
+  auto lines_before = [&](qint64 upto) {
+    text.seek(0);
+    qint64 count = 0, at = 0;
+    for (;;) {
+      const qint64 n = text.read(buf.data(), CHUNK);
+      if (n <= 0) break;
+      const char* end = buf.data() + (upto >= 0 ? std::min(n, upto - at) : n);
+      for (const char* p = buf.data(); p < end; ++p) {
+        p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!p) break;
+        ++count;
+      }
+      at += n;
+      if (upto >= 0 && at >= upto) break;
+    }
+    return count;
+  };
+  if (long_at >= 0) long_line_ = 1 + lines_before(long_at);
+  if (too_long_at >= 0) too_long_line_ = 1 + lines_before(too_long_at);
+  if (cr == 0 || too_long_line_ > 0) return;
+  const qint64 lf = lines_before(-1);
+  if ((cr == crlf && crlf == lf) || (crlf == 0 && lf == 0)) return;
   text.seek(0);
   LineEnds scan;
   while (!text.atEnd()) {

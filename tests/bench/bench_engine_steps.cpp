@@ -9,8 +9,10 @@
 // sorts, the page's sort keys: raw DuckDB promises no order among ties). The table gives medians of each
 // side, the paired median ratio worksheet/raw with its min and max, and peak memory (max RSS) per side.
 //
+// The wide family loads a second file of WIDE_COLUMNS columns (integers, floats and texts) and WIDE_ROWS rows.
+//
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
-// Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay
+// Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +47,8 @@ namespace {
 
 constexpr int PAGE = 100;
 constexpr qint64 RIGHT_ROWS = 100000;
+constexpr int WIDE_COLUMNS = 2000;
+constexpr qint64 WIDE_ROWS = 2000;
 
 Step filter_step(const QString& expr) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
@@ -86,6 +90,7 @@ struct Family {
   QString raw_sql;  // CREATE TABLE raw_out AS <this> (empty: raw_src itself)
   QString digest;   // select list of the page digest (empty: every column)
   std::function<std::shared_ptr<const DataFrame>(WorksheetManager&, const QString& dir)> ws;
+  const char* source = "data.csv";  // the file both sides load
 };
 
 std::shared_ptr<const DataFrame> run_steps(WorksheetManager& wsm, const QList<Step>& steps) {
@@ -141,6 +146,7 @@ QList<Family> families() {
            if (s.failed()) throw Error(s.get_friendly_name() + QStringLiteral(": ") + s.failure);
          return wsm.ws()->df();
        }},
+      {"wide", {}, {}, load, "wide.csv"},
   };
 }
 
@@ -162,6 +168,19 @@ void generate(const QString& dir, qint64 rows) {
                              "region, (i % 1000) / 8.0 AS weight FROM range(%1) t(i)) TO %2 (FORMAT csv, HEADER)")
                   .arg(RIGHT_ROWS)
                   .arg(quote_literal(QDir(dir).filePath(QStringLiteral("right.csv")))));
+  QStringList wide;
+  for (int c = 0; c < WIDE_COLUMNS; ++c) {
+    if (c % 3 == 0)
+      wide << QStringLiteral("(i * %1) % 1000 AS c%2").arg(c + 7).arg(c);
+    else if (c % 3 == 1)
+      wide << QStringLiteral("round(((i * 2654435761 + %1) % 100003) / 100.0, 2) AS c%1").arg(c);
+    else
+      wide << QStringLiteral("'t' || ((i + %1) % 50) AS c%1").arg(c);
+  }
+  con.execute(QStringLiteral("COPY (SELECT %1 FROM range(%2) t(i)) TO %3 (FORMAT csv, HEADER)")
+                  .arg(wide.join(QStringLiteral(", ")))
+                  .arg(WIDE_ROWS)
+                  .arg(quote_literal(QDir(dir).filePath(QStringLiteral("wide.csv")))));
   auto wsm = WorksheetManager::create({}, SamplingSettings());
   if (!wsm->load(std::make_shared<LocalFileConnConf>(QDir(dir).filePath(QStringLiteral("data.csv")))).success)
     throw Error(QStringLiteral("The generated CSV does not load"));
@@ -186,7 +205,7 @@ QString page_digest(DbConnection& con, const QString& from_sql, const QString& s
 // Child side: one run of one family; prints "seconds rows digest".
 int run_phase(const QString& phase, const QString& dir, int index) {
   const Family f = families().at(index);
-  const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
+  const QString csv = QDir(dir).filePath(QString::fromLatin1(f.source));
   auto& con = Engine::instance().thread_connection();  // the engine starts before the clock on both sides
   QElapsedTimer t;
   qint64 rows = 0, chars = 0;

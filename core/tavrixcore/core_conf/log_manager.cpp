@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "tavrixcore/core_conf/ini_document.h"
 #include "tavrixcore/core_conf/secret_fields.h"
@@ -77,13 +78,34 @@ QStringList encoded_forms(const QString& secret) {
   out << url;
   out << QString::fromLatin1(QUrl::toPercentEncoding(secret, " ")).replace(QLatin1Char(' '), QLatin1Char('+'));
   const QByteArray json = QJsonDocument(QJsonArray{secret}).toJson(QJsonDocument::Compact);
-  out << QString::fromUtf8(json.mid(2, json.size() - 4));  // without [" and "]
+  const QString json_form = QString::fromUtf8(json.mid(2, json.size() - 4));  // without [" and "]
+  out << json_form;
+  // Other JSON writers escape the slash too.
+  out << QString(json_form).replace(QLatin1Char('/'), QStringLiteral("\\/"));
   QString b64 = QString::fromLatin1(secret.toUtf8().toBase64());
   while (b64.endsWith(QLatin1Char('='))) b64.chop(1);
   out << b64;
   out << QString::fromLatin1(secret.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
   out.removeDuplicates();
   return out;
+}
+
+// A percent-encoded form whose hex digits match in either case ("%2F", "%2f").
+std::optional<QRegularExpression> percent_pattern(const QString& form) {
+  static const QRegularExpression hex(QStringLiteral("%[0-9A-F]{2}"));
+  if (!form.contains(hex)) return std::nullopt;
+  QString pattern;
+  qsizetype last = 0;
+  for (auto it = hex.globalMatch(form); it.hasNext();) {
+    const auto m = it.next();
+    pattern += QRegularExpression::escape(form.mid(last, m.capturedStart() - last));
+    pattern += QLatin1Char('%');
+    for (const QChar c : m.captured().mid(1))
+      pattern += c.isLetter() ? QStringLiteral("[%1%2]").arg(c, c.toLower()) : QString(c);
+    last = m.capturedEnd();
+  }
+  pattern += QRegularExpression::escape(form.mid(last));
+  return QRegularExpression(pattern);
 }
 
 // Index just past the value that starts at pos: a quoted value up to its closing quote (JSON-escaped
@@ -139,6 +161,17 @@ QString LogManager::redact_patterns(const QString& text) {
       QStringLiteral("\\b([a-z][a-z0-9+.-]*://)([^\\s/@:'\"]*):([^\\s/@'\"]+)@"),
       QRegularExpression::CaseInsensitiveOption);
   out.replace(userinfo_re, QStringLiteral("\\1\\2:") + kHidden + QStringLiteral("@"));
+  // The same without a scheme (user:password@host), after a separator so that URLs above stay as they are.
+  static const QRegularExpression bare_userinfo_re(
+      QStringLiteral("(^|[\\s'\"=(,;<])([A-Za-z0-9._%+-]+):([^\\s/@:'\"]+)@(?=[A-Za-z0-9\\[])"));
+  out.replace(bare_userinfo_re, QStringLiteral("\\1\\2:") + kHidden + QStringLiteral("@"));
+  // A password glued to -p on a command line (mysql -pSECRET); a number after -p is a port.
+  static const QRegularExpression dash_p_re(QStringLiteral("(^|\\s)-p(?![0-9]+(?:\\s|$))[^\\s'\"]+"));
+  out.replace(dash_p_re, QStringLiteral("\\1-p") + kHidden);
+  // Signatures of pre-signed object-storage URLs.
+  static const QRegularExpression amz_signature_re(QStringLiteral("(\\bX-Amz-Signature=)[^&\\s'\"<>]+"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+  out.replace(amz_signature_re, QStringLiteral("\\1") + kHidden);
   // key=value and key: value forms of secret keys, the key quoted or not (also JSON-escaped quotes).
   static const QRegularExpression kv_re(QStringLiteral("(\\\\?[\"']?)([A-Za-z][A-Za-z0-9_.-]*)\\1\\s*[:=]\\s*"));
   QString result;
@@ -172,6 +205,7 @@ void LogManager::add_redaction(const QString& secret) {
     for (const QString& form : encoded_forms(secret)) {
       if (form.size() < MIN_REDACTED_LENGTH || redactions_.contains(form)) continue;
       redactions_.append(form);
+      if (auto re = percent_pattern(form)) percent_redactions_.append(*re);
       added = true;
     }
     if (!added) return;
@@ -185,12 +219,15 @@ void LogManager::add_redaction(const QString& secret) {
 
 QString LogManager::redact(const QString& text) const {
   QStringList secrets;
+  QList<QRegularExpression> percent;
   {
     TimedLock lock(redaction_mutex_);
     secrets = redactions_;
+    percent = percent_redactions_;
   }
   QString out = text;
   for (const QString& s : secrets) out.replace(s, kHidden);
+  for (const QRegularExpression& re : percent) out.replace(re, kHidden);
   return redact_patterns(out);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFile>
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -26,10 +28,11 @@ class Logger {
 };
 
 // The core's log: lines "yyyy-MM-dd hh:mm:ss,zzz LEVEL [thread-id] message", rotated by size. Every line
-// (message, exception text and details) is redacted: registered secrets in clear, URL-encoded, JSON-escaped
-// and Base64 form, and by pattern the values of secret keys (password=..., "token": "..."), URL user-info
-// passwords and Authorization/Bearer values become "***". Logging never fails: an I/O failure prints one line
-// "Could not write the log: ..." to standard error and the caller carries on.
+// (message, exception text and details) is redacted: registered secrets in clear, URL-encoded (hex digits in
+// either case), JSON-escaped (slashes escaped or not) and Base64 form, and by pattern the values of secret keys
+// (password=..., "token": "..."), user-info passwords (with or without a scheme), -p passwords of command
+// lines, X-Amz-Signature values and Authorization/Bearer values become "***". Logging never fails: an I/O failure
+// prints one line "Could not write the log: ..." to standard error and the caller carries on.
 class LogManager {
  public:
   enum class Level : int { DEBUG = 10, INFO = 20, WARNING = 30, ERROR = 40 };
@@ -72,7 +75,8 @@ class LogManager {
   std::atomic<int> level_;
   Logger logger_{this};
   mutable TimedMutex redaction_mutex_{QStringLiteral("log redactions")};
-  QStringList redactions_;  // longest first
+  QStringList redactions_;                        // longest first
+  QList<QRegularExpression> percent_redactions_;  // percent-encoded forms, hex digits in either case
   TimedMutex file_mutex_{QStringLiteral("log file")};
   QFile file_;
   std::atomic<bool> failing_{false};

@@ -25,8 +25,9 @@ class Engine {
 
   // A table name not used before in this process: "<prefix>_<n>".
   QString new_table_name(const QString& prefix);
-  // A worksheet's table prefix: "w_<8 hex>".
-  QString new_worksheet_prefix();
+  // A worksheet's table prefix: "w_<8 hex>". Needs no running engine, so that a worksheet manager can be made
+  // (and report a failed load) when the engine cannot start.
+  static QString new_worksheet_prefix();
 
   // The table of a frame: an engine-backed frame's own table, or an in-memory frame copied in once through
   // the appender and kept with the frame.

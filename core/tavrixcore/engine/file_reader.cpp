@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/text_input.h"
 #include "tavrixcore/engine/xlsx_reader.h"
 
 namespace tavrixcore::engine {
@@ -211,6 +213,11 @@ struct CsvSniff {
 
 // Rows the sniffer reads, and the rows that decide how number columns are read.
 constexpr int SNIFF_ROWS = 20480;
+// The longest line (a row with its fields) a delimited file may hold; files with lines beyond the engine's
+// default are read again with this limit.
+constexpr qint64 MAX_LINE_MB = 64;
+constexpr qint64 MAX_LINE_BYTES = MAX_LINE_MB * 1024 * 1024;
+constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limit
 
 QString sniff_text(const QVariant& v) {
   const QString t = v.isNull() ? QString() : v.toString();
@@ -285,6 +292,86 @@ QString quoted_list(const QStringList& names) {
   return q.join(QStringLiteral(", "));
 }
 
+// The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
+QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  for (qint64 i = 0; i < s.skip; ++i) f.readLine();
+  const QByteArray delim = s.delim.toUtf8();
+  const char quote = s.quote.isEmpty() ? '\0' : s.quote.at(0).toLatin1();
+  const char escape = s.escape.isEmpty() ? quote : s.escape.at(0).toLatin1();
+  QList<QByteArray> fields{QByteArray()};
+  bool quoted = false;
+  char c = 0;
+  while (f.getChar(&c)) {
+    if (quoted) {
+      if (c == escape && escape != quote) {
+        char next = 0;
+        if (f.getChar(&next)) fields.last() += next;
+      } else if (c == quote) {
+        char next = 0;
+        if (f.peek(&next, 1) == 1 && next == quote) {
+          f.getChar(&next);
+          fields.last() += quote;
+        } else {
+          quoted = false;
+        }
+      } else {
+        fields.last() += c;
+      }
+    } else if (c == quote && quote != '\0') {
+      quoted = true;
+    } else if (c == '\n' || c == '\r') {
+      break;
+    } else {
+      fields.last() += c;
+      if (!delim.isEmpty() && fields.last().endsWith(delim)) {
+        fields.last().chop(delim.size());
+        fields << QByteArray();
+      }
+    }
+  }
+  QStringList out;
+  for (const QByteArray& b : fields) out << (latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b));
+  return out;
+}
+
+// Sentences naming the header fields the engine named itself: repeated names and empty ones.
+QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields) {
+  QStringList notes;
+  QList<int> empty;
+  QStringList repeated;  // in the order of their first repetition
+  QHash<QString, QList<int>> repeats;
+  for (int c = 0; c < header_fields && c < raw.size() && c < names.size(); ++c) {
+    if (raw[c] == names[c]) continue;
+    if (raw[c].isEmpty()) {
+      empty << c;
+    } else if (raw.mid(0, c).contains(raw[c])) {
+      if (!repeats.contains(raw[c])) repeated << raw[c];
+      repeats[raw[c]] << c;
+    }
+  }
+  for (const QString& name : repeated) {
+    QStringList parts;
+    for (int c : repeats[name])
+      parts << (parts.isEmpty() ? QStringLiteral("column %1 was named \"%2\"") : QStringLiteral("column %1 \"%2\""))
+                   .arg(c + 1)
+                   .arg(names[c]);
+    notes << QStringLiteral("the header names \"%1\" more than once: %2").arg(name, parts.join(QStringLiteral(", ")));
+  }
+  if (!empty.isEmpty()) {
+    QStringList numbers, new_names;
+    for (int c : empty) {
+      numbers << QString::number(c + 1);
+      new_names << names[c];
+    }
+    notes << (empty.size() == 1 ? QStringLiteral("column %1 has no name in the header and was named %2")
+                                : QStringLiteral("columns %1 have no name in the header and were named %2"))
+                 .arg(numbers.join(QStringLiteral(", ")), quoted_list(new_names));
+  }
+  return notes;
+}
+
 // Rows with more or fewer fields than the header, counted by a scan that only splits fields.
 struct RaggedRows {
   qint64 short_rows = 0;
@@ -293,7 +380,7 @@ struct RaggedRows {
 };
 
 RaggedRows count_ragged_rows(DbConnection& con, const QString& lit, const CsvSniff& s, int header_fields,
-                             const QString& encoding, std::optional<qint64> line_limit) {
+                             const QString& enc, std::optional<qint64> line_limit) {
   QStringList names, types;
   for (int c = 0; c < header_fields; ++c) {
     names << QStringLiteral("c%1").arg(c);
@@ -312,10 +399,10 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& lit, const CsvSni
     }
   };
   try {
-    con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3, encoding = %4, null_padding = false, "
+    con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = false, "
                                  "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
-                      .arg(lit, dialect_options(s, s.header), columns_option(names, types), quote_literal(encoding),
-                           quote_literal(rejects), quote_literal(scans)));
+                      .arg(lit, dialect_options(s, s.header), columns_option(names, types), enc, quote_literal(rejects),
+                           quote_literal(scans)));
     const QString limit = line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
     QueryResult r = con.query(
         QStringLiteral("SELECT count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'MISSING COLUMNS'), "
@@ -410,15 +497,15 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
     const QString q = quote_identifier(s.names[c]);
     if (doubles.contains(c)) {
       aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
+           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
            << QStringLiteral(
-                  "count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2') AND "
+                  "count_if(regexp_full_match(trim(%1), '%2') AND "
                   "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
                   .arg(q, WHOLE_NUMBER);
     } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
       aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count(*) FILTER (WHERE regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
-           << QStringLiteral("count(*) FILTER (WHERE contains(%1, ','))").arg(q);
+           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
+           << QStringLiteral("count_if(contains(%1, ','))").arg(q);
     } else {
       continue;
     }
@@ -473,9 +560,8 @@ QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, con
       continue;
     }
     const QString q = quote_identifier(names[c]);
-    aggs << QStringLiteral("count(%1)").arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE %1 <> trunc(%1) OR isnan(%1))").arg(q)
-         << QStringLiteral("count(*) FILTER (WHERE abs(%1) >= 9007199254740992)").arg(q);
+    aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 <> trunc(%1) OR isnan(%1))").arg(q)
+         << QStringLiteral("count_if(abs(%1) >= 9007199254740992)").arg(q);
     doubles << c;
   }
   if (doubles.isEmpty()) return unsure;
@@ -492,10 +578,14 @@ QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, con
 // A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
 // ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
 // other values beyond the sniffed rows are read again.
-ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& lit, bool tsv,
-                           const QString& encoding, const QString& table_name, const SampleSpec& spec) {
+ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
+                           const QString& encoding, bool long_lines, QStringList input_notes, const QString& table_name,
+                           const SampleSpec& spec) {
   const QString file_name = QFileInfo(path).fileName();
-  const QString enc = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
+  const QString lit = quote_literal(read_path);
+  QString enc = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
+  if (long_lines)
+    enc += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
   CsvSniff s = sniff_csv(con, lit, enc + (tsv ? QStringLiteral(", delim = '\t'") : QString()));
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
@@ -515,6 +605,9 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
   if (s.header)
     while (header_fields > 0 && generated_name(s.names[header_fields - 1], header_fields - 1)) --header_fields;
   if (header_fields == 0) header_fields = static_cast<int>(s.names.size());
+  if (s.header)
+    input_notes << renamed_header_notes(raw_header(read_path, s, encoding == QLatin1String("latin-1")), s.names,
+                                        header_fields);
 
   NumberPlan plan;
   plan.types = s.types;
@@ -530,7 +623,7 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     std::optional<qint64> line_limit;
     if (technique_of(spec) == SamplingTechnique::TOP)
       line_limit = std::max<qint64>(0, *spec.sample_size) + s.skip + (s.header ? 1 : 0);
-    const RaggedRows rows = count_ragged_rows(con, lit, s, header_fields, encoding, line_limit);
+    const RaggedRows rows = count_ragged_rows(con, lit, s, header_fields, enc, line_limit);
     const int width = std::max<int>(static_cast<int>(names.size()), rows.max_fields);
     QStringList added;
     for (int c = 0; c < width; ++c) {
@@ -598,8 +691,8 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
             .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
                  columns_option(names, read_types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
     try {
-      ReadOutcome out =
-          FileReader::sample_query(con, from, table_name, spec, false, file_name, ragged_notes + plan.notes());
+      ReadOutcome out = FileReader::sample_query(con, from, table_name, spec, false, file_name,
+                                                 input_notes + ragged_notes + plan.notes());
       if (!doubles_checked) {
         doubles_checked = true;
         const QList<int> unsure = whole_number_doubles(con, *out.table, s, plan, names);
@@ -654,6 +747,10 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
       }
     }
   }
+}
+
+bool is_line_size_error(const QString& engine_message) {
+  return engine_message.contains(QLatin1String("Maximum line size"), Qt::CaseInsensitive);
 }
 
 bool looks_binary(const QString& path) {
@@ -718,29 +815,66 @@ ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QStri
     throw NotSupportedError(QStringLiteral("Cannot read %1: unsupported file type '%2'").arg(path, fi.suffix()));
   if (fi.size() == 0) throw Error(QStringLiteral("Cannot read %1: the file is empty").arg(path));
   if (kind == Kind::XLSX) return XlsxReader::read(con, path, table_name, spec);
-  if ((kind == Kind::CSV || kind == Kind::TSV || kind == Kind::JSON) && looks_binary(path))
-    throw InvalidInputError(QStringLiteral("Cannot read %1: not a text file").arg(path));
+  const bool delimited = kind == Kind::CSV || kind == Kind::TSV;
+  std::optional<TextInput> text;
+  if (delimited || kind == Kind::JSON) {
+    text.emplace(path, delimited, ENGINE_LINE_BYTES, MAX_LINE_BYTES);
+    if (looks_binary(text->read_path()))
+      throw InvalidInputError(QStringLiteral("Cannot read %1: not a text file").arg(path));
+    // The engine's JSON reader recurses once per level: a deep file would take minutes or overflow its stack.
+    if (kind == Kind::JSON && TextInput::json_deeper_than(text->read_path(), TextInput::MAX_JSON_DEPTH))
+      throw InvalidInputError(QStringLiteral("Cannot read %1: the JSON is nested deeper than %2 levels")
+                                  .arg(path)
+                                  .arg(TextInput::MAX_JSON_DEPTH));
+  }
+  // The engine's own refusal of a long line rebuilds the line first, which takes seconds per megabyte.
+  if (delimited && text->too_long_line() > 0)
+    throw InvalidInputError(QStringLiteral("Cannot read %1: line %2 is longer than %3 MB")
+                                .arg(path)
+                                .arg(text->too_long_line())
+                                .arg(MAX_LINE_MB));
+  const QString read_path = text ? text->read_path() : fi.absoluteFilePath();
+  const QStringList input_notes = text ? text->notes() : QStringList();
 
-  const QString lit = quote_literal(fi.absoluteFilePath());
+  const QString lit = quote_literal(read_path);
+  bool long_lines = delimited && text->long_line() > 0;
   auto attempt = [&](const QString& encoding) {
-    if (kind == Kind::CSV || kind == Kind::TSV)
-      return read_delimited(con, path, lit, kind == Kind::TSV, encoding, table_name, spec);
+    if (delimited)
+      return read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines, input_notes, table_name,
+                            spec);
     const QString from = kind == Kind::JSON ? QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(lit)
                                             : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
-    ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName());
+    ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName(), input_notes);
     if (kind == Kind::PARQUET && !o.total_rows)
       o.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_parquet(%1)").arg(lit));
     return o;
   };
   auto failure = [&](const Error& e) {
-    const QString engine_text = e.details().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.details();
+    QString engine_text = e.details().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.details();
+    if (read_path != fi.absoluteFilePath()) engine_text.replace(read_path, path);
+    // The engine quotes the over-long line itself: only its reason is kept.
+    if (is_line_size_error(e.message())) {
+      const QStringList lines = e.message().split(QLatin1Char('\n'));
+      engine_text = lines.value(0);
+      for (const QString& l : lines)
+        if (l.contains(QLatin1String("Maximum line size"))) engine_text += QLatin1Char('\n') + l.left(200);
+    }
     log_manager_glbl().get_logger().warning(QStringLiteral("Reading %1 failed: %2").arg(path, engine_text));
-    return std::make_pair(QStringLiteral("Cannot read %1: %2").arg(path, plain_reason(kind, e.message(), fi.size())),
-                          engine_text);
+    QString reason = plain_reason(kind, e.message(), fi.size());
+    // The engine's line number is the sniffer's guess and the record spans lines: no number is given.
+    if (is_line_size_error(e.message())) reason = QStringLiteral("a record is longer than %1 MB").arg(MAX_LINE_MB);
+    return std::make_pair(QStringLiteral("Cannot read %1: %2").arg(path, reason), engine_text);
   };
   try {
     try {
-      return attempt(QStringLiteral("utf-8"));
+      try {
+        return attempt(QStringLiteral("utf-8"));
+      } catch (const Error& e) {
+        // A record of several lines can be longer than any line.
+        if (!delimited || long_lines || !is_line_size_error(e.message())) throw;
+        long_lines = true;
+        return attempt(QStringLiteral("utf-8"));
+      }
     } catch (const Error& e) {
       const QString m = e.message().toLower();
       const bool encoding_problem = m.contains(QLatin1String("unicode")) || m.contains(QLatin1String("utf-8")) ||

@@ -103,7 +103,7 @@ std::shared_ptr<WorksheetManager> WorksheetManager::create(std::shared_ptr<Cloud
 WorksheetManager::WorksheetManager(std::shared_ptr<CloudNode> node, std::optional<SamplingSettings> sampling_settings)
     : node_(std::move(node)),
       initial_sampling_(sampling_settings ? *sampling_settings : SamplingSettings::create_default_instance()),
-      table_prefix_(Engine::instance().new_worksheet_prefix()) {}
+      table_prefix_(Engine::new_worksheet_prefix()) {}
 
 WorksheetManager::~WorksheetManager() = default;
 
@@ -171,6 +171,15 @@ bool WorksheetManager::has_others_comment_in_activities() const {
 OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf) {
   if (closed_) return closed_result();
   if (!conn_conf) return OPResult::fail(QStringLiteral("No data source given"), {}, OPResultErrorCode::INVALID_INPUT);
+  if (!node_) {
+    // A local engine that cannot start says why in its own words (a setting, a folder).
+    try {
+      Engine::instance();
+    } catch (const Error& e) {
+      log_manager_glbl().get_logger().error(e.message());
+      return OPResult::fail(e.message(), e.details());
+    }
+  }
   if (!run_mutex_.try_lock_for_ms(TimedMutex::TIMEOUT_MS)) return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
   OPResult res;
   try {
@@ -872,36 +881,40 @@ OPResult WorksheetManager::export_to_xl(const QString& export_file_path, const Q
   try {
     snap = snapshot();
   } catch (...) {
-    if (for_xl_prep) return OPResult::from_exception(QStringLiteral("Could not export to %1").arg(export_file_path));
-    throw;
+    return OPResult::from_exception(QStringLiteral("Could not export to %1").arg(export_file_path));
   }
   auto w = ws();
   OPResult r = engine::XlPrep::export_to_xl(snap.df, export_file_path, sampling_method, sample_size, for_xl_prep,
                                             w ? w->ws_uuid() : QString(), tab_name());
   if (r.success) add_sys_log_success(QStringLiteral("Exported data to %1").arg(export_file_path));
-  if (!r.success && !for_xl_prep) throw OperationError(r);
   return r;
 }
 
-OPResult WorksheetManager::export_to_csv(const QString& path) {
-  const Snapshot snap = snapshot();
-  engine::Exporter::write_csv(*snap.df, path);
+OPResult WorksheetManager::export_with(const QString& path, void (*write)(const DataFrame&, const QString&)) {
+  try {
+    const Snapshot snap = snapshot();
+    write(*snap.df, path);
+  } catch (const Error& e) {
+    // The writer's message names the file and the cause; it stays the first line.
+    log_manager_glbl().get_logger().warning(e.message());
+    return OPResult::fail(e.message(), e.details());
+  } catch (...) {
+    return OPResult::from_exception(QStringLiteral("Could not export to %1").arg(path));
+  }
   add_sys_log_success(QStringLiteral("Exported data to %1").arg(path));
   return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
+}
+
+OPResult WorksheetManager::export_to_csv(const QString& path) {
+  return export_with(path, &engine::Exporter::write_csv);
 }
 
 OPResult WorksheetManager::export_to_json(const QString& path) {
-  const Snapshot snap = snapshot();
-  engine::Exporter::write_json(*snap.df, path);
-  add_sys_log_success(QStringLiteral("Exported data to %1").arg(path));
-  return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
+  return export_with(path, &engine::Exporter::write_json);
 }
 
 OPResult WorksheetManager::export_to_parquet(const QString& path) {
-  const Snapshot snap = snapshot();
-  engine::Exporter::write_parquet(*snap.df, path);
-  add_sys_log_success(QStringLiteral("Exported data to %1").arg(path));
-  return OPResult::ok(QStringLiteral("Exported data to %1").arg(path));
+  return export_with(path, &engine::Exporter::write_parquet);
 }
 
 std::tuple<QString, QString, OPResult> WorksheetManager::import_from_xl(const QString& import_file_path) {

@@ -84,7 +84,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   qint64 get_unique_values_count(const QString& col_name) const;                      // [ui] throws
   std::shared_ptr<ColStats> get_col_stats(const QString& col_name) const;             // [job] throws
 
-  // saving and exporting (not available in this build yet: they fail or throw NotSupportedError)
+  // saving and exporting: failures are returned (save_ws_to_local_path, the autosave, throws)
   OPResult save_ws(ConnConfPtr conn_conf, bool include_data);
   void save_ws_to_local_path(const QString& file_path, bool include_data = false);
   OPResult export_to_xl(const QString& export_file_path, const QString& sampling_method = QStringLiteral("ALL"),
@@ -121,6 +121,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
     std::shared_ptr<const DataFrame> df;
   };
   Snapshot snapshot() const;  // throws Error(CLOSED) after delete_()
+  // An export of the current rows by write: a failure is returned, with the writer's message first.
+  OPResult export_with(const QString& path, void (*write)(const DataFrame&, const QString&));
   OPResult load_locked(ConnConfPtr conn_conf);
   OPResult load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_conf);  // run lock held
   OPResult save_ws_on_node(ConnConfPtr conn_conf, bool include_data);

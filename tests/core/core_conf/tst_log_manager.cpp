@@ -138,6 +138,26 @@ void TestLogManager::redaction_data() {
   QTest::newRow("empty secret ignored") << QStringList{""} << "nothing hidden"
                                         << "nothing hidden";
   QTest::newRow("unicode") << QStringList{QStringLiteral("pässwörd")} << QStringLiteral("pw pässwörd.") << "pw ***.";
+  QTest::newRow("JSON-escaped slashes") << QStringList{"ab/cd/ef"} << R"({"note": "ab\/cd\/ef"})"
+                                        << R"({"note": "***"})";
+  QTest::newRow("URL-encoded, lowercase hex") << QStringList{"ab/cd+ef"} << "q=ab%2fcd%2bef&x=1"
+                                              << "q=***&x=1";
+  QTest::newRow("URL-encoded, mixed hex") << QStringList{"ab/cd+ef"} << "q=ab%2Fcd%2bef&x=1"
+                                          << "q=***&x=1";
+  QTest::newRow("-p of a command line") << QStringList{} << "mysql -uadmin -pS3cr3tPw -h db -P3306 shop"
+                                        << "mysql -uadmin -p*** -h db -P3306 shop";
+  QTest::newRow("-p with a port stays") << QStringList{} << "ssh -p2222 host"
+                                        << "ssh -p2222 host";
+  QTest::newRow("user:pass@host without a scheme")
+      << QStringList{} << "connecting admin:Hunter2x@db.example.com:5432/shop"
+      << "connecting admin:***@db.example.com:5432/shop";
+  QTest::newRow("user:pass@host quoted") << QStringList{} << "host='me:pw9@10.0.0.1'"
+                                         << "host='me:***@10.0.0.1'";
+  QTest::newRow("X-Amz-Signature") << QStringList{}
+                                   << "GET https://b.s3.amazonaws.com/k?X-Amz-Credential=AKIA%2F&X-Amz-Signature="
+                                      "4f3a9c0d2e&X-Amz-Expires=60"
+                                   << "GET https://b.s3.amazonaws.com/k?X-Amz-Credential=***&X-Amz-Signature=***&X-"
+                                      "Amz-Expires=60";
 }
 
 void TestLogManager::redaction() {

@@ -202,6 +202,8 @@ void TestFilterLanguage::errors_data() {
                                << "NameError" << 16 << "'x'";
   QTest::newRow("empty") << "   "
                          << "SyntaxError" << 0 << "Empty filter expression";
+  QTest::newRow("whole number beyond 64 bits") << "col[qty] > 99999999999999999999"
+                                               << "SyntaxError" << 11 << "99999999999999999999";
   QTest::newRow("stray paren") << "col[qty] > 1 )"
                                << "SyntaxError" << 13 << ")";
   QTest::newRow("unquoted list text") << "col[name] == [x"

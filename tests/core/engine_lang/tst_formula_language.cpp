@@ -218,6 +218,11 @@ void TestFormulaLanguage::errors_data() {
                                  << "SyntaxError" << 12 << "')'";
   QTest::newRow("empty") << ""
                          << "SyntaxError" << 0 << "Empty formula";
+  QTest::newRow("whole number beyond 64 bits")
+      << "99999999999999999999 + 0"
+      << "SyntaxError" << 0 << "The whole number 99999999999999999999 at 0 is beyond the 64-bit range";
+  QTest::newRow("just beyond 64 bits") << "col[qty] * 9223372036854775808"
+                                       << "SyntaxError" << 11 << "9223372036854775808";
 }
 
 void TestFormulaLanguage::errors() {

@@ -467,7 +467,22 @@ class TestWsFile : public QObject {
     QCOMPARE(f.readAll(), QByteArray("a,b\n1,x\n2,\n"));
     const QString json = dir_ + "/out.json";
     QVERIFY(wsm->export_to_json(json).success);
-    QVERIFY_THROWS_EXCEPTION(Error, wsm->export_to_csv("/nonexistent-dir/x.csv"));
+    // Every export reports a failure as a result whose first line names the file.
+    for (const QString& ext :
+         {QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("parquet"), QStringLiteral("xlsx")}) {
+      const QString bad = "/nonexistent-dir/x." + ext;
+      OPResult r;
+      try {
+        r = ext == "csv"       ? wsm->export_to_csv(bad)
+            : ext == "json"    ? wsm->export_to_json(bad)
+            : ext == "parquet" ? wsm->export_to_parquet(bad)
+                               : wsm->export_to_xl(bad);
+      } catch (const std::exception& e) {
+        QFAIL(qPrintable(bad + " threw " + QString::fromUtf8(e.what())));
+      }
+      QVERIFY2(!r.success && r.error, qPrintable(bad));
+      QVERIFY2(r.msgs_text().section(QLatin1Char('\n'), 0, 0).contains(bad), qPrintable(r.msgs_text()));
+    }
     // The spreadsheet round trip: an unchanged workbook reads back as no commands.
     const QString xl = dir_ + "/round.xlsx";
     const OPResult x = wsm->export_to_xl(xl, "ALL", 10, true);
@@ -476,7 +491,6 @@ class TestWsFile : public QObject {
     QVERIFY2(res.success, qPrintable(res.msgs_text() + res.details + issues));
     QVERIFY(dp.trimmed().isEmpty());
     QVERIFY(!wsm->export_to_xl("/nonexistent-dir/x.xlsx", "ALL", 10, true).success);
-    QVERIFY_THROWS_EXCEPTION(Error, wsm->export_to_xl("/nonexistent-dir/x.xlsx"));
     const auto [steps, warnings] = WorksheetManager::process_dp_commands(
         "RENAME_COLUMN {\"FROM_COLUMN_NAME\": \"a\", \"TO_COLUMN_NAME\": \"z\"}\n");
     QCOMPARE(steps.size(), 1);

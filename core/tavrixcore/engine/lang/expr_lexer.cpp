@@ -102,6 +102,12 @@ ExprToken ExprLexer::_number() {
   if (is_int) {
     const qint64 v = t.toLongLong(&ok);
     if (ok) return {TokenKind::Number, t, QVariant::fromValue<qint64>(v), start};
+    // Read as floating point, such a literal would lose digits without a word.
+    _fail("SyntaxError",
+          QStringLiteral("The whole number %1 at %2 is beyond the 64-bit range; write %1.0 for a floating-point number")
+              .arg(t)
+              .arg(start),
+          start);
   }
   const double d = t.toDouble(&ok);
   if (!ok) _fail("SyntaxError", QStringLiteral("Invalid number at %1").arg(start), start);

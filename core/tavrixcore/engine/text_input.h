@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTemporaryFile;
+
+namespace tavrixcore::engine {
+
+// Text files the engine cannot read as they are, made readable before it sees them: UTF-16 and UTF-32
+// files with a byte-order mark are transcoded to UTF-8, and a delimited file mixing CR, LF and CRLF line
+// ends gets LF throughout (line ends inside double quotes stay as written). Both write a copy into the
+// core's temp folder, which lives as long as this object.
+class TextInput {
+ public:
+  // The deepest JSON nesting the readers accept: deeper files are refused before the engine reads them.
+  static constexpr int MAX_JSON_DEPTH = 64;
+
+  // long_bytes and too_long_bytes: the line lengths to look for in a delimited file.
+  TextInput(const QString& path, bool delimited, qint64 long_bytes = 0, qint64 too_long_bytes = 0);
+  ~TextInput();
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+
+  const QString& read_path() const { return read_path_; }
+  // Sentences about what was changed for reading ("" entries never).
+  const QStringList& notes() const { return notes_; }
+  // Delimited files: the 1-based number of the first line longer than long_bytes (0 = none), and of the
+  // first line longer than too_long_bytes.
+  qint64 long_line() const { return long_line_; }
+  qint64 too_long_line() const { return too_long_line_; }
+
+  // Whether the JSON text at path nests arrays and objects deeper than max_depth (one streaming pass that
+  // stops at the first level too deep; strings are skipped).
+  static bool json_deeper_than(const QString& path, int max_depth);
+
+ private:
+  QString read_path_;
+  QStringList notes_;
+  qint64 long_line_ = 0, too_long_line_ = 0;
+  std::unique_ptr<QTemporaryFile> transcoded_, normalised_;
+};
+
+}  // namespace tavrixcore::engine

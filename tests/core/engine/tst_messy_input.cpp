@@ -1,0 +1,294 @@
+// Files as real exports write them: deep JSON, byte-order marks, mixed line ends, huge fields and duplicate
+// headers. Each case is generated, read through the file reader, and checked cell by cell against the
+// source, with the warnings' text.
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QStringEncoder>
+
+#include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+using tavrix_test::write_file;
+
+ReadOutcome read_file(const QString& path, const SampleSpec& spec = {}) {
+  auto& eng = Engine::instance();
+  return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), spec);
+}
+
+// Every cell as text, row by row.
+QList<QStringList> cells(const DataFramePtr& f) {
+  QList<QStringList> out;
+  for (qint64 r = 0; r < f->row_count(); ++r) {
+    QStringList row;
+    for (int c = 0; c < f->column_count(); ++c) row << f->value_text(r, c);
+    out << row;
+  }
+  return out;
+}
+
+// The message of the error that reading path throws ("" when it reads).
+QString failure_of(const QString& path, QString* details = nullptr) {
+  try {
+    read_file(path);
+  } catch (const Error& e) {
+    if (details) *details = e.details();
+    return e.message();
+  }
+  return {};
+}
+
+// A record whose "n" nests objects so that the whole file (array, record, objects) is `depth` levels deep.
+QByteArray nested_json(int depth, QByteArray* value) {
+  QByteArray open, close;
+  for (int i = 0; i < depth - 2; ++i) {
+    open += "{\"a\":";
+    close += "}";
+  }
+  *value = open + "1" + close;
+  return "[{\"k\": 7, \"n\": " + *value + "}]";
+}
+
+}  // namespace
+
+class TestMessyInput : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("messy")); }
+
+  // Depth is checked by a streaming scan before the engine reads the file: deep files fail at once with
+  // the limit named, and files within it load with their nested values as JSON text.
+  void json_depth_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("10") << 10 << true;
+    QTest::newRow("64") << 64 << true;
+    QTest::newRow("65") << 65 << false;
+    QTest::newRow("10,000") << 10000 << false;
+  }
+  void json_depth() {
+    QFETCH(int, depth);
+    QFETCH(bool, loads);
+    QByteArray value;
+    const QString p = write_file(dir_, QStringLiteral("deep_%1.json").arg(depth), nested_json(depth, &value));
+    QElapsedTimer clock;
+    clock.start();
+    if (loads) {
+      auto f = DataFrame::from_table(read_file(p).table);
+      QCOMPARE(f->columns(), (QStringList{"k", "n"}));
+      QCOMPARE(cells(f), (QList<QStringList>{{"7", QString::fromUtf8(value)}}));
+    } else {
+      QCOMPARE(failure_of(p), QStringLiteral("Cannot read %1: the JSON is nested deeper than 64 levels").arg(p));
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  // Text with a byte-order mark is transcoded to UTF-8 while reading, and the warning says from what.
+  void byte_order_marks_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("encoding_name");
+    for (const QString& ext : QStringList{"csv", "json"}) {
+      QTest::addRow("UTF-16 LE %s", qPrintable(ext)) << "u16le." + ext << int(QStringConverter::Utf16LE) << "UTF-16 LE";
+      QTest::addRow("UTF-16 BE %s", qPrintable(ext)) << "u16be." + ext << int(QStringConverter::Utf16BE) << "UTF-16 BE";
+      QTest::addRow("UTF-32 LE %s", qPrintable(ext)) << "u32le." + ext << int(QStringConverter::Utf32LE) << "UTF-32 LE";
+      QTest::addRow("UTF-32 BE %s", qPrintable(ext)) << "u32be." + ext << int(QStringConverter::Utf32BE) << "UTF-32 BE";
+    }
+  }
+  void byte_order_marks() {
+    QFETCH(QString, name);
+    QFETCH(int, encoding);
+    QFETCH(QString, encoding_name);
+    const QList<QStringList> rows{{QString::fromUtf8("Zürich"), "1"},
+                                  {QString::fromUtf8("東京"), "2"},
+                                  {QString::fromUtf8("smile 😀, \"quoted\""), "3"}};
+    QString text;
+    if (name.endsWith(QLatin1String(".csv"))) {
+      text = QStringLiteral("city,n\r\n");
+      for (const auto& r : rows) text += "\"" + QString(r[0]).replace("\"", "\"\"") + "\"," + r[1] + "\r\n";
+    } else {
+      QStringList records;
+      for (const auto& r : rows)
+        records << "{\"city\": \"" + QString(r[0]).replace("\"", "\\\"") + "\", \"n\": " + r[1] + "}";
+      text = "[" + records.join(", ") + "]";
+    }
+    QStringEncoder encode(static_cast<QStringConverter::Encoding>(encoding), QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = encode(text);
+    QVERIFY(!encode.hasError());
+    const QString p = write_file(dir_, name, bytes);
+    const ReadOutcome out = read_file(p);
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), (QStringList{"city", "n"}));
+    QCOMPARE(f->dtype_names(), (QStringList{"object", "int64"}));
+    QCOMPARE(cells(f), rows);
+    QCOMPARE(out.warning, QStringLiteral("%1: the text was converted from %2 to UTF-8 (the file starts with its "
+                                         "byte-order mark).")
+                              .arg(name, encoding_name));
+  }
+
+  // Mixed CR, LF and CRLF line ends: every row loads; line ends inside quoted fields stay as written.
+  void mixed_line_ends_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QStringList>>("rows");
+    const QList<QStringList> plain{{"1", "x"}, {"2", "y"}, {"3", "z"}, {"4", "w"}};
+    QTest::newRow("CRLF, LF, CR") << QByteArray("a,b\r\n1,x\n2,y\r3,z\r\n4,w\n") << plain;
+    QTest::newRow("CR first") << QByteArray("a,b\r1,x\r2,y\n3,z\r\n4,w") << plain;
+    QTest::newRow("LF first, CR last") << QByteArray("a,b\n1,x\n2,y\n3,z\r4,w\r") << plain;
+    QTest::newRow("line ends in quotes") << QByteArray("a,b\r\n1,\"p\nq\"\r2,\"r\r\ns\"\n3,z\r\n")
+                                         << QList<QStringList>{{"1", "p\nq"}, {"2", "r\r\ns"}, {"3", "z"}};
+  }
+  void mixed_line_ends() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QStringList>, rows);
+    const ReadOutcome out = read_file(write_file(dir_, QStringLiteral("mixed.csv"), bytes));
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), (QStringList{"a", "b"}));
+    QCOMPARE(cells(f), rows);
+    QCOMPARE(out.warning, QString());
+  }
+
+  // One field of 5 MB loads exactly; a line beyond 64 MB is refused naming the line, never its content.
+  void huge_field_loads() {
+    const QByteArray field(5 * 1024 * 1024, 'x');
+    const ReadOutcome out =
+        read_file(write_file(dir_, QStringLiteral("field5.csv"), "id,text\n1," + field + "\n2,short\n"));
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), (QStringList{"id", "text"}));
+    QCOMPARE(cells(f), (QList<QStringList>{{"1", QString::fromLatin1(field)}, {"2", "short"}}));
+  }
+  void too_long_line_is_refused() {
+    QByteArray bytes = "id,text\n1,short\n2,";
+    bytes += QByteArray(100 * 1024 * 1024, 'x');
+    bytes += "\n3,end\n";
+    const QString p = write_file(dir_, QStringLiteral("field100.csv"), bytes);
+    bytes.clear();
+    QString details;
+    const QString m = failure_of(p, &details);
+    QFile::remove(p);
+    QCOMPARE(m, QStringLiteral("Cannot read %1: line 3 is longer than 64 MB").arg(p));
+    QVERIFY2(!details.contains(QLatin1String("xxxx")), qPrintable(details.left(300)));
+  }
+
+  // Header names the engine replaces (repeated or empty) are read as it names them, and the warning names
+  // each replaced column.
+  void duplicate_headers_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("repeated") << QByteArray("a,a,b") << QStringList{"a", "a_1", "b"}
+                              << "dup.csv: the header names \"a\" more than once: column 2 was named \"a_1\".";
+    QTest::newRow("repeated thrice")
+        << QByteArray("a,b,a,a") << QStringList{"a", "b", "a_1", "a_2"}
+        << "dup.csv: the header names \"a\" more than once: column 3 was named \"a_1\", column 4 \"a_2\".";
+    QTest::newRow("empty") << QByteArray("a,,c") << QStringList{"a", "column1", "c"}
+                           << "dup.csv: column 2 has no name in the header and was named \"column1\".";
+    QTest::newRow("plain") << QByteArray("a,a_1,b") << QStringList{"a", "a_1", "b"} << QString();
+  }
+  void duplicate_headers() {
+    QFETCH(QByteArray, header);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, warning);
+    QByteArray bytes = header + "\n";
+    QList<QStringList> rows;
+    for (int r = 0; r < 3; ++r) {
+      QStringList row;
+      for (int c = 0; c < columns.size(); ++c) row << QStringLiteral("v%1_%2").arg(r).arg(c);
+      rows << row;
+      bytes += row.join(QLatin1Char(',')).toUtf8() + "\n";
+    }
+    const ReadOutcome out = read_file(write_file(dir_, QStringLiteral("dup.csv"), bytes));
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), columns);
+    QCOMPARE(cells(f), rows);
+    QCOMPARE(out.warning, warning);
+  }
+
+  // A wide file loads with every cell exact. Its number checks are one aggregate per column, which must not
+  // cost memory per pair of columns (10,000 columns of numbers once took more than 10 GB).
+  void wide_file() {
+    const int width = 10000;
+    QStringList header;
+    QList<QStringList> rows(3);
+    for (int c = 0; c < width; ++c) {
+      header << QStringLiteral("c%1").arg(c);
+      for (int r = 0; r < 3; ++r)
+        rows[r] << (c % 3 == 0   ? QString::number(r * width + c)
+                    : c % 3 == 1 ? QStringLiteral("%1.5").arg(c)
+                                 : QStringLiteral("t%1_%2").arg(r).arg(c));
+    }
+    QByteArray bytes = header.join(QLatin1Char(',')).toUtf8() + "\n";
+    for (const auto& r : rows) bytes += r.join(QLatin1Char(',')).toUtf8() + "\n";
+    const QString p = write_file(dir_, QStringLiteral("wide.csv"), bytes);
+    const ReadOutcome out = read_file(p);
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), header);
+    QCOMPARE(f->dtype_name(0), QStringLiteral("int64"));
+    QCOMPARE(f->dtype_name(1), QStringLiteral("float64"));
+    QCOMPARE(f->dtype_name(2), QStringLiteral("object"));
+    QList<QStringList> got = cells(f);
+    for (auto& r : got)
+      for (int c = 1; c < width; c += 3) r[c] = QString::number(r[c].toDouble(), 'f', 1);
+    QCOMPARE(got, rows);
+    QCOMPARE(out.warning, QString());
+  }
+
+  // One fraction among 2,000,000 whole numbers, wherever it sits and however the rows are sampled: the
+  // column comes out floating and no value is rounded (checked in the engine against each row's position).
+  void one_fraction_in_an_integer_column_data() {
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<int>("technique");
+    QTest::addColumn<qint64>("size");
+    const qint64 rows = 2000000;
+    for (const qint64 at : {qint64(0), rows / 2, rows - 1}) {
+      QTest::addRow("at %lld, all", at) << at << int(SamplingTechnique::ALL) << qint64(0);
+      QTest::addRow("at %lld, random of all", at) << at << int(SamplingTechnique::RANDOM) << rows;
+    }
+    QTest::addRow("at 0, top 10") << qint64(0) << int(SamplingTechnique::TOP) << qint64(10);
+    QTest::addRow("at end, bottom 10") << rows - 1 << int(SamplingTechnique::BOTTOM) << qint64(10);
+  }
+  void one_fraction_in_an_integer_column() {
+    QFETCH(qint64, at);
+    QFETCH(int, technique);
+    QFETCH(qint64, size);
+    const qint64 rows = 2000000;
+    const QString p = dir_ + QStringLiteral("/fraction_%1.csv").arg(at);
+    if (!QFile::exists(p)) {
+      QByteArray bytes = "n,t\n";
+      bytes.reserve(rows * 12);
+      for (qint64 i = 0; i < rows; ++i) bytes += (i == at ? QByteArray("2.5") : QByteArray::number(i)) + ",x\n";
+      write_file(dir_, QFileInfo(p).fileName(), bytes);
+    }
+    SampleSpec spec;
+    spec.technique = static_cast<SamplingTechnique>(technique);
+    if (size > 0) spec.sample_size = size;
+    const ReadOutcome out = read_file(p, spec);
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->dtype_names(), (QStringList{"float64", "object"}));
+    const qint64 expected_rows = size > 0 ? size : rows;
+    QCOMPARE(f->row_count(), expected_rows);
+    // The label is the source position, so every cell is known from it.
+    auto& con = Engine::instance().thread_connection();
+    const qint64 wrong = con.query_int(
+        QStringLiteral("SELECT count(*) FROM %1 WHERE n IS DISTINCT FROM (CASE WHEN __tvx_label = %2 THEN 2.5 "
+                       "ELSE __tvx_label::DOUBLE END) OR t IS DISTINCT FROM 'x'")
+            .arg(out.table->quoted_name())
+            .arg(at));
+    QCOMPARE(wrong, qint64(0));
+    QCOMPARE(out.warning, QString());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestMessyInput)
+#include "tst_messy_input.moc"

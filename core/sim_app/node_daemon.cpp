@@ -353,7 +353,20 @@ void NodeDaemon::on_control(QWebSocket* sock, const QByteArray& message) {
   } else if (t == QLatin1String("CreateWorkerRequest")) {
     send(sock, create_worker(req.id));
   } else if (t == QLatin1String("KillWorkerRequest")) {
-    send(sock, kill_worker(req.id, req.body));
+    // Test hook: a worker process that takes its time to end, while the service goes on serving.
+    const int slow = SimEnv::faults()
+                         .value("slow_kill_ms")
+                         .toObject()
+                         .value(QString::number(req.body.value("worker_id").toInt()))
+                         .toInt(0);
+    if (slow > 0) {
+      QTimer::singleShot(slow, this, [this, s = QPointer<QWebSocket>(sock), req] {
+        const WireEnvelope answer = kill_worker(req.id, req.body);
+        if (s) send(s, answer);
+      });
+    } else {
+      send(sock, kill_worker(req.id, req.body));
+    }
   } else if (t == QLatin1String("ViewLogsRequest")) {
     send(sock, view_logs(req.id, req.body));
   } else if (t == QLatin1String("NodeStatRequest")) {

@@ -103,6 +103,11 @@ NodeDaemon::NodeDaemon(QString home, QString state_path)
     : home_(std::move(home)), state_path_(std::move(state_path)), node_dir_(QFileInfo(state_path_).absolutePath()) {}
 
 NodeDaemon::~NodeDaemon() {
+  if (script_) {
+    script_->disconnect(this);
+    if (script_->state() != QProcess::NotRunning) kill_tree(script_->processId());
+    delete script_;
+  }
   for (Worker* w : workers_) {
     if (w->proc && w->proc->state() != QProcess::NotRunning) kill_tree(w->proc->processId());
   }
@@ -183,27 +188,49 @@ void NodeDaemon::begin_service() {
         f.write(script.toUtf8());
         f.close();
       }
-      QProcess p;
-      p.setWorkingDirectory(home_);
-      p.setProcessChannelMode(QProcess::MergedChannels);
-      p.start(QStringLiteral("/bin/sh"), {path});
-      p.waitForFinished(600000);
-      log(QStringLiteral("Startup script ended (exit code %1):\n%2")
-              .arg(p.exitCode())
-              .arg(QString::fromUtf8(p.readAll())));
+      // A child watched by the loop: /health and the control channel keep answering while it runs.
+      script_ = new QProcess(this);
+      script_->setWorkingDirectory(home_);
+      script_->setProcessChannelMode(QProcess::MergedChannels);
+      connect(script_, &QProcess::finished, this, [this](int code) {
+        log(QStringLiteral("Startup script ended (exit code %1):\n%2")
+                .arg(code)
+                .arg(QString::fromUtf8(script_->readAll())));
+        script_->deleteLater();
+        script_ = nullptr;
+        become_ready();
+      });
+      connect(script_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        log(QStringLiteral("Startup script could not start: %1").arg(script_->errorString()));
+        script_->deleteLater();
+        script_ = nullptr;
+        become_ready();
+      });
+      QTimer::singleShot(600000, script_, [this] {
+        log(QStringLiteral("Startup script still running after 10 minutes: ending it"));
+        kill_tree(script_->processId());
+      });
+      script_->start(QStringLiteral("/bin/sh"), {path});
+      return;
     }
-    QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
-      set_runtime(QStringLiteral("running"), true);
-      log(QStringLiteral("Ready"));
-    });
+    become_ready();
   });
   auto* idle = new QTimer(this);
   connect(idle, &QTimer::timeout, this, [this] { check_idle(); });
   idle->start(SimEnv::fast() ? 100 : 5000);
 }
 
+void NodeDaemon::become_ready() {
+  QTimer::singleShot(SimEnv::delay_ms(), this, [this] {
+    set_runtime(QStringLiteral("running"), true);
+    log(QStringLiteral("Ready"));
+  });
+}
+
 void NodeDaemon::check_idle() {
   const int minutes = record_.value("auto_shut_down_minutes").toInt();
+  if (script_) idle_.restart();  // still starting up
   if (minutes <= 0 || !workers_.isEmpty()) {
     if (!workers_.isEmpty()) idle_.restart();
     return;
@@ -239,8 +266,9 @@ void NodeDaemon::route(QTcpSocket* sock) {
   }
   if (path == "/health") {
     sock->read(end + 4);
+    const QString status = script_ ? QStringLiteral("starting") : QStringLiteral("ok");
     http_reply(sock, "200 OK",
-               QJsonDocument(QJsonObject{{"status", "ok"}, {"ready", ready_}}).toJson(QJsonDocument::Compact));
+               QJsonDocument(QJsonObject{{"status", status}, {"ready", ready_}}).toJson(QJsonDocument::Compact));
     return;
   }
   if (path.startsWith("/w/")) {
@@ -325,7 +353,20 @@ void NodeDaemon::on_control(QWebSocket* sock, const QByteArray& message) {
   } else if (t == QLatin1String("CreateWorkerRequest")) {
     send(sock, create_worker(req.id));
   } else if (t == QLatin1String("KillWorkerRequest")) {
-    send(sock, kill_worker(req.id, req.body));
+    // Test hook: a worker process that takes its time to end, while the service goes on serving.
+    const int slow = SimEnv::faults()
+                         .value("slow_kill_ms")
+                         .toObject()
+                         .value(QString::number(req.body.value("worker_id").toInt()))
+                         .toInt(0);
+    if (slow > 0) {
+      QTimer::singleShot(slow, this, [this, s = QPointer<QWebSocket>(sock), req] {
+        const WireEnvelope answer = kill_worker(req.id, req.body);
+        if (s) send(s, answer);
+      });
+    } else {
+      send(sock, kill_worker(req.id, req.body));
+    }
   } else if (t == QLatin1String("ViewLogsRequest")) {
     send(sock, view_logs(req.id, req.body));
   } else if (t == QLatin1String("NodeStatRequest")) {

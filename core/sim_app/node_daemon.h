@@ -34,6 +34,7 @@ class NodeDaemon : public QObject {
   };
 
   void begin_service();
+  void become_ready();
   void set_runtime(const QString& state, bool ready);
   void route(QTcpSocket* sock);
   void accepted();
@@ -67,6 +68,7 @@ class NodeDaemon : public QObject {
   QMap<QString, QTcpServer*> page_servers_;  // service name -> its page server
   QByteArray page_token_;
   QElapsedTimer idle_;
+  QProcess* script_ = nullptr;  // the start-up script while it runs
 };
 
 }  // namespace tavrixsim

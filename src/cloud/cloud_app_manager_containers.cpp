@@ -87,7 +87,8 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
   if (versions.size() > 1) {
     bool ok = false;
     version = QInputDialog::getItem(_parent, QStringLiteral("Start new Cloud Worker"),
-                                    QStringLiteral("Container image version to use:"), versions, 0, false, &ok);
+                                    job->workers_note + QStringLiteral("\n\nContainer image version to use:"), versions,
+                                    0, false, &ok);
     if (!ok) return;
   }
   if (version.isEmpty()) return;
@@ -106,14 +107,16 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
                                    std::nullopt, LAUNCH_SUCCESS, LAUNCH_ERROR);
   _thread_manager.start_thread(launch, [this](TVXThread* t) { _on_launch_tvx_container_thread_finished(t); });
   if (used_services.isEmpty()) {
-    _alert_box->information(STARTING_MSG + QStringLiteral("It should be ready in less than a minute."), {},
-                            STARTING_TITLE, std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));
+    _alert_box->information(
+        STARTING_MSG + QStringLiteral("It should be ready in less than a minute.\n\n") + job->workers_note, {},
+        STARTING_TITLE, std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));
   } else {
     _alert_box->warning(
         STARTING_MSG + QStringLiteral("IMPORTANT: Cloud worker container might not start since ") +
             _used_port_services_text(used_services) +
             QStringLiteral(" ports are already being used.\n\nPlease consider freeing up these ports on "
-                           "your computer."),
+                           "your computer.\n\n") +
+            job->workers_note,
         {}, STARTING_TITLE);
   }
 }

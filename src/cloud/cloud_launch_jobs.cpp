@@ -3,6 +3,7 @@
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/additional_params.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/containers/container_helper.h"
 #include "tavrixcore/core_conf/log_manager.h"
 
 using namespace tavrixcore;
@@ -55,5 +56,11 @@ void GetLocalContainerLaunchOptionsThread::_run() {
   }
   auto [templates, result] = api_manager_glbl().cloud_manager().list_current_instance_templates(region, {}, true);
   op_result = result;
-  if (result.success) instance_templates = templates;
+  if (!result.success) return;
+  instance_templates = templates;
+  try {
+    workers_note = tavrixcore::ContainerHelper().simulated_workers_note();
+  } catch (const std::exception&) {
+    workers_note = QStringLiteral("Workers here are simulated.");
+  }
 }

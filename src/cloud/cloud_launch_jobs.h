@@ -54,6 +54,8 @@ class GetLocalContainerLaunchOptionsThread : public TVXThread {
   int worker_count = 0;
   // Listed only when no worker holds the region.
   QList<tavrixcore::InstanceTemplate> instance_templates;
+  // Says that the launch starts a simulated worker, and why; set with the templates.
+  QString workers_note;
 
  protected:
   void _run() override;

@@ -51,7 +51,8 @@ std::optional<QVersionNumber> LaunchDialogCommon::parse_version(const QString& t
   qsizetype suffix = 0;
   const QVersionNumber v = QVersionNumber::fromString(text, &suffix);
   if (v.isNull() || suffix != text.size()) return std::nullopt;
-  return v;
+  // Trailing zeros do not make a version newer: "24.1.0.0" is "24.1.0".
+  return v.normalized();
 }
 
 LaunchDialogCommon::VersionCheck LaunchDialogCommon::check_versions(const InstanceTemplate& t,

@@ -163,10 +163,12 @@ void Exp2S3ConnMgr::_on_ok() {
   const bool can_write = explore2_task.can_write();
   if (can_write && _is_existing_file(key) && !_confirm_replace(key)) return;
   _update_conn_conf(key);
-  auto sampling_settings = sampling_settings_widget_mgr->get_selected_sampling_settings();
-  // A save target takes no sampling: the sampling row is hidden there and its settings stale.
-  if (!can_write) _apply_sampling(sampling_settings);
-  _hand_over(sampling_settings);
+  if (can_write) {
+    // A save target takes no sampling: the sampling row is hidden there and its settings stale.
+    _hand_over(std::make_shared<SamplingSettings>());
+    return;
+  }
+  _hand_over_with_selected_sampling();
 }
 
 void Exp2S3ConnMgr::on_display() { wn_mgr->on_display(); }

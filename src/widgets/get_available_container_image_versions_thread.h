@@ -20,8 +20,8 @@ class GetAvailableContainerImageVersionsThread : public TVXThread {
   tavrixcore::ContainerHelper container_helper;
   QString latest_suitable_image_v = QStringLiteral("latest");
   std::optional<QString> latest_possible_image_v;
-  // Worker image versions present on this machine (the container engine's, or the simulated pulls without one);
-  // empty when none are, or when the engine could not list them.
+  // Worker image versions a launch can start (the simulated ones: launches start simulated workers only); empty
+  // when none are, or when they could not be listed.
   QStringList installed_image_versions;
 
   inline static const QString DEFAULT_ERROR_MSG = QStringLiteral("Could not look up the Cloud Worker image versions");

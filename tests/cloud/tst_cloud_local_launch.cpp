@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -40,7 +41,10 @@ const QString ONE_CONTAINER = QStringLiteral(
     "one first, or use the cloud for unlimited containers.");
 const QString NO_IMAGE = QStringLiteral(
     "You need to pull (download) a Cloud Worker container image first.\n\nWould you like to pull a container image?");
-const QString STARTING = QStringLiteral("Starting your Cloud Worker.\n\nIt should be ready in less than a minute.");
+const QString NOTE_DOWN = QStringLiteral("Workers here are simulated: no container engine is running.");
+const QString NOTE_UP = QStringLiteral("Workers here are simulated: this version does not start real containers.");
+const QString STARTING =
+    QStringLiteral("Starting your Cloud Worker.\n\nIt should be ready in less than a minute.\n\n") + NOTE_DOWN;
 const QString READY = QStringLiteral("Your Cloud Worker is ready.");
 
 void write_json(const QString& path, const QJsonObject& o) {
@@ -60,16 +64,21 @@ void write_catalogue(const QStringList& pulled, bool with_current_version = true
              {{"pulled_versions", QJsonArray::fromStringList(pulled)}, {"catalogue", catalogue}});
 }
 
-// A stand-in "docker" whose daemon answers and whose image listing fails.
-QString failing_engine() {
-  const QString dir = QDir(qEnvironmentVariable("TAVRIX_HOME")).filePath(QStringLiteral("failing-engine"));
+// A stand-in "docker" first on PATH: its daemon answers when info_rc is 0; it lists `images`, or fails to list.
+void fake_engine(int info_rc, const QString& images, const QByteArray& path) {
+  const QString dir = QDir(qEnvironmentVariable("TAVRIX_HOME")).filePath(QStringLiteral("fake-engine"));
   QDir().mkpath(dir);
   QFile f(dir + QStringLiteral("/docker"));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
-  f.write("#!/bin/sh\ncase \"$1\" in info) exit 0 ;; esac\necho 'Cannot read the image store' >&2\nexit 1\n");
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(
+      QStringLiteral("#!/bin/sh\ncase \"$1\" in\n  info) exit %1 ;;\n  images) printf '%2' ;;\n  *) exit 1 ;;\nesac\n"
+                     "[ -n '%2' ] || { echo 'Cannot read the image store' >&2; exit 1; }\n")
+          .arg(info_rc)
+          .arg(images)
+          .toUtf8());
   f.close();
   f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return dir;
+  qputenv("PATH", dir.toUtf8() + ':' + path);
 }
 
 // The manager with its container launches recorded as they finish.
@@ -133,7 +142,7 @@ class TestCloudLocalLaunch : public QObject {
   }
 
   // Answers the next version question: picks `choice`, or cancels when it is empty.
-  void answer_version_question(const QString& choice, QStringList* offered) {
+  QPointer<QTimer> answer_version_question(const QString& choice, QStringList* offered) {
     auto* timer = new QTimer(this);
     timer->setInterval(20);
     connect(timer, &QTimer::timeout, this, [timer, choice, offered] {
@@ -151,6 +160,7 @@ class TestCloudLocalLaunch : public QObject {
       }
     });
     timer->start();
+    return timer;
   }
 
  private slots:
@@ -170,7 +180,7 @@ class TestCloudLocalLaunch : public QObject {
     });
   }
   void init() {
-    qputenv("PATH", saved_path);
+    fake_engine(1, {}, saved_path);
     core_conf_glbl().cloud_config_list.set({});
     core_conf_glbl().k8s_config_list.set({});
     core_conf_glbl().cloud__local_container_enabled.set(true);
@@ -204,7 +214,8 @@ class TestCloudLocalLaunch : public QObject {
     QTest::addColumn<QStringList>("boxes");         // messages shown, in order
     QTest::addColumn<QString>("launched_version");  // "" = nothing launched
     const QString v = CoreDef::APP_VERSION_FOR_WORKERS;
-    const QString question = QStringLiteral("Start new Cloud Worker / Container image version to use: / ");
+    const QString question = QStringLiteral("Start new Cloud Worker / ") + NOTE_DOWN +
+                             QStringLiteral("\n\nContainer image version to use: / ");
     QTest::newRow("a worker listed") << "worker"
                                      << "" << QStringList() << QStringList{ONE_CONTAINER} << "";
     QTest::newRow("terminated worker does not count") << "terminated worker"
@@ -213,9 +224,13 @@ class TestCloudLocalLaunch : public QObject {
                                                           << "" << QStringList() << QStringList{STARTING, READY} << v;
     QTest::newRow("no image, pull") << "no image"
                                     << "" << QStringList() << QStringList{NO_IMAGE} << "";
-    QTest::newRow("failed listing") << "failed listing"
-                                    << "" << QStringList() << QStringList{"Could not list the local docker images"}
-                                    << "";
+    // Launches start simulated workers only: the engine's images are not offered, and the box says so.
+    QTest::newRow("running engine with worker images")
+        << "engine images"
+        << "" << QStringList() << QStringList{QString(STARTING).replace(NOTE_DOWN, NOTE_UP), READY} << v;
+    QTest::newRow("running engine that cannot list")
+        << "engine fails"
+        << "" << QStringList() << QStringList{QString(STARTING).replace(NOTE_DOWN, NOTE_UP), READY} << v;
     QTest::newRow("one version: no question") << "one version"
                                               << "" << QStringList() << QStringList{STARTING, READY} << v;
     QTest::newRow("two versions: the chosen one")
@@ -247,16 +262,20 @@ class TestCloudLocalLaunch : public QObject {
     } else if (setup == "no image") {
       write_catalogue({}, false);
       answers << QMessageBox::Yes;
-    } else if (setup == "failed listing") {
-      const QString dir = failing_engine();
-      QVERIFY(!dir.isEmpty());
-      qputenv("PATH", dir.toUtf8());
+    } else if (setup == "engine images") {
+      fake_engine(0, "tavrix/tavrix\\t24.0.1\\ntavrix/tavrix\\t24.0.2\\n", saved_path);
+    } else if (setup == "engine fails") {
+      fake_engine(0, {}, saved_path);
     } else if (setup == "two versions") {
       write_catalogue({"23.9.0"});
     }
     Manager& m = make();
     QStringList asked;
-    if (setup == "two versions") answer_version_question(version_choice, &asked);
+    // An unexpected question is answered too, so that it shows in `asked`.
+    const QPointer<QTimer> answerer = answer_version_question(version_choice, &asked);
+    const auto stop_answering = qScopeGuard([&] {
+      if (answerer) answerer->deleteLater();
+    });
     const int counter = core_conf_glbl().cloud__latest_node_number.get();
     m.launch_local_container(local_container());
     QVERIFY(QTest::qWaitFor([&] { return m.option_lookups == 1; }, 20000));
@@ -276,7 +295,6 @@ class TestCloudLocalLaunch : public QObject {
       QCOMPARE(titles.first(), QStringLiteral("Starting Cloud Worker"));
     }
     if (setup == "no image") QCOMPARE(settings_pages, QStringList{"container_tab"});
-    if (setup == "failed listing") QCOMPARE(titles, QStringList{"Starting Cloud Worker"});
     if (setup == "worker") QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), counter);
   }
 
@@ -328,7 +346,8 @@ class TestCloudLocalLaunch : public QObject {
     QCOMPARE(texts.first(), "Starting your Cloud Worker.\n\nIMPORTANT: Cloud worker container might not start since " +
                                 services +
                                 " ports are already being used.\n\nPlease consider freeing up these ports on your "
-                                "computer.");
+                                "computer.\n\n" +
+                                NOTE_DOWN);
     QCOMPARE(titles.first(), QStringLiteral("Starting Cloud Worker"));
     QVERIFY(m.launched.first().success);
   }

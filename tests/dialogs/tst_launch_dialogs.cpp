@@ -120,6 +120,21 @@ class TestLaunchDialogs : public QObject {
     QTest::newRow("older by number") << "24.9.0"
                                      << "24.9.3"
                                      << "24.10.0" << int(Verdict::FITS);
+    QTest::newRow("minimum with trailing zeros") << "24.1.0.0"
+                                                 << ""
+                                                 << "24.1.0" << int(Verdict::FITS);
+    QTest::newRow("recommended with trailing zeros") << "24.1"
+                                                     << "24.1.0.0.0"
+                                                     << "24.1.0" << int(Verdict::FITS);
+    QTest::newRow("application with trailing zeros") << "24.1.0"
+                                                     << "24.1.0"
+                                                     << "24.1.0.0" << int(Verdict::FITS);
+    QTest::newRow("longer minimum, newer") << "24.1.0.1"
+                                           << ""
+                                           << "24.1.0" << int(Verdict::APP_TOO_OLD);
+    QTest::newRow("longer recommended, newer") << "24.1.0"
+                                               << "24.1.0.0.1"
+                                               << "24.1.0" << int(Verdict::UPGRADE_RECOMMENDED);
     QTest::newRow("unparsable minimum") << "abc"
                                         << "24.1.0"
                                         << "24.1.0" << int(Verdict::UNREADABLE_MINIMUM);
@@ -154,6 +169,12 @@ class TestLaunchDialogs : public QObject {
                                        << "24.1.1" << true << RECOMMEND;
     QTest::newRow("24.1 against 24.1.0") << "24.1"
                                          << "24.1.0" << true << "";
+    QTest::newRow("minimum with trailing zeros") << "24.1.0.0"
+                                                 << "" << true << "";
+    QTest::newRow("recommended with trailing zeros") << "24.1"
+                                                     << "24.1.0.0" << true << "";
+    QTest::newRow("longer minimum, newer") << "24.1.0.1"
+                                           << "" << false << QString(TOO_OLD).replace("24.2.0", "24.1.0.1");
     QTest::newRow("unparsable minimum") << "abc"
                                         << "24.1.0" << false
                                         << "The minimum App version of this Cloud Worker version cannot be read: "
@@ -370,13 +391,15 @@ class TestLaunchDialogs : public QObject {
   void k8s_template_order() {
     K8sLaunchDialog d(
         nullptr, k8s_region(),
-        QList<InstanceTemplate>{tmpl("r/tavrix:a", {}, {}, false, DAY1, 5),
-                                tmpl("r/tavrix:b", {}, {}, false, DAY1, std::nullopt),
-                                tmpl("r/tavrix:c", {}, {}, false, DAY1, 9), tmpl("r/tavrix:d", {}, {}, false, DAY1, 5),
-                                tmpl("r/tavrix:e", "24.2.0", {}, false, DAY1, 10)},
+        QList<InstanceTemplate>{
+            tmpl("r/tavrix:a", {}, {}, false, DAY1, 5), tmpl("r/tavrix:b", {}, {}, false, DAY1, std::nullopt),
+            tmpl("r/tavrix:c", {}, {}, false, DAY1, 9), tmpl("r/tavrix:d", {}, {}, false, DAY1, 5),
+            tmpl("r/tavrix:e", "24.2.0", {}, false, DAY1, 10), tmpl("r/tavrix:f", "24.1.0.0", {}, false, DAY1, 1),
+            tmpl("r/tavrix:g", "24.1.0.1", {}, false, DAY1, 1)},
         QList<CloudInstanceTypeDef>{size("small")});
     QCOMPARE(d.windowTitle(), "Start new Cloud Worker");
-    QCOMPARE(item_texts(d.ui.instance_template_combobox), (QStringList{"Core vc", "Core va", "Core vd", "Core vb"}));
+    QCOMPARE(item_texts(d.ui.instance_template_combobox),
+             (QStringList{"Core vc", "Core va", "Core vd", "Core vf", "Core vb"}));
   }
 
   // The extension is read from the image name alone, so the registry host and path do not matter; the display

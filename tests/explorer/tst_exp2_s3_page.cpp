@@ -19,6 +19,7 @@
 #include "foundation/explore2_result.h"
 #include "settle_jobs.h"
 #include "source_page_fixture.h"
+#include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
 #include "tavrixcore/ws/sampling_settings.h"
@@ -309,6 +310,12 @@ void TestExp2S3Page::save_ok_copies_no_sampling() {
   QVERIFY(!conf->sampling_method);
   QVERIFY(!conf->sample_size_app);
   QVERIFY(recorder.boxes.isEmpty());
+  // Fresh settings and the engine configuration made from them, as the local and worker file pages give.
+  const auto result = std::dynamic_pointer_cast<Explore2Result>(page->explore2_result);
+  QVERIFY(result && result->sampling_settings && result->eng_conf);
+  QVERIFY(result->sampling_settings != settings);
+  QCOMPARE(*result->sampling_settings, SamplingSettings());
+  QCOMPARE(*result->eng_conf, SamplingSettings().create_eng_conf());
 
   // A typed key that names nothing is handed over as it stands.
   page->conn_widget->selected_key_widget->ui->selected_key_line_edit->setText(QStringLiteral("new/x.parquet"));

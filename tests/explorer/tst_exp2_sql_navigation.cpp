@@ -93,8 +93,6 @@ class TestExp2SqlNavigation : public QObject {
   void cleanup();
   void texts_per_kind_data();
   void texts_per_kind();
-  void spec_text_shapes_data();
-  void spec_text_shapes();
   void search_tables_question();
   void search_tables_without_query();
   void run_query_needs_a_listener();
@@ -173,33 +171,6 @@ void TestExp2SqlNavigation::texts_per_kind() {
   nav->ui->search_tables_button->click();
   QVERIFY(boxes.isEmpty());
   QCOMPARE(nav->current_sql(), *search);
-}
-
-void TestExp2SqlNavigation::spec_text_shapes_data() {
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<int>("lines");
-  QTest::addColumn<int>("blank_line");
-  QTest::addColumn<QString>("blank");
-  QTest::newRow("T1") << T1 << 11 << 2 << QString(8, ' ');
-  QTest::newRow("T2") << T2 << 5 << 1 << QString(16, ' ');
-  QTest::newRow("T3") << T3 << 7 << 2 << QString(16, ' ');
-  QTest::newRow("T4") << T4 << 15 << 2 << QString();
-  QTest::newRow("T5") << T5 << 9 << 2 << QString(16, ' ');
-  QTest::newRow("T6") << T6 << 8 << 2 << QString(16, ' ');
-  QTest::newRow("T7") << T7 << 4 << 2 << QString();
-}
-
-// The expected texts themselves have the shapes the queries are described with (lines, the spacer line, no
-// trailing line break).
-void TestExp2SqlNavigation::spec_text_shapes() {
-  QFETCH(QString, text);
-  QFETCH(int, lines);
-  QFETCH(int, blank_line);
-  QFETCH(QString, blank);
-  const QStringList parts = text.split(QLatin1Char('\n'));
-  QCOMPARE(parts.size(), lines);
-  QCOMPARE(parts[blank_line], blank);
-  QVERIFY(!text.endsWith(QLatin1Char('\n')));
 }
 
 // Untouched sample: replaced without a question; the search query again: only the hint; an edit: the

@@ -135,7 +135,12 @@ void TestSignalRegistry::emit_without_handler_is_harmless() {
   reg.on_create_chart_tab(fake_tab(tab_storage));
   reg.on_replace_datasheet_tab(1, nullptr, nullptr, nullptr, nullptr, std::nullopt);
   reg.on_settings();
-  QVERIFY(true);
+  // Nothing is kept for a later handler, and the registry still delivers.
+  QStringList pages;
+  reg.connect_to_on_settings([&](const QString&, const QString& page) { pages << page; });
+  QVERIFY(pages.isEmpty());
+  reg.on_settings(std::nullopt, QStringLiteral("container_tab"));
+  QCOMPARE(pages, QStringList{QStringLiteral("container_tab")});
 }
 
 void TestSignalRegistry::chart_tab_layers() {

@@ -46,7 +46,10 @@ void TestTreeFramework::element_identifiers() {
   QCOMPARE(empty.uuid, QString());
   QVERIFY(empty.disabled);
   QVERIFY(e1.hash_value() != e2.hash_value());
-  QCOMPARE(e1.hash_value(), e1.hash_value());
+  // The hash follows the object, not its fields.
+  const size_t h = e1.hash_value();
+  e1.disabled = true;
+  QCOMPARE(e1.hash_value(), h);
 }
 
 void TestTreeFramework::structure_and_out_of_range_rows() {
@@ -161,7 +164,8 @@ void TestTreeFramework::refresh_children_keeps_branch_expanded() {
   QVERIFY(view.isExpanded(c));
   QCOMPARE(m->rowCount(c), 2);
   QVERIFY(view.visualRect(m->index(1, 0, c)).isValid());
-  QVERIFY(!view.currentIndex().isValid() || TreeModel::get_node(view.currentIndex()) != nullptr);
+  // The replaced child was current: no row stays current, least of all a stale one.
+  QVERIFY(!view.currentIndex().isValid());
 }
 
 void TestTreeFramework::delete_node_renumbers_later_siblings() {

@@ -18,7 +18,7 @@ class TestWidgetAnimator : public QObject {
   void timed_style();
   void hidden_widget_keeps_highlight();
   void destroyed_widget_and_animator_are_safe();
-  void no_widget_schedules_nothing();
+  void reset_acts_on_a_visible_widget_only();
   void overlapping_highlights();
 };
 
@@ -94,10 +94,18 @@ void TestWidgetAnimator::destroyed_widget_and_animator_are_safe() {
   QVERIFY(wait_until([&] { return survivor.styleSheet().isEmpty(); }, 5000));
 }
 
-void TestWidgetAnimator::no_widget_schedules_nothing() {
+// No widget is a no-op for both calls; a reset sets the sheet of a shown widget only.
+void TestWidgetAnimator::reset_acts_on_a_visible_widget_only() {
   WidgetAnimator animator;
   animator.highlight_widget(nullptr, 10);
   animator.reset_style_sheet(nullptr, QStringLiteral("color: red;"));
+  QLabel label(QStringLiteral("x"));
+  label.setStyleSheet(QStringLiteral("color: green;"));
+  animator.reset_style_sheet(&label, QStringLiteral("color: red;"));
+  QCOMPARE(label.styleSheet(), QStringLiteral("color: green;"));
+  label.show();
+  animator.reset_style_sheet(&label, QStringLiteral("color: red;"));
+  QCOMPARE(label.styleSheet(), QStringLiteral("color: red;"));
 }
 
 void TestWidgetAnimator::overlapping_highlights() {

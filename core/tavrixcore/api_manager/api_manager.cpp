@@ -1,6 +1,7 @@
 #include "tavrixcore/api_manager/api_manager.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <future>
 #include <thread>
 
 #include "tavrixcore/api_manager/create_worker_request.h"
@@ -149,9 +151,8 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
 
 namespace {
 
-// Closes the worker process's pooled clients, drops its id from the node and asks the node to end it.
-OPResult kill_one_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid,
-                         int timeout_ms) {
+// Closes the worker process's pooled clients and drops its id from the node.
+void forget_worker(const std::shared_ptr<CloudNode>& node, int worker_id) {
   for (const auto& c : WebsClientPool::clients(node ? node->uuid() : QString())) {
     if (c->worker_id() == worker_id) {
       c->close();
@@ -163,6 +164,12 @@ OPResult kill_one_worker(const std::shared_ptr<CloudNode>& node, int worker_id, 
     ids.removeAll(worker_id);
     node->set_worker_id_list(ids);
   }
+}
+
+// Forgets the worker process and asks the node to end it.
+OPResult kill_one_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid,
+                         int timeout_ms) {
+  forget_worker(node, worker_id);
   auto [env, r] = control(node, KillWorkerRequest(worker_id, worker_uuid), timeout_ms,
                           std::min(timeout_ms, WireConnection::CONNECT_TIMEOUT_MS));
   return r;
@@ -182,20 +189,36 @@ OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const 
     }).detach();
     return OPResult::ok();
   }
-  // Bounded as a whole, so that an unresponsive worker cannot hold up the application's exit.
-  QElapsedTimer clock;
-  clock.start();
-  OPResult last = OPResult::ok();
+  // Every process is asked at once and the answers are awaited together under one bound: a process slow to
+  // end holds up neither its siblings nor the application's exit.
+  const QDeadlineTimer deadline(KILL_WORKERS_TIMEOUT_MS);
+  for (int id : worker_id_list) forget_worker(node, id);
+  std::vector<std::future<OPResult>> asked;
+  asked.reserve(worker_id_list.size());
   for (int id : worker_id_list) {
-    const qint64 left = KILL_WORKERS_TIMEOUT_MS - clock.elapsed();
-    if (left <= 0) {
-      return OPResult::fail(
-          QStringLiteral("Worker processes did not end within %1 s").arg(KILL_WORKERS_TIMEOUT_MS / 1000), {},
-          OPResultErrorCode::TIMEOUT);
-    }
-    const OPResult r = kill_one_worker(node, id, {}, static_cast<int>(left));
-    if (!r.success && r.error_code != OPResultErrorCode::NOT_FOUND) last = r;
+    asked.push_back(std::async(std::launch::async, [node, id, deadline] {
+      auto [ep, r] = cloud_manager_glbl().endpoint(node);
+      if (!r.success) return r;
+      WireConnection conn(ep.control_url, ep.token);
+      const OPResult opened = conn.open(std::max<int>(1, int(deadline.remainingTime())));
+      if (!opened.success) return opened;
+      const KillWorkerRequest req(id, {});
+      return conn.request(req.type_name(), req.to_json(), {}, {}, std::max<int>(1, int(deadline.remainingTime())))
+          .second;
+    }));
   }
+  OPResult last = OPResult::ok();
+  bool timed_out = false;
+  for (auto& answer : asked) {
+    const OPResult r = answer.get();
+    if (r.success || r.error_code == OPResultErrorCode::NOT_FOUND) continue;
+    last = r;
+    timed_out = timed_out || r.error_code == OPResultErrorCode::TIMEOUT || deadline.hasExpired();
+  }
+  if (timed_out)
+    return OPResult::fail(
+        QStringLiteral("Worker processes did not end within %1 s").arg(KILL_WORKERS_TIMEOUT_MS / 1000), {},
+        OPResultErrorCode::TIMEOUT);
   return last;
 }
 

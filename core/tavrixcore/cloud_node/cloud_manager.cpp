@@ -203,8 +203,8 @@ std::pair<QList<InstanceTemplate>, OPResult> CloudManager::list_current_instance
   if (region && region->is_local_container()) {
     QList<InstanceTemplate> out;
     try {
-      // A container engine that answers lists its pulled images; otherwise the simulated nodes run the
-      // catalogue's versions (container_images.json).
+      // Local launches start simulated nodes: only the catalogue's versions (container_images.json) are
+      // offered, whatever images a container engine holds.
       const QStringList versions = ContainerHelper().list_tvx_container_image_versions();
       int order = 1;
       for (const QString& v : versions) {

@@ -120,33 +120,14 @@ QStringList ContainerHelper::simulated_image_versions() {
   return out;
 }
 
-QStringList ContainerHelper::list_tvx_container_image_versions() const {
-  const QString exe = engine_path();
-  // An engine whose daemon does not answer runs nothing: the simulated workers stand in.
-  if (exe.isEmpty() || !container_is_running()) return simulated_image_versions();
-  const RunOutput r =
-      run(exe, {QStringLiteral("images"), QStringLiteral("--format"), QStringLiteral("{{.Repository}}\t{{.Tag}}")},
-          ENGINE_TIMEOUT_MS);
-  if (!r.started) throw engine_error(QStringLiteral("Could not start %1").arg(engine_));
-  if (!r.finished)
-    throw engine_error(QStringLiteral("%1 did not answer within 10 seconds").arg(engine_), {},
-                       OPResultErrorCode::TIMEOUT);
-  if (r.exit_code != 0)
-    throw engine_error(QStringLiteral("Could not list the local %1 images").arg(engine_), r.err.trimmed());
-  QStringList out;
-  const QString repo = CoreDef::WORKER_IMAGE_REPOSITORY;
-  for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const QStringList parts = line.trimmed().split(QLatin1Char('\t'));
-    if (parts.size() != 2) continue;
-    // podman names local images "localhost/<repository>".
-    const QString& name = parts.at(0);
-    if ((name == repo || name.endsWith(QLatin1Char('/') + repo)) && parts.at(1) != QLatin1String("<none>") &&
-        !out.contains(parts.at(1)))
-      out << parts.at(1);
-  }
-  // No worker image pulled: the simulated workers stand in.
-  if (out.isEmpty()) return simulated_image_versions();
-  return out;
+QStringList ContainerHelper::list_tvx_container_image_versions() const { return simulated_image_versions(); }
+
+QString ContainerHelper::simulated_workers_note() const {
+  QString why = QStringLiteral("no container engine is installed");
+  if (!engine_path().isEmpty())
+    why = container_is_running() ? QStringLiteral("this version does not start real containers")
+                                 : QStringLiteral("no container engine is running");
+  return QStringLiteral("Workers here are simulated: ") + why + QLatin1Char('.');
 }
 
 std::pair<QString, std::optional<QString>> ContainerHelper::get_image_tags(const QString& app_version) const {

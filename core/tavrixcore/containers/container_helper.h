@@ -21,10 +21,12 @@ class ContainerHelper {
   // "<engine> info" within 10 s: false when its daemon does not answer. Throws OperationError
   // (NOT_CONFIGURED) when no engine is installed.
   bool container_is_running() const;
-  // Tags of the local images of the worker image repository. The simulated versions when no engine is
-  // installed, when its daemon does not answer, or when no worker image is pulled. Throws OperationError
-  // when the listing fails on a running engine.
+  // The worker versions a launch can start. Launches start simulated workers only (no container is ever run),
+  // so these are the simulated versions whatever images the engine holds. Throws Error when the catalogue
+  // cannot be read.
   QStringList list_tvx_container_image_versions() const;
+  // "Workers here are simulated: <why>", the why from the engine's state (runs the engine: background only).
+  QString simulated_workers_note() const;
   // The catalogue's pulled versions, then its newest version for this build's workers when not among them.
   // Throws Error when the catalogue cannot be read.
   static QStringList simulated_image_versions();

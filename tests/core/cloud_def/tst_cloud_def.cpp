@@ -206,7 +206,10 @@ void TestCloudDef::node_figures_and_change_detection() {
   QCOMPARE(n->free_mem_bytes(), std::optional<qint64>(25245000000LL));
   QVERIFY(!n->get_worker_stat(std::nullopt).first);
   QVERIFY(n->to_dict() != before);
-  QCOMPARE(n->to_dict(), n->to_dict());
+  // The same figures again change nothing.
+  const QVariantMap after = n->to_dict();
+  n->update(d);
+  QCOMPARE(n->to_dict(), after);
 }
 
 void TestCloudDef::credentials_never_in_text() {

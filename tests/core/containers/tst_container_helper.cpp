@@ -173,28 +173,24 @@ void TestContainerHelper::image_versions_by_engine_state_data() {
   QTest::addColumn<int>("info_rc");
   QTest::addColumn<int>("images_rc");
   QTest::addColumn<QString>("images_out");
-  QTest::addColumn<QStringList>("expected");  // empty = the listing throws
-  const QStringList simulated{"23.9.0", "24.1.0"};
-  QTest::newRow("no engine") << false << 0 << 0 << QString() << simulated;
-  QTest::newRow("daemon down") << true << 1 << 0 << QString() << simulated;
-  QTest::newRow("no worker image pulled")
-      << true << 0 << 0 << "other/image\t24.1.0\ntavrix/tavrix-extra\t1.0\ntavrix/tavrix\t<none>\n"
-      << simulated;
-  QTest::newRow("pulled images") << true << 0 << 0
-                                 << "tavrix/tavrix\t24.0.1\nlocalhost/tavrix/tavrix\t24.0.2\ntavrix/tavrix\t24.0.1\n"
-                                    "no-tab-line\n"
-                                 << QStringList{"24.0.1", "24.0.2"};
-  QTest::newRow("listing fails") << true << 0 << 1 << QString() << QStringList();
+  QTest::addColumn<QString>("why");
+  const QString pulled = "tavrix/tavrix\t24.0.1\nlocalhost/tavrix/tavrix\t24.0.2\n";
+  QTest::newRow("no engine") << false << 0 << 0 << QString() << "no container engine is installed";
+  QTest::newRow("daemon down") << true << 1 << 0 << pulled << "no container engine is running";
+  QTest::newRow("no worker image pulled") << true << 0 << 0 << "other/image\t24.1.0\n"
+                                          << "this version does not start real containers";
+  QTest::newRow("pulled worker images") << true << 0 << 0 << pulled << "this version does not start real containers";
+  QTest::newRow("listing refused") << true << 0 << 1 << QString() << "this version does not start real containers";
 }
 
-// A running engine lists its pulled worker images; without one, without its daemon or without a pulled
-// worker image the simulated versions stand in; a listing the running engine refuses is an error.
+// Launches start simulated workers only: whatever the engine holds, the simulated versions are offered, and the
+// note says why workers are simulated.
 void TestContainerHelper::image_versions_by_engine_state() {
   QFETCH(bool, installed);
   QFETCH(int, info_rc);
   QFETCH(int, images_rc);
   QFETCH(QString, images_out);
-  QFETCH(QStringList, expected);
+  QFETCH(QString, why);
   write_catalogue({{"pulled_versions", QJsonArray{"23.9.0", "23.9.0"}},
                    {"catalogue", QJsonArray{version("24.1.0", "24.1.0"), version("99.0.0", "99.0.0")}}});
   const QString dir = fake_engine(info_rc, images_rc, images_out);
@@ -205,17 +201,8 @@ void TestContainerHelper::image_versions_by_engine_state() {
   qputenv("PATH", installed ? dir.toUtf8() : QDir(dir).filePath(QStringLiteral("none")).toUtf8());
   const ContainerHelper h(QStringLiteral("docker"));
   QCOMPARE(h.engine_path().isEmpty(), !installed);
-  if (expected.isEmpty()) {
-    try {
-      h.list_tvx_container_image_versions();
-      QFAIL("a refused listing must throw");
-    } catch (const OperationError& e) {
-      QCOMPARE(e.op_result().msg, QStringLiteral("Could not list the local docker images"));
-      QCOMPARE(e.op_result().details, QStringLiteral("engine refused"));
-    }
-    return;
-  }
-  QCOMPARE(h.list_tvx_container_image_versions(), expected);
+  QCOMPARE(h.list_tvx_container_image_versions(), (QStringList{"23.9.0", "24.1.0"}));
+  QCOMPARE(h.simulated_workers_note(), "Workers here are simulated: " + why + ".");
 }
 
 QTEST_GUILESS_MAIN(TestContainerHelper)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpSocket>
 #include <QtTest>
 #include <memory>
 
@@ -48,6 +49,23 @@ SimLaunchSpec spec(const QString& type = QStringLiteral("local.container"), doub
   s.memory_gb = 4;
   s.version = QStringLiteral("24.1.0");
   return s;
+}
+
+// The daemon's answer to GET /health (empty when it does not answer within the limit).
+QByteArray health_body(const SimNodeStatus& st, int limit_ms) {
+  QTcpSocket sock;
+  sock.connectToHost(QStringLiteral("127.0.0.1"), quint16(st.ws_port));
+  if (!sock.waitForConnected(limit_ms)) return {};
+  sock.write("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + st.token().toUtf8() +
+             "\r\nConnection: close\r\n\r\n");
+  QByteArray got;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < limit_ms && !got.contains("}")) {
+    sock.waitForReadyRead(50);
+    got += sock.readAll();
+  }
+  return got.startsWith("HTTP/1.1 200") ? got.mid(got.indexOf("\r\n\r\n") + 4) : QByteArray();
 }
 
 struct Worker {
@@ -327,6 +345,37 @@ class TestSimNode : public QObject {
     const QByteArray text = log.readAll();
     QVERIFY(text.contains("script-output"));
     QVERIFY(text.contains("shutting down"));
+  }
+
+  // A long start-up script runs beside the service: health says "starting" and the control channel answers.
+  void startup_script_runs_beside_the_service() {
+    SimLaunchSpec s = spec();
+    s.startup_script =
+        QStringLiteral("i=0\nwhile [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\necho went\n");
+    auto [launched, r] = SimNodeLauncher::launch(s);
+    QVERIFY(r.success);
+    const QString daemon_json = launched.dir + QStringLiteral("/daemon.json");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          const QJsonObject d = SimEnv::read_json(daemon_json);
+          return d.value("state").toString() == QLatin1String("running") && d.value("ws_port").toInt() > 0;
+        },
+        20000));
+    QTest::qWait(300);  // the script has started
+    SimNodeStatus st = launched;
+    st.ws_port = SimEnv::read_json(daemon_json).value("ws_port").toInt();
+    QCOMPARE(health_body(st, 2000), QByteArray(R"({"ready":false,"status":"starting"})"));
+    auto c = control(st);
+    QVERIFY(c->request(QStringLiteral("HeartBeatRequest"), {}, {}, {}, 2000).second.success);
+    QVERIFY(!SimNodeLauncher::status(st.dir).ready);
+    QFile go(st.home() + QStringLiteral("/go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QVERIFY(SimNodeLauncher::wait_until_ready(st.dir, 20000));
+    QCOMPARE(health_body(st, 2000), QByteArray(R"({"ready":true,"status":"ok"})"));
+    QFile log(st.dir + "/logs/node.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("Startup script ended (exit code 0):\nwent"));
   }
 
   void replicate_copies_the_home() {

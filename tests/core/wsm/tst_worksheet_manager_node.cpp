@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -160,6 +161,51 @@ class TestWorksheetManagerNode : public QObject {
     QVERIFY(api_manager_glbl().kill_workers(node_, flushed).success);
     QVERIFY(other->run_step_list_on_node({sort_step("age")}, false).success);
     QVERIFY(poll(other)->async_op_issues_json_list->isEmpty());
+  }
+
+  // All processes are asked to end at once: one slow to end delays neither its siblings nor, past the bound,
+  // the caller.
+  void kill_workers_asks_every_process_at_once_data() {
+    QTest::addColumn<int>("slow_index");
+    QTest::newRow("none slow") << -1;
+    QTest::newRow("first slow") << 0;
+    QTest::newRow("middle slow") << 1;
+    QTest::newRow("last slow") << 2;
+  }
+  void kill_workers_asks_every_process_at_once() {
+    QFETCH(int, slow_index);
+    QList<int> ids;
+    QList<qint64> pids;
+    for (int i = 0; i < 3; ++i) {
+      auto [client, id, r] = api_manager_glbl().create_worker(node_);
+      QVERIFY2(r.success, qPrintable(r.msg));
+      ids << id;
+    }
+    QVERIFY(cloud_manager_glbl().refresh_node(node_).success);
+    for (int id : ids) {
+      const auto [pid, mem] = node_->get_worker_stat(id);
+      QVERIFY(pid.has_value());
+      pids << *pid;
+    }
+    const int slow_ms = APIManager::KILL_WORKERS_TIMEOUT_MS + 1500;
+    if (slow_index >= 0) {
+      QFile f(SimEnv::root() + "/faults.json");
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QJsonDocument(QJsonObject{{"slow_kill_ms", QJsonObject{{QString::number(ids.at(slow_index)), slow_ms}}}})
+                  .toJson());
+    }
+    QElapsedTimer t;
+    t.start();
+    const OPResult r = api_manager_glbl().kill_workers(node_, ids);
+    const qint64 ms = t.elapsed();
+    QVERIFY2(ms < APIManager::KILL_WORKERS_TIMEOUT_MS + 1000, qPrintable(QString::number(ms)));
+    QCOMPARE(r.error_code, slow_index < 0 ? OPResultErrorCode::NONE : OPResultErrorCode::TIMEOUT);
+    for (int id : ids) QVERIFY(!node_->worker_id_list().contains(id));
+    for (int i = 0; i < pids.size(); ++i) {
+      if (i != slow_index) QVERIFY2(gone(pids.at(i)), qPrintable(QString::number(i)));
+    }
+    // The slow one ends in its own time.
+    if (slow_index >= 0) QVERIFY(QTest::qWaitFor([&] { return gone(pids.at(slow_index)); }, slow_ms + 3000));
   }
 
   void unreachable_worker_has_the_marker() {

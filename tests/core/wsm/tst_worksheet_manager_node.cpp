@@ -181,7 +181,7 @@ class TestWorksheetManagerNode : public QObject {
       QVERIFY2(r.success, qPrintable(r.msg));
       ids << id;
     }
-    QVERIFY(cloud_manager_glbl().refresh_node(node_).success);
+    QVERIFY(api_manager_glbl().refresh_node(node_).success);
     for (int id : ids) {
       const auto [pid, mem] = node_->get_worker_stat(id);
       QVERIFY(pid.has_value());

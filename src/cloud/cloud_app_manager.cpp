@@ -84,14 +84,15 @@ QList<CloudAppManager::RegionPtr> CloudAppManager::_get_ami_regions() {
 
 void CloudAppManager::set_region_list(const QList<RegionPtr>& region_list) {
   bool emit_needed = true;
-  if (!_region_list) {
-    emit_needed = !region_list.isEmpty();
-  } else if (_region_list->size() == region_list.size() &&
-             CloudRegions::are_region_lists_same(*_region_list, region_list)) {
-    return;
-  }
   {
+    // A job may build the list while the user-interface thread stores one: compare and store as one step.
     TimedLock lock(_region_list_lock);
+    if (!_region_list) {
+      emit_needed = !region_list.isEmpty();
+    } else if (_region_list->size() == region_list.size() &&
+               CloudRegions::are_region_lists_same(*_region_list, region_list)) {
+      return;
+    }
     _region_list = region_list;
   }
   if (!emit_needed) return;
@@ -104,9 +105,13 @@ void CloudAppManager::set_region_list(const QList<RegionPtr>& region_list) {
 }
 
 QList<CloudAppManager::RegionPtr> CloudAppManager::get_region_list(bool include_priority_regions_only) {
-  if (!_region_list) refresh_regions();
-  if (!_region_list) return {};
+  const auto built = [this] {
+    TimedLock lock(_region_list_lock);
+    return _region_list.has_value();
+  };
+  if (!built()) refresh_regions();
   TimedLock lock(_region_list_lock);
+  if (!_region_list) return {};
   if (!include_priority_regions_only) return *_region_list;
   QList<RegionPtr> out;
   for (const RegionPtr& r : *_region_list)

@@ -248,6 +248,7 @@ class CloudAppManager : public QObject {
 
  private:
   friend class TestCloudAppManager;
+  friend struct CloudAppManagerTestAccess;
 
   // ---- Launch dispatch ----
   void _on_k8s_launch(const std::shared_ptr<tavrixcore::K8sRegion>& k8s_region, const QString& subtitle = {},

@@ -189,10 +189,12 @@ void CloudTab::_show_or_hide_disk_stats_for_selected_region() {
 
 void CloudTab::_fit_column(int column) {
   nodes_tree_view->resizeColumnToContents(column);
-  const int width = nodes_tree_view->columnWidth(column);
-  const int padding = std::min(static_cast<int>(width * (AppDef::CLOUD_NODES_TAB_COLUMN_PADDING_PERCENT / 100.0)),
-                               AppDef::CLOUD_NODES_TAB_COLUMN_MAX_PADDING);
-  nodes_tree_view->setColumnWidth(column, width + padding);
+  nodes_tree_view->setColumnWidth(column, _padded_width(nodes_tree_view->columnWidth(column)));
+}
+
+int CloudTab::_padded_width(int width) {
+  return width + std::min(static_cast<int>(width * (AppDef::CLOUD_NODES_TAB_COLUMN_PADDING_PERCENT / 100.0)),
+                          AppDef::CLOUD_NODES_TAB_COLUMN_MAX_PADDING);
 }
 
 void CloudTab::_refresh_nodes_tree_view() {
@@ -208,8 +210,6 @@ void CloudTab::_refresh_nodes_tree_view() {
   QList<TVXCloudNodeTreeElement::Ptr> elements;
   elements.reserve(nodes.size());
   for (const NodePtr& node : nodes) {
-    // Every figure the row shows takes part in the element's hash, free memory and disk included, so that
-    // refreshed figures replace the shown model.
     elements << std::make_shared<TVXCloudNodeTreeElement>(TVXCloudNodeTreeElement::Args{
         .state = node->state(),
         .ready = node->ready(),
@@ -229,9 +229,19 @@ void CloudTab::_refresh_nodes_tree_view() {
         .sub_elements = {},
     });
   }
+  auto* shown = qobject_cast<TVXCloudNodeTreeModel*>(nodes_tree_view->model());
+  // The same workers under the same names: the rows take the new figures in place, so the current row, the
+  // selection and the column widths stay.
+  if (shown && !elements.isEmpty() && _same_workers(*shown, elements)) {
+    for (int row = 0; row < elements.size(); ++row) shown->rootNodes[row]->ref = elements[row];
+    shown->root_elements = elements;
+    shown->reset_data();
+    return;
+  }
   auto model = std::make_unique<TVXCloudNodeTreeModel>(nodes_tree_view, elements);
-  const auto* shown = qobject_cast<const TreeModel*>(nodes_tree_view->model());
-  if (shown && shown->hash_value() == model->hash_value()) return;
+  QString current_id;
+  if (const auto* node = dynamic_cast<TVXCloudNodeTreeNode*>(TreeModel::get_node(nodes_tree_view->currentIndex())))
+    current_id = node->element().instance_id;
   QAbstractItemModel* old = nodes_tree_view->model();
   QItemSelectionModel* old_selection = nodes_tree_view->selectionModel();
   nodes_tree_view->setModel(model.release());
@@ -241,6 +251,22 @@ void CloudTab::_refresh_nodes_tree_view() {
   if (elements.isEmpty()) return;
   const int columns = nodes_tree_view->model()->columnCount();
   for (int column = 0; column < columns - 1; ++column) _fit_column(column);
+  // The user's worker stays current while it is still listed.
+  for (int row = 0; !current_id.isEmpty() && row < elements.size(); ++row) {
+    if (elements[row]->instance_id != current_id) continue;
+    nodes_tree_view->selectionModel()->setCurrentIndex(nodes_tree_view->model()->index(row, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    break;
+  }
+}
+
+bool CloudTab::_same_workers(const TVXCloudNodeTreeModel& shown, const QList<TVXCloudNodeTreeElement::Ptr>& elements) {
+  if (static_cast<qsizetype>(shown.rootNodes.size()) != elements.size()) return false;
+  for (int row = 0; row < elements.size(); ++row) {
+    const auto& was = static_cast<const TVXCloudNodeTreeElement&>(*shown.rootNodes[row]->ref);
+    if (was.instance_id != elements[row]->instance_id || was.name != elements[row]->name) return false;
+  }
+  return true;
 }
 
 // Actions and layout.

@@ -22,6 +22,8 @@
 #include "tavrixcore/core_def/timed_mutex.h"
 
 class CloudAppManager;
+class TVXCloudNodeTreeElement;
+class TVXCloudNodeTreeModel;
 
 // The one Cloud Workers tab: a region combo above the tree of the chosen region's workers, and every worker
 // command as a toolbar button and an entry of the "Cloud" menu. It keeps no worker data: it asks the Cloud
@@ -99,6 +101,11 @@ class CloudTab : public Tab {
   void _show_or_hide_disk_stats_for_selected_region();
   // Fits a column to its contents plus the padding.
   void _fit_column(int column);
+  // A width fitted to contents plus its padding: a tenth, at most 20 pixels.
+  static int _padded_width(int width);
+  // Whether `elements` list the shown workers, row by row, under the same names.
+  static bool _same_workers(const TVXCloudNodeTreeModel& shown,
+                            const QList<std::shared_ptr<TVXCloudNodeTreeElement>>& elements);
 
   NodePtr _get_selected_node() const;
   // Runs act on the selected worker; without one (with ready_only, without a ready one) tells `missing`.

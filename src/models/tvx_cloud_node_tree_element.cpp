@@ -80,11 +80,7 @@ size_t TVXCloudNodeTreeElement::hash_value() const {
   auto add = [&text](const QString& key, const QVariant& v) {
     text += key + QLatin1Char('=') + optional_text(v) + QLatin1Char('\x1f');
   };
+  // The free figures change at every statistics refresh and stay out: the view takes them in place.
   for (const auto& [key, value] : to_dict()) add(key, value);
-  // The free figures change while nothing else does; they must count, or the shown list would go stale.
-  add(QStringLiteral("free_mem_gb"), opt(free_mem_gb));
-  add(QStringLiteral("free_mem_percentage"), opt(free_mem_percentage));
-  add(QStringLiteral("disk_free"), opt(disk_free));
-  add(QStringLiteral("disk_free_percentage"), opt(disk_free_percentage));
   return qHash(text);
 }

@@ -8,8 +8,8 @@
 #include "models/tree_element.h"
 #include "tavrixcore/cloud_def/node_state.h"
 
-// One Cloud Worker row. Display texts are worked out once at construction; the hash covers everything the
-// row shows, so a rebuilt list with changed figures is told apart from the one shown.
+// One Cloud Worker row. Display texts are worked out once at construction; the hash covers the identity
+// record, not the free memory and disk figures a statistics refresh changes.
 class TVXCloudNodeTreeElement : public TreeElement {
  public:
   using Ptr = std::shared_ptr<TVXCloudNodeTreeElement>;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStatusBar>
+#include <atomic>
 #include <thread>
 
 #include "cloud/cloud_app_manager.h"
@@ -267,6 +268,57 @@ class TestCloudAppManager : public QObject {
     m.refresh_regions();
     QCOMPARE(m.get_region_list().size(), 2);
     QCOMPARE(m.regions_changed, before + 1);
+  }
+
+  // Storing a region list, an equal one included, compares and stores under the list's lock: with the lock kept
+  // by another thread it fails after the 3-second time-out and leaves the stored list.
+  void set_region_list_takes_the_lock_data() {
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("equal list") << true;
+    QTest::newRow("shorter list") << false;
+  }
+  void set_region_list_takes_the_lock() {
+    QFETCH(bool, equal);
+    core_conf_glbl().cloud_config_list.set({aws_conf("eu-west-1")});
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    const QList<RegionPtr> stored = m.get_region_list();
+    QCOMPARE(stored.size(), 2);
+    const QList<RegionPtr> next = equal ? stored : stored.mid(0, 1);
+    {
+      tavrix_test::LockHolder holder(m._region_list_lock);
+      QElapsedTimer timer;
+      timer.start();
+      QVERIFY_THROWS_EXCEPTION(LockTimeoutError, m.set_region_list(next));
+      QVERIFY(timer.elapsed() >= 2900);
+    }
+    QCOMPARE(m.get_region_list(), stored);
+  }
+
+  // A job storing region lists while the user-interface thread reads them: every read gives one whole list.
+  void region_list_read_while_stored() {
+    core_conf_glbl().cloud_config_list.set({aws_conf("eu-west-1"), aws_conf("us-east-1")});
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    const QList<RegionPtr> full = m.get_region_list();
+    QCOMPARE(full.size(), 3);
+    const QList<RegionPtr> part = full.mid(0, 1);
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+      for (int i = 0; i < 2000; ++i) m.set_region_list(i % 2 ? full : part);
+      done = true;
+    });
+    int reads = 0;
+    bool whole = true;
+    while (!done || reads == 0) {
+      const qsizetype size = m.get_region_list().size();
+      whole = whole && (size == full.size() || size == part.size());
+      ++reads;
+    }
+    job.join();
+    QVERIFY(whole);
+    QCOMPARE(m.get_region_list(), full);
+    QCoreApplication::processEvents();  // the announcements the job queued
   }
 
   void preferred_regions_data() {

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
@@ -47,6 +48,11 @@ struct CloudTabTestAccess {
     return tab._select_target_node_for_replication(source);
   }
   static tavrixcore::TimedMutex& tree_lock(CloudTab& tab) { return tab._refresh_nodes_tree_view_lock; }
+  static int padded(int width) { return CloudTab::_padded_width(width); }
+};
+
+struct CloudAppManagerTestAccess {
+  static tavrixcore::TimedMutex& region_list_lock(CloudAppManager& m) { return m._region_list_lock; }
 };
 
 namespace {
@@ -336,8 +342,8 @@ class TestCloudTab : public QObject {
   }
 
   // A simulated worker is listed with its instance id; disk columns show once the region has a worker.
-  // Refreshed free memory or free disk alone replace the shown rows; an unchanged list keeps the model (and
-  // with it the user's current row).
+  // Refreshed free memory or free disk alone are written into the shown rows; the model stays (and with it
+  // the user's current row), for an unchanged list as for new figures.
   void worker_rows_show_fresh_figures_data() {
     QTest::addColumn<int>("column");
     QTest::newRow("free memory") << TVXCloudNodeTreeModel::COLUMN_INDEX_FREE_MEM;
@@ -381,9 +387,123 @@ class TestCloudTab : public QObject {
       d.disk_free = 20LL << 30;
     });
     t.refresh_node_views();
-    QVERIFY(t.nodes_tree_view->model() != model);
+    QCOMPARE(t.nodes_tree_view->model(), model);
+    QCOMPARE(t.nodes_tree_view->currentIndex().row(), 0);
     const QString after = t.nodes_tree_view->model()->index(0, column).data().toString();
     QVERIFY2(after != before, qPrintable(before + " -> " + after));
+  }
+
+  // The user's worker stays current and selected through refreshes, and the next command reaches it (the log of
+  // a worker that is not ready says so instead of "not selected"). New figures alone are written into the shown
+  // rows, leaving every column width, the one the user dragged included; a changed list of workers keeps the
+  // same worker current by its instance id.
+  void selection_survives_refreshes_data() {
+    QTest::addColumn<QString>("change_kind");
+    QTest::newRow("free figures") << "figures";
+    QTest::newRow("processes and state") << "state";
+    QTest::newRow("worker added") << "added";
+    QTest::newRow("other worker renamed") << "renamed other";
+    QTest::newRow("selected worker renamed") << "renamed selected";
+  }
+  void selection_survives_refreshes() {
+    QFETCH(QString, change_kind);
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    const RegionPtr lc = CloudRegions::get_local_container_region();
+    app_prefs_glbl().set_cloud__last_region_key(lc->hash_key());
+    CloudTab& t = make_tab();
+    const QList<NodePtr> nodes = local_workers(2, {QStringLiteral("alpha"), QStringLiteral("beta")});
+    QCOMPARE(nodes.size(), 2);
+    for (const NodePtr& n : nodes) {
+      QVERIFY(n);
+      n->set_ready(false);
+      change(n, [](CloudNodeData& d) {
+        d.system_stat = NodeSystemStat{.free_mem_bytes = 6LL << 30, .total_mem_bytes = 8LL << 30, .workers_count = 1};
+        d.disk_total = 100LL << 30;
+        d.disk_free = 60LL << 30;
+      });
+    }
+    manager().on_cloud_nodes_changed(lc);
+    QTreeView* view = t.nodes_tree_view;
+    QCOMPARE(view->model()->rowCount(), 2);
+    const NodePtr chosen = nodes[1];
+    select_row_of(chosen);
+    const int name_column = TVXCloudNodeTreeModel::COLUMN_INDEX_NAME;
+    view->header()->resizeSection(name_column, view->columnWidth(name_column) + 57);
+    QList<int> widths;
+    for (int c = 0; c < view->model()->columnCount(); ++c) widths << view->columnWidth(c);
+
+    if (change_kind == "figures") {
+      for (const NodePtr& n : nodes)
+        change(n, [](CloudNodeData& d) {
+          d.system_stat->free_mem_bytes = (2LL << 30) + (1LL << 28);
+          d.disk_free = 20LL << 30;
+        });
+    } else if (change_kind == "state") {
+      change(chosen, [](CloudNodeData& d) {
+        d.system_stat->workers_count = 3;
+        d.state = NodeState::STOPPED;
+      });
+    } else if (change_kind == "added") {
+      QCOMPARE(local_workers(1, {QStringLiteral("gamma")}).size(), 1);
+    } else {
+      const NodePtr renamed = change_kind == "renamed other" ? nodes[0] : chosen;
+      change(renamed, [](CloudNodeData& d) { d.name = QStringLiteral("a much longer worker name"); });
+    }
+    // The refresh path of the automatic and statistics refreshes.
+    manager().on_cloud_nodes_changed(lc);
+
+    const int rows = change_kind == "added" ? 3 : 2;
+    QCOMPARE(view->model()->rowCount(), rows);
+    const QModelIndex current = view->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(current.siblingAtColumn(TVXCloudNodeTreeModel::COLUMN_INDEX_INSTANCE_ID).data().toString(),
+             chosen->instance_id());
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), current.row());
+    if (change_kind == "figures" || change_kind == "state") {
+      for (int c = 0; c < widths.size(); ++c) QCOMPARE(view->columnWidth(c), widths[c]);
+      const QString shown = current.siblingAtColumn(TVXCloudNodeTreeModel::COLUMN_INDEX_FREE_MEM).data().toString();
+      QCOMPARE(shown, change_kind == "figures" ? QStringLiteral("2.25 GB") : QStringLiteral("6.0 GB"));
+      if (change_kind == "state")
+        QCOMPARE(current.siblingAtColumn(TVXCloudNodeTreeModel::COLUMN_INDEX_WORKERS).data().toInt(), 3);
+    }
+    clear_boxes();
+    run("node_log");
+    QCOMPARE(texts, QStringList{"Cloud Worker is not ready.\nPlease select a Cloud Worker which is in ready state to "
+                                "view its logs."});
+  }
+
+  // A fitted column gets a tenth of its width more, at most 20 pixels.
+  void column_padding_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("padded");
+    QTest::newRow("150") << 150 << 165;
+    QTest::newRow("250, padding capped") << 250 << 270;
+    QTest::newRow("9, padding below a pixel") << 9 << 9;
+    QTest::newRow("0") << 0 << 0;
+  }
+  void column_padding() {
+    QFETCH(int, width);
+    QFETCH(int, padded);
+    manager();  // the fixture's clean-up ends the manager's jobs
+    QCOMPARE(CloudTabTestAccess::padded(width), padded);
+  }
+
+  // Regions that cannot be read (their list kept by another thread past the time-out) give the regions error
+  // box and leave the combo as it was.
+  void regions_load_error() {
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    CloudTab& t = make_tab();
+    const QStringList before = combo_texts(*t.cloud_region_combo);
+    {
+      tavrix_test::LockHolder holder(CloudAppManagerTestAccess::region_list_lock(manager()));
+      manager().events.on_regions_changed();
+    }
+    QCOMPARE(titles, QStringList{"Error"});
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(CloudTab::REGIONS_ERROR), qPrintable(texts.first()));
+    QCOMPARE(combo_texts(*t.cloud_region_combo), before);
   }
 
   // A refresh that meets the tree's lock held elsewhere fails with a time-out after 3 seconds and leaves the

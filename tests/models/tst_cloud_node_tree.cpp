@@ -46,7 +46,7 @@ class TestCloudNodeTree : public QObject {
   void texts();
   void low_disk_is_red();
   void headers();
-  void hash_follows_every_shown_figure();
+  void hash_follows_the_identity_record();
   void children_in_a_view();
 };
 
@@ -183,7 +183,7 @@ void TestCloudNodeTree::headers() {
   QCOMPARE(m.columnCount(), 15);
 }
 
-void TestCloudNodeTree::hash_follows_every_shown_figure() {
+void TestCloudNodeTree::hash_follows_the_identity_record() {
   const auto a = base_args();
   E e1(a), e2(a);
   QVERIFY(e1.uuid != e2.uuid);
@@ -194,22 +194,33 @@ void TestCloudNodeTree::hash_follows_every_shown_figure() {
   QCOMPARE(e1.to_dict().first().first, QStringLiteral("state"));
   QCOMPARE(e1.to_dict().last().first, QStringLiteral("instance_id"));
 
-  const std::vector<std::function<void(E::Args&)>> changes{
-      [](E::Args& x) { x.state = NodeState::STOPPED; }, [](E::Args& x) { x.ready = false; },
-      [](E::Args& x) { x.name = "other"; }, [](E::Args& x) { x.instance_type = "t3.small"; },
-      [](E::Args& x) { x.cpu_cores = 4.0; }, [](E::Args& x) { x.gpu_cores = 1.0; },
-      [](E::Args& x) { x.total_memory_gb = 32.0; }, [](E::Args& x) { x.disk_total = 1; },
-      [](E::Args& x) { x.workers = 2; }, [](E::Args& x) { x.max_workers = 8; },
-      [](E::Args& x) { x.instance_id = "i-2"; },
-      // The free figures refresh too: a filling disk must reach the view.
-      [](E::Args& x) { x.free_memory_gb = 1.0; }, [](E::Args& x) { x.free_memory_percentage = 5.0; },
-      [](E::Args& x) { x.disk_free = 1; }, [](E::Args& x) { x.disk_free_percentage = 5.0; }};
+  const std::vector<std::function<void(E::Args&)>> changes{[](E::Args& x) { x.state = NodeState::STOPPED; },
+                                                           [](E::Args& x) { x.ready = false; },
+                                                           [](E::Args& x) { x.name = "other"; },
+                                                           [](E::Args& x) { x.instance_type = "t3.small"; },
+                                                           [](E::Args& x) { x.cpu_cores = 4.0; },
+                                                           [](E::Args& x) { x.gpu_cores = 1.0; },
+                                                           [](E::Args& x) { x.total_memory_gb = 32.0; },
+                                                           [](E::Args& x) { x.disk_total = 1; },
+                                                           [](E::Args& x) { x.workers = 2; },
+                                                           [](E::Args& x) { x.max_workers = 8; },
+                                                           [](E::Args& x) { x.instance_id = "i-2"; }};
   for (size_t i = 0; i < changes.size(); ++i) {
     auto b = a;
     changes[i](b);
     QVERIFY2(E(b).hash_value() != e1.hash_value(), qPrintable(QString::number(i)));
     M changed(nullptr, {std::make_shared<E>(b)});
     QVERIFY(changed.hash_value() != m1.hash_value());
+  }
+  // The free figures a statistics refresh changes leave the hash, while the row shows them.
+  const std::vector<std::function<void(E::Args&)>> figures{
+      [](E::Args& x) { x.free_memory_gb = 1.0; }, [](E::Args& x) { x.free_memory_percentage = 5.0; },
+      [](E::Args& x) { x.disk_free = 1; }, [](E::Args& x) { x.disk_free_percentage = 5.0; }};
+  for (size_t i = 0; i < figures.size(); ++i) {
+    auto b = a;
+    figures[i](b);
+    QVERIFY2(E(b).hash_value() == e1.hash_value(), qPrintable(QString::number(i)));
+    QVERIFY2(M(nullptr, {std::make_shared<E>(b)}).hash_value() == m1.hash_value(), qPrintable(QString::number(i)));
   }
   M e_1(nullptr, {}), e_2(nullptr, {});
   QVERIFY(e_1.hash_value() != e_2.hash_value());

@@ -197,7 +197,7 @@ OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const 
   asked.reserve(worker_id_list.size());
   for (int id : worker_id_list) {
     asked.push_back(std::async(std::launch::async, [node, id, deadline] {
-      auto [ep, r] = cloud_manager_glbl().endpoint(node);
+      auto [ep, r] = back_ends().endpoint(node);
       if (!r.success) return r;
       WireConnection conn(ep.control_url, ep.token);
       const OPResult opened = conn.open(std::max<int>(1, int(deadline.remainingTime())));

@@ -6,12 +6,15 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
+#include "dialogs/filter_dialog.h"
 #include "dialogs/formula_dialog.h"
+#include "dialogs/pick_unique_value_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
@@ -525,7 +528,7 @@ class TestWSTabPrepare1 : public QObject {
     QTest::newRow("text holding BLANK") << QStringList{"a]b"} << QStringList{} << 1 << "a]b"
                                         << "a]b" << QVariant(QString("BLANK"));
     QTest::newRow("empty cell") << QStringList{"a]b"} << QStringList{} << 2 << "a]b"
-                                << "a]b" << QVariant(QString("BLANK"));
+                                << "a]b" << QVariant(std::nan(""));
     QTest::newRow("header selection: first in frame order") << QStringList{"k", "my col"} << QStringList{} << -1 << ""
                                                             << "my col" << QVariant();
     QTest::newRow("nothing selected") << QStringList{} << QStringList{} << -1 << ""
@@ -548,9 +551,50 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(filter_calls, 1);
     QCOMPARE(filter_column_seen, column);
     QCOMPARE(filter_value_seen.isValid(), value.isValid());
+    // only the empty cell arrives as a missing value
+    QCOMPARE(PickUniqueValueDialog::is_missing(filter_value_seen), PickUniqueValueDialog::is_missing(value));
     if (value.isValid()) QCOMPARE(filter_value_seen.toString(), value.toString());
     QCOMPARE(filter_columns_seen, columns(tab));
     QCOMPARE(filter_types_seen, tab->wsm()->ws()->df()->dtype_names());
+  }
+
+  // The real dialog on a clicked cell, Add then OK: the filter keeps the rows holding that cell's value.
+  void filter_dialog_from_a_clicked_cell_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("text") << 0 << "a]b"
+                          << "col[a]]b] == 'x'" << QStringList{"1"};
+    QTest::newRow("text holding BLANK") << 1 << "a]b"
+                                        << "col[a]]b] == 'BLANK'" << QStringList{"2"};
+    QTest::newRow("empty cell") << 2 << "a]b"
+                                << "col[a]]b] == BLANK" << QStringList{"3"};
+    QTest::newRow("number") << 1 << "it's"
+                            << "col[it's] == 1" << QStringList{"2"};
+  }
+  void filter_dialog_from_a_clicked_cell() {
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, ids);
+    fakes.on.filter = [](QWidget* parent, const UniqueValueProvider& provider, const QString& col_name,
+                         const QVariant& value, const QStringList& cols, const QStringList& dtypes) {
+      return WSDataOpDialogForms().filter(parent, provider, col_name, value, cols, dtypes);
+    };
+    on_next_dialog<FilterDialog>([](FilterDialog* d) {
+      d->ui.addPushButton->click();
+      d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    });
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {column}, {});
+    click(tab, row, column);
+    tab->on_filter();
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), expression);
+    QCOMPARE(col(tab, "id"), ids);
   }
 
   void filter_records_the_text_unchanged_data() {

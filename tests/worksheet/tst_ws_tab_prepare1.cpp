@@ -1292,6 +1292,32 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(chart, visualize);
   }
 
+  // A time sample that fails opens no chart, then or after the next step; its error is shown.
+  void failed_time_sample_opens_no_chart_data() {
+    QTest::addColumn<TimeSampleChoice>("choice");
+    QTest::newRow("unknown frequency") << TimeSampleChoice{"d", "v", "sum", "fortnightly", true};
+    QTest::newRow("unknown method") << TimeSampleChoice{"d", "v", "shout", "D", true};
+  }
+  void failed_time_sample_opens_no_chart() {
+    QFETCH(TimeSampleChoice, choice);
+    WSTab* tab = open_file(
+        tavrix_test::write_file(dir, "times_failing.csv", "d,v\n2023-01-01 10:00:00,1\n2023-01-02 09:00:00,5\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    time_sample_answer = choice;
+    tab->on_time_sample({}, true);
+    QVERIFY(settle(tab));
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(steps(tab).size(), before);
+    QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
+    filter_answer = QString("col[v] > 1");
+    tab->on_filter();
+    QVERIFY(settle(tab));
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(requests, QStringList{});
+    for (Tab* t : win->tab_registry->tab_list) QVERIFY2(!t->tab_name().endsWith(" graph"), qPrintable(t->tab_name()));
+  }
+
   void time_sample_refusals_data() {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<std::optional<TimeSampleChoice>>("choice");

@@ -2,6 +2,8 @@
 // the dialogs they open: the step each records and the rows the engine then gives.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -1349,6 +1351,44 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(texts, msg.isEmpty() ? QStringList{} : QStringList{msg});
     QCOMPARE(steps(tab).size(), before);
   }
+  // ---- activity log
+
+  // Saving the activity log: the chosen suffix picks plain text or Markdown; a failed write says so.
+  void activity_log_saves_in_the_chosen_form_data() {
+    QTest::addColumn<QString>("name");  // inside the test folder
+    QTest::addColumn<bool>("markdown");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("text") << "log.txt" << false << true;
+    QTest::newRow("markdown") << "log.md" << true << true;
+    QTest::newRow("failed write") << "no such folder/log.txt" << false << false;
+  }
+  void activity_log_saves_in_the_chosen_form() {
+    QFETCH(QString, name);
+    QFETCH(bool, markdown);
+    QFETCH(bool, written);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    filter_answer = QString("col[k] == 1");
+    tab->on_filter();  // an entry whose two forms differ
+    QVERIFY(settle(tab));
+    const auto ws = tab->wsm()->ws();
+    QVERIFY(ws->get_activity_text(true) != ws->get_activity_text(false));
+    const QString path = dir + "/" + QString(QTest::currentDataTag()).replace(' ', '_') + "/" + name;
+    if (written) QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile::remove(path);
+    WSTabTestAccess::save_activity_log(*tab, {path});  // the path the file dialog gives
+    QFile file(path);
+    QCOMPARE(file.exists(), written);
+    if (written) {
+      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+      QCOMPARE(QString::fromUtf8(file.readAll()), ws->get_activity_text(markdown));
+    } else {
+      QCOMPARE(texts.size(), 1);
+      QVERIFY2(texts.first().contains("Could not save the activity log to " + path + "."), qPrintable(texts.first()));
+    }
+  }
+
   // ---- formulas
 
   void formula_records_the_builder_answer() {

@@ -88,11 +88,11 @@ FilterDialog::FilterDialog(QWidget* parent, const Provider& unique_value_provide
   selected_cell_value = cell_value;
   if (!this->selected_column.isEmpty()) ui.columnNameComboBox->setCurrentText(this->selected_column);
   if (cell_value.isValid() && !cell_value.isNull()) {
-    const QString text =
-        PickUniqueValueDialog::is_missing(cell_value) ? BLANK_KEYWORD : PickUniqueValueDialog::item_text(cell_value);
+    // Only a missing value stands for the keyword; a text reading "BLANK" is quoted like any text.
+    const bool missing = PickUniqueValueDialog::is_missing(cell_value);
+    const QString text = missing ? BLANK_KEYWORD : PickUniqueValueDialog::item_text(cell_value);
     if (!text.isEmpty()) ui.filterValueLineEdit->setText(text);
-    // An empty clicked cell arrives as "BLANK": it stands for the keyword, not for a quoted text.
-    if (text == BLANK_KEYWORD) {
+    if (missing) {
       _picked_text = BLANK_KEYWORD;
       _picked_value_part = BLANK_KEYWORD;
     }
@@ -103,6 +103,7 @@ FilterDialog::FilterDialog(QWidget* parent, const Provider& unique_value_provide
 
 bool FilterDialog::_is_text_or_date() const {
   return selected_column_type.startsWith(QLatin1String("object")) ||
+         selected_column_type.startsWith(QLatin1String("category")) ||
          selected_column_type.startsWith(QLatin1String("date"));
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <cmath>
+#include <limits>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/filter_expr.h"
@@ -48,7 +49,7 @@ Step filter_step(const QString& filter_expression) {
 }
 
 QVariant filter_cell_preset(const QVariant& cell_value) {
-  if (!cell_value.isValid() || cell_value.isNull()) return QStringLiteral("BLANK");
+  if (!cell_value.isValid() || cell_value.isNull()) return std::numeric_limits<double>::quiet_NaN();
   return cell_value;
 }
 

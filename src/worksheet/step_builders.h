@@ -28,7 +28,8 @@ QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_lis
 constexpr int MAX_SORT_COLUMNS = 5;
 inline const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");
 tavrixcore::Step filter_step(const QString& filter_expression);
-// The filter dialog's value preset for a clicked cell: "BLANK" for an empty (null) cell.
+// The filter dialog's value preset for a clicked cell: a missing value (NaN) for an empty (null) cell, so that
+// only an empty cell gives the keyword BLANK and a text reading "BLANK" stays a text.
 QVariant filter_cell_preset(const QVariant& cell_value);
 tavrixcore::Step rename_column_step(const QString& old_col_name, const QString& new_col_name);
 // Lists of equal length; the map keeps their order.

@@ -273,7 +273,9 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   ws_changed(job->trigger_auto_save && !job->step_list.isEmpty());
   // The worker's copy follows only once the local run has left the worksheet manager.
   if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
-  // One deferred action is served once the tab is free again, here or when its last job ends.
+  // A failed run drops the actions that waited on it, its error stands alone; otherwise one deferred action is
+  // served once the tab is free again, here or when its last job ends.
+  if (!_step_run_succeeded(job->op_result_list)) _future_action_list.clear();
   _future_actions_waiting = true;
   _job_ended();
 }
@@ -672,6 +674,13 @@ bool WSTabCore::col_stats_job_finished(const QString& col_name, quint64 data_ver
 // ---- deferred actions
 
 void WSTabCore::_add_future_action(const FutureAction& action) { _future_action_list.append(action); }
+
+bool WSTabCore::_step_run_succeeded(const std::optional<QList<OPResult>>& op_result_list) {
+  if (!op_result_list || op_result_list->isEmpty()) return false;
+  for (const OPResult& r : *op_result_list)
+    if (!r.success) return false;
+  return true;
+}
 
 std::optional<FutureAction> WSTabCore::_pop_future_action() {
   if (_future_action_list.isEmpty()) return std::nullopt;

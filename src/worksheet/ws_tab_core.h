@@ -183,6 +183,7 @@ class WSTabCore : public QObject {
 
   // deferred actions
   void _add_future_action(const FutureAction& action);
+  static bool _step_run_succeeded(const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
   std::optional<FutureAction> _pop_future_action();
   void _handle_future_actions();
 

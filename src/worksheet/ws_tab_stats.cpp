@@ -96,6 +96,7 @@ bool WSTab::display_col_stats(const QString& col_name) {
       if (!record->stats.contains(QLatin1String(key)))
         throw std::runtime_error(std::string("no ") + key + " in the statistics of " + col.toStdString());
     const auto& st = record->stats;
+    if (ui) ui->mini_hist_is_boolean = record->is_boolean_field;
     if (ui && ui->mini_hist)
       ui->mini_hist->update_stats(
           record->hist_values, record->bin_edges, static_cast<qint64>(st.value(QStringLiteral("count"))),

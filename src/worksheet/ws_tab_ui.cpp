@@ -14,6 +14,7 @@
 #include "foundation/icon_manager.h"
 #include "models/tvxtm.h"
 #include "widgets/mini_hist.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/ws_colab_widget.h"
 
 WSTabUI::WSTabUI(QWidget* parent, int tab_id_in, std::function<void()> on_comment_entry)
@@ -177,7 +178,10 @@ void WSTabUI::_create_widgets_additional() {
   toolbar_spacer_right_most_action = carrier(toolbar_spacer_right_most);
 }
 
-QString WSTabUI::_edge_text(double edge) const { return tvx_number_format_util.format_number(edge).toString(); }
+QString WSTabUI::_edge_text(double edge) const {
+  if (mini_hist_is_boolean) return ws_steps::hist_filter_value_text(edge, true).value_or(QString());
+  return tvx_number_format_util.format_number(edge).toString();
+}
 
 // ---- histogram filters and the toolbar group
 

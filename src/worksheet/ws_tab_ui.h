@@ -104,6 +104,8 @@ class WSTabUI : public QWidget {
   QString mini_hist_filter_action_high_op = QStringLiteral("<");
   QString mini_hist_filter_action_high_val;
   double mini_hist_filter_action_high_edge = 0.0;
+  // The shown histogram is a boolean column's: the entries name True and False, as the filters write them.
+  bool mini_hist_is_boolean = false;
   NumberFormatUtil tvx_number_format_util;
 
  private:

@@ -2,6 +2,7 @@
 // real worksheet: the rows it keeps are the rows the user picked or typed. Runs under a time zone east of UTC.
 #include <QtTest>
 #include <QtWidgets>
+#include <cmath>
 #include <ctime>
 
 #include "dialogs/filter_dialog.h"
@@ -357,15 +358,46 @@ class TestFilterDialog : public QObject {
     e->ui.filterValueLineEdit->setText("Paris");
     e->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(e->ui.filterTextEdit->toPlainText(), QString("col[City] == 'Paris'"));
-    // An empty clicked cell comes as "BLANK": the term keeps the empty cells.
-    auto blank = dialog("City", QVariant("BLANK"));
-    blank->ui.addPushButton->click();
-    QCOMPARE(blank->ui.filterTextEdit->toPlainText(), QString("col[City] == BLANK"));
-    QCOMPARE(kept("col[City] == BLANK"), QStringList{"bob"});
     // Tip
     boxes.clear();
     e->ui.tipPushButton->click();
     QCOMPARE(boxes, QStringList{FilterDialog::TIP_TEXT});
+  }
+
+  // A clicked cell's value, or a typed one, on a text or category column: only a missing value gives BLANK.
+  void cell_and_typed_values_keep_their_rows_data() {
+    QTest::addColumn<QString>("type");  // City's type as the worksheet reports it
+    QTest::addColumn<QVariant>("cell");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("empty cell") << "object" << QVariant(std::nan("")) << ""
+                                << "col[City] == BLANK" << QStringList{"bob"};
+    QTest::newRow("text reading BLANK") << "object" << QVariant("BLANK") << ""
+                                        << "col[City] == 'BLANK'" << QStringList{};
+    QTest::newRow("text reading Blank") << "object" << QVariant("Blank") << ""
+                                        << "col[City] == 'Blank'" << QStringList{"dan"};
+    QTest::newRow("category cell") << "category" << QVariant("Paris") << ""
+                                   << "col[City] == 'Paris'" << QStringList{"ann"};
+    QTest::newRow("category typed with a quote") << "category" << QVariant() << "O'Brien"
+                                                 << "col[City] == 'O\\'Brien'" << QStringList{"cid"};
+    QTest::newRow("category empty cell") << "category" << QVariant(std::nan("")) << ""
+                                         << "col[City] == BLANK" << QStringList{"bob"};
+  }
+  void cell_and_typed_values_keep_their_rows() {
+    QFETCH(QString, type);
+    QFETCH(QVariant, cell);
+    QFETCH(QString, typed);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, rows);
+    QStringList col_types = types;
+    col_types[columns.indexOf("City")] = type;
+    FilterDialog d(nullptr, provider(), "City", cell, columns, col_types);
+    if (!typed.isEmpty()) d.ui.filterValueLineEdit->setText(typed);
+    d.ui.addPushButton->click();
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(d.ui.filterTextEdit->toPlainText(), expression);
+    QCOMPARE(kept(expression), rows);
   }
 
   // The picker's rows: "Select All", the missing values, then the values in order, written as the grid does.

@@ -477,6 +477,23 @@ class TestWSTabCore : public QObject {
     QCOMPARE(due.first(), FutureActionType::VISUALIZE_PLOT);
     QCOMPARE(core->_future_action_list.size(), 1);
   }
+
+  void a_failed_step_run_drops_the_waiting_actions() {
+    auto core = loaded("FutureFailed");
+    int due = 0;
+    connect(core.get(), &WSTabCore::future_action_due, core.get(), [&](const FutureAction&) { ++due; });
+    core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
+    core->_add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES));
+    QVERIFY(core->_run_step(sort_step("no such column")));
+    QVERIFY(wait_ready(*core));
+    QTest::qWait(20);
+    QCOMPARE(due, 0);
+    QVERIFY(core->_future_action_list.isEmpty());
+    // the next run that works has nothing left to serve
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(due, 0);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestWSTabCore)

@@ -2,16 +2,21 @@
 // the dialogs they open: the step each records and the rows the engine then gives.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
+#include "dialogs/filter_dialog.h"
 #include "dialogs/formula_dialog.h"
+#include "dialogs/pick_unique_value_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
@@ -525,7 +530,7 @@ class TestWSTabPrepare1 : public QObject {
     QTest::newRow("text holding BLANK") << QStringList{"a]b"} << QStringList{} << 1 << "a]b"
                                         << "a]b" << QVariant(QString("BLANK"));
     QTest::newRow("empty cell") << QStringList{"a]b"} << QStringList{} << 2 << "a]b"
-                                << "a]b" << QVariant(QString("BLANK"));
+                                << "a]b" << QVariant(std::nan(""));
     QTest::newRow("header selection: first in frame order") << QStringList{"k", "my col"} << QStringList{} << -1 << ""
                                                             << "my col" << QVariant();
     QTest::newRow("nothing selected") << QStringList{} << QStringList{} << -1 << ""
@@ -548,9 +553,50 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(filter_calls, 1);
     QCOMPARE(filter_column_seen, column);
     QCOMPARE(filter_value_seen.isValid(), value.isValid());
+    // only the empty cell arrives as a missing value
+    QCOMPARE(PickUniqueValueDialog::is_missing(filter_value_seen), PickUniqueValueDialog::is_missing(value));
     if (value.isValid()) QCOMPARE(filter_value_seen.toString(), value.toString());
     QCOMPARE(filter_columns_seen, columns(tab));
     QCOMPARE(filter_types_seen, tab->wsm()->ws()->df()->dtype_names());
+  }
+
+  // The real dialog on a clicked cell, Add then OK: the filter keeps the rows holding that cell's value.
+  void filter_dialog_from_a_clicked_cell_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("text") << 0 << "a]b"
+                          << "col[a]]b] == 'x'" << QStringList{"1"};
+    QTest::newRow("text holding BLANK") << 1 << "a]b"
+                                        << "col[a]]b] == 'BLANK'" << QStringList{"2"};
+    QTest::newRow("empty cell") << 2 << "a]b"
+                                << "col[a]]b] == BLANK" << QStringList{"3"};
+    QTest::newRow("number") << 1 << "it's"
+                            << "col[it's] == 1" << QStringList{"2"};
+  }
+  void filter_dialog_from_a_clicked_cell() {
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, expression);
+    QFETCH(QStringList, ids);
+    fakes.on.filter = [](QWidget* parent, const UniqueValueProvider& provider, const QString& col_name,
+                         const QVariant& value, const QStringList& cols, const QStringList& dtypes) {
+      return WSDataOpDialogForms().filter(parent, provider, col_name, value, cols, dtypes);
+    };
+    on_next_dialog<FilterDialog>([](FilterDialog* d) {
+      d->ui.addPushButton->click();
+      d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    });
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {column}, {});
+    click(tab, row, column);
+    tab->on_filter();
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), expression);
+    QCOMPARE(col(tab, "id"), ids);
   }
 
   void filter_records_the_text_unchanged_data() {
@@ -1248,6 +1294,32 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(chart, visualize);
   }
 
+  // A time sample that fails opens no chart, then or after the next step; its error is shown.
+  void failed_time_sample_opens_no_chart_data() {
+    QTest::addColumn<TimeSampleChoice>("choice");
+    QTest::newRow("unknown frequency") << TimeSampleChoice{"d", "v", "sum", "fortnightly", true};
+    QTest::newRow("unknown method") << TimeSampleChoice{"d", "v", "shout", "D", true};
+  }
+  void failed_time_sample_opens_no_chart() {
+    QFETCH(TimeSampleChoice, choice);
+    WSTab* tab = open_file(
+        tavrix_test::write_file(dir, "times_failing.csv", "d,v\n2023-01-01 10:00:00,1\n2023-01-02 09:00:00,5\n"));
+    QVERIFY(tab);
+    const int before = steps(tab).size();
+    time_sample_answer = choice;
+    tab->on_time_sample({}, true);
+    QVERIFY(settle(tab));
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(steps(tab).size(), before);
+    QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
+    filter_answer = QString("col[v] > 1");
+    tab->on_filter();
+    QVERIFY(settle(tab));
+    QCOMPARE(steps(tab).size(), before + 1);
+    QCOMPARE(requests, QStringList{});
+    for (Tab* t : win->tab_registry->tab_list) QVERIFY2(!t->tab_name().endsWith(" graph"), qPrintable(t->tab_name()));
+  }
+
   void time_sample_refusals_data() {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<std::optional<TimeSampleChoice>>("choice");
@@ -1279,6 +1351,44 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(texts, msg.isEmpty() ? QStringList{} : QStringList{msg});
     QCOMPARE(steps(tab).size(), before);
   }
+  // ---- activity log
+
+  // Saving the activity log: the chosen suffix picks plain text or Markdown; a failed write says so.
+  void activity_log_saves_in_the_chosen_form_data() {
+    QTest::addColumn<QString>("name");  // inside the test folder
+    QTest::addColumn<bool>("markdown");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("text") << "log.txt" << false << true;
+    QTest::newRow("markdown") << "log.md" << true << true;
+    QTest::newRow("failed write") << "no such folder/log.txt" << false << false;
+  }
+  void activity_log_saves_in_the_chosen_form() {
+    QFETCH(QString, name);
+    QFETCH(bool, markdown);
+    QFETCH(bool, written);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    filter_answer = QString("col[k] == 1");
+    tab->on_filter();  // an entry whose two forms differ
+    QVERIFY(settle(tab));
+    const auto ws = tab->wsm()->ws();
+    QVERIFY(ws->get_activity_text(true) != ws->get_activity_text(false));
+    const QString path = dir + "/" + QString(QTest::currentDataTag()).replace(' ', '_') + "/" + name;
+    if (written) QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile::remove(path);
+    WSTabTestAccess::save_activity_log(*tab, {path});  // the path the file dialog gives
+    QFile file(path);
+    QCOMPARE(file.exists(), written);
+    if (written) {
+      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+      QCOMPARE(QString::fromUtf8(file.readAll()), ws->get_activity_text(markdown));
+    } else {
+      QCOMPARE(texts.size(), 1);
+      QVERIFY2(texts.first().contains("Could not save the activity log to " + path + "."), qPrintable(texts.first()));
+    }
+  }
+
   // ---- formulas
 
   void formula_records_the_builder_answer() {

@@ -117,16 +117,26 @@ class TestWSTabView : public QObject {
     QTest::addColumn<double>("low_edge");
     QTest::addColumn<QString>("high_op");
     QTest::addColumn<double>("high_edge");
+    QTest::addColumn<bool>("boolean");
+    QTest::addColumn<QStringList>("labels");  // the two entries' values; empty: the formatted edges
     const QList<qint64> three{1, 2, 3};
     const QList<double> e{0.000123, 1234.5678, 1e17, 2e17};
-    QTest::newRow("vertical first") << three << e << 0 << "<" << 1234.5678 << ">=" << 1234.5678;
-    QTest::newRow("vertical middle") << three << e << 1 << ">=" << 1234.5678 << "<" << 1e17;
-    QTest::newRow("vertical last") << three << e << 2 << "<" << 1e17 << ">=" << 1e17;
+    QTest::newRow("vertical first") << three << e << 0 << "<" << 1234.5678 << ">=" << 1234.5678 << false
+                                    << QStringList{};
+    QTest::newRow("vertical middle") << three << e << 1 << ">=" << 1234.5678 << "<" << 1e17 << false << QStringList{};
+    QTest::newRow("vertical last") << three << e << 2 << "<" << 1e17 << ">=" << 1e17 << false << QStringList{};
     const QList<double> e2{0.000123, 1234.5678, 1e17};
-    QTest::newRow("two bars first") << QList<qint64>{2, 3} << e2 << 0 << "==" << 0.000123 << "!=" << 0.000123;
-    QTest::newRow("two bars second") << QList<qint64>{2, 3} << e2 << 1 << "!=" << 1e17 << "==" << 1e17;
+    QTest::newRow("two bars first") << QList<qint64>{2, 3} << e2 << 0 << "==" << 0.000123 << "!=" << 0.000123 << false
+                                    << QStringList{};
+    QTest::newRow("two bars second") << QList<qint64>{2, 3} << e2 << 1 << "!=" << 1e17 << "==" << 1e17 << false
+                                     << QStringList{};
     QTest::newRow("one bar") << QList<qint64>{4} << QList<double>{1234.5678, 1e17} << 0 << "==" << 1234.5678
-                             << "!=" << 1234.5678;
+                             << "!=" << 1234.5678 << false << QStringList{};
+    const QList<double> flags{0.0, 0.5, 1.0};
+    QTest::newRow("boolean False bar") << QList<qint64>{2, 3} << flags << 0 << "==" << 0.0 << "!=" << 0.0 << true
+                                       << QStringList{"False", "False"};
+    QTest::newRow("boolean True bar") << QList<qint64>{2, 3} << flags << 1 << "!=" << 1.0 << "==" << 1.0 << true
+                                      << QStringList{"True", "True"};
   }
   void bar_press_offers_two_filters() {
     QFETCH(QList<qint64>, hist);
@@ -136,9 +146,12 @@ class TestWSTabView : public QObject {
     QFETCH(double, low_edge);
     QFETCH(QString, high_op);
     QFETCH(double, high_edge);
+    QFETCH(bool, boolean);
+    QFETCH(QStringList, labels);
     QWidget page(win_.get());
     WSTabUI ui(&page, 1, {});
     ui.insert_actions();
+    ui.mini_hist_is_boolean = boolean;
     qint64 total = 0;
     for (qint64 v : hist) total += v;
     ui.mini_hist->update_stats(hist, edges, total, 0, 1, 2, 3, 4, 2, 1);
@@ -150,8 +163,10 @@ class TestWSTabView : public QObject {
     // The exact edges, whatever their display text.
     QCOMPARE(ui.mini_hist_filter_action_low_edge, low_edge);
     QCOMPARE(ui.mini_hist_filter_action_high_edge, high_edge);
-    const QString low_text = ui.tvx_number_format_util.format_number(low_edge).toString();
-    const QString high_text = ui.tvx_number_format_util.format_number(high_edge).toString();
+    const QString low_text =
+        labels.isEmpty() ? ui.tvx_number_format_util.format_number(low_edge).toString() : labels.first();
+    const QString high_text =
+        labels.isEmpty() ? ui.tvx_number_format_util.format_number(high_edge).toString() : labels.last();
     QCOMPARE(ui.mini_hist_filter_action_low_val, low_text);
     QCOMPARE(ui.action_filter_hist_show_low->text(), "Filter to keep " + low_op + " " + low_text);
     QCOMPARE(ui.action_filter_hist_show_high->text(), "Filter to keep " + high_op + " " + high_text);

@@ -3,31 +3,44 @@
 using tavrixcore::CloudInstanceTypeDef;
 using tavrixcore::InstanceTemplate;
 using tavrixcore::TimedLock;
+using tavrixcore::TimedMutex;
+
+namespace {
+
+// The region-keyed caches share one shape: a map by the region's hash key behind its own lock.
+template <class T>
+std::optional<T> find_locked(TimedMutex& mutex, const QMap<QString, T>& values,
+                             const CloudWorkerCaches::RegionPtr& region) {
+  TimedLock lock(mutex);
+  if (!region) return std::nullopt;
+  const auto it = values.constFind(region->hash_key());
+  if (it == values.constEnd()) return std::nullopt;
+  return *it;
+}
+
+template <class T>
+void store_locked(TimedMutex& mutex, QMap<QString, T>& values, const CloudWorkerCaches::RegionPtr& region,
+                  const T& value) {
+  TimedLock lock(mutex);
+  values.insert(region->hash_key(), value);
+}
+
+}  // namespace
 
 std::optional<QList<InstanceTemplate>> CloudWorkerCaches::get_instance_templates(const RegionPtr& region) {
-  TimedLock lock(_instance_template_holder_lock);
-  if (!region) return std::nullopt;
-  const auto it = _instance_template_holder.constFind(region->hash_key());
-  if (it == _instance_template_holder.constEnd()) return std::nullopt;
-  return *it;
+  return find_locked(_instance_template_holder_lock, _instance_template_holder, region);
 }
 
 void CloudWorkerCaches::set_instance_templates(const RegionPtr& region, const QList<InstanceTemplate>& templates) {
-  TimedLock lock(_instance_template_holder_lock);
-  _instance_template_holder.insert(region->hash_key(), templates);
+  store_locked(_instance_template_holder_lock, _instance_template_holder, region, templates);
 }
 
 std::optional<QList<CloudInstanceTypeDef>> CloudWorkerCaches::get_instance_types(const RegionPtr& region) {
-  TimedLock lock(_instance_type_holder_lock);
-  if (!region) return std::nullopt;
-  const auto it = _instance_type_holder.constFind(region->hash_key());
-  if (it == _instance_type_holder.constEnd()) return std::nullopt;
-  return *it;
+  return find_locked(_instance_type_holder_lock, _instance_type_holder, region);
 }
 
 void CloudWorkerCaches::set_instance_types(const RegionPtr& region, const QList<CloudInstanceTypeDef>& types) {
-  TimedLock lock(_instance_type_holder_lock);
-  _instance_type_holder.insert(region->hash_key(), types);
+  store_locked(_instance_type_holder_lock, _instance_type_holder, region, types);
 }
 
 CloudNodeState CloudWorkerCaches::get_cloud_node_state(const QString& instance_id) {
@@ -49,13 +62,9 @@ void CloudWorkerCaches::update_cloud_node_state(const CloudNodeState& state) {
 }
 
 std::optional<QList<CloudWorkerCaches::AnnouncedNode>> CloudWorkerCaches::_get_cached_nodes(const RegionPtr& region) {
-  TimedLock lock(_region_nodes_hashset_lock);
-  const auto it = _region_nodes_hashset.constFind(region->hash_key());
-  if (it == _region_nodes_hashset.constEnd()) return std::nullopt;
-  return *it;
+  return find_locked(_region_nodes_hashset_lock, _region_nodes_hashset, region);
 }
 
 void CloudWorkerCaches::_set_region_nodes_hashset(const RegionPtr& region, const QList<AnnouncedNode>& nodes) {
-  TimedLock lock(_region_nodes_hashset_lock);
-  _region_nodes_hashset.insert(region->hash_key(), nodes);
+  store_locked(_region_nodes_hashset_lock, _region_nodes_hashset, region, nodes);
 }

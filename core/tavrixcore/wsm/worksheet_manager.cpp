@@ -30,6 +30,7 @@
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/util/sql_util.h"
+#include "tavrixcore/wsm/version_cache.h"
 #include "tavrixcore/wsm/ws_file.h"
 
 namespace tavrixcore {
@@ -103,7 +104,8 @@ std::shared_ptr<WorksheetManager> WorksheetManager::create(std::shared_ptr<Cloud
 WorksheetManager::WorksheetManager(std::shared_ptr<CloudNode> node, std::optional<SamplingSettings> sampling_settings)
     : node_(std::move(node)),
       initial_sampling_(sampling_settings ? *sampling_settings : SamplingSettings::create_default_instance()),
-      table_prefix_(Engine::new_worksheet_prefix()) {}
+      table_prefix_(Engine::new_worksheet_prefix()),
+      versions_(std::make_unique<VersionCache>()) {}
 
 WorksheetManager::~WorksheetManager() = default;
 
@@ -127,6 +129,16 @@ QString WorksheetManager::next_table_name() { return QStringLiteral("%1_v%2").ar
 TableHandlePtr WorksheetManager::current_table() const {
   TimedLock lock(state_mutex_);
   return current_table_;
+}
+
+bool WorksheetManager::rows_from_file() const {
+  TimedLock lock(state_mutex_);
+  return rows_from_file_;
+}
+
+void WorksheetManager::set_version_budget(int max_versions, double size_factor) {
+  TimedLock lock(state_mutex_);
+  versions_->set_budget(max_versions, size_factor);
 }
 
 WorksheetManager::Snapshot WorksheetManager::snapshot() const {
@@ -250,6 +262,8 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     w->set_sampling_settings(s);
     load_table_ = outcome.table;
     current_table_ = outcome.table;
+    versions_->clear();
+    rows_from_file_ = false;
     unique_values_cache_.clear();
     unique_count_cache_.clear();
     w->set_df(df);
@@ -319,6 +333,8 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
     ws_->set_build_model_step(rr.content.build_model_step);
     load_table_ = table;
     current_table_ = table;
+    versions_->clear();
+    rows_from_file_ = rr.has_data;
     unique_values_cache_.clear();
     unique_count_cache_.clear();
     ws_->set_df(df);
@@ -458,6 +474,8 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   TableHandlePtr table;
   QList<Step> recorded;
   std::shared_ptr<Worksheet> w;
+  const QList<QByteArray> step_keys = VersionCache::keys_of(steps);
+  qsizetype reused = 0;  // leading steps whose version is kept: they do not run again
   {
     TimedLock lock(state_mutex_);
     if (closed_) return fail_all(closed_result());
@@ -468,7 +486,29 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     table = reset_steps ? load_table_ : current_table_;
     const QList<Step> current = ws_->step_list();
     recorded = reset_steps ? current.mid(0, 1) : current;
+    if (reset_steps) {
+      if (const auto v = versions_->find(step_keys)) {
+        table = v->table;
+        reused = v->keys.size();
+      }
+    } else {
+      // New steps take a kept version only over the version the current steps made, and only while they give
+      // the same rows on every run.
+      qsizetype same = 0;
+      while (same < steps.size() && VersionCache::same_rows_each_run(steps[same])) ++same;
+      QList<Step> base = current;
+      if (!base.isEmpty() && StepType_is_load_step(base.first().step_type)) base.removeFirst();
+      const QList<QByteArray> base_keys = same > 0 ? VersionCache::keys_of(base) : QList<QByteArray>();
+      const auto at = base.isEmpty() ? std::nullopt : versions_->find(base_keys, base.size());
+      const bool on_current = base.isEmpty() ? current_table_ == load_table_ : at && at->table == current_table_;
+      if (same > 0 && on_current)
+        if (const auto v = versions_->find(base_keys + step_keys.mid(0, same), base.size() + 1)) {
+          table = v->table;
+          reused = v->keys.size() - base.size();
+        }
+    }
   }
+  last_reused_steps_ = reused;
   auto& con = Engine::instance().thread_connection();
   const QString code_setting = core_conf_glbl().security__code_from_files.get();
 
@@ -514,7 +554,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   // (undo needs only the loaded version and the current one). A step the engine rejects when its view is made
   // is run on its own after the chain so far is stored; when storing the chain fails (an error in the data,
   // or a cancel), its steps run again one by one from the stored version to find the failing one.
-  const bool piped = steps.size() > 1;
+  const bool piped = steps.size() - reused > 1;
   struct Link {
     qsizetype index;
     TableHandlePtr view;
@@ -563,7 +603,8 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     for (qsizetype i : again) run_one(i);
   };
 
-  for (qsizetype i = 0; i < steps.size(); ++i) {
+  for (qsizetype i = 0; i < reused; ++i) outcomes[i].kind = Outcome::OK;
+  for (qsizetype i = reused; i < steps.size(); ++i) {
     const Step& step = steps[i];
     const QString fail_msg = QStringLiteral("Could not run step: %1").arg(step.get_friendly_name());
     if (QThread::currentThread()->isInterruptionRequested()) {
@@ -646,6 +687,11 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     }
   }
 
+  // The new version is kept unless a recorded step failed (its failure may not repeat).
+  QList<Step> after_load = recorded;
+  if (!after_load.isEmpty() && StepType_is_load_step(after_load.first().step_type)) after_load.removeFirst();
+  const bool keep = std::none_of(after_load.begin(), after_load.end(), [](const Step& s) { return s.failed(); });
+  const QList<QByteArray> kept_keys = keep ? VersionCache::keys_of(after_load) : QList<QByteArray>();
   auto df = DataFrame::from_table(table);
   {
     TimedLock lock(state_mutex_);
@@ -656,6 +702,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     w->set_df(df);
     w->set_row_count(df->row_count());
     w->set_step_list(recorded);
+    if (keep) versions_->put(kept_keys, table, load_table_);
   }
   return results;
 }
@@ -939,6 +986,7 @@ void WorksheetManager::delete_() {
   if (closed_.exchange(true)) return;
   load_table_.reset();
   current_table_.reset();
+  versions_->clear();
   unique_values_cache_.clear();
   unique_count_cache_.clear();
   if (ws_) {

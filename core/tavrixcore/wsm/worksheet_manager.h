@@ -28,6 +28,7 @@ namespace tavrixcore {
 class CloudNode;
 class WebsClient;
 class APIManager;
+class VersionCache;
 
 namespace engine {
 class TableHandle;
@@ -64,7 +65,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   OPResult load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf = {});
   // One result per step. reset_steps = true replays a recorded list from the load: a step that fails stays in
   // the list, marked (Step::failure), and the following ones still run. Otherwise the steps are new: a step
-  // that fails is not recorded.
+  // that fails is not recorded. Recent versions are kept: a replay starts from the kept version of its longest
+  // unchanged start (undo, an edited step list), and new steps that give the same rows on every run take the
+  // version they made before (redo).
   QList<OPResult> run_step_list(const QList<Step>& step_list, bool reset_steps);
   OPResult run_step_list_on_node(const QList<Step>& step_list, bool reset_steps);
   static bool has_node_only_step(const QList<Step>& step_list);
@@ -111,8 +114,15 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   void trust_code_steps();
   static void trust_code_steps(QList<Step>& steps);
 
+  // Whether the loaded rows are those a worksheet file stores (not its source read again).
+  bool rows_from_file() const;
   // For tests and the engine side: the table of the current data (null before a load or after delete_()).
   std::shared_ptr<engine::TableHandle> current_table() const;
+  // How many versions besides the current one are kept, and how large they may be together (times the cells of
+  // the larger of the load and the current data). By default 3 and 1.5.
+  void set_version_budget(int max_versions, double size_factor);
+  // For tests: how many leading steps of the last run took a kept version instead of running.
+  qsizetype last_reused_steps() const { return last_reused_steps_.load(); }
 
  private:
   WorksheetManager(std::shared_ptr<CloudNode> node, std::optional<SamplingSettings> sampling_settings);
@@ -146,6 +156,9 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   QString tab_name_;
   std::shared_ptr<engine::TableHandle> load_table_;
   std::shared_ptr<engine::TableHandle> current_table_;
+  std::unique_ptr<VersionCache> versions_;  // under state_mutex_; cleared with every new load table
+  std::atomic<qsizetype> last_reused_steps_{0};
+  bool rows_from_file_ = false;
   // The include-data choice of the worksheet file this worksheet came from (method, size).
   std::optional<std::pair<SamplingTechnique, std::optional<qint64>>> file_data_choice_;
   // unique values and counts per (table, column[, n])

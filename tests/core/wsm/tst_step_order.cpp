@@ -235,6 +235,7 @@ class TestStepOrder : public QObject {
     const int before = engine_relations();
     {
       auto wsm = loaded(csv_);
+      wsm->set_version_budget(0, 0);  // no earlier version kept for undo: only what the worksheet shows
       const int after_load = engine_relations();
       for (const auto& r : wsm->run_step_list(
                {filter(QStringLiteral("col[n] > 3")), formula(QStringLiteral("w"), "col[n] * 2"), sort({"w"}, {true}),

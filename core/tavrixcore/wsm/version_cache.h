@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "tavrixcore/steps/step.h"
+
+namespace tavrixcore {
+
+namespace engine {
+class TableHandle;
+using TableHandlePtr = std::shared_ptr<TableHandle>;
+}  // namespace engine
+
+// Recent versions of one worksheet's data, so that undo, redo and the replay of an edited step list start from
+// the nearest version already made instead of the load. A version is keyed by the steps after the load that made
+// it, one hash per step (its failure mark left out, its trust kept). A kept version is the data as computed then,
+// which is what the user saw: a replay reuses it whatever its steps do (clock functions, code, other sources).
+// Versions are dropped oldest first beyond the budget: at most max_versions besides the newest, holding at most
+// size_factor times the cells of the larger of the load and the newest version. Not locked: its owner's lock.
+class VersionCache {
+ public:
+  struct Version {
+    QList<QByteArray> keys;
+    engine::TableHandlePtr table;
+  };
+
+  // Empty when the step cannot be keyed: no version past it is kept.
+  static QByteArray step_key(const Step& step);
+  static QList<QByteArray> keys_of(const QList<Step>& steps);
+  // Whether a step, given anew, gives the same rows whenever it runs on the same data: only such a step may
+  // take a kept version in place of running (no clock, code, other source or worker).
+  static bool same_rows_each_run(const Step& step);
+
+  // The newest version: `keys` are those of the steps after the load; `load` sizes the budget.
+  void put(const QList<QByteArray>& keys, engine::TableHandlePtr table, const engine::TableHandlePtr& load);
+  // The kept version whose keys are the longest start of `keys`, at least min_steps long.
+  std::optional<Version> find(const QList<QByteArray>& keys, qsizetype min_steps = 1) const;
+  void clear() { versions_.clear(); }
+  void set_budget(int max_versions, double size_factor);
+  qsizetype size() const { return static_cast<qsizetype>(versions_.size()); }
+
+ private:
+  std::deque<Version> versions_;  // oldest first
+  int max_versions_ = 3;
+  double size_factor_ = 1.5;
+};
+
+}  // namespace tavrixcore

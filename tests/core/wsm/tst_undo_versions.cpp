@@ -1,0 +1,256 @@
+// Undo, redo and the replay of an edited step list start from a kept version of the data; whatever was kept or
+// evicted, they give exactly what a full replay from the load gives.
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+Step sort(const QString& col, bool asc) {
+  return Step(StepType::SORT,
+              StepParams{{StepParam::COLUMN_LIST, QStringList{col}}, {StepParam::ASCENDING_LIST, QVariantList{asc}}});
+}
+Step filter(const QString& expr) {
+  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
+}
+Step formula(const QString& name, const QString& expr) {
+  return Step(StepType::RUN_FORMULA,
+              StepParams{{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expr}});
+}
+Step rename_col(const QString& from, const QString& to) {
+  return Step(StepType::RENAME_COLUMN,
+              StepParams{{StepParam::FROM_COLUMN_NAME, from}, {StepParam::TO_COLUMN_NAME, to}});
+}
+Step group(const QString& key, const QString& value) {
+  return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{key}},
+                                             {StepParam::GROUP_BY_AGG_DICT,
+                                              QVariant::fromValue(OrderedMap{{value, QStringList{"sum", "count"}}})}});
+}
+Step time_sample(const QString& freq) {
+  return Step(StepType::TIME_SAMPLE, StepParams{{StepParam::TIME_SAMPLE_DATE_COL, QStringLiteral("ts")},
+                                                {StepParam::TIME_SAMPLE_SUMMARY_COL, QStringLiteral("qty")},
+                                                {StepParam::TIME_SAMPLE_AGG_METHOD, QStringLiteral("sum")},
+                                                {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
+}
+// Columns, row count and every row (label first) in row order.
+QString contents(const WorksheetManagerPtr& wsm) {
+  const auto t = wsm->current_table();
+  return wsm->ws()->df()->columns().join(",") + "|" + QString::number(wsm->ws()->df()->row_count()) + "|" +
+         engine::Engine::instance()
+             .thread_connection()
+             .query_value(QStringLiteral("SELECT string_agg(CAST(list_value(*COLUMNS(* EXCLUDE (__tvx_pos))) AS "
+                                         "VARCHAR), ';' ORDER BY __tvx_pos) FROM (SELECT __tvx_pos, CAST(COLUMNS(* "
+                                         "EXCLUDE (__tvx_pos)) AS VARCHAR) FROM %1)")
+                              .arg(t->quoted_name()))
+             .toString();
+}
+
+QStringList names(const WorksheetManagerPtr& wsm) {
+  QStringList out;
+  for (const Step& s : wsm->ws()->steps_without_load_step()) out << s.get_friendly_name();
+  return out;
+}
+
+bool all_ok(const QList<OPResult>& results) {
+  for (const auto& r : results)
+    if (!r.success) return false;
+  return true;
+}
+
+}  // namespace
+
+class TestUndoVersions : public QObject {
+  Q_OBJECT
+  QString csv_;
+
+  WorksheetManagerPtr loaded(int max_versions = 3, double size_factor = 1.5) {
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    wsm->set_version_budget(max_versions, size_factor);
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(csv_));
+    if (!r.success) qFatal("load failed: %s", qPrintable(r.msgs_text() + r.details));
+    return wsm;
+  }
+
+  // What a fresh worksheet shows after running `steps` from the load.
+  QString full_replay(const QList<Step>& steps) {
+    auto wsm = loaded(0, 0);
+    if (!steps.isEmpty() && !all_ok(wsm->run_step_list(steps, false))) return QStringLiteral("failed");
+    const QString out = contents(wsm);
+    wsm->delete_();
+    return out;
+  }
+
+ private slots:
+  void initTestCase() {
+    const QString dir = tavrix_test::temp_dir("undo_versions");
+    QByteArray text = "id,cat,qty,price,ts,note\n";
+    for (int i = 0; i < 300; ++i) {
+      const QByteArray price = i % 9 == 4 ? QByteArray() : QByteArray::number((i * 37 % 101) / 4.0);
+      text += QByteArray::number(i) + ",c" + QByteArray::number(i * 7 % 5) + "," + QByteArray::number(i * 31 % 17) +
+              "," + price + ",2024-0" + QByteArray::number(1 + i % 6) + "-" + QByteArray::number(10 + i % 18) + " 0" +
+              QByteArray::number(i % 10) + ":15:00,n" + QByteArray::number(i % 4) + "\n";
+    }
+    csv_ = tavrix_test::write_file(dir, "orders.csv", text);
+  }
+
+  void undo_and_redo_match_a_full_replay_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<int>("max_versions");
+    const QList<Step> grouped{filter("col[qty] < 12"), formula("total", "col[qty] * col[price]"), sort("total", false),
+                              group("cat", "total")};
+    const QList<Step> sampled{formula("w", "col[qty] + 1"), rename_col("note", "remark"), time_sample("MS")};
+    const QList<Step> mixed{sort("price", true),         filter("col[price] > 3"), rename_col("cat", "kind"),
+                            formula("f", "col[id] * 2"), sort("f", false),         filter("col[f] < 400")};
+    for (int budget : {3, 1, 0}) {
+      QTest::newRow(qPrintable(QStringLiteral("group by, %1 kept").arg(budget))) << grouped << budget;
+      QTest::newRow(qPrintable(QStringLiteral("time sample, %1 kept").arg(budget))) << sampled << budget;
+      QTest::newRow(qPrintable(QStringLiteral("six steps, %1 kept").arg(budget))) << mixed << budget;
+    }
+  }
+
+  // Steps one by one, every undo back to the load, then every redo: each state equals a full replay, and a
+  // step whose previous version is kept does not run again.
+  void undo_and_redo_match_a_full_replay() {
+    QFETCH(QList<Step>, steps);
+    QFETCH(int, max_versions);
+    QStringList want;
+    for (qsizetype n = 0; n <= steps.size(); ++n) want << full_replay(steps.mid(0, n));
+    QVERIFY(!want.contains(QStringLiteral("failed")));
+
+    auto wsm = loaded(max_versions, 100.0);  // the count decides here; the size budget has its own test
+    for (const Step& s : steps) QVERIFY(all_ok(wsm->run_step_list({s}, false)));
+    QCOMPARE(contents(wsm), want.last());
+
+    QList<Step> undone;
+    for (qsizetype n = steps.size() - 1; n >= 0; --n) {
+      QList<Step> list = wsm->ws()->steps_without_load_step();
+      undone << list.takeLast();
+      const auto res = wsm->run_step_list(list, true);
+      if (!list.isEmpty()) QCOMPARE(res.size(), list.size());
+      QVERIFY(all_ok(res));
+      QCOMPARE(wsm->ws()->step_list().size(), n + 1);
+      QCOMPARE(contents(wsm), want[n]);
+      // The last undo and the ones within the budget take the version before.
+      if (n > 0 && steps.size() - n <= max_versions) QCOMPARE(wsm->last_reused_steps(), n);
+      if (max_versions == 0) QCOMPARE(wsm->last_reused_steps(), qsizetype(0));
+    }
+    for (qsizetype n = 1; n <= steps.size(); ++n) {
+      QVERIFY(all_ok(wsm->run_step_list({undone.takeLast()}, false)));
+      QCOMPARE(contents(wsm), want[n]);
+      QCOMPARE(names(wsm).size(), n);
+    }
+    QCOMPARE(names(wsm), [&] {
+      QStringList n;
+      for (const Step& s : steps) n << s.get_friendly_name();
+      return n;
+    }());
+    wsm->delete_();
+  }
+
+  void an_edited_step_replays_from_itself_data() {
+    QTest::addColumn<int>("edited");
+    QTest::addColumn<int>("reused");
+    for (int k = 0; k < 4; ++k) QTest::newRow(qPrintable(QStringLiteral("step %1").arg(k + 1))) << k << k;
+  }
+
+  // The steps dialog changes step k: the steps before it are not run again, and the result is a full replay's.
+  void an_edited_step_replays_from_itself() {
+    QFETCH(int, edited);
+    QFETCH(int, reused);
+    const QList<Step> steps{filter("col[qty] < 14"), formula("total", "col[qty] * col[price]"), sort("total", true),
+                            rename_col("note", "remark")};
+    auto wsm = loaded(3, 100.0);
+    for (const Step& s : steps) QVERIFY(all_ok(wsm->run_step_list({s}, false)));
+    QList<Step> changed = steps;
+    changed[edited] = edited == 3   ? rename_col("note", "memo")
+                      : edited == 2 ? sort("total", false)
+                      : edited == 1 ? formula("total", "col[qty] + 1")
+                                    : filter("col[qty] < 9");
+    QVERIFY(all_ok(wsm->run_step_list(changed, true)));
+    QCOMPARE(wsm->last_reused_steps(), qsizetype(reused));
+    QCOMPARE(contents(wsm), full_replay(changed));
+    // Unchanged again: every step comes from a kept version.
+    QVERIFY(all_ok(wsm->run_step_list(changed, true)));
+    QCOMPARE(wsm->last_reused_steps(), qsizetype(changed.size()));
+    QCOMPARE(contents(wsm), full_replay(changed));
+  }
+
+  void new_steps_reuse_only_what_repeats_data() {
+    QTest::addColumn<QList<Step>>("step");
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("sort") << QList<Step>{sort("qty", false)} << true;
+    QTest::newRow("group by") << QList<Step>{group("cat", "qty")} << true;
+    QTest::newRow("formula") << QList<Step>{formula("d", "col[qty] * 3")} << true;
+    QTest::newRow("formula with NOW()") << QList<Step>{formula("d", "NOW()")} << false;
+    QTest::newRow("formula with TODAY()") << QList<Step>{formula("d", "TODAY()")} << false;
+  }
+
+  // Redo gives back the version the step made, unless the step could give other rows when it runs again.
+  void new_steps_reuse_only_what_repeats() {
+    QFETCH(QList<Step>, step);
+    QFETCH(bool, reused);
+    auto wsm = loaded();
+    QVERIFY(all_ok(wsm->run_step_list({filter("col[qty] < 10")}, false)));
+    const auto first = wsm->run_step_list(step, false);
+    QVERIFY2(all_ok(first), qPrintable(first.first().details));
+    const auto made = wsm->current_table();
+    QVERIFY(all_ok(wsm->run_step_list(wsm->ws()->steps_without_load_step().mid(0, 1), true)));
+    QVERIFY(all_ok(wsm->run_step_list(step, false)));
+    QCOMPARE(wsm->last_reused_steps(), qsizetype(reused ? 1 : 0));
+    QCOMPARE(wsm->current_table() == made, reused);
+    QCOMPARE(wsm->ws()->step_list().size(), 3);
+  }
+
+  // A failed step is never taken from a kept version; a new load drops every kept version.
+  void failures_and_loads_keep_nothing_stale() {
+    auto wsm = loaded();
+    QVERIFY(all_ok(wsm->run_step_list({sort("qty", true)}, false)));
+    QVERIFY(all_ok(wsm->run_step_list({formula("g", "col[qty] * 2")}, false)));
+    // A replay where the formula fails (its column has gone): marked, and the next replay runs it again.
+    QList<Step> bad{rename_col("qty", "q"), formula("g", "col[qty] * 2")};
+    const auto res = wsm->run_step_list(bad, true);
+    QVERIFY(res[0].success && !res[1].success);
+    QVERIFY(wsm->ws()->step_list().last().failed());
+    QCOMPARE(wsm->run_step_list(wsm->ws()->steps_without_load_step(), true).size(), 2);
+    QCOMPARE(wsm->last_reused_steps(), qsizetype(0));
+    QVERIFY(wsm->ws()->step_list().last().failed());
+
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv_)).success);
+    QVERIFY(all_ok(wsm->run_step_list({sort("qty", true)}, true)));
+    QCOMPARE(wsm->last_reused_steps(), qsizetype(0));
+  }
+
+  // Kept versions are engine tables: those beyond the budget and all of them after delete_() are dropped.
+  void kept_versions_stay_within_the_budget() {
+    auto& con = engine::Engine::instance().thread_connection();
+    auto relations = [&] {
+      return con.query_int(
+          QStringLiteral("SELECT (SELECT count(*) FROM duckdb_tables() WHERE NOT temporary) + "
+                         "(SELECT count(*) FROM duckdb_views() WHERE NOT internal AND NOT temporary)"));
+    };
+    const qint64 before = relations();
+    auto wsm = loaded(2, 100.0);
+    const qint64 after_load = relations();
+    QVERIFY(all_ok(wsm->run_step_list({sort("price", true)}, false)));
+    const qint64 per_version = relations() - after_load;
+    QVERIFY(per_version > 0);
+    for (int i = 0; i < 5; ++i) QVERIFY(all_ok(wsm->run_step_list({sort(i % 2 ? "qty" : "price", i % 3 == 0)}, false)));
+    QCOMPARE(relations(), after_load + 3 * per_version);  // the current version and two before it
+    // By size: one earlier version of the same size fits within 1.5 times the data, two do not.
+    wsm->set_version_budget(3, 1.5);
+    for (int i = 0; i < 3; ++i) QVERIFY(all_ok(wsm->run_step_list({sort(i % 2 ? "id" : "qty", true)}, false)));
+    QCOMPARE(relations(), after_load + 2 * per_version);
+    wsm->delete_();
+    QCOMPARE(relations(), before);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestUndoVersions)
+#include "tst_undo_versions.moc"

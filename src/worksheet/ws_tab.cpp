@@ -34,6 +34,31 @@
 
 using namespace tavrixcore;
 
+namespace {
+
+// How a worksheet file names its load step's source.
+QString source_name(const ConnConfPtr& source) {
+  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(source)) return local->file_path;
+  return source ? source->friendly_long_desc() : QString();
+}
+
+// Why the load step's source cannot be read again from here; "" when it can.
+QString source_problem(const ConnConfPtr& source, bool on_worker) {
+  if (!source) return QStringLiteral("the load step has no data source");
+  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(source)) {
+    if (on_worker) return {};
+    const QFileInfo info(local->file_path);
+    if (local->file_path.endsWith(CoreDef::APP_FILE_TYPE)) return QStringLiteral("it is a worksheet file");
+    if (!info.exists()) return QStringLiteral("the file does not exist");
+    if (!info.isFile() || !info.isReadable()) return QStringLiteral("the file is not readable");
+    return {};
+  }
+  if (source->conn_type == TVXConn::IN_MEMORY) return InMemoryConnConf::NOT_STORED_MSG.toLower();
+  return on_worker ? QString() : QStringLiteral("it needs a Cloud Worker");
+}
+
+}  // namespace
+
 WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, std::shared_ptr<CloudNode> node,
              EngConfPtr node_eng_conf, std::optional<SamplingSettings> sampling_settings, TabState state_in)
     : Tab(tab_id_in, tab_name_in, {}, state_in) {
@@ -249,11 +274,35 @@ QString WSTab::row_count_text() const {
   if (!shows_sample()) return numbers.toString(shown) + (shown == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
   const SamplingSettings settings = ws->sampling_settings_copy();
   const qint64 loaded = ws->original_row_count();
-  QString text = numbers.toString(loaded) + QStringLiteral(" of ") + numbers.toString(*settings.total_rows) +
-                 QStringLiteral(" rows (sample: ") + settings.sampling_technique.value_or(SamplingSettings::TOP) +
-                 QStringLiteral(")");
+  QString text = numbers.toString(loaded) + QStringLiteral(" of ") + numbers.toString(*settings.total_rows);
+  // A worksheet file's own rows are what it holds, whatever the sampling of its source said.
+  const bool from_file = core->wsm->rows_from_file();
+  if (from_file)
+    text += QStringLiteral(" rows saved in the file");
+  else
+    text += QStringLiteral(" rows (sample: ") + settings.sampling_technique.value_or(SamplingSettings::TOP) +
+            QStringLiteral(")");
   if (shown != loaded) text += QStringLiteral(", ") + numbers.toString(shown) + QStringLiteral(" after the steps");
-  return text + QStringLiteral(".");
+  text += QStringLiteral(".");
+  if (_is_worksheet_file()) {
+    const ConnConfPtr source = ws->load_step_conn_conf();
+    const QString problem = source_problem(source, core->node != nullptr);
+    if (!problem.isEmpty())
+      text += source ? QStringLiteral(" Its source %1 cannot be read: %2.").arg(source_name(source), problem)
+                     : QStringLiteral(" Its source cannot be read: %1.").arg(problem);
+  }
+  return text;
+}
+
+bool WSTab::_is_worksheet_file() const { return core->save_conn_conf && core->save_conn_conf == core->conn_conf; }
+
+std::optional<QString> WSTab::load_all_rows_source() const {
+  if (!shows_sample()) return std::nullopt;
+  if (!_is_worksheet_file()) return QString();
+  auto ws = core->wsm->ws();
+  const ConnConfPtr source = ws ? ws->load_step_conn_conf() : nullptr;
+  if (!source_problem(source, core->node != nullptr).isEmpty()) return std::nullopt;
+  return source_name(source);
 }
 
 void WSTab::_update_row_count_label() {
@@ -264,9 +313,12 @@ void WSTab::_update_row_count_label() {
     return;
   }
   QString html = text.toHtmlEscaped();
-  // Only a data source can be read again; a worksheet file keeps the rows it was saved with.
-  if (shows_sample() && core->save_conn_conf != core->conn_conf)
-    html += QStringLiteral(" <a href=\"%1\">Load all rows</a>").arg(LOAD_ALL_ROWS_LINK);
+  // A worksheet file keeps the rows it was saved with: its load step's source is read again, when it can be.
+  if (const std::optional<QString> source = load_all_rows_source()) {
+    const QString link =
+        source->isEmpty() ? QStringLiteral("Load all rows") : QStringLiteral("Load all rows from ") + *source;
+    html += QStringLiteral(" <a href=\"%1\">%2</a>").arg(LOAD_ALL_ROWS_LINK, link.toHtmlEscaped());
+  }
   ui->row_count_label->setText(html);
   ui->row_count_label->setToolTip(shows_sample() ? QStringLiteral("The worksheet holds a sample of its source. Load "
                                                                   "all rows opens the source again with every row and "
@@ -281,11 +333,15 @@ void WSTab::on_load_all_rows() {
   if (!ws) return;
   auto* hub = signal_hub();
   if (!hub) return;
+  const std::optional<QString> source = load_all_rows_source();
+  if (!source) return;
+  // A worksheet file's rows come again from its load step's source.
+  const ConnConfPtr conn_conf = source->isEmpty() ? core->conn_conf : ws->load_step_conn_conf()->clone();
   SamplingSettings all = ws->sampling_settings_copy();
   all.change_with_sampling_technique(SamplingSettings::ALL);
   std::shared_ptr<const EngConf> eng_conf = core->node_eng_conf;
-  hub->on_replace_datasheet_tab(tab_id, core->node, core->conn_conf, eng_conf,
-                                std::make_shared<const SamplingSettings>(all), ws->steps_without_load_step(), false);
+  hub->on_replace_datasheet_tab(tab_id, core->node, conn_conf, eng_conf, std::make_shared<const SamplingSettings>(all),
+                                ws->steps_without_load_step(), false);
 }
 
 void WSTab::_send_replace_finished_signal(bool success) {

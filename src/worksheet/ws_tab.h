@@ -98,6 +98,9 @@ class WSTab : public Tab {
   bool shows_sample() const;
   // Opens the same source again with every row, replaying the steps; the new tab takes this one's place.
   void on_load_all_rows();
+  // What "Load all rows" reads: none when the link is not offered, "" for the worksheet's own source, else a
+  // worksheet file's load step source, by name.
+  std::optional<QString> load_all_rows_source() const;
   inline static const QString LOAD_ALL_ROWS_LINK = QStringLiteral("load_all_rows");
 
   inline static const QString MODEL_NOT_AVAILABLE_MSG =
@@ -267,6 +270,8 @@ class WSTab : public Tab {
   friend struct WSTabTestAccess;
   // The action table, whose handlers are the tab's commands.
   friend struct WSTabActionRows;
+  // Opened from a worksheet file, which it saves back to.
+  bool _is_worksheet_file() const;
 
   // readiness
   bool _ws_ready_check() { return core->_ws_ready_check(); }

@@ -403,6 +403,94 @@ class TestWSTabCommands : public QObject {
     QCOMPARE(full->ui->row_count_label->text(), QStringLiteral("50 rows"));
   }
 
+  // A worksheet file saved with some of its rows: the note says what the file holds, and whether its source can
+  // be read again.
+  void a_reopened_file_says_what_it_holds_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("source_kept");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("top rows") << "TOP" << true << "10 of 50 rows saved in the file, 5 after the steps."
+                              << "Load all rows from %1";
+    QTest::newRow("bottom rows, source gone")
+        << "BOTTOM" << false
+        << "10 of 50 rows saved in the file. Its source %1 cannot be read: the file does not "
+           "exist."
+        << "";
+    QTest::newRow("every row") << "ALL" << true << "45 rows"
+                               << "";
+  }
+
+  void a_reopened_file_says_what_it_holds() {
+    QFETCH(QString, method);
+    QFETCH(bool, source_kept);
+    QFETCH(QString, note);
+    QFETCH(QString, link);
+    const QString folder = tavrix_test::temp_dir(QStringLiteral("partial"));
+    const QString source = tavrix_test::write_file(folder, QStringLiteral("fifty.csv"), csv_rows(50).toUtf8());
+    WSTab* tab = open_file(source);
+    QVERIFY(tab);
+    QCOMPARE(tab->ui->row_count_label->text(), QStringLiteral("50 rows"));
+    QVERIFY(WSTabTestAccess::run_step(
+        *tab,
+        Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[value] > 50")}})));
+    QVERIFY(ws_fixture::settle(*win, tab));
+    const QString path = QDir(folder).filePath(QStringLiteral("partial") + CoreDef::APP_FILE_TYPE);
+    auto out = std::make_shared<LocalFileConnConf>(path);
+    out->sampling_method = method;
+    out->sample_size = 10;
+    WSTabTestAccess::save_dialog_ok(*tab, out, nullptr, true, true);
+    QVERIFY(QFile::exists(path));
+    if (!source_kept) QVERIFY(QFile::remove(source));
+    WSTab* reopened = open_file(path);
+    QVERIFY(reopened && reopened != tab);
+    QCOMPARE(reopened->row_count_text(), note.arg(source));
+    const QString label = reopened->ui->row_count_label->text();
+    QVERIFY2(label.startsWith(note.arg(source).toHtmlEscaped()), qPrintable(label));
+    if (link.isEmpty())
+      QVERIFY2(!label.contains(QStringLiteral("<a ")), qPrintable(label));
+    else
+      QVERIFY2(label.contains(QStringLiteral(">%1</a>").arg(link.arg(source).toHtmlEscaped())), qPrintable(label));
+  }
+
+  // The link reads the source again with every row and replays the steps, in place of the file's rows.
+  void a_reopened_file_loads_all_rows_from_its_source() {
+    const QString folder = tavrix_test::temp_dir(QStringLiteral("partial_all"));
+    const QString source = tavrix_test::write_file(folder, QStringLiteral("fifty.csv"), csv_rows(50).toUtf8());
+    WSTab* tab = open_file(source);
+    QVERIFY(tab);
+    QVERIFY(WSTabTestAccess::run_step(
+        *tab,
+        Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[value] > 50")}})));
+    QVERIFY(ws_fixture::settle(*win, tab));
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("value")));
+    QVERIFY(ws_fixture::settle(*win, tab));
+    const QString path = QDir(folder).filePath(QStringLiteral("top") + CoreDef::APP_FILE_TYPE);
+    auto out = std::make_shared<LocalFileConnConf>(path);
+    out->sampling_method = QStringLiteral("TOP");
+    out->sample_size = 10;
+    WSTabTestAccess::save_dialog_ok(*tab, out, nullptr, true, true);
+    WSTab* reopened = open_file(path);
+    QVERIFY(reopened && reopened != tab);
+    QCOMPARE(reopened->wsm()->ws()->df()->row_count(), qint64(5));
+    QVERIFY(reopened->load_all_rows_source());
+    emit reopened->ui->row_count_label->linkActivated(WSTab::LOAD_ALL_ROWS_LINK);
+    WSTab* full = nullptr;
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          full = current();
+          return full && full != reopened && full->ready() && reopened->state() == TabState::DELETED &&
+                 full->wsm()->ws() && full->wsm()->ws()->step_list().size() == 3;
+        },
+        30000));
+    QCOMPARE(full->wsm()->ws()->original_row_count(), rows_in(source));
+    QCOMPARE(full->wsm()->ws()->df()->row_count(), qint64(45));
+    QCOMPARE(full->wsm()->ws()->df()->value_text(0, 1), QStringLiteral("60"));
+    for (const Step& s : full->wsm()->ws()->step_list()) QVERIFY2(!s.failed(), qPrintable(s.failure));
+    QVERIFY(!full->shows_sample());
+    QCOMPARE(full->ui->row_count_label->text(), QStringLiteral("45 rows"));
+  }
+
   void copy_puts_the_rows_on_the_clipboard() {
     WSTab* tab = open_file(csv);
     QVERIFY(tab);

@@ -912,6 +912,10 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data,
   c.name = tab_name();
   c.steps = w->step_list();
   c.sampling = w->sampling_settings_copy();
+  // A file that stores some of the rows keeps how many there were, so that it can say it holds a part.
+  if (data.table && !c.sampling.total_rows && data.sampling_method != SamplingTechnique::ALL && data.sample_size &&
+      *data.sample_size < data.table->row_count())
+    c.sampling.total_rows = data.table->row_count();
   c.activity = w->activity_log_list();
   c.export_data_step = w->export_data_step();
   c.build_model_step = w->build_model_step();

@@ -11,8 +11,13 @@
 //
 // The wide family loads a second file of WIDE_COLUMNS columns (integers, floats and texts) and WIDE_ROWS rows.
 //
+// The undo families run their steps outside the clock (worksheet: one by one, as a user does; raw: the load and
+// the last step's result); the clock then times the undo of the last step against raw DuckDB recomputing the
+// state before it.
+//
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide
+//           undo_group_by undo_time_sample
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +96,8 @@ struct Family {
   QString digest;   // select list of the page digest (empty: every column)
   std::function<std::shared_ptr<const DataFrame>(WorksheetManager&, const QString& dir)> ws;
   const char* source = "data.csv";  // the file both sides load
+  QList<Step> undo_steps = {};      // undo families: the steps before the undo
+  QString raw_setup = {};           // undo families: the raw side's last step, outside the clock
 };
 
 std::shared_ptr<const DataFrame> run_steps(WorksheetManager& wsm, const QList<Step>& steps) {
@@ -102,6 +109,18 @@ std::shared_ptr<const DataFrame> run_steps(WorksheetManager& wsm, const QList<St
 QList<Family> families() {
   auto load = [](WorksheetManager& wsm, const QString&) { return wsm.ws()->df(); };
   auto one = [](Step s) { return [s](WorksheetManager& wsm, const QString&) { return run_steps(wsm, {s}); }; };
+  // Undo of the last step: the steps before it replayed as the worksheet does.
+  auto undo_last = [](WorksheetManager& wsm, const QString&) {
+    QList<Step> steps = wsm.ws()->steps_without_load_step();
+    steps.removeLast();
+    for (const auto& r : wsm.run_step_list(steps, true))
+      if (!r.success) throw Error(r.msg + QStringLiteral(": ") + r.details);
+    return wsm.ws()->df();
+  };
+  Step time_sample(StepType::TIME_SAMPLE, StepParams{{StepParam::TIME_SAMPLE_DATE_COL, QStringLiteral("ts")},
+                                                     {StepParam::TIME_SAMPLE_SUMMARY_COL, QStringLiteral("qty")},
+                                                     {StepParam::TIME_SAMPLE_AGG_METHOD, QStringLiteral("sum")},
+                                                     {StepParam::TIME_SAMPLE_FREQUENCY, QStringLiteral("D")}});
   Step group(StepType::GROUP_BY,
              StepParams{{StepParam::COLUMN_LIST, QStringList{"cat"}},
                         {StepParam::GROUP_BY_AGG_DICT,
@@ -147,6 +166,22 @@ QList<Family> families() {
          return wsm.ws()->df();
        }},
       {"wide", {}, {}, load, "wide.csv"},
+      {"undo_group_by",
+       "SELECT * FROM raw_src WHERE qty < 500",
+       {},
+       undo_last,
+       "data.csv",
+       {filter_step(QStringLiteral("col[qty] < 500")), group},
+       "CREATE TABLE raw_last AS SELECT cat, avg(price) AS price_mean, count(price) AS price_count FROM raw_src "
+       "WHERE qty < 500 GROUP BY cat ORDER BY cat"},
+      {"undo_time_sample",
+       "SELECT *, qty * price AS total FROM raw_src",
+       {},
+       undo_last,
+       "data.csv",
+       {formula_step(QStringLiteral("total"), "col[qty] * col[price]"), time_sample},
+       "CREATE TABLE raw_last AS SELECT date_trunc('day', ts) AS ts, sum(qty) AS qty FROM raw_src GROUP BY 1 "
+       "ORDER BY 1"},
   };
 }
 
@@ -210,9 +245,15 @@ int run_phase(const QString& phase, const QString& dir, int index) {
   QElapsedTimer t;
   qint64 rows = 0, chars = 0;
   QString digest;
+  const bool undo = !f.undo_steps.isEmpty();
   if (phase == QLatin1String("raw")) {
+    if (undo) {
+      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
+      con.execute(f.raw_setup);
+    }
     t.start();
-    con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
+    if (!undo)
+      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
     QString out = QStringLiteral("raw_src");
     if (!f.raw_sql.isEmpty()) {
       QString sql = f.raw_sql;
@@ -249,6 +290,10 @@ int run_phase(const QString& phase, const QString& dir, int index) {
   }
   std::shared_ptr<const DataFrame> df;
   try {
+    if (undo) {
+      for (const Step& s : f.undo_steps) run_steps(*wsm, {s});
+      t.start();
+    }
     df = f.ws(*wsm, dir);
   } catch (const Error& e) {
     std::printf("fail %s\n", qPrintable(e.message()));

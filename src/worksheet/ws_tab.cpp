@@ -334,7 +334,10 @@ void WSTab::on_load_all_rows() {
   auto* hub = signal_hub();
   if (!hub) return;
   const std::optional<QString> source = load_all_rows_source();
-  if (!source) return;
+  if (!source) {
+    _update_row_count_label();  // the source has gone meanwhile: the note says so
+    return;
+  }
   // A worksheet file's rows come again from its load step's source.
   const ConnConfPtr conn_conf = source->isEmpty() ? core->conn_conf : ws->load_step_conn_conf()->clone();
   SamplingSettings all = ws->sampling_settings_copy();

@@ -551,7 +551,7 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   };
 
   // Several steps run as one chain of views over the last stored version, and only the chain's end is stored
-  // (undo needs only the loaded version and the current one). A step the engine rejects when its view is made
+  // (the versions kept for undo are those runs end with). A step the engine rejects when its view is made
   // is run on its own after the chain so far is stored; when storing the chain fails (an error in the data,
   // or a cancel), its steps run again one by one from the stored version to find the failing one.
   const bool piped = steps.size() - reused > 1;

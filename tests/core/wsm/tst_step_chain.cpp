@@ -12,45 +12,20 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
+using tavrix_test::contents;
+using tavrix_test::filter;
+using tavrix_test::formula;
+using tavrix_test::group;
+using tavrix_test::rename_col;
 
 namespace {
 
 Step sort(const QStringList& cols, const QVariantList& asc) {
   return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, cols}, {StepParam::ASCENDING_LIST, asc}});
 }
-Step filter(const QString& expr) {
-  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
-}
-Step formula(const QString& name, const QString& expr) {
-  return Step(StepType::RUN_FORMULA,
-              StepParams{{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expr}});
-}
-Step rename_col(const QString& from, const QString& to) {
-  return Step(StepType::RENAME_COLUMN,
-              StepParams{{StepParam::FROM_COLUMN_NAME, from}, {StepParam::TO_COLUMN_NAME, to}});
-}
 Step drop(const QStringList& cols) {
   return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
 }
-Step group(const QString& key, const QString& value) {
-  return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{key}},
-                                             {StepParam::GROUP_BY_AGG_DICT,
-                                              QVariant::fromValue(OrderedMap{{value, QStringList{"sum", "count"}}})}});
-}
-
-// Everything the user sees of the current version: columns, then every row (label first) in row order.
-QString contents(const WorksheetManagerPtr& wsm) {
-  const auto t = wsm->current_table();
-  return wsm->ws()->df()->columns().join(",") + "|" + QString::number(wsm->ws()->df()->row_count()) + "|" +
-         engine::Engine::instance()
-             .thread_connection()
-             .query_value(QStringLiteral("SELECT string_agg(CAST(list_value(*COLUMNS(* EXCLUDE (__tvx_pos))) AS "
-                                         "VARCHAR), ';' ORDER BY __tvx_pos) FROM (SELECT __tvx_pos, CAST(COLUMNS(* "
-                                         "EXCLUDE (__tvx_pos)) AS VARCHAR) FROM %1)")
-                              .arg(t->quoted_name()))
-             .toString();
-}
-
 QString first_line(const QString& s) { return s.section('\n', 0, 0); }
 
 }  // namespace

@@ -2,14 +2,19 @@
 // evicted, they give exactly what a full replay from the load gives.
 #include <QtTest>
 
+#include "core/wsm/common/wsm_test_helpers.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/table_handle.h"
-#include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
+using tavrix_test::contents;
+using tavrix_test::filter;
+using tavrix_test::formula;
+using tavrix_test::group;
+using tavrix_test::rename_col;
 
 namespace {
 
@@ -17,41 +22,12 @@ Step sort(const QString& col, bool asc) {
   return Step(StepType::SORT,
               StepParams{{StepParam::COLUMN_LIST, QStringList{col}}, {StepParam::ASCENDING_LIST, QVariantList{asc}}});
 }
-Step filter(const QString& expr) {
-  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
-}
-Step formula(const QString& name, const QString& expr) {
-  return Step(StepType::RUN_FORMULA,
-              StepParams{{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expr}});
-}
-Step rename_col(const QString& from, const QString& to) {
-  return Step(StepType::RENAME_COLUMN,
-              StepParams{{StepParam::FROM_COLUMN_NAME, from}, {StepParam::TO_COLUMN_NAME, to}});
-}
-Step group(const QString& key, const QString& value) {
-  return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{key}},
-                                             {StepParam::GROUP_BY_AGG_DICT,
-                                              QVariant::fromValue(OrderedMap{{value, QStringList{"sum", "count"}}})}});
-}
 Step time_sample(const QString& freq) {
   return Step(StepType::TIME_SAMPLE, StepParams{{StepParam::TIME_SAMPLE_DATE_COL, QStringLiteral("ts")},
                                                 {StepParam::TIME_SAMPLE_SUMMARY_COL, QStringLiteral("qty")},
                                                 {StepParam::TIME_SAMPLE_AGG_METHOD, QStringLiteral("sum")},
                                                 {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
 }
-// Columns, row count and every row (label first) in row order.
-QString contents(const WorksheetManagerPtr& wsm) {
-  const auto t = wsm->current_table();
-  return wsm->ws()->df()->columns().join(",") + "|" + QString::number(wsm->ws()->df()->row_count()) + "|" +
-         engine::Engine::instance()
-             .thread_connection()
-             .query_value(QStringLiteral("SELECT string_agg(CAST(list_value(*COLUMNS(* EXCLUDE (__tvx_pos))) AS "
-                                         "VARCHAR), ';' ORDER BY __tvx_pos) FROM (SELECT __tvx_pos, CAST(COLUMNS(* "
-                                         "EXCLUDE (__tvx_pos)) AS VARCHAR) FROM %1)")
-                              .arg(t->quoted_name()))
-             .toString();
-}
-
 QStringList names(const WorksheetManagerPtr& wsm) {
   QStringList out;
   for (const Step& s : wsm->ws()->steps_without_load_step()) out << s.get_friendly_name();

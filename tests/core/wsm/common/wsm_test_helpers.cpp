@@ -2,6 +2,9 @@
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/ws/sampling_settings.h"
 
 using namespace tavrixcore;
@@ -31,6 +34,38 @@ Step join_cities() {
                          {StepParam::JOIN_TECHNIQUE, QString("left")},
                          {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
                          {StepParam::JOIN_SUMMARY_COLUMN, false}});
+}
+
+Step filter(const QString& expr) {
+  return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
+}
+
+Step formula(const QString& name, const QString& expr) {
+  return Step(StepType::RUN_FORMULA,
+              StepParams{{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, expr}});
+}
+
+Step rename_col(const QString& from, const QString& to) {
+  return Step(StepType::RENAME_COLUMN,
+              StepParams{{StepParam::FROM_COLUMN_NAME, from}, {StepParam::TO_COLUMN_NAME, to}});
+}
+
+Step group(const QString& key, const QString& value) {
+  return Step(StepType::GROUP_BY, StepParams{{StepParam::COLUMN_LIST, QStringList{key}},
+                                             {StepParam::GROUP_BY_AGG_DICT,
+                                              QVariant::fromValue(OrderedMap{{value, QStringList{"sum", "count"}}})}});
+}
+
+QString contents(const WorksheetManagerPtr& wsm) {
+  const auto t = wsm->current_table();
+  return wsm->ws()->df()->columns().join(",") + "|" + QString::number(wsm->ws()->df()->row_count()) + "|" +
+         engine::Engine::instance()
+             .thread_connection()
+             .query_value(QStringLiteral("SELECT string_agg(CAST(list_value(*COLUMNS(* EXCLUDE (__tvx_pos))) AS "
+                                         "VARCHAR), ';' ORDER BY __tvx_pos) FROM (SELECT __tvx_pos, CAST(COLUMNS(* "
+                                         "EXCLUDE (__tvx_pos)) AS VARCHAR) FROM %1)")
+                              .arg(t->quoted_name()))
+             .toString();
 }
 
 QStringList labels(const DataFramePtr& f) {

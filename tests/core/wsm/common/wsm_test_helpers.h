@@ -17,6 +17,15 @@ tavrixcore::Step join_cities();
 // A worksheet manager with `csv` loaded (all rows); aborts the test when the load fails.
 tavrixcore::WorksheetManagerPtr loaded_csv(const QString& csv);
 
+tavrixcore::Step filter(const QString& expr);
+tavrixcore::Step formula(const QString& name, const QString& expr);
+tavrixcore::Step rename_col(const QString& from, const QString& to);
+// A group-by on `key` with the sum and count of `value`.
+tavrixcore::Step group(const QString& key, const QString& value);
+
+// Everything the user sees of the current version: columns, then every row (label first) in row order.
+QString contents(const tavrixcore::WorksheetManagerPtr& wsm);
+
 // The row labels of `f`, as text, top to bottom.
 QStringList labels(const tavrixcore::DataFramePtr& f);
 

@@ -139,6 +139,32 @@ class TestWorkerSession : public QObject {
     QCOMPARE(wait_idle()->step_dict_list.size(), 1);
   }
 
+  // Undo and redo on the worker start from its kept versions and give the rows of the steps.
+  void undo_and_redo_on_the_worker() {
+    auto names = [&] {
+      auto [df, r] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("TOP"), 3));
+      QStringList out;
+      if (!r.success || !df) return QStringLiteral("failed: ") + r.msg;
+      for (qint64 i = 0; i < df->row_count(); ++i) out << df->value_text(i, 0);
+      return out.join(QLatin1Char(','));
+    };
+    auto run = [&](const QList<QJsonObject>& steps, bool reset) {
+      return api_manager_glbl().get_op_result(RunStepsRequest(steps, reset), client_).success && wait_idle();
+    };
+    // The worksheet of the test before, back at its load.
+    QVERIFY(run({sort_dict("name")}, false));
+    QVERIFY(run({sort_dict("age")}, false));
+    QCOMPARE(names(), QStringLiteral("amy,zoe,bob"));
+    QVERIFY(run({sort_dict("name")}, true));
+    QCOMPARE(wait_idle()->step_dict_list.size(), 2);
+    QCOMPARE(names(), QStringLiteral("amy,bob,zoe"));
+    QVERIFY(run({sort_dict("age")}, false));
+    QCOMPARE(wait_idle()->step_dict_list.size(), 3);
+    QCOMPARE(names(), QStringLiteral("amy,zoe,bob"));
+    QVERIFY(run({}, true));
+    QCOMPARE(names(), QStringLiteral("zoe,amy,bob"));
+  }
+
   void saves_exports_profiles() {
     QVERIFY(api_manager_glbl()
                 .get_op_result(SaveWSRequest("/home/ubuntu/out/people.tvxw", true, "ALL", std::nullopt), client_)

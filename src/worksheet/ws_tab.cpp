@@ -179,7 +179,8 @@ void WSTab::_load_finished(LoaderThread* job) {
     auto df = ws ? ws->df() : nullptr;
     if (df && df->row_count() > 0 && df->column_count() > 0) _update_data_tab_with_loaded_data();
     _update_row_count_label();
-    if (shows_sample()) notifier().show_status_bar(row_count_text());
+    // Every load tells its rows, a sample with the technique that took it.
+    if (df) notifier().show_status_bar(row_count_text());
     _reset_tab_name_with_edited_info();
   }
   _refresh_activity_pane();
@@ -283,9 +284,15 @@ void WSTab::on_load_all_rows() {
   if (!hub) return;
   SamplingSettings all = ws->sampling_settings_copy();
   all.change_with_sampling_technique(SamplingSettings::ALL);
+  all.sample_size_node.reset();
+  // The source's own sampling fields would win over the settings: they say All too.
+  ConnConfPtr every_row = core->conn_conf->clone();
+  every_row->sampling_method = SamplingSettings::ALL;
+  every_row->sample_size_app.reset();
+  every_row->sample_size.reset();
   std::shared_ptr<const EngConf> eng_conf = core->node_eng_conf;
-  hub->on_replace_datasheet_tab(tab_id, core->node, core->conn_conf, eng_conf,
-                                std::make_shared<const SamplingSettings>(all), ws->steps_without_load_step(), false);
+  hub->on_replace_datasheet_tab(tab_id, core->node, every_row, eng_conf, std::make_shared<const SamplingSettings>(all),
+                                ws->steps_without_load_step(), false);
 }
 
 void WSTab::_send_replace_finished_signal(bool success) {

@@ -229,8 +229,10 @@ void TestExp2SqlPage::preview_reports_and_refresh() {
     QCOMPARE(sampling->isVisibleTo(page->conn_widget), mode == Explore2Mode::LOAD);
     if (mode == Explore2Mode::LOAD) {
       auto s = page->sampling_settings_widget_mgr->get_selected_sampling_settings();
-      QCOMPARE(s->sample_size_app, std::optional<qint64>(7));
-      QCOMPARE(s->sample_size_node, std::optional<qint64>(7));
+      // The 7 rows the preview read limit nothing: the default sampling covers the 70 rows, every one on the worker.
+      QCOMPARE(s->sample_size_app, std::optional<qint64>(70));
+      QCOMPARE(s->sample_size_node, std::optional<qint64>());
+      QCOMPARE(s->total_rows, std::optional<qint64>(70));
     }
     page->_on_preview_ready(false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     QVERIFY(!sampling->isVisibleTo(page->conn_widget));

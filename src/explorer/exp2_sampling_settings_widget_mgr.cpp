@@ -29,11 +29,10 @@ std::shared_ptr<SamplingSettings> Exp2SamplingSettingsWidgetMgr::get_selected_sa
 
 SamplingSettings Exp2SamplingSettingsWidgetMgr::for_source(std::optional<qint64> total_rows,
                                                            std::optional<qint64> total_size_in_bytes) {
-  SamplingSettings s = SamplingSettings::create_default_instance();
-  s.total_rows = total_rows;
-  s.total_size_in_bytes = total_size_in_bytes;
-  // Sized to the source: a source smaller than the default sample reads every row.
-  s.change_with_sample_size_app(s.sample_size_app, false);
+  // The default count stays as it is: a preview's total may be an estimate below the rows really there.
+  const SamplingSettings defaults = SamplingSettings::create_default_instance();
+  SamplingSettings s(total_rows, defaults.sample_size_app, defaults.sample_size_node, total_size_in_bytes);
+  s.sampling_technique = defaults.sampling_technique;
   return s;
 }
 

@@ -4,8 +4,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
-#include <algorithm>
-#include <climits>
 
 #include "explorer/exp2_sampling_settings_widget_mgr.h"
 #include "foundation/app_state.h"
@@ -82,7 +80,7 @@ void TestExp2SamplingChoice::show_data() {
   QTest::newRow("a record alone") << true << Num() << Num() << Num();
 }
 
-// Without a record, the default sampling sized to the source's total: the rows a preview read never limit a load
+// Without a record, the default sampling with the source's totals: the rows a preview read never limit a load
 // and the technique shown for an earlier source is not kept. With a record, that record itself, unchanged, and the
 // figures are ignored. The editor shows either way.
 void TestExp2SamplingChoice::show() {
@@ -108,7 +106,7 @@ void TestExp2SamplingChoice::show() {
     QVERIFY(*shown == record_copy);
     QCOMPARE(editor.ui.sampling_technique_combobox->currentText(), SamplingSettings::TOP);
   } else {
-    const qint64 app = std::min<qint64>(CoreDef::DEFAULT_SAMPLE_SIZE_APP, total_rows.value_or(LLONG_MAX));
+    const qint64 app = CoreDef::DEFAULT_SAMPLE_SIZE_APP;
     QCOMPARE(shown->sampling_technique, std::optional<QString>(SamplingSettings::TOP));
     QCOMPARE(editor.ui.sampling_technique_combobox->currentText(), SamplingSettings::TOP);
     QCOMPARE(shown->sample_size_app, Num(app));

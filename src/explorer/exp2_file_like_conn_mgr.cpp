@@ -130,19 +130,19 @@ bool Exp2FileLikeConnMgr::_confirm_replace(const QString& path) {
 }
 
 void Exp2FileLikeConnMgr::_apply_sampling(const std::shared_ptr<SamplingSettings>& sampling_settings) {
-  if (!sampling_settings || !sampling_settings->sampling_technique) return;
-  conn_conf->sampling_method = sampling_settings->sampling_technique;
-  conn_conf->sample_size_app = sampling_settings->sample_size_app;
-  conn_conf->sample_size = sampling_settings->sample_size_node;
+  // Every hand-over writes all three: a value left from an earlier hand-over would sample this one.
+  conn_conf->sampling_method = sampling_settings ? sampling_settings->sampling_technique : std::nullopt;
+  conn_conf->sample_size_app = sampling_settings ? sampling_settings->sample_size_app : std::nullopt;
+  conn_conf->sample_size = sampling_settings ? sampling_settings->sample_size_node : std::nullopt;
 }
 
 void Exp2FileLikeConnMgr::_hand_over_with_selected_sampling() {
   auto sampling_settings = sampling_settings_widget_mgr->get_selected_sampling_settings();
-  _apply_sampling(sampling_settings);
   _hand_over(sampling_settings ? sampling_settings : std::make_shared<SamplingSettings>());
 }
 
 void Exp2FileLikeConnMgr::_hand_over(const std::shared_ptr<SamplingSettings>& sampling_settings) {
+  _apply_sampling(sampling_settings);
   explore2_result = std::make_shared<Explore2Result>(
       conn_conf->clone(), region, node, std::make_shared<tavrixcore::EngConf>(sampling_settings->create_eng_conf()),
       sampling_settings);

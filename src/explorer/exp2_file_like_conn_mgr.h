@@ -69,11 +69,12 @@ class Exp2FileLikeConnMgr : public Exp2ObjectStorageConnMgr {
   void _make_selected_nav_element_visible_on_tree(const QString& key);
   // Asks whether path, an existing file, may be replaced; true when the user agrees.
   bool _confirm_replace(const QString& path);
-  // Copies a chosen sampling into conn_conf; none chosen leaves it as it is.
+  // Copies the sampling into conn_conf, a record without a technique (every row) included.
   void _apply_sampling(const std::shared_ptr<tavrixcore::SamplingSettings>& sampling_settings);
   // Load mode: hands the configuration over with the sampling row's choice.
   void _hand_over_with_selected_sampling();
-  // Stores the result for conn_conf's current selection (a copy of it) and tells the explorer.
+  // Applies the sampling, then stores the result for conn_conf's current selection (a copy of it) and tells
+  // the explorer.
   void _hand_over(const std::shared_ptr<tavrixcore::SamplingSettings>& sampling_settings);
 
  private:

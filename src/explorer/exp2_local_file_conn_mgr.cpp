@@ -8,6 +8,7 @@
 #include "explorer/exp2_local_file_preview_widget_mgr.h"
 #include "explorer/exp2_sampling_settings_widget_mgr.h"
 #include "explorer/exp2_selected_key_widget_mgr.h"
+#include "explorer/exp2_tree_nav_widget.h"
 #include "explorer/local_file_tree_nav_widget_mgr.h"
 #include "foundation/msg_box.h"
 #include "models/tvx_directory_tree_element.h"
@@ -91,6 +92,7 @@ void Exp2LocalFileConnMgr::_on_nav_element_selected(const ElementPtr& element) {
   _update_conn_conf(element->key);
   selected_key_widget_mgr->show(_create_default_selected_path(*element));
   action_buttons_widget_mgr->show();
+  if (_refuse_gone_file(element->key, false, element)) return;
   sampling_settings_widget_mgr->show_default();
   if (_preview_allowed_for(element->key, element->is_folder)) {
     // A local preview is read here and now; its ready handler has run when this returns.
@@ -106,6 +108,7 @@ void Exp2LocalFileConnMgr::_on_nav_element_selected(const ElementPtr& element) {
 
 void Exp2LocalFileConnMgr::_on_nav_element_double_clicked(const ElementPtr& element) {
   if (!element || element->is_folder) return;
+  if (_refuse_gone_file(element->key, true, element)) return;
   if (explore2_task.load() && !tavrixcore::LocalFile::can_app_open(element->key)) {
     _try_opening_other_file_type(element->key);
     return;
@@ -136,12 +139,34 @@ void Exp2LocalFileConnMgr::_try_opening_other_file_type(const QString& path) {
   }
 }
 
+QString Exp2LocalFileConnMgr::gone_text(const QString& path) { return path + QStringLiteral(" no longer exists"); }
+
+bool Exp2LocalFileConnMgr::_refuse_gone_file(const QString& path, bool in_box, ElementPtr element) {
+  if (!explore2_task.load() || path.isEmpty() || QFileInfo::exists(path)) return false;
+  const QString text = gone_text(path);
+  logger->warning(text);
+  sampling_settings_widget_mgr->hide();
+  if (in_box) {
+    alert_box->error(text, {}, {}, {}, false, true);
+  } else {
+    preview_widget_mgr->show_message(path, text);
+  }
+  // The row of the file goes with its folder's new listing.
+  if (!element) {
+    Exp2TreeNavWidget* tree = tree_nav_widget_mgr->tree_nav_widget;
+    element = tree ? tree->selected_element() : nullptr;
+  }
+  if (element && element->key == path) tree_nav_widget_mgr->refresh_folder_of(element);
+  return true;
+}
+
 bool Exp2LocalFileConnMgr::_preview_allowed_for(const QString& key, bool is_folder) {
   return !is_folder && !key.endsWith(QStringLiteral(".parquet"));
 }
 
 void Exp2LocalFileConnMgr::_on_ok() {
   const QString path = selected_key_widget_mgr->selected_key();
+  if (_refuse_gone_file(path, true)) return;
   if (explore2_task.load() && !tavrixcore::LocalFile::can_app_open(path)) {
     _try_opening_other_file_type(path);
     return;

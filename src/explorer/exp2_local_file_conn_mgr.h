@@ -30,6 +30,9 @@ class Exp2LocalFileConnMgr : public Exp2FileLikeConnMgr {
   void on_new_folder() override;
   void on_nav_tree_item_delete_request() override;
 
+  // "<file> no longer exists": shown for a file deleted after the tree listed it.
+  static QString gone_text(const QString& path);
+
   // Only previews read it; a copy taken at construction, so OK's sampling never reaches a preview.
   std::shared_ptr<tavrixcore::LocalFileConnConf> preview_conn_conf;
   std::unique_ptr<LocalFileTreeNavWidgetMgr> tree_nav_widget_mgr;
@@ -61,6 +64,10 @@ class Exp2LocalFileConnMgr : public Exp2FileLikeConnMgr {
   static bool _is_launchable(const QString& path);
 
   static bool _preview_allowed_for(const QString& key, bool is_folder);
+  // Load mode, a file of the tree or the key line that is gone since it was listed: says so in the preview (or
+  // in a box, with `in_box`), lists the folder of its element (without one, of the tree's selection when that is
+  // the file) again and answers true.
+  bool _refuse_gone_file(const QString& path, bool in_box, ElementPtr element = nullptr);
   void _on_ok() override;
   // Save mode: true when path names no existing file or the user agreed to replace it.
   bool _may_replace(const QString& path);

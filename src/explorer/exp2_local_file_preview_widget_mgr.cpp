@@ -10,6 +10,10 @@ Exp2LocalFilePreviewWidgetMgr::Exp2LocalFilePreviewWidgetMgr(Exp2PreviewWidget* 
 
 Exp2LocalFilePreviewWidgetMgr::~Exp2LocalFilePreviewWidgetMgr() = default;
 
+void Exp2LocalFilePreviewWidgetMgr::show_message(const std::optional<QString>& key, const QString& text) {
+  _on_preview_result({.key = key, .preview_text = text});
+}
+
 bool Exp2LocalFilePreviewWidgetMgr::start_preview(const tavrixcore::ConnConfPtr& conn_conf,
                                                   const std::optional<QString>& key) {
   const auto* local_conf = dynamic_cast<const tavrixcore::LocalFileConnConf*>(conn_conf.get());

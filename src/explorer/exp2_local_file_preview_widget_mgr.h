@@ -14,6 +14,8 @@ class Exp2LocalFilePreviewWidgetMgr : public Exp2PreviewWidgetMgr {
   explicit Exp2LocalFilePreviewWidgetMgr(Exp2PreviewWidget* preview_widget);
   ~Exp2LocalFilePreviewWidgetMgr() override;
 
+  // Shows text in the pane in place of a preview and reports a preview without data.
+  void show_message(const std::optional<QString>& key, const QString& text);
   // conn_conf must be a LocalFileConnConf (InvalidInputError otherwise, before anything is read). A file that
   // cannot be read is logged and answers false; nothing is emitted and the pane stays as it was.
   bool start_preview(const tavrixcore::ConnConfPtr& conn_conf,

@@ -155,11 +155,10 @@ void Exp2RelationalConnMgr::_on_ok() {
   } else {
     if (nav) _update_conn_conf(nav->current_sql());
     auto sampling_settings = sampling_settings_widget_mgr->get_selected_sampling_settings();
-    if (sampling_settings->sampling_technique) {
-      conn_conf->sampling_method = sampling_settings->sampling_technique;
-      conn_conf->sample_size_app = sampling_settings->sample_size_app;
-      conn_conf->sample_size = sampling_settings->sample_size_node;
-    }
+    // All three every time: a size left from an earlier OK would limit this load.
+    conn_conf->sampling_method = sampling_settings->sampling_technique;
+    conn_conf->sample_size_app = sampling_settings->sample_size_app;
+    conn_conf->sample_size = sampling_settings->sample_size_node;
     auto eng_conf = std::make_shared<tavrixcore::EngConf>(sampling_settings->create_eng_conf());
     explore2_result = std::make_shared<Explore2Result>(conn_conf->clone(), region, node, std::move(eng_conf),
                                                        std::move(sampling_settings));

@@ -153,7 +153,7 @@ void Exp2Tab::_on_upload(bool upload_directory) {
     notifier().show_status_bar(QStringLiteral("Wrong connection manager"));
     return;
   }
-  const std::optional<QString> target = files_page->get_selected_key();
+  const std::optional<QString> target = files_page->get_selected_folder();
   if (!target) {
     notifier().popup_error(QStringLiteral("Please select a directory to upload"), {}, {}, {}, true);
     return;

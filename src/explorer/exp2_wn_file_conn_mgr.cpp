@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "explorer/api_based_tree_nav_widget_mgr.h"
+#include "explorer/copy_source.h"
 #include "explorer/exp2_action_buttons_widget_mgr.h"
 #include "explorer/exp2_cloud_preview_widget_mgr.h"
 #include "explorer/exp2_sampling_settings_widget_mgr.h"
@@ -122,6 +123,15 @@ void Exp2WnFileConnMgr::_on_nav_element_double_clicked(const ElementPtr& element
   if (explore2_task.can_write() && !_confirm_replace(element->key)) return;
   _update_conn_conf(element->key);
   _hand_over(std::make_shared<SamplingSettings>());
+}
+
+std::optional<QString> Exp2WnFileConnMgr::get_selected_folder() {
+  const std::optional<QString> key = get_selected_key();
+  const ElementPtr& e = _selected_element;
+  // A key the user typed is taken as it stands.
+  if (!key || !e || (*key != e->key && *key != _create_default_selected_path(*e))) return key;
+  // Worker paths are POSIX paths, whatever this machine is.
+  return e->is_folder ? e->key : copy_paths::parent_path(e->key, false);
 }
 
 bool Exp2WnFileConnMgr::_preview_allowed_for(const TVXDirectoryTreeElement& element) {

@@ -32,6 +32,8 @@ class Exp2WnFileConnMgr : public Exp2FileLikeConnMgr {
   void on_display() override {}
   void on_new_folder() override;
   void on_nav_tree_item_delete_request() override;
+  // The folder of the tree's selection (a file's own folder) while the key line shows it; else the line's key.
+  std::optional<QString> get_selected_folder() override;
   // Runs the selected script on the worker, as the user chooses with or without sudo.
   void on_run_script();
 

@@ -59,6 +59,16 @@ bool LocalFileTreeNavWidgetMgr::_go_to_path(const QString& path) {
 
 void LocalFileTreeNavWidgetMgr::refresh() { _load_tree_view_elements(); }
 
+void LocalFileTreeNavWidgetMgr::refresh_folder_of(const ElementPtr& element) {
+  if (!tree_nav_widget || !element) return;
+  const ElementPtr folder = tree_nav_widget->parent_element(element);
+  if (folder) {
+    _load_tree_view_elements(folder->key, folder->uuid);
+  } else {
+    refresh();
+  }
+}
+
 void LocalFileTreeNavWidgetMgr::_register_widget_events() {
   if (!tree_nav_widget) return;
   _widget_connections << tree_nav_widget->events->connect_load_elements(

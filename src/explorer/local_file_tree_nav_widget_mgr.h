@@ -23,6 +23,9 @@ class LocalFileTreeNavWidgetMgr : public TreeNavWidgetMgr {
   // Lists the top level, then opens the initial path. Called once by the page.
   void initialize();
   void refresh() override;
+  // Lists the folder holding `element` again (the top level for a top-level element); a file that went
+  // leaves the tree.
+  void refresh_folder_of(const ElementPtr& element);
 
   std::unique_ptr<tavrixcore::LocalFile> local_file;
   std::unique_ptr<tavrixcore::LocalFileMetaTree> local_file_meta_tree;

@@ -3,6 +3,5 @@
 #include <QDateTime>
 #include <QString>
 
-// "yyyy-MM-dd  HH:mm:ss (zone)" for file dates in the trees; a date-time in local time without a zone of its
-// own gives empty parentheses.
+// A file date of the trees: date and time in this machine's time zone, in the locale's short format.
 QString tree_date_text(const QDateTime& dt);

@@ -204,7 +204,8 @@ void WSTab::_load_finished(LoaderThread* job) {
     auto df = ws ? ws->df() : nullptr;
     if (df && df->row_count() > 0 && df->column_count() > 0) _update_data_tab_with_loaded_data();
     _update_row_count_label();
-    if (shows_sample()) notifier().show_status_bar(row_count_text());
+    // Every load tells its rows, a sample with the technique that took it.
+    if (df) notifier().show_status_bar(row_count_text());
     _reset_tab_name_with_edited_info();
   }
   _refresh_activity_pane();
@@ -342,8 +343,16 @@ void WSTab::on_load_all_rows() {
   const ConnConfPtr conn_conf = source->isEmpty() ? core->conn_conf : ws->load_step_conn_conf()->clone();
   SamplingSettings all = ws->sampling_settings_copy();
   all.change_with_sampling_technique(SamplingSettings::ALL);
+  all.sample_size_node.reset();
+  // The source's own sampling fields would win over the settings: they say All too.
+  ConnConfPtr every_row = conn_conf ? conn_conf->clone() : conn_conf;
+  if (every_row) {
+    every_row->sampling_method = SamplingSettings::ALL;
+    every_row->sample_size_app.reset();
+    every_row->sample_size.reset();
+  }
   std::shared_ptr<const EngConf> eng_conf = core->node_eng_conf;
-  hub->on_replace_datasheet_tab(tab_id, core->node, conn_conf, eng_conf, std::make_shared<const SamplingSettings>(all),
+  hub->on_replace_datasheet_tab(tab_id, core->node, every_row, eng_conf, std::make_shared<const SamplingSettings>(all),
                                 ws->steps_without_load_step(), false);
 }
 

@@ -19,6 +19,7 @@
 #include "explorer/exp2_selected_key_widget.h"
 #include "explorer/exp2_selected_key_widget_mgr.h"
 #include "explorer/exp2_tree_nav_widget.h"
+#include "explorer/exp2_tree_nav_widget_events.h"
 #include "explorer/exp2_worker_node_widget.h"
 #include "forms/form_classes.h"
 #include "foundation/app_state.h"
@@ -124,6 +125,8 @@ class TestExp2LocalFilePage : public QObject {
   void cancel_and_refresh();
   void after_teardown_nothing_reaches_the_page();
   void end_to_end();
+  void deleted_after_listing_data();
+  void deleted_after_listing();
   void initTestCase();
   void cleanupTestCase();
   void init();
@@ -284,7 +287,8 @@ void TestExp2LocalFilePage::selection_data() {
   QTest::newRow("folder") << "" << true << false;
   QTest::newRow("csv") << "sales.csv" << false << true;
   QTest::newRow("parquet") << "t.parquet" << false << false;
-  QTest::newRow("preview fails") << "missing.csv" << false << false;
+  // A folder named like a file, listed as a file: there, but no preview reads it.
+  QTest::newRow("preview fails") << "unreadable.csv" << false << false;
 }
 
 void TestExp2LocalFilePage::selection() {
@@ -293,6 +297,8 @@ void TestExp2LocalFilePage::selection() {
   QFETCH(bool, preview);
   Page p(Explore2Mode::LOAD);
   const QString key = name.isEmpty() ? data_dir : data_dir + "/" + name;
+  if (name == "t.parquet") tavrix_test::write_file(data_dir, name, "PAR1");
+  if (name == "unreadable.csv") QVERIFY(QDir().mkpath(key));
   p.mgr->_on_nav_element_selected(element(key, is_folder));
   auto* panel = p.mgr->conn_widget.data();
   QCOMPARE(p.mgr->_local_conn_conf()->file_path, key);
@@ -565,6 +571,53 @@ void TestExp2LocalFilePage::end_to_end() {
   QCOMPARE(p.oks.size(), 1);
   QCOMPARE(p.result_conf()->file_path, path);
   QVERIFY(p.result()->eng_conf && p.result()->sampling_settings);
+}
+
+void TestExp2LocalFilePage::deleted_after_listing_data() {
+  QTest::addColumn<QString>("gesture");  // how the user reaches the file after it went
+  QTest::newRow("click") << "click";
+  QTest::newRow("click, then OK") << "ok";
+  QTest::newRow("double-click") << "double";
+}
+
+// A file deleted after the tree listed it: the preview names it as gone, Load is refused with the same text,
+// nothing goes to the desktop, and its folder is listed again without it.
+void TestExp2LocalFilePage::deleted_after_listing() {
+  QFETCH(QString, gesture);
+  const QString folder = CorePaths::home() + "/tavrix/samples/data";
+  QVERIFY(QDir().mkpath(folder));
+  const QString path = tavrix_test::write_file(folder, "gone_" + gesture + ".csv", "city,km\nOslo,12\n");
+  Page p(Explore2Mode::LOAD);
+  auto* tree = static_cast<Exp2LocalFileConnNavWidget*>(p.mgr->conn_widget->navigation_widget)->tree_nav_widget;
+  const auto index = tree->model()->find_by_key(path);
+  QVERIFY2(index, qPrintable(path));
+  tree->navigate_tree_view->scrollTo(*index);
+  const QPoint at = tree->navigate_tree_view->visualRect(*index).center();
+  if (gesture == "ok") QTest::mouseClick(tree->navigate_tree_view->viewport(), Qt::LeftButton, {}, at);
+  QVERIFY(QFile::remove(path));
+  const QString text = path + " no longer exists";
+  auto* panel = p.mgr->conn_widget.data();
+  if (gesture == "double") {
+    // The row the user double-clicks is current; its click alone would already have refused it.
+    tree->navigate_tree_view->setCurrentIndex(*index);
+    tree->events->on_nav_element_double_clicked(tree->selected_element());
+  } else if (gesture == "click") {
+    QTest::mouseClick(tree->navigate_tree_view->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(panel->preview_widget->isVisible());
+    QCOMPARE(panel->preview_widget->ui->text_edit->toPlainText(), text);
+    QVERIFY(!panel->sampling_settings_widget->isVisible());
+  } else {
+    p.click_ok();
+  }
+  QVERIFY(p.oks.isEmpty());
+  QVERIFY(!p.mgr->explore2_result);
+  QVERIFY(p.opened.isEmpty());
+  if (gesture != "click") {
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, text);
+  }
+  QVERIFY(!tree->model()->find_by_key(path));
+  QVERIFY(tree->model()->find_by_key(folder));
 }
 
 QTEST_MAIN(TestExp2LocalFilePage)

@@ -22,6 +22,7 @@
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "widgets/sampling_settings_widget.h"
 
@@ -264,12 +265,14 @@ void TestExp2S3Page::load_selection_and_ok() {
   tree->events->on_nav_element_selected(element("data/other.csv", false));
   QCOMPARE(handed->s3_keys, QStringList{"data/sales.csv"});
 
-  // No technique: the configuration's sampling stays; a second OK replaces the result.
+  // No technique (every row): nothing of the first OK's sampling stays; a second OK replaces the result.
   page->sampling_settings_widget_mgr->show_default();
   page->sampling_settings_widget_mgr->get_selected_sampling_settings()->sampling_technique.reset();
   press(*page, QDialogButtonBox::Ok);
   QCOMPARE(oks, 2);
-  QCOMPARE(conf->sample_size_app, std::optional<qint64>(1000));
+  QVERIFY(!conf->sampling_method);
+  QCOMPARE(conf->sample_size_app, std::optional<qint64>(CoreDef::DEFAULT_SAMPLE_SIZE_APP));
+  QVERIFY(!conf->sample_size);
   QVERIFY(page->explore2_result != result);
   press(*page, QDialogButtonBox::Cancel);
   QCOMPARE(cancels, 1);

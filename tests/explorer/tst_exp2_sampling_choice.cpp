@@ -74,22 +74,23 @@ void TestExp2SamplingChoice::show_data() {
 
   QTest::newRow("no arguments") << false << Num() << Num() << Num();
   QTest::newRow("a preview's figures") << false << Num(200) << Num(5000) << Num(123456);
+  QTest::newRow("a source above the default") << false << Num(1000) << Num(250000) << Num(9999999);
   QTest::newRow("rows without a total") << false << Num(200) << Num() << Num();
   QTest::newRow("a record and figures") << true << Num(200) << Num(5000) << Num(123456);
   QTest::newRow("a record alone") << true << Num() << Num() << Num();
 }
 
-// Without a record, a new one of the figures (the same row count for the application and a worker); with a record,
-// that record itself, unchanged, and the figures are ignored. The editor shows either way.
+// Without a record, the default sampling with the source's totals: the rows a preview read never limit a load
+// and the technique shown for an earlier source is not kept. With a record, that record itself, unchanged, and the
+// figures are ignored. The editor shows either way.
 void TestExp2SamplingChoice::show() {
   QFETCH(bool, given_record);
   QFETCH(Num, sample_rows);
   QFETCH(Num, total_rows);
   QFETCH(Num, total_bytes);
   SamplingSettingsWidget editor(&panel);
-  // A record without a technique takes the editor's current one; under "All" the editor would read every row and
-  // overwrite the row count, so the editor is set to "Top" first.
-  editor.ui.sampling_technique_combobox->setCurrentText(SamplingSettings::TOP);
+  // The technique an earlier source was shown with.
+  editor.ui.sampling_technique_combobox->setCurrentText(SamplingSettings::BOTTOM);
   Exp2SamplingSettingsWidgetMgr mgr(&editor);
   const auto before = mgr.get_selected_sampling_settings();
   const auto record = given_record ? top_record() : nullptr;
@@ -105,10 +106,14 @@ void TestExp2SamplingChoice::show() {
     QVERIFY(*shown == record_copy);
     QCOMPARE(editor.ui.sampling_technique_combobox->currentText(), SamplingSettings::TOP);
   } else {
-    QCOMPARE(shown->sample_size_app, sample_rows);
-    QCOMPARE(shown->sample_size_node, sample_rows);
+    const qint64 app = CoreDef::DEFAULT_SAMPLE_SIZE_APP;
+    QCOMPARE(shown->sampling_technique, std::optional<QString>(SamplingSettings::TOP));
+    QCOMPARE(editor.ui.sampling_technique_combobox->currentText(), SamplingSettings::TOP);
+    QCOMPARE(shown->sample_size_app, Num(app));
+    QCOMPARE(shown->sample_size_node, Num());
     QCOMPARE(shown->total_rows, total_rows);
     QCOMPARE(shown->total_size_in_bytes, total_bytes);
+    QCOMPARE(shown->sample_size_app_percentage, total_rows && app < *total_rows ? int(100 * app / *total_rows) : 100);
   }
 }
 

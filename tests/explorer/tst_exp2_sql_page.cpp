@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/tvx_conn.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "widgets/sampling_settings_widget.h"
@@ -229,8 +230,11 @@ void TestExp2SqlPage::preview_reports_and_refresh() {
     QCOMPARE(sampling->isVisibleTo(page->conn_widget), mode == Explore2Mode::LOAD);
     if (mode == Explore2Mode::LOAD) {
       auto s = page->sampling_settings_widget_mgr->get_selected_sampling_settings();
-      QCOMPARE(s->sample_size_app, std::optional<qint64>(7));
-      QCOMPARE(s->sample_size_node, std::optional<qint64>(7));
+      // The 7 rows the preview read limit nothing: the default sampling covers the 70 rows, every one on the worker.
+      QCOMPARE(s->sample_size_app, std::optional<qint64>(CoreDef::DEFAULT_SAMPLE_SIZE_APP));
+      QCOMPARE(s->sample_size_app_percentage, 100);
+      QCOMPARE(s->sample_size_node, std::optional<qint64>());
+      QCOMPARE(s->total_rows, std::optional<qint64>(70));
     }
     page->_on_preview_ready(false, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     QVERIFY(!sampling->isVisibleTo(page->conn_widget));

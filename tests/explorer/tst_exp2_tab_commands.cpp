@@ -333,7 +333,7 @@ void TestExp2TabCommands::paste_request_fields() {
 
 void TestExp2TabCommands::upload_and_download_data() {
   QTest::addColumn<QString>("command");  // "files", "folder", "download"
-  QTest::addColumn<QString>("page");     // kind/key
+  QTest::addColumn<QString>("page");     // kind/key, or kind/key@folder for a file selected in its folder
   QTest::addColumn<QString>("answer");   // chosen folder, or files joined by ","
   QTest::addColumn<QString>("expected");
   QTest::newRow("folder to worker") << "folder"
@@ -348,6 +348,10 @@ void TestExp2TabCommands::upload_and_download_data() {
                                    << "worker//home/ubuntu"
                                    << "/home/user/a.csv,/home/user/b.csv"
                                    << "request: /home/user/a.csv,/home/user/b.csv | /home/user | /home/ubuntu";
+  QTest::newRow("files to worker with a file selected") << "files"
+                                                        << "worker//home/ubuntu/data/a.csv@/home/ubuntu/data"
+                                                        << "/home/user/b.csv"
+                                                        << "request: /home/user/b.csv | /home/user | /home/ubuntu/data";
   QTest::newRow("files to s3 with nothing selected") << "files"
                                                      << "s3/"
                                                      << "/home/user/a.csv"
@@ -399,7 +403,9 @@ void TestExp2TabCommands::upload_and_download() {
   QFETCH(QString, answer);
   QFETCH(QString, expected);
   Fixture f;
-  auto p = make_page(f, page.section('/', 0, 0), "aws1", page.section('/', 1));
+  const QString target = page.section('/', 1);
+  auto p = make_page(f, page.section('/', 0, 0), "aws1", target.section('@', 0, 0));
+  if (target.contains('@')) static_cast<FilesPage*>(p.get())->folder = target.section('@', 1);
   f.tab->page = p.get();
   f.tab->directory_answer = answer;
   f.tab->files_answer = answer.isEmpty() ? QStringList{} : answer.split(',');

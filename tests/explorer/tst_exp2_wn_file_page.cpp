@@ -387,13 +387,16 @@ void TestExp2WnFilePage::selection_data() {
   QTest::addColumn<QString>("file_name");
   QTest::addColumn<QString>("line");
   QTest::addColumn<bool>("preview");
+  QTest::addColumn<QString>("folder");  // where an upload goes
   QTest::newRow("file") << element("/home/ubuntu/data/sales.csv", false) << ""
-                        << "/home/ubuntu/data/sales.csv" << true;
+                        << "/home/ubuntu/data/sales.csv" << true << "/home/ubuntu/data";
   QTest::newRow("file, proposed name") << element("/home/ubuntu/data/sales", false) << "report.csv"
-                                       << "/home/ubuntu/data/sales.csv" << true;
+                                       << "/home/ubuntu/data/sales.csv" << true << "/home/ubuntu/data";
+  QTest::newRow("file at the root") << element("/a.csv", false) << ""
+                                    << "/a.csv" << true << "/";
   QTest::newRow("folder never expanded") << element("/home/ubuntu/data", true, {Element::dummy_element()}, false)
                                          << "report.csv"
-                                         << "/home/ubuntu/data/report.csv" << false;
+                                         << "/home/ubuntu/data/report.csv" << false << "/home/ubuntu/data";
 }
 
 void TestExp2WnFilePage::selection() {
@@ -401,9 +404,15 @@ void TestExp2WnFilePage::selection() {
   QFETCH(QString, file_name);
   QFETCH(QString, line);
   QFETCH(bool, preview);
+  QFETCH(QString, folder);
   Page p(Explore2Mode::LOAD, false, file_name);
   p.mgr->sampling_settings_widget_mgr->show_default();
   p.mgr->_on_nav_element_selected(el);
+  QCOMPARE(p.mgr->get_selected_folder(), std::optional<QString>(folder));
+  // A key typed over the line is the upload's folder as it stands.
+  p.type_key(QStringLiteral("/home/ubuntu/typed"));
+  QCOMPARE(p.mgr->get_selected_folder(), std::optional<QString>("/home/ubuntu/typed"));
+  p.type_key(line);
   auto* panel = p.mgr->conn_widget.data();
   QCOMPARE(p.mgr->_node_conn_conf()->file_path, el->key);
   QCOMPARE(p.mgr->preview_conn_conf->file_path, el->key);

@@ -85,11 +85,21 @@ void TestDirectoryTree::element_texts() {
   QCOMPARE(file("a", "a", 512)->size_text, TextUtil::bytes_to_text(512));
   QVERIFY(!file("a", "a", 512)->size_text.isEmpty());
 
+  // Date and time in the locale's short format, in this machine's time zone: never empty parentheses.
+  const QDateTime naive_time(QDate(2024, 3, 5), QTime(14, 7, 9));
   const QDateTime utc(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone::utc());
   E with_zone("n", "k", "", 1, false, utc, {}, false);
-  QCOMPARE(with_zone.last_modified_text, QStringLiteral("2024-03-05  14:07:09 (UTC)"));
-  E naive("n", "k", "", 1, false, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), {}, false);
-  QCOMPARE(naive.last_modified_text, QStringLiteral("2024-03-05  14:07:09 ()"));
+  QCOMPARE(with_zone.last_modified_text, QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat));
+  E naive("n", "k", "", 1, false, naive_time, {}, false);
+  QCOMPARE(naive.last_modified_text, QLocale().toString(naive_time, QLocale::ShortFormat));
+  QVERIFY(!naive.last_modified_text.contains(QStringLiteral("()")));
+  const QLocale keep;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QVERIFY(
+      E("n", "k", "", 1, false, naive_time, {}, false).last_modified_text.startsWith(QStringLiteral("3/5/24 2:07")));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QCOMPARE(E("n", "k", "", 1, false, naive_time, {}, false).last_modified_text, QStringLiteral("05.03.24 14:07"));
+  QLocale::setDefault(keep);
   QVERIFY(file("a", "a")->last_modified_text.isEmpty());
 }
 

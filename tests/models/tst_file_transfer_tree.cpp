@@ -56,8 +56,7 @@ void TestFileTransferTree::display_roles() {
   QCOMPARE(m.data(m.index(1, 3), Qt::DisplayRole).toInt(), 100);
   const QDateTime local = QDateTime::fromSecsSinceEpoch(1706709909);
   const QString modified = m.data(m.index(0, 2), Qt::DisplayRole).toString();
-  QVERIFY2(modified.startsWith(local.toString("yyyy-MM-dd  HH:mm:ss (")), qPrintable(modified));
-  QVERIFY(modified.endsWith(')'));
+  QCOMPARE(modified, QLocale().toString(local, QLocale::ShortFormat));
   for (int c = 0; c < 4; ++c) QCOMPARE(m.data(m.index(0, c), Qt::WhatsThisRole).toString(), e->file_path);
   QVERIFY(!m.data(m.index(0, 0), Qt::DecorationRole).isValid());
   QCOMPARE(m.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Completed %"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -367,12 +368,26 @@ class TestWSTabCommands : public QObject {
     QVERIFY(texts.first().contains(QStringLiteral("short.csv")));
   }
 
+  void a_sample_says_so_and_loads_all_rows_on_request_data() {
+    QTest::addColumn<bool>("source_sampled");  // the source carries the sampling too, as the explorer hands it over
+    QTest::newRow("settings alone") << false;
+    QTest::newRow("source with its sampling") << true;
+  }
+
   void a_sample_says_so_and_loads_all_rows_on_request() {
+    QFETCH(bool, source_sampled);
     const QString big = tavrix_test::write_file(dir, QStringLiteral("fifty.csv"), csv_rows(50).toUtf8());
+    // A load of every row says so in the status bar too.
+    QVERIFY(open_file(big));
+    QCOMPARE(win->statusBar()->currentMessage(), QStringLiteral("50 rows"));
     auto settings = std::make_shared<SamplingSettings>(SamplingSettings::create_default_instance());
     settings->change_with_sample_size_app(10, false);
-    TabManagerTestAccess::explore_2_ok(*win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(big),
-                                                                          nullptr, nullptr, nullptr, settings));
+    auto source = std::make_shared<LocalFileConnConf>(big);
+    if (source_sampled) {
+      source->sampling_method = settings->sampling_technique;
+      source->sample_size_app = settings->sample_size_app;
+    }
+    TabManagerTestAccess::explore_2_ok(*win->tab_registry, Explore2Result(source, nullptr, nullptr, nullptr, settings));
     WSTab* tab = nullptr;
     QVERIFY(tavrix_test::wait_until(
         [&] {
@@ -384,6 +399,7 @@ class TestWSTabCommands : public QObject {
     QLabel* label = tab->ui->row_count_label;
     QVERIFY(label->isVisible());
     QVERIFY2(label->text().startsWith(QStringLiteral("10 of 50 rows (sample: Top).")), qPrintable(label->text()));
+    QCOMPARE(win->statusBar()->currentMessage(), QStringLiteral("10 of 50 rows (sample: Top)."));
     QVERIFY(label->text().contains(QStringLiteral("Load all rows")));
     QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("value")));
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
@@ -401,6 +417,8 @@ class TestWSTabCommands : public QObject {
     QCOMPARE(full->tab_name(), name);
     QVERIFY(!full->shows_sample());
     QCOMPARE(full->ui->row_count_label->text(), QStringLiteral("50 rows"));
+    // The first tab's source is left as it was.
+    QCOMPARE(source->sample_size_app.has_value(), source_sampled);
   }
 
   // A worksheet file saved with some of its rows: the note says what the file holds, and whether its source can

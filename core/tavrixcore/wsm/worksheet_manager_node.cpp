@@ -79,7 +79,11 @@ OPResult WorksheetManager::load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_co
   if (!resp)
     return OPResult::fail(QStringLiteral("The Cloud Worker did not load the worksheet"), {},
                           OPResultErrorCode::INTERNAL);
-  const QString technique = sampling.sample_size_app ? QStringLiteral("TOP") : QStringLiteral("ALL");
+  // The application's share is taken with the chosen technique: Bottom and Random are not the worker's top rows,
+  // and All is every row whatever size the settings name.
+  const SamplingTechnique chosen = sampling.technique();
+  const bool every_row = chosen == SamplingTechnique::ALL || !sampling.sample_size_app;
+  const QString technique = name(every_row ? SamplingTechnique::ALL : chosen);
   auto [df, dr] = api_manager_glbl().get_df(client, GetDFRequest(technique, sampling.sample_size_app));
   if (!dr.success) return dr;
   {

@@ -40,10 +40,12 @@ class FilesPage : public Exp2ObjectStorageConnMgr {
   void on_display() override {}
   void refresh() override {}
   std::optional<QString> get_selected_key() override { return key; }
+  std::optional<QString> get_selected_folder() override { return folder ? folder : key; }
   void on_new_folder() override { ++new_folders; }
   void on_nav_tree_item_delete_request() override { ++deletes; }
 
   std::optional<QString> key;
+  std::optional<QString> folder;  // the selection's folder when it differs from the key
   int new_folders = 0;
   int deletes = 0;
 

@@ -22,14 +22,22 @@ class PlotAxes;
 // Keywords of every kind: label, color, alpha, zorder; plot also linewidth, linestyle, marker; hist bins,
 // rwidth; boxplot vert (always drawn lying); bar width; barh height; scatter marker. Anything else, a value of
 // the wrong kind, an unknown column or a text column where numbers are needed throws InvalidInputError naming
-// it. Columns are read once per draw, in bulk. Long lines and large sized or coloured scatters are drawn from
-// part of their points, which a note under the chart tells.
+// it. Columns are read once per draw, in bulk. Long lines are drawn through the peaks of their steps; scatters
+// of many points keep one per few-pixel spot they cover plus the outermost ones, with markers that shrink as
+// points grow many, and are painted as one image off the window's thread. A note under the chart tells what
+// is shown.
 class GraphDrawer {
  public:
   GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes* ax, bool display_legend,
               const QVariantList& layer_struct);
 
   void draw();
+  // Draws from columns read beforehand (read_columns), e.g. on another thread.
+  void draw(QHash<QString, PlotColumn> columns);
+  // The columns the layers name, each once, in order of first use.
+  QStringList column_names() const;
+  // Reads named columns in bulk; safe on any thread. Throws InvalidInputError naming an unknown column.
+  static QHash<QString, PlotColumn> read_columns(const tavrixcore::DataFrame& df, const QStringList& names);
 
   tavrixcore::DataFramePtr df;
   QPointer<QWidget> canvas;
@@ -41,9 +49,11 @@ class GraphDrawer {
   // Lines longer than this are drawn through the lowest and highest point of each of LINE_STEPS steps.
   static constexpr qint64 LINE_POINT_CAP = 20000;
   static constexpr qint64 LINE_STEPS = 4000;
-  // Scatters with per-point sizes or colours are drawn from every k-th row above this many points.
-  static constexpr qint64 SCATTER_POINT_CAP = 10000;
-  static constexpr qint64 SCATTER_PLAIN_POINT_CAP = 50000;
+  // Scatters of more points keep one per spot of SCATTER_CELL_PIXELS pixels they cover, and the outermost.
+  static constexpr qint64 SCATTER_REDUCE_ABOVE = 20000;
+  static constexpr int SCATTER_CELL_PIXELS = 3;
+  // Up to this many drawn points a scatter is a chart series; more are painted as one image.
+  static constexpr qint64 SCATTER_SERIES_CAP = 2000;
 
  private:
   friend struct GraphDrawerTestAccess;
@@ -53,6 +63,8 @@ class GraphDrawer {
   static QVariantMap _create_graph_dict(const QVariantList& arr_params, int dict_start_index,
                                         std::optional<int> zorder = 0, std::optional<double> alpha = 1.0);
   void _draw_graph_layers();
+  // The plot area's size in pixels, or most of the canvas before it is laid out.
+  QSize _plot_pixels() const;
 
   const PlotColumn& _column(const QString& name);
   const PlotColumn& _numbers(const QString& name, const QString& use);

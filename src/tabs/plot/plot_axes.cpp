@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "tabs/plot/plot_style.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace {
@@ -122,6 +123,15 @@ void PlotAxes::add_artist(QGraphicsItem* item, const QString& loc) {
 
 void PlotAxes::add_note(const QString& text) { _notes.append(text); }
 
+void PlotAxes::add_cloud(ScatterCloudItem* cloud) { _clouds.append(cloud); }
+
+QList<ScatterCloudItem*> PlotAxes::clouds() const {
+  QList<ScatterCloudItem*> out;
+  for (const auto& c : _clouds)
+    if (c) out << c.data();
+  return out;
+}
+
 void PlotAxes::set_title(const QString& title) { _chart->setTitle(title); }
 
 void PlotAxes::_make_axis(int index, AxisKind kind) {
@@ -184,6 +194,11 @@ void PlotAxes::redraw() {
     _note_item->setZValue(20);
   }
   _place_artists();
+  for (const auto& cloud : _clouds) {
+    if (!cloud) continue;
+    cloud->watch_axes();
+    cloud->refresh();
+  }
 }
 
 void PlotAxes::_fit_axes() {
@@ -237,6 +252,8 @@ void PlotAxes::_place_artists() {
 void PlotAxes::clear() {
   for (const Pending& p : _pending) delete p.series;
   _pending.clear();
+  for (const auto& cloud : _clouds) delete cloud.data();
+  _clouds.clear();
   if (!_chart) return;
   _chart->removeAllSeries();
   for (int i = 0; i < 2; ++i) {

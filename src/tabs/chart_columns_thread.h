@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <vector>
 
 #include "foundation/tvx_thread.h"
 #include "tabs/plot/plot_column.h"
@@ -13,9 +14,12 @@ class ChartColumnsThread : public TVXThread {
   Q_OBJECT
 
  public:
-  ChartColumnsThread(QObject* parent, tavrixcore::DataFramePtr df, const QStringList& names);
+  // line_x: columns whose rows are also sorted by value for line layers.
+  ChartColumnsThread(QObject* parent, tavrixcore::DataFramePtr df, const QStringList& names,
+                     const QStringList& line_x = {});
 
   QHash<QString, PlotColumn> columns;
+  QHash<QString, std::vector<qint64>> x_orders;
 
  protected:
   void _run() override;
@@ -23,4 +27,5 @@ class ChartColumnsThread : public TVXThread {
  private:
   tavrixcore::DataFramePtr _df;
   QStringList _names;
+  QStringList _line_x;
 };

@@ -92,7 +92,7 @@ void GraphTab::_draw_graph() {
   for (const QString& name : names)
     if (df->column_index(name) < 0)
       throw tavrixcore::InvalidInputError(QStringLiteral("Column '%1' is not in the worksheet's data").arg(name));
-  auto* job = new ChartColumnsThread(mainwnd(), df, names);
+  auto* job = new ChartColumnsThread(mainwnd(), df, names, graph_drawer->line_x_names());
   thread_manager->start_thread(job, [this](TVXThread* t) { _on_columns_read(t); });
 }
 
@@ -103,7 +103,7 @@ void GraphTab::_on_columns_read(TVXThread* thread) {
     if (!job->success())
       throw tavrixcore::InvalidInputError(job->op_result.details.isEmpty() ? job->op_result.msg
                                                                            : job->op_result.details);
-    graph_drawer->draw(std::move(job->columns));
+    graph_drawer->draw(std::move(job->columns), std::move(job->x_orders));
     _on_drawn();
   } catch (const std::exception& e) {
     const QString cause = QString::fromUtf8(e.what());

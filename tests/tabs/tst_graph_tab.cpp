@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QXYSeries>
 #include <QtTest>
 #include <cmath>
 
@@ -240,6 +241,7 @@ void TestGraphTab::large_frame_is_read_in_the_background_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<bool>("drawn");
   QTest::newRow("scatter of numbers") << "scatter" << true;
+  QTest::newRow("line, sorted in the background") << "plot" << true;
   QTest::newRow("histogram of text") << "hist" << false;
 }
 
@@ -263,6 +265,7 @@ void TestGraphTab::large_frame_is_read_in_the_background() {
   cols.push_back(std::move(t));
   const auto df = tavrixcore::DataFrame::from_columns(std::move(cols));
   QVariantList layer{QVariant(QStringList{"type", kind}), QVariant(QStringList{"x", kind == "hist" ? "t" : "a"})};
+  if (kind == "plot") layer << QVariant(QStringList{"y", "b"});
   if (kind == "scatter")
     layer << QVariant(QStringList{"y", "b"}) << QVariant(QStringList{"s", ""}) << QVariant(QStringList{"c", ""});
   auto tab =
@@ -283,7 +286,11 @@ void TestGraphTab::large_frame_is_read_in_the_background() {
   QCOMPARE(tab->figure_canvas->chart()->series().size(), 1);
   QVERIFY(QTest::qWaitFor([&] { return shown.size() == 1; }, 20000));
   QVERIFY(tab->chart_shown());
-  QCOMPARE(tab->ax->clouds().size(), 1);
+  QCOMPARE(tab->ax->clouds().size(), kind == "scatter" ? 1 : 0);
+  if (kind == "plot") {
+    const QList<QPointF> line = qobject_cast<QXYSeries*>(tab->figure_canvas->chart()->series().value(0))->points();
+    QVERIFY(std::is_sorted(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+  }
   QVERIFY(boxes.isEmpty());
 }
 

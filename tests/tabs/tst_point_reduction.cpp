@@ -75,33 +75,31 @@ void TestPointReduction::keeps_every_spot_and_the_extremes() {
   const auto cell = [](double v, double lo, double hi, int n) {
     return hi > lo ? std::clamp(static_cast<int>((v - lo) / (hi - lo) * n), 0, n - 1) : 0;
   };
-  QSet<int> covered;
-  QSet<int> kept_cells;
-  QHash<int, double> col_min, col_max, row_min, row_max;
-  for (qint64 r : rows) {
-    const int cx = cell(c.x[r], *xlo, *xhi, columns);
-    const int cy = cell(c.y[r], *ylo, *yhi, cell_rows);
-    covered.insert(cy * columns + cx);
-    col_min[cx] = col_min.contains(cx) ? std::min(col_min[cx], c.y[r]) : c.y[r];
-    col_max[cx] = col_max.contains(cx) ? std::max(col_max[cx], c.y[r]) : c.y[r];
-    row_min[cy] = row_min.contains(cy) ? std::min(row_min[cy], c.x[r]) : c.x[r];
-    row_max[cy] = row_max.contains(cy) ? std::max(row_max[cy], c.x[r]) : c.x[r];
-  }
-  QHash<int, double> kcol_min, kcol_max, krow_min, krow_max;
-  for (qint64 r : kept) {
-    const int cx = cell(c.x[r], *xlo, *xhi, columns);
-    const int cy = cell(c.y[r], *ylo, *yhi, cell_rows);
-    kept_cells.insert(cy * columns + cx);
-    kcol_min[cx] = kcol_min.contains(cx) ? std::min(kcol_min[cx], c.y[r]) : c.y[r];
-    kcol_max[cx] = kcol_max.contains(cx) ? std::max(kcol_max[cx], c.y[r]) : c.y[r];
-    krow_min[cy] = krow_min.contains(cy) ? std::min(krow_min[cy], c.x[r]) : c.x[r];
-    krow_max[cy] = krow_max.contains(cy) ? std::max(krow_max[cy], c.x[r]) : c.x[r];
-  }
-  QCOMPARE(kept_cells, covered);
-  QCOMPARE(kcol_min, col_min);
-  QCOMPARE(kcol_max, col_max);
-  QCOMPARE(krow_min, row_min);
-  QCOMPARE(krow_max, row_max);
+  // The cells a set of rows covers, and its lowest and highest value per column and per row of cells.
+  struct Seen {
+    QSet<int> cells;
+    QHash<int, double> col_min, col_max, row_min, row_max;
+  };
+  const auto seen = [&](const std::vector<qint64>& set) {
+    Seen out;
+    for (qint64 r : set) {
+      const int cx = cell(c.x[r], *xlo, *xhi, columns);
+      const int cy = cell(c.y[r], *ylo, *yhi, cell_rows);
+      out.cells.insert(cy * columns + cx);
+      out.col_min[cx] = out.col_min.contains(cx) ? std::min(out.col_min[cx], c.y[r]) : c.y[r];
+      out.col_max[cx] = out.col_max.contains(cx) ? std::max(out.col_max[cx], c.y[r]) : c.y[r];
+      out.row_min[cy] = out.row_min.contains(cy) ? std::min(out.row_min[cy], c.x[r]) : c.x[r];
+      out.row_max[cy] = out.row_max.contains(cy) ? std::max(out.row_max[cy], c.x[r]) : c.x[r];
+    }
+    return out;
+  };
+  const Seen all = seen(rows);
+  const Seen drawn = seen(kept);
+  QCOMPARE(drawn.cells, all.cells);
+  QCOMPARE(drawn.col_min, all.col_min);
+  QCOMPARE(drawn.col_max, all.col_max);
+  QCOMPARE(drawn.row_min, all.row_min);
+  QCOMPARE(drawn.row_max, all.row_max);
 }
 
 void TestPointReduction::markers_shrink_as_points_grow_many() {

@@ -194,8 +194,9 @@ std::pair<double, double> finite_range(const std::vector<double>& v) {
 
 QString count_text(qint64 n) { return QLocale::system().toString(n); }
 
-// Both columns with their rows in ascending X (missing X last, ties in row order); text sorts by its characters.
-std::pair<PlotColumn, PlotColumn> sorted_by_x(const PlotColumn& xc, const PlotColumn& yc) {
+}  // namespace
+
+std::vector<qint64> GraphDrawer::x_order(const PlotColumn& xc) {
   std::vector<qint64> order(static_cast<size_t>(xc.size()));
   std::iota(order.begin(), order.end(), 0);
   if (xc.is_text()) {
@@ -211,6 +212,14 @@ std::pair<PlotColumn, PlotColumn> sorted_by_x(const PlotColumn& xc, const PlotCo
       return va < vb;
     });
   }
+  return order;
+}
+
+namespace {
+
+// Both columns with their rows in the given order.
+std::pair<PlotColumn, PlotColumn> sorted_by_x(const PlotColumn& xc, const PlotColumn& yc,
+                                              const std::vector<qint64>& order) {
   PlotColumn sx = xc;
   PlotColumn sy = yc;
   for (size_t k = 0; k < order.size(); ++k) {
@@ -371,9 +380,10 @@ QSize GraphDrawer::_plot_pixels() const {
 
 void GraphDrawer::draw() { draw({}); }
 
-void GraphDrawer::draw(QHash<QString, PlotColumn> columns) {
+void GraphDrawer::draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders) {
   timer.start();
   _columns = std::move(columns);
+  _x_orders = std::move(x_orders);
   _draw_graph_layers();
   ax->redraw();
   if (canvas) {
@@ -394,6 +404,17 @@ QStringList GraphDrawer::column_names() const {
       const QString name = layer[pos].toStringList().value(1);
       if (!name.isEmpty() && !names.contains(name)) names << name;
     }
+  }
+  return names;
+}
+
+QStringList GraphDrawer::line_x_names() const {
+  QStringList names;
+  for (const QVariant& entry : layer_struct) {
+    const QVariantList layer = entry.toList();
+    const QString x = layer.value(1).toStringList().value(1);
+    if (layer.value(0).toStringList().value(1) == QLatin1String("plot") && !x.isEmpty() && !names.contains(x))
+      names << x;
   }
   return names;
 }
@@ -526,7 +547,9 @@ void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
   const bool markers = kw.contains(QStringLiteral("marker"));
   if (markers) marker_shape(text(kw, QStringLiteral("marker"), QStringLiteral("o")));
 
-  const auto [sx, sy] = sorted_by_x(xc, yc);
+  // A background read may have sorted the rows already.
+  const auto sorted = _x_orders.constFind(x);
+  const auto [sx, sy] = sorted_by_x(xc, yc, sorted != _x_orders.constEnd() ? *sorted : x_order(xc));
   const std::vector<double> px = ax->positions(Qt::Horizontal, sx);
   const std::vector<double> py = ax->positions(Qt::Vertical, sy);
   QList<QPointF> points;

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "tabs/plot/plot_column.h"
 #include "tavrixcore/core_def/tvx_timer.h"
@@ -32,10 +33,15 @@ class GraphDrawer {
               const QVariantList& layer_struct);
 
   void draw();
-  // Draws from columns read beforehand (read_columns), e.g. on another thread.
-  void draw(QHash<QString, PlotColumn> columns);
+  // Draws from columns read beforehand (read_columns), e.g. on another thread, and line layers' row orders by
+  // X column (x_order).
+  void draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders = {});
   // The columns the layers name, each once, in order of first use.
   QStringList column_names() const;
+  // The X columns of line layers, each once.
+  QStringList line_x_names() const;
+  // Row positions in ascending X (missing X last, ties in row order); text sorts by its characters.
+  static std::vector<qint64> x_order(const PlotColumn& xc);
   // Reads named columns in bulk; safe on any thread. Throws InvalidInputError naming an unknown column.
   static QHash<QString, PlotColumn> read_columns(const tavrixcore::DataFrame& df, const QStringList& names);
 
@@ -76,4 +82,5 @@ class GraphDrawer {
                 QVariantMap kw);
 
   QHash<QString, PlotColumn> _columns;
+  QHash<QString, std::vector<qint64>> _x_orders;
 };

@@ -5,6 +5,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QValueAxis>
 #include <QtTest>
 
 #include "tabs/plot/chart_canvas.h"
@@ -406,22 +407,32 @@ void TestGraphDrawer::large_scatter_is_painted_from_its_reduced_points() {
     Drawn d = draw({layer({"type=scatter", "x=x", "y=y", "s=", "c=" + colour})}, true, df);
     QCOMPARE(d.ax()->clouds().size(), 1);
     ScatterCloudItem* cloud = d.ax()->clouds()[0];
-    QVERIFY(cloud->count() > GraphDrawer::SCATTER_SERIES_CAP);
-    QVERIFY(cloud->count() < n / 2);
-    QVERIFY(cloud->marker_size() < 8);
     auto* series = qobject_cast<QScatterSeries*>(d.series().value(0));
     QVERIFY(series->count() <= 4);
     bool outlier = false;
     for (const QPointF& p : series->points()) outlier = outlier || p.y() >= 1000;
     QVERIFY2(outlier, "the axes reach the outlier");
+    QVERIFY(QTest::qWaitFor([&] { return cloud->rendered(); }, 5000));
+    QVERIFY(cloud->shown() > GraphDrawer::SCATTER_SERIES_CAP);
+    QVERIFY(cloud->shown() < n / 2);
+    QVERIFY(cloud->marker_size() < 8);
     QCOMPARE(d.ax()->notes().size(), 1);
     QVERIFY2(d.ax()->notes()[0].contains(
                  QStringLiteral("shows %1 of %2 points")
-                     .arg(QLocale::system().toString(cloud->count()), QLocale::system().toString(n))),
+                     .arg(QLocale::system().toString(cloud->shown()), QLocale::system().toString(n))),
              qPrintable(d.ax()->notes()[0]));
-    QVERIFY(QTest::qWaitFor([&] { return cloud->rendered(); }, 5000));
     const QImage shown = d.canvas->grab().toImage();
     QVERIFY(!shown.isNull());
+    if (!colour.isEmpty()) continue;
+    // Zoomed in, the points there are reduced again: more of them show than at home, and the note follows.
+    const qint64 at_home = cloud->shown();
+    auto* x_axis = qobject_cast<QValueAxis*>(d.ax()->x_axis());
+    auto* y_axis = qobject_cast<QValueAxis*>(d.ax()->y_axis());
+    x_axis->setRange(10, 20);
+    y_axis->setRange(10, 20);
+    QVERIFY(QTest::qWaitFor([&] { return cloud->rendered(); }, 5000));
+    QVERIFY2(cloud->shown() > at_home / 4 && cloud->shown() != at_home, qPrintable(QString::number(cloud->shown())));
+    QVERIFY(d.ax()->notes()[0].contains(QStringLiteral("shows %1 of").arg(QLocale::system().toString(cloud->shown()))));
   }
 }
 

@@ -119,7 +119,7 @@ void TestPointReduction::painted_image_holds_the_points() {
   p.xy = {QPointF(0, 0), QPointF(10, 10), QPointF(20, 5)};
   p.colours = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
   p.size = 4;
-  const QImage image = ScatterCloudItem::render(p, QSize(200, 100), -1, 21, -1, 11);
+  const QImage image = ScatterCloudItem::render(p, QSize(200, 100), -1, 21, -1, 11).image;
   const auto at = [&](double x, double y) {
     return image.pixelColor(static_cast<int>((x + 1) / 22 * 200), static_cast<int>(100 - (y + 1) / 12 * 100));
   };

@@ -730,14 +730,21 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   const std::vector<double> py = ax->positions(Qt::Vertical, yc);
   std::vector<qint64> rows = placeable_rows(px, py, sc, cc);
   const auto total = static_cast<qint64>(rows.size());
+  const auto describe = [y, x, total](qint64 shown) {
+    return QStringLiteral(
+               "Scatter of %1 against %2 shows %3 of %4 points: one in each spot of %5 pixels that "
+               "points in view cover, and the outermost points")
+        .arg(y, x, count_text(shown), count_text(total))
+        .arg(SCATTER_CELL_PIXELS);
+  };
+  // A plain cloud keeps every point and reduces them again for each view.
+  std::vector<qint64> all_rows;
   if (total > SCATTER_REDUCE_ABOVE) {
+    if (!per_point) all_rows = rows;
     const QSize plot = _plot_pixels();
     rows = PointReduction::scatter_rows(px, py, rows, std::max(1, plot.width() / SCATTER_CELL_PIXELS),
                                         std::max(1, plot.height() / SCATTER_CELL_PIXELS));
-    ax->add_note(QStringLiteral("Scatter of %1 against %2 shows %3 of %4 points: one in each spot of %5 pixels "
-                                "that points cover, and the outermost points")
-                     .arg(y, x, count_text(static_cast<qint64>(rows.size())), count_text(total))
-                     .arg(SCATTER_CELL_PIXELS));
+    ax->add_note(describe(static_cast<qint64>(rows.size())));
   }
   const auto shown = static_cast<qint64>(rows.size());
   // Markers shrink as points grow many, sized markers in proportion.
@@ -789,16 +796,21 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   }
   if (cloud) {
     ScatterCloudItem::Points painted;
-    painted.xy.reserve(rows.size());
-    for (qint64 r : rows) painted.xy.emplace_back(px[static_cast<size_t>(r)], py[static_cast<size_t>(r)]);
+    const std::vector<qint64>& held = all_rows.empty() ? rows : all_rows;
+    painted.xy.reserve(held.size());
+    for (qint64 r : held) painted.xy.emplace_back(px[static_cast<size_t>(r)], py[static_cast<size_t>(r)]);
     painted.colours = std::move(colours);
     painted.sizes = std::move(sizes);
     painted.colour = base;
-    painted.size = size;
+    painted.size = all_rows.empty() ? size : plain_size;
     painted.shape = shape;
+    if (!all_rows.empty()) {
+      painted.reduce_above = SCATTER_REDUCE_ABOVE;
+      painted.cell_pixels = SCATTER_CELL_PIXELS;
+    }
     auto* item = new ScatterCloudItem(ax->chart(), series, std::move(painted));
     item->setOpacity(alpha);
-    ax->add_cloud(item);
+    ax->add_cloud(item, all_rows.empty() ? std::function<QString(qint64)>() : describe);
   }
   series->setOpacity(alpha);
   series->setName(kw.value(QStringLiteral("label")).toString());

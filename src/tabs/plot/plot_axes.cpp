@@ -123,7 +123,16 @@ void PlotAxes::add_artist(QGraphicsItem* item, const QString& loc) {
 
 void PlotAxes::add_note(const QString& text) { _notes.append(text); }
 
-void PlotAxes::add_cloud(ScatterCloudItem* cloud) { _clouds.append(cloud); }
+void PlotAxes::add_cloud(ScatterCloudItem* cloud, std::function<QString(qint64 shown)> describe) {
+  _clouds.append(cloud);
+  if (!describe || _notes.isEmpty()) return;
+  const qsizetype at = _notes.size() - 1;
+  QObject::connect(cloud, &ScatterCloudItem::image_ready, cloud, [this, at, cloud, describe] {
+    if (at >= _notes.size()) return;
+    _notes[at] = describe(cloud->shown());
+    if (_note_item) _note_item->setText(_notes.join(QLatin1Char('\n')));
+  });
+}
 
 QList<ScatterCloudItem*> PlotAxes::clouds() const {
   QList<ScatterCloudItem*> out;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -47,8 +48,9 @@ class PlotAxes {
   void add_series(QAbstractSeries* series, double zorder, bool labelled);
   // A chart item (a scatter legend) kept at a corner of the plot area: "lower right" or "upper left".
   void add_artist(QGraphicsItem* item, const QString& loc);
-  // The painted points of a large scatter layer; redraw() has it follow the axes of its series.
-  void add_cloud(ScatterCloudItem* cloud);
+  // The painted points of a large scatter layer; redraw() has it follow the axes of its series. With describe,
+  // the last note added is its note, rewritten from the count of points each image shows.
+  void add_cloud(ScatterCloudItem* cloud, std::function<QString(qint64 shown)> describe = {});
   QList<ScatterCloudItem*> clouds() const;
   // A line of text shown under the plot area, e.g. that a layer was drawn from part of its points.
   void add_note(const QString& text);

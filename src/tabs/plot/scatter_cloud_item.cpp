@@ -13,6 +13,8 @@
 #include <QValueAxis>
 #include <cmath>
 
+#include "tabs/plot/point_reduction.h"
+
 namespace {
 
 // The range an axis shows, in the values the points carry (dates as milliseconds).
@@ -89,7 +91,9 @@ ScatterCloudItem::ScatterCloudItem(QChart* chart, QAbstractSeries* anchor, Point
     : QGraphicsObject(chart),
       _chart(chart),
       _anchor(anchor),
-      _points(std::make_shared<const Points>(std::move(points))) {
+      _points(std::make_shared<const Points>(std::move(points))),
+      _shown(count()),
+      _marker_size(_points->size) {
   // Over the plot area and the chart's own series, under legends and notes.
   setZValue(9);
   connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF&) { refresh(); });
@@ -141,21 +145,23 @@ void ScatterCloudItem::_start() {
   QPointer<ScatterCloudItem> self(this);
   std::shared_ptr<const Points> points = _points;
   QThreadPool::globalInstance()->start([self, points, size, x0, x1, y0, y1, area, generation] {
-    QImage image = render(*points, size, x0, x1, y0, y1);
+    Rendered result = render(*points, size, x0, x1, y0, y1);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [self, image = std::move(image), area, generation] {
-          if (self) self->_take(image, area, generation);
+        [self, result = std::move(result), area, generation] {
+          if (self) self->_take(result, area, generation);
         },
         Qt::QueuedConnection);
   });
 }
 
-void ScatterCloudItem::_take(const QImage& image, QRectF area, quint64 generation) {
+void ScatterCloudItem::_take(const Rendered& result, QRectF area, quint64 generation) {
   // An image of an older view is still better than none; a newer one replaces it.
   if (generation < _shown_generation) return;
   prepareGeometryChange();
-  _image = image;
+  _image = result.image;
+  _shown = result.shown;
+  _marker_size = result.marker_size;
   _image_area = area;
   _area = area;
   _shown_generation = generation;
@@ -168,23 +174,58 @@ void ScatterCloudItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
   painter->drawImage(_image_area.topLeft(), _image);
 }
 
-QImage ScatterCloudItem::render(const Points& points, QSize size, double x0, double x1, double y0, double y1) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  if (!(x1 > x0) || !(y1 > y0) || size.isEmpty()) return image;
-  QPainter p(&image);
+ScatterCloudItem::Rendered ScatterCloudItem::render(const Points& points, QSize size, double x0, double x1, double y0,
+                                                    double y1) {
+  Rendered out;
+  out.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  out.image.fill(Qt::transparent);
+  out.marker_size = points.size;
+  if (!(x1 > x0) || !(y1 > y0) || size.isEmpty()) return out;
   const double sx = size.width() / (x1 - x0);
   const double sy = size.height() / (y1 - y0);
+  const auto pixel = [&](const QPointF& v) { return QPointF((v.x() - x0) * sx, size.height() - (v.y() - y0) * sy); };
+  // The points to paint: every one, or those in view reduced to what the view's pixels can show.
+  std::vector<qint64> drawn;
+  double fixed = points.size;
+  if (points.reduce_above > 0) {
+    std::vector<double> px;
+    std::vector<double> py;
+    px.reserve(points.xy.size());
+    py.reserve(points.xy.size());
+    std::vector<qint64> in_view;
+    for (size_t k = 0; k < points.xy.size(); ++k) {
+      const QPointF p = pixel(points.xy[k]);
+      px.push_back(p.x());
+      py.push_back(p.y());
+      if (p.x() >= 0 && p.y() >= 0 && p.x() <= size.width() && p.y() <= size.height())
+        in_view.push_back(static_cast<qint64>(k));
+    }
+    if (static_cast<qint64>(in_view.size()) > points.reduce_above) {
+      const int cell = std::max(points.cell_pixels, 1);
+      drawn = PointReduction::scatter_rows(px, py, in_view, std::max(1, size.width() / cell),
+                                           std::max(1, size.height() / cell));
+    } else {
+      drawn = std::move(in_view);
+    }
+    fixed = PointReduction::marker_size(static_cast<qint64>(drawn.size()), points.size);
+  } else {
+    drawn.resize(points.xy.size());
+    for (size_t k = 0; k < drawn.size(); ++k) drawn[k] = static_cast<qint64>(k);
+  }
+  out.marker_size = fixed;
+  QPainter p(&out.image);
   QHash<quint64, QImage> sprites;
   const QRgb base = points.colour.rgba();
   const bool colours = !points.colours.empty();
   const bool sizes = !points.sizes.empty();
-  for (size_t k = 0; k < points.xy.size(); ++k) {
-    const QPointF& v = points.xy[k];
-    const double px = (v.x() - x0) * sx;
-    const double py = size.height() - (v.y() - y0) * sy;
-    const double d = sizes ? points.sizes[k] : points.size;
+  for (qint64 i : drawn) {
+    const auto k = static_cast<size_t>(i);
+    const QPointF at = pixel(points.xy[k]);
+    const double px = at.x();
+    const double py = at.y();
+    const double d = sizes ? points.sizes[k] : fixed;
     if (px < -d || py < -d || px > size.width() + d || py > size.height() + d) continue;
+    ++out.shown;
     const QRgb rgb = colours ? points.colours[k] : base;
     // Sizes are kept to a quarter pixel, which is finer than antialiasing shows.
     const auto quarter = static_cast<quint64>(std::lround(d * 4));
@@ -193,5 +234,5 @@ QImage ScatterCloudItem::render(const Points& points, QSize size, double x0, dou
     if (it == sprites.end()) it = sprites.insert(key, sprite(points.shape, quarter / 4.0, rgb));
     p.drawImage(QPointF(px - it->width() / 2.0, py - it->height() / 2.0), *it);
   }
-  return image;
+  return out;
 }

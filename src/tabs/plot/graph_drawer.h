@@ -54,7 +54,7 @@ class GraphDrawer {
 
   // Lines longer than this are drawn through the lowest and highest point of each of LINE_STEPS steps.
   static constexpr qint64 LINE_POINT_CAP = 20000;
-  static constexpr qint64 LINE_STEPS = 4000;
+  static constexpr qint64 LINE_STEPS = 2000;
   // Scatters of more points keep one per spot of SCATTER_CELL_PIXELS pixels they cover, and the outermost.
   static constexpr qint64 SCATTER_REDUCE_ABOVE = 20000;
   static constexpr int SCATTER_CELL_PIXELS = 3;

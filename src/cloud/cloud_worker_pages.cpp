@@ -1,8 +1,8 @@
 #include "cloud/cloud_worker_pages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QProcess>
 
 #include "cloud/cloud_node_jobs.h"
 #include "dialogs/activity_log_dialog.h"
@@ -38,18 +38,17 @@ void CloudWorkerPages::mlflow_node(const NodePtr& node) {
       QStringLiteral("MLflow UI on ") + node->name());
 }
 
-std::optional<CloudWorkerPages::TerminalCommand> CloudWorkerPages::ssh_terminal_command(const QString& file_path) {
+QList<CloudWorkerPages::TerminalCommand> CloudWorkerPages::ssh_terminal_commands(const QString& file_path) {
   if (OSHelper::is_windows())
-    return TerminalCommand{QStringLiteral("cmd.exe"),
-                           {QStringLiteral("/c"), QStringLiteral("start"), QString(), QStringLiteral("cmd"),
-                            QStringLiteral("/k"), file_path}};
+    return {{QStringLiteral("cmd.exe"),
+             {QStringLiteral("/c"), QStringLiteral("start"), QString(), QStringLiteral("cmd"), QStringLiteral("/k"),
+              file_path}}};
   if (OSHelper::is_mac())
-    return TerminalCommand{QStringLiteral("open"), {QStringLiteral("-a"), QStringLiteral("Terminal"), file_path}};
+    return {{QStringLiteral("open"), {QStringLiteral("-a"), QStringLiteral("Terminal"), file_path}}};
   if (OSHelper::is_linux())
-    return TerminalCommand{QStringLiteral("gnome-terminal"),
-                           {QStringLiteral("--"), QStringLiteral("bash"), QStringLiteral("-c"),
-                            QStringLiteral("\"$0\"; exec bash"), file_path}};
-  return std::nullopt;
+    return TerminalLaunch::linux_terminals(
+        {QStringLiteral("bash"), QStringLiteral("-c"), QStringLiteral("\"$0\"; exec bash"), file_path});
+  return {};
 }
 
 void CloudWorkerPages::ssh_node(const NodePtr& node) {
@@ -72,14 +71,16 @@ void CloudWorkerPages::ssh_node(const NodePtr& node) {
   }
   const QString path =
       InstanceFilesManager().save_ssh_connection_file(node->uuid(), node->dns_address(), local_container);
-  const auto command = ssh_terminal_command(path);
-  if (!command) throw NotSupportedError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
+  const QList<TerminalCommand> commands = ssh_terminal_commands(path);
+  if (commands.isEmpty()) throw NotSupportedError(QStringLiteral("Don't know how to open ssh terminal for your OS"));
   if (!OSHelper::is_windows())
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-  if (!QProcess::startDetached(command->program, command->arguments)) {
-    notifier_glbl().popup_error(
-        QStringLiteral("Could not open a terminal for Cloud Worker ") + node->name(),
-        QStringLiteral("The terminal program \"%1\" could not be started.").arg(command->program), {}, {}, true);
+  const TerminalLaunch::Outcome started = TerminalLaunch::start_first(commands);
+  if (!started.started) {
+    notifier_glbl().popup_error(QStringLiteral("Could not open a terminal for Cloud Worker ") + node->name(),
+                                QStringLiteral("No terminal program could be started. ") + started.tried_text() +
+                                    QStringLiteral("\nConnection file: ") + QDir::toNativeSeparators(path),
+                                {}, {}, true);
     return;
   }
   notifier_glbl().show_status_bar(QStringLiteral("Opening terminal for Cloud Worker ") + node->name());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/terminal_launch.h"
 #include "foundation/thread_manager.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 
@@ -32,12 +33,10 @@ class CloudWorkerPages {
   // Service workers open Jupyter Lab (its launcher has the terminal); others run their connection file in a
   // new terminal window. A terminal that cannot start is reported.
   void ssh_node(const NodePtr& node);
-  struct TerminalCommand {
-    QString program;
-    QStringList arguments;
-  };
-  // The terminal command for this system, the file as one argument; none where no terminal is known.
-  static std::optional<TerminalCommand> ssh_terminal_command(const QString& file_path);
+  using TerminalCommand = TerminalLaunch::Command;
+  // The terminal commands for this system in the order they are tried, the file as one argument; none where no
+  // terminal is known.
+  static QList<TerminalCommand> ssh_terminal_commands(const QString& file_path);
   // One load at a time; the log is shown, and saved when the user asks.
   void get_node_logs(const NodePtr& node);
 

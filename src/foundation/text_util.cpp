@@ -131,6 +131,12 @@ QString TextUtil::rows_to_text(std::optional<qint64> row_count, bool estimated, 
 }
 
 QString TextUtil::clean_tab_name(const QString& tab_name) {
+  QList<uint> out = clean_full_tab_name(tab_name).toUcs4();
+  if (out.size() > 20) out = out.first(10) + QList<uint>{'.', '.'} + out.last(8);
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size());
+}
+
+QString TextUtil::clean_full_tab_name(const QString& tab_name) {
   QList<uint> cps = tab_name.toUcs4();
   for (uint& cp : cps) {
     const bool ascii_letter = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
@@ -145,7 +151,6 @@ QString TextUtil::clean_tab_name(const QString& tab_name) {
     if ((cp == '_' || cp == ' ') && !out.isEmpty() && out.last() == cp) continue;
     out.append(cp);
   }
-  if (out.size() > 20) out = out.first(10) + QList<uint>{'.', '.'} + out.last(8);
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size());
 }
 

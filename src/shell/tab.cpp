@@ -84,6 +84,12 @@ bool Tab::set_state(TabState value) {
 
 void Tab::set_tab_name(const QString& value) { _tab_name = TextUtil::clean_tab_name(value); }
 
+QString Tab::full_name() const {
+  return !_full_name.isEmpty() && TextUtil::clean_tab_name(_full_name) == _tab_name ? _full_name : _tab_name;
+}
+
+void Tab::set_full_name(const QString& name) { _full_name = TextUtil::clean_full_tab_name(name); }
+
 void Tab::_create_base_widgets() {
   QTabWidget* holder = session_state().tab_holder.data();
   tab_widget = new QWidget(holder);

@@ -83,6 +83,10 @@ class Tab : public QObject {
   std::optional<bool> has_focus() const { return _has_focus; }
   void set_has_focus(bool value) { _has_focus = value; }
   QString tab_name() const { return _tab_name; }
+  // The name in full where the tab's label shortens a long one; else the label's name.
+  QString full_name() const;
+  // Records the full form of the name the label shows; a later name of another label drops it.
+  void set_full_name(const QString& name);
   // Kinds of tab that keep the name elsewhere too (a worksheet records it in its file) extend this.
   virtual void set_tab_name(const QString& value);
 
@@ -164,6 +168,7 @@ class Tab : public QObject {
   QAction* _menu_placeholder() const;
 
   QString _tab_name;
+  QString _full_name;
   std::atomic<int> _state;
   std::optional<bool> _has_focus;
 };

@@ -185,6 +185,8 @@ class TabManager : public QObject, public WsmListProvider {
   static QString _increment_tab_name(const QString& tab_name);
   int _tab_name_count(const QString& tab_name) const;
   QString _get_session_unique_tab_name(const std::optional<QString>& tab_name) const;
+  // A file's name without its folder and last extension (Windows rules on every platform).
+  static QString _tab_name_base_of_file_path(const QString& file_path);
   void _update_tab_name_to_be_session_unique(Tab* tab);
   void _on_rename_tab(int tab_id, const QString& new_name);
   // worksheets and their companion tabs

@@ -65,7 +65,11 @@ void TabManager::_update_tab_name_to_be_session_unique(Tab* tab) {
 
 QString TabManager::generate_tab_name_from_file_path(const std::optional<QString>& file_path) const {
   if (!file_path) return QStringLiteral("sheet");
-  QString base = *file_path;
+  return _get_session_unique_tab_name(TextUtil::clean_tab_name(_tab_name_base_of_file_path(*file_path)));
+}
+
+QString TabManager::_tab_name_base_of_file_path(const QString& file_path) {
+  QString base = file_path;
   // Windows rules on every platform: either separator, and a drive prefix is dropped.
   const qsizetype sep = std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\')));
   if (sep >= 0)
@@ -79,7 +83,7 @@ QString TabManager::generate_tab_name_from_file_path(const std::optional<QString
       if (base[i] != QLatin1Char('.')) has_non_dot = true;
     if (has_non_dot) base = base.left(dot);
   }
-  return _get_session_unique_tab_name(TextUtil::clean_tab_name(base));
+  return base;
 }
 
 void TabManager::_on_rename_tab(int tab_id, const QString& new_name) {
@@ -90,4 +94,5 @@ void TabManager::_on_rename_tab(int tab_id, const QString& new_name) {
     return;
   }
   tab->update_tab_name(unique_name);
+  tab->set_full_name(new_name);
 }

@@ -68,7 +68,9 @@ std::unique_ptr<Tab> TabManager::_create_tab(const TabOpening& opening) {
   }
   const TabSpec spec{
       .tab_id = opening.tab_id.value_or(last_tab_id), .tab_name = unique_name, .payload = opening.payload};
-  return tab_kinds.create(opening.kind, spec);
+  std::unique_ptr<Tab> tab = tab_kinds.create(opening.kind, spec);
+  if (tab) tab->set_full_name(opening.tab_name);
+  return tab;
 }
 
 std::unique_ptr<Tab> TabManager::create_datasheet_tab(ConnConfPtr conn_conf, const QString& tab_name,
@@ -129,7 +131,7 @@ void TabManager::_warn_user_if_there_is_low_capacity(const SignalRegistry::Cloud
 
 void TabManager::_on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open) {
   if (file_path.isEmpty()) return;
-  const QString name = tab_name.isEmpty() ? generate_tab_name_from_file_path(file_path) : tab_name;
+  const QString name = tab_name.isEmpty() ? _tab_name_base_of_file_path(file_path) : tab_name;
   Tab* tab = open_tab(_worksheet_opening(std::make_shared<tavrixcore::LocalFileConnConf>(file_path), name));
   // A file whose worksheet did not open stays on disk.
   if (!delete_after_open || !tab) return;
@@ -155,11 +157,10 @@ void TabManager::_check_pending_removals() {
 
 void TabManager::_on_explore_2_ok(const Explore2Result& explore2_result) {
   const auto* local = dynamic_cast<const tavrixcore::LocalFileConnConf*>(explore2_result.conn_conf.get());
-  const QString name =
-      local ? generate_tab_name_from_file_path(local->file_path)
-            : _get_session_unique_tab_name(explore2_result.conn_conf
-                                               ? std::optional<QString>(explore2_result.conn_conf->friendly_desc())
-                                               : std::nullopt);
+  // Made session-unique when the tab is made; the name in full stays for the tab's full_name().
+  const QString name = local                       ? _tab_name_base_of_file_path(local->file_path)
+                       : explore2_result.conn_conf ? explore2_result.conn_conf->friendly_desc()
+                                                   : QString();
   open_tab(_worksheet_opening(explore2_result.conn_conf, name, explore2_result.node, explore2_result.eng_conf,
                               explore2_result.sampling_settings));
 }

@@ -8,10 +8,14 @@
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
 #include "foundation/notifier.h"
+#include "foundation/signal_registry.h"
+#include "foundation/thread_manager.h"
+#include "tabs/chart_columns_thread.h"
 #include "tabs/plot/chart_canvas.h"
 #include "tabs/plot/graph_drawer.h"
 #include "tabs/plot/plot_axes.h"
 #include "tabs/plot/plot_style.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -58,8 +62,8 @@ bool GraphTab::open(const std::optional<QVariantMap>&) {
   try {
     if (layer_struct.isEmpty()) {
       if (!_ask_for_layers()) return false;
-      // The dialog said why it could not make a layer: the tab opens empty.
-      if (layer_struct.isEmpty()) return true;
+      // The dialog said why it could not make a layer: no chart, so no tab.
+      if (layer_struct.isEmpty()) return false;
     }
     ax->set_title(graph_title);
     _draw_graph();
@@ -78,9 +82,53 @@ bool GraphTab::open(const std::optional<QVariantMap>&) {
 void GraphTab::_draw_graph() {
   set_state(TabState::PROCESSING);
   graph_drawer = std::make_unique<GraphDrawer>(df, figure_canvas.data(), ax, display_legend, layer_struct);
-  graph_drawer->draw();
+  if (!df || df->row_count() <= READ_IN_BACKGROUND_ABOVE) {
+    graph_drawer->draw();
+    _on_drawn();
+    return;
+  }
+  const QStringList names = graph_drawer->column_names();
+  // An unknown column is refused before the tab opens.
+  for (const QString& name : names)
+    if (df->column_index(name) < 0)
+      throw tavrixcore::InvalidInputError(QStringLiteral("Column '%1' is not in the worksheet's data").arg(name));
+  auto* job = new ChartColumnsThread(mainwnd(), df, names, graph_drawer->line_x_names());
+  thread_manager->start_thread(job, [this](TVXThread* t) { _on_columns_read(t); });
+}
+
+void GraphTab::_on_columns_read(TVXThread* thread) {
+  if (state() == TabState::DELETED || !graph_drawer) return;
+  auto* job = static_cast<ChartColumnsThread*>(thread);
+  try {
+    if (!job->success())
+      throw tavrixcore::InvalidInputError(job->op_result.details.isEmpty() ? job->op_result.msg
+                                                                           : job->op_result.details);
+    graph_drawer->draw(std::move(job->columns), std::move(job->x_orders));
+    _on_drawn();
+  } catch (const std::exception& e) {
+    const QString cause = QString::fromUtf8(e.what());
+    logger().error(QStringLiteral("Could not create graph: %1").arg(cause));
+    notifier().popup_error(QStringLiteral("Could not create graph: ") + cause, {}, {}, {}, true);
+    set_state(TabState::ERROR);
+    if (SignalRegistry* hub = signal_hub()) hub->on_remove_tab(tab_id);
+  }
+}
+
+void GraphTab::_on_drawn() {
   logger().debug(QStringLiteral("Chart '%1' drawn in %2 ms").arg(tab_name()).arg(graph_drawer->timer.elapsed_ms()));
   set_state(TabState::READY);
+  if (ax)
+    for (ScatterCloudItem* cloud : ax->clouds())
+      connect(cloud, &ScatterCloudItem::image_ready, this, &GraphTab::_check_shown);
+  _check_shown();
+}
+
+void GraphTab::_check_shown() {
+  if (_shown || !ax) return;
+  for (const ScatterCloudItem* cloud : ax->clouds())
+    if (!cloud->rendered()) return;
+  _shown = true;
+  emit shown();
 }
 
 void GraphTab::gained_focus() {

@@ -13,10 +13,13 @@ class ChartNavToolbar;
 class GraphDrawer;
 class PlotAxes;
 class QVBoxLayout;
+class TVXThread;
 
 // A chart of a worksheet's data frame, drawn once while the tab opens: from the given layers, or from those the
-// graph dialog asks for when none came. Its navigation toolbar sits in the main window's toolbar area and shows
-// only while the tab is current.
+// graph dialog asks for when none came; a dialog that made no layer opens no tab. The columns of a large frame
+// are read off the window's thread and the chart is drawn when they arrive (the tab is PROCESSING until then;
+// a failure then is told and closes the tab). Its navigation toolbar sits in the main window's toolbar area and
+// shows only while the tab is current.
 class GraphTab : public Tab {
   Q_OBJECT
 
@@ -27,7 +30,12 @@ class GraphTab : public Tab {
            TabState state = TabState::UNKNOWN);
   ~GraphTab() override;
 
+  // Frames of more rows have their columns read in a background job.
+  static constexpr qint64 READ_IN_BACKGROUND_ABOVE = 100000;
+
   bool open(const std::optional<QVariantMap>& open_dict = std::nullopt) override;
+  // True once the chart is drawn and the images of its painted scatter points have arrived.
+  bool chart_shown() const { return _shown; }
   void delete_() override;
   void lost_focus() override;
   void gained_focus() override;
@@ -54,6 +62,15 @@ class GraphTab : public Tab {
   // Runs the graph dialog; false when it was cancelled. Tests replace it.
   virtual bool _ask_for_layers();
 
+ signals:
+  // The chart is drawn and its painted points are on screen (once per tab).
+  void shown();
+
  private:
   void _draw_graph();
+  void _on_columns_read(TVXThread* thread);
+  void _on_drawn();
+  void _check_shown();
+
+  bool _shown = false;
 };

@@ -1,6 +1,7 @@
 #include "tabs/web_page_tab.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QVBoxLayout>
 
 #ifdef Q_OS_UNIX
@@ -76,7 +77,19 @@ void WebPageTab::display_web_page(const QUrl& url, bool called_from_open) {
     browser_view->load(url);
     return;
   }
-  QDesktopServices::openUrl(url);
+  if (!open_url(url)) {
+    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    const QString what = url.isLocalFile() ? QStringLiteral("The page is saved at:\n") : QStringLiteral("Address:\n");
+    if (browser_view && browser_view->label_working) {
+      browser_view->label_working->setText(
+          QStringLiteral("Could not open %1 in your browser.\n\n%2%3").arg(page_name().toLower(), what, where));
+      browser_view->label_working->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    notifier().popup_error(
+        QStringLiteral("Could not open %1 in your browser: the desktop did not start one").arg(page_name().toLower()),
+        what + where, {}, {}, true);
+    return;
+  }
   notifier().popup_success(QStringLiteral("Opening in your browser"));
   if (!called_from_open)
     if (SignalRegistry* hub = signal_hub()) hub->on_remove_tab(tab_id);

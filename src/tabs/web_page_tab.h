@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 #include "foundation/signal_registry.h"
 #include "shell/tab.h"
@@ -36,11 +38,17 @@ class WebPageWidget : public QWidget {
 };
 
 // A tab that shows one web page, at first under a working label. Without an embedded browser the page opens in
-// the system browser.
+// the system browser; when the desktop cannot open it, an error names the page and the tab stays, its label
+// giving the page's path to copy.
 class WebPageTab : public Tab {
   Q_OBJECT
 
  public:
+  // Opens a page in the system browser; tests replace it.
+  inline static std::function<bool(const QUrl&)> open_url = [](const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+  };
+
   void delete_() override;
   // called_from_open: the tab is opening, so it is not asked to be removed when the page goes elsewhere.
   virtual void display_web_page(const QUrl& url, bool called_from_open = false);

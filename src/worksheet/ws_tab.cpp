@@ -423,7 +423,8 @@ void WSTab::save(SaveMode save_mode) {
   const qint64 row_count = ws ? std::max(ws->row_count(), ws->original_row_count()) : 0;
   std::optional<SaveChoice> choice;
   try {
-    choice = WSDataOpDialogs::get().save(mainwnd(), core->wsm->node() == nullptr, tab_name(), save_mode, row_count,
+    // The label may shorten a long name; the file is named after the worksheet's name in full.
+    choice = WSDataOpDialogs::get().save(mainwnd(), core->wsm->node() == nullptr, full_name(), save_mode, row_count,
                                          core->wsm);
   } catch (...) {
     // The default folder could not be created, for one.

@@ -1,5 +1,6 @@
-// Draws a line, a histogram and a sized, coloured scatter of a 100,000-row frame offscreen and prints how long
-// drawing and the first paint take. Run: QT_QPA_PLATFORM=offscreen build/bench/bench_chart_draw [rows]
+// Draws a line, a histogram, a plain and a sized, coloured scatter of a 100,000-row frame offscreen and prints
+// how long drawing and the first paint take (a scatter's painted points included).
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_chart_draw [rows]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QVariantList>
@@ -8,6 +9,8 @@
 
 #include "tabs/plot/chart_canvas.h"
 #include "tabs/plot/graph_drawer.h"
+#include "tabs/plot/plot_axes.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tavrixcore/frame/column.h"
 #include "tavrixcore/frame/data_frame.h"
 
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
   const QList<QPair<const char*, QVariantList>> charts{
       {"line", {layer({"type=plot", "x=x", "y=y", "label=Sales"})}},
       {"histogram", {layer({"type=hist", "x=y", "bins=20"})}},
+      {"scatter", {layer({"type=scatter", "x=x", "y=y", "s=", "c="})}},
       {"sized scatter", {layer({"type=scatter", "x=x", "y=y", "s=s", "c=c"})}}};
   for (const auto& [name, layers] : charts) {
     ChartCanvas canvas(8, 6);
@@ -54,6 +58,14 @@ int main(int argc, char** argv) {
     GraphDrawer(df, &canvas, canvas.ax(), true, layers).draw();
     const qint64 drawn = timer.elapsed();
     canvas.grab();
+    const QList<ScatterCloudItem*> clouds = canvas.ax()->clouds();
+    const auto all_painted = [&] {
+      for (const ScatterCloudItem* c : clouds)
+        if (!c->rendered()) return false;
+      return true;
+    };
+    while (!all_painted() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!clouds.isEmpty()) canvas.grab();
     std::printf("%-14s %lld rows: drawn in %lld ms, painted after %lld ms\n", name, static_cast<long long>(rows),
                 static_cast<long long>(drawn), static_cast<long long>(timer.elapsed()));
   }

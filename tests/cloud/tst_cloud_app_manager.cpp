@@ -101,6 +101,7 @@ class Manager : public CloudAppManager {
 class TestCloudAppManager : public QObject {
   Q_OBJECT
   QStringList texts;
+  QString last_details;
   QStringList titles;
   QList<int> answers;
   bool tick_check_box = false;
@@ -135,6 +136,7 @@ class TestCloudAppManager : public QObject {
     session_state_glbl().statusbar = bar;
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
+      last_details = box.detailedText();
       titles << box.windowTitle();
       if (tick_check_box)
         for (QCheckBox* c : box.findChildren<QCheckBox*>()) c->setChecked(true);
@@ -828,13 +830,21 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(texts.size(), 3);
   }
 
-  // The connection file is one argument whatever it holds; the shell line never contains it.
+  // The connection file is one argument whatever it holds; the shell line never contains it. The desktop's
+  // default terminal comes before the common ones.
   void terminal_command_keeps_the_path_whole() {
     const QString path = QStringLiteral("/tmp/a dir/it's \"x\"; rm -rf y.sh");
-    const auto c = CloudWorkerPages::ssh_terminal_command(path);
-    QVERIFY(c);
-    QCOMPARE(c->program, QString("gnome-terminal"));
-    QCOMPARE(c->arguments, (QStringList{"--", "bash", "-c", "\"$0\"; exec bash", path}));
+    const QList<CloudWorkerPages::TerminalCommand> commands = CloudWorkerPages::ssh_terminal_commands(path);
+    QStringList programs;
+    for (const auto& c : commands) {
+      programs << c.program;
+      QCOMPARE(c.arguments.mid(c.arguments.size() - 4), (QStringList{"bash", "-c", "\"$0\"; exec bash", path}));
+    }
+    const qsizetype first = programs.indexOf("x-terminal-emulator");
+    QVERIFY2(first >= 0 && first < programs.indexOf("gnome-terminal") && programs.contains("xterm"),
+             qPrintable(programs.join(',')));
+    const auto& gnome = commands[programs.indexOf("gnome-terminal")];
+    QCOMPARE(gnome.arguments, (QStringList{"--", "bash", "-c", "\"$0\"; exec bash", path}));
   }
 
   // Service workers open Jupyter Lab and remind once how the terminal works; a local container whose terminal
@@ -879,6 +889,8 @@ class TestCloudAppManager : public QObject {
     qputenv("PATH", path);
     QCOMPARE(texts.size(), 1);
     QVERIFY(texts.first().contains("Could not open a terminal for Cloud Worker " + node->name()));
+    for (const char* tried : {"x-terminal-emulator (not found)", "gnome-terminal (not found)", "xterm (not found)"})
+      QVERIFY2(last_details.contains(tried), qPrintable(last_details));
     QVERIFY(!bar->messages.join("|").contains("Opening terminal"));
   }
 

@@ -700,6 +700,19 @@ class TestTabManager : public QObject {
     _on_ok_with(conn, TextUtil::clean_tab_name(conn->friendly_desc()));
   }
 
+  // The label shortens a long name; the tab keeps it in full until a name of another label replaces it.
+  void long_names_are_kept_in_full_behind_the_label() {
+    _on_ok_with(std::make_shared<tavrixcore::LocalFileConnConf>("/data/quarterly sales by region.csv"),
+                "quarterly ..y region");
+    Tab* sheet = _mgr->get_current_tab();
+    QCOMPARE(sheet->full_name(), QString("quarterly sales by region"));
+    session_state_glbl().signal_hub->on_rename_tab(sheet->tab_id, "Cloud Worker: people.csv");
+    QCOMPARE(sheet->tab_name(), QString("Cloud Work..ople.csv"));
+    QCOMPARE(sheet->full_name(), QString("Cloud Worker_ people.csv"));
+    sheet->set_tab_name("short");
+    QCOMPARE(sheet->full_name(), QString("short"));
+  }
+
   // Singleton tabs.
 
   void explore_tab_is_hidden_on_close_and_shown_again_behind_open_tabs() {

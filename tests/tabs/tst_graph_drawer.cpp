@@ -5,11 +5,13 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QValueAxis>
 #include <QtTest>
 
 #include "tabs/plot/chart_canvas.h"
 #include "tabs/plot/graph_drawer.h"
 #include "tabs/plot/plot_axes.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tabs/plot/scatter_legend_item.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/column.h"
@@ -124,6 +126,7 @@ class TestGraphDrawer : public QObject {
   void errors_name_what_is_wrong_data();
   void errors_name_what_is_wrong();
   void large_data_is_drawn_from_part_with_a_note();
+  void large_scatter_is_painted_from_its_reduced_points();
 };
 
 void TestGraphDrawer::feature_values_are_typed_data() {
@@ -371,8 +374,66 @@ void TestGraphDrawer::large_data_is_drawn_from_part_with_a_note() {
   QVERIFY(d.ax()->notes()[0].contains(QLocale::system().toString(n)));
 
   d = draw({layer({"type=scatter", "x=x", "y=y", "s=x", "c="})}, true, df);
-  QVERIFY(qobject_cast<QScatterSeries*>(d.series().value(0))->count() <= GraphDrawer::SCATTER_POINT_CAP);
+  auto* dots = qobject_cast<QScatterSeries*>(d.series().value(0));
+  QVERIFY(dots->count() < n);
+  peak = false;
+  for (const QPointF& p : dots->points()) peak = peak || p.y() == 1e6;
+  QVERIFY2(peak, "the outlier survives");
   QCOMPARE(d.ax()->notes().size(), 1);
+  QVERIFY2(
+      d.ax()->notes()[0].contains(QStringLiteral("shows %1 of %2 points")
+                                      .arg(QLocale::system().toString(dots->count()), QLocale::system().toString(n))),
+      qPrintable(d.ax()->notes()[0]));
+}
+
+// A scatter of many points is painted as one image of the reduced points off the window's thread; its series
+// keeps the outermost points, its markers shrink, and the note counts exactly what is painted.
+void TestGraphDrawer::large_scatter_is_painted_from_its_reduced_points() {
+  constexpr int n = 200000;
+  Column x(QStringLiteral("x"), DType::FLOAT64);
+  Column y(QStringLiteral("y"), DType::FLOAT64);
+  Column g(QStringLiteral("g"), DType::OBJECT);
+  for (int i = 0; i < n; ++i) {
+    x.append_double(std::fmod(i * 0.618033988749, 1.0) * 100);
+    y.append_double(std::fmod(i * 0.414213562373, 1.0) * 50 + (i == 777 ? 1000 : 0));
+    g.append_text(i % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+  }
+  std::vector<Column> cols;
+  cols.push_back(std::move(x));
+  cols.push_back(std::move(y));
+  cols.push_back(std::move(g));
+  const DataFramePtr df = DataFrame::from_columns(std::move(cols));
+  for (const QString& colour : {QString(), QStringLiteral("g")}) {
+    Drawn d = draw({layer({"type=scatter", "x=x", "y=y", "s=", "c=" + colour})}, true, df);
+    QCOMPARE(d.ax()->clouds().size(), 1);
+    ScatterCloudItem* cloud = d.ax()->clouds()[0];
+    auto* series = qobject_cast<QScatterSeries*>(d.series().value(0));
+    QVERIFY(series->count() <= 4);
+    bool outlier = false;
+    for (const QPointF& p : series->points()) outlier = outlier || p.y() >= 1000;
+    QVERIFY2(outlier, "the axes reach the outlier");
+    QVERIFY(QTest::qWaitFor([&] { return cloud->rendered(); }, 5000));
+    QVERIFY(cloud->shown() > GraphDrawer::SCATTER_SERIES_CAP);
+    QVERIFY(cloud->shown() < n / 2);
+    QVERIFY(cloud->marker_size() < 8);
+    QCOMPARE(d.ax()->notes().size(), 1);
+    QVERIFY2(d.ax()->notes()[0].contains(
+                 QStringLiteral("shows %1 of %2 points")
+                     .arg(QLocale::system().toString(cloud->shown()), QLocale::system().toString(n))),
+             qPrintable(d.ax()->notes()[0]));
+    const QImage shown = d.canvas->grab().toImage();
+    QVERIFY(!shown.isNull());
+    if (!colour.isEmpty()) continue;
+    // Zoomed in, the points there are reduced again: more of them show than at home, and the note follows.
+    const qint64 at_home = cloud->shown();
+    auto* x_axis = qobject_cast<QValueAxis*>(d.ax()->x_axis());
+    auto* y_axis = qobject_cast<QValueAxis*>(d.ax()->y_axis());
+    x_axis->setRange(10, 20);
+    y_axis->setRange(10, 20);
+    QVERIFY(QTest::qWaitFor([&] { return cloud->rendered(); }, 5000));
+    QVERIFY2(cloud->shown() > at_home / 4 && cloud->shown() != at_home, qPrintable(QString::number(cloud->shown())));
+    QVERIFY(d.ax()->notes()[0].contains(QStringLiteral("shows %1 of").arg(QLocale::system().toString(cloud->shown()))));
+  }
 }
 
 QTEST_MAIN(TestGraphDrawer)

@@ -2,7 +2,10 @@
 #include <QChart>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSignalSpy>
+#include <QXYSeries>
 #include <QtTest>
+#include <cmath>
 
 #include "dialogs/graph_dialog.h"
 #include "foundation/app_def.h"
@@ -13,6 +16,7 @@
 #include "tabs/plot/chart_canvas.h"
 #include "tabs/plot/plot_axes.h"
 #include "tabs/plot/plot_style.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tavrixcore/frame/column.h"
 #include "tavrixcore/frame/data_frame.h"
 
@@ -77,6 +81,8 @@ class TestGraphTab : public QObject {
   void drawing_error_pops_up_and_refuses();
   void toolbar_follows_focus_and_leaves_with_the_tab();
   void dark_theme_stays_for_later_charts();
+  void large_frame_is_read_in_the_background_data();
+  void large_frame_is_read_in_the_background();
 
  private:
   std::unique_ptr<tavrix_test::TabHostWindow> win;
@@ -120,7 +126,7 @@ void TestGraphTab::dialog_answers_decide_the_tab_data() {
   QTest::addColumn<int>("series");
   QTest::addColumn<int>("state");
   QTest::newRow("cancelled") << false << false << false << 0 << int(TabState::UNKNOWN);
-  QTest::newRow("accepted without layer") << true << false << true << 0 << int(TabState::UNKNOWN);
+  QTest::newRow("accepted without layer") << true << false << false << 0 << int(TabState::UNKNOWN);
   QTest::newRow("accepted with layer") << true << true << true << 1 << int(TabState::READY);
 }
 
@@ -158,15 +164,20 @@ void TestGraphTab::real_dialog_cancelled_leaves_nothing() {
 }
 
 void TestGraphTab::real_dialog_accepted_without_layer_data() {
+  QTest::addColumn<QString>("type");
   QTest::addColumn<QString>("x");
+  QTest::addColumn<bool>("opened");
   QTest::addColumn<int>("series");
   QTest::addColumn<int>("boxes");
-  QTest::newRow("X chosen: its layer is drawn") << "b" << 1 << 0;
-  QTest::newRow("no X: the dialog says why, the chart is empty") << "" << 0 << 1;
+  QTest::newRow("X chosen: its layer is drawn") << AppDef::GRAPH_HIST << "b" << true << 1 << 0;
+  QTest::newRow("no X: the dialog says why, no tab opens") << AppDef::GRAPH_HIST << "" << false << 0 << 1;
+  QTest::newRow("line without Y: the dialog says why, no tab opens") << AppDef::GRAPH_PLOT << "a" << false << 0 << 1;
 }
 
 void TestGraphTab::real_dialog_accepted_without_layer() {
+  QFETCH(QString, type);
   QFETCH(QString, x);
+  QFETCH(bool, opened);
   QFETCH(int, series);
   QFETCH(int, boxes);
   auto tab = Tab::create<GraphTab>(4, QStringLiteral("sheet graph"), frame(), QStringLiteral("sheet"),
@@ -174,15 +185,16 @@ void TestGraphTab::real_dialog_accepted_without_layer() {
   QTimer::singleShot(0, this, [&] {
     auto* dialog = qobject_cast<GraphDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
-    dialog->ui.graphTypeComboBox->setCurrentText(AppDef::GRAPH_HIST);
+    dialog->ui.graphTypeComboBox->setCurrentText(type);
     if (!x.isEmpty()) dialog->ui.xAxisComboBox->setCurrentText(x);
     dialog->ui.titleLineEdit->setText(QStringLiteral("Spread"));
     dialog->ui.displayLegendCheckBox->setChecked(false);
     dialog->accept();
   });
-  QVERIFY(tab->open());
+  QCOMPARE(tab->open(), opened);
   QCOMPARE(tab->figure_canvas->chart()->series().size(), series);
   QCOMPARE(this->boxes.size(), boxes);
+  QCOMPARE(win->toolBarArea(tab->nav_toolbar) != Qt::NoToolBarArea, opened);
   if (series) {
     QCOMPARE(tab->figure_canvas->chart()->title(), QStringLiteral("Spread"));
     QVERIFY(!tab->display_legend);
@@ -223,6 +235,63 @@ void TestGraphTab::dark_theme_stays_for_later_charts() {
   session_state_glbl().is_dark_mode = false;
   auto later = Tab::create<ScriptedGraphTab>(9, plot_layers("b"));
   QCOMPARE(later->figure_canvas->chart()->theme(), QChart::ChartThemeDark);
+}
+
+void TestGraphTab::large_frame_is_read_in_the_background_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<bool>("drawn");
+  QTest::newRow("scatter of numbers") << "scatter" << true;
+  QTest::newRow("line, sorted in the background") << "plot" << true;
+  QTest::newRow("histogram of text") << "hist" << false;
+}
+
+// A large frame's columns are read off the window's thread: open() returns at once with the tab busy; the
+// chart then draws, or its failure is told with its cause.
+void TestGraphTab::large_frame_is_read_in_the_background() {
+  QFETCH(QString, kind);
+  QFETCH(bool, drawn);
+  constexpr int n = GraphTab::READ_IN_BACKGROUND_ABOVE + 50000;
+  Column a(QStringLiteral("a"), DType::FLOAT64);
+  Column b(QStringLiteral("b"), DType::FLOAT64);
+  Column t(QStringLiteral("t"), DType::OBJECT);
+  for (int i = 0; i < n; ++i) {
+    a.append_double(std::fmod(i * 0.618033988749, 1.0));
+    b.append_double(std::fmod(i * 0.414213562373, 1.0));
+    t.append_text(QStringLiteral("x"));
+  }
+  std::vector<Column> cols;
+  cols.push_back(std::move(a));
+  cols.push_back(std::move(b));
+  cols.push_back(std::move(t));
+  const auto df = tavrixcore::DataFrame::from_columns(std::move(cols));
+  QVariantList layer{QVariant(QStringList{"type", kind}), QVariant(QStringList{"x", kind == "hist" ? "t" : "a"})};
+  if (kind == "plot") layer << QVariant(QStringList{"y", "b"});
+  if (kind == "scatter")
+    layer << QVariant(QStringList{"y", "b"}) << QVariant(QStringList{"s", ""}) << QVariant(QStringList{"c", ""});
+  auto tab =
+      Tab::create<GraphTab>(11, QStringLiteral("big graph"), df, QStringLiteral("sheet"), QStringList{"a", "b", "t"},
+                            QStringList{"float64", "float64", "object"}, QStringList{}, QVariantList{QVariant(layer)});
+  QSignalSpy shown(tab.get(), &GraphTab::shown);
+  QVERIFY(tab->open());
+  QCOMPARE(tab->state(), TabState::PROCESSING);
+  QCOMPARE(tab->figure_canvas->chart()->series().size(), 0);
+  QVERIFY(QTest::qWaitFor([&] { return tab->state() != TabState::PROCESSING; }, 20000));
+  if (!drawn) {
+    QCOMPARE(tab->state(), TabState::ERROR);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith("Could not create graph: Column 't' holds text"), qPrintable(boxes[0]));
+    return;
+  }
+  QCOMPARE(tab->state(), TabState::READY);
+  QCOMPARE(tab->figure_canvas->chart()->series().size(), 1);
+  QVERIFY(QTest::qWaitFor([&] { return shown.size() == 1; }, 20000));
+  QVERIFY(tab->chart_shown());
+  QCOMPARE(tab->ax->clouds().size(), kind == "scatter" ? 1 : 0);
+  if (kind == "plot") {
+    const QList<QPointF> line = qobject_cast<QXYSeries*>(tab->figure_canvas->chart()->series().value(0))->points();
+    QVERIFY(std::is_sorted(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+  }
+  QVERIFY(boxes.isEmpty());
 }
 
 QTEST_MAIN(TestGraphTab)

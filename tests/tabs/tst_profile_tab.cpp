@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPointer>
 #include <QtTest>
@@ -74,6 +75,8 @@ class TestProfileTab : public QObject {
   void missing_file_is_reported();
   void taken_name_shows_the_downloaded_file();
   void waiting_hint_and_closing_while_waiting();
+  void system_browser_answer_is_told_data();
+  void system_browser_answer_is_told();
 
  private:
   std::unique_ptr<tavrix_test::TabHostWindow> win;
@@ -93,6 +96,8 @@ void TestProfileTab::init() {
 
 void TestProfileTab::cleanup() {
   MsgBox::set_exec_hook({});
+  WebPageTab::open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  WebPageWidget::use_system_browser = false;
   win.reset();
 }
 
@@ -188,6 +193,37 @@ void TestProfileTab::waiting_hint_and_closing_while_waiting() {
   QVERIFY(wait_until([&] { return !job || job->isFinished(); }));
   tab.reset();
   QVERIFY(boxes.isEmpty());
+}
+
+void TestProfileTab::system_browser_answer_is_told_data() {
+  QTest::addColumn<bool>("started");
+  QTest::newRow("a browser started") << true;
+  QTest::newRow("the desktop started none") << false;
+}
+
+// Without an embedded browser the page goes to the desktop's browser; when none starts, the error and the tab
+// give the page's path instead of a success.
+void TestProfileTab::system_browser_answer_is_told() {
+  QFETCH(bool, started);
+  WebPageWidget::use_system_browser = true;
+  QList<QUrl> asked;
+  WebPageTab::open_url = [&](const QUrl& url) {
+    asked << url;
+    return started;
+  };
+  auto tab = Tab::create<ProfileTab>(4, QStringLiteral("sheet profile"), nullptr, QStringLiteral("p1"));
+  const QString page = folder + QStringLiteral("/sheet_profile_T.html");
+  tab->display_web_page(QUrl::fromLocalFile(page), true);
+  QCOMPARE(asked.size(), 1);
+  QCOMPARE(boxes.size(), 1);
+  if (started) {
+    QCOMPARE(boxes[0], QStringLiteral("Opening in your browser"));
+    return;
+  }
+  QVERIFY2(boxes[0].startsWith(QStringLiteral("Could not open profile in your browser")), qPrintable(boxes[0]));
+  QLabel* label = tab->browser_view->label_working;
+  QVERIFY2(label->text().contains(QDir::toNativeSeparators(page)), qPrintable(label->text()));
+  QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 QTEST_MAIN(TestProfileTab)

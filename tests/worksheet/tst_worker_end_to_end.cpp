@@ -117,6 +117,8 @@ class TestWorkerEndToEnd : public QObject {
  private slots:
   void initTestCase() {
     WebPageWidget::use_system_browser = true;
+    // The offscreen desktop has no browser: one that starts stands in for it.
+    WebPageTab::open_url = [](const QUrl&) { return true; };
     qputenv("TAVRIX_SIM_FAST", "1");
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());

@@ -229,6 +229,22 @@ class TestWSTabCommands : public QObject {
     QVERIFY(advanced);
   }
 
+  // Save names the file after the worksheet's name in full, not its shortened label.
+  void save_proposes_the_full_name_of_a_long_worksheet() {
+    const QString folder = tavrix_test::temp_dir(QStringLiteral("saveas_long"));
+    WSTab* tab =
+        open_file(tavrix_test::write_file(folder, QStringLiteral("quarterly sales by region.csv"), "a,b\n1,2\n"));
+    QVERIFY(tab);
+    QCOMPARE(tab->tab_name(), QStringLiteral("quarterly ..y region"));
+    QString proposed;
+    on_next_dialog<SaveDialog>([&](SaveDialog* d) {
+      proposed = d->ui.output_conn_edit->text();
+      d->reject();
+    });
+    win->action_save_as_menu->trigger();
+    QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("quarterly sales by region.tvxw"));
+  }
+
   void cancelled_save_dialog_changes_nothing() {
     WSTab* tab = open_file(csv);
     QVERIFY(tab);

@@ -13,6 +13,8 @@
 #include "foundation/app_def.h"
 #include "tabs/plot/plot_axes.h"
 #include "tabs/plot/plot_style.h"
+#include "tabs/plot/point_reduction.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tabs/plot/scatter_legend_item.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -192,8 +194,9 @@ std::pair<double, double> finite_range(const std::vector<double>& v) {
 
 QString count_text(qint64 n) { return QLocale::system().toString(n); }
 
-// Both columns with their rows in ascending X (missing X last, ties in row order); text sorts by its characters.
-std::pair<PlotColumn, PlotColumn> sorted_by_x(const PlotColumn& xc, const PlotColumn& yc) {
+}  // namespace
+
+std::vector<qint64> GraphDrawer::x_order(const PlotColumn& xc) {
   std::vector<qint64> order(static_cast<size_t>(xc.size()));
   std::iota(order.begin(), order.end(), 0);
   if (xc.is_text()) {
@@ -209,6 +212,14 @@ std::pair<PlotColumn, PlotColumn> sorted_by_x(const PlotColumn& xc, const PlotCo
       return va < vb;
     });
   }
+  return order;
+}
+
+namespace {
+
+// Both columns with their rows in the given order.
+std::pair<PlotColumn, PlotColumn> sorted_by_x(const PlotColumn& xc, const PlotColumn& yc,
+                                              const std::vector<qint64>& order) {
   PlotColumn sx = xc;
   PlotColumn sy = yc;
   for (size_t k = 0; k < order.size(); ++k) {
@@ -262,6 +273,27 @@ std::vector<qint64> placeable_rows(const std::vector<double>& px, const std::vec
     rows.push_back(static_cast<qint64>(k));
   }
   return rows;
+}
+
+// Positions in rows of the points of lowest and highest X and Y, each once.
+std::vector<size_t> outermost(const std::vector<double>& px, const std::vector<double>& py,
+                              const std::vector<qint64>& rows) {
+  if (rows.empty()) return {};
+  size_t lo_x = 0;
+  size_t hi_x = 0;
+  size_t lo_y = 0;
+  size_t hi_y = 0;
+  const auto at = [&](const std::vector<double>& v, size_t k) { return v[static_cast<size_t>(rows[k])]; };
+  for (size_t k = 1; k < rows.size(); ++k) {
+    if (at(px, k) < at(px, lo_x)) lo_x = k;
+    if (at(px, k) > at(px, hi_x)) hi_x = k;
+    if (at(py, k) < at(py, lo_y)) lo_y = k;
+    if (at(py, k) > at(py, hi_y)) hi_y = k;
+  }
+  std::vector<size_t> out{lo_x, hi_x, lo_y, hi_y};
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 // A scatter's marker sizes and colours taken from its size and colour columns.
@@ -338,15 +370,59 @@ GraphDrawer::GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes*
                          const QVariantList& layer_struct)
     : df(std::move(df)), canvas(canvas), ax(ax), display_legend(display_legend), layer_struct(layer_struct) {}
 
-void GraphDrawer::draw() {
+QSize GraphDrawer::_plot_pixels() const {
+  // The plot area is laid out only once the canvas shows; until then it is most of the canvas.
+  QRectF area = ax->chart() ? ax->chart()->plotArea() : QRectF();
+  if (area.width() >= 100 && area.height() >= 100) return area.size().toSize();
+  const QSize whole = canvas ? canvas->size().expandedTo(canvas->sizeHint()) : QSize(800, 600);
+  return (QSizeF(whole) * 0.85).toSize().expandedTo(QSize(100, 100));
+}
+
+void GraphDrawer::draw() { draw({}); }
+
+void GraphDrawer::draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders) {
   timer.start();
-  _columns.clear();
+  _columns = std::move(columns);
+  _x_orders = std::move(x_orders);
   _draw_graph_layers();
   ax->redraw();
   if (canvas) {
     canvas->update();
     canvas->setVisible(true);
   }
+}
+
+QStringList GraphDrawer::column_names() const {
+  QStringList names;
+  for (const QVariant& entry : layer_struct) {
+    const QVariantList layer = entry.toList();
+    const QString kind = layer.value(0).toStringList().value(1);
+    int last = 2;
+    if (kind == QLatin1String("hist") || kind == QLatin1String("boxplot")) last = 1;
+    if (kind == QLatin1String("scatter")) last = 4;
+    for (int pos = 1; pos <= last && pos < layer.size(); ++pos) {
+      const QString name = layer[pos].toStringList().value(1);
+      if (!name.isEmpty() && !names.contains(name)) names << name;
+    }
+  }
+  return names;
+}
+
+QStringList GraphDrawer::line_x_names() const {
+  QStringList names;
+  for (const QVariant& entry : layer_struct) {
+    const QVariantList layer = entry.toList();
+    const QString x = layer.value(1).toStringList().value(1);
+    if (layer.value(0).toStringList().value(1) == QLatin1String("plot") && !x.isEmpty() && !names.contains(x))
+      names << x;
+  }
+  return names;
+}
+
+QHash<QString, PlotColumn> GraphDrawer::read_columns(const tavrixcore::DataFrame& df, const QStringList& names) {
+  QHash<QString, PlotColumn> out;
+  for (const QString& name : names) out.insert(name, PlotColumn::read(df, name));
+  return out;
 }
 
 QVariantMap GraphDrawer::_create_graph_dict(const QVariantList& arr_params, int dict_start_index,
@@ -471,7 +547,9 @@ void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
   const bool markers = kw.contains(QStringLiteral("marker"));
   if (markers) marker_shape(text(kw, QStringLiteral("marker"), QStringLiteral("o")));
 
-  const auto [sx, sy] = sorted_by_x(xc, yc);
+  // A background read may have sorted the rows already.
+  const auto sorted = _x_orders.constFind(x);
+  const auto [sx, sy] = sorted_by_x(xc, yc, sorted != _x_orders.constEnd() ? *sorted : x_order(xc));
   const std::vector<double> px = ax->positions(Qt::Horizontal, sx);
   const std::vector<double> py = ax->positions(Qt::Vertical, sy);
   QList<QPointF> points;
@@ -646,45 +724,93 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   const QString marker = text(kw, QStringLiteral("marker"), QStringLiteral("o"));
   const QScatterSeries::MarkerShape shape = marker_shape(marker);
   const double plain_size = marker == QLatin1String(".") ? 4 : 8;
+  const bool per_point = sc || cc;
 
   const std::vector<double> px = ax->positions(Qt::Horizontal, xc);
   const std::vector<double> py = ax->positions(Qt::Vertical, yc);
   std::vector<qint64> rows = placeable_rows(px, py, sc, cc);
-  const bool per_point = sc || cc;
-  const qint64 cap = per_point ? SCATTER_POINT_CAP : SCATTER_PLAIN_POINT_CAP;
   const auto total = static_cast<qint64>(rows.size());
-  if (total > cap) {
-    const qint64 every = (total + cap - 1) / cap;
-    std::vector<qint64> kept;
-    kept.reserve(static_cast<size_t>(cap));
-    for (qint64 k = 0; k < total; k += every) kept.push_back(rows[static_cast<size_t>(k)]);
-    ax->add_note(QStringLiteral("Scatter of %1 against %2 shows every %3th point (%4 of %5 points)")
-                     .arg(y, x, count_text(every), count_text(static_cast<qint64>(kept.size())), count_text(total)));
-    rows = std::move(kept);
+  const auto describe = [y, x, total](qint64 shown) {
+    return QStringLiteral(
+               "Scatter of %1 against %2 shows %3 of %4 points: one in each spot of %5 pixels that "
+               "points in view cover, and the outermost points")
+        .arg(y, x, count_text(shown), count_text(total))
+        .arg(SCATTER_CELL_PIXELS);
+  };
+  // A plain cloud keeps every point and reduces them again for each view.
+  std::vector<qint64> all_rows;
+  if (total > SCATTER_REDUCE_ABOVE) {
+    if (!per_point) all_rows = rows;
+    const QSize plot = _plot_pixels();
+    rows = PointReduction::scatter_rows(px, py, rows, std::max(1, plot.width() / SCATTER_CELL_PIXELS),
+                                        std::max(1, plot.height() / SCATTER_CELL_PIXELS));
+    ax->add_note(describe(static_cast<qint64>(rows.size())));
   }
+  const auto shown = static_cast<qint64>(rows.size());
+  // Markers shrink as points grow many, sized markers in proportion.
+  const double size = PointReduction::marker_size(shown, plain_size);
+  const double size_scale = size / plain_size;
 
   ScatterScales scales(sc, cc);
+  std::vector<QRgb> colours;
+  std::vector<float> sizes;
+  if (cc) colours.reserve(rows.size());
+  if (sc) sizes.reserve(rows.size());
+  for (qint64 r : rows) {
+    if (cc) colours.push_back(scales.colour_at(r).rgba());
+    if (sc) sizes.push_back(static_cast<float>(scales.diameter(sc->num[static_cast<size_t>(r)]) * size_scale));
+  }
 
   auto* series = new QScatterSeries;
+  // Large layers are painted as one image; their series keeps only the outermost points, which fit the axes.
+  const bool cloud = shown > SCATTER_SERIES_CAP;
+  std::vector<size_t> on_series;
+  if (cloud) {
+    on_series = outermost(px, py, rows);
+  } else {
+    on_series.resize(rows.size());
+    std::iota(on_series.begin(), on_series.end(), size_t{0});
+  }
   QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(rows.size()));
-  for (qint64 r : rows) points.append(QPointF(px[static_cast<size_t>(r)], py[static_cast<size_t>(r)]));
+  points.reserve(static_cast<qsizetype>(on_series.size()));
+  for (size_t k : on_series) {
+    const auto r = static_cast<size_t>(rows[k]);
+    points.append(QPointF(px[r], py[r]));
+  }
   series->replace(points);
   series->setMarkerShape(shape);
-  series->setMarkerSize(plain_size);
+  series->setMarkerSize(size);
   series->setColor(base);
   series->setBorderColor(Qt::transparent);
   if (per_point) {
     QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configs;
-    configs.reserve(static_cast<qsizetype>(rows.size()));
-    for (qsizetype k = 0; k < static_cast<qsizetype>(rows.size()); ++k) {
-      const qint64 r = rows[static_cast<size_t>(k)];
+    configs.reserve(static_cast<qsizetype>(on_series.size()));
+    for (qsizetype i = 0; i < static_cast<qsizetype>(on_series.size()); ++i) {
+      const size_t k = on_series[static_cast<size_t>(i)];
       QHash<QXYSeries::PointConfiguration, QVariant> config;
-      if (sc) config.insert(QXYSeries::PointConfiguration::Size, scales.diameter(sc->num[static_cast<size_t>(r)]));
-      if (cc) config.insert(QXYSeries::PointConfiguration::Color, scales.colour_at(r));
-      configs.insert(static_cast<int>(k), config);
+      if (sc) config.insert(QXYSeries::PointConfiguration::Size, static_cast<double>(sizes[k]));
+      if (cc) config.insert(QXYSeries::PointConfiguration::Color, QColor::fromRgba(colours[k]));
+      configs.insert(static_cast<int>(i), config);
     }
     series->setPointsConfiguration(configs);
+  }
+  if (cloud) {
+    ScatterCloudItem::Points painted;
+    const std::vector<qint64>& held = all_rows.empty() ? rows : all_rows;
+    painted.xy.reserve(held.size());
+    for (qint64 r : held) painted.xy.emplace_back(px[static_cast<size_t>(r)], py[static_cast<size_t>(r)]);
+    painted.colours = std::move(colours);
+    painted.sizes = std::move(sizes);
+    painted.colour = base;
+    painted.size = all_rows.empty() ? size : plain_size;
+    painted.shape = shape;
+    if (!all_rows.empty()) {
+      painted.reduce_above = SCATTER_REDUCE_ABOVE;
+      painted.cell_pixels = SCATTER_CELL_PIXELS;
+    }
+    auto* item = new ScatterCloudItem(ax->chart(), series, std::move(painted));
+    item->setOpacity(alpha);
+    ax->add_cloud(item, all_rows.empty() ? std::function<QString(qint64)>() : describe);
   }
   series->setOpacity(alpha);
   series->setName(kw.value(QStringLiteral("label")).toString());

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "tabs/plot/plot_column.h"
 #include "tavrixcore/core_def/tvx_timer.h"
@@ -22,14 +23,27 @@ class PlotAxes;
 // Keywords of every kind: label, color, alpha, zorder; plot also linewidth, linestyle, marker; hist bins,
 // rwidth; boxplot vert (always drawn lying); bar width; barh height; scatter marker. Anything else, a value of
 // the wrong kind, an unknown column or a text column where numbers are needed throws InvalidInputError naming
-// it. Columns are read once per draw, in bulk. Long lines and large sized or coloured scatters are drawn from
-// part of their points, which a note under the chart tells.
+// it. Columns are read once per draw, in bulk. Long lines are drawn through the peaks of their steps; scatters
+// of many points keep one per few-pixel spot they cover plus the outermost ones, with markers that shrink as
+// points grow many, and are painted as one image off the window's thread. A note under the chart tells what
+// is shown.
 class GraphDrawer {
  public:
   GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes* ax, bool display_legend,
               const QVariantList& layer_struct);
 
   void draw();
+  // Draws from columns read beforehand (read_columns), e.g. on another thread, and line layers' row orders by
+  // X column (x_order).
+  void draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders = {});
+  // The columns the layers name, each once, in order of first use.
+  QStringList column_names() const;
+  // The X columns of line layers, each once.
+  QStringList line_x_names() const;
+  // Row positions in ascending X (missing X last, ties in row order); text sorts by its characters.
+  static std::vector<qint64> x_order(const PlotColumn& xc);
+  // Reads named columns in bulk; safe on any thread. Throws InvalidInputError naming an unknown column.
+  static QHash<QString, PlotColumn> read_columns(const tavrixcore::DataFrame& df, const QStringList& names);
 
   tavrixcore::DataFramePtr df;
   QPointer<QWidget> canvas;
@@ -40,10 +54,12 @@ class GraphDrawer {
 
   // Lines longer than this are drawn through the lowest and highest point of each of LINE_STEPS steps.
   static constexpr qint64 LINE_POINT_CAP = 20000;
-  static constexpr qint64 LINE_STEPS = 4000;
-  // Scatters with per-point sizes or colours are drawn from every k-th row above this many points.
-  static constexpr qint64 SCATTER_POINT_CAP = 10000;
-  static constexpr qint64 SCATTER_PLAIN_POINT_CAP = 50000;
+  static constexpr qint64 LINE_STEPS = 2000;
+  // Scatters of more points keep one per spot of SCATTER_CELL_PIXELS pixels they cover, and the outermost.
+  static constexpr qint64 SCATTER_REDUCE_ABOVE = 20000;
+  static constexpr int SCATTER_CELL_PIXELS = 3;
+  // Up to this many drawn points a scatter is a chart series; more are painted as one image.
+  static constexpr qint64 SCATTER_SERIES_CAP = 2000;
 
  private:
   friend struct GraphDrawerTestAccess;
@@ -53,6 +69,8 @@ class GraphDrawer {
   static QVariantMap _create_graph_dict(const QVariantList& arr_params, int dict_start_index,
                                         std::optional<int> zorder = 0, std::optional<double> alpha = 1.0);
   void _draw_graph_layers();
+  // The plot area's size in pixels, or most of the canvas before it is laid out.
+  QSize _plot_pixels() const;
 
   const PlotColumn& _column(const QString& name);
   const PlotColumn& _numbers(const QString& name, const QString& use);
@@ -64,4 +82,5 @@ class GraphDrawer {
                 QVariantMap kw);
 
   QHash<QString, PlotColumn> _columns;
+  QHash<QString, std::vector<qint64>> _x_orders;
 };

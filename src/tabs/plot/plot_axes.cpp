@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "tabs/plot/plot_style.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace {
@@ -122,6 +123,24 @@ void PlotAxes::add_artist(QGraphicsItem* item, const QString& loc) {
 
 void PlotAxes::add_note(const QString& text) { _notes.append(text); }
 
+void PlotAxes::add_cloud(ScatterCloudItem* cloud, std::function<QString(qint64 shown)> describe) {
+  _clouds.append(cloud);
+  if (!describe || _notes.isEmpty()) return;
+  const qsizetype at = _notes.size() - 1;
+  QObject::connect(cloud, &ScatterCloudItem::image_ready, cloud, [this, at, cloud, describe] {
+    if (at >= _notes.size()) return;
+    _notes[at] = describe(cloud->shown());
+    if (_note_item) _note_item->setText(_notes.join(QLatin1Char('\n')));
+  });
+}
+
+QList<ScatterCloudItem*> PlotAxes::clouds() const {
+  QList<ScatterCloudItem*> out;
+  for (const auto& c : _clouds)
+    if (c) out << c.data();
+  return out;
+}
+
 void PlotAxes::set_title(const QString& title) { _chart->setTitle(title); }
 
 void PlotAxes::_make_axis(int index, AxisKind kind) {
@@ -184,6 +203,11 @@ void PlotAxes::redraw() {
     _note_item->setZValue(20);
   }
   _place_artists();
+  for (const auto& cloud : _clouds) {
+    if (!cloud) continue;
+    cloud->watch_axes();
+    cloud->refresh();
+  }
 }
 
 void PlotAxes::_fit_axes() {
@@ -237,6 +261,8 @@ void PlotAxes::_place_artists() {
 void PlotAxes::clear() {
   for (const Pending& p : _pending) delete p.series;
   _pending.clear();
+  for (const auto& cloud : _clouds) delete cloud.data();
+  _clouds.clear();
   if (!_chart) return;
   _chart->removeAllSeries();
   for (int i = 0; i < 2; ++i) {

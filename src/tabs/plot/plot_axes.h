@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QAbstractSeries;
 class QChart;
 class QGraphicsItem;
 class QGraphicsSimpleTextItem;
+class ScatterCloudItem;
 
 // The one plot area of a chart: shared X and Y axes, layers of series stacked by their order number, scatter
 // legends, notes and the closing legend. Series are collected while the layers are drawn and placed on the
@@ -46,6 +48,10 @@ class PlotAxes {
   void add_series(QAbstractSeries* series, double zorder, bool labelled);
   // A chart item (a scatter legend) kept at a corner of the plot area: "lower right" or "upper left".
   void add_artist(QGraphicsItem* item, const QString& loc);
+  // The painted points of a large scatter layer; redraw() has it follow the axes of its series. With describe,
+  // the last note added is its note, rewritten from the count of points each image shows.
+  void add_cloud(ScatterCloudItem* cloud, std::function<QString(qint64 shown)> describe = {});
+  QList<ScatterCloudItem*> clouds() const;
   // A line of text shown under the plot area, e.g. that a layer was drawn from part of its points.
   void add_note(const QString& text);
   QStringList notes() const { return _notes; }
@@ -97,6 +103,7 @@ class PlotAxes {
   int _color_index = 0;
   std::vector<Pending> _pending;
   QList<Artist> _artists;
+  QList<QPointer<ScatterCloudItem>> _clouds;
   QStringList _notes;
   QGraphicsSimpleTextItem* _note_item = nullptr;
   bool _closing_legend = false;

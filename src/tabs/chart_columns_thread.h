@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <vector>
+
+#include "foundation/tvx_thread.h"
+#include "tabs/plot/plot_column.h"
+#include "tavrixcore/frame/data_frame.h"
+
+// Reads the columns a chart draws from, in bulk, off the window's thread: a large worksheet's columns come
+// from the engine. A failure ends the job with the error's text.
+class ChartColumnsThread : public TVXThread {
+  Q_OBJECT
+
+ public:
+  // line_x: columns whose rows are also sorted by value for line layers.
+  ChartColumnsThread(QObject* parent, tavrixcore::DataFramePtr df, const QStringList& names,
+                     const QStringList& line_x = {});
+
+  QHash<QString, PlotColumn> columns;
+  QHash<QString, std::vector<qint64>> x_orders;
+
+ protected:
+  void _run() override;
+
+ private:
+  tavrixcore::DataFramePtr _df;
+  QStringList _names;
+  QStringList _line_x;
+};

@@ -5,7 +5,9 @@
 
 #include "foundation/icon_manager.h"
 #include "tavrixcore/dataprep/filter_expr.h"
+#include "tavrixcore/dataprep/lang_text.h"
 #include "tavrixcore/frame/timestamp.h"
+#include "widgets/expression_message_label.h"
 #include "widgets/tvx_highlighter.h"
 
 using tavrixcore::FilterExpr;
@@ -97,7 +99,11 @@ FilterDialog::FilterDialog(QWidget* parent, const Provider& unique_value_provide
       _picked_value_part = BLANK_KEYWORD;
     }
   }
+  // OK closes the dialog only once the expression compiles.
+  disconnect(ui.buttonBox, &QDialogButtonBox::accepted, this, qOverload<>(&QDialog::accept));
   connect(ui.buttonBox, &QDialogButtonBox::accepted, this, &FilterDialog::_on_ok);
+  message_label = new ExpressionMessageLabel(this);
+  ui.verticalLayout->insertWidget(ui.verticalLayout->indexOf(ui.filterTextEdit) + 1, message_label);
   new TVXHighlighter(ui.filterTextEdit->document(), false);
 }
 
@@ -271,7 +277,20 @@ void FilterDialog::_on_add() {
   ui.filterTextEdit->setPlainText(new_text);
 }
 
+void FilterDialog::set_retry(const QString& filter_text, const QString& message) {
+  ui.filterTextEdit->setPlainText(filter_text);
+  message_label->show_message(message);
+}
+
 void FilterDialog::_on_ok() {
   if (ui.filterTextEdit->toPlainText().trimmed().isEmpty()) _on_add();
+  const QString text = ui.filterTextEdit->toPlainText();
+  if (!text.trimmed().isEmpty()) {
+    if (const auto error = tavrixcore::LangText::filter_error(text, arr_column, arr_type)) {
+      message_label->show_message(*error);
+      ui.filterTextEdit->setFocus();
+      return;
+    }
+  }
   accept();
 }

@@ -9,9 +9,12 @@
 #include "ui_form_filter.h"
 #include "widgets/tvx_dialog.h"
 
+class ExpressionMessageLabel;
+
 // Builds a filter expression term by term: a column, a condition for its type and a value (typed, picked from
 // the column's distinct values or, for dates, from the date-time edit). Column names and quoted values are
-// written in the filter language's escaped forms, and a picked missing value as the keyword BLANK. The caller
+// written in the filter language's escaped forms, and a picked missing value as the keyword BLANK. OK checks the
+// expression against the columns first and stays open with the reason when it does not compile. The caller
 // reads ui.filterTextEdit's plain text after an accepted run.
 class FilterDialog : public TVXDialog {
   Q_OBJECT
@@ -35,6 +38,10 @@ class FilterDialog : public TVXDialog {
   QString selected_column;
   QString selected_column_type;
   QVariant selected_cell_value;
+  ExpressionMessageLabel* message_label = nullptr;
+
+  // Opened again after the step failed: the user's text back in the filter box, with why it failed.
+  void set_retry(const QString& filter_text, const QString& message);
 
  protected:
   void _on_ok();

@@ -21,6 +21,7 @@
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/step.h"
+#include "widgets/expression_message_label.h"
 #include "widgets/tvx_code_text_edit.h"
 #include "widgets/tvx_highlighter.h"
 
@@ -98,6 +99,9 @@ FormulaDialog::FormulaDialog(QWidget* parent, std::shared_ptr<const tavrixcore::
   ui.testFormulaUsingRowLineEdit->setMaximumWidth(w);
   ui.testFormulaResultLabel->setText(QStringLiteral(" "));
 
+  message_label = new ExpressionMessageLabel(this);
+  ui.verticalLayout_5->insertWidget(ui.verticalLayout_5->indexOf(ui.formulaTextEdit) + 1, message_label);
+
   _build_udf_editor();
   adjustSize();
 }
@@ -156,6 +160,13 @@ QString FormulaDialog::get_formula_text() const {
   return t;
 }
 
+void FormulaDialog::set_retry(const QString& new_column_name, const QString& formula_text, const QString& message) {
+  ui.newColumnNameLineEdit->setText(new_column_name);
+  new_column_name_edited_by_user = true;
+  ui.formulaTextEdit->setPlainText(formula_text);
+  message_label->show_message(message);
+}
+
 void FormulaDialog::_on_ok() {
   QString t = ui.formulaTextEdit->toPlainText();
   if (t.isEmpty()) {
@@ -185,6 +196,15 @@ void FormulaDialog::_on_ok() {
                            alert_box.Yes) != alert_box.Yes)
       return;
   }
+  if (!t.contains(AppDef::FORMULA_MISSING_PARAM_PLACEHOLDER)) {
+    const QStringList dtypes = df ? df->dtype_names() : QStringList();
+    if (const auto error = tavrixcore::LangText::formula_error(get_formula_text(), arr_column, dtypes)) {
+      message_label->show_message(*error);
+      ui.formulaTextEdit->setFocus();
+      return;
+    }
+  }
+  message_label->show_message({});
   const QString name = ui.newColumnNameLineEdit->text();
   if (df && df->columns().contains(name)) {
     if (alert_box.question(QStringLiteral("%1 column already exists. Overwrite with formula result?").arg(name), {},

@@ -19,6 +19,7 @@
 #include "ui_form_formula.h"
 #include "widgets/tvx_dialog.h"
 
+class ExpressionMessageLabel;
 class QLineEdit;
 class TVXCodeTextEdit;
 class TVXHighlighter;
@@ -27,7 +28,8 @@ class TVXHighlighter;
 // tree, one row per parameter (a column or a typed value), the call text added into the final formula, tests
 // of the call and of the formula on one row, and the Python UDF editor. Accepted, it hands back the formula
 // text, the new column name and the sources of the UDFs that the formula calls. Every handler keeps its errors
-// to itself: a bad row number or a failing evaluation shows in the matching result label.
+// to itself: a bad row number or a failing evaluation shows in the matching result label. OK checks the formula
+// against the columns first and stays open with the reason under the final formula when it does not compile.
 class FormulaDialog : public TVXDialog {
   Q_OBJECT
 
@@ -41,6 +43,8 @@ class FormulaDialog : public TVXDialog {
 
   // The final formula trimmed, with its line feeds removed.
   QString get_formula_text() const;
+  // Opened again after the step failed: the new column's name and the formula back, with why it failed.
+  void set_retry(const QString& new_column_name, const QString& formula_text, const QString& message);
 
   Ui_FormulaForm ui;
   std::shared_ptr<const tavrixcore::DataFrame> df;
@@ -68,7 +72,8 @@ class FormulaDialog : public TVXDialog {
   QTreeWidgetItem* cat_datetime_tree_item = nullptr;
   QTreeWidgetItem* cat_logic_tree_item = nullptr;
   QTreeWidgetItem* cat_udf_tree_item = nullptr;
-  QPointer<TVXHighlighter> highlighter;  // of the final formula box, knows every listed function name
+  QPointer<TVXHighlighter> highlighter;             // of the final formula box, knows every listed function name
+  ExpressionMessageLabel* message_label = nullptr;  // why the formula cannot run, under the final formula
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

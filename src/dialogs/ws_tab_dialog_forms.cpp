@@ -34,6 +34,28 @@ StepsReview steps_review_of(const StepsDialog& dialog) {
   return review;
 }
 
+std::optional<QString> accepted_filter_text(FilterDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.ui.filterTextEdit->toPlainText();
+}
+
+std::optional<FormulaChoice> run_formula_dialog(QWidget* parent,
+                                                const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                                const std::function<void(FormulaDialog&)>& prepare) {
+  try {
+    const auto ws = wsm ? wsm->ws() : nullptr;
+    FormulaDialog dialog(parent, ws ? ws->df() : nullptr);
+    if (prepare) prepare(dialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return FormulaChoice{dialog.ui.newColumnNameLineEdit->text(), dialog.get_formula_text(), dialog.arr_used_udf};
+  } catch (const std::exception& e) {
+    MsgBox box(parent);
+    box.error(QStringLiteral("The formula builder could not open: ") + QString::fromUtf8(e.what()), {}, {}, {}, false,
+              true);
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<JoinChoice> WSDataOpDialogForms::join(
@@ -63,8 +85,16 @@ std::optional<QString> WSDataOpDialogForms::filter(QWidget* parent, const Unique
                                                    const QString& selected_column, const QVariant& cell_value,
                                                    const QStringList& column_list, const QStringList& col_type_list) {
   FilterDialog dialog(parent, unique_value_provider, selected_column, cell_value, column_list, col_type_list);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.ui.filterTextEdit->toPlainText();
+  return accepted_filter_text(dialog);
+}
+
+std::optional<QString> WSDataOpDialogForms::filter_again(QWidget* parent,
+                                                         const UniqueValueProvider& unique_value_provider,
+                                                         const QStringList& column_list,
+                                                         const QStringList& col_type_list, const DialogRetry& retry) {
+  FilterDialog dialog(parent, unique_value_provider, {}, {}, column_list, col_type_list);
+  dialog.set_retry(retry.text, retry.message);
+  return accepted_filter_text(dialog);
 }
 
 std::optional<GroupByChoice> WSDataOpDialogForms::group_by(QWidget* parent, const QStringList& arr_all_columns,
@@ -100,17 +130,14 @@ std::optional<TimeSampleChoice> WSDataOpDialogForms::time_sample(QWidget* parent
 
 std::optional<FormulaChoice> WSDataOpDialogForms::formula(QWidget* parent,
                                                           const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) {
-  try {
-    const auto ws = wsm ? wsm->ws() : nullptr;
-    FormulaDialog dialog(parent, ws ? ws->df() : nullptr);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return FormulaChoice{dialog.ui.newColumnNameLineEdit->text(), dialog.get_formula_text(), dialog.arr_used_udf};
-  } catch (const std::exception& e) {
-    MsgBox box(parent);
-    box.error(QStringLiteral("The formula builder could not open: ") + QString::fromUtf8(e.what()), {}, {}, {}, false,
-              true);
-    return std::nullopt;
-  }
+  return run_formula_dialog(parent, wsm, {});
+}
+
+std::optional<FormulaChoice> WSDataOpDialogForms::formula_again(
+    QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm, const QString& new_column_name,
+    const DialogRetry& retry) {
+  return run_formula_dialog(
+      parent, wsm, [&](FormulaDialog& dialog) { dialog.set_retry(new_column_name, retry.text, retry.message); });
 }
 
 std::optional<SnippetChoice> WSDataOpDialogForms::snippet(QWidget* parent, Tab*) {

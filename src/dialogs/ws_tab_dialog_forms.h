@@ -26,6 +26,11 @@ class WSDataOpDialogForms : public WSDataOpDialogs {
                                               bool visualize_now_checked) override;
   std::optional<FormulaChoice> formula(QWidget* parent,
                                        const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) override;
+  std::optional<QString> filter_again(QWidget* parent, const UniqueValueProvider& unique_value_provider,
+                                      const QStringList& column_list, const QStringList& col_type_list,
+                                      const DialogRetry& retry) override;
+  std::optional<FormulaChoice> formula_again(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                             const QString& new_column_name, const DialogRetry& retry) override;
   std::optional<SnippetChoice> snippet(QWidget* parent, Tab* parent_datasheet_tab) override;
   std::optional<SaveChoice> save(QWidget* parent, bool is_local_file, const QString& tab_name, SaveMode save_mode,
                                  qint64 row_count, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) override;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "foundation/error_text.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/os_helper.h"
 
@@ -209,7 +210,12 @@ void MsgBox::_create_alert_box(MsgBoxType alert_box_type, QString msg, QString d
   }
 
   box->setWindowTitle(title.isEmpty() ? _get_default_title(alert_box_type) : title);
-  box->setText(msg);
+  if (error_text::has_caret_pair(msg)) {
+    box->setTextFormat(Qt::RichText);
+    box->setText(error_text::to_html(msg));
+  } else {
+    box->setText(msg);
+  }
 
   if (!details.isEmpty()) {
     try {

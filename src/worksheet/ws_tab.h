@@ -427,6 +427,17 @@ class WSTab : public Tab {
   void _load_finished(LoaderThread* job);
   void _check_to_load_from_original_source();
   void _run_step_finished(StepThread* job);
+  // Filter and formula steps from their dialogs: a failed run opens the dialog again over the user's text.
+  struct StepRetry {
+    bool is_filter = true;
+    QString text;  // the filter expression or the formula
+    QString new_column_name;
+  };
+  void _run_filter_text(const QString& filter_text);
+  void _run_formula(const QString& new_column_name, const QString& formula_text, const QStringList& udf_code_list);
+  // True when the job's one step is the one waiting in _step_retry and it failed: its dialog opens again.
+  bool _reopen_failed_dialog(const StepThread* job);
+  std::optional<StepRetry> _step_retry;
   void _on_export_data_finished(ExportDataThread* job);
   void _on_untrusted_code_question(const QString& msg);
   QString _source_text() const;

@@ -197,5 +197,5 @@ void WSTab::on_formula() {
   if (!_ws_ready_check()) return;
   const auto choice = WSDataOpDialogs::get().formula(mainwnd(), wsm());
   if (!choice) return;
-  _run_step(ws_steps::formula_step(choice->new_column_name, choice->formula_text, choice->used_udf_code_list));
+  _run_formula(choice->new_column_name, choice->formula_text, choice->used_udf_code_list);
 }

@@ -58,6 +58,17 @@ std::optional<FormulaChoice> WSDataOpDialogs::formula(QWidget*, const std::share
   return std::nullopt;
 }
 
+std::optional<QString> WSDataOpDialogs::filter_again(QWidget*, const UniqueValueProvider&, const QStringList&,
+                                                     const QStringList&, const DialogRetry&) {
+  return std::nullopt;
+}
+
+std::optional<FormulaChoice> WSDataOpDialogs::formula_again(QWidget*,
+                                                            const std::shared_ptr<tavrixcore::WorksheetManager>&,
+                                                            const QString&, const DialogRetry&) {
+  return std::nullopt;
+}
+
 std::optional<SnippetChoice> WSDataOpDialogs::snippet(QWidget*, Tab*) { return std::nullopt; }
 
 std::optional<SaveChoice> WSDataOpDialogs::save(QWidget*, bool, const QString&, SaveMode, qint64,

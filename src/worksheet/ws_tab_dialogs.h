@@ -89,6 +89,13 @@ struct FormulaChoice {
   QStringList used_udf_code_list;
 };
 
+// A data-operation dialog opened again after its step failed when it ran: what the user had written and why the
+// step failed (plain text; an expression's caret line included).
+struct DialogRetry {
+  QString text;
+  QString message;
+};
+
 // The snippet dialog's answer once accepted: the chosen snippet as a RUN_SNIPPET step; none when no snippet
 // was selected.
 struct SnippetChoice {
@@ -162,6 +169,15 @@ class WSDataOpDialogs : public ServiceSlot<WSDataOpDialogs> {
                                                       const QStringList& selected_col_list, bool visualize_now_checked);
   virtual std::optional<FormulaChoice> formula(QWidget* parent,
                                                const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
+  // The filter dialog again after its step failed: the user's text in the filter box and the failure shown.
+  virtual std::optional<QString> filter_again(QWidget* parent, const UniqueValueProvider& unique_value_provider,
+                                              const QStringList& column_list, const QStringList& col_type_list,
+                                              const DialogRetry& retry);
+  // The formula builder again after its step failed: the new column's name and the formula as they were
+  // (retry.text holds the formula), with the failure shown.
+  virtual std::optional<FormulaChoice> formula_again(QWidget* parent,
+                                                     const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                                     const QString& new_column_name, const DialogRetry& retry);
   virtual std::optional<SnippetChoice> snippet(QWidget* parent, Tab* parent_datasheet_tab);
   // Save, save as, export or apply steps. Throws when the dialog cannot be built.
   virtual std::optional<SaveChoice> save(QWidget* parent, bool is_local_file, const QString& tab_name,

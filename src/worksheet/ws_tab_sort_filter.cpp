@@ -65,7 +65,7 @@ void WSTab::on_filter() {
       },
       selected_column, cell_value, df->columns(), df->dtype_names());
   if (!filter_text || filter_text->isEmpty()) return;
-  _run_step(ws_steps::filter_step(*filter_text));
+  _run_filter_text(*filter_text);
 }
 
 void WSTab::_quick_filter(const QString& op, const std::optional<QString>& col_name_to_use,

@@ -1,11 +1,17 @@
 // The step pipeline as the tab drives it (runs, results, the untrusted-code question) and the Steps command:
 // the steps dialog over the worksheet's steps, and what its OK hands back.
 
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/step_builders.h"
 #include "worksheet/step_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -24,7 +30,52 @@ bool WSTab::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool
 void WSTab::_run_step_finished(StepThread* job) {
   if (state() == TabState::DELETED) return;
   _update_tab();
+  if (_reopen_failed_dialog(job)) return;
   _display_step_op_result(job->op_result_list);
+}
+
+void WSTab::_run_filter_text(const QString& filter_text) {
+  const bool local = !wsm()->node();
+  if (_run_step(ws_steps::filter_step(filter_text)) && local) _step_retry = StepRetry{true, filter_text, {}};
+}
+
+void WSTab::_run_formula(const QString& new_column_name, const QString& formula_text,
+                         const QStringList& udf_code_list) {
+  const bool local = !wsm()->node();
+  if (_run_step(ws_steps::formula_step(new_column_name, formula_text, udf_code_list)) && local)
+    _step_retry = StepRetry{false, formula_text, new_column_name};
+}
+
+bool WSTab::_reopen_failed_dialog(const StepThread* job) {
+  const std::optional<StepRetry> retry = std::exchange(_step_retry, std::nullopt);
+  if (!retry || !job->op_result_list || job->op_result_list->size() != 1 || job->step_list.size() != 1) return false;
+  const OPResult& result = job->op_result_list->first();
+  if (result.success || result.error_code == OPResultErrorCode::CANCELLED) return false;
+  const Step& step = job->step_list.first();
+  const StepParam param = retry->is_filter ? StepParam::FILTER_EXPRESSION : StepParam::FORMULA_EXPRESSION;
+  if (step.step_type != (retry->is_filter ? StepType::RUN_FILTER : StepType::RUN_FORMULA) ||
+      step.step_params.value_or(param, QString()).toString() != retry->text ||
+      (!retry->is_filter &&
+       step.step_params.value_or(StepParam::NEW_COLUMN_NAME, QString()).toString() != retry->new_column_name))
+    return false;
+  logger().error(QStringLiteral("Run steps: ") + result.msg + QLatin1Char('\n') + result.details);
+  // Opened once the job has left the tab, so that the dialog's OK can run the step again.
+  const DialogRetry again{retry->text, result.msg};
+  QTimer::singleShot(0, this, [this, again, is_filter = retry->is_filter, name = retry->new_column_name] {
+    if (state() == TabState::DELETED) return;
+    if (is_filter) {
+      const auto ws = wsm()->ws();
+      const auto df = ws ? ws->df() : nullptr;
+      if (!df) return;
+      const auto text = WSDataOpDialogs::get().filter_again(
+          mainwnd(), std::bind_front(&WSTab::unique_value_provider, this), df->columns(), df->dtype_names(), again);
+      if (text && !text->isEmpty()) _run_filter_text(*text);
+      return;
+    }
+    const auto choice = WSDataOpDialogs::get().formula_again(mainwnd(), wsm(), name, again);
+    if (choice) _run_formula(choice->new_column_name, choice->formula_text, choice->used_udf_code_list);
+  });
+  return true;
 }
 
 void WSTab::_display_step_op_result(const std::optional<QList<OPResult>>& op_result_list) {
@@ -41,10 +92,13 @@ void WSTab::_display_step_op_result(const std::optional<QList<OPResult>>& op_res
     details += r.msg + QStringLiteral("\n") + r.details + QStringLiteral("\n\n");
   }
   if (!summary.isEmpty()) {
+    // The first failure's cause leads; every failure is listed in the details.
+    const auto first_failed =
+        std::find_if(op_result_list->begin(), op_result_list->end(), [](const OPResult& r) { return !r.success; });
     notifier().popup_error(
-        QStringLiteral("Some of the steps failed. \n\nPlease see details below, or check activity log for additional "
-                       "info."),
-        summary);
+        first_failed->msg + QStringLiteral("\n\nSome of the steps failed. \n\nPlease see details below, or check "
+                                           "activity log for additional info."),
+        summary, {}, {}, first_failed->user_error);
     logger().warning(QStringLiteral("Step(s) failed: ") + details);
   } else {
     notifier().show_status_bar(QStringLiteral("Steps completed successfully"));

@@ -14,6 +14,7 @@
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "widgets/expression_message_label.h"
 
 using namespace tavrixcore;
 
@@ -349,7 +350,7 @@ class TestFilterDialog : public QObject {
     d->ui.addPushButton->click();  // the first Add cleared the value
     QCOMPARE(boxes, QStringList{"Please enter values to filter on,\nor select them using the ... button."});
     QCOMPARE(d->ui.filterTextEdit->toPlainText(), QString("col[City] == 'Rome'"));
-    // OK adds the pending term only into an empty box, and always accepts.
+    // OK adds the pending term only into an empty box, and accepts a filter that compiles.
     d->ui.filterValueLineEdit->setText("Paris");
     d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(d->result(), int(QDialog::Accepted));
@@ -362,6 +363,61 @@ class TestFilterDialog : public QObject {
     boxes.clear();
     e->ui.tipPushButton->click();
     QCOMPARE(boxes, QStringList{FilterDialog::TIP_TEXT});
+  }
+
+  // OK on an expression that does not compile keeps the dialog open, the text as typed and the reason under it.
+  void ok_with_a_bad_expression_stays_open_data() {
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<QStringList>("message");  // its lines
+    QTest::newRow("syntax at the start") << "== col[Age]"
+                                         << QStringList{"Unexpected '==' at position 0", "== col[Age]", "^"};
+    QTest::newRow("syntax in the middle")
+        << "col[Age] >> 5" << QStringList{"Unexpected '>' at position 10", "col[Age] >> 5", "          ^"};
+    QTest::newRow("syntax at the end") << "col[Age] > 5 and"
+                                       << QStringList{"Unexpected end of expression at position 16", "col[Age] > 5 and",
+                                                      "                ^"};
+    QTest::newRow("unknown column") << "col[Aeg] > 5"
+                                    << QStringList{"Unknown column 'Aeg' at position 0", "col[Aeg] > 5", "^"};
+    QTest::newRow("text column against a number")
+        << "col[City] > 5"
+        << QStringList{"Compare text column 'City' with a quoted value (at position 10)", "col[City] > 5",
+                       "          ^"};
+  }
+
+  void ok_with_a_bad_expression_stays_open() {
+    QFETCH(QString, expr);
+    QFETCH(QStringList, message);
+    auto d = dialog();
+    d->show();
+    d->ui.filterTextEdit->setPlainText(expr);
+    d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QCOMPARE(d->ui.filterTextEdit->toPlainText(), expr);
+    auto* label = d->findChild<ExpressionMessageLabel*>();
+    QVERIFY(label);
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->message().split('\n'), message);
+    // The expression and caret pair is set in a fixed-width block.
+    QVERIFY2(label->text().contains("<pre>"), qPrintable(label->text()));
+    QVERIFY(boxes.isEmpty());
+    // Mended, OK accepts.
+    d->ui.filterTextEdit->setPlainText("col[Age] > 5");
+    d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+  }
+
+  // Opened again after its step failed: the text back in the box and the reason shown.
+  void retry_shows_the_text_and_the_message() {
+    auto d = dialog();
+    d->set_retry("col[Age] > 5", "Could not convert\n\nCould not run step: Filter col[Age] > 5");
+    d->show();
+    QCOMPARE(d->ui.filterTextEdit->toPlainText(), QString("col[Age] > 5"));
+    auto* label = d->findChild<ExpressionMessageLabel*>();
+    QVERIFY(label->isVisible());
+    QVERIFY(label->message().startsWith("Could not convert\n"));
+    d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(d->result(), int(QDialog::Accepted));
   }
 
   // A clicked cell's value, or a typed one, on a text or category column: only a missing value gives BLANK.

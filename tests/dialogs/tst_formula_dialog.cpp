@@ -12,6 +12,7 @@
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/dataprep/udf_store.h"
 #include "tavrixcore/python/python_session.h"
+#include "widgets/expression_message_label.h"
 #include "widgets/tvx_code_text_edit.h"
 
 using namespace tavrixcore;
@@ -526,6 +527,50 @@ class TestFormulaDialog : public QObject {
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.get_formula_text(), QString("col[n] + 1"));
     QVERIFY(d.arr_used_udf.isEmpty());
+  }
+
+  // OK on a formula that does not compile keeps the builder open with the formula and the reason under it.
+  void ok_with_a_bad_formula_stays_open_data() {
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QStringList>("message");
+    QTest::newRow("syntax") << "col[n] +* 2" << QStringList{"Unexpected '*' at position 8", "col[n] +* 2", "        ^"};
+    QTest::newRow("unknown column") << "col[nn] * 2"
+                                    << QStringList{"Unknown column 'nn' at position 0", "col[nn] * 2", "^"};
+    QTest::newRow("unknown function") << "NOSUCH(col[n])"
+                                      << QStringList{"Unknown function 'NOSUCH' at position 0", "NOSUCH(col[n])", "^"};
+  }
+
+  void ok_with_a_bad_formula_stays_open() {
+    QFETCH(QString, formula);
+    QFETCH(QStringList, message);
+    Probe d(nullptr, fixture());
+    d.show();
+    d.ui.formulaTextEdit->setPlainText(formula);
+    d.ui.newColumnNameLineEdit->setText("out");
+    d.ui.okPushButton->click();
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(d.get_formula_text(), formula);
+    auto* label = d.findChild<ExpressionMessageLabel*>();
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->message().split('\n'), message);
+    d.ui.formulaTextEdit->setPlainText("col[n] * 2");
+    d.ui.okPushButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(!label->isVisible());
+  }
+
+  // Opened again after its step failed: the name, the formula and the reason back.
+  void retry_shows_the_formula_and_the_message() {
+    Probe d(nullptr, fixture());
+    d.set_retry("out", "ROUND(col[n], 2)", "Out of range\n\nCould not run step: out");
+    d.show();
+    QCOMPARE(d.ui.newColumnNameLineEdit->text(), QString("out"));
+    QCOMPARE(d.get_formula_text(), QString("ROUND(col[n], 2)"));
+    auto* label = d.findChild<ExpressionMessageLabel*>();
+    QVERIFY(label->isVisible());
+    QVERIFY(label->message().startsWith("Out of range\n"));
   }
 
   // OK on an empty formula adds the selected call first and, with a new name proposed, accepts at once.

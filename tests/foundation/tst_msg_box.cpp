@@ -21,6 +21,7 @@ class TestMsgBox : public QObject {
   void long_message_moves_to_details_data();
   void long_message_moves_to_details();
   void error_heading_and_traceback();
+  void caret_pair_is_set_fixed_width();
   void titles_and_icons_data();
   void titles_and_icons();
   void details_and_extra_check_box();
@@ -106,6 +107,27 @@ void TestMsgBox::error_heading_and_traceback() {
     box.warning(QStringLiteral("Load failed"), QStringLiteral("given"), {}, std::nullopt, true);
     QVERIFY(rec.boxes.last().details.startsWith(QStringLiteral("givenException traceback:\nValueError: bad number")));
   }
+}
+
+// An expression and caret line pair in a message comes as rich text with the pair in a <pre> block; other
+// messages stay plain.
+void TestMsgBox::caret_pair_is_set_fixed_width() {
+  QList<std::pair<Qt::TextFormat, QString>> seen;
+  MsgBox::set_exec_hook([&](QMessageBox& b) {
+    seen << std::pair{b.textFormat(), b.text()};
+    return int(QMessageBox::Ok);
+  });
+  MsgBox box(nullptr);
+  box.error(QStringLiteral("Unexpected '>' at position 4\na <> >b\n    ^\n\nCould not run step: Filter a <> >b"), {},
+            {}, std::nullopt, false, true);
+  box.error(QStringLiteral("Price < 5 & ^ stays plain"), {}, {}, std::nullopt, false, true);
+  MsgBox::set_exec_hook({});
+  QCOMPARE(seen.size(), 2);
+  QCOMPARE(seen[0].first, Qt::RichText);
+  QCOMPARE(seen[0].second, QStringLiteral("Unexpected '&gt;' at position 4<pre>a &lt;&gt; &gt;b\n    "
+                                          "^</pre><br>Could not run step: Filter a &lt;&gt; &gt;b"));
+  QVERIFY(seen[1].first != Qt::RichText);
+  QCOMPARE(seen[1].second, QStringLiteral("Price < 5 & ^ stays plain"));
 }
 
 void TestMsgBox::titles_and_icons_data() {

@@ -11,6 +11,8 @@ void WSServiceAnswers::clear_dialogs() {
   quick_pivot = {};
   time_sample = {};
   formula = {};
+  filter_again = {};
+  formula_again = {};
   snippet = {};
   save = {};
   steps = {};
@@ -89,6 +91,16 @@ std::optional<TimeSampleChoice> FakeWSServices::time_sample(QWidget* parent, con
 std::optional<FormulaChoice> FakeWSServices::formula(QWidget* parent,
                                                      const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) {
   TAVRIX_FAKE_CALL(_data_op, formula, parent, wsm);
+}
+std::optional<QString> FakeWSServices::filter_again(QWidget* parent, const UniqueValueProvider& provider,
+                                                    const QStringList& column_list, const QStringList& col_type_list,
+                                                    const DialogRetry& retry) {
+  TAVRIX_FAKE_CALL(_data_op, filter_again, parent, provider, column_list, col_type_list, retry);
+}
+std::optional<FormulaChoice> FakeWSServices::formula_again(QWidget* parent,
+                                                           const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                                           const QString& new_column_name, const DialogRetry& retry) {
+  TAVRIX_FAKE_CALL(_data_op, formula_again, parent, wsm, new_column_name, retry);
 }
 std::optional<SnippetChoice> FakeWSServices::snippet(QWidget* parent, Tab* tab) {
   TAVRIX_FAKE_CALL(_data_op, snippet, parent, tab);

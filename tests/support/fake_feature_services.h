@@ -27,6 +27,12 @@ struct WSServiceAnswers {
                                                 bool)>
       time_sample;
   std::function<std::optional<FormulaChoice>(QWidget*, const std::shared_ptr<tavrixcore::WorksheetManager>&)> formula;
+  std::function<std::optional<QString>(QWidget*, const UniqueValueProvider&, const QStringList&, const QStringList&,
+                                       const DialogRetry&)>
+      filter_again;
+  std::function<std::optional<FormulaChoice>(QWidget*, const std::shared_ptr<tavrixcore::WorksheetManager>&,
+                                             const QString&, const DialogRetry&)>
+      formula_again;
   std::function<std::optional<SnippetChoice>(QWidget*, Tab*)> snippet;
   std::function<std::optional<SaveChoice>(QWidget*, bool, const QString&, SaveMode, qint64,
                                           const std::shared_ptr<tavrixcore::WorksheetManager>&)>
@@ -89,6 +95,11 @@ class FakeWSServices final : public WSDataOpDialogs,
                                               const QStringList& selected, bool visualize) override;
   std::optional<FormulaChoice> formula(QWidget* parent,
                                        const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) override;
+  std::optional<QString> filter_again(QWidget* parent, const UniqueValueProvider& provider,
+                                      const QStringList& column_list, const QStringList& col_type_list,
+                                      const DialogRetry& retry) override;
+  std::optional<FormulaChoice> formula_again(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                             const QString& new_column_name, const DialogRetry& retry) override;
   std::optional<SnippetChoice> snippet(QWidget* parent, Tab* tab) override;
   std::optional<SaveChoice> save(QWidget* parent, bool is_local_file, const QString& tab_name, SaveMode save_mode,
                                  qint64 row_count, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm) override;

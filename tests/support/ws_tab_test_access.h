@@ -20,6 +20,7 @@
 // without the later commands and a modal file dialog.
 struct WSTabTestAccess {
   static bool run_step(WSTab& tab, const tavrixcore::Step& step) { return tab._run_step(step); }
+  static bool run_step_list(WSTab& tab, const QList<tavrixcore::Step>& steps) { return tab._run_step_list(steps); }
   static void save_dialog_ok(WSTab& tab, tavrixcore::ConnConfPtr output_conn_conf,
                              tavrixcore::ConnConfPtr input_conn_conf, bool save_mode, bool include_data) {
     tab._on_save_dialog_ok(std::move(output_conn_conf), std::move(input_conn_conf), save_mode, include_data);

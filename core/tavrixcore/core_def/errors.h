@@ -41,10 +41,19 @@ class ExpressionError : public Error {
   ExpressionError(const QString& type_name, const QString& msg, int position = -1, const QString& details = {});
   QString type_name() const override { return type_name_; }
   int position() const { return position_; }
+  // The expression the position points into; empty when not known.
+  const QString& expression() const { return expression_; }
+  void set_expression(const QString& expression) { expression_ = expression; }
+  // The message with its position spelt out, then the expression's line and a caret under the position:
+  //   Unexpected '>' at position 13
+  //   col[amount] >> 5 and (
+  //                ^
+  QString plain_cause() const;
 
  private:
   QString type_name_;
   int position_;
+  QString expression_;
 };
 
 class FilterError : public ExpressionError {
@@ -89,6 +98,11 @@ class Err {
   static QString current_exception_user_text();
   // The message, or when it is empty a plain sentence for the error's kind.
   static QString user_text(const QString& type_name, const QString& message);
+  // The cause of the exception in flight in plain words: an expression error's plain_cause(), else the first
+  // line of the user text; "" outside a catch.
+  static QString current_exception_cause();
+  // The line of text holding position (a window of it when long) and a caret line under the position.
+  static QString caret_lines(const QString& text, int position);
 };
 
 }  // namespace tavrixcore

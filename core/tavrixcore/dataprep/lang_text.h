@@ -1,15 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace tavrixcore {
 
 // What the formula and filter languages read from typed text, for the application's editors to check a value
-// before it becomes part of an expression.
+// or an expression before it becomes part of a step.
 class LangText {
  public:
   // True when the text is a date and time in one of the "Date Time" formats the languages read.
   static bool is_date_time(const QString& text);
+
+  // Why the filter expression does not compile over columns of these names and dtype names
+  // (DataFrame::dtype_names()), in plain words with a caret line under the position; none when it compiles.
+  // Nothing runs: a value that fails only on the data is not found here.
+  static std::optional<QString> filter_error(const QString& expression, const QStringList& column_names,
+                                             const QStringList& dtype_names);
+  // The same for a formula; calls of user-defined functions are taken as they are.
+  static std::optional<QString> formula_error(const QString& formula, const QStringList& column_names,
+                                              const QStringList& dtype_names);
 };
 
 }  // namespace tavrixcore

@@ -56,6 +56,22 @@ QString step_error_text() {
   }
 }
 
+// What a user reads first of a failed step, inside its catch block: an expression error's cause with its caret
+// line, else the first line of the details.
+QString step_error_cause(const QString& details) {
+  try {
+    throw;
+  } catch (const ExpressionError& e) {
+    return e.plain_cause();
+  } catch (...) {
+  }
+  for (const QString& line : details.split(QLatin1Char('\n'))) {
+    const QString t = line.trimmed();
+    if (!t.isEmpty()) return t;
+  }
+  return {};
+}
+
 // The views of the given columns in their order. Without user moves the grid follows the frame. Otherwise the known
 // columns keep their grid order, and a column without a view (new, or back after an undo) is shown before the next
 // column of the frame, or last.
@@ -529,8 +545,11 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
                                ? QStringLiteral("data")
                                : step.step_params.value(StepParam::TABLE_NAME).toString());
     log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
-    outcomes[i] = {Outcome::FAILED, OPResult::fail(fail_msg, details), details,
-                   QStringLiteral("%1: %2").arg(fail_msg, details)};
+    // The cause leads what the user reads; the step's name follows it.
+    const QString cause = step_error_cause(details);
+    OPResult r = OPResult::fail(cause.isEmpty() ? fail_msg : cause + QStringLiteral("\n\n") + fail_msg, details);
+    r.user_error = !cause.isEmpty();
+    outcomes[i] = {Outcome::FAILED, r, details, QStringLiteral("%1: %2").arg(fail_msg, details)};
   };
   auto cancelled = [&](qsizetype i) {
     const QString fail_msg = QStringLiteral("Could not run step: %1").arg(steps[i].get_friendly_name());

@@ -258,7 +258,9 @@ class TestWorksheetManager : public QObject {
     QCOMPARE(results.size(), 3);
     QVERIFY(results[0].success);
     QVERIFY(!results[1].success);
-    QVERIFY(results[1].msg.startsWith("Could not run step: "));
+    // The cause leads, the step's name follows.
+    QVERIFY2(results[1].msg.startsWith("Column 'nope' does not exist\n\nCould not run step: "),
+             qPrintable(results[1].msg));
     QVERIFY(results[1].details.contains("Column 'nope' does not exist"));
     QVERIFY(results[2].success);
     auto df = wsm->ws()->df();

@@ -37,11 +37,18 @@ ExprCompiler::ExprCompiler(Mode mode, const ColumnMetaList& columns, SqlParams& 
     : mode_(mode), columns_(columns), params_(params) {}
 
 void ExprCompiler::fail(const QString& type_name, const QString& msg, int pos) const {
-  if (mode_ == Mode::Filter) throw FilterError(type_name, msg, pos);
-  throw FormulaError(type_name, msg, pos);
+  if (mode_ == Mode::Filter) {
+    FilterError e(type_name, msg, pos);
+    e.set_expression(text_);
+    throw e;
+  }
+  FormulaError e(type_name, msg, pos);
+  e.set_expression(text_);
+  throw e;
 }
 
 ExprNodePtr ExprCompiler::parse(const QString& text) const {
+  text_ = text;
   auto failer = [this](const QString& t, const QString& m, int p) { fail(t, m, p); };
   return ExprParser(text, names_of(columns_), mode_ == Mode::Formula, failer).parse();
 }

@@ -54,6 +54,7 @@ class ExprCompiler {
   ColumnMetaList columns_;
   SqlParams& params_;
   bool where_ctx_ = false;  // the node compiled next sits directly in a WHERE context
+  mutable QString text_;    // the expression parsed last, carried by the errors
 };
 
 }  // namespace tavrixcore::engine::lang

@@ -42,8 +42,9 @@ void ExprParser::_unexpected(const ExprToken& t) {
       msg += QLatin1String(" (quote text values)");
     _fail("NameError", msg, t.pos);
   }
-  QString shown = t.kind == TokenKind::String ? QStringLiteral("text") : text_.mid(t.pos, qMax(1, int(t.text.size())));
-  if (t.kind == TokenKind::String) shown = QLatin1Char('\'') + t.text + QLatin1Char('\'');
+  const QString shown = QLatin1Char('\'') +
+                        (t.kind == TokenKind::String ? t.text : text_.mid(t.pos, qMax(1, int(t.text.size())))) +
+                        QLatin1Char('\'');
   _fail("SyntaxError", QStringLiteral("Unexpected %1 at %2").arg(shown).arg(t.pos), t.pos);
 }
 

@@ -748,7 +748,7 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
     rk = &need(right, right_key);
     const LangType a = lk->lang_type(), b = rk->lang_type();
     if (!(a == b || (is_numeric(a) && is_numeric(b))))
-      bad(QStringLiteral("Join keys '%1' (%2) and '%3' (%4) have different types")
+      bad(QStringLiteral("Cannot join '%1' (%2) with '%3' (%4): the keys have different types")
               .arg(left_key, to_string(a), right_key, to_string(b)));
   }
   const bool same_key = !cross && left_key == right_key;

@@ -22,15 +22,17 @@ Step delete_columns(const QStringList& cols) {
   return Step(StepType::DELETE_COLUMNS, StepParams{{StepParam::COLUMN_LIST, cols}});
 }
 
-Step join_cities() {
-  auto right = DataFrame::read_csv_text("city,country\nOslo,NO\nRome,IT\n");
+Step join_cities() { return join_on("city,country\nOslo,NO\nRome,IT\n", "city", "city"); }
+
+Step join_on(const QString& right_csv, const QString& left_key, const QString& right_key) {
+  auto right = DataFrame::read_csv_text(right_csv);
   return Step(StepType::JOIN,
               StepParams{{StepParam::CONN_CONF,
                           QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
                          {StepParam::RIGHT_WS_UUID, QString("r")},
                          {StepParam::RIGHT_WS_NAME, QString("cities")},
-                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("city")},
-                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("city")},
+                         {StepParam::LEFT_KEY_COLUMN_NAME, left_key},
+                         {StepParam::RIGHT_KEY_COLUMN_NAME, right_key},
                          {StepParam::JOIN_TECHNIQUE, QString("left")},
                          {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
                          {StepParam::JOIN_SUMMARY_COLUMN, false}});

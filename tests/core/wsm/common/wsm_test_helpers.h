@@ -13,6 +13,8 @@ tavrixcore::Step delete_columns(const QStringList& cols);
 
 // A left join on "city" with an in-memory worksheet "cities" (city, country: Oslo NO, Rome IT).
 tavrixcore::Step join_cities();
+// A left join of the worksheet's left_key with right_key of an in-memory right side read from right_csv.
+tavrixcore::Step join_on(const QString& right_csv, const QString& left_key, const QString& right_key);
 
 // A worksheet manager with `csv` loaded (all rows); aborts the test when the load fails.
 tavrixcore::WorksheetManagerPtr loaded_csv(const QString& csv);

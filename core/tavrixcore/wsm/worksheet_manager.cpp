@@ -186,11 +186,22 @@ OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf)
     res = node_ ? load_on_node(conn_conf, node_eng_conf) : load_locked(conn_conf);
   } catch (...) {
     res = OPResult::from_exception(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()));
-    // The reader's own reason is plain (file name and cause); the engine's raw text stays in the details.
-    const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0).trimmed();
+    // The log keeps the engine's whole text; the details its reason, without queries, file lines or temporary
+    // paths.
+    auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conn_conf);
+    const QString file = lf ? lf->file_path : conn_conf->friendly_desc();
+    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(res.msg, res.details));
+    res.details = SQLUtil::engine_reason(res.details, file);
+    // The reader's own reason is plain (file name and cause).
+    const QString reason =
+        SQLUtil::engine_reason(Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0), file);
     static const QRegularExpression internal(
         QStringLiteral("LINE \\d|CREATE |SELECT |__tvx_|\\bstage_\\d|\\bw_\\d+_v\\d"));
-    if (!reason.isEmpty() && reason.size() <= 400 && !internal.match(reason).hasMatch()) {
+    if (lf && lf->file_path.endsWith(CoreDef::APP_FILE_TYPE) && reason.startsWith(QStringLiteral("Cannot read "))) {
+      // A worksheet file's own reason names the file and the cause.
+      res.msg = reason;
+      res.msgs = QStringList{res.msg};
+    } else if (!reason.isEmpty() && reason.size() <= 400 && !internal.match(reason).hasMatch()) {
       res.msg += QStringLiteral("\n") + reason;
       res.msgs = QStringList{res.msg};
     }
@@ -484,11 +495,13 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     const Step& step = steps[i];
     const QString fail_msg = QStringLiteral("Could not run step: %1").arg(step.get_friendly_name());
     // Internal table names never reach the user: they read as the step's table name (or "data").
-    const QString details = SQLUtil::replace_table_name(
+    const QString full = SQLUtil::replace_table_name(
         step_error_text(), step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().isEmpty()
                                ? QStringLiteral("data")
                                : step.step_params.value(StepParam::TABLE_NAME).toString());
-    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
+    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, full));
+    // The user reads the engine's reason, not the query it quotes.
+    const QString details = SQLUtil::engine_reason(full);
     outcomes[i] = {Outcome::FAILED, OPResult::fail(fail_msg, details), details,
                    QStringLiteral("%1: %2").arg(fail_msg, details)};
   };

@@ -14,6 +14,7 @@
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -24,6 +25,7 @@
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/util/safe_write.h"
+#include "tavrixcore/util/sql_util.h"
 
 namespace tavrixcore {
 
@@ -129,7 +131,10 @@ engine::TableHandlePtr table_from_parquet(const QByteArray& parquet, const QStri
                table_name, {}, true)
         .table;
   } catch (const Error& e) {
-    throw Error(QStringLiteral("Cannot read %1: the stored rows are damaged (%2)").arg(path, e.message()));
+    // The engine's reason speaks of the temporary copy and quotes the query: the log keeps it whole.
+    log_manager_glbl().get_logger().warning(QStringLiteral("Cannot read %1: %2").arg(path, e.message()));
+    throw Error(QStringLiteral("Cannot read %1: the saved rows are damaged").arg(path),
+                SQLUtil::engine_reason(e.message(), path));
   }
 }
 

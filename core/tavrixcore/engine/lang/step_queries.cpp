@@ -148,6 +148,14 @@ QString lang_type_sql(LangType t) {
   }
 }
 
+// A "Date Time" value (ISO text) for column `c`: a DATE column keeps a date where the value is midnight.
+QString datetime_value(SqlParams& params, const ColumnMeta& c, const QString& iso) {
+  const QString p = params.add(iso, "TIMESTAMP");
+  if (c.sql_type.trimmed().toUpper() == "DATE" && iso == iso.left(10) + QStringLiteral(" 00:00:00"))
+    return QStringLiteral("CAST(%1 AS DATE)").arg(p);
+  return p;
+}
+
 }  // namespace
 
 StepTable StepQueries::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
@@ -389,7 +397,7 @@ CompiledSql StepQueries::update_values(const StepTable& in, const QString& colum
   } else if (new_type == QMetaType::QString) {
     const QString s = new_value.toString();
     if (t == LangType::DateTime && DateTimeText::parse(s)) {
-      nv = params.add(*DateTimeText::parse(s), "TIMESTAMP");
+      nv = datetime_value(params, c, *DateTimeText::parse(s));
     } else {
       out = LangType::Text;
       nv = params.add(s, "VARCHAR");
@@ -573,6 +581,11 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   else
     bad(QStringLiteral("Time sample: column '%1' is not a date and time").arg(date_column));
   const qint64 k = f.multiple();
+  // A date column keeps dates when the periods start at midnight.
+  static const QStringList clock_units{"N", "U", "L", "S", "T", "H", "BH"};
+  QString label = f.label_sql("__series.__b");
+  if (d.sql_type.trimmed().toUpper() == "DATE" && !clock_units.contains(f.unit()))
+    label = QStringLiteral("CAST(%1 AS DATE)").arg(label);
   const QString src =
       QStringLiteral("SELECT %1 AS __o, %2 AS __v, %3 AS __mid FROM %4 WHERE (%5) IS NOT NULL")
           .arg(f.ordinal_sql("__tvx_t"), value_sql(s), f.ordinal_sql("date_trunc('day', __tvx_t)"), "__src", ts);
@@ -601,9 +614,8 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
           "FROM __series LEFT JOIN __agg ON __series.__b = __agg.__b ORDER BY 2")
           .arg(ts, qid(in.name), src, origin)
           .arg(k)
-          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type()), LABEL, POS, f.label_sql("__series.__b"),
-               qid(date_column), QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)),
-               qid(summary_column));
+          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type()), LABEL, POS, label, qid(date_column),
+               QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)), qid(summary_column));
   return {sql, {}};
 }
 
@@ -712,7 +724,7 @@ CompiledSql StepQueries::handle_missing(const StepTable& in, const QString& tech
       } else if (t == LangType::DateTime) {
         const auto ts = DateTimeText::parse(text);
         ok = ts.has_value();
-        if (ok) v = params.add(*ts, "TIMESTAMP");
+        if (ok) v = datetime_value(params, c, *ts);
       } else if (t == LangType::Text) {
         v = params.add(text, "VARCHAR");
       } else {

@@ -43,6 +43,16 @@ namespace {
 
 OPResult closed_result() { return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED); }
 
+// The failure of the exception in flight: the log keeps its whole text; the messages and details keep the
+// engine's reason, without queries, file lines or temporary paths (those read as `file`).
+OPResult current_failure(const QString& msg, const QString& file) {
+  OPResult r = OPResult::from_exception(msg);
+  log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(msg, r.details));
+  r.details = SQLUtil::engine_reason(r.details, file);
+  for (QString& m : r.msgs) m = SQLUtil::engine_reason(m, file);
+  return r;
+}
+
 QString step_error_text() {
   try {
     throw;
@@ -185,13 +195,9 @@ OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf)
   try {
     res = node_ ? load_on_node(conn_conf, node_eng_conf) : load_locked(conn_conf);
   } catch (...) {
-    res = OPResult::from_exception(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()));
-    // The log keeps the engine's whole text; the details its reason, without queries, file lines or temporary
-    // paths.
     auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conn_conf);
     const QString file = lf ? lf->file_path : conn_conf->friendly_desc();
-    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(res.msg, res.details));
-    res.details = SQLUtil::engine_reason(res.details, file);
+    res = current_failure(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()), file);
     // The reader's own reason is plain (file name and cause).
     const QString reason =
         SQLUtil::engine_reason(Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0), file);
@@ -455,7 +461,8 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     try {
       r = cc ? load_locked(cc) : OPResult::fail(QStringLiteral("The load step has no data source"));
     } catch (...) {
-      r = OPResult::from_exception(QStringLiteral("Could not run step: %1").arg(load_step.get_friendly_name()));
+      r = current_failure(QStringLiteral("Could not run step: %1").arg(load_step.get_friendly_name()),
+                          cc ? cc->friendly_desc() : QString());
     }
     results << r;
     if (!r.success) {
@@ -853,7 +860,7 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
     }
     save_to_path(lf->file_path, data);
   } catch (...) {
-    return OPResult::from_exception(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path));
+    return current_failure(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path), lf->file_path);
   }
   add_sys_log_success(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));
   return OPResult::ok(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));

@@ -104,11 +104,17 @@ QByteArray table_as_parquet(const engine::TableHandle& table, const QString& whe
   auto& con = engine::Engine::instance().thread_connection();
   const QString cols =
       table.columns().empty() ? QString() : QStringLiteral(", ") + engine::StepCompiler::data_columns(table);
-  con.execute(
-      QStringLiteral("COPY (SELECT %1, (%2 - %3)::BIGINT AS %2%4 FROM %5 %6 ORDER BY %2) TO %7 (FORMAT parquet)")
-          .arg(engine::LABEL_COL, engine::POS_COL)
-          .arg(first_position)
-          .arg(cols, table.quoted_name(), where, quote_literal(pq)));
+  try {
+    con.execute(
+        QStringLiteral("COPY (SELECT %1, (%2 - %3)::BIGINT AS %2%4 FROM %5 %6 ORDER BY %2) TO %7 (FORMAT parquet)")
+            .arg(engine::LABEL_COL, engine::POS_COL)
+            .arg(first_position)
+            .arg(cols, table.quoted_name(), where, quote_literal(pq)));
+  } catch (const Error& e) {
+    // The engine's text names the temporary copy: the user reads the worksheet file instead.
+    log_manager_glbl().get_logger().warning(QStringLiteral("Cannot save to %1: %2").arg(path, e.message()));
+    throw Error(SafeWrite::failure(path, SQLUtil::engine_reason(e.message(), path)));
+  }
   QFile f(pq);
   if (!f.open(QIODevice::ReadOnly))
     throw Error(SafeWrite::failure(path, QStringLiteral("the rows could not be stored")));

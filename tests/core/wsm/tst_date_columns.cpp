@@ -9,6 +9,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
@@ -144,6 +145,8 @@ class TestDateColumns : public QObject {
     auto wsm = open(src);
     QCOMPARE(wsm->ws()->df()->dtype_name(0), QStringLiteral("datetime64[ns]"));
     QCOMPARE(texts(wsm->ws()->df(), "d"), loaded);
+    // The unique values a filter picks from read as the cells do.
+    QCOMPARE(value_text(wsm->get_unique_values("d", 1).first()), loaded[0]);
 
     const QList<OPResult> rs =
         wsm->run_step_list({sort_by("d"), filter("col[d] >= '2024-01-01'"), formula("y", "YEAR(col[d])")}, false);

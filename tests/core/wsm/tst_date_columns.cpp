@@ -203,25 +203,36 @@ class TestDateColumns : public QObject {
     QCOMPARE(texts(sampled->ws()->df(), "d"), monthly);
   }
 
-  // Change Values and a custom missing-value fill keep a date column's dates; a time of day makes times.
+  // Change Values, a custom missing-value fill and a change to text keep a date column's dates as they show;
+  // a time of day makes times.
   void changed_values_data() {
-    QTest::addColumn<bool>("fill");  // a custom fill of missing values, else Change Values of 2024-01-31
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("change to a date") << false << "2024-03-01" << QStringList{"2024-02-29", "", "2024-03-01"};
-    QTest::newRow("change to a time") << false << "2024-03-01 10:00"
+    QTest::newRow("change to a date") << "change"
+                                      << "2024-03-01" << QStringList{"2024-02-29", "", "2024-03-01"};
+    QTest::newRow("change to a time") << "change"
+                                      << "2024-03-01 10:00"
                                       << QStringList{"2024-02-29 00:00:00", "", "2024-03-01 10:00:00"};
-    QTest::newRow("fill with a date") << true << "2020-05-06" << QStringList{"2024-02-29", "2020-05-06", "2024-01-31"};
+    QTest::newRow("change to a text") << "change"
+                                      << "soon" << QStringList{"2024-02-29", "", "soon"};
+    QTest::newRow("fill with a date") << "fill"
+                                      << "2020-05-06" << QStringList{"2024-02-29", "2020-05-06", "2024-01-31"};
+    QTest::newRow("type Text") << "type"
+                               << "Text" << QStringList{"2024-02-29", "", "2024-01-31"};
   }
   void changed_values() {
-    QFETCH(bool, fill);
+    QFETCH(QString, kind);
     QFETCH(QString, value);
     QFETCH(QStringList, texts);
     const Step step =
-        fill
+        kind == "fill"
             ? Step(StepType::HANDLE_MISSING, StepParams{{StepParam::COLUMN_LIST, QStringList{"d"}},
                                                         {StepParam::HANDLE_MISSING_TECHNIQUE, QStringLiteral("custom")},
                                                         {StepParam::HANDLE_MISSING_CUSTOM_VALUE, value}})
+        : kind == "type"
+            ? Step(StepType::CHANGE_COLUMN_TYPE,
+                   StepParams{{StepParam::COLUMN_NAME, QStringLiteral("d")}, {StepParam::COLUMN_TYPE, value}})
             : Step(StepType::UPDATE_VALUES, StepParams{{StepParam::COLUMN_NAME, QStringLiteral("d")},
                                                        {StepParam::OLD_VALUE, QStringLiteral("2024-01-31")},
                                                        {StepParam::NEW_VALUE, value}});

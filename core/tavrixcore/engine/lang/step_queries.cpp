@@ -297,7 +297,7 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
   const QString x = value_sql(c);
   QString conv;
   if (column_type == "Text") {
-    conv = text_form_sql(x, from);
+    conv = column_text_sql(c);
   } else if (column_type == "Integer") {
     if (from == LangType::Integer)
       conv = QStringLiteral("CAST(%1 AS BIGINT)").arg(x);
@@ -431,7 +431,7 @@ CompiledSql StepQueries::update_values(const StepTable& in, const QString& colum
   if (out == t)
     keep = qid(c.name);  // unchanged cells stay as they are (NaN included)
   else if (out == LangType::Text)
-    keep = text_form_sql(x, t);
+    keep = column_text_sql(c);
   else
     keep = QStringLiteral("CAST(%1 AS %2)").arg(x, lang_type_sql(out));
   const QString expr = QStringLiteral("CASE WHEN coalesce(%1, false) THEN %2 ELSE %3 END").arg(match, nv, keep);
@@ -446,7 +446,7 @@ CompiledSql StepQueries::split_column(const StepTable& in, const QString& column
   const ColumnMeta& c = need(in, column);
   if (number_of_splits < -1) bad(QStringLiteral("Split: the number of splits must be -1 or more"));
   SqlParams params;
-  const QString text = text_form_sql(value_sql(c), c.lang_type());
+  const QString text = column_text_sql(c);
   QString parts;
   if (split_using.isEmpty()) {
     const QString stripped = QStringLiteral("regexp_replace(%1, '^\\s+|\\s+$', '', 'g')").arg(text);
@@ -623,7 +623,7 @@ CompiledSql StepQueries::one_hot(const StepTable& in, const QString& column, con
                                  const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
-  const QString tf = text_form_sql(x, c.lang_type());
+  const QString tf = column_text_sql(c);
   const auto values =
       probe({QStringLiteral("SELECT __t FROM (SELECT DISTINCT %1 AS __t, %2 AS __x FROM %3 WHERE %2 IS NOT "
                             "NULL) ORDER BY __x LIMIT %4")

@@ -46,6 +46,7 @@ std::shared_ptr<const DataFrame> DataFrame::from_table(std::shared_ptr<TableHand
     f->names_ << m.name;
     f->dtypes_.push_back(m.dtype);
     f->tzs_ << m.tz;
+    f->dates_.push_back(m.date_only);
   }
   auto source = std::make_shared<TableFrameSource>(table, std::move(cols));
   std::weak_ptr<TableFrameSource> weak = source;
@@ -116,7 +117,8 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
     for (int c : picked) {
       const QString q = quote_identifier(names_[c]);
       const bool dt = dtype(c) == DType::DATETIME;
-      const QString v = dt ? QStringLiteral("epoch_ns(%1)").arg(q) : QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
+      const QString v =
+          dt ? QStringLiteral("epoch_ns(CAST(%1 AS TIMESTAMP))").arg(q) : QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
       const QString where = dtype_is_float(dtype(c)) ? QStringLiteral("%1 IS NOT NULL AND NOT isnan(%1)").arg(q)
                                                      : QStringLiteral("%1 IS NOT NULL").arg(q);
       engine::QueryResult r = con.query(

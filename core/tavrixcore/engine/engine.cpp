@@ -122,7 +122,7 @@ TableHandlePtr Engine::register_frame(DbConnection& con, const DataFrame& frame,
   append_frame_as_table(con, table, frame);
   std::vector<ColumnMeta> cols;
   for (int c = 0; c < frame.column_count(); ++c)
-    cols.push_back(ColumnMeta{frame.column_name(c), frame.dtype(c), frame.column_tz(c)});
+    cols.push_back(ColumnMeta{frame.column_name(c), frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)});
   return std::make_shared<TableHandle>(db_, table, std::move(cols), frame.row_count(), frame.index().is_text());
 }
 

@@ -69,6 +69,7 @@ void json_cell(QByteArray& out, const Column& c, qint64 r) {
     out += float_text(d).toLatin1();
     return;
   }
+  if (t == DType::DATETIME && c.date_only()) return json_string(out, c.text(r).toStdString());
   if (t == DType::DATETIME) {
     // A zoned value is an instant: written in UTC with its offset, so no reader takes it for local time.
     QString s = Timestamp{c.int_at(r), c.tz().isEmpty() ? QString() : QStringLiteral("UTC")}.to_string();

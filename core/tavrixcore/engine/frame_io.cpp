@@ -54,7 +54,6 @@ DType dtype_of(duckdb_type t) {
 
 QString canonical_expr(const QString& q, duckdb_type t) {
   switch (t) {
-    case DUCKDB_TYPE_DATE:
     case DUCKDB_TYPE_TIMESTAMP_S:
     case DUCKDB_TYPE_TIMESTAMP_MS:
       return QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(q);
@@ -85,7 +84,7 @@ QString canonical_expr(const QString& q, duckdb_type t) {
   }
 }
 
-QString sql_type(DType t, const QString& tz) {
+QString sql_type(DType t, const QString& tz, bool date_only) {
   switch (t) {
     case DType::INT8:
       return QStringLiteral("TINYINT");
@@ -110,6 +109,7 @@ QString sql_type(DType t, const QString& tz) {
     case DType::BOOL:
       return QStringLiteral("BOOLEAN");
     case DType::DATETIME:
+      if (date_only) return QStringLiteral("DATE");
       return tz.isEmpty() ? QStringLiteral("TIMESTAMP_NS") : QStringLiteral("TIMESTAMPTZ");
     case DType::TIMEDELTA:
       return QStringLiteral("INTERVAL");
@@ -157,6 +157,7 @@ ChunkReader::ChunkReader(QueryResult& result) {
     }
     Src s = make_src(result, c);
     cols_.emplace_back(name, dtype_of(s.type), s.type == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString());
+    cols_.back().set_date_only(s.type == DUCKDB_TYPE_DATE);
     srcs_.push_back(std::move(s));
   }
 }
@@ -365,6 +366,15 @@ void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n) {
     }
     return;
   }
+  if (t == DType::DATETIME && col.date_only()) {
+    constexpr qint64 ns_per_day = 86400000000000LL;
+    auto* out = static_cast<int32_t*>(duckdb_vector_get_data(vec));
+    for (qint64 i = 0; i < n; ++i) {
+      const qint64 ns = col.int_at(start + i);
+      out[i] = static_cast<int32_t>(ns / ns_per_day - (ns % ns_per_day < 0 ? 1 : 0));
+    }
+    return;
+  }
   if (t == DType::DATETIME && !col.tz().isEmpty()) {
     auto* out = static_cast<int64_t*>(duckdb_vector_get_data(vec));
     for (qint64 i = 0; i < n; ++i) out[i] = col.int_at(start + i) / 1000;
@@ -374,7 +384,7 @@ void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n) {
   std::memcpy(duckdb_vector_get_data(vec), col.raw_data() + start * w, static_cast<size_t>(n * w));
 }
 
-duckdb_logical_type logical_type_for(DType t, const QString& tz) {
+duckdb_logical_type logical_type_for(DType t, const QString& tz, bool date_only) {
   switch (t) {
     case DType::INT8:
       return duckdb_create_logical_type(DUCKDB_TYPE_TINYINT);
@@ -399,6 +409,7 @@ duckdb_logical_type logical_type_for(DType t, const QString& tz) {
     case DType::BOOL:
       return duckdb_create_logical_type(DUCKDB_TYPE_BOOLEAN);
     case DType::DATETIME:
+      if (date_only) return duckdb_create_logical_type(DUCKDB_TYPE_DATE);
       return duckdb_create_logical_type(tz.isEmpty() ? DUCKDB_TYPE_TIMESTAMP_NS : DUCKDB_TYPE_TIMESTAMP_TZ);
     case DType::TIMEDELTA:
       return duckdb_create_logical_type(DUCKDB_TYPE_INTERVAL);
@@ -417,13 +428,14 @@ void append_frame_as_table(DbConnection& con, const QString& table, const DataFr
   const int ncols = frame.column_count();
   for (int c = 0; c < ncols; ++c)
     defs << QStringLiteral("%1 %2").arg(quote_identifier(frame.column_name(c)),
-                                        sql_type(frame.dtype(c), frame.column_tz(c)));
+                                        sql_type(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
   con.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_identifier(table), defs.join(QStringLiteral(", "))));
 
   std::vector<duckdb_logical_type> types;
   types.push_back(duckdb_create_logical_type(text_labels ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT));
   types.push_back(duckdb_create_logical_type(DUCKDB_TYPE_BIGINT));
-  for (int c = 0; c < ncols; ++c) types.push_back(logical_type_for(frame.dtype(c), frame.column_tz(c)));
+  for (int c = 0; c < ncols; ++c)
+    types.push_back(logical_type_for(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
 
   duckdb_appender app = nullptr;
   const QByteArray tname = table.toUtf8();

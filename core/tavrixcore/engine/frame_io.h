@@ -59,12 +59,12 @@ std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 exp
 
 // The DType a DuckDB type reads as (3.2 table); OBJECT for the text-converted kinds.
 DType dtype_of(duckdb_type t);
-// SQL expression that reads a source column in the engine's canonical column types: DATE and second or
+// SQL expression that reads a source column in the engine's canonical column types: DATE kept, second or
 // millisecond timestamps widened to TIMESTAMP, HUGEINT and DECIMAL to DOUBLE, BLOB as Base64 text,
 // nested values as JSON text, other exotic types as their text.
 QString canonical_expr(const QString& quoted_name, duckdb_type t);
-// SQL column type for a frame column.
-QString sql_type(DType t, const QString& tz);
+// SQL column type for a frame column (DATE for a column of dates).
+QString sql_type(DType t, const QString& tz, bool date_only = false);
 
 // Creates table `table` (label, position, then the frame's columns) and fills it through the appender.
 void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame);

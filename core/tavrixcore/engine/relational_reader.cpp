@@ -145,8 +145,9 @@ QString engine_type(ColKind k) {
     case ColKind::DOUBLE:
       return QStringLiteral("DOUBLE");
     case ColKind::TIMESTAMP:
-    case ColKind::DATE:
       return QStringLiteral("TIMESTAMP");
+    case ColKind::DATE:
+      return QStringLiteral("DATE");
     default:
       return QStringLiteral("VARCHAR");
   }
@@ -202,7 +203,7 @@ class RowAppender {
           break;
         }
         case ColKind::DATE:
-          duckdb_append_timestamp(app_, duckdb_timestamp{micros_of(v.toDate(), QTime(0, 0))});
+          duckdb_append_date(app_, duckdb_date{static_cast<int32_t>(QDate(1970, 1, 1).daysTo(v.toDate()))});
           break;
         case ColKind::TIME:
           append_text(
@@ -554,7 +555,8 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
 
 namespace {
 
-QString column_type(Driver d, DType t) {
+QString column_type(Driver d, DType t, bool date_only) {
+  if (t == DType::DATETIME && date_only) return QStringLiteral("DATE");
   if (t == DType::BOOL) return QStringLiteral("BOOLEAN");
   if (dtype_is_integer(t)) return QStringLiteral("BIGINT");
   if (dtype_is_float(t)) return d == Driver::PSQL ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE");
@@ -609,7 +611,8 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
   try {
     if (!exists) {
       QStringList defs;
-      for (int c = 0; c < ncols; ++c) defs << cols[c] + QLatin1Char(' ') + column_type(d, frame.dtype(c));
+      for (int c = 0; c < ncols; ++c)
+        defs << cols[c] + QLatin1Char(' ') + column_type(d, frame.dtype(c), frame.column_date_only(c));
       run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ref, defs.join(QStringLiteral(", "))), conf_, who);
       created = true;
     }

@@ -16,6 +16,7 @@ struct ColumnMeta {
   QString name;
   DType dtype = DType::OBJECT;
   QString tz;
+  bool date_only = false;  // a DATE column (dtype DATETIME)
 };
 
 // One engine table (worksheet version, registered frame or derived result) with its shape. Reference

@@ -22,6 +22,7 @@ struct Cell {
   enum Kind : uint8_t { EMPTY, NUMBER, BOOL, TEXT, DATE } kind = EMPTY;
   double num = 0;
   QString text;
+  bool day = false;  // a DATE cell whose format shows no time of day
 };
 
 QByteArray read_entry(QuaZip& zip, const QString& name, bool required, const QString& path) {
@@ -59,9 +60,11 @@ QString unique_name(const QString& base, QSet<QString>& used) {
 
 }  // namespace
 
-bool XlsxReader::is_date_format(int id, const QString& code) {
-  if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
-  if (code.isEmpty()) return false;
+namespace {
+
+// The format letters of a number format code (outside quotes, brackets and escaped characters), lower case.
+QString format_letters(const QString& code) {
+  QString out;
   bool in_quote = false, in_bracket = false;
   for (int i = 0; i < code.size(); ++i) {
     const QChar c = code[i];
@@ -80,9 +83,23 @@ bool XlsxReader::is_date_format(int id, const QString& code) {
     else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*'))
       ++i;
     else if (QStringLiteral("dmyhsDMYHS").contains(c))
-      return true;
+      out += c.toLower();
   }
-  return false;
+  return out;
+}
+
+}  // namespace
+
+bool XlsxReader::is_date_format(int id, const QString& code) {
+  if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
+  return !format_letters(code).isEmpty();
+}
+
+bool XlsxReader::is_day_format(int id, const QString& code) {
+  if (id >= 14 && id <= 17) return true;
+  if ((id >= 18 && id <= 22) || (id >= 45 && id <= 47)) return false;
+  const QString letters = format_letters(code);
+  return !letters.isEmpty() && !letters.contains(QLatin1Char('h')) && !letters.contains(QLatin1Char('s'));
 }
 
 std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name, qint64 max_rows,
@@ -154,7 +171,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   }
 
   // Styles: which cell formats show dates.
-  std::vector<bool> style_is_date;
+  std::vector<bool> style_is_date, style_is_day;
   {
     QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/styles.xml"), false, path));
     QHash<int, QString> custom;
@@ -170,6 +187,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
         } else if (in_xfs && xml.name() == QLatin1String("xf")) {
           const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
           style_is_date.push_back(is_date_format(id, custom.value(id)));
+          style_is_day.push_back(is_day_format(id, custom.value(id)));
         }
       } else if (tok == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
         in_xfs = false;
@@ -258,7 +276,8 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
             if (!ok) throw Error(QStringLiteral("Cannot read %1: bad number '%2'").arg(path, v.left(40)));
             const bool is_date = style >= 0 && static_cast<size_t>(style) < style_is_date.size() &&
                                  style_is_date[static_cast<size_t>(style)];
-            cell = Cell{is_date ? Cell::DATE : Cell::NUMBER, d, {}};
+            const bool is_day = is_date && style_is_day[static_cast<size_t>(style)] && d == std::floor(d);
+            cell = Cell{is_date ? Cell::DATE : Cell::NUMBER, d, {}, is_day};
           }
         }
         if (row->size() <= static_cast<size_t>(col)) row->resize(static_cast<size_t>(col) + 1);
@@ -300,7 +319,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
     }
     name = unique_name(name, used);
     // Narrowest type that holds every non-empty cell.
-    bool all_int = true, all_num = true, all_bool = true, all_date = true, any = false;
+    bool all_int = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
     for (qint64 r = 1; r <= nrows; ++r) {
       const auto& row = rows[static_cast<size_t>(r)];
       if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
@@ -311,6 +330,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
           all_int && cell.kind == Cell::NUMBER && cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18;
       all_bool = all_bool && cell.kind == Cell::BOOL;
       all_date = all_date && cell.kind == Cell::DATE;
+      all_day = all_day && cell.day;
     }
     DType t = !any       ? DType::OBJECT
               : all_int  ? DType::INT64
@@ -320,6 +340,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
                          : DType::OBJECT;
     if (!any) t = DType::FLOAT64;  // an empty column reads as all-missing numbers
     Column col(name, t);
+    col.set_date_only(all_date && all_day);
     col.reserve(nrows);
     for (qint64 r = 1; r <= nrows; ++r) {
       const auto& row = rows[static_cast<size_t>(r)];
@@ -348,8 +369,8 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
             col.append_text(QString(cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False")));
           else if (cell.kind == Cell::DATE)
             col.append_text(Timestamp{
-                static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL,
-                {}}.to_string());
+                static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL, {}, cell.day}
+                                .to_string());
           else if (cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18)
             col.append_text(QString::number(static_cast<qint64>(cell.num)));
           else

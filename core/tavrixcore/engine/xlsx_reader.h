@@ -23,6 +23,8 @@ class XlsxReader {
   // True for a number format that shows a date or time (built-in ids 14-22, 45-47, or a custom code with
   // d, m, y, h or s outside quotes and brackets).
   static bool is_date_format(int num_fmt_id, const QString& format_code);
+  // A date format that shows no time of day.
+  static bool is_day_format(int num_fmt_id, const QString& format_code);
 };
 
 }  // namespace tavrixcore::engine

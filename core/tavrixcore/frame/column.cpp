@@ -118,7 +118,7 @@ QVariant Column::value(qint64 i) const {
     case DType::UINT64:
       return QVariant(static_cast<quint64>(fixed_at<uint64_t>(i)));
     case DType::DATETIME:
-      return QVariant::fromValue(Timestamp{fixed_at<int64_t>(i), tz_});
+      return QVariant::fromValue(Timestamp{fixed_at<int64_t>(i), tz_, date_only_});
     case DType::TIMEDELTA:
       return QVariant::fromValue(Timedelta{fixed_at<int64_t>(i)});
     case DType::OBJECT:
@@ -323,6 +323,7 @@ void Column::append_from(const Column& other, qint64 row) {
 
 Column Column::take(const std::vector<qint64>& positions) const {
   Column out(name_, dtype_, tz_);
+  out.date_only_ = date_only_;
   out.reserve(static_cast<qint64>(positions.size()));
   for (qint64 p : positions) out.append_from(*this, p);
   return out;
@@ -330,6 +331,7 @@ Column Column::take(const std::vector<qint64>& positions) const {
 
 Column Column::slice(qint64 start, qint64 n) const {
   Column out(name_, dtype_, tz_);
+  out.date_only_ = date_only_;
   out.reserve(n);
   for (qint64 i = start; i < start + n; ++i) out.append_from(*this, i);
   return out;

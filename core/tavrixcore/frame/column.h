@@ -22,6 +22,10 @@ class Column {
   void set_name(const QString& n) { name_ = n; }
   DType dtype() const { return dtype_; }
   const QString& tz() const { return tz_; }
+  // A datetime column of calendar dates (each value midnight of its day): its cells read as "YYYY-MM-DD" and
+  // the engine keeps it as DATE.
+  bool date_only() const { return date_only_; }
+  void set_date_only(bool d) { date_only_ = d && dtype_ == DType::DATETIME; }
   QString dtype_name() const;
   qint64 size() const { return size_; }
 
@@ -97,6 +101,7 @@ class Column {
   QString name_;
   DType dtype_ = DType::OBJECT;
   QString tz_;
+  bool date_only_ = false;
   int width_ = 0;
   qint64 size_ = 0;
   std::vector<uint8_t> fixed_;

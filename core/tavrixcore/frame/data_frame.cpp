@@ -42,6 +42,7 @@ std::shared_ptr<const DataFrame> DataFrame::from_columns(std::vector<Column> col
     f->names_ << c.name();
     f->dtypes_.push_back(c.dtype());
     f->tzs_ << c.tz();
+    f->dates_.push_back(c.date_only());
   }
   f->cols_ = std::move(columns);
   f->index_ = std::move(index);
@@ -133,7 +134,10 @@ std::shared_ptr<const DataFrame> DataFrame::take_rows(const std::vector<qint64>&
     return from_columns(std::move(cols), index_.take(pos));
   }
   std::vector<Column> cols;
-  for (int c = 0; c < column_count(); ++c) cols.emplace_back(names_[c], dtypes_[static_cast<size_t>(c)], tzs_[c]);
+  for (int c = 0; c < column_count(); ++c) {
+    cols.emplace_back(names_[c], dtypes_[static_cast<size_t>(c)], tzs_[c]);
+    cols.back().set_date_only(column_date_only(c));
+  }
   Column labels(QString(), index_.is_text() ? DType::OBJECT : DType::INT64);
   for (qint64 p : pos) {
     auto b = source_->block_for_row(p);

@@ -53,6 +53,10 @@ class DataFrame {
   QString dtype_name(int col) const;
   QStringList dtype_names() const;
   QString column_tz(int col) const { return tzs_.value(col); }
+  // A datetime column of calendar dates (Column::date_only).
+  bool column_date_only(int col) const {
+    return col >= 0 && static_cast<size_t>(col) < dates_.size() && dates_[static_cast<size_t>(col)];
+  }
 
   // Negative positions count from the end; out-of-range positions throw InvalidInputError.
   QVariant iat(qint64 row, int col) const;
@@ -92,6 +96,7 @@ class DataFrame {
   QStringList names_;
   std::vector<DType> dtypes_;
   QStringList tzs_;
+  std::vector<bool> dates_;
   qint64 nrows_ = 0;
   RowIndex index_;
   std::vector<Column> cols_;             // in-memory storage

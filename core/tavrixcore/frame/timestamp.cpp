@@ -33,11 +33,12 @@ QString Timestamp::to_string() const {
   qint64 y;
   unsigned mo, d;
   civil_from_days(days, y, mo, d);
-  QString s = QStringLiteral("%1-%2-%3 ")
+  QString s = QStringLiteral("%1-%2-%3")
                   .arg(y, 4, 10, QLatin1Char('0'))
                   .arg(mo, 2, 10, QLatin1Char('0'))
-                  .arg(d, 2, 10, QLatin1Char('0')) +
-              Timedelta::clock_text(rem);
+                  .arg(d, 2, 10, QLatin1Char('0'));
+  if (date_only) return s;
+  s += QLatin1Char(' ') + Timedelta::clock_text(rem);
   if (tz == QLatin1String("UTC")) s += QStringLiteral("+00:00");
   return s;
 }

@@ -10,13 +10,16 @@ namespace tavrixcore {
 // value is a UTC instant shown in that zone.
 struct Timestamp {
   qint64 ns_since_epoch = 0;
-  QString tz;  // "" = naive
+  QString tz;              // "" = naive
+  bool date_only = false;  // a calendar date (midnight of that day), shown without a time
 
-  // "YYYY-MM-DD HH:MM:SS", plus ".ffffff" or ".fffffffff" when there is a fraction, plus "+00:00" for UTC.
+  // "YYYY-MM-DD HH:MM:SS", plus ".ffffff" or ".fffffffff" when there is a fraction, plus "+00:00" for UTC;
+  // "YYYY-MM-DD" for a date.
   QString to_string() const;
   QDateTime to_qdatetime() const;  // millisecond precision
   static Timestamp from_qdatetime(const QDateTime& dt);
-  bool operator==(const Timestamp& o) const = default;
+  // The same point in time (a date equals the midnight time of that day).
+  bool operator==(const Timestamp& o) const { return ns_since_epoch == o.ns_since_epoch && tz == o.tz; }
 };
 
 }  // namespace tavrixcore

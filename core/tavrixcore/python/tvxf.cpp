@@ -26,6 +26,7 @@ struct ColPlan {
   QString name;
   DType dtype;
   QString tz;
+  bool date_only = false;
   qint64 text_bytes = 0;  // text columns: the data buffer's size
   bool validity = false;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
@@ -75,6 +76,7 @@ void finish_plan(Plan& p) {
                     {QStringLiteral("validity"), buf_ref(c.valid)}};
       if (c.offsets >= 0) o.insert(QStringLiteral("offsets"), c.offsets);
       if (c.dtype == DType::DATETIME) o.insert(QStringLiteral("tz"), c.tz);
+      if (c.date_only) o.insert(QStringLiteral("date"), true);
       cols.append(o);
     }
     p.header = QJsonDocument(QJsonObject{{QStringLiteral("nrows"), p.n},
@@ -211,7 +213,7 @@ void write_in_memory(const DataFrame& f, const QString& path) {
   std::vector<const Column*> cols;
   for (int i = 0; i < f.column_count(); ++i) {
     const Column& c = f.column(i);
-    ColPlan cp{f.column_name(i), c.dtype(), c.tz()};
+    ColPlan cp{f.column_name(i), c.dtype(), c.tz(), c.date_only()};
     cp.text_bytes = static_cast<qint64>(c.text_bytes().size());
     cp.validity = c.has_nulls();
     add_column_buffers(p, cp);
@@ -251,7 +253,7 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
   const auto stats = engine::result_to_frame(r);
   p.index_kind = table->text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
-    ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i)};
+    ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i)};
     cp.validity = stats->iat(0, 2 * i).toLongLong() > 0;
     cp.text_bytes = stats->iat(0, 2 * i + 1).toLongLong();
     add_column_buffers(p, cp);
@@ -363,6 +365,7 @@ std::shared_ptr<const DataFrame> Tvxf::read(const QString& path) {
     const DType dt = dtype_from_name(c.value(QStringLiteral("dtype")).toString());
     if (dt != DType::DATETIME) tz.clear();
     cols.push_back(rd.column(c, name, dt, tz));
+    cols.back().set_date_only(c.value(QStringLiteral("date")).toBool());
   }
   const QJsonObject ix = head.value(QStringLiteral("index")).toObject();
   const QString kind = ix.value(QStringLiteral("kind")).toString();

@@ -1,6 +1,9 @@
 #include "tavrixcore/util/sql_util.h"
 
+#include <QDir>
 #include <QRegularExpression>
+
+#include "tavrixcore/core_def/core_paths.h"
 
 namespace tavrixcore {
 
@@ -31,6 +34,29 @@ QString SQLUtil::replace_table_name(const QString& text, const QString& table_na
     last = m.capturedEnd();
   }
   out += text.mid(last);
+  return out;
+}
+
+QString SQLUtil::engine_reason(const QString& text, const QString& file) {
+  // The engine's messages start with their class ("Invalid Input Error: ", "Binder Error: "), perhaps after the
+  // class of the exception that carries them ("Error: "); what follows their first line (a quoted query, a
+  // file's lines, hints) is not kept.
+  static const QRegularExpression engine_line(
+      QStringLiteral(R"(^(?:[A-Za-z]+: )?[A-Z][A-Za-z]*(?: [A-Z][A-Za-z]*)* Error: )"));
+  static const QRegularExpression quoted_query(QStringLiteral(R"(^\s*LINE \d+:)"));
+  QStringList kept;
+  for (const QString& line : text.trimmed().split(QLatin1Char('\n'))) {
+    if (quoted_query.match(line).hasMatch()) break;
+    kept << line;
+    if (engine_line.match(line).hasMatch()) break;
+  }
+  QString out = kept.join(QLatin1Char('\n')).trimmed();
+  const QString dir = CorePaths::temp_folder();
+  if (!dir.isEmpty()) {
+    // A path inside the folder, up to a quote, a space, a parenthesis or the end.
+    const QRegularExpression path(QRegularExpression::escape(QDir::cleanPath(dir)) + QStringLiteral(R"(/[^'"\s)]*)"));
+    out.replace(path, file.isEmpty() ? QStringLiteral("a temporary file") : file);
+  }
   return out;
 }
 

@@ -11,6 +11,10 @@ class SQLUtil {
   // "w_<8 hex>_t<n>" (temporary views), optionally quoted or qualified by a schema.
   static QString replace_table_name(const QString& text, const QString& table_name);
   static bool is_internal_table_name(const QString& name);
+  // What a user may read of an error text holding a data engine error: the lines up to the engine's own reason
+  // line ("Binder Error: ..."), without the query, file lines or hints after it, and never a quoted query
+  // ("LINE 1: ..."); the application's temporary paths read as `file` ("a temporary file" when empty).
+  static QString engine_reason(const QString& text, const QString& file = {});
 };
 
 }  // namespace tavrixcore

@@ -44,6 +44,16 @@ namespace {
 
 OPResult closed_result() { return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED); }
 
+// The failure of the exception in flight: the log keeps its whole text; the messages and details keep the
+// engine's reason, without queries, file lines or temporary paths (those read as `file`).
+OPResult current_failure(const QString& msg, const QString& file) {
+  OPResult r = OPResult::from_exception(msg);
+  log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(msg, r.details));
+  r.details = SQLUtil::engine_reason(r.details, file);
+  for (QString& m : r.msgs) m = SQLUtil::engine_reason(m, file);
+  return r;
+}
+
 QString step_error_text() {
   try {
     throw;
@@ -213,12 +223,19 @@ OPResult WorksheetManager::load(ConnConfPtr conn_conf, EngConfPtr node_eng_conf)
   try {
     res = node_ ? load_on_node(conn_conf, node_eng_conf) : load_locked(conn_conf);
   } catch (...) {
-    res = OPResult::from_exception(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()));
-    // The reader's own reason is plain (file name and cause); the engine's raw text stays in the details.
-    const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0).trimmed();
+    auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conn_conf);
+    const QString file = lf ? lf->file_path : conn_conf->friendly_desc();
+    res = current_failure(QStringLiteral("Could not load %1").arg(conn_conf->friendly_desc()), file);
+    // The reader's own reason is plain (file name and cause).
+    const QString reason =
+        SQLUtil::engine_reason(Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0), file);
     static const QRegularExpression internal(
         QStringLiteral("LINE \\d|CREATE |SELECT |__tvx_|\\bstage_\\d|\\bw_\\d+_v\\d"));
-    if (!reason.isEmpty() && reason.size() <= 400 && !internal.match(reason).hasMatch()) {
+    if (lf && lf->file_path.endsWith(CoreDef::APP_FILE_TYPE) && reason.startsWith(QStringLiteral("Cannot read "))) {
+      // A worksheet file's own reason names the file and the cause.
+      res.msg = reason;
+      res.msgs = QStringList{res.msg};
+    } else if (!reason.isEmpty() && reason.size() <= 400 && !internal.match(reason).hasMatch()) {
       res.msg += QStringLiteral("\n") + reason;
       res.msgs = QStringList{res.msg};
     }
@@ -476,7 +493,8 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     try {
       r = cc ? load_locked(cc) : OPResult::fail(QStringLiteral("The load step has no data source"));
     } catch (...) {
-      r = OPResult::from_exception(QStringLiteral("Could not run step: %1").arg(load_step.get_friendly_name()));
+      r = current_failure(QStringLiteral("Could not run step: %1").arg(load_step.get_friendly_name()),
+                          cc ? cc->friendly_desc() : QString());
     }
     results << r;
     if (!r.success) {
@@ -540,12 +558,13 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     const Step& step = steps[i];
     const QString fail_msg = QStringLiteral("Could not run step: %1").arg(step.get_friendly_name());
     // Internal table names never reach the user: they read as the step's table name (or "data").
-    const QString details = SQLUtil::replace_table_name(
+    const QString full = SQLUtil::replace_table_name(
         step_error_text(), step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().isEmpty()
                                ? QStringLiteral("data")
                                : step.step_params.value(StepParam::TABLE_NAME).toString());
-    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, details));
-    // The cause leads what the user reads; the step's name follows it.
+    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, full));
+    // The user reads the engine's reason, not the query it quotes; the cause leads, the step's name follows it.
+    const QString details = SQLUtil::engine_reason(full);
     const QString cause = step_error_cause(details);
     OPResult r = OPResult::fail(cause.isEmpty() ? fail_msg : cause + QStringLiteral("\n\n") + fail_msg, details);
     r.user_error = !cause.isEmpty();
@@ -784,7 +803,9 @@ QVariantList WorksheetManager::get_unique_values(const QString& col_name, int ro
     while (out.size() < rows_to_return) {
       engine::Chunk chunk = r.fetch_chunk();
       if (!chunk) break;
+      const bool date_only = reader.columns()[0].date_only();
       reader.columns()[0] = Column(col_name, reader.columns()[0].dtype(), reader.columns()[0].tz());
+      reader.columns()[0].set_date_only(date_only);
       reader.append_chunk(chunk);
       const Column& col = reader.columns()[0];
       for (qint64 i = 0; i < col.size() && out.size() < rows_to_return; ++i) {
@@ -906,7 +927,7 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
     }
     save_to_path(lf->file_path, data);
   } catch (...) {
-    return OPResult::from_exception(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path));
+    return current_failure(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path), lf->file_path);
   }
   add_sys_log_success(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));
   return OPResult::ok(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));

@@ -14,6 +14,7 @@
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -24,6 +25,7 @@
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/util/safe_write.h"
+#include "tavrixcore/util/sql_util.h"
 
 namespace tavrixcore {
 
@@ -102,11 +104,17 @@ QByteArray table_as_parquet(const engine::TableHandle& table, const QString& whe
   auto& con = engine::Engine::instance().thread_connection();
   const QString cols =
       table.columns().empty() ? QString() : QStringLiteral(", ") + engine::StepCompiler::data_columns(table);
-  con.execute(
-      QStringLiteral("COPY (SELECT %1, (%2 - %3)::BIGINT AS %2%4 FROM %5 %6 ORDER BY %2) TO %7 (FORMAT parquet)")
-          .arg(engine::LABEL_COL, engine::POS_COL)
-          .arg(first_position)
-          .arg(cols, table.quoted_name(), where, quote_literal(pq)));
+  try {
+    con.execute(
+        QStringLiteral("COPY (SELECT %1, (%2 - %3)::BIGINT AS %2%4 FROM %5 %6 ORDER BY %2) TO %7 (FORMAT parquet)")
+            .arg(engine::LABEL_COL, engine::POS_COL)
+            .arg(first_position)
+            .arg(cols, table.quoted_name(), where, quote_literal(pq)));
+  } catch (const Error& e) {
+    // The engine's text names the temporary copy: the user reads the worksheet file instead.
+    log_manager_glbl().get_logger().warning(QStringLiteral("Cannot save to %1: %2").arg(path, e.message()));
+    throw Error(SafeWrite::failure(path, SQLUtil::engine_reason(e.message(), path)));
+  }
   QFile f(pq);
   if (!f.open(QIODevice::ReadOnly))
     throw Error(SafeWrite::failure(path, QStringLiteral("the rows could not be stored")));
@@ -129,7 +137,10 @@ engine::TableHandlePtr table_from_parquet(const QByteArray& parquet, const QStri
                table_name, {}, true)
         .table;
   } catch (const Error& e) {
-    throw Error(QStringLiteral("Cannot read %1: the stored rows are damaged (%2)").arg(path, e.message()));
+    // The engine's reason speaks of the temporary copy and quotes the query: the log keeps it whole.
+    log_manager_glbl().get_logger().warning(QStringLiteral("Cannot read %1: %2").arg(path, e.message()));
+    throw Error(QStringLiteral("Cannot read %1: the saved rows are damaged").arg(path),
+                SQLUtil::engine_reason(e.message(), path));
   }
 }
 

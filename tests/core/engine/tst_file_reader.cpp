@@ -101,7 +101,7 @@ class TestFileReader : public QObject {
     QCOMPARE(f->row_count(), 2);
     QCOMPARE(total, std::optional<qint64>(5));
     QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "datetime64[ns]", "float64"}));
-    QCOMPARE(f->value_text(1, 2), QStringLiteral("2024-01-02 00:00:00"));
+    QCOMPARE(f->value_text(1, 2), QStringLiteral("2024-01-02"));
   }
 
   void xlsx_typed_columns() {
@@ -114,7 +114,7 @@ class TestFileReader : public QObject {
     QCOMPARE(column_texts(f, 0), (QStringList{"1", "2", "", "4"}));
     QCOMPARE(column_texts(f, 1), (QStringList{QString::fromUtf8("Zürich"), "plain", "", ""}));
     QCOMPARE(column_texts(f, 2), (QStringList{"2.5", "3.0", "", "1e-05"}));
-    QCOMPARE(column_texts(f, 3), (QStringList{"2024-01-01 00:00:00", "2024-01-02 00:00:00", "", ""}));
+    QCOMPARE(column_texts(f, 3), (QStringList{"2024-01-01", "2024-01-02", "", ""}));  // a date format
     QCOMPARE(column_texts(f, 4), (QStringList{"True", "False", "", "True"}));
     QCOMPARE(column_texts(f, 5), (QStringList{"3", "abc", "", "True"}));
     QCOMPARE(column_texts(f, 8), (QStringList{"2024-01-01 12:00:00", "", "", ""}));
@@ -122,7 +122,7 @@ class TestFileReader : public QObject {
     auto other = XlsxReader::read_frame(QFINDTESTDATA("fixtures/typed.xlsx"), "other");
     QCOMPARE(other->value_text(0, 0), QStringLiteral("7"));
     auto d1904 = XlsxReader::read_frame(QFINDTESTDATA("fixtures/date1904.xlsx"));
-    QCOMPARE(d1904->value_text(0, 0), QStringLiteral("1904-01-01 00:00:00"));
+    QCOMPARE(d1904->value_text(0, 0), QStringLiteral("1904-01-01"));
     QVERIFY_THROWS_EXCEPTION(Error, XlsxReader::read_frame(QFINDTESTDATA("fixtures/typed.xlsx"), "nope"));
   }
 
@@ -130,19 +130,25 @@ class TestFileReader : public QObject {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("is_date");
-    QTest::newRow("builtin 14") << 14 << "" << true;
-    QTest::newRow("builtin 2") << 2 << "" << false;
-    QTest::newRow("custom ymd") << 164 << "yyyy-mm-dd" << true;
-    QTest::newRow("quoted d") << 165 << "\"day\"0.00" << false;
-    QTest::newRow("colour bracket") << 166 << "[Red]0.00" << false;
-    QTest::newRow("elapsed hours") << 167 << "[h]:mm:ss" << true;
-    QTest::newRow("general") << 168 << "General" << false;
+    QTest::addColumn<bool>("is_day");  // a date without a time of day
+    QTest::newRow("builtin 14") << 14 << "" << true << true;
+    QTest::newRow("builtin 22") << 22 << "" << true << false;
+    QTest::newRow("builtin 2") << 2 << "" << false << false;
+    QTest::newRow("custom ymd") << 164 << "yyyy-mm-dd" << true << true;
+    QTest::newRow("custom ymd hm") << 164 << "yyyy\\-mm\\-dd\\ hh:mm" << true << false;
+    QTest::newRow("custom minutes") << 164 << "mm:ss" << true << false;
+    QTest::newRow("quoted d") << 165 << "\"day\"0.00" << false << false;
+    QTest::newRow("colour bracket") << 166 << "[Red]0.00" << false << false;
+    QTest::newRow("elapsed hours") << 167 << "[h]:mm:ss" << true << false;
+    QTest::newRow("general") << 168 << "General" << false << false;
   }
   void date_formats() {
     QFETCH(int, id);
     QFETCH(QString, code);
     QFETCH(bool, is_date);
+    QFETCH(bool, is_day);
     QCOMPARE(XlsxReader::is_date_format(id, code), is_date);
+    QCOMPARE(XlsxReader::is_day_format(id, code), is_day);
   }
 
   void sampling_data() {

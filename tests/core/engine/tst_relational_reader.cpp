@@ -201,26 +201,13 @@ class TestRelationalReader : public QObject {
     QTest::newRow("postgresql") << "postgresql"
                                 << QStringList{"int64",  "int64",          "float64",        "float64", "bool",
                                                "object", "datetime64[ns]", "datetime64[ns]", "object"}
-                                << QStringList{"1",
-                                               "9000000000",
-                                               "12.5",
-                                               "0.25",
-                                               "True",
-                                               "h\u00e9llo, \"x\"",
-                                               "2024-02-29 00:00:00",
-                                               "2024-02-29 13:45:00",
+                                << QStringList{"1",    "9000000000",        "12.5",       "0.25",
+                                               "True", "h\u00e9llo, \"x\"", "2024-02-29", "2024-02-29 13:45:00",
                                                "AQI="};
     QTest::newRow("mysql") << "mysql" << QStringList{"int64",  "int64",          "float64",        "float64", "int64",
                                                      "object", "datetime64[ns]", "datetime64[ns]", "object"}
-                           << QStringList{"1",
-                                          "9000000000",
-                                          "12.5",
-                                          "0.25",
-                                          "1",
-                                          "h\u00e9llo, \"x\"",
-                                          "2024-02-29 00:00:00",
-                                          "2024-02-29 13:45:00",
-                                          "AQI="};
+                           << QStringList{"1",          "9000000000",          "12.5", "0.25", "1", "h\u00e9llo, \"x\"",
+                                          "2024-02-29", "2024-02-29 13:45:00", "AQI="};
   }
   void types_and_nulls() {
     QFETCH(QString, server);

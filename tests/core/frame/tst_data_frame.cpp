@@ -203,7 +203,7 @@ class TestDataFrame : public QObject {
     auto f = DataFrame::read_csv_text("n;x;d;t\n1;2.5;2024-01-02;ä\n2;;2024-01-03;\n", QLatin1Char(';'));
     QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "datetime64[ns]", "object"}));
     QVERIFY(f->is_null(1, 1));
-    QCOMPARE(f->value_text(0, 2), QStringLiteral("2024-01-02 00:00:00"));
+    QCOMPARE(f->value_text(0, 2), QStringLiteral("2024-01-02"));
     QCOMPARE(f->value_text(0, 3), QString::fromUtf8("ä"));
     auto nh = DataFrame::read_csv_text("1,2\n3,4\n", QLatin1Char(','), false);
     QCOMPARE(nh->row_count(), 2);

@@ -105,6 +105,19 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   Tvxf::write(*backed, path);
   const QString diff = difference(*typed_frame(true, text_index({"x", "y", "z"})), *Tvxf::read(path));
   QVERIFY2(diff.isEmpty(), qPrintable(diff));
+  // A date column stays a date, in memory and from its table.
+  Column day("day", DType::DATETIME);
+  day.set_date_only(true);
+  day.append_int(19753LL * 86400000000000LL);
+  day.append_null();
+  const auto dated = DataFrame::from_columns({day});
+  for (const auto& d : {dated, DataFrame::from_table(eng.table_of(con, *dated))}) {
+    Tvxf::write(*d, path);
+    const auto back = Tvxf::read(path);
+    QVERIFY(back->column_date_only(0));
+    QCOMPARE(back->value_text(0, 0), QStringLiteral("2024-01-31"));
+    QVERIFY(back->is_null(1, 0));
+  }
 
   // Damaged files fail with a message naming the file.
   QFile f(path);

@@ -91,7 +91,7 @@ class TestWorkerSession : public QObject {
   }
 
   void upload_load_steps_sample() {
-    const QByteArray csv = "name,age\nzoe,30\namy,25\nbob,41\n";
+    const QByteArray csv = "name,age,born\nzoe,30,1994-05-01\namy,25,1999-02-28\nbob,41,1983-11-30\n";
     // The bytes travel as the payload: a last chunk that does not complete the file is refused.
     auto up = api_manager_glbl().get_op_result(
         UploadFileRequest("/home/ubuntu/in/people.csv", 0, csv.size(), 1.7e9, true), client_);
@@ -126,6 +126,8 @@ class TestWorkerSession : public QObject {
     QCOMPARE(df->row_count(), 2);
     QCOMPARE(df->value_text(0, 0), QStringLiteral("amy"));
     QCOMPARE(df->value_text(1, 0), QStringLiteral("bob"));
+    QVERIFY(df->column_date_only(2));  // a date column stays a date on the worker and on the way back
+    QCOMPARE(df->value_text(0, 2), QStringLiteral("1999-02-28"));
 
     // A failing step becomes an issue of the next state poll, once.
     QVERIFY(api_manager_glbl().get_op_result(RunStepsRequest({sort_dict("no_such_column")}, false), client_).success);
@@ -190,7 +192,8 @@ class TestWorkerSession : public QObject {
     QVERIFY(wait_idle()->async_op_issues_json_list->isEmpty());
     QFile out(home_ + "/out/x.csv");
     QVERIFY(out.open(QIODevice::ReadOnly));
-    QVERIFY(out.readAll().startsWith("name,age"));
+    const QByteArray exported = out.readAll();
+    QVERIFY(exported.startsWith("name,age,born\nzoe,30,1994-05-01\n"));
 
     QVERIFY(api_manager_glbl().get_op_result(CreateProfileRequest("p-1", "People <b>", true), client_).success);
     QVERIFY(wait_idle());

@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/cancel_token.h"
 #include "tavrixcore/util/file_path_util.h"
@@ -33,6 +34,8 @@ class TestUtil : public QObject {
   void clean_module_name();
   void replace_table_name_data();
   void replace_table_name();
+  void engine_reason_data();
+  void engine_reason();
   void can_app_open_data();
   void can_app_open();
   void is_zip_file_data();
@@ -160,6 +163,36 @@ void TestUtil::replace_table_name_data() {
                                         << "Table orders_2024 missing";
   QTest::newRow("empty") << ""
                          << "";
+}
+
+void TestUtil::engine_reason_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");  // "TMP" stands for the temporary folder
+  QTest::newRow("quoted query") << "Binder Error: Referenced column \"x\" not found in FROM clause!\n"
+                                   "Candidate bindings: \"a\"\n\nLINE 1: SELECT x FROM t\n               ^"
+                                << "Binder Error: Referenced column \"x\" not found in FROM clause!";
+  QTest::newRow("after the exception's class")
+      << "Error: Conversion Error: Could not convert string 'n' to INT32\n\nLINE 1: SELECT CAST(name AS INTEGER)"
+      << "Error: Conversion Error: Could not convert string 'n' to INT32";
+  QTest::newRow("file lines") << "Invalid Input Error: CSV Error on Line: 3\nOriginal Line: secret,42\nPossible fixes"
+                              << "Invalid Input Error: CSV Error on Line: 3";
+  QTest::newRow("temporary path") << "Invalid Input Error: Footer length error in file 'TMP/wsfile_Ab12/rows.parquet'"
+                                  << "Invalid Input Error: Footer length error in file '/data/w.tvxw'";
+  QTest::newRow("own message first") << "Error: Cannot read /data/w.tvxw: the saved rows are damaged\n"
+                                        "IO Error: Could not read TMP/wsfile_x/rows.parquet\nmore"
+                                     << "Error: Cannot read /data/w.tvxw: the saved rows are damaged\n"
+                                        "IO Error: Could not read /data/w.tvxw";
+  QTest::newRow("not the engine's: lines kept") << "Filter error at 5: unknown column\ncol[x] > 1\n    ^"
+                                                << "Filter error at 5: unknown column\ncol[x] > 1\n    ^";
+  QTest::newRow("not the engine's: query cut") << "Could not run\nLINE 1: SELECT 1"
+                                               << "Could not run";
+}
+
+void TestUtil::engine_reason() {
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  const QString tmp = CorePaths::temp_folder();
+  QCOMPARE(SQLUtil::engine_reason(QString(text).replace("TMP", tmp), "/data/w.tvxw"), expected);
 }
 
 void TestUtil::replace_table_name() {

@@ -113,7 +113,7 @@ class TestStepOrder : public QObject {
                  .query_value(QStringLiteral("SELECT typeof(x) || typeof(d) FROM %1 LIMIT 1")
                                   .arg(wsm->current_table()->quoted_name()))
                  .toString(),
-             QStringLiteral("DOUBLETIMESTAMP"));
+             QStringLiteral("DOUBLEDATE"));
     const auto load = wsm->current_table();
     const QString want = reference_order(load, order_by);
     const auto r = wsm->run_step_list({sort(cols, asc)}, false);

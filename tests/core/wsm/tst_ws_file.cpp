@@ -12,6 +12,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/secret_store.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/local_file.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -33,6 +34,15 @@ QByteArray json(const QJsonValue& v) {
 QString hmac(const QByteArray& bytes) {
   return QString::fromLatin1(
       QMessageAuthenticationCode::hash(bytes, secret_store_glbl().signing_key(), QCryptographicHash::Sha256).toHex());
+}
+
+quint32 crc32(const QByteArray& data) {
+  quint32 c = 0xffffffffu;
+  for (const char ch : data) {
+    c ^= static_cast<quint8>(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return ~c;
 }
 
 unsigned mode_of(const QString& path) {
@@ -456,6 +466,75 @@ class TestWsFile : public QObject {
     f.close();
     write_file(dir_, QString("cut2") + CoreDef::APP_FILE_TYPE, all.left(all.size() / 2));
     QVERIFY(!wsm->load(std::make_shared<LocalFileConnConf>(dir_ + "/cut2" + CoreDef::APP_FILE_TYPE)).success);
+  }
+
+  // Damaged stored rows name the file and say so; neither the message nor the details show the engine's query
+  // or the temporary copy the rows were read from.
+  void damaged_rows_say_so_data() {
+    QTest::addColumn<int>("from_end");  // where the overwritten bytes of the stored rows start
+    QTest::addColumn<int>("length");
+    QTest::newRow("footer length") << 8 << 8;
+    QTest::newRow("metadata") << 40 << 32;
+  }
+  void damaged_rows_say_so() {
+    QFETCH(int, from_end);
+    QFETCH(int, length);
+    auto ok = loaded(csv_);
+    const QString good = dir_ + "/good" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(ok->save_ws(std::make_shared<LocalFileConnConf>(good), true).success);
+    QFile f(good);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray zip = f.readAll();
+    f.close();
+    // The rows are stored uncompressed: overwrite some of their bytes and mend the archive's checksums.
+    const qsizetype start = zip.indexOf("PAR1", zip.indexOf("data.parquet"));
+    const qsizetype end = zip.indexOf("PAR1", start + 4) + 4;
+    QVERIFY(start > 0 && end > start);
+    const QByteArray before = zip.mid(start, end - start);
+    QByteArray after = before;
+    after.replace(after.size() - from_end, length, QByteArray(length, 'x'));
+    zip.replace(start, after.size(), after);
+    const auto le = [](quint32 v) {
+      QByteArray b(4, '\0');
+      for (int k = 0; k < 4; ++k) b[k] = static_cast<char>((v >> (8 * k)) & 0xff);
+      return b;
+    };
+    zip.replace(le(crc32(before)), le(crc32(after)));
+    const QString bad = write_file(dir_, QString("damaged") + CoreDef::APP_FILE_TYPE, zip);
+
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(bad));
+    QVERIFY(!r.success);
+    QCOMPARE(r.msgs_text().section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Cannot read %1: the saved rows are damaged").arg(bad));
+    const QString all = r.msgs_text() + QLatin1Char('\n') + r.details;
+    QVERIFY2(!all.contains("wsfile_") && !all.contains("rows.parquet") && !all.contains(CorePaths::temp_folder()),
+             qPrintable(all));
+    QVERIFY2(!all.contains("SELECT") && !all.contains("read_parquet") && !all.contains("__tvx_"), qPrintable(all));
+    QVERIFY2(r.details.contains(" Error: "), qPrintable(r.details));  // the engine's own reason is kept
+  }
+
+  // A failed step's details keep the engine's reason line, never the query it ran.
+  void failed_step_details_hold_the_reason_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown column") << "SELECT nope FROM t"
+                                    << "Binder Error: Referenced column \"nope\" not found";
+    QTest::newRow("bad conversion") << "SELECT CAST(name AS INTEGER) AS x FROM t"
+                                    << "Conversion Error: Could not convert string 'n";
+  }
+  void failed_step_details_hold_the_reason() {
+    QFETCH(QString, sql);
+    QFETCH(QString, reason);
+    auto wsm = loaded(csv_);
+    const OPResult r = wsm->run_step_list({sql_step(QString::fromLatin1(sql.toUtf8().toBase64()))}, false).first();
+    QVERIFY(!r.success);
+    QVERIFY2(r.details.startsWith(reason), qPrintable(r.details));
+    QVERIFY2(!r.details.contains('\n'), qPrintable(r.details));
+    const QString all = r.msgs_text() + QLatin1Char('\n') + r.details;
+    QVERIFY2(!all.contains("SELECT") && !all.contains("LINE 1") && !all.contains("__tvx_") &&
+                 !all.contains(CorePaths::temp_folder()),
+             qPrintable(all));
   }
 
   void exports_read_back() {

@@ -53,7 +53,7 @@ ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns) {
         t = "BOOLEAN";
         break;
       case DType::DATETIME:
-        t = c.tz.isEmpty() ? "TIMESTAMP" : "TIMESTAMP WITH TIME ZONE";
+        t = c.date_only ? "DATE" : c.tz.isEmpty() ? "TIMESTAMP" : "TIMESTAMP WITH TIME ZONE";
         break;
       case DType::TIMEDELTA:
         t = "INTERVAL";

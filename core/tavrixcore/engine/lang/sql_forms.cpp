@@ -38,6 +38,11 @@ QString text_form_sql(const QString& sql, LangType type) {
   }
 }
 
+QString column_text_sql(const ColumnMeta& c) {
+  if (c.sql_type.trimmed().toUpper() == "DATE") return QStringLiteral("strftime(%1, '%Y-%m-%d')").arg(qid(c.name));
+  return text_form_sql(value_sql(c), c.lang_type());
+}
+
 QString missing_sql(const QString& sql, LangType type) {
   if (type == LangType::Text) return QStringLiteral("coalesce(%1 = '', true)").arg(sql);
   return QStringLiteral("(%1 IS NULL)").arg(sql);

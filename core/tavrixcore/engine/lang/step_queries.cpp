@@ -148,6 +148,14 @@ QString lang_type_sql(LangType t) {
   }
 }
 
+// A "Date Time" value (ISO text) for column `c`: a DATE column keeps a date where the value is midnight.
+QString datetime_value(SqlParams& params, const ColumnMeta& c, const QString& iso) {
+  const QString p = params.add(iso, "TIMESTAMP");
+  if (c.sql_type.trimmed().toUpper() == "DATE" && iso == iso.left(10) + QStringLiteral(" 00:00:00"))
+    return QStringLiteral("CAST(%1 AS DATE)").arg(p);
+  return p;
+}
+
 }  // namespace
 
 StepTable StepQueries::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
@@ -289,7 +297,7 @@ CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& 
   const QString x = value_sql(c);
   QString conv;
   if (column_type == "Text") {
-    conv = text_form_sql(x, from);
+    conv = column_text_sql(c);
   } else if (column_type == "Integer") {
     if (from == LangType::Integer)
       conv = QStringLiteral("CAST(%1 AS BIGINT)").arg(x);
@@ -389,7 +397,7 @@ CompiledSql StepQueries::update_values(const StepTable& in, const QString& colum
   } else if (new_type == QMetaType::QString) {
     const QString s = new_value.toString();
     if (t == LangType::DateTime && DateTimeText::parse(s)) {
-      nv = params.add(*DateTimeText::parse(s), "TIMESTAMP");
+      nv = datetime_value(params, c, *DateTimeText::parse(s));
     } else {
       out = LangType::Text;
       nv = params.add(s, "VARCHAR");
@@ -423,7 +431,7 @@ CompiledSql StepQueries::update_values(const StepTable& in, const QString& colum
   if (out == t)
     keep = qid(c.name);  // unchanged cells stay as they are (NaN included)
   else if (out == LangType::Text)
-    keep = text_form_sql(x, t);
+    keep = column_text_sql(c);
   else
     keep = QStringLiteral("CAST(%1 AS %2)").arg(x, lang_type_sql(out));
   const QString expr = QStringLiteral("CASE WHEN coalesce(%1, false) THEN %2 ELSE %3 END").arg(match, nv, keep);
@@ -438,7 +446,7 @@ CompiledSql StepQueries::split_column(const StepTable& in, const QString& column
   const ColumnMeta& c = need(in, column);
   if (number_of_splits < -1) bad(QStringLiteral("Split: the number of splits must be -1 or more"));
   SqlParams params;
-  const QString text = text_form_sql(value_sql(c), c.lang_type());
+  const QString text = column_text_sql(c);
   QString parts;
   if (split_using.isEmpty()) {
     const QString stripped = QStringLiteral("regexp_replace(%1, '^\\s+|\\s+$', '', 'g')").arg(text);
@@ -573,6 +581,11 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
   else
     bad(QStringLiteral("Time sample: column '%1' is not a date and time").arg(date_column));
   const qint64 k = f.multiple();
+  // A date column keeps dates when the periods start at midnight.
+  static const QStringList clock_units{"N", "U", "L", "S", "T", "H", "BH"};
+  QString label = f.label_sql("__series.__b");
+  if (d.sql_type.trimmed().toUpper() == "DATE" && !clock_units.contains(f.unit()))
+    label = QStringLiteral("CAST(%1 AS DATE)").arg(label);
   const QString src =
       QStringLiteral("SELECT %1 AS __o, %2 AS __v, %3 AS __mid FROM %4 WHERE (%5) IS NOT NULL")
           .arg(f.ordinal_sql("__tvx_t"), value_sql(s), f.ordinal_sql("date_trunc('day', __tvx_t)"), "__src", ts);
@@ -601,9 +614,8 @@ CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_co
           "FROM __series LEFT JOIN __agg ON __series.__b = __agg.__b ORDER BY 2")
           .arg(ts, qid(in.name), src, origin)
           .arg(k)
-          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type()), LABEL, POS, f.label_sql("__series.__b"),
-               qid(date_column), QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)),
-               qid(summary_column));
+          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type()), LABEL, POS, label, qid(date_column),
+               QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)), qid(summary_column));
   return {sql, {}};
 }
 
@@ -611,7 +623,7 @@ CompiledSql StepQueries::one_hot(const StepTable& in, const QString& column, con
                                  const ProbeFn& probe) {
   const ColumnMeta& c = need(in, column);
   const QString x = value_sql(c);
-  const QString tf = text_form_sql(x, c.lang_type());
+  const QString tf = column_text_sql(c);
   const auto values =
       probe({QStringLiteral("SELECT __t FROM (SELECT DISTINCT %1 AS __t, %2 AS __x FROM %3 WHERE %2 IS NOT "
                             "NULL) ORDER BY __x LIMIT %4")
@@ -712,7 +724,7 @@ CompiledSql StepQueries::handle_missing(const StepTable& in, const QString& tech
       } else if (t == LangType::DateTime) {
         const auto ts = DateTimeText::parse(text);
         ok = ts.has_value();
-        if (ok) v = params.add(*ts, "TIMESTAMP");
+        if (ok) v = datetime_value(params, c, *ts);
       } else if (t == LangType::Text) {
         v = params.add(text, "VARCHAR");
       } else {

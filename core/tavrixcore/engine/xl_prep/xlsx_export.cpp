@@ -27,7 +27,7 @@ constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kMaxExactInteger = qint64(1) << 53;  // beyond this a spreadsheet number is not exact
 const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
 const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-enum Style { PLAIN = 0, BOLD = 1, DATE = 2 };
+enum Style { PLAIN = 0, BOLD = 1, DATE = 2, DAY = 3 };
 
 // Characters XML 1.0 cannot carry, written in the spreadsheet's own escape form.
 QString xml_safe(const QString& s) {
@@ -148,7 +148,7 @@ class SheetWriter {
       if (!t.tz.isEmpty() && t.tz != QLatin1String("UTC"))
         warn(QStringLiteral("Times in %1 (zone %2) were written as UTC times").arg(where, t.tz));
       const qint64 ms = t.ns_since_epoch / kNsPerMs;
-      number(c, static_cast<double>(ms) / 86400000.0 + kUnixEpochSerial, DATE);
+      number(c, static_cast<double>(ms) / 86400000.0 + kUnixEpochSerial, t.date_only ? DAY : DATE);
       return;
     }
     text(c, value_text(v), PLAIN, where);
@@ -199,16 +199,18 @@ void write_frame(SheetWriter& w, const DataFrame& f, bool with_labels) {
 const char* kStyles =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-    R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy-mm-dd hh:mm:ss"/></numFmts>)"
+    R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="yyyy-mm-dd hh:mm:ss"/>)"
+    R"(<numFmt numFmtId="165" formatCode="yyyy-mm-dd"/></numFmts>)"
     R"(<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font>)"
     R"(<font><b/><sz val="11"/><name val="Calibri"/></font></fonts>)"
     R"(<fills count="2"><fill><patternFill patternType="none"/></fill>)"
     R"(<fill><patternFill patternType="gray125"/></fill></fills>)"
     R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
     R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
-    R"(<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+    R"(<cellXfs count="4"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
     R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>)"
-    R"(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)"
+    R"(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+    R"(<xf numFmtId="165" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)"
     R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>)";
 
 }  // namespace

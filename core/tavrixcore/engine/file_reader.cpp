@@ -59,24 +59,37 @@ SamplingTechnique technique_of(const SampleSpec& spec) {
   return spec.sample_size ? spec.technique : SamplingTechnique::ALL;
 }
 
-// The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
-// reserved names before any of them reaches a worksheet), a worksheet table's as they are.
-QStringList data_columns(DbConnection& con, const TableHandle& staged, bool from_source) {
+// A staged table's column names and types, read once for the renames and select items below.
+struct StagedColumns {
   QStringList names;
   std::vector<duckdb_type> types;
-  {
-    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
-    for (int c = 0; c < probe.column_count(); ++c) {
-      const QString name = probe.column_name(c);
-      if (from_source && name.startsWith(HIDDEN_PREFIX))
-        throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
-      if (name == LABEL_COL || name == POS_COL) continue;
-      names << name;
-      types.push_back(probe.column_type(c));
-    }
+};
+
+StagedColumns staged_columns(DbConnection& con, const TableHandle& staged) {
+  StagedColumns out;
+  QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
+  for (int c = 0; c < probe.column_count(); ++c) {
+    out.names << probe.column_name(c);
+    out.types.push_back(probe.column_type(c));
+  }
+  return out;
+}
+
+// The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
+// reserved names before any of them reaches a worksheet), a worksheet table's as they are.
+QStringList data_columns(DbConnection& con, const TableHandle& staged, const StagedColumns& cols, bool from_source) {
+  QStringList names;
+  std::vector<duckdb_type> types;
+  for (int c = 0; c < cols.names.size(); ++c) {
+    const QString& name = cols.names[c];
+    if (from_source && name.startsWith(HIDDEN_PREFIX))
+      throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
+    if (name == LABEL_COL || name == POS_COL) continue;
+    names << name;
+    types.push_back(cols.types[static_cast<size_t>(c)]);
   }
   if (from_source && names.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
-  const QString rowid_name = Engine::free_rowid(con, staged.name());
+  const QString rowid_name = Engine::free_rowid(con, staged.name(), cols.names);
   QStringList parts;
   for (int c = 0; c < names.size(); ++c) {
     const QString q = quote_identifier(names[c]);
@@ -86,13 +99,9 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, bool from
   return parts;
 }
 
-// Renames a staged source's columns that begin with the reserved prefix; one sentence per renamed column.
-QStringList rename_reserved(DbConnection& con, const TableHandle& staged) {
-  QStringList names;
-  {
-    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
-    for (int c = 0; c < probe.column_count(); ++c) names << probe.column_name(c);
-  }
+// Renames a staged source's columns that begin with the reserved prefix (in `names` too); one sentence per
+// renamed column.
+QStringList rename_reserved(DbConnection& con, const TableHandle& staged, QStringList& names) {
   QStringList notes;
   for (int c = 0; c < names.size(); ++c) {
     if (!names[c].startsWith(HIDDEN_PREFIX)) continue;
@@ -153,7 +162,8 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   }
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
   QStringList notes = source_notes;
-  if (!keep_labels) notes << rename_reserved(con, *staged);
+  StagedColumns staged_cols = staged_columns(con, *staged);
+  if (!keep_labels) notes << rename_reserved(con, *staged, staged_cols.names);
   // A top sample that filled up may have left rows out: the source's count tells the user how many.
   if (technique == SamplingTechnique::TOP && staged->row_count() >= n) {
     try {
@@ -163,7 +173,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   // A worksheet table's columns are canonical already (and it keeps its labels).
-  const QStringList data_cols = data_columns(con, *staged, !keep_labels);
+  const QStringList data_cols = data_columns(con, *staged, staged_cols, !keep_labels);
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
   if (positions) {
     // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.
@@ -545,13 +555,17 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
   return changed;
 }
 
+// From this many DOUBLE columns with at most this many values, the whole-number check reads the columns as rows.
+constexpr int WIDE_CHECK_COLUMNS = 64;
+constexpr qint64 WIDE_CHECK_VALUES = 16000000;
+
 // The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one
 // beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
 // read of their first rows as text.
 QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
                                 const QStringList& names) {
   QList<int> doubles, unsure;
-  QStringList aggs;
+  QStringList quoted;
   for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
     if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c])
       continue;
@@ -559,17 +573,39 @@ QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, con
       unsure << c;
       continue;
     }
-    const QString q = quote_identifier(names[c]);
-    aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 <> trunc(%1) OR isnan(%1))").arg(q)
-         << QStringLiteral("count_if(abs(%1) >= 9007199254740992)").arg(q);
+    quoted << quote_identifier(names[c]);
     doubles << c;
   }
   if (doubles.isEmpty()) return unsure;
-  QueryResult r =
-      con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
-  auto f = result_to_frame(r);
+  // Per column: values, values with a fraction (or NaN), values beyond 2^53.
+  auto counts = [](const QString& v) {
+    return QStringLiteral("count(%1), count_if(%1 <> trunc(%1) OR isnan(%1)), count_if(abs(%1) >= 9007199254740992)")
+        .arg(v);
+  };
+  QList<qint64> found;  // three counts per column
+  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
+    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list take three.
+    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
+                                             "FROM %4) GROUP BY k")
+                                  .arg(counts(QStringLiteral("v")))
+                                  .arg(doubles.size())
+                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    found = QList<qint64>(doubles.size() * 3, 0);
+    for (qint64 i = 0; i < f->row_count(); ++i) {
+      const qint64 k = f->iat(i, 0).toLongLong();
+      for (int j = 0; j < 3; ++j) found[static_cast<int>(k) * 3 + j] = f->iat(i, j + 1).toLongLong();
+    }
+  } else {
+    QStringList aggs;
+    for (const QString& q : quoted) aggs << counts(q);
+    QueryResult r =
+        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
+  }
   for (int i = 0; i < doubles.size(); ++i) {
-    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
+    auto at = [&](int k) { return found.value(i * 3 + k); };
     if ((at(0) > 0 && at(1) == 0) || at(2) > 0) unsure << doubles[i];
   }
   return unsure;

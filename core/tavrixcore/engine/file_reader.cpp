@@ -485,6 +485,12 @@ QString decimal_comma_expr(const QString& quoted, int index) {
       .arg(index);
 }
 
+// From this many number columns, their checks are one expression over a list of them (integers), or read the
+// columns as rows (floats, with at most WIDE_CHECK_VALUES values): thousands of expressions take the engine
+// seconds to plan.
+constexpr int WIDE_CHECK_COLUMNS = 64;
+constexpr qint64 WIDE_CHECK_VALUES = 16000000;
+
 // An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
 // read (the engine's own integer read would round "2.5" to 3) and the column is read again in a looser type.
 QString whole_number_expr(const QString& quoted, int index) {
@@ -494,6 +500,20 @@ QString whole_number_expr(const QString& quoted, int index) {
              "ELSE error('integer column %2: ' || %1) END")
       .arg(quoted)
       .arg(index);
+}
+
+// The same check for many integer columns read as text (`values`, a list of them; `indexes`, their column
+// indexes) as one condition on each row: true, or an error naming the row's first column that is no integer.
+QString whole_numbers_check(const QString& values, const QString& indexes) {
+  const QString first_bad =
+      QStringLiteral(
+          "list_position(list_transform([%1], x -> x IS NOT NULL AND (contains(x, '.') OR contains(x, 'e') OR "
+          "contains(x, 'E') OR TRY_CAST(x AS BIGINT) IS NULL)), true)")
+          .arg(values);
+  return QStringLiteral(
+             "CASE WHEN coalesce(%1, 0) = 0 THEN true "
+             "ELSE error('integer column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
+      .arg(first_bad, indexes, values);
 }
 
 // Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
@@ -554,10 +574,6 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
   }
   return changed;
 }
-
-// From this many DOUBLE columns with at most this many values, the whole-number check reads the columns as rows.
-constexpr int WIDE_CHECK_COLUMNS = 64;
-constexpr qint64 WIDE_CHECK_VALUES = 16000000;
 
 // The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one
 // beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
@@ -709,6 +725,12 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     QStringList items;
     QStringList read_types = plan.types;
     bool converted = false;
+    // Many integer columns are checked by one expression over a list of them: one per column takes the
+    // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
+    QList<int> integers;
+    for (int c = 0; c < names.size(); ++c)
+      if (!plan.decimal_comma[c] && plan.types[c] == QLatin1String("BIGINT")) integers << c;
+    const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec) != SamplingTechnique::TOP;
     for (int c = 0; c < names.size(); ++c) {
       const QString q = quote_identifier(names[c]);
       if (plan.decimal_comma[c]) {
@@ -716,16 +738,26 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
         converted = true;
       } else if (plan.types[c] == QLatin1String("BIGINT")) {
         read_types[c] = QStringLiteral("VARCHAR");
-        items << QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q);
+        items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
+                            : QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q));
         converted = true;
       } else {
         items << q;
       }
     }
-    const QString from =
+    QString from =
         QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
             .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
                  columns_option(names, read_types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
+    if (one_check) {
+      QStringList values, indexes;
+      for (int c : integers) {
+        values << quote_identifier(names[c]);
+        indexes << QString::number(c);
+      }
+      from += QStringLiteral(" WHERE %1")
+                  .arg(whole_numbers_check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", "))));
+    }
     try {
       ReadOutcome out = FileReader::sample_query(con, from, table_name, spec, false, file_name,
                                                  input_notes + ragged_notes + plan.notes());

@@ -493,11 +493,11 @@ constexpr qint64 WIDE_CHECK_VALUES = 16000000;
 
 // An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
 // read (the engine's own integer read would round "2.5" to 3) and the column is read again in a looser type.
+// One cast per value: coalesce evaluates the error only where the cast gave nothing.
 QString whole_number_expr(const QString& quoted, int index) {
   return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN NOT (contains(%1, '.') OR contains(%1, 'e') OR contains(%1, 'E')) "
-             "AND TRY_CAST(%1 AS BIGINT) IS NOT NULL THEN TRY_CAST(%1 AS BIGINT) "
-             "ELSE error('integer column %2: ' || %1) END")
+             "CASE WHEN %1 IS NULL THEN NULL ELSE coalesce(TRY_CAST(CASE WHEN NOT (contains(%1, '.') OR "
+             "contains(%1, 'e') OR contains(%1, 'E')) THEN %1 END AS BIGINT), error('integer column %2: ' || %1)) END")
       .arg(quoted)
       .arg(index);
 }

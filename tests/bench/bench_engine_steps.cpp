@@ -9,7 +9,8 @@
 // sorts, the page's sort keys: raw DuckDB promises no order among ties). The table gives medians of each
 // side, the paired median ratio worksheet/raw with its min and max, and peak memory (max RSS) per side.
 //
-// The wide family loads a second file of WIDE_COLUMNS columns (integers, floats and texts) and WIDE_ROWS rows.
+// The wide family loads files of many columns (integers, floats and texts): 2,000 columns x 2,000 rows and
+// 10,000 columns x 3 rows.
 //
 // The undo families run their steps outside the clock (worksheet: one by one, as a user does; raw: the load and
 // the last step's result); the clock then times the undo of the last step against raw DuckDB recomputing the
@@ -52,8 +53,13 @@ namespace {
 
 constexpr int PAGE = 100;
 constexpr qint64 RIGHT_ROWS = 100000;
-constexpr int WIDE_COLUMNS = 2000;
-constexpr qint64 WIDE_ROWS = 2000;
+// The wide family's files: columns, rows, file name.
+struct WideShape {
+  int columns;
+  qint64 rows;
+  const char* file;
+};
+constexpr WideShape WIDE_SHAPES[] = {{2000, 2000, "wide.csv"}, {10000, 3, "wide_10000x3.csv"}};
 
 Step filter_step(const QString& expr) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
@@ -98,6 +104,7 @@ struct Family {
   const char* source = "data.csv";  // the file both sides load
   QList<Step> undo_steps = {};      // undo families: the steps before the undo
   QString raw_setup = {};           // undo families: the raw side's last step, outside the clock
+  const char* label = nullptr;      // the table's row name (empty: the family's name)
 };
 
 std::shared_ptr<const DataFrame> run_steps(WorksheetManager& wsm, const QList<Step>& steps) {
@@ -165,7 +172,8 @@ QList<Family> families() {
            if (s.failed()) throw Error(s.get_friendly_name() + QStringLiteral(": ") + s.failure);
          return wsm.ws()->df();
        }},
-      {"wide", {}, {}, load, "wide.csv"},
+      {"wide", {}, {}, load, WIDE_SHAPES[0].file, {}, {}, "wide 2000x2000"},
+      {"wide", {}, {}, load, WIDE_SHAPES[1].file, {}, {}, "wide 10000x3"},
       {"undo_group_by",
        "SELECT * FROM raw_src WHERE qty < 500",
        {},
@@ -203,19 +211,21 @@ void generate(const QString& dir, qint64 rows) {
                              "region, (i % 1000) / 8.0 AS weight FROM range(%1) t(i)) TO %2 (FORMAT csv, HEADER)")
                   .arg(RIGHT_ROWS)
                   .arg(quote_literal(QDir(dir).filePath(QStringLiteral("right.csv")))));
-  QStringList wide;
-  for (int c = 0; c < WIDE_COLUMNS; ++c) {
-    if (c % 3 == 0)
-      wide << QStringLiteral("(i * %1) % 1000 AS c%2").arg(c + 7).arg(c);
-    else if (c % 3 == 1)
-      wide << QStringLiteral("round(((i * 2654435761 + %1) % 100003) / 100.0, 2) AS c%1").arg(c);
-    else
-      wide << QStringLiteral("'t' || ((i + %1) % 50) AS c%1").arg(c);
+  for (const WideShape& shape : WIDE_SHAPES) {
+    QStringList wide;
+    for (int c = 0; c < shape.columns; ++c) {
+      if (c % 3 == 0)
+        wide << QStringLiteral("(i * %1) % 1000 AS c%2").arg(c + 7).arg(c);
+      else if (c % 3 == 1)
+        wide << QStringLiteral("round(((i * 2654435761 + %1) % 100003) / 100.0, 2) AS c%1").arg(c);
+      else
+        wide << QStringLiteral("'t' || ((i + %1) % 50) AS c%1").arg(c);
+    }
+    con.execute(QStringLiteral("COPY (SELECT %1 FROM range(%2) t(i)) TO %3 (FORMAT csv, HEADER)")
+                    .arg(wide.join(QStringLiteral(", ")))
+                    .arg(shape.rows)
+                    .arg(quote_literal(QDir(dir).filePath(QString::fromLatin1(shape.file)))));
   }
-  con.execute(QStringLiteral("COPY (SELECT %1 FROM range(%2) t(i)) TO %3 (FORMAT csv, HEADER)")
-                  .arg(wide.join(QStringLiteral(", ")))
-                  .arg(WIDE_ROWS)
-                  .arg(quote_literal(QDir(dir).filePath(QStringLiteral("wide.csv")))));
   auto wsm = WorksheetManager::create({}, SamplingSettings());
   if (!wsm->load(std::make_shared<LocalFileConnConf>(QDir(dir).filePath(QStringLiteral("data.csv")))).success)
     throw Error(QStringLiteral("The generated CSV does not load"));
@@ -420,11 +430,12 @@ int main(int argc, char** argv) {
         check = "PAGE DIFFERS";
       if (rows_seen.empty()) rows_seen = a.rows;
     }
+    const char* label = all[i].label ? all[i].label : all[i].name;
     if (!error.empty()) {
-      std::printf("%-14s failed: %s\n", all[i].name, error.c_str());
+      std::printf("%-14s failed: %s\n", label, error.c_str());
       continue;
     }
-    std::printf("%-14s %8.3f %8.3f %7.2f %7.2f %7.2f %8.0f %8.0f %6.2f  %s (%s rows)\n", all[i].name, median(raw_s),
+    std::printf("%-14s %8.3f %8.3f %7.2f %7.2f %7.2f %8.0f %8.0f %6.2f  %s (%s rows)\n", label, median(raw_s),
                 median(ws_s), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()), median(raw_mb), median(ws_mb),
                 median(ws_mb) / median(raw_mb), check.c_str(), rows_seen.c_str());

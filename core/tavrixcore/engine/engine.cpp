@@ -156,12 +156,12 @@ TableHandlePtr Engine::create_view_as(DbConnection& con, const QString& name, co
   }
 }
 
-QString Engine::free_rowid(DbConnection& con, const QString& table_name) {
+QString Engine::free_rowid(DbConnection& con, const QString& table_name, const QStringList& column_names) {
   QString found;
-  {
-    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quote_identifier(table_name)));
-    for (int c = 0; c < probe.column_count() && found.isEmpty(); ++c)
-      if (probe.column_name(c).compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) found = probe.column_name(c);
+  for (const QString& name : column_names) {
+    if (name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0) continue;
+    found = name;
+    break;
   }
   if (!found.isEmpty())
     con.execute(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")

@@ -41,8 +41,9 @@ class Engine {
   // by its rowid without copying them.
   TableHandlePtr create_view_as(DbConnection& con, const QString& name, const QString& select_sql, TableHandlePtr base);
   // DuckDB reads a column named "rowid" (any case) in place of the row id. Renames such a column of a staged
-  // table to ROWID_ALIAS so that rowid numbers its rows again; returns the column's name, or an empty text.
-  static QString free_rowid(DbConnection& con, const QString& table_name);
+  // table (its columns named in `column_names`) to ROWID_ALIAS so that rowid numbers its rows again; returns the
+  // column's name, or an empty text.
+  static QString free_rowid(DbConnection& con, const QString& table_name, const QStringList& column_names);
   static inline const QString ROWID_ALIAS = QStringLiteral("__tvx_rowid");
 
  private:

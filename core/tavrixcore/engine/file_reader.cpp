@@ -59,24 +59,37 @@ SamplingTechnique technique_of(const SampleSpec& spec) {
   return spec.sample_size ? spec.technique : SamplingTechnique::ALL;
 }
 
-// The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
-// reserved names before any of them reaches a worksheet), a worksheet table's as they are.
-QStringList data_columns(DbConnection& con, const TableHandle& staged, bool from_source) {
+// A staged table's column names and types, read once for the renames and select items below.
+struct StagedColumns {
   QStringList names;
   std::vector<duckdb_type> types;
-  {
-    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
-    for (int c = 0; c < probe.column_count(); ++c) {
-      const QString name = probe.column_name(c);
-      if (from_source && name.startsWith(HIDDEN_PREFIX))
-        throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
-      if (name == LABEL_COL || name == POS_COL) continue;
-      names << name;
-      types.push_back(probe.column_type(c));
-    }
+};
+
+StagedColumns staged_columns(DbConnection& con, const TableHandle& staged) {
+  StagedColumns out;
+  QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
+  for (int c = 0; c < probe.column_count(); ++c) {
+    out.names << probe.column_name(c);
+    out.types.push_back(probe.column_type(c));
+  }
+  return out;
+}
+
+// The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
+// reserved names before any of them reaches a worksheet), a worksheet table's as they are.
+QStringList data_columns(DbConnection& con, const TableHandle& staged, const StagedColumns& cols, bool from_source) {
+  QStringList names;
+  std::vector<duckdb_type> types;
+  for (int c = 0; c < cols.names.size(); ++c) {
+    const QString& name = cols.names[c];
+    if (from_source && name.startsWith(HIDDEN_PREFIX))
+      throw InvalidInputError(QStringLiteral("Column names beginning with __tvx_ are reserved"));
+    if (name == LABEL_COL || name == POS_COL) continue;
+    names << name;
+    types.push_back(cols.types[static_cast<size_t>(c)]);
   }
   if (from_source && names.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
-  const QString rowid_name = Engine::free_rowid(con, staged.name());
+  const QString rowid_name = Engine::free_rowid(con, staged.name(), cols.names);
   QStringList parts;
   for (int c = 0; c < names.size(); ++c) {
     const QString q = quote_identifier(names[c]);
@@ -86,13 +99,9 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, bool from
   return parts;
 }
 
-// Renames a staged source's columns that begin with the reserved prefix; one sentence per renamed column.
-QStringList rename_reserved(DbConnection& con, const TableHandle& staged) {
-  QStringList names;
-  {
-    QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
-    for (int c = 0; c < probe.column_count(); ++c) names << probe.column_name(c);
-  }
+// Renames a staged source's columns that begin with the reserved prefix (in `names` too); one sentence per
+// renamed column.
+QStringList rename_reserved(DbConnection& con, const TableHandle& staged, QStringList& names) {
   QStringList notes;
   for (int c = 0; c < names.size(); ++c) {
     if (!names[c].startsWith(HIDDEN_PREFIX)) continue;
@@ -153,7 +162,8 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   }
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
   QStringList notes = source_notes;
-  if (!keep_labels) notes << rename_reserved(con, *staged);
+  StagedColumns staged_cols = staged_columns(con, *staged);
+  if (!keep_labels) notes << rename_reserved(con, *staged, staged_cols.names);
   // A top sample that filled up may have left rows out: the source's count tells the user how many.
   if (technique == SamplingTechnique::TOP && staged->row_count() >= n) {
     try {
@@ -163,7 +173,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   // A worksheet table's columns are canonical already (and it keeps its labels).
-  const QStringList data_cols = data_columns(con, *staged, !keep_labels);
+  const QStringList data_cols = data_columns(con, *staged, staged_cols, !keep_labels);
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
   if (positions) {
     // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.
@@ -475,15 +485,35 @@ QString decimal_comma_expr(const QString& quoted, int index) {
       .arg(index);
 }
 
+// From this many number columns, their checks are one expression over a list of them (integers), or read the
+// columns as rows (floats, with at most WIDE_CHECK_VALUES values): thousands of expressions take the engine
+// seconds to plan.
+constexpr int WIDE_CHECK_COLUMNS = 64;
+constexpr qint64 WIDE_CHECK_VALUES = 16000000;
+
 // An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
 // read (the engine's own integer read would round "2.5" to 3) and the column is read again in a looser type.
+// One cast per value: coalesce evaluates the error only where the cast gave nothing.
 QString whole_number_expr(const QString& quoted, int index) {
   return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN NOT (contains(%1, '.') OR contains(%1, 'e') OR contains(%1, 'E')) "
-             "AND TRY_CAST(%1 AS BIGINT) IS NOT NULL THEN TRY_CAST(%1 AS BIGINT) "
-             "ELSE error('integer column %2: ' || %1) END")
+             "CASE WHEN %1 IS NULL THEN NULL ELSE coalesce(TRY_CAST(CASE WHEN NOT (contains(%1, '.') OR "
+             "contains(%1, 'e') OR contains(%1, 'E')) THEN %1 END AS BIGINT), error('integer column %2: ' || %1)) END")
       .arg(quoted)
       .arg(index);
+}
+
+// The same check for many integer columns read as text (`values`, a list of them; `indexes`, their column
+// indexes) as one condition on each row: true, or an error naming the row's first column that is no integer.
+QString whole_numbers_check(const QString& values, const QString& indexes) {
+  const QString first_bad =
+      QStringLiteral(
+          "list_position(list_transform([%1], x -> x IS NOT NULL AND (contains(x, '.') OR contains(x, 'e') OR "
+          "contains(x, 'E') OR TRY_CAST(x AS BIGINT) IS NULL)), true)")
+          .arg(values);
+  return QStringLiteral(
+             "CASE WHEN coalesce(%1, 0) = 0 THEN true "
+             "ELSE error('integer column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
+      .arg(first_bad, indexes, values);
 }
 
 // Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
@@ -551,7 +581,7 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
 QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
                                 const QStringList& names) {
   QList<int> doubles, unsure;
-  QStringList aggs;
+  QStringList quoted;
   for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
     if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c])
       continue;
@@ -559,17 +589,39 @@ QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, con
       unsure << c;
       continue;
     }
-    const QString q = quote_identifier(names[c]);
-    aggs << QStringLiteral("count(%1)").arg(q) << QStringLiteral("count_if(%1 <> trunc(%1) OR isnan(%1))").arg(q)
-         << QStringLiteral("count_if(abs(%1) >= 9007199254740992)").arg(q);
+    quoted << quote_identifier(names[c]);
     doubles << c;
   }
   if (doubles.isEmpty()) return unsure;
-  QueryResult r =
-      con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
-  auto f = result_to_frame(r);
+  // Per column: values, values with a fraction (or NaN), values beyond 2^53.
+  auto counts = [](const QString& v) {
+    return QStringLiteral("count(%1), count_if(%1 <> trunc(%1) OR isnan(%1)), count_if(abs(%1) >= 9007199254740992)")
+        .arg(v);
+  };
+  QList<qint64> found;  // three counts per column
+  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
+    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list take three.
+    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
+                                             "FROM %4) GROUP BY k")
+                                  .arg(counts(QStringLiteral("v")))
+                                  .arg(doubles.size())
+                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    found = QList<qint64>(doubles.size() * 3, 0);
+    for (qint64 i = 0; i < f->row_count(); ++i) {
+      const qint64 k = f->iat(i, 0).toLongLong();
+      for (int j = 0; j < 3; ++j) found[static_cast<int>(k) * 3 + j] = f->iat(i, j + 1).toLongLong();
+    }
+  } else {
+    QStringList aggs;
+    for (const QString& q : quoted) aggs << counts(q);
+    QueryResult r =
+        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
+  }
   for (int i = 0; i < doubles.size(); ++i) {
-    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
+    auto at = [&](int k) { return found.value(i * 3 + k); };
     if ((at(0) > 0 && at(1) == 0) || at(2) > 0) unsure << doubles[i];
   }
   return unsure;
@@ -673,6 +725,12 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     QStringList items;
     QStringList read_types = plan.types;
     bool converted = false;
+    // Many integer columns are checked by one expression over a list of them: one per column takes the
+    // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
+    QList<int> integers;
+    for (int c = 0; c < names.size(); ++c)
+      if (!plan.decimal_comma[c] && plan.types[c] == QLatin1String("BIGINT")) integers << c;
+    const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec) != SamplingTechnique::TOP;
     for (int c = 0; c < names.size(); ++c) {
       const QString q = quote_identifier(names[c]);
       if (plan.decimal_comma[c]) {
@@ -680,16 +738,26 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
         converted = true;
       } else if (plan.types[c] == QLatin1String("BIGINT")) {
         read_types[c] = QStringLiteral("VARCHAR");
-        items << QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q);
+        items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
+                            : QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q));
         converted = true;
       } else {
         items << q;
       }
     }
-    const QString from =
+    QString from =
         QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
             .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
                  columns_option(names, read_types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
+    if (one_check) {
+      QStringList values, indexes;
+      for (int c : integers) {
+        values << quote_identifier(names[c]);
+        indexes << QString::number(c);
+      }
+      from += QStringLiteral(" WHERE %1")
+                  .arg(whole_numbers_check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", "))));
+    }
     try {
       ReadOutcome out = FileReader::sample_query(con, from, table_name, spec, false, file_name,
                                                  input_notes + ragged_notes + plan.notes());

@@ -92,7 +92,7 @@ namespace {
 TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged, bool new_labels,
                                 const QString& new_table) {
   auto& eng = Engine::instance();
-  const QString rowid_name = Engine::free_rowid(con, staged->name());
+  const QString rowid_name = Engine::free_rowid(con, staged->name(), staged->column_names());
   QStringList items;
   items << (new_labels ? QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL) : LABEL_COL)
         << QStringLiteral("rowid::BIGINT AS %1").arg(POS_COL);

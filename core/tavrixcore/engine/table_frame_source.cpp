@@ -16,18 +16,48 @@ QString TableFrameSource::select_list(bool with_label) const {
   return parts.join(QStringLiteral(", "));
 }
 
+namespace {
+
+// A block sorts a few rows: compressing the sort's payload, which the optimizer plans column by column (seconds
+// on a table of thousands of columns), saves nothing there. Set on the connection for the block's query.
+class UncompressedSort {
+ public:
+  explicit UncompressedSort(DbConnection& con) : con_(con) {
+    con_.execute(QStringLiteral("SET disabled_optimizers = 'compressed_materialization'"));
+  }
+  ~UncompressedSort() {
+    try {
+      con_.execute(QStringLiteral("RESET disabled_optimizers"));
+    } catch (...) {
+    }
+  }
+  UncompressedSort(const UncompressedSort&) = delete;
+  UncompressedSort& operator=(const UncompressedSort&) = delete;
+
+ private:
+  DbConnection& con_;
+};
+
+}  // namespace
+
 std::shared_ptr<const TableFrameSource::Block> TableFrameSource::fetch_range(qint64 start, qint64 n) const {
   DbConnection& con = Engine::instance().thread_connection();
-  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
-                                .arg(select_list(true), table_->quoted_name(), POS_COL),
-                            {start, start + n}, true);
-  ChunkReader reader(r);
-  reader.reserve(std::min(n, std::max<qint64>(0, row_count() - start)));
-  while (Chunk c = r.fetch_chunk()) reader.append_chunk(c);
   auto b = std::make_shared<Block>();
   b->start = start;
-  b->cols = std::move(reader.columns());
-  b->labels = std::move(reader.labels());
+  {
+    const UncompressedSort plain(con);
+    // The bounds are written into the query: a prepared one is planned again when it runs.
+    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 AND %3 < %5 ORDER BY %3")
+                                  .arg(select_list(true), table_->quoted_name(), POS_COL)
+                                  .arg(start)
+                                  .arg(start + n),
+                              {}, true);
+    ChunkReader reader(r);
+    reader.reserve(std::min(n, std::max<qint64>(0, row_count() - start)));
+    while (Chunk c = r.fetch_chunk()) reader.append_chunk(c);
+    b->cols = std::move(reader.columns());
+    b->labels = std::move(reader.labels());
+  }
   b->bytes = b->labels.memory_bytes();
   for (const auto& c : b->cols) b->bytes += c.memory_bytes();
   return b;

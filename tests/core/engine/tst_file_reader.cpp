@@ -537,6 +537,96 @@ class TestFileReader : public QObject {
     QCOMPARE(got_warning, warning);
   }
 
+  // Wide files load every cell as written, typed by the same rules as narrow ones. Kinds of the columns, in turn:
+  // i integer, f float, t text, h integers with one fraction (floating point), w whole floats (stay floats),
+  // b a whole number beyond 64 bits (text).
+  void wide_files_keep_every_cell_data() {
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QByteArray>("kinds");
+    QTest::newRow("10,000 columns x 3 rows") << 10000 << 3 << QByteArray("ift");
+    QTest::newRow("2,000 mixed columns") << 2000 << 40 << QByteArray("iftihfwtbi");
+  }
+  void wide_files_keep_every_cell() {
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(QByteArray, kinds);
+    auto kind = [&](int c) { return kinds.at(c % kinds.size()); };
+    auto cell = [&](int r, int c) -> QByteArray {
+      const int v = (r * 7919 + c * 31) % 100000 - 500;
+      switch (kind(c)) {
+        case 'i':
+          return QByteArray::number(v);
+        case 'f':
+          return QByteArray::number(v) + ".25";
+        case 'h':
+          return r == rows / 2 ? QByteArray("2.5") : QByteArray::number(v);
+        case 'w':
+          return QByteArray::number(v) + ".0";
+        case 'b':
+          return r == 1 ? QByteArray("99999999999999999999") : QByteArray::number(v);
+        default:
+          return "t" + QByteArray::number(v) + "_" + QByteArray::number(c);
+      }
+    };
+    QByteArray bytes;
+    for (int c = 0; c < columns; ++c)
+      bytes += (c ? "," : "") + (c == 3 || c == 4 ? QByteArray("dup") : "c" + QByteArray::number(c));
+    bytes += '\n';
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) bytes += (c ? "," : "") + cell(r, c);
+      bytes += '\n';
+    }
+    QString warning;
+    auto f = read(write_file(dir_, "wide.csv", bytes), {}, nullptr, &warning);
+    QCOMPARE(f->column_count(), columns);
+    QCOMPARE(f->row_count(), qint64(rows));
+    QVERIFY2(warning.contains(QStringLiteral("the header names \"dup\" more than once")), qPrintable(warning));
+    const QStringList dtypes = f->dtype_names();
+    for (int c = 0; c < columns; ++c) {
+      const char k = kind(c);
+      const QString dtype = k == 'i' ? "int64" : k == 't' || k == 'b' ? "object" : "float64";
+      if (dtypes[c] != dtype) QFAIL(qPrintable(QStringLiteral("column %1: %2, not %3").arg(c).arg(dtypes[c], dtype)));
+      for (int r = 0; r < rows; ++r) {
+        QString want = QString::fromUtf8(cell(r, c));
+        if (k == 'h' && !want.contains(QLatin1Char('.'))) want += QStringLiteral(".0");
+        if (f->value_text(r, c) != want)
+          QFAIL(
+              qPrintable(QStringLiteral("row %1, column %2: %3, not %4").arg(r).arg(c).arg(f->value_text(r, c), want)));
+      }
+    }
+    if (kinds.contains('b'))
+      QVERIFY2(warning.contains(QStringLiteral("beyond the 64-bit range and were kept as text")), qPrintable(warning));
+  }
+
+  // Many integer columns meeting a fraction or a text beyond the sniffed rows are read again in a looser type.
+  void wide_integer_columns_meet_other_values() {
+    constexpr int columns = 80;
+    QByteArray bytes;
+    for (int c = 0; c < columns; ++c) bytes += (c ? ",n" : "n") + QByteArray::number(c);
+    bytes += '\n';
+    QByteArray row;
+    for (int c = 0; c < columns; ++c) row += (c ? "," : "") + QByteArray::number(c);
+    row += '\n';
+    for (int r = 0; r < 21000; ++r) bytes += row;
+    QByteArray last = row;
+    last.replace(",70,", ",2.5,").replace(",75,", ",abc,");
+    bytes += last;
+    QString warning;
+    auto f = read(write_file(dir_, "wide_late.csv", bytes), {}, nullptr, &warning);
+    QCOMPARE(f->row_count(), qint64(21001));
+    const QStringList dtypes = f->dtype_names();
+    QCOMPARE(dtypes[69], QStringLiteral("int64"));
+    QCOMPARE(dtypes[70], QStringLiteral("float64"));
+    QCOMPARE(dtypes[75], QStringLiteral("object"));
+    QCOMPARE(f->value_text(0, 70), QStringLiteral("70.0"));
+    QCOMPARE(f->value_text(21000, 70), QStringLiteral("2.5"));
+    QCOMPARE(f->value_text(21000, 75), QStringLiteral("abc"));
+    QCOMPARE(f->value_text(21000, 79), QStringLiteral("79"));
+    QCOMPARE(warning, QStringLiteral("wide_late.csv: the column \"n75\" holds numbers in the first rows and text "
+                                     "further on and was kept as text."));
+  }
+
   // Columns named with the reserved prefix are renamed, the file opens, and the warning says so.
   void reserved_names_are_renamed_data() {
     QTest::addColumn<QString>("technique");

@@ -244,9 +244,6 @@ class WSTab : public Tab {
       "The saved worksheet file holds its steps but no data, and its data source is read on a Cloud Worker.\n\n"
       "Would you like to load the data from the below data source and re-apply steps?");
   inline static const QString WORKER_PROCESS_GONE_TITLE = QStringLiteral("Worker process ended");
-  // Seconds in which further worksheets of the same worker report a lost process in the status bar only
-  // (tests shorten it).
-  inline static int worker_process_gone_quiet_sec = 60;
 
   // Later parts of the application add their operations here as they are built: the steps dialog and
   // the worker-state follow-ups of loading; grid interaction (column selection, widths, cell pop-ups,

@@ -26,6 +26,8 @@ namespace {
 
 const QString CLOUD_PIXMAP = QStringLiteral(":/rc/img/toolbar/cloud.png");
 constexpr int WORKER_PROCESS_RETRY_MSEC = 100;
+// Worksheets of one worker that lose their processes within this time (a restarted service) share one box.
+constexpr int GONE_NOTICE_QUIET_SEC = 60;
 // How the worksheet manager's load of a worksheet file names a source it could not read here.
 const QString UNREAD_SOURCE_WARNING = QStringLiteral("Could not read the original data source ");
 
@@ -326,10 +328,9 @@ void WSTab::_on_worker_process_gone() {
                          QStringLiteral(
                              ".\n\nA new worker process is being started on the same Cloud Worker, and "
                              "the worksheet's steps are applied again there.");
-    // Worksheets that lose their processes together (a restarted service) share one box.
     QDateTime& last = gone_notices()[worker_key(core->node)];
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const bool recent = last.isValid() && last.secsTo(now) < worker_process_gone_quiet_sec;
+    const bool recent = last.isValid() && last.secsTo(now) < GONE_NOTICE_QUIET_SEC;
     if (!recent && alert_box && !dialog_open()) {
       last = now;
       alert_box->information(text, {}, WORKER_PROCESS_GONE_TITLE, std::nullopt, CLOUD_PIXMAP);

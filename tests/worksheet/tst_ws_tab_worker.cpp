@@ -62,14 +62,24 @@ class TestWSTabWorker : public QObject {
   WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
   bool settle(WSTab* tab) { return ws_fixture::settle(*win, tab); }
 
-  WSTab* moved_to_worker(const QByteArray& csv_bytes) {
-    const QString csv = tavrix_test::write_file(dir, "people.csv", csv_bytes);
+  WSTab* moved_to_worker(const QByteArray& csv_bytes, const QString& name = QStringLiteral("people.csv"),
+                         std::shared_ptr<CloudNode> worker = {}) {
+    if (!worker) worker = node;
+    const QString csv = tavrix_test::write_file(dir, name, csv_bytes);
     WSTab* local = open_file(csv);
     if (!local) return nullptr;
     const int old_id = local->tab_id;
+    // The new tab on the worker has a higher id than every tab before it.
+    const int newest = win->tab_registry->tab_list.isEmpty() ? 0 : win->tab_registry->tab_list.last()->tab_id;
     local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
-                                       std::make_shared<const SamplingSettings>(), node, true);
-    return ws_fixture::replacement_tab(*win, old_id, node);
+                                       std::make_shared<const SamplingSettings>(), worker, true);
+    WSTab* moved = ws_fixture::replacement_tab(*win, old_id, worker);
+    if (moved && moved->tab_id <= newest && !tavrix_test::wait_until([&] {
+          moved = ws_fixture::replacement_tab(*win, old_id, worker);
+          return moved && moved->tab_id > newest;
+        }))
+      return nullptr;
+    return moved;
   }
 
   QStringList grid_column(WSTab* tab, int col) {
@@ -209,12 +219,11 @@ class TestWSTabWorker : public QObject {
   void ended_worker_process_is_re_created() {
     QFETCH(bool, by_command);
     WSTab::heart_beat_msec_for_tests = by_command ? 60000 : 200;
-    WSTab::worker_process_gone_quiet_sec = 0;
-    auto reset = qScopeGuard([] {
-      WSTab::heart_beat_msec_for_tests = 0;
-      WSTab::worker_process_gone_quiet_sec = 60;
-    });
-    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
+    auto reset = qScopeGuard([] { WSTab::heart_beat_msec_for_tests = 0; });
+    // A worker of its own: what another case told about the shared one does not silence this one.
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n", "people.csv", worker);
     QVERIFY(tab);
     const QString name = tab->tab_name();
     Step sort = ws_fixture::sort_step("name");
@@ -223,9 +232,9 @@ class TestWSTabWorker : public QObject {
     QVERIFY(settle(tab));
     texts.clear();
     titles.clear();
-    QVERIFY(api_manager_glbl().refresh_node(node).success);
+    QVERIFY(api_manager_glbl().refresh_node(worker).success);
     const int worker_id = tab->wsm()->webs_client()->worker_id();
-    const auto [pid, mem] = node->get_worker_stat(worker_id);
+    const auto [pid, mem] = worker->get_worker_stat(worker_id);
     QVERIFY(pid.has_value());
     QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
     QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid); }, 10000));
@@ -235,7 +244,7 @@ class TestWSTabWorker : public QObject {
       again.run_on_node = true;
       QVERIFY(WSTabTestAccess::run_step(*tab, again));
     }
-    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, node);
+    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
     QVERIFY2(rebuilt, qPrintable(texts.join('|')));
     QVERIFY(tavrix_test::wait_until(
         [&] {
@@ -256,6 +265,59 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(steps.size(), by_command ? 3 : 2);
     QCOMPARE(grid_column(rebuilt, 0),
              by_command ? (QStringList{"cid", "bob", "ann"}) : (QStringList{"ann", "bob", "cid"}));
+  }
+
+  // The worker's service ended under two worksheets: one "Working offline" box for the worker; once it is
+  // resumed both are rebuilt there with their steps, under one "Worker process ended" box.
+  void worksheets_reconnect_after_the_service_is_resumed() {
+    WSTab::heart_beat_msec_for_tests = 100;
+    auto reset = qScopeGuard([] { WSTab::heart_beat_msec_for_tests = 0; });
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    WSTab* first = moved_to_worker("name,age\nbob,31\nann,25\n", "people.csv", worker);
+    QVERIFY(first);
+    WSTab* second = moved_to_worker("name,age\ncid,40\ndan,19\n", "others.csv", worker);
+    QVERIFY(second);
+    Step sort = ws_fixture::sort_step("age");
+    sort.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*second, sort));
+    QVERIFY(settle(second));
+    const QList<int> old_ids{first->tab_id, second->tab_id};
+    texts.clear();
+    titles.clear();
+    const QString node_dir = api_manager_glbl().cloud_manager().node_dir(worker);
+    const qint64 pid = SimNodeLauncher::status(node_dir).pid;
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(-pid_t(pid), SIGKILL), 0);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(pid); }, 10000));
+    QVERIFY(tavrix_test::wait_until([&] { return first->heart_beat_warned_user && second->heart_beat_warned_user; },
+                                    20000));
+    QCOMPARE(titles, QStringList{"Working offline"});
+    const auto region = worker->region();
+    api_manager_glbl().start_node(region, nullptr, worker->instance_id(), false, false);
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, worker->instance_id(), {}, {}, false));
+    QList<WSTab*> rebuilt;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   rebuilt.clear();
+                   for (Tab* t : win->tab_registry->tab_list) {
+                     auto* w = qobject_cast<WSTab*>(t);
+                     if (w && !old_ids.contains(w->tab_id) && w->state() != TabState::DELETED && w->ready() &&
+                         w->wsm()->node() == worker && w->wsm()->ws() && !w->replacing_current_tab_id)
+                       rebuilt << w;
+                   }
+                   return rebuilt.size() == 2;
+                 },
+                 30000),
+             qPrintable(titles.join('|')));
+    for (WSTab* w : rebuilt) QVERIFY(settle(w));
+    QTest::qWait(300);
+    QCOMPARE(titles, (QStringList{"Working offline", WSTab::WORKER_PROCESS_GONE_TITLE}));
+    QStringList firsts;
+    for (WSTab* w : rebuilt)
+      firsts << grid_column(w, 0).join(',') + QStringLiteral(" (%1 steps)").arg(w->wsm()->ws()->step_list().size());
+    firsts.sort();
+    QCOMPARE(firsts, (QStringList{"bob,ann (1 steps)", "dan,cid (2 steps)"}));
   }
 
   // A worksheet saved from a worker, reopened without it: one true message, the worker chosen for its source

@@ -309,10 +309,11 @@ class TestWSTabWorker : public QObject {
                    return rebuilt.size() == 2;
                  },
                  30000),
-             qPrintable(titles.join('|')));
+             qPrintable(titles.join('|') + " / " + texts.join('|')));
     for (WSTab* w : rebuilt) QVERIFY(settle(w));
     QTest::qWait(300);
-    QCOMPARE(titles, (QStringList{"Working offline", WSTab::WORKER_PROCESS_GONE_TITLE}));
+    QVERIFY2(titles == (QStringList{"Working offline", WSTab::WORKER_PROCESS_GONE_TITLE}),
+             qPrintable(titles.join('|') + " / " + texts.join('|')));
     QStringList firsts;
     for (WSTab* w : rebuilt)
       firsts << grid_column(w, 0).join(',') + QStringLiteral(" (%1 steps)").arg(w->wsm()->ws()->step_list().size());

@@ -111,6 +111,9 @@ OPResult APIManager::check_worker_process(const std::shared_ptr<WebsClient>& web
   const std::shared_ptr<CloudNode> node = webs_client->node();
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return r;
+  // Only a service that is ready again can say what it runs.
+  if (!SimNodeLauncher::status(back_ends().node_dir(node)).ready)
+    return wire::connection_failure(QStringLiteral("the Cloud Worker is not ready"));
   const int id = webs_client->worker_id();
   // A service restarted since the client connected runs none of the processes it had.
   if (!webs_client->same_endpoint(ep.worker_url(id), ep.token))

@@ -68,7 +68,15 @@ WorkerSession::WorkerSession(QString home, Sender send) : home_(std::move(home))
 WorkerSession::~WorkerSession() = default;
 
 void WorkerSession::reply(qint64 id, const QString& type, const OPResult& r, const QJsonObject& body) {
-  send_(wire::response(id, type, r, body));
+  send_(wire::response(id, type, worker_view(r), body));
+}
+
+OPResult WorkerSession::worker_view(OPResult r) const {
+  // The application shows what the worker says: paths of this machine never leave it.
+  r.msg = NodePaths::to_node_text(home_, r.msg);
+  r.details = NodePaths::to_node_text(home_, r.details);
+  for (QString& m : r.msgs) m = NodePaths::to_node_text(home_, m);
+  return r;
 }
 
 QString WorkerSession::map_path(const QString& node_path, QString* error) const {
@@ -100,7 +108,7 @@ ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error) con
 
 void WorkerSession::add_issue(const OPResult& r) {
   std::lock_guard<std::mutex> g(issues_mutex_);
-  issues_.append(QString::fromUtf8(QJsonDocument(r.to_json()).toJson(QJsonDocument::Compact)));
+  issues_.append(QString::fromUtf8(QJsonDocument(worker_view(r).to_json()).toJson(QJsonDocument::Compact)));
 }
 
 bool WorkerSession::start_async(qint64 id, const std::function<void()>& work) {

@@ -46,6 +46,8 @@ class WorkerSession {
   void reply(qint64 id, const QString& type, const tavrixcore::OPResult& r, const QJsonObject& body = {});
   // A worker file configuration mapped to the real file inside the home; null and *error when outside.
   tavrixcore::ConnConfPtr map_conf(const tavrixcore::ConnConfPtr& conf, QString* error) const;
+  // The result with every path of this machine written as the worker sees it.
+  tavrixcore::OPResult worker_view(tavrixcore::OPResult r) const;
   QString map_path(const QString& node_path, QString* error) const;
   void add_issue(const tavrixcore::OPResult& r);
   bool start_async(qint64 id, const std::function<void()>& work);

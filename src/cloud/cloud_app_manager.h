@@ -60,6 +60,9 @@ class CloudAppManager : public QObject {
       "You need an online AI service for this operation.\n\nWould you like to use Tavrix AI Cloud with AI services?");
   inline static const QString ONLINE_PICTURE = QStringLiteral(":/rc/img/toolbar/cloud.png");
   inline static const QString AI_SERVICE_PICTURE = QStringLiteral(":/rc/img/logos/open_ai_logo.png");
+  inline static const QString STOPPED_LOCAL_CONTAINER_MSG = QStringLiteral(
+      "Your local container is stopped.\n\nYou can only have one local container on your laptop: start the stopped "
+      "one again from the Cloud Workers tab, or terminate it first to start a new one.");
   inline static const QString REFRESH_ERROR = QStringLiteral("Could not refresh Cloud Workers");
   inline static const QString NOT_AVAILABLE = QStringLiteral("%1 is not available in this build yet.");
 
@@ -207,6 +210,10 @@ class CloudAppManager : public QObject {
   void _on_replicate_node_finished(TVXThread* thread);
   void _schedule_new_job_to_refresh_nodes_after_terminate(const RegionPtr& region);
   bool _wait_for_vendor(const tavrixcore::CloudInstanceTypeDef& instance_type) const;
+  // The tab names of the open worksheets that run on node.
+  static QStringList _open_worksheets_on(const NodePtr& node);
+  // The paragraph a stop, reset or terminate question gives to the worksheets it cuts off; "" without any.
+  static QString _cut_off_worksheets_note(const NodePtr& node);
   // Owner of the manager's jobs: the main window, or the manager without one.
   QObject* _job_parent();
 

@@ -113,6 +113,8 @@ void CloudAppManager::_refresh_memory_stat_thread_finished(TVXThread* thread) {
     NotifyOptions o;
     o.force_status_bar = true;
     notifier_glbl().notify_thread_result(job, o);
+    // A worker that does not answer may have lost its service: its list shows what it is now.
+    if (const RegionPtr region = job->node->region()) refresh_nodes_async(region, {}, {}, false);
     return;
   }
   if (const RegionPtr region = job->node->region()) on_cloud_nodes_changed(region);

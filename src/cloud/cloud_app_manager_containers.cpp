@@ -64,6 +64,11 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
         {}, {}, std::nullopt, false, QStringLiteral(":/rc/img/other/docker.png"));
     return;
   }
+  if (job->stopped_worker_count > 0) {
+    _alert_box->warning(STOPPED_LOCAL_CONTAINER_MSG, {}, {}, std::nullopt, false,
+                        QStringLiteral(":/rc/img/other/docker.png"));
+    return;
+  }
   if (!job->success()) {
     const QString msg = job->op_result.msg.isEmpty() ? LISTING_ERROR : job->op_result.msg;
     log().error(LISTING_ERROR + QStringLiteral(": ") + msg + QStringLiteral(" ") + job->op_result.details);

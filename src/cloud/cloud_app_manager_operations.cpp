@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_node_jobs.h"
+#include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -11,6 +12,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
 
@@ -21,6 +23,25 @@ Logger& log() { return log_manager_glbl().get_logger(); }
 }  // namespace
 
 // ---- Worker operations ----
+
+QStringList CloudAppManager::_open_worksheets_on(const NodePtr& node) {
+  QStringList names;
+  if (!node || !session_state_glbl().mainwnd) return names;
+  try {
+    for (const auto& wsm : session_state_glbl().get_active_wsm_list())
+      if (wsm && wsm->node() && wsm->node()->instance_id() == node->instance_id()) names << wsm->tab_name();
+  } catch (const std::exception& e) {
+    log().warning(QStringLiteral("Could not list the open worksheets: ") + QString::fromUtf8(e.what()));
+  }
+  return names;
+}
+
+QString CloudAppManager::_cut_off_worksheets_note(const NodePtr& node) {
+  const QStringList names = _open_worksheets_on(node);
+  if (names.isEmpty()) return {};
+  return QStringLiteral("These open worksheets run on this Cloud Worker and will be cut off from it:\n- ") +
+         names.join(QStringLiteral("\n- ")) + QStringLiteral("\n\n");
+}
 
 bool CloudAppManager::_wait_for_vendor(const CloudInstanceTypeDef& instance_type) const {
   const CoreConf& conf = core_conf_glbl();
@@ -86,14 +107,20 @@ void CloudAppManager::_on_start_node_finished(TVXThread* thread) {
 
 void CloudAppManager::stop_node(const NodePtr& node) {
   const auto ssd = node->instance_type_def().local_ssd;
+  const QString cut_off = _cut_off_worksheets_note(node);
   if (ssd != 0) {
     const auto answer = _alert_box->question(
         QStringLiteral("This Cloud Worker has ") + QString::number(ssd) +
             QStringLiteral("GB SSD temporary storage.\n\nStopping the Cloud Worker will most likely remove all data "
-                           "in your temp folders. Your data in default (persistent EBS) drive will not be lost.\n\n"
-                           "Would you like to stop this Cloud Worker?"),
+                           "in your temp folders. Your data in default (persistent EBS) drive will not be lost.\n\n") +
+            cut_off + QStringLiteral("Would you like to stop this Cloud Worker?"),
         {}, QStringLiteral("Stopping Cloud Worker with local SSD"), std::nullopt, _alert_box->Yes | _alert_box->No,
         _alert_box->No);
+    if (answer != _alert_box->Yes) return;
+  } else if (!cut_off.isEmpty()) {
+    const auto answer = _alert_box->question(cut_off + QStringLiteral("Would you like to stop this Cloud Worker?"), {},
+                                             QStringLiteral("Stopping Cloud Worker"), std::nullopt,
+                                             _alert_box->Yes | _alert_box->No, _alert_box->No);
     if (answer != _alert_box->Yes) return;
   }
   notifier_glbl().show_status_bar(QStringLiteral("Stopping ") + node->name());
@@ -134,6 +161,7 @@ void CloudAppManager::terminate_node(const NodePtr& node) {
                                   node->instance_id() + QStringLiteral("\n\n");
   const auto answer = _alert_box->question(
       QStringLiteral("Would you like to continue terminating cloud worker?\n\n") + lines +
+          _cut_off_worksheets_note(node) +
           QStringLiteral("Please note that you will lose the data on Cloud Worker's local disk."),
       {}, QStringLiteral("Terminating Cloud Worker"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->No);
   if (answer != _alert_box->Yes) return;
@@ -185,8 +213,8 @@ void CloudAppManager::reset_node(const NodePtr& node) {
     return;
   }
   const auto answer = _alert_box->question(
-      QStringLiteral("Resetting a Cloud Worker will terminate all active processes and free up memory.\n\nWould you "
-                     "like to continue resetting?"),
+      QStringLiteral("Resetting a Cloud Worker will terminate all active processes and free up memory.\n\n") +
+          _cut_off_worksheets_note(node) + QStringLiteral("Would you like to continue resetting?"),
       {}, QStringLiteral("Reset?"), std::nullopt, _alert_box->Yes | _alert_box->No, _alert_box->Yes);
   if (answer == _alert_box->Yes) restart_service(node);
 }

@@ -45,12 +45,15 @@ void GetLocalContainerLaunchOptionsThread::_run() {
   if (listed.success) {
     for (const auto& n : nodes) {
       const NodeState s = n->state();
-      if (s != NodeState::TERMINATED && s != NodeState::CAPACITY_NOT_AVAILABLE) ++worker_count;
+      if (s == NodeState::STOPPED || s == NodeState::STOPPING)
+        ++stopped_worker_count;
+      else if (s != NodeState::TERMINATED && s != NodeState::CAPACITY_NOT_AVAILABLE)
+        ++worker_count;
     }
   } else {
     logger().warning(QStringLiteral("Could not list the local container workers: ") + listed.msg);
   }
-  if (worker_count > 0) {
+  if (worker_count > 0 || stopped_worker_count > 0) {
     op_result = OPResult::ok(success_msg);
     return;
   }

@@ -50,8 +50,11 @@ class GetLocalContainerLaunchOptionsThread : public TVXThread {
                                        const QString& success_msg = {}, const QString& error_msg = {});
 
   std::shared_ptr<tavrixcore::CloudRegion> region;
-  // Workers holding the region's container; terminated ones and launches that never ran do not count.
+  // Workers running the region's container; stopped and terminated ones and launches that never ran do not
+  // count.
   int worker_count = 0;
+  // Stopped (or stopping) workers: they hold the container without running it.
+  int stopped_worker_count = 0;
   // Listed only when no worker holds the region.
   QList<tavrixcore::InstanceTemplate> instance_templates;
   // Says that the launch starts a simulated worker, and why; set with the templates.

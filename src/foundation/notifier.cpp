@@ -7,6 +7,7 @@
 #include "foundation/app_state.h"
 #include "foundation/status_display.h"
 #include "foundation/tvx_thread.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 
 using tavrixcore::OPResult;
@@ -149,7 +150,8 @@ void Notifier::show_status_bar_warning(const QString& msg, const QString& detail
 OPResult* Notifier::_simplify_known_error_messages(OPResult* op_result) {
   if (op_result && !op_result->details.isNull() &&
       op_result->details.contains(QStringLiteral("WebSocketBadStatusException")))
-    op_result->details = CONNECTION_ERROR_ADVICE;
+    op_result->details = tavrixcore::APIManager::is_worker_process_gone(*op_result) ? WORKER_PROCESS_GONE_ADVICE
+                                                                                    : CONNECTION_ERROR_ADVICE;
   return op_result;
 }
 

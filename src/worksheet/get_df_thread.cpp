@@ -15,7 +15,7 @@ GetDFThread::GetDFThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in
 void GetDFThread::_run() {
   auto [df, result] =
       wsm->api_manager().get_df(wsm->webs_client(), tavrixcore::GetDFRequest(sampling_method, sample_size_app));
-  op_result = result;
+  op_result = wsm->api_manager().explain_failure(result, wsm->webs_client());
   if (op_result.success && df) wsm->update_df(df);
 }
 

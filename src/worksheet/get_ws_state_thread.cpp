@@ -16,7 +16,7 @@ GetWSStateThread::GetWSStateThread(QObject* parent, tavrixcore::WorksheetManager
 
 void GetWSStateThread::_refresh_node_ws_state() {
   auto response = wsm->api_manager().get_response(tavrixcore::GetWSStateRequest(), wsm->webs_client());
-  op_result = response->op_result;
+  op_result = wsm->api_manager().explain_failure(response->op_result, wsm->webs_client());
   if (!op_result.success) return;
   auto state = std::dynamic_pointer_cast<tavrixcore::GetWSStateResponse>(response);
   if (!state) {

@@ -10,6 +10,11 @@ NodeHeartBeatThread::NodeHeartBeatThread(QObject* parent, tavrixcore::WorksheetM
 void NodeHeartBeatThread::_run() {
   auto response = wsm->api_manager().get_response(tavrixcore::HeartBeatRequest(), wsm->webs_client());
   op_result = response->op_result;
+  // An unanswered heartbeat may mean a restarted service or a process that ended: the service tells which.
+  if (!op_result.success && !tavrixcore::APIManager::is_worker_process_gone(op_result)) {
+    const tavrixcore::OPResult checked = wsm->api_manager().check_worker_process(wsm->webs_client());
+    if (tavrixcore::APIManager::is_worker_process_gone(checked)) op_result = checked;
+  }
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

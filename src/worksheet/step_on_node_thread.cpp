@@ -1,5 +1,6 @@
 #include "worksheet/step_on_node_thread.h"
 
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
 using tavrixcore::Step;
@@ -45,8 +46,14 @@ bool StepOnNodeThread::_run_steps() {
     step_list.clear();
   }
   try {
-    const tavrixcore::OPResult r = wsm->run_step_list_on_node(batch, reset);
+    const tavrixcore::OPResult r =
+        wsm->api_manager().explain_failure(wsm->run_step_list_on_node(batch, reset), wsm->webs_client());
     ++batch_count;
+    if (!r.success && tavrixcore::APIManager::is_worker_process_gone(r)) {
+      if (reset) unsent_steps.clear();
+      unsent_steps.append(batch);
+      unsent_reset = unsent_reset || reset;
+    }
     if (!r.success && !_first_failure) _first_failure = r;
     op_result = _first_failure ? *_first_failure : r;
   } catch (...) {

@@ -32,6 +32,10 @@ class StepOnNodeThread : public TVXThread {
   // Whether any request taken by this job held a step that only a worker can run.
   bool has_node_only_step = false;
   int batch_count = 0;
+  // Batches the worker never took because it no longer runs the worksheet's process, in order; set when a
+  // batch among them replaced the worker's steps.
+  QList<tavrixcore::Step> unsent_steps;
+  bool unsent_reset = false;
 
  protected:
   bool _run_steps();

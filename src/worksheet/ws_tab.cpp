@@ -112,6 +112,7 @@ void WSTab::_connect_core() {
     notifier().notify_thread_result(job, {.force_status_bar = true});
     if (job->success() && state() != TabState::DELETED) _update_tab();
   });
+  connect(c, &WSTabCore::worker_process_gone, this, &WSTab::_on_worker_process_gone);
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
   connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {
@@ -209,8 +210,15 @@ void WSTab::_load_finished(LoaderThread* job) {
     _reset_tab_name_with_edited_info();
   }
   _refresh_activity_pane();
-  if (warned) _show_load_warnings(job->op_result);
-  if (job->success()) _check_to_load_from_original_source();
+  if (warned) {
+    const OPResult shown = _without_worker_source_warning(job->op_result);
+    if (!shown.msgs.isEmpty() || !shown.msg.isEmpty()) _show_load_warnings(shown);
+  }
+  // Asked once the load has handed back, so that what the answer starts finds the worksheet free.
+  if (job->success())
+    QTimer::singleShot(0, this, [this] {
+      if (state() != TabState::DELETED) _check_to_load_from_original_source();
+    });
   const bool was_replacing = replacing_current_tab_id.has_value();
   if (job->success()) {
     _send_replace_finished_signal(true);
@@ -236,9 +244,10 @@ void WSTab::_check_to_load_from_original_source() {
   if (!_has_loadable_original_conn_conf() || !alert_box) return;
   const ConnConfPtr original = _original_conn_conf();
   const auto answer = alert_box->question(
-      QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you like to load fresh data "
-                     "from the below data source and re-apply steps?\n\n") +
-          original->friendly_long_desc(),
+      (_shows_cached_data() ? QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you "
+                                             "like to load fresh data from the below data source and re-apply steps?")
+                            : NO_CACHED_DATA_QUESTION) +
+          QStringLiteral("\n\n") + original->friendly_long_desc(),
       {}, QStringLiteral("Load data from its original source?"), std::nullopt, QMessageBox::Yes | QMessageBox::No,
       QMessageBox::Yes);
   if (answer == QMessageBox::Yes) start_cloud_worker_config_task(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);

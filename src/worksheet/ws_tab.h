@@ -243,6 +243,10 @@ class WSTab : public Tab {
   // The pause between heartbeats (tests shorten it) and an observer of each heartbeat sent (tests).
   inline static int heart_beat_msec_for_tests = 0;
   inline static std::function<void(WSTab*)> heart_beat_observer_for_tests;
+  inline static const QString NO_CACHED_DATA_QUESTION = QStringLiteral(
+      "The saved worksheet file holds its steps but no data, and its data source is read on a Cloud Worker.\n\n"
+      "Would you like to load the data from the below data source and re-apply steps?");
+  inline static const QString WORKER_PROCESS_GONE_TITLE = QStringLiteral("Worker process ended");
 
   // Later parts of the application add their operations here as they are built: the steps dialog and
   // the worker-state follow-ups of loading; grid interaction (column selection, widths, cell pop-ups,
@@ -377,14 +381,20 @@ class WSTab : public Tab {
   void _on_cloud_worker_config_clicked();
   void _on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog);
   void _on_cloud_reload();
+  // steps: what the new tab applies after its load, in place of the recorded steps.
   void _reconfigure_worksheet(std::shared_ptr<tavrixcore::CloudNode> node,
                               const tavrixcore::SamplingSettings& sampling_settings,
                               tavrixcore::ConnConfPtr conn_conf = {}, bool requires_cloud_upload = false,
-                              bool replicate = false);
+                              bool replicate = false, std::optional<QList<tavrixcore::Step>> steps = std::nullopt);
   // The source of the worksheet's load step; the tab's own source when there is none.
   tavrixcore::ConnConfPtr _original_conn_conf() const;
   // The tab shows data cached in a worksheet file whose original source a worker can read again.
   bool _has_loadable_original_conn_conf() const;
+  // True when the worksheet holds the rows of its load (read or cached), false for steps without data.
+  bool _shows_cached_data() const;
+  // The load result without its note that the source could not be read here, when the question about the
+  // original source follows and says so itself.
+  tavrixcore::OPResult _without_worker_source_warning(const tavrixcore::OPResult& result) const;
   // The steps after the load step; none without a load step followed by others.
   std::optional<QList<tavrixcore::Step>> _get_existing_steps() const;
   // code export and workflow deployment
@@ -409,6 +419,8 @@ class WSTab : public Tab {
   void _start_node_heart_beat_thread();
   void _heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thread = nullptr);
   void _start_refresh_node_memory_stat_thread();
+  // The worker no longer runs the worksheet's process: the tab is rebuilt on the same worker with its steps.
+  void _on_worker_process_gone();
 
   void _copy_df();
 
@@ -443,4 +455,6 @@ class WSTab : public Tab {
   QString _source_text() const;
   void _show_load_warnings(const tavrixcore::OPResult& result);
   bool _base_deleted = false;
+  // This worksheet's "Working offline" box speaks for its worker until it is back online.
+  bool _offline_notice_shown = false;
 };

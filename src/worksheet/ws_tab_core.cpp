@@ -7,6 +7,7 @@
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -351,7 +352,18 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
     _node_carry_over_reset = _node_carry_over_reset || reset;
   }
   if (current_step_node_thread == job) current_step_node_thread = nullptr;
-  if (!_deleted) {
+  if (!job->success() && APIManager::is_worker_process_gone(job->op_result)) {
+    // The worker never took these: the rebuilt worksheet applies them after its recorded steps.
+    if (job->unsent_reset) _unsent_node_steps.clear();
+    _unsent_node_steps.append(job->unsent_steps);
+    _unsent_node_reset = _unsent_node_reset || job->unsent_reset;
+    if (_node_carry_over_reset) _unsent_node_steps.clear();
+    _unsent_node_steps.append(_node_carry_over);
+    _unsent_node_reset = _unsent_node_reset || _node_carry_over_reset;
+    _node_carry_over.clear();
+    _node_carry_over_reset = false;
+  }
+  if (!_deleted && !_note_worker_process_gone(job->op_result)) {
     emit node_steps_finished(job);
     // Steps that ran only on the worker: wait until it is free, then bring its sample back.
     if (job->success() && job->has_node_only_step) {
@@ -385,7 +397,7 @@ void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
       intro = QStringLiteral("Cloud Worker had the below issues during data export operation:");
     }
   }
-  if (!_deleted) emit ws_state_finished(job, intro);
+  if (!_deleted && !_note_worker_process_gone(job->op_result)) emit ws_state_finished(job, intro);
   _job_ended();
 }
 
@@ -407,7 +419,7 @@ void WSTabCore::_start_get_df_thread(bool prev_req_had_node_only_step, const QSt
 }
 
 void WSTabCore::_get_df_finished(GetDFThread* job) {
-  if (!_deleted) {
+  if (!_deleted && !_note_worker_process_gone(job->op_result)) {
     emit df_fetched(job);
     if (job->success()) {
       wsm->add_sys_log_success(QStringLiteral("Finished running step on Cloud Worker"));
@@ -732,8 +744,18 @@ void WSTabCore::delete_() {
 }
 
 void WSTabCore::_on_clean_up_thread_finished(CleanUpThread* job) {
-  if (!job->success()) emit clean_up_failed(job);
+  if (!job->success() && !_worker_process_gone) emit clean_up_failed(job);
   _job_ended();
+}
+
+bool WSTabCore::_note_worker_process_gone(const OPResult& result) {
+  if (result.success || !APIManager::is_worker_process_gone(result)) return false;
+  if (!_worker_process_gone) {
+    _worker_process_gone = true;
+    log().warning(QStringLiteral("The worker process of worksheet %1 is gone: ").arg(_tab_name) + result.details);
+    emit worker_process_gone();
+  }
+  return true;
 }
 
 void WSTabCore::_release_if_idle() {

@@ -149,8 +149,10 @@ class WSTabCore : public QObject {
   void node_steps_finished(StepOnNodeThread* job);
   // The worker's state poll ended: report it (issues under `issues_intro`; after an export, its outcome).
   void ws_state_finished(GetWSStateThread* job, const QString& issues_intro);
-  void df_fetched(GetDFThread* job);                 // report; on success the grid shows the fetched sample
-  void clean_up_failed(CleanUpThread* job);          // the worker process of a closed worksheet could not be stopped
+  void df_fetched(GetDFThread* job);         // report; on success the grid shows the fetched sample
+  void clean_up_failed(CleanUpThread* job);  // the worker process of a closed worksheet could not be stopped
+  // A worker job found the worksheet's worker process gone; sent once, in place of that job's result.
+  void worker_process_gone();
   void untrusted_code_question(const QString& msg);  // answer with set_untrusted_code_answer()
   void future_action_due(const FutureAction& action);
   void deleted();
@@ -215,6 +217,8 @@ class WSTabCore : public QObject {
   void _get_ws_state_finished(GetWSStateThread* job);
   void _get_df_finished(GetDFThread* job);
   void _on_clean_up_thread_finished(CleanUpThread* job);
+  // True when result says the worker process is gone; the first such result sends worker_process_gone.
+  bool _note_worker_process_gone(const tavrixcore::OPResult& result);
   void _on_export_data_finished(ExportDataThread* job);
 
   QObject* _jobs_parent;
@@ -231,6 +235,11 @@ class WSTabCore : public QObject {
   // A finished local step run owes one deferred action, taken when the tab is ready.
   bool _future_actions_waiting = false;
   bool _data_saved = false;
+  // The worker no longer runs this worksheet's process: nothing is left to stop when the tab closes.
+  bool _worker_process_gone = false;
+  // Steps the worker never took once its process was gone (set: they replace the recorded steps).
+  QList<tavrixcore::Step> _unsent_node_steps;
+  bool _unsent_node_reset = false;
   QList<FutureAction> _future_action_list;
   quint64 _data_version = 0;
   // Column statistics jobs that run, by column, with the data version each computes.

@@ -1,5 +1,8 @@
 // The worksheet's Cloud Worker set-up: the worker configuration dialog and what it hands back (a reload or a
 // reconfiguration that replaces the tab), the upload question, the heartbeat with the worker and its statistics.
+#include <QApplication>
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
@@ -22,6 +25,28 @@ using namespace tavrixcore;
 namespace {
 
 const QString CLOUD_PIXMAP = QStringLiteral(":/rc/img/toolbar/cloud.png");
+constexpr int WORKER_PROCESS_RETRY_MSEC = 100;
+// Worksheets of one worker that lose their processes within this time (a restarted service) share one box.
+constexpr int GONE_NOTICE_QUIET_SEC = 60;
+// How the worksheet manager's load of a worksheet file names a source it could not read here.
+const QString UNREAD_SOURCE_WARNING = QStringLiteral("Could not read the original data source ");
+
+QString worker_key(const std::shared_ptr<CloudNode>& node) { return node ? node->instance_id() : QString(); }
+
+// Notices about a worker are never stacked over another dialog.
+bool dialog_open() { return QApplication::activeModalWidget() != nullptr; }
+
+// The worksheet whose "Working offline" box speaks for its worker, by worker.
+QHash<QString, QPointer<WSTab>>& offline_notice_owners() {
+  static QHash<QString, QPointer<WSTab>> owners;
+  return owners;
+}
+
+// When each worker's last "Worker process ended" box was shown.
+QHash<QString, QDateTime>& gone_notices() {
+  static QHash<QString, QDateTime> shown;
+  return shown;
+}
 
 bool same_worker(const std::shared_ptr<CloudNode>& a, const std::shared_ptr<CloudNode>& b) {
   return a->instance_id() == b->instance_id();
@@ -57,6 +82,22 @@ std::optional<QList<Step>> WSTab::_get_existing_steps() const {
   const QList<Step> steps = ws->step_list();
   if (steps.size() <= 1 || steps.first().step_type != StepType::LOAD) return std::nullopt;
   return steps.mid(1);
+}
+
+bool WSTab::_shows_cached_data() const {
+  auto ws = core->wsm->ws();
+  return ws && ws->original_df();
+}
+
+OPResult WSTab::_without_worker_source_warning(const OPResult& result) const {
+  if (_shows_cached_data() || !_has_loadable_original_conn_conf()) return result;
+  OPResult out = result;
+  const auto unread = [](const QString& line) { return line.startsWith(UNREAD_SOURCE_WARNING); };
+  out.msgs.removeIf(unread);
+  QStringList lines = out.msg.split(u'\n');
+  lines.removeIf(unread);
+  out.msg = lines.join(u'\n');
+  return out;
 }
 
 // ---- the dialog
@@ -113,8 +154,9 @@ void WSTab::_on_cloud_reload() {
 // ---- reconfiguration
 
 void WSTab::_reconfigure_worksheet(std::shared_ptr<CloudNode> node, const SamplingSettings& sampling_settings,
-                                   ConnConfPtr conn_conf, bool requires_cloud_upload, bool replicate) {
-  const std::optional<QList<Step>> existing_steps = _get_existing_steps();
+                                   ConnConfPtr conn_conf, bool requires_cloud_upload, bool replicate,
+                                   std::optional<QList<Step>> steps) {
+  const std::optional<QList<Step>> existing_steps = steps ? steps : _get_existing_steps();
   if (!conn_conf) conn_conf = _original_conn_conf();
   if (!conn_conf) return;
   // Work on a copy: the worksheet's record changes only by the replacing tab.
@@ -166,6 +208,8 @@ void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr& conn_conf, co
 
 void WSTab::_reconfigure_worksheet_thread_finished(ReconfigureWorksheetThread* reconfigure_worksheet_thread) {
   notifier().notify_thread_result(reconfigure_worksheet_thread);
+  // A rebuild that could not start may be tried again by the next job that finds the process gone.
+  if (!reconfigure_worksheet_thread->success()) core->_worker_process_gone = false;
   if (!reconfigure_worksheet_thread->success() || !reconfigure_worksheet_thread->requires_cloud_upload) return;
   if (!alert_box) return;
   alert_box->information(QStringLiteral("Your data is uploaded to the Cloud Worker, and you can use advanced features "
@@ -204,27 +248,48 @@ void WSTab::_heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thr
   if (state() == TabState::DELETED) return;
   if (node_heart_beat_thread) {
     try {
-      if (node_heart_beat_thread->success()) {
+      if (core->_note_worker_process_gone(node_heart_beat_thread->op_result)) {
+        // The worker answered: the worksheet is rebuilt there rather than counted offline.
+        heart_beat_concurrent_failures = 0;
+      } else if (node_heart_beat_thread->success()) {
         if (heart_beat_warned_user) {
           const double minutes =
               std::round(heart_beat_concurrent_failures * double(WS_NODE_HEARTBEAT_SEC) / 60.0 * 10.0) / 10.0;
-          if (alert_box)
-            alert_box->information(tab_name() + QStringLiteral(" worksheet is back online after ") +
-                                       QString::number(minutes, 'f', 1) +
-                                       QStringLiteral(" minutes of staying offline."),
-                                   {}, QStringLiteral("Working online"));
+          const QString text = tab_name() + QStringLiteral(" worksheet is back online after ") +
+                               QString::number(minutes, 'f', 1) + QStringLiteral(" minutes of staying offline.");
           heart_beat_warned_user = false;
+          // Only the worksheet that told the worker was offline tells it is back.
+          const bool owned = _offline_notice_shown;
+          _offline_notice_shown = false;
+          if (owned) offline_notice_owners().remove(worker_key(core->node));
+          if (owned && alert_box && !dialog_open())
+            alert_box->information(text, {}, QStringLiteral("Working online"));
+          else
+            notifier().show_status_bar(text);
         }
         heart_beat_concurrent_failures = 0;
       } else {
         ++heart_beat_concurrent_failures;
+        // The Cloud Workers views learn at once that the worker may be gone.
+        if (heart_beat_concurrent_failures == 1) _start_refresh_node_memory_stat_thread();
         if (heart_beat_concurrent_failures >= WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT && !heart_beat_warned_user) {
           heart_beat_warned_user = true;
-          if (alert_box)
-            alert_box->information(tab_name() + QStringLiteral(" worksheet cannot connect to its Cloud Worker.\n\nSome "
-                                                               "advanced functionality will not be available until the "
-                                                               "worksheet is back online."),
-                                   {}, QStringLiteral("Working offline"));
+          const QString text = tab_name() + QStringLiteral(
+                                                " worksheet cannot connect to its Cloud Worker.\n\nSome advanced "
+                                                "functionality will not be available until the worksheet is back "
+                                                "online.");
+          // One box per worker, never over another dialog; the other worksheets say it in the status bar.
+          const QString key = worker_key(core->node);
+          const QPointer<WSTab> owner = offline_notice_owners().value(key);
+          const bool told =
+              owner && owner != this && owner->state() != TabState::DELETED && owner->_offline_notice_shown;
+          if (!told && alert_box && !dialog_open()) {
+            offline_notice_owners().insert(key, this);
+            _offline_notice_shown = true;
+            alert_box->information(text, {}, QStringLiteral("Working offline"));
+          } else {
+            notifier().show_status_bar_warning(text.section(u'\n', 0, 0));
+          }
         }
       }
     } catch (const std::exception& e) {
@@ -241,6 +306,38 @@ void WSTab::_heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thr
     QTimer::singleShot(msec, this, [this] { _start_node_heart_beat_thread(); });
   else
     QTimer::singleShot(msec, this, [this] { _heart_beat_thread_finished(); });
+}
+
+void WSTab::_on_worker_process_gone() {
+  if (state() == TabState::DELETED || !core->node) return;
+  // The job that found it hands back first; the rebuild needs a free worksheet.
+  QTimer::singleShot(WORKER_PROCESS_RETRY_MSEC, this, [this] {
+    if (state() == TabState::DELETED) return;
+    if (!core->ready()) {
+      _on_worker_process_gone();
+      return;
+    }
+    const QString worker = core->node->name().isEmpty() ? core->node->instance_id() : core->node->name();
+    logger().warning(QStringLiteral("Re-creating the worker process of %1 on %2").arg(tab_name(), worker));
+    QList<Step> steps = core->_unsent_node_reset ? QList<Step>{} : _get_existing_steps().value_or(QList<Step>{});
+    steps.append(core->_unsent_node_steps);
+    core->_unsent_node_steps.clear();
+    core->_unsent_node_reset = false;
+    _reconfigure_worksheet(core->node, sampling_settings(), nullptr, false, false, steps);
+    const QString text = tab_name() + QStringLiteral(" worksheet lost its worker process on Cloud Worker ") + worker +
+                         QStringLiteral(
+                             ".\n\nA new worker process is being started on the same Cloud Worker, and "
+                             "the worksheet's steps are applied again there.");
+    QDateTime& last = gone_notices()[worker_key(core->node)];
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const bool recent = last.isValid() && last.secsTo(now) < GONE_NOTICE_QUIET_SEC;
+    if (!recent && alert_box && !dialog_open()) {
+      last = now;
+      alert_box->information(text, {}, WORKER_PROCESS_GONE_TITLE, std::nullopt, CLOUD_PIXMAP);
+    } else {
+      notifier().show_status_bar(text.section(u'\n', 0, 0));
+    }
+  });
 }
 
 void WSTab::_start_refresh_node_memory_stat_thread() {

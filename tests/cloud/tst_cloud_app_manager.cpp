@@ -1,7 +1,12 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
 #include <atomic>
 #include <thread>
 
@@ -29,6 +34,7 @@
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/user_node_conf/user_node_conf.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
 using RegionPtr = CloudAppManager::RegionPtr;
@@ -46,6 +52,29 @@ void store_k8s(const QList<std::shared_ptr<K8sConfig>>& list) {
   for (const auto& c : list) maps << c->to_map();
   core_conf_glbl().k8s_config_list.set(maps);
 }
+
+// A main window whose tab registry lists the given worksheets; the session state reads them from it.
+struct WorksheetsWindow : QMainWindow {
+  struct Bar : QStatusBar {
+    AppState* session_state = nullptr;
+  };
+  struct Registry : WsmListProvider {
+    QList<std::shared_ptr<WorksheetManager>> managers;
+    QList<std::shared_ptr<WorksheetManager>> get_active_wsm_list() const override { return managers; }
+  };
+  WorksheetsWindow() : toolbar(addToolBar("main")), statusbar(new Bar), tab_holder(new QTabWidget) {
+    menubar = menuBar();
+    setStatusBar(statusbar);
+    setCentralWidget(tab_holder);
+    tab_registry = std::make_unique<Registry>();
+  }
+  QToolBar* toolbar;
+  QMenuBar* menubar = nullptr;
+  Bar* statusbar;
+  QTabWidget* tab_holder;
+  bool is_dark_mode = false;
+  std::unique_ptr<Registry> tab_registry;
+};
 
 // The manager with its refresh jobs recorded as they finish.
 class Manager : public CloudAppManager {
@@ -787,6 +816,59 @@ class TestCloudAppManager : public QObject {
     texts.clear();
     m.terminate_node(node);
     QCOMPARE(texts, QStringList{"Cloud Worker is already terminated."});
+  }
+
+  // Stop, reset and terminate name the open worksheets on the worker before they act; declined, nothing changes.
+  void operations_name_the_worksheets_they_cut_off_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("stop") << "stop"
+                          << "Stopping Cloud Worker";
+    QTest::newRow("reset") << "reset"
+                           << "Reset?";
+    QTest::newRow("terminate") << "terminate"
+                               << "Terminating Cloud Worker";
+  }
+  void operations_name_the_worksheets_they_cut_off() {
+    QFETCH(QString, operation);
+    QFETCH(QString, title);
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    const RegionPtr lc = local_container();
+    auto launched = launch_local();
+    QVERIFY(launched);
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, launched->instance_id(), {}, 1, false));
+    QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(lc).success);
+    const auto node = m.find_node_by_instance_id(launched->instance_id(), lc);
+    QVERIFY(node && node->ready());
+    auto sales = WorksheetManager::create(node);
+    sales->set_tab_name("Sales");
+    auto costs = WorksheetManager::create(node);
+    costs->set_tab_name("Costs");
+    auto local = WorksheetManager::create();
+    local->set_tab_name("Local");
+    WorksheetsWindow win;
+    win.tab_registry->managers = {sales, local, costs};
+    session_state_glbl().set_main_win(&win);
+    const auto restore = qScopeGuard([&] {
+      session_state_glbl().mainwnd = nullptr;
+      session_state_glbl().statusbar = bar;
+    });
+    session_state_glbl().statusbar = bar;
+    texts.clear();
+    answers = {QMessageBox::No};
+    if (operation == "stop") m.stop_node(node);
+    if (operation == "reset") m.reset_node(node);
+    if (operation == "terminate") m.terminate_node(node);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(titles.last(), title);
+    QVERIFY2(texts.first().contains(
+                 "These open worksheets run on this Cloud Worker and will be cut off from it:\n- Sales\n- Costs\n\n"),
+             qPrintable(texts.first()));
+    QVERIFY(!texts.first().contains("Local"));
+    settle();
+    QVERIFY(node->ready());
+    QCOMPARE(node->state(), NodeState::RUNNING);
   }
 
   // Reset asks (default Yes), restarts the service and announces the not-ready mark; a worker that is not ready

@@ -218,6 +218,9 @@ class TestCloudLocalLaunch : public QObject {
                              QStringLiteral("\n\nContainer image version to use: / ");
     QTest::newRow("a worker listed") << "worker"
                                      << "" << QStringList() << QStringList{ONE_CONTAINER} << "";
+    QTest::newRow("stopped worker: start or terminate it")
+        << "stopped worker"
+        << "" << QStringList() << QStringList{CloudAppManager::STOPPED_LOCAL_CONTAINER_MSG} << "";
     QTest::newRow("terminated worker does not count") << "terminated worker"
                                                       << "" << QStringList() << QStringList{STARTING, READY} << v;
     QTest::newRow("launch that never ran does not count") << "no capacity worker"
@@ -250,11 +253,12 @@ class TestCloudLocalLaunch : public QObject {
     QFETCH(QString, launched_version);
     if (!TCPTunnelManager::get_used_port_service_names().isEmpty())
       QSKIP("a worker service port is in use on this machine");
-    if (setup == "worker" || setup == "terminated worker") {
+    if (setup == "worker" || setup == "terminated worker" || setup == "stopped worker") {
       auto node = launch_local_directly();
       QVERIFY(node);
       if (setup == "terminated worker")
         QVERIFY(api_manager_glbl().terminate_node(local_container(), {}, node->instance_id(), "done").success);
+      if (setup == "stopped worker") api_manager_glbl().stop_node(local_container(), {}, node->instance_id());
     } else if (setup == "no capacity worker") {
       write_json(SimEnv::root() + "/faults.json", {{"capacity_not_available", QJsonArray{"local.container"}}});
       launch_local_directly();
@@ -295,7 +299,8 @@ class TestCloudLocalLaunch : public QObject {
       QCOMPARE(titles.first(), QStringLiteral("Starting Cloud Worker"));
     }
     if (setup == "no image") QCOMPARE(settings_pages, QStringList{"container_tab"});
-    if (setup == "worker") QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), counter);
+    if (setup == "worker" || setup == "stopped worker")
+      QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), counter);
   }
 
   // Without the pull answer nothing opens.

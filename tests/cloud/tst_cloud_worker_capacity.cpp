@@ -428,6 +428,32 @@ class TestCloudWorkerCapacity : public QObject {
     QVERIFY(m.nodes_changed.isEmpty());
   }
 
+  // A worker whose service has ended is listed as it is now as soon as its figures cannot be read; resumed,
+  // it is ready again.
+  void dead_service_is_listed_after_a_failed_measure() {
+    QVERIFY(workers());
+    core_conf_glbl().cloud__local_container_enabled.set(true);
+    Manager& m = make();
+    const QString id = local_node->instance_id();
+    const auto listed = [&] { return m.find_node_by_instance_id(id, local_region()); };
+    QVERIFY(listed() && listed()->ready());
+    const qint64 pid = SimNodeLauncher::status(api_manager_glbl().cloud_manager().node_dir(local_node)).pid;
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+    QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
+    m.nodes_changed.clear();
+    m.refresh_node_system_stat(listed());
+    QVERIFY(QTest::qWaitFor([&] { return listed() && listed()->state() == NodeState::STOPPED; }, 20000));
+    QVERIFY(!listed()->ready());
+    QVERIFY(QTest::qWaitFor([&] { return !m.nodes_changed.isEmpty(); }, 5000));
+    QVERIFY(jobs_ended());
+    auto& api = api_manager_glbl();
+    api.start_node(local_region(), nullptr, id, false, false);
+    QVERIFY(api.wait_until_node_to_be_ready(local_region(), nullptr, id, {}, {}, false));
+    m.refresh_nodes_async(local_region(), std::nullopt, 0, false);
+    QVERIFY(QTest::qWaitFor([&] { return listed() && listed()->ready(); }, 20000));
+  }
+
   // A ready worker listed without figures is measured after the list refresh, once: a worker whose measuring
   // gave nothing is not asked again at every refresh.
   void refresh_measures_new_ready_workers_once() {

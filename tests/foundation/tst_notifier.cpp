@@ -240,6 +240,13 @@ void TestNotifier::known_connection_failure_is_explained() {
   QVERIFY(text.contains(QStringLiteral("Could not reach worker\n") + Notifier::CONNECTION_ERROR_ADVICE));
   QCOMPARE(rec.boxes.last().details, Notifier::CONNECTION_ERROR_ADVICE);
   QCOMPARE(r.details, Notifier::CONNECTION_ERROR_ADVICE);
+  // A worker process the Cloud Worker no longer knows is not a network fault.
+  OPResult gone = OPResult::fail(QStringLiteral("The Cloud Worker does not know this worker process (404)"),
+                                 QStringLiteral("WebSocketBadStatusException: no worker 7 (404)"),
+                                 tavrixcore::OPResultErrorCode::NOT_FOUND);
+  notifier->notify_op_result(&gone);
+  QCOMPARE(rec.boxes.last().details, Notifier::WORKER_PROCESS_GONE_ADVICE);
+  QVERIFY(!rec.boxes.last().details.contains(QStringLiteral("online")));
 }
 
 void TestNotifier::result_list_data() {

@@ -4,8 +4,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QtTest>
+#include <csignal>
 
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
@@ -59,14 +62,24 @@ class TestWSTabWorker : public QObject {
   WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
   bool settle(WSTab* tab) { return ws_fixture::settle(*win, tab); }
 
-  WSTab* moved_to_worker(const QByteArray& csv_bytes) {
-    const QString csv = tavrix_test::write_file(dir, "people.csv", csv_bytes);
+  WSTab* moved_to_worker(const QByteArray& csv_bytes, const QString& name = QStringLiteral("people.csv"),
+                         std::shared_ptr<CloudNode> worker = {}) {
+    if (!worker) worker = node;
+    const QString csv = tavrix_test::write_file(dir, name, csv_bytes);
     WSTab* local = open_file(csv);
     if (!local) return nullptr;
     const int old_id = local->tab_id;
+    // The new tab on the worker has a higher id than every tab before it.
+    const int newest = win->tab_registry->tab_list.isEmpty() ? 0 : win->tab_registry->tab_list.last()->tab_id;
     local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
-                                       std::make_shared<const SamplingSettings>(), node, true);
-    return ws_fixture::replacement_tab(*win, old_id, node);
+                                       std::make_shared<const SamplingSettings>(), worker, true);
+    WSTab* moved = ws_fixture::replacement_tab(*win, old_id, worker);
+    if (moved && moved->tab_id <= newest && !tavrix_test::wait_until([&] {
+          moved = ws_fixture::replacement_tab(*win, old_id, worker);
+          return moved && moved->tab_id > newest;
+        }))
+      return nullptr;
+    return moved;
   }
 
   QStringList grid_column(WSTab* tab, int col) {
@@ -196,6 +209,198 @@ class TestWSTabWorker : public QObject {
     }
   }
 
+  // A worksheet whose worker process was ended is rebuilt on the same worker with its steps, told once; the
+  // process is found gone by the next command or, without one, by the heartbeat.
+  void ended_worker_process_is_re_created_data() {
+    QTest::addColumn<bool>("by_command");
+    QTest::newRow("next command") << true;
+    QTest::newRow("heartbeat") << false;
+  }
+  void ended_worker_process_is_re_created() {
+    QFETCH(bool, by_command);
+    WSTab::heart_beat_msec_for_tests = by_command ? 60000 : 200;
+    auto reset = qScopeGuard([] { WSTab::heart_beat_msec_for_tests = 0; });
+    // A worker of its own: what another case told about the shared one does not silence this one.
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n", "people.csv", worker);
+    QVERIFY(tab);
+    const QString name = tab->tab_name();
+    Step sort = ws_fixture::sort_step("name");
+    sort.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort));
+    QVERIFY(settle(tab));
+    texts.clear();
+    titles.clear();
+    QVERIFY(api_manager_glbl().refresh_node(worker).success);
+    const int worker_id = tab->wsm()->webs_client()->worker_id();
+    const auto [pid, mem] = worker->get_worker_stat(worker_id);
+    QVERIFY(pid.has_value());
+    QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid); }, 10000));
+    const int old_id = tab->tab_id;
+    if (by_command) {
+      Step again = ws_fixture::sort_step("age", false);
+      again.run_on_node = true;
+      QVERIFY(WSTabTestAccess::run_step(*tab, again));
+    }
+    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
+    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          Tab* old = win->tab_registry->get_tab(old_id);
+          return !old || old->state() == TabState::DELETED;
+        },
+        10000));
+    QTest::qWait(300);
+    QCOMPARE(titles.count(WSTab::WORKER_PROCESS_GONE_TITLE), 1);
+    QVERIFY2(texts.join('|').contains(name + " worksheet lost its worker process"), qPrintable(texts.join('|')));
+    for (const QString& t : std::as_const(texts)) {
+      QVERIFY2(!t.contains("Could not clean up node"), qPrintable(t));
+      QVERIFY2(!t.contains("does not know this worker process"), qPrintable(t));
+    }
+    QCOMPARE(rebuilt->tab_name(), name);
+    QVERIFY(rebuilt->wsm()->webs_client()->worker_id() != worker_id);
+    const QList<Step> steps = rebuilt->wsm()->ws()->step_list();
+    QCOMPARE(steps.size(), by_command ? 3 : 2);
+    QCOMPARE(grid_column(rebuilt, 0),
+             by_command ? (QStringList{"cid", "bob", "ann"}) : (QStringList{"ann", "bob", "cid"}));
+  }
+
+  // The worker's service ended under two worksheets: one "Working offline" box for the worker; once it is
+  // resumed both are rebuilt there with their steps, under one "Worker process ended" box.
+  void worksheets_reconnect_after_the_service_is_resumed() {
+    WSTab::heart_beat_msec_for_tests = 100;
+    auto reset = qScopeGuard([] { WSTab::heart_beat_msec_for_tests = 0; });
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    WSTab* first = moved_to_worker("name,age\nbob,31\nann,25\n", "people.csv", worker);
+    QVERIFY(first);
+    WSTab* second = moved_to_worker("name,age\ncid,40\ndan,19\n", "others.csv", worker);
+    QVERIFY(second);
+    Step sort = ws_fixture::sort_step("age");
+    sort.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*second, sort));
+    QVERIFY(settle(second));
+    const QList<int> old_ids{first->tab_id, second->tab_id};
+    texts.clear();
+    titles.clear();
+    const QString node_dir = api_manager_glbl().cloud_manager().node_dir(worker);
+    const qint64 pid = SimNodeLauncher::status(node_dir).pid;
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(-pid_t(pid), SIGKILL), 0);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(pid); }, 10000));
+    QVERIFY(tavrix_test::wait_until([&] { return first->heart_beat_warned_user && second->heart_beat_warned_user; },
+                                    20000));
+    QCOMPARE(titles, QStringList{"Working offline"});
+    const auto region = worker->region();
+    api_manager_glbl().start_node(region, nullptr, worker->instance_id(), false, false);
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, worker->instance_id(), {}, {}, false));
+    QList<WSTab*> rebuilt;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   rebuilt.clear();
+                   for (Tab* t : win->tab_registry->tab_list) {
+                     auto* w = qobject_cast<WSTab*>(t);
+                     if (w && !old_ids.contains(w->tab_id) && w->state() != TabState::DELETED && w->ready() &&
+                         w->wsm()->node() == worker && w->wsm()->ws() && !w->replacing_current_tab_id)
+                       rebuilt << w;
+                   }
+                   return rebuilt.size() == 2;
+                 },
+                 30000),
+             qPrintable(titles.join('|') + " / " + texts.join('|')));
+    for (WSTab* w : rebuilt) QVERIFY(settle(w));
+    QTest::qWait(300);
+    QVERIFY2(titles == (QStringList{"Working offline", WSTab::WORKER_PROCESS_GONE_TITLE}),
+             qPrintable(titles.join('|') + " / " + texts.join('|')));
+    QStringList firsts;
+    for (WSTab* w : rebuilt)
+      firsts << grid_column(w, 0).join(',') + QStringLiteral(" (%1 steps)").arg(w->wsm()->ws()->step_list().size());
+    firsts.sort();
+    QCOMPARE(firsts, (QStringList{"bob,ann (1 steps)", "dan,cid (2 steps)"}));
+  }
+
+  // A worksheet saved from a worker, reopened without it: one true message, the worker chosen for its source
+  // loads it there with its steps, and only worker paths are shown.
+  void worksheet_saved_from_a_worker_reopens_data() {
+    QTest::addColumn<bool>("include_data");
+    QTest::newRow("with its data") << true;
+    QTest::newRow("without data") << false;
+  }
+  void worksheet_saved_from_a_worker_reopens() {
+    QFETCH(bool, include_data);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
+    QVERIFY(tab);
+    Step sort = ws_fixture::sort_step("name");
+    sort.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort));
+    QVERIFY(settle(tab));
+    const QString file = dir + (include_data ? "/from_worker_data.tvxw" : "/from_worker.tvxw");
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(file), nullptr, true, include_data);
+    QVERIFY(settle(tab));
+    QVERIFY(QFile::exists(file));
+    const int closed = tab->tab_id;
+    win->tab_registry->delete_tab(tab);
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          Tab* old = win->tab_registry->get_tab(closed);
+          return !old || old->state() == TabState::DELETED;
+        },
+        10000));
+    QTest::qWait(200);
+    texts.clear();
+    titles.clear();
+    answers = {QMessageBox::Yes};
+    tavrix_test::WSServiceAnswers& dialogs = fakes.on;
+    const tavrix_test::WSServiceAnswers real = dialogs;
+    auto restore = qScopeGuard([&] { dialogs = real; });
+    QStringList shown_sources;
+    dialogs.verify_wn_is_active = [] { return true; };
+    dialogs.cloud_worker_config = [&](QWidget*, int, ConnConfPtr conn_conf, std::shared_ptr<SamplingSettings> sampling,
+                                      CloudWorkerConfigTask task, std::shared_ptr<CloudNode>, std::optional<int>,
+                                      const std::function<void(const CloudWorkerConfigChoice&)>& ok) {
+      shown_sources << (conn_conf ? conn_conf->friendly_long_desc() : QString());
+      CloudWorkerConfigChoice choice;
+      choice.selected_node = node;
+      choice.sampling_settings = *sampling;
+      choice.conn_conf = conn_conf;
+      choice.task = task;
+      ok(choice);
+    };
+    QVERIFY(open_file(file));
+    // The answer rebuilds the opened tab on the worker (the worker's earlier tab is closed).
+    WSTab* rebuilt = nullptr;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   for (Tab* t : win->tab_registry->tab_list) {
+                     auto* w = qobject_cast<WSTab*>(t);
+                     if (w && w->state() != TabState::DELETED && w->wsm()->node() == node && w->ready() &&
+                         w->wsm()->ws() && !w->replacing_current_tab_id)
+                       rebuilt = w;
+                   }
+                   return rebuilt != nullptr;
+                 },
+                 30000),
+             qPrintable(texts.join('|') + '|' + shown_sources.join('|')));
+    QVERIFY(settle(rebuilt));
+    const QString all = texts.join('|') + '|' + shown_sources.join('|');
+    QVERIFY2(!titles.contains("Loaded with warnings"), qPrintable(all));
+    QVERIFY2(!all.contains("Worksheet is busy"), qPrintable(all));
+    QVERIFY2(!all.contains(SimEnv::root()), qPrintable(all));
+    QCOMPARE(shown_sources.size(), 1);
+    QVERIFY2(shown_sources.first().contains("/home/ubuntu/uploads/people.csv"), qPrintable(all));
+    QCOMPARE(titles.count("Load data from its original source?"), 1);
+    const int at = titles.indexOf("Load data from its original source?");
+    // A worker's worksheet keeps its rows on the worker: the file holds none, and the question says so.
+    QVERIFY2(texts[at].startsWith(WSTab::NO_CACHED_DATA_QUESTION), qPrintable(texts[at]));
+    QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
+    for (const Step& st : rebuilt->wsm()->ws()->step_list())
+      QVERIFY2(!QString::fromUtf8(QJsonDocument(st.to_dict(SecretForm::CLEAR)).toJson()).contains(SimEnv::root()),
+               "a step names a path of this machine");
+  }
+
   // A worksheet file whose data was read on a worker asks whether to load fresh data from there.
   void worksheet_file_asks_for_its_original_source_data() {
     QTest::addColumn<QString>("source");  // node | local
@@ -229,6 +434,11 @@ class TestWSTabWorker : public QObject {
                                       CloudWorkerConfigTask task, std::shared_ptr<CloudNode>, std::optional<int>,
                                       const std::function<void(const CloudWorkerConfigChoice&)>&) { opened << task; };
     WSTab* tab = open_file(file);
+    // The question follows the load's hand-back.
+    if (asked)
+      QVERIFY(tavrix_test::wait_until([&] { return !opened.isEmpty(); }, 5000));
+    else
+      QTest::qWait(200);
     dialogs = real;
     QVERIFY(tab);
     QCOMPARE(titles.contains("Load data from its original source?"), asked);

@@ -4,6 +4,7 @@
 // the heartbeat with its offline and online messages and its end with the tab.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -496,6 +497,25 @@ class TestWSTabWorkerConfig : public QObject {
     QCOMPARE(titles, expected_titles);
     QCOMPARE(tab->heart_beat_concurrent_failures, failures);
     QCOMPARE(tab->heart_beat_warned_user, failures >= WSTab::WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT);
+  }
+
+  // While another dialog is open (the Save dialog, say), going offline and back is said in the status bar, never
+  // in a box over it.
+  void offline_notice_never_covers_a_dialog() {
+    WSTab* tab = open_file(people());
+    QVERIFY(tab);
+    QDialog save(win.get());
+    save.setModal(true);
+    save.show();
+    QTRY_COMPARE(QApplication::activeModalWidget(), &save);
+    for (QChar c : QStringLiteral("FFFS")) {
+      std::unique_ptr<NodeHeartBeatThread> job(beat(tab, c == 'S'));
+      WSTabTestAccess::heart_beat_finished(*tab, job.get());
+    }
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY(!tab->heart_beat_warned_user);
+    QCOMPARE(tab->heart_beat_concurrent_failures, 0);
+    save.close();
   }
 
   // Heartbeats and statistics requests go only to the worksheet's own worker, from its load on.

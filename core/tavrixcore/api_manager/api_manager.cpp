@@ -106,6 +106,31 @@ OPResult APIManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
   return OPResult::ok();
 }
 
+OPResult APIManager::check_worker_process(const std::shared_ptr<WebsClient>& webs_client) {
+  if (!webs_client || !webs_client->node()) return wire::connection_failure(QStringLiteral("no worker process"));
+  const std::shared_ptr<CloudNode> node = webs_client->node();
+  auto [ep, r] = back_ends().endpoint(node);
+  if (!r.success) return r;
+  // Only a service that is ready again can say what it runs.
+  if (!SimNodeLauncher::status(back_ends().node_dir(node)).ready)
+    return wire::connection_failure(QStringLiteral("the Cloud Worker is not ready"));
+  const int id = webs_client->worker_id();
+  // A service restarted since the client connected runs none of the processes it had.
+  if (!webs_client->same_endpoint(ep.worker_url(id), ep.token))
+    return wire::connection_failure(QStringLiteral("the Cloud Worker's service was restarted"), true);
+  const OPResult refreshed = refresh_node(node);
+  if (!refreshed.success) return refreshed;
+  if (!node->get_worker_stat(id).first)
+    return wire::connection_failure(QStringLiteral("no worker process %1").arg(id), true);
+  return OPResult::ok();
+}
+
+OPResult APIManager::explain_failure(const OPResult& result, const std::shared_ptr<WebsClient>& webs_client) {
+  if (result.success || !is_webs_error(result) || !webs_client) return result;
+  const OPResult checked = check_worker_process(webs_client);
+  return is_worker_process_gone(checked) ? checked : result;
+}
+
 QList<int> APIManager::flush_webs_client_pool(const QString& node_uuid) { return WebsClientPool::flush(node_uuid); }
 
 std::pair<std::shared_ptr<const DataFrame>, OPResult> APIManager::get_df(const std::shared_ptr<WebsClient>& webs_client,

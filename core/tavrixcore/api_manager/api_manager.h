@@ -40,7 +40,17 @@ class APIManager {
   std::pair<std::shared_ptr<const DataFrame>, OPResult> get_df(const std::shared_ptr<WebsClient>& webs_client,
                                                                const GetDFRequest& request);
   static bool is_webs_error(const OPResult& result) { return result.error_code == OPResultErrorCode::WEBS_ERROR; }
+  // The Cloud Worker answered but no longer runs the client's worker process (it ended, or the service restarted).
+  static bool is_worker_process_gone(const OPResult& result) {
+    return result.error_code == OPResultErrorCode::NOT_FOUND && result.details.contains(QLatin1String("(404)"));
+  }
 
+  // Asks the client's Cloud Worker, at its current address, whether it still runs the client's worker process:
+  // ok when it does; the failure is_worker_process_gone() names when the service answers without it (or was
+  // restarted since the client connected); the service's own failure when it cannot be reached.
+  OPResult check_worker_process(const std::shared_ptr<WebsClient>& webs_client);
+  // A request's failure as the worker process's loss when a lost connection was that (else unchanged).
+  OPResult explain_failure(const OPResult& result, const std::shared_ptr<WebsClient>& webs_client);
   std::tuple<std::shared_ptr<WebsClient>, int, OPResult> create_worker(const std::shared_ptr<CloudNode>& node);
   OPResult kill_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid = {});
   OPResult kill_workers(const std::shared_ptr<CloudNode>& node, const QList<int>& worker_id_list,

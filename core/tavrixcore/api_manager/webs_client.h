@@ -26,6 +26,10 @@ class WebsClient {
   QString worker_uuid() const { return worker_uuid_; }
   bool is_open() const;
   void close();
+  // True when the client talks to this address behind this token (a restarted service has others).
+  bool same_endpoint(const QUrl& url, const QString& token) const {
+    return conn_.url() == url && conn_.has_token(token);
+  }
 
   // Sends the request (connecting first when needed) and returns the answer as its record type; a failure
   // comes back as a generic Response carrying it. `payload` holds TVXF frames or bytes; `payload_out`, when

@@ -37,6 +37,7 @@ class WireConnection {
   bool is_open() const;
   void close();
   QUrl url() const { return url_; }
+  bool has_token(const QString& token) const { return token_ == token; }
 
   // Sends a request and returns its final answer. For streamed answers every message before the last goes to
   // on_part (on the calling thread); the time-out then applies to the silence between messages. Failures:

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "tavrixcore/core_def/core_def.h"
 
@@ -48,6 +49,19 @@ QString NodePaths::to_node_path(const QString& home, const QString& real_path) {
   if (p == real_home) return CoreDef::NODE_HOME_PATH;
   if (p.startsWith(real_home + QLatin1Char('/'))) return CoreDef::NODE_HOME_PATH + p.mid(real_home.size());
   return p;
+}
+
+QString NodePaths::to_node_text(const QString& home, QString text) {
+  if (text.isEmpty()) return text;
+  QStringList homes{QFileInfo(home).canonicalFilePath(), QDir::cleanPath(home)};
+  homes.removeAll(QString());
+  homes.removeDuplicates();
+  for (const QString& h : std::as_const(homes)) {
+    // Only whole folder names: "<home>" followed by "/" or by anything that cannot continue a name.
+    const QRegularExpression at(QRegularExpression::escape(h) + QStringLiteral("(?=/|$|[^\\w.-])"));
+    text.replace(at, CoreDef::NODE_HOME_PATH);
+  }
+  return text;
 }
 
 }  // namespace tavrixcore

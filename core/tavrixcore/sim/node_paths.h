@@ -12,6 +12,8 @@ class NodePaths {
   static QString map(const QString& home, const QString& node_path, QString* error = nullptr);
   // The worker's view of a real path inside the home.
   static QString to_node_path(const QString& home, const QString& real_path);
+  // Text (a message, its details) with every real path inside the home written as the worker sees it.
+  static QString to_node_text(const QString& home, QString text);
 };
 
 }  // namespace tavrixcore

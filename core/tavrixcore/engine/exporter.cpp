@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "tavrixcore/core_def/errors.h"
@@ -237,10 +239,10 @@ struct Batch {
 
 constexpr qint64 BATCH_ROWS = 65536;
 
-// Formats batches on worker threads and writes their text in order. `produce` fills the next batch and
-// returns false at the end; `format` turns a batch into text.
-template <class Produce, class Format>
-void write_batches(QSaveFile& file, const QString& path, Produce produce, Format format) {
+// Runs the text tasks on worker threads, a few at a time, and writes their texts in order. `next` gives the
+// next task, or nullopt at the end.
+template <class Next>
+void write_tasks(QSaveFile& file, const QString& path, Next next) {
   const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 8U));
   std::deque<std::future<std::string>> pending;
   auto write_front = [&] {
@@ -249,79 +251,72 @@ void write_batches(QSaveFile& file, const QString& path, Produce produce, Format
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
       throw Error(SafeWrite::failure(path, file.errorString()));
   };
-  for (;;) {
-    auto batch = std::make_shared<Batch>();
-    if (!produce(*batch)) break;
-    pending.push_back(std::async(std::launch::async, [batch, &format] { return format(*batch); }));
+  while (std::optional<std::function<std::string()>> task = next()) {
+    pending.push_back(std::async(std::launch::async, std::move(*task)));
     if (static_cast<int>(pending.size()) >= in_flight) write_front();
   }
   while (!pending.empty()) write_front();
 }
 
-// Writes the frame's rows batch by batch: an engine-backed frame streams its table in row order, the
-// columns of an in-memory frame are read in place. `format` gets the batch and each column's Kind.
-template <class Format>
-void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, Format format) {
+using Format = std::function<std::string(const Batch&, const std::vector<Kind>&)>;
+
+// Writes the frame's rows batch by batch. An engine-backed frame's batches are ranges of row positions, each
+// read by its task on a connection of its own; an in-memory frame's columns are read in place.
+void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, const Format& format) {
+  auto kinds = std::make_shared<std::vector<Kind>>();
+  qint64 next = 0;
+  const qint64 n = frame.row_count();
   if (!frame.is_engine_backed() || frame.column_count() == 0) {
     std::vector<const Column*> cols;
-    std::vector<Kind> kinds;
     for (int c = 0; c < frame.column_count(); ++c) {
       cols.push_back(&frame.column(c));
-      kinds.push_back(kind_of(frame.column(c), false));
+      kinds->push_back(kind_of(frame.column(c), false));
     }
-    qint64 next = 0;
-    write_batches(
-        file, path,
-        [&](Batch& b) {
-          if (next >= frame.row_count()) return false;
-          b.cols = cols;
-          b.start = b.frame_row = next;
-          b.count = std::min(BATCH_ROWS, frame.row_count() - next);
-          next += b.count;
-          return true;
-        },
-        [&](const Batch& b) { return format(b, kinds); });
+    write_tasks(file, path, [&]() -> std::optional<std::function<std::string()>> {
+      if (next >= n) return std::nullopt;
+      auto b = std::make_shared<Batch>();
+      b->cols = cols;
+      b->start = b->frame_row = next;
+      b->count = std::min(BATCH_ROWS, n - next);
+      next += b->count;
+      return [b, kinds, &format] { return format(*b, *kinds); };
+    });
     return;
   }
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
   auto table = eng.table_of(con, frame);
   QStringList names;
-  for (const auto& n : frame.columns()) names << quote_identifier(n);
-  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= 0 AND %3 < ? ORDER BY %3")
-                                .arg(names.join(QStringLiteral(", ")), table->quoted_name(), POS_COL),
-                            {frame.row_count()}, true);
-  std::vector<bool> dates;
-  for (int c = 0; c < r.column_count(); ++c) dates.push_back(r.column_type(c) == DUCKDB_TYPE_DATE);
-  std::vector<Kind> kinds;
-  qint64 next = 0;
-  bool done = false;
-  write_batches(
-      file, path,
-      [&](Batch& b) {
-        if (done) return false;
-        ChunkReader reader(r);
-        qint64 n = 0;
-        while (n < BATCH_ROWS) {
-          Chunk chunk = r.fetch_chunk();
-          if (!chunk) {
-            done = true;
-            break;
-          }
-          reader.append_chunk(chunk);
-          n += chunk.size();
-        }
-        if (n == 0) return false;
-        b.owned = std::move(reader.columns());
-        if (kinds.empty())
-          for (size_t c = 0; c < b.owned.size(); ++c) kinds.push_back(kind_of(b.owned[c], dates[c]));
-        for (const auto& c : b.owned) b.cols.push_back(&c);
-        b.count = n;
-        b.frame_row = next;
-        next += n;
-        return true;
-      },
-      [&](const Batch& b) { return format(b, kinds); });
+  for (const auto& name : frame.columns()) names << quote_identifier(name);
+  const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
+                          .arg(names.join(QStringLiteral(", ")), table->quoted_name(), POS_COL);
+  {
+    QueryResult probe = con.query(sql, {qint64(0), qint64(0)});
+    ChunkReader reader(probe);
+    for (int c = 0; c < probe.column_count(); ++c)
+      kinds->push_back(kind_of(reader.columns()[static_cast<size_t>(c)], probe.column_type(c) == DUCKDB_TYPE_DATE));
+  }
+  write_tasks(file, path, [&]() -> std::optional<std::function<std::string()>> {
+    if (next >= n) return std::nullopt;
+    const qint64 start = next;
+    const qint64 count = std::min(BATCH_ROWS, n - next);
+    next += count;
+    return [sql, start, count, table, kinds, &format] {
+      auto own = Engine::instance().connect();
+      QueryResult r = own->query(sql, {start, start + count}, true);
+      ChunkReader reader(r);
+      reader.reserve(count);
+      Batch b;
+      while (Chunk chunk = r.fetch_chunk()) {
+        reader.append_chunk(chunk);
+        b.count += chunk.size();
+      }
+      b.owned = std::move(reader.columns());
+      for (const auto& c : b.owned) b.cols.push_back(&c);
+      b.frame_row = start;
+      return format(b, *kinds);
+    };
+  });
 }
 
 }  // namespace

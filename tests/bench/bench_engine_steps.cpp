@@ -380,7 +380,7 @@ QList<AfterLoad> after_load_families() {
          QStringList inner, outer;
          for (int k = 0; k < STAT_COLUMNS.size(); ++k) {
            const auto& [name, time] = STAT_COLUMNS[k];
-           const QString v = time ? QStringLiteral("epoch_ns(%1)").arg(name) : name;
+           const QString v = time ? QStringLiteral("epoch_ns(%1)").arg(name) : QStringLiteral("CAST(%1 AS DOUBLE)").arg(name);
            const QString f = name == QLatin1String("price") ? QStringLiteral(" FILTER (WHERE NOT isnan(price))") : "";
            inner << QStringLiteral(
                         "count(%1)%2 AS n%3, avg(%1)%2 AS m%3, stddev_samp(%1)%2 AS s%3, min(%1)%2 AS lo%3, "

@@ -122,18 +122,22 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
         outer << QStringLiteral("a%1[%2]::DOUBLE").arg(static_cast<qint64>(k) * 6 + 4).arg(i);
       outer << a(5);
     }
-    QStringList sel;
+    // Each value is read once, as a double (times as nanoseconds), NaN as missing.
+    QStringList vals, sel;
     for (size_t k = 0; k < picked.size(); ++k) {
       const int c = picked[k];
       const QString q = quote_identifier(names_[c]);
-      const QString v = dtype(c) == DType::DATETIME ? QStringLiteral("epoch_ns(%1)").arg(q)
-                                                    : QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
-      const QString f = dtype_is_float(dtype(c)) ? QStringLiteral(" FILTER (WHERE NOT isnan(%1))").arg(q) : QString();
+      if (dtype(c) == DType::DATETIME)
+        vals << QStringLiteral("epoch_ns(%1) AS v%2").arg(q).arg(k);
+      else if (dtype_is_float(dtype(c)))
+        vals << QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE CAST(%1 AS DOUBLE) END AS v%2").arg(q).arg(k);
+      else
+        vals << QStringLiteral("CAST(%1 AS DOUBLE) AS v%2").arg(q).arg(k);
       const qint64 b = static_cast<qint64>(k) * 6;
       sel << QStringLiteral(
-                 "count(%1)%2 AS a%3, avg(%1)%2 AS a%4, stddev_samp(%1)%2 AS a%5, min(%1)%2 AS a%6, "
-                 "quantile_cont(%1, [0.25, 0.5, 0.75])%2 AS a%7, max(%1)%2 AS a%8")
-                 .arg(v, f)
+                 "count(v%1) AS a%2, avg(v%1) AS a%3, stddev_samp(v%1) AS a%4, min(v%1) AS a%5, "
+                 "quantile_cont(v%1, [0.25, 0.5, 0.75]) AS a%6, max(v%1) AS a%7")
+                 .arg(k)
                  .arg(b)
                  .arg(b + 1)
                  .arg(b + 2)
@@ -141,8 +145,9 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
                  .arg(b + 4)
                  .arg(b + 5);
     }
-    engine::QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3)")
-                                          .arg(outer.join(QStringLiteral(", ")), sel.join(QStringLiteral(", ")), t));
+    engine::QueryResult r = con.query(
+        QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (SELECT %3 FROM %4))")
+            .arg(outer.join(QStringLiteral(", ")), sel.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), t));
     auto f = engine::result_to_frame(r);
     for (size_t k = 0; k < picked.size(); ++k) {
       const int c = picked[k];

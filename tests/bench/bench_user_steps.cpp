@@ -27,11 +27,14 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_manager.h"
+#include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
@@ -156,10 +159,19 @@ int main(int argc, char** argv) {
 
   WSTab* tab = nullptr;
   const Timing load = measure(
-      *win, watch, [&] { session_state_glbl().signal_hub->on_open_datasheet_tab(csv); },
+      *win, watch,
+      [&] {
+        // Opened as the Explore tab's OK opens a file with every row chosen.
+        TabManagerTestAccess::explore_2_ok(
+            *win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(csv, QStringLiteral("ALL")), nullptr,
+                                               nullptr, nullptr, std::make_shared<SamplingSettings>()));
+      },
       [&] {
         tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
-        return tab && tab->ready() && tab->wsm()->ws();
+        const auto ws = tab && tab->ready() ? tab->wsm()->ws() : nullptr;
+        if (ws && ws->df() && qEnvironmentVariableIsSet("BENCH_TRACE"))
+          std::fprintf(stderr, "loaded %lld rows\n", static_cast<long long>(ws->df()->row_count()));
+        return ws && ws->df() && ws->df()->row_count() == rows;
       },
       [&]() -> QWidget* { return tab && tab->ui ? tab->ui->table_view->viewport() : nullptr; });
   if (!tab || load.seconds < 0) {
@@ -184,10 +196,9 @@ int main(int argc, char** argv) {
   auto close_new_tabs = [&] {
     const QList<Tab*> extra = win->tab_registry->tab_list.mid(tabs_before);
     for (Tab* t : extra) win->tab_registry->close_tab(t, -1, -1, false);
-    tavrix_test::wait_until(
-        [&] { return win->tab_registry->tab_list.size() <= tabs_before && threads_idle(*win); }, 30000);
+    tavrix_test::wait_until([&] { return win->tab_registry->tab_list.size() <= tabs_before && threads_idle(*win); },
+                            30000);
   };
-
 
   struct Command {
     const char* name;

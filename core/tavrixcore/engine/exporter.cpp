@@ -246,7 +246,13 @@ void write_tasks(QSaveFile& file, const QString& path, Next next) {
   const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 8U));
   std::deque<std::future<std::string>> pending;
   auto write_front = [&] {
-    const std::string text = pending.front().get();
+    std::string text;
+    try {
+      text = pending.front().get();
+    } catch (const Error& e) {
+      // A failed read names the file first.
+      throw Error(SafeWrite::failure(path, e.message()));
+    }
     pending.pop_front();
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
       throw Error(SafeWrite::failure(path, file.errorString()));
@@ -290,11 +296,13 @@ void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, co
   for (const auto& name : frame.columns()) names << quote_identifier(name);
   const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
                           .arg(names.join(QStringLiteral(", ")), table->quoted_name(), POS_COL);
-  {
+  try {
     QueryResult probe = con.query(sql, {qint64(0), qint64(0)});
     ChunkReader reader(probe);
     for (int c = 0; c < probe.column_count(); ++c)
       kinds->push_back(kind_of(reader.columns()[static_cast<size_t>(c)], probe.column_type(c) == DUCKDB_TYPE_DATE));
+  } catch (const Error& e) {
+    throw Error(SafeWrite::failure(path, e.message()));
   }
   write_tasks(file, path, [&]() -> std::optional<std::function<std::string()>> {
     if (next >= n) return std::nullopt;

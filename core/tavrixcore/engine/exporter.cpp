@@ -237,13 +237,13 @@ struct Batch {
   qint64 frame_row = 0;
 };
 
-constexpr qint64 BATCH_ROWS = 65536;
+constexpr qint64 BATCH_ROWS = 32768;
 
 // Runs the text tasks on worker threads, a few at a time, and writes their texts in order. `next` gives the
 // next task, or nullopt at the end.
 template <class Next>
 void write_tasks(QSaveFile& file, const QString& path, Next next) {
-  const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 8U));
+  const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 16U));
   std::deque<std::future<std::string>> pending;
   auto write_front = [&] {
     std::string text;

@@ -590,13 +590,23 @@ bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn
   auto* job =
       new ExportDataThread(_jobs_parent, wsm, output_conn_conf, input_conn_conf, node_eng_conf, steps, ok_msg, err_msg);
   _job_started();
+  auto running = std::make_shared<bool>(true);
   thread_manager->start_thread(
       job,
-      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+      [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
+        *running = false;
         if (!self) return;
         self->_on_export_data_finished(static_cast<ExportDataThread*>(t));
       },
       false);
+  // A local export that takes a while shows the busy label until it ends.
+  if (local_out && !input_conn_conf) {
+    const QString path = std::static_pointer_cast<LocalFileConnConf>(output_conn_conf)->file_path;
+    auto* busy = new BusyNotificationThread(_jobs_parent, QStringLiteral("Exporting data to ") + path);
+    thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
+      if (self && *running) self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
+    });
+  }
   return true;
 }
 

@@ -16,13 +16,21 @@
 // the last step's result); the clock then times the undo of the last step against raw DuckDB recomputing the
 // state before it.
 //
+// The export and statistics families time the action alone, after a load outside the clock on both sides:
+// export_csv, export_json and export_parquet against DuckDB's COPY ... TO of the loaded table, export_xlsx on
+// its own (DuckDB writes no spreadsheet); quick_stats (every numeric and time column's figures) and col_stats
+// (one column's figures and histogram) against one raw query of the same figures. Their check: the written
+// file read back (row count and a hash of every row), or the figures (how many, and their text).
+//
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide
 //           undo_group_by undo_time_sample
+//           export_csv export_json export_parquet export_xlsx quick_stats col_stats
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -40,9 +48,12 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/derived/pivot_table.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/frame/timestamp.h"
+#include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
@@ -327,6 +338,208 @@ int run_phase(const QString& phase, const QString& dir, int index) {
   return 0;
 }
 
+// ---- families timed after the load
+
+// What an action produced, for the check column.
+struct Produced {
+  qint64 rows = 0;
+  QString digest;
+};
+using Check = std::function<Produced()>;
+
+// The action runs inside the clock and returns the check, which runs outside it. A family without a raw
+// side is timed on the worksheet side only.
+struct AfterLoad {
+  const char* name;
+  std::function<Check(DbConnection&, const QString& dir)> raw;
+  std::function<Check(WorksheetManager&, const QString& dir)> ws;
+};
+
+// Row count and an order-free hash of every row of a file read back by `reader` (read_csv(...) etc.); a "T"
+// between date and time reads as a space, as either side may write it.
+Check read_back(const QString& reader, const QString& file) {
+  return [reader, file] {
+    auto& con = Engine::instance().thread_connection();
+    const QString sql = QStringLiteral(
+                            "SELECT count(*) || ' ' || md5(CAST(coalesce(sum(hash(CAST(list_value(*COLUMNS(*)) AS "
+                            "VARCHAR))::HUGEINT), 0) AS VARCHAR)) FROM (SELECT replace(CAST(COLUMNS(*) AS VARCHAR), "
+                            "'T', ' ') FROM %1(%2))")
+                            .arg(reader, quote_literal(file));
+    const QStringList parts = con.query_value(sql).toString().split(QLatin1Char(' '));
+    QFile::remove(file);
+    return Produced{parts.value(0).toLongLong(), parts.value(1)};
+  };
+}
+
+Produced figures(const QStringList& texts) {
+  return Produced{
+      texts.size(),
+      QString::fromLatin1(
+          QCryptographicHash::hash(texts.join(QLatin1Char('|')).toUtf8(), QCryptographicHash::Md5).toHex())};
+}
+
+QString figure(double d) { return std::isnan(d) ? QStringLiteral("nan") : QString::number(d, 'g', 6); }
+
+// The columns Quick Stats describes in the generated data, and whether each holds times.
+const QList<QPair<QString, bool>> STAT_COLUMNS{{"id", false}, {"qty", false}, {"price", false}, {"ts", true}};
+
+// The same CASE binning as the column statistics: ten bins between the finite minimum and maximum.
+QString hist_cases() {
+  QStringList cases;
+  for (int i = 9; i >= 1; --i) cases << QStringLiteral("WHEN v >= lo + %1 * (hi - lo) / 10.0 THEN %1").arg(i);
+  return cases.join(QLatin1Char(' '));
+}
+
+QList<AfterLoad> after_load_families() {
+  auto out_file = [](const QString& dir, const char* side, const char* ext) {
+    return QDir(dir).filePath(
+        QStringLiteral("out_%1_%2.%3").arg(QLatin1String(side)).arg(getpid()).arg(QLatin1String(ext)));
+  };
+  auto raw_copy = [out_file](const char* ext, const char* options, const char* reader) {
+    return [=](DbConnection& con, const QString& dir) -> Check {
+      const QString file = out_file(dir, "raw", ext);
+      con.execute(QStringLiteral("COPY raw_src TO %1 (%2)").arg(quote_literal(file), QLatin1String(options)));
+      return read_back(QLatin1String(reader), file);
+    };
+  };
+  auto ws_export = [out_file](const char* ext, OPResult (WorksheetManager::*fn)(const QString&), const char* reader) {
+    return [=](WorksheetManager& wsm, const QString& dir) -> Check {
+      const QString file = out_file(dir, "ws", ext);
+      const OPResult r = (wsm.*fn)(file);
+      if (!r.success) throw Error(r.msg);
+      return read_back(QLatin1String(reader), file);
+    };
+  };
+  return {
+      {"export_csv", raw_copy("csv", "FORMAT csv, HEADER", "read_csv"),
+       ws_export("csv", &WorksheetManager::export_to_csv, "read_csv")},
+      {"export_json", raw_copy("json", "FORMAT json, ARRAY true", "read_json"),
+       ws_export("json", &WorksheetManager::export_to_json, "read_json")},
+      {"export_parquet", raw_copy("parquet", "FORMAT parquet", "read_parquet"),
+       ws_export("parquet", &WorksheetManager::export_to_parquet, "read_parquet")},
+      {"export_xlsx",
+       {},
+       [out_file](WorksheetManager& wsm, const QString& dir) -> Check {
+         const QString file = out_file(dir, "ws", "xlsx");
+         const OPResult r = wsm.export_to_xl(file);
+         if (!r.success) throw Error(r.msg);
+         const qint64 rows = wsm.ws()->df()->row_count();
+         return [file, rows] {
+           const qint64 bytes = QFileInfo(file).size();
+           QFile::remove(file);
+           return Produced{rows, QString::number(bytes)};
+         };
+       }},
+      {"quick_stats",
+       [](DbConnection& con, const QString&) -> Check {
+         QStringList inner, outer;
+         for (int k = 0; k < STAT_COLUMNS.size(); ++k) {
+           const auto& [name, time] = STAT_COLUMNS[k];
+           const QString v =
+               time ? QStringLiteral("epoch_ns(%1)").arg(name) : QStringLiteral("CAST(%1 AS DOUBLE)").arg(name);
+           const QString f = name == QLatin1String("price") ? QStringLiteral(" FILTER (WHERE NOT isnan(price))") : "";
+           inner << QStringLiteral(
+                        "count(%1)%2 AS n%3, avg(%1)%2 AS m%3, stddev_samp(%1)%2 AS s%3, min(%1)%2 AS lo%3, "
+                        "quantile_cont(%1, [0.25, 0.5, 0.75])%2 AS q%3, max(%1)%2 AS hi%3")
+                        .arg(v, f)
+                        .arg(k);
+           outer << QStringLiteral("n%1, m%1, s%1, lo%1, q%1[1], q%1[2], q%1[3], hi%1").arg(k);
+         }
+         auto res = std::make_shared<QueryResult>(
+             con.query(QStringLiteral("SELECT COLUMNS(*)::DOUBLE FROM (SELECT %1 FROM (SELECT %2 FROM raw_src))")
+                           .arg(outer.join(QStringLiteral(", ")), inner.join(QStringLiteral(", ")))));
+         auto frame = std::shared_ptr<const DataFrame>(result_to_frame(*res));
+         return [frame] {
+           QStringList texts;
+           for (int k = 0; k < STAT_COLUMNS.size(); ++k) {
+             const bool time = STAT_COLUMNS[k].second;
+             for (int i = 0; i < 8; ++i) {
+               const int at = k * 8 + i;
+               const double d = frame->is_null(0, at) ? std::nan("") : frame->iat(0, at).toDouble();
+               if (!time)
+                 texts << figure(d);
+               else if (i == 0)
+                 texts << QString::number(static_cast<qint64>(d));
+               else
+                 texts << (i == 2 || std::isnan(d) ? QString() : Timestamp{std::llround(d), {}}.to_string());
+             }
+           }
+           return figures(texts);
+         };
+       },
+       [](WorksheetManager& wsm, const QString&) -> Check {
+         auto d = wsm.ws()->df()->describe();
+         return [d] {
+           QStringList texts;
+           for (int c = 0; c < d->column_count(); ++c)
+             for (qint64 r = 0; r < d->row_count(); ++r)
+               texts << (d->dtype(c) == DType::FLOAT64 ? figure(d->column(c).double_at(r)) : d->value_text(r, c));
+           return figures(texts);
+         };
+       }},
+      {"col_stats",
+       [](DbConnection& con, const QString&) -> Check {
+         QStringList bins;
+         for (int i = 0; i < 10; ++i) bins << QStringLiteral("count(*) FILTER (WHERE b = %1)").arg(i);
+         auto res = std::make_shared<QueryResult>(con.query(
+             QStringLiteral(
+                 "WITH s AS (SELECT price AS v FROM raw_src WHERE price IS NOT NULL AND NOT isnan(price)), "
+                 "a AS (SELECT count(v)::DOUBLE AS n, avg(v) AS m, stddev_samp(v) AS sd, min(v) AS mn, "
+                 "quantile_cont(v, [0.25, 0.5, 0.75]) AS q, max(v) AS mx, min(v) FILTER (WHERE isfinite(v)) AS lo, "
+                 "max(v) FILTER (WHERE isfinite(v)) AS hi FROM s), "
+                 "h AS (SELECT %1 FROM (SELECT CASE %2 ELSE 0 END AS b FROM s, a WHERE isfinite(v) AND lo < hi)) "
+                 "SELECT n, m, sd, mn, q[1], q[2], q[3], mx, h.* FROM a, h")
+                 .arg(bins.join(QStringLiteral(", ")), hist_cases())));
+         auto frame = std::shared_ptr<const DataFrame>(result_to_frame(*res));
+         return [frame] {
+           QStringList texts;
+           for (int i = 0; i < 8; ++i) texts << figure(frame->iat(0, i).toDouble());
+           for (int i = 8; i < 18; ++i) texts << QString::number(frame->iat(0, i).toLongLong());
+           return figures(texts);
+         };
+       },
+       [](WorksheetManager& wsm, const QString&) -> Check {
+         auto st = wsm.get_col_stats(QStringLiteral("price"));
+         return [st] {
+           QStringList texts;
+           for (const char* k : {"count", "mean", "std", "min", "25%", "50%", "75%", "max"})
+             texts << figure(st->stats.value(QLatin1String(k)));
+           for (qint64 h : st->hist_values) texts << QString::number(h);
+           return figures(texts);
+         };
+       }},
+  };
+}
+
+// Child side of an after-load family: prints "seconds rows digest".
+int run_after_load_phase(const QString& phase, const QString& dir, int index) {
+  const AfterLoad f = after_load_families().at(index);
+  const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
+  auto& con = Engine::instance().thread_connection();
+  QElapsedTimer t;
+  Check check;
+  try {
+    if (phase == QLatin1String("raw_after")) {
+      con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
+      t.start();
+      check = f.raw(con, dir);
+    } else {
+      auto wsm = WorksheetManager::create({}, SamplingSettings());
+      const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(csv));
+      if (!loaded.success) throw Error(loaded.msg);
+      t.start();
+      check = f.ws(*wsm, dir);
+    }
+  } catch (const Error& e) {
+    std::printf("fail %s\n", qPrintable(e.message()));
+    return 1;
+  }
+  const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  const Produced p = check();
+  std::printf("%.6f %lld %s\n", s, static_cast<long long>(p.rows), qPrintable(p.digest));
+  return 0;
+}
+
 struct Run {
   double seconds = -1;
   double peak_mb = 0;
@@ -375,6 +588,47 @@ double median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Runs one family `pairs` times on each side (raw_phase null: the worksheet side only) and prints its row.
+void compare_family(const char* self, const QString& dir, const char* name, const char* raw_phase, const char* ws_phase,
+                    int index, int pairs) {
+  std::vector<double> raw_s, ws_s, ratio, raw_mb, ws_mb;
+  std::string check = raw_phase ? "ok" : "ws only", error;
+  std::string rows_seen;
+  for (int p = 0; p < pairs && error.empty(); ++p) {
+    const Run a = raw_phase ? child(self, raw_phase, dir, std::to_string(index)) : Run{};
+    const Run b = child(self, ws_phase, dir, std::to_string(index));
+    if ((raw_phase && a.seconds < 0) || b.seconds < 0) {
+      error = b.seconds >= 0 ? "raw: " + a.error : "worksheet: " + b.error;
+      break;
+    }
+    ws_s.push_back(b.seconds);
+    ws_mb.push_back(b.peak_mb);
+    if (rows_seen.empty()) rows_seen = raw_phase ? a.rows : b.rows;
+    if (!raw_phase) continue;
+    raw_s.push_back(a.seconds);
+    ratio.push_back(b.seconds / a.seconds);
+    raw_mb.push_back(a.peak_mb);
+    if (a.rows != b.rows)
+      check = "ROWS " + a.rows + " vs " + b.rows;
+    else if (a.digest != b.digest)
+      check = std::strcmp(raw_phase, "raw") == 0 ? "PAGE DIFFERS" : "OUTPUT DIFFERS";
+  }
+  if (!error.empty()) {
+    std::printf("%-14s failed: %s\n", name, error.c_str());
+    return;
+  }
+  if (!raw_phase) {
+    std::printf("%-14s %8s %8.3f %7s %7s %7s %8s %8.0f %6s  %s (%s rows)\n", name, "-", median(ws_s), "-", "-", "-",
+                "-", median(ws_mb), "-", check.c_str(), rows_seen.c_str());
+  } else {
+    std::printf("%-14s %8.3f %8.3f %7.2f %7.2f %7.2f %8.0f %8.0f %6.2f  %s (%s rows)\n", name, median(raw_s),
+                median(ws_s), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), median(raw_mb), median(ws_mb),
+                median(ws_mb) / median(raw_mb), check.c_str(), rows_seen.c_str());
+  }
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -385,6 +639,8 @@ int main(int argc, char** argv) {
       generate(QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
       return 0;
     }
+    if (std::strstr(argv[2], "_after"))
+      return run_after_load_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
     return run_phase(QString::fromLatin1(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
   }
   QTemporaryDir home;
@@ -407,39 +663,12 @@ int main(int argc, char** argv) {
   std::printf("%-14s %8s %8s %7s %7s %7s %8s %8s %6s  %s\n", "family", "raw s", "ws s", "ratio", "min", "max", "raw MB",
               "ws MB", "mem", "check");
   const auto all = families();
-  for (int i = 0; i < all.size(); ++i) {
-    if (!only.isEmpty() && !only.contains(QString::fromLatin1(all[i].name))) continue;
-    std::vector<double> raw_s, ws_s, ratio, raw_mb, ws_mb;
-    std::string check = "ok", error;
-    std::string rows_seen, digest_seen;
-    for (int p = 0; p < pairs && error.empty(); ++p) {
-      const Run a = child(argv[0], "raw", dir, std::to_string(i));
-      const Run b = child(argv[0], "ws", dir, std::to_string(i));
-      if (a.seconds < 0 || b.seconds < 0) {
-        error = a.seconds < 0 ? "raw: " + a.error : "worksheet: " + b.error;
-        break;
-      }
-      raw_s.push_back(a.seconds);
-      ws_s.push_back(b.seconds);
-      ratio.push_back(b.seconds / a.seconds);
-      raw_mb.push_back(a.peak_mb);
-      ws_mb.push_back(b.peak_mb);
-      if (a.rows != b.rows)
-        check = "ROWS " + a.rows + " vs " + b.rows;
-      else if (a.digest != b.digest)
-        check = "PAGE DIFFERS";
-      if (rows_seen.empty()) rows_seen = a.rows;
-    }
-    const char* label = all[i].label ? all[i].label : all[i].name;
-    if (!error.empty()) {
-      std::printf("%-14s failed: %s\n", label, error.c_str());
-      continue;
-    }
-    std::printf("%-14s %8.3f %8.3f %7.2f %7.2f %7.2f %8.0f %8.0f %6.2f  %s (%s rows)\n", label, median(raw_s),
-                median(ws_s), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), median(raw_mb), median(ws_mb),
-                median(ws_mb) / median(raw_mb), check.c_str(), rows_seen.c_str());
-    std::fflush(stdout);
-  }
+  for (int i = 0; i < all.size(); ++i)
+    if (only.isEmpty() || only.contains(QString::fromLatin1(all[i].name)))
+      compare_family(argv[0], dir, all[i].label ? all[i].label : all[i].name, "raw", "ws", i, pairs);
+  const auto after = after_load_families();
+  for (int i = 0; i < after.size(); ++i)
+    if (only.isEmpty() || only.contains(QString::fromLatin1(after[i].name)))
+      compare_family(argv[0], dir, after[i].name, after[i].raw ? "raw_after" : nullptr, "ws_after", i, pairs);
   return 0;
 }

@@ -349,6 +349,27 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->ready());
   }
 
+  // An export that outlasts the busy notice's wait shows the busy label, naming the file, until it ends.
+  void slow_export_shows_the_busy_label() {
+    QByteArray text = "id,name,value\n";
+    for (int i = 0; i < 300000; ++i) text += QByteArray::number(i) + ",name " + QByteArray::number(i % 97) + ",0.5\n";
+    auto core =
+        make("Busy export", std::make_shared<LocalFileConnConf>(tavrix_test::write_file(dir_, "big.csv", text)));
+    core->load();
+    QVERIFY(wait_ready(*core));
+    const int wait = BusyNotificationThread::wait_msec();
+    BusyNotificationThread::set_wait_msec_for_tests(5);
+    QSignalSpy busy(core.get(), &WSTabCore::busy_message);
+    const QString out = dir_ + "/big_out.csv";
+    QVERIFY(core->export_data(std::make_shared<LocalFileConnConf>(out)));
+    QVERIFY(wait_ready(*core));
+    BusyNotificationThread::set_wait_msec_for_tests(wait);
+    QVERIFY(QFile::exists(out));
+    QStringList shown;
+    for (const auto& args : busy) shown << args.first().toString();
+    QVERIFY2(shown.contains("Exporting data to " + out), qPrintable(shown.join('|')));
+  }
+
   void local_export_records_its_step_only_on_success() {
     auto core = loaded("Export");
     QSignalSpy done(core.get(), &WSTabCore::export_finished);

@@ -114,33 +114,59 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
   const QStringList num_rows{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
   std::vector<Column> out;
   if (!picked.empty()) {
-    for (int c : picked) {
+    // Every column's figures in one scan: the eight figures of column k are result columns 8k..8k+7.
+    QStringList outer;
+    for (size_t k = 0; k < picked.size(); ++k) {
+      const auto a = [k](int i) { return QStringLiteral("a%1::DOUBLE").arg(static_cast<qint64>(k) * 6 + i); };
+      outer << a(0) << a(1) << a(2) << a(3);
+      for (int i = 1; i <= 3; ++i)
+        outer << QStringLiteral("a%1[%2]::DOUBLE").arg(static_cast<qint64>(k) * 6 + 4).arg(i);
+      outer << a(5);
+    }
+    // Each value is read once, as a double (times as nanoseconds), NaN as missing.
+    QStringList vals, sel;
+    for (size_t k = 0; k < picked.size(); ++k) {
+      const int c = picked[k];
       const QString q = quote_identifier(names_[c]);
-      const bool dt = dtype(c) == DType::DATETIME;
-      const QString v =
-          dt ? QStringLiteral("epoch_ns(CAST(%1 AS TIMESTAMP))").arg(q) : QStringLiteral("CAST(%1 AS DOUBLE)").arg(q);
-      const QString where = dtype_is_float(dtype(c)) ? QStringLiteral("%1 IS NOT NULL AND NOT isnan(%1)").arg(q)
-                                                     : QStringLiteral("%1 IS NOT NULL").arg(q);
-      engine::QueryResult r = con.query(
-          QStringLiteral(
-              "SELECT count(v)::DOUBLE, avg(v)::DOUBLE, stddev_samp(v)::DOUBLE, min(v)::DOUBLE, "
-              "quantile_cont(v, 0.25)::DOUBLE, quantile_cont(v, 0.5)::DOUBLE, quantile_cont(v, 0.75)::DOUBLE, "
-              "max(v)::DOUBLE FROM (SELECT %1 AS v FROM %2 WHERE %3)")
-              .arg(v, t, where));
-      auto f = engine::result_to_frame(r);
-      if (!dt) {
+      if (dtype(c) == DType::DATETIME)
+        vals << QStringLiteral("epoch_ns(CAST(%1 AS TIMESTAMP)) AS v%2").arg(q).arg(k);
+      else if (dtype_is_float(dtype(c)))
+        vals << QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE CAST(%1 AS DOUBLE) END AS v%2").arg(q).arg(k);
+      else
+        vals << QStringLiteral("CAST(%1 AS DOUBLE) AS v%2").arg(q).arg(k);
+      const qint64 b = static_cast<qint64>(k) * 6;
+      sel << QStringLiteral(
+                 "count(v%1) AS a%2, avg(v%1) AS a%3, stddev_samp(v%1) AS a%4, min(v%1) AS a%5, "
+                 "quantile_cont(v%1, [0.25, 0.5, 0.75]) AS a%6, max(v%1) AS a%7")
+                 .arg(k)
+                 .arg(b)
+                 .arg(b + 1)
+                 .arg(b + 2)
+                 .arg(b + 3)
+                 .arg(b + 4)
+                 .arg(b + 5);
+    }
+    engine::QueryResult r = con.query(
+        QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (SELECT %3 FROM %4))")
+            .arg(outer.join(QStringLiteral(", ")), sel.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), t));
+    auto f = engine::result_to_frame(r);
+    for (size_t k = 0; k < picked.size(); ++k) {
+      const int c = picked[k];
+      const int base = static_cast<int>(k) * 8;
+      if (dtype(c) != DType::DATETIME) {
         Column col(names_[c], DType::FLOAT64);
         for (int i = 0; i < num_rows.size(); ++i)
-          col.append_double(f->is_null(0, i) ? std::nan("") : f->iat(0, i).toDouble());
+          col.append_double(f->is_null(0, base + i) ? std::nan("") : f->iat(0, base + i).toDouble());
         out.push_back(std::move(col));
       } else {
         Column col(names_[c], DType::OBJECT);
-        col.append_text(QString::number(static_cast<qint64>(f->iat(0, 0).toDouble())));
+        col.append_text(QString::number(static_cast<qint64>(f->iat(0, base).toDouble())));
         for (int i = 1; i < num_rows.size(); ++i) {
-          if (i == 2 || f->is_null(0, i))
+          if (i == 2 || f->is_null(0, base + i))
             col.append_null();
           else
-            col.append_text(Timestamp{static_cast<qint64>(std::llround(f->iat(0, i).toDouble())), tzs_[c]}.to_string());
+            col.append_text(
+                Timestamp{static_cast<qint64>(std::llround(f->iat(0, base + i).toDouble())), tzs_[c]}.to_string());
         }
         out.push_back(std::move(col));
       }

@@ -2,12 +2,20 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/util/safe_write.h"
 
@@ -15,7 +23,8 @@ namespace tavrixcore::engine {
 
 namespace {
 
-void json_string(QByteArray& out, std::string_view s) {
+template <class Out>
+void json_string(Out& out, std::string_view s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
@@ -47,7 +56,8 @@ void json_string(QByteArray& out, std::string_view s) {
   out += '"';
 }
 
-void json_cell(QByteArray& out, const Column& c, qint64 r) {
+// The JSON form of a cell of any column type.
+void json_cell(std::string& out, const Column& c, qint64 r) {
   if (c.is_null(r)) {
     out += "null";
     return;
@@ -66,7 +76,7 @@ void json_cell(QByteArray& out, const Column& c, qint64 r) {
       out += "null";
       return;
     }
-    out += float_text(d).toLatin1();
+    out += float_text(d).toStdString();
     return;
   }
   if (t == DType::DATETIME && c.date_only()) return json_string(out, c.text(r).toStdString());
@@ -77,62 +87,304 @@ void json_cell(QByteArray& out, const Column& c, qint64 r) {
     return json_string(out, s.toStdString());
   }
   if (t == DType::TIMEDELTA) return json_string(out, c.text(r).toStdString());
-  out += c.text(r).toLatin1();
+  out += c.text(r).toStdString();
+}
+
+bool needs_csv_quotes(std::string_view s) { return s.find_first_of(",\"\n\r") != std::string_view::npos; }
+
+void csv_text(std::string& out, std::string_view s) {
+  if (!needs_csv_quotes(s)) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// True when QString::fromUtf8 gives the same bytes back: valid UTF-8 with no leading byte order mark.
+bool utf8_round_trips(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  if (s.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
+  while (p < e) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (e - p <= n) return false;
+    for (int i = 1; i <= n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+// How a column's cells are written; OTHER takes the general value-text path. Timestamps: naive, in UTC,
+// in another zone (its text carries no offset, its JSON form is written in UTC).
+enum class Kind { INT, UINT64, FLOAT, BOOL, TEXT, STAMP, STAMP_UTC, STAMP_ZONED, DATE, OTHER };
+
+Kind kind_of(const Column& c, bool date) {
+  const DType t = c.dtype();
+  if (t == DType::DATETIME) {
+    if (date) return Kind::DATE;
+    if (c.tz().isEmpty()) return Kind::STAMP;
+    return c.tz() == QLatin1String("UTC") ? Kind::STAMP_UTC : Kind::STAMP_ZONED;
+  }
+  if (t == DType::UINT64) return Kind::UINT64;
+  if (dtype_is_integer(t)) return Kind::INT;
+  if (dtype_is_float(t)) return Kind::FLOAT;
+  if (t == DType::BOOL) return Kind::BOOL;
+  if (dtype_is_text(t)) return Kind::TEXT;
+  return Kind::OTHER;
+}
+
+void append_chars(std::string& out, const char* buf, int n) { out.append(buf, static_cast<size_t>(n)); }
+
+void csv_cell(std::string& out, const Column& c, Kind k, qint64 r) {
+  if (c.is_null(r)) return;
+  char buf[48];
+  switch (k) {
+    case Kind::INT:
+      return append_chars(out, buf, static_cast<int>(std::to_chars(buf, buf + 24, c.int_at(r)).ptr - buf));
+    case Kind::UINT64:
+      return append_chars(out, buf,
+                          static_cast<int>(std::to_chars(buf, buf + 24, static_cast<quint64>(c.int_at(r))).ptr - buf));
+    case Kind::FLOAT:
+      return append_chars(out, buf, float_text_to(buf, c.double_at(r)));
+    case Kind::BOOL:
+      out += c.int_at(r) ? "True" : "False";
+      return;
+    case Kind::TEXT: {
+      const std::string_view v = c.text_view(r);
+      if (utf8_round_trips(v)) return csv_text(out, v);
+      return csv_text(out, QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())).toStdString());
+    }
+    case Kind::STAMP:
+    case Kind::STAMP_UTC:
+    case Kind::STAMP_ZONED:
+      return append_chars(out, buf, Timestamp::text_to(buf, c.int_at(r), k == Kind::STAMP_UTC));
+    case Kind::DATE:
+      Timestamp::text_to(buf, c.int_at(r), false);
+      return append_chars(out, buf, 10);
+    case Kind::OTHER:
+      return csv_text(out, c.text(r).toStdString());
+  }
+}
+
+void json_fast_cell(std::string& out, const Column& c, Kind k, qint64 r) {
+  char buf[48];
+  if (c.is_null(r)) {
+    out += "null";
+    return;
+  }
+  switch (k) {
+    case Kind::INT:
+    case Kind::UINT64:
+      return csv_cell(out, c, k, r);
+    case Kind::FLOAT: {
+      const double d = c.double_at(r);
+      if (std::isinf(d)) return json_string(out, d > 0 ? "inf" : "-inf");
+      return append_chars(out, buf, float_text_to(buf, d));
+    }
+    case Kind::BOOL:
+      out += c.int_at(r) ? "true" : "false";
+      return;
+    case Kind::TEXT:
+      return json_string(out, c.text_view(r));
+    case Kind::STAMP:
+    case Kind::STAMP_UTC:
+    case Kind::STAMP_ZONED: {
+      const int n = Timestamp::text_to(buf, c.int_at(r), k != Kind::STAMP);
+      buf[10] = 'T';
+      return json_string(out, std::string_view(buf, static_cast<size_t>(n)));
+    }
+    case Kind::DATE:
+      Timestamp::text_to(buf, c.int_at(r), false);
+      return json_string(out, std::string_view(buf, 10));
+    case Kind::OTHER:
+      return json_cell(out, c, r);
+  }
+}
+
+// Rows [start, start + count) of some columns; frame_row is the frame's row number of the first.
+struct Batch {
+  std::vector<Column> owned;
+  std::vector<const Column*> cols;
+  qint64 start = 0;
+  qint64 count = 0;
+  qint64 frame_row = 0;
+};
+
+constexpr qint64 BATCH_ROWS = 32768;
+
+// Runs the text tasks on worker threads, a few at a time, and writes their texts in order. `next` gives the
+// next task, or nullopt at the end.
+template <class Next>
+void write_tasks(QSaveFile& file, const QString& path, Next next) {
+  const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 16U));
+  std::deque<std::future<std::string>> pending;
+  auto write_front = [&] {
+    std::string text;
+    try {
+      text = pending.front().get();
+    } catch (const Error& e) {
+      // A failed read names the file first.
+      throw Error(SafeWrite::failure(path, e.message()));
+    }
+    pending.pop_front();
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+      throw Error(SafeWrite::failure(path, file.errorString()));
+  };
+  while (std::optional<std::function<std::string()>> task = next()) {
+    pending.push_back(std::async(std::launch::async, std::move(*task)));
+    if (static_cast<int>(pending.size()) >= in_flight) write_front();
+  }
+  while (!pending.empty()) write_front();
+}
+
+using Format = std::function<std::string(const Batch&, const std::vector<Kind>&)>;
+
+// Writes the frame's rows batch by batch. An engine-backed frame's batches are ranges of row positions, each
+// read by its task on a connection of its own; an in-memory frame's columns are read in place.
+void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, const Format& format) {
+  auto kinds = std::make_shared<std::vector<Kind>>();
+  qint64 next = 0;
+  const qint64 n = frame.row_count();
+  if (!frame.is_engine_backed() || frame.column_count() == 0) {
+    std::vector<const Column*> cols;
+    for (int c = 0; c < frame.column_count(); ++c) {
+      cols.push_back(&frame.column(c));
+      kinds->push_back(kind_of(frame.column(c), false));
+    }
+    write_tasks(file, path, [&]() -> std::optional<std::function<std::string()>> {
+      if (next >= n) return std::nullopt;
+      auto b = std::make_shared<Batch>();
+      b->cols = cols;
+      b->start = b->frame_row = next;
+      b->count = std::min(BATCH_ROWS, n - next);
+      next += b->count;
+      return [b, kinds, &format] { return format(*b, *kinds); };
+    });
+    return;
+  }
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, frame);
+  QStringList names;
+  for (const auto& name : frame.columns()) names << quote_identifier(name);
+  const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
+                          .arg(names.join(QStringLiteral(", ")), table->quoted_name(), POS_COL);
+  try {
+    QueryResult probe = con.query(sql, {qint64(0), qint64(0)});
+    ChunkReader reader(probe);
+    for (int c = 0; c < probe.column_count(); ++c)
+      kinds->push_back(kind_of(reader.columns()[static_cast<size_t>(c)], probe.column_type(c) == DUCKDB_TYPE_DATE));
+  } catch (const Error& e) {
+    throw Error(SafeWrite::failure(path, e.message()));
+  }
+  write_tasks(file, path, [&]() -> std::optional<std::function<std::string()>> {
+    if (next >= n) return std::nullopt;
+    const qint64 start = next;
+    const qint64 count = std::min(BATCH_ROWS, n - next);
+    next += count;
+    return [sql, start, count, table, kinds, &format] {
+      auto own = Engine::instance().connect();
+      QueryResult r = own->query(sql, {start, start + count}, true);
+      ChunkReader reader(r);
+      reader.reserve(count);
+      Batch b;
+      while (Chunk chunk = r.fetch_chunk()) {
+        reader.append_chunk(chunk);
+        b.count += chunk.size();
+      }
+      b.owned = std::move(reader.columns());
+      for (const auto& c : b.owned) b.cols.push_back(&c);
+      b.frame_row = start;
+      return format(b, *kinds);
+    };
+  });
 }
 
 }  // namespace
 
 void Exporter::write_csv(const DataFrame& frame, const QString& path) {
   SafeWrite::check_destination(path);
-  try {
-    frame.write_csv(path);
-  } catch (const Error& e) {
-    // The frame's own message starts "Could not write <path>: ".
-    QString why = e.message();
-    const QString lead = QStringLiteral("Could not write %1: ").arg(path);
-    if (why.startsWith(lead)) why = why.mid(lead.size());
-    throw Error(SafeWrite::failure(path, why));
+  // QSaveFile keeps an existing file's permissions.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) throw Error(SafeWrite::failure(path, file.errorString()));
+  std::string head;
+  for (int c = 0; c < frame.column_count(); ++c) {
+    if (c) head += ',';
+    csv_text(head, frame.columns()[c].toStdString());
   }
+  head += '\n';
+  if (file.write(head.data(), static_cast<qint64>(head.size())) != static_cast<qint64>(head.size()))
+    throw Error(SafeWrite::failure(path, file.errorString()));
+  write_rows(file, path, frame, [](const Batch& b, const std::vector<Kind>& kinds) {
+    std::string out;
+    out.reserve(static_cast<size_t>(b.count * static_cast<qint64>(b.cols.size()) * 10));
+    for (qint64 r = b.start; r < b.start + b.count; ++r) {
+      for (size_t c = 0; c < b.cols.size(); ++c) {
+        if (c) out += ',';
+        csv_cell(out, *b.cols[c], kinds[c], r);
+      }
+      out += '\n';
+    }
+    return out;
+  });
+  if (!file.commit()) throw Error(SafeWrite::failure(path, file.errorString()));
 }
 
 void Exporter::write_json(const DataFrame& frame, const QString& path) {
   SafeWrite::check_destination(path);
-  // QSaveFile keeps an existing file's permissions.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw Error(SafeWrite::failure(path, file.errorString()));
-  std::vector<QByteArray> keys;
+  auto keys = std::make_shared<std::vector<std::string>>();
   for (const auto& n : frame.columns()) {
-    QByteArray k;
+    std::string k;
     json_string(k, n.toStdString());
-    keys.push_back(k + ": ");
+    keys->push_back(k + ": ");
   }
-  QByteArray buf = "[";
-  const qint64 n = frame.row_count();
-  const qint64 block = 8192;
-  for (qint64 start = 0; start < n; start += block) {
-    const auto part = frame.is_engine_backed() ? frame.take_rows([&] {
-      std::vector<qint64> p;
-      for (qint64 i = start; i < std::min(n, start + block); ++i) p.push_back(i);
-      return p;
-    }())
-                                               : nullptr;
-    const DataFrame& src = part ? *part : frame;
-    const qint64 first = part ? 0 : start;
-    const qint64 m = std::min(block, n - start);
-    for (qint64 r = first; r < first + m; ++r) {
-      buf += (start + (r - first) == 0) ? "\n{" : ",\n{";
-      for (int c = 0; c < src.column_count(); ++c) {
-        if (c) buf += ", ";
-        buf += keys[static_cast<size_t>(c)];
-        json_cell(buf, src.column(c), r);
+  if (file.write("[", 1) != 1) throw Error(SafeWrite::failure(path, file.errorString()));
+  write_rows(file, path, frame, [keys](const Batch& b, const std::vector<Kind>& kinds) {
+    std::string out;
+    out.reserve(static_cast<size_t>(b.count * static_cast<qint64>(b.cols.size()) * 20));
+    for (qint64 r = b.start; r < b.start + b.count; ++r) {
+      out += (b.frame_row + (r - b.start) == 0) ? "\n{" : ",\n{";
+      for (size_t c = 0; c < b.cols.size(); ++c) {
+        if (c) out += ", ";
+        out += (*keys)[c];
+        json_fast_cell(out, *b.cols[c], kinds[c], r);
       }
-      buf += '}';
+      out += '}';
     }
-    if (file.write(buf) != buf.size()) throw Error(SafeWrite::failure(path, file.errorString()));
-    buf.clear();
-  }
-  buf += n ? "\n]\n" : "]\n";
-  if (file.write(buf) != buf.size() || !file.commit()) throw Error(SafeWrite::failure(path, file.errorString()));
+    return out;
+  });
+  const QByteArray tail = frame.row_count() ? "\n]\n" : "]\n";
+  if (file.write(tail) != tail.size() || !file.commit()) throw Error(SafeWrite::failure(path, file.errorString()));
 }
 
 void Exporter::write_parquet(const DataFrame& frame, const QString& path) {

@@ -1,8 +1,8 @@
 #include "tavrixcore/frame/timestamp.h"
 
 #include <QTimeZone>
-
-#include "tavrixcore/frame/timedelta.h"
+#include <charconv>
+#include <cstring>
 
 namespace tavrixcore {
 
@@ -27,20 +27,52 @@ void civil_from_days(qint64 z, qint64& y, unsigned& m, unsigned& d) {
 }
 }  // namespace
 
-QString Timestamp::to_string() const {
-  const qint64 days = floor_div(ns_since_epoch, NS_PER_DAY);
-  const qint64 rem = ns_since_epoch - days * NS_PER_DAY;
+int Timestamp::text_to(char* buf, qint64 ns, bool utc) {
+  const qint64 days = floor_div(ns, NS_PER_DAY);
+  const qint64 rem = ns - days * NS_PER_DAY;
   qint64 y;
   unsigned mo, d;
   civil_from_days(days, y, mo, d);
-  QString s = QStringLiteral("%1-%2-%3")
-                  .arg(y, 4, 10, QLatin1Char('0'))
-                  .arg(mo, 2, 10, QLatin1Char('0'))
-                  .arg(d, 2, 10, QLatin1Char('0'));
-  if (date_only) return s;
-  s += QLatin1Char(' ') + Timedelta::clock_text(rem);
-  if (tz == QLatin1String("UTC")) s += QStringLiteral("+00:00");
-  return s;
+  char* o = buf;
+  auto two = [&o](qint64 v) {
+    *o++ = static_cast<char>('0' + v / 10);
+    *o++ = static_cast<char>('0' + v % 10);
+  };
+  if (y >= 0 && y < 1000)
+    for (qint64 w = y < 10 ? 3 : y < 100 ? 2 : 1; w > 0; --w) *o++ = '0';
+  o = std::to_chars(o, o + 12, y).ptr;
+  *o++ = '-';
+  two(mo);
+  *o++ = '-';
+  two(d);
+  *o++ = ' ';
+  const qint64 secs = rem / NS_PER_SEC;
+  const qint64 frac = rem % NS_PER_SEC;
+  two(secs / 3600);
+  *o++ = ':';
+  two((secs / 60) % 60);
+  *o++ = ':';
+  two(secs % 60);
+  if (frac != 0) {
+    *o++ = '.';
+    const bool micro = frac % 1000 == 0;
+    qint64 v = micro ? frac / 1000 : frac;
+    const int width = micro ? 6 : 9;
+    for (int i = width - 1; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
+    o += width;
+  }
+  if (utc) {
+    std::memcpy(o, "+00:00", 6);
+    o += 6;
+  }
+  return static_cast<int>(o - buf);
+}
+
+QString Timestamp::to_string() const {
+  char buf[48];
+  const int n = text_to(buf, ns_since_epoch, tz == QLatin1String("UTC"));
+  if (date_only) return QString::fromLatin1(buf, static_cast<int>(std::strchr(buf, ' ') - buf));
+  return QString::fromLatin1(buf, n);
 }
 
 QDateTime Timestamp::to_qdatetime() const {

@@ -16,6 +16,8 @@ struct Timestamp {
   // "YYYY-MM-DD HH:MM:SS", plus ".ffffff" or ".fffffffff" when there is a fraction, plus "+00:00" for UTC;
   // "YYYY-MM-DD" for a date.
   QString to_string() const;
+  // to_string()'s text of `ns` into buf (room for 40 chars), "+00:00" when `utc`; returns its length.
+  static int text_to(char* buf, qint64 ns, bool utc);
   QDateTime to_qdatetime() const;  // millisecond precision
   static Timestamp from_qdatetime(const QDateTime& dt);
   // The same point in time (a date equals the midnight time of that day).

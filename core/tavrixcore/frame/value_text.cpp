@@ -3,46 +3,76 @@
 #include <QDateTime>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "tavrixcore/frame/timedelta.h"
 #include "tavrixcore/frame/timestamp.h"
 
 namespace tavrixcore {
 
-QString float_text(double d) {
-  if (std::isnan(d)) return QStringLiteral("nan");
-  if (std::isinf(d)) return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-  if (d == 0) return std::signbit(d) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);  // shortest round-trip digits, "d.ddde+XX"
-  const auto epos = sci.find('e');
-  const int exp = std::stoi(sci.substr(epos + 1));
-  std::string mant = sci.substr(0, epos);
-  const bool neg = mant[0] == '-';
-  if (neg) mant.erase(0, 1);
-  std::string digits;
-  for (char c : mant)
-    if (c != '.') digits += c;
-  std::string out;
+int float_text_to(char* buf, double d) {
+  auto put = [buf](const char* s) {
+    const int n = static_cast<int>(std::strlen(s));
+    std::memcpy(buf, s, static_cast<size_t>(n));
+    return n;
+  };
+  if (std::isnan(d)) return put("nan");
+  if (std::isinf(d)) return put(d > 0 ? "inf" : "-inf");
+  if (d == 0) return put(std::signbit(d) ? "-0.0" : "0.0");
+  char sci[40];
+  const char* end = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific).ptr;
+  // Shortest round-trip digits, "d.ddde+XX".
+  const char* p = sci;
+  const bool neg = *p == '-';
+  if (neg) ++p;
+  char digits[24];
+  int nd = 0;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[nd++] = *p;
+  int exp = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), end, exp);
+  char* o = buf;
+  if (neg) *o++ = '-';
   if (exp < -4 || exp > 15) {
-    out = digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    char eb[16];
-    std::snprintf(eb, sizeof eb, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-    out += eb;
+    *o++ = digits[0];
+    if (nd > 1) {
+      *o++ = '.';
+      std::memcpy(o, digits + 1, static_cast<size_t>(nd - 1));
+      o += nd - 1;
+    }
+    *o++ = 'e';
+    *o++ = exp < 0 ? '-' : '+';
+    const int a = std::abs(exp);
+    if (a < 10) *o++ = '0';
+    o = std::to_chars(o, o + 4, a).ptr;
   } else if (exp < 0) {
-    out = "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = 0; i < -exp - 1; ++i) *o++ = '0';
+    std::memcpy(o, digits, static_cast<size_t>(nd));
+    o += nd;
   } else {
-    const size_t int_len = static_cast<size_t>(exp) + 1;
-    if (digits.size() <= int_len) {
-      out = digits + std::string(int_len - digits.size(), '0') + ".0";
+    const int int_len = exp + 1;
+    if (nd <= int_len) {
+      std::memcpy(o, digits, static_cast<size_t>(nd));
+      o += nd;
+      for (int i = nd; i < int_len; ++i) *o++ = '0';
+      *o++ = '.';
+      *o++ = '0';
     } else {
-      out = digits.substr(0, int_len) + "." + digits.substr(int_len);
+      std::memcpy(o, digits, static_cast<size_t>(int_len));
+      o += int_len;
+      *o++ = '.';
+      std::memcpy(o, digits + int_len, static_cast<size_t>(nd - int_len));
+      o += nd - int_len;
     }
   }
-  if (neg) out.insert(out.begin(), '-');
-  return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+  return static_cast<int>(o - buf);
+}
+
+QString float_text(double d) {
+  char buf[40];
+  return QString::fromLatin1(buf, float_text_to(buf, d));
 }
 
 QString value_text(const QVariant& v) {

@@ -11,5 +11,7 @@ namespace tavrixcore {
 QString value_text(const QVariant& v);
 // The float rule above on its own ("nan", "inf", "-inf" for the special values).
 QString float_text(double d);
+// float_text(d) written into buf (room for 32 chars); returns its length.
+int float_text_to(char* buf, double d);
 
 }  // namespace tavrixcore

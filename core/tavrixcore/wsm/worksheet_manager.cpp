@@ -860,18 +860,27 @@ std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_nam
   stats->is_boolean_field = t == DType::BOOL;
   auto& con = Engine::instance().thread_connection();
   const QString v = QStringLiteral("CAST(%1 AS DOUBLE)").arg(quote_identifier(col_name));
-  const QString src = QStringLiteral("(SELECT %1 AS v FROM %2 WHERE %3 IS NOT NULL AND NOT isnan(%1))")
-                          .arg(v, snap.table->quoted_name(), quote_identifier(col_name));
+  QStringList bins, cases;
+  for (int i = 0; i < 10; ++i) bins << QStringLiteral("count(*) FILTER (WHERE b = %1)").arg(i);
+  // Bins by comparison with the exact edges lo + i * (hi - lo) / 10; the maximum goes to the last bin.
+  for (int i = 9; i >= 1; --i) cases << QStringLiteral("WHEN v >= lo + %1 * (hi - lo) / 10.0 THEN %1").arg(i);
+  // The figures, the finite range and the ten bin counts in one statement.
   engine::QueryResult r = con.query(
-      QStringLiteral(
-          "SELECT count(v)::DOUBLE, avg(v), stddev_samp(v), min(v), quantile_cont(v, 0.25), quantile_cont(v, 0.5), "
-          "quantile_cont(v, 0.75), max(v), min(v) FILTER (WHERE isfinite(v)), max(v) FILTER (WHERE isfinite(v)) FROM "
-          "%1")
-          .arg(src));
+      QStringLiteral("WITH s AS (SELECT %1 AS v FROM %2 WHERE %3 IS NOT NULL AND NOT isnan(%1)), "
+                     "a AS (SELECT count(v)::DOUBLE AS n, avg(v) AS m, stddev_samp(v) AS sd, min(v) AS mn, "
+                     "quantile_cont(v, [0.25, 0.5, 0.75]) AS q, max(v) AS mx, min(v) FILTER (WHERE isfinite(v)) AS lo, "
+                     "max(v) FILTER (WHERE isfinite(v)) AS hi, "
+                     "count(*) FILTER (WHERE isfinite(v)) AS finite FROM s), "
+                     "h AS (SELECT %4 FROM (SELECT CASE %5 ELSE 0 END AS b FROM s, a WHERE isfinite(v) AND lo < hi)) "
+                     "SELECT a.* EXCLUDE (q, lo, hi, finite), q[1], q[2], q[3], lo, hi, finite, h.* FROM a, h")
+          .arg(v, snap.table->quoted_name(), quote_identifier(col_name), bins.join(QStringLiteral(", ")),
+               cases.join(QLatin1Char(' '))));
   auto f = engine::result_to_frame(r);
   auto num = [&](int i) { return f->is_null(0, i) ? std::nan("") : f->iat(0, i).toDouble(); };
   const QStringList keys{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
-  for (int i = 0; i < keys.size(); ++i) stats->stats[keys[i]] = num(i);
+  // Result columns: count, mean, std, min, max, the quartiles, lo, hi, the finite count, the bins.
+  const int at[] = {0, 1, 2, 3, 5, 6, 7, 4};
+  for (int i = 0; i < keys.size(); ++i) stats->stats[keys[i]] = num(at[i]);
   stats->stats["count"] = f->iat(0, 0).toDouble();
   const double lo = num(8), hi = num(9);
   QList<double> edges;
@@ -880,23 +889,11 @@ std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_nam
     for (int i = 0; i <= 10; ++i) edges << -0.5 + i / 10.0;
   } else if (lo == hi) {
     for (int i = 0; i <= 10; ++i) edges << (i == 5 ? lo : lo - 0.5 + i / 10.0);
-    counts[5] = con.query_int(QStringLiteral("SELECT count(*) FROM %1 WHERE isfinite(v)").arg(src));
+    counts[5] = f->iat(0, 10).toLongLong();
   } else {
     for (int i = 0; i < 10; ++i) edges << lo + i * (hi - lo) / 10.0;
     edges << hi;
-    // Bins by comparison with the exact edges; the maximum goes to the last bin.
-    QStringList cases;
-    QVariantList params;
-    for (int i = 9; i >= 1; --i) {
-      cases << QStringLiteral("WHEN v >= ? THEN %1").arg(i);
-      params << edges[i];
-    }
-    engine::QueryResult h =
-        con.query(QStringLiteral("SELECT CASE %1 ELSE 0 END AS b, count(*) FROM %2 WHERE isfinite(v) GROUP BY b")
-                      .arg(cases.join(QLatin1Char(' ')), src),
-                  params);
-    auto hf = engine::result_to_frame(h);
-    for (qint64 row = 0; row < hf->row_count(); ++row) counts[hf->iat(row, 0).toInt()] = hf->iat(row, 1).toLongLong();
+    for (int i = 0; i < 10; ++i) counts[i] = f->iat(0, 11 + i).toLongLong();
   }
   stats->bin_edges = edges;
   stats->hist_values = counts;

@@ -5,6 +5,8 @@
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/engine/xl_prep/xlsx_export.h"
 #include "tavrixcore/util/safe_write.h"
 
@@ -53,6 +55,68 @@ DataFramePtr edge_frame() {
   cols.push_back(std::move(when));
   cols.push_back(std::move(txt));
   return DataFrame::from_columns(std::move(cols));
+}
+
+// A typed table of more rows than one written batch: integers (with the 64-bit limits), floats with the
+// value-text corner cases, booleans, naive and UTC timestamps, texts needing quotes, non-ASCII and (when
+// `broken`; the engine refuses it) broken UTF-8, a timedelta, and nulls in every column.
+DataFramePtr typed_frame(qint64 rows, bool broken) {
+  const double floats[] = {0.1,
+                           1e20,
+                           -0.0,
+                           std::nan(""),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           1e-05,
+                           123456.789,
+                           1e16,
+                           2.5,
+                           1e15,
+                           0.0001};
+  const char* texts[] = {"plain",
+                         "a,b",
+                         "say \"hi\"",
+                         "line\nbreak",
+                         "cr\rx",
+                         "Z\xC3\xBCrich \xE2\x9C\x93",
+                         "",
+                         "\xEF\xBB\xBF"
+                         "bom",
+                         "bad \xFF byte",
+                         "tab\tx\x01"};
+  Column i64("i64", DType::INT64), u64("u64", DType::UINT64), f64("f64", DType::FLOAT64), f32("f32", DType::FLOAT32),
+      flag("flag", DType::BOOL), naive("naive", DType::DATETIME), utc("utc", DType::DATETIME, "UTC"),
+      txt("txt", DType::OBJECT), span("span", DType::TIMEDELTA);
+  for (qint64 r = 0; r < rows; ++r) {
+    const bool null = r % 11 == 5;
+    auto put = [&](Column& c, auto append) {
+      if (null)
+        c.append_null();
+      else
+        append(c);
+    };
+    put(i64, [&](Column& c) {
+      c.append_int(r == 1   ? std::numeric_limits<qint64>::max()
+                   : r == 2 ? std::numeric_limits<qint64>::min()
+                            : r * 37 - 1000);
+    });
+    put(u64, [&](Column& c) { c.append_uint(r == 3 ? std::numeric_limits<quint64>::max() : quint64(r)); });
+    put(f64, [&](Column& c) { c.append_double(floats[r % 12] * (r % 24 < 12 ? 1 : -3)); });
+    put(f32, [&](Column& c) { c.append_double(static_cast<float>(floats[r % 12])); });
+    put(flag, [&](Column& c) { c.append_bool(r % 3 == 0); });
+    put(naive, [&](Column& c) { c.append_int(-86400 * NS_PER_S + r * 1234567891LL * (r % 2 ? 1000 : 1)); });
+    put(utc, [&](Column& c) { c.append_int(1704164645 * NS_PER_S + r * 1000 * NS_PER_S); });
+    put(txt, [&](Column& c) { c.append_text(std::string_view(r % 10 == 8 && !broken ? "fine" : texts[r % 10])); });
+    put(span, [&](Column& c) { c.append_int((r - 7) * 3600 * NS_PER_S + r * 1000); });
+  }
+  std::vector<Column> cols;
+  for (Column* c : {&i64, &u64, &f64, &f32, &flag, &naive, &utc, &txt, &span}) cols.push_back(std::move(*c));
+  return DataFrame::from_columns(std::move(cols));
+}
+
+QByteArray file_bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Writes `frame` in the format of `path`'s suffix; returns the writer's warnings.
@@ -110,6 +174,71 @@ class TestExporter : public QObject {
       QCOMPARE(back->select_columns(typed)->to_csv(), mem->select_columns(typed)->to_csv());
       if (name.endsWith("json")) QCOMPARE(back->value_text(0, 3), QStringLiteral("2024-01-02T03:04:05"));
     }
+  }
+
+  // Every cell, in memory and engine-backed (whole and a reordered part of the columns), reads as the
+  // frame's own value texts give it, rows in order across batches.
+  void csv_cells_follow_the_value_text_rules() {
+    const DataFramePtr broken = typed_frame(70000, true);
+    const DataFramePtr mem = typed_frame(70000, false);
+    auto& eng = Engine::instance();
+    const DataFramePtr eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem));
+    const QStringList part{"txt", "f64", "naive", "i64"};
+    const QString p = dir_ + "/typed.csv";
+    const QList<std::pair<DataFramePtr, DataFramePtr>> cases{
+        {broken, broken}, {eb, mem}, {eb->select_columns(part), mem->select_columns(part)}};
+    for (const auto& [f, ref] : cases) {
+      Exporter::write_csv(*f, p);
+      const QByteArray got = file_bytes(p);
+      const QByteArray want = ref->to_csv().toUtf8();
+      QCOMPARE(got.size(), want.size());
+      QVERIFY(got == want);
+    }
+    const QList<QByteArray> lines = file_bytes(p).split('\n');
+    QCOMPARE(lines.value(0), QByteArray("txt,f64,naive,i64"));
+    Exporter::write_csv(*mem, p);
+    const QList<QByteArray> all = file_bytes(p).split('\n');
+    QCOMPARE(all.value(1), QByteArray("-1000,0,0.1,0.10000000149011612,True,1969-12-31 00:00:00,2024-01-02 "
+                                      "03:04:05+00:00,plain,-1 days +17:00:00"));
+    QCOMPARE(all.value(6), QByteArray("-852,4,inf,inf,False,1969-12-31 00:00:04.938271564,2024-01-02 04:10:45+00:00,\""
+                                      "cr\rx\",-1 days +21:00:00.000004"));
+  }
+
+  void json_cells_follow_the_value_text_rules() {
+    auto mem = typed_frame(70000, false);
+    auto& eng = Engine::instance();
+    auto eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem));
+    const QString p = dir_ + "/typed.json";
+    Exporter::write_json(*mem, p);
+    const QByteArray want = file_bytes(p);
+    Exporter::write_json(*eb, p);
+    QVERIFY(file_bytes(p) == want);
+    const QList<QByteArray> lines = want.split('\n');
+    QCOMPARE(lines.size(), 70000 + 3);
+    QCOMPARE(lines[1], QByteArray("{\"i64\": -1000, \"u64\": 0, \"f64\": 0.1, \"f32\": 0.10000000149011612, \"flag\": "
+                                  "true, \"naive\": \"1969-12-31T00:00:00\", \"utc\": \"2024-01-02T03:04:05+00:00\", "
+                                  "\"txt\": \"plain\", \"span\": \"-1 days +17:00:00\"},"));
+    QCOMPARE(lines[5], QByteArray("{\"i64\": -852, \"u64\": 4, \"f64\": \"inf\", \"f32\": \"inf\", \"flag\": false, "
+                                  "\"naive\": \"1969-12-31T00:00:04.938271564\", \"utc\": "
+                                  "\"2024-01-02T04:10:45+00:00\", \"txt\": \"cr\\rx\", \"span\": \"-1 days "
+                                  "+21:00:00.000004\"},"));
+    QCOMPARE(lines[6], QByteArray("{\"i64\": null, \"u64\": null, \"f64\": null, \"f32\": null, \"flag\": null, "
+                                  "\"naive\": null, \"utc\": null, \"txt\": null, \"span\": null},"));
+  }
+
+  // A date column of the engine reads as its date alone.
+  void dates_are_written_as_dates() {
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    auto base = eng.register_frame(con, *DataFrame::read_csv_text("t\n2024-01-02 00:00:00\n\n1999-12-31 00:00:00\n"));
+    auto f = DataFrame::from_table(eng.create_table_as(
+        con, eng.new_table_name("d"),
+        QStringLiteral("SELECT %1, %2, CAST(t AS DATE) AS d FROM %3").arg(LABEL_COL, POS_COL, base->quoted_name())));
+    const QString csv = dir_ + "/dates.csv", json = dir_ + "/dates.json";
+    Exporter::write_csv(*f, csv);
+    Exporter::write_json(*f, json);
+    QCOMPARE(file_bytes(csv), QByteArray("d\n2024-01-02\n\n1999-12-31\n"));
+    QCOMPARE(file_bytes(json), QByteArray("[\n{\"d\": \"2024-01-02\"},\n{\"d\": null},\n{\"d\": \"1999-12-31\"}\n]\n"));
   }
 
   void json_text_form() {

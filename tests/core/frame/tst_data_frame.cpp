@@ -234,6 +234,41 @@ class TestDataFrame : public QObject {
     QCOMPARE(fcount, expect);
   }
 
+  // The eight figures of columns with nulls, no values at all, or a single row.
+  void describe_figures_data() {
+    QTest::addColumn<QList<double>>("values");  // NaN = null
+    QTest::addColumn<QList<double>>("figures");
+    const double nan = std::nan("");
+    QTest::newRow("nulls") << QList<double>{1, nan, 3, 4}
+                           << QList<double>{3, 8.0 / 3, 1.5275252316519468, 1, 2, 3, 3.5, 4};
+    QTest::newRow("all null") << QList<double>{nan, nan} << QList<double>{0, nan, nan, nan, nan, nan, nan, nan};
+    QTest::newRow("one row") << QList<double>{5} << QList<double>{1, 5, nan, 5, 5, 5, 5, 5};
+  }
+  void describe_figures() {
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, figures);
+    Column i("i", DType::INT64), f("f", DType::FLOAT64);
+    for (double v : values) {
+      if (std::isnan(v))
+        i.append_null();
+      else
+        i.append_int(static_cast<qint64>(v));
+      f.append_double(v);  // NaN: missing
+    }
+    std::vector<Column> cols;
+    cols.push_back(std::move(i));
+    cols.push_back(std::move(f));
+    auto d = DataFrame::from_columns(std::move(cols))->describe();
+    for (int c = 0; c < 2; ++c)
+      for (int r = 0; r < 8; ++r) {
+        const double got = d->column(c).double_at(r);
+        if (std::isnan(figures[r]))
+          QVERIFY2(std::isnan(got), qPrintable(d->row_label(r).toString()));
+        else
+          QCOMPARE(got, figures[r]);
+      }
+  }
+
   void describe_numeric_and_text() {
     auto f = DataFrame::read_csv_text("a,b,s,t\n1,2.0,x,2024-01-01\n2,,y,2024-01-03\n3,4.0,x,\n4,nan,,2024-01-02\n");
     auto d = f->describe();

@@ -391,6 +391,23 @@ class TestWorksheetManager : public QObject {
     }
   }
 
+  // A column whose values are all NaN, and a single row: figures and bins as before.
+  void col_stats_edges() {
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(write_csv(dir_, "edges.csv", "x,y\nnan,7\nnan,\n"))).success);
+    auto none = wsm->get_col_stats("x");
+    QVERIFY(none);
+    QCOMPARE(none->stats["count"], 0.0);
+    for (const char* k : {"mean", "std", "min", "25%", "50%", "75%", "max"}) QVERIFY(std::isnan(none->stats[k]));
+    QCOMPARE(none->bin_edges.first(), -0.5);
+    QCOMPARE(none->hist_values, QList<qint64>(10, 0));
+    auto one = wsm->get_col_stats("y");
+    QCOMPARE(one->stats["count"], 1.0);
+    QVERIFY(std::isnan(one->stats["std"]));
+    for (const char* k : {"mean", "min", "25%", "50%", "75%", "max"}) QCOMPARE(one->stats[k], 7.0);
+    QCOMPARE(one->hist_values[5], 1);
+  }
+
   void col_stats_values() {
     auto wsm = loaded();
     auto score = wsm->get_col_stats("score");

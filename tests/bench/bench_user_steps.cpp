@@ -1,0 +1,266 @@
+// What a user waits for in the application: a main window (offscreen) with a worksheet tab over a generated CSV
+// of N rows (default 1,000,000) of 8 mixed columns, driven through the tab's public commands. For each command
+// it reports the time from the command to the first repaint after the work ended (the grid, or the new tab
+// for Quick Stats and the chart) and the longest time the event loop was blocked meanwhile (the largest gap
+// between ticks of a 2 ms timer). Commands: sort (quick sort of a selected column), filter (quick filter),
+// undo, redo, quick_stats, scatter (a chart of two columns, as the Graph command asks for it), each `runs`
+// times (default 3; medians and the largest block).
+//
+// Run: build/bench/bench_user_steps [rows] [runs]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "feature_services.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tab_manager.h"
+#include "support/tab_manager_test_access.h"
+#include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
+#include "tab_kinds.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/ws/sampling_settings.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_ui.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+// Watches the event loop and the paints: the largest gap between timer ticks, the time of the last paint.
+class LoopWatch : public QObject {
+ public:
+  LoopWatch() {
+    clock_.start();
+    tick_.setInterval(2);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+      const qint64 now = clock_.nsecsElapsed();
+      max_gap_ = std::max(max_gap_, now - last_tick_);
+      last_tick_ = now;
+    });
+    tick_.start();
+    qApp->installEventFilter(this);
+  }
+  void reset() {
+    last_tick_ = clock_.nsecsElapsed();
+    max_gap_ = 0;
+  }
+  qint64 now() const { return clock_.nsecsElapsed(); }
+  qint64 max_gap() const { return max_gap_; }
+  qint64 last_paint() const { return last_paint_; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) last_paint_ = clock_.nsecsElapsed();
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer tick_;
+  qint64 last_tick_ = 0, max_gap_ = 0, last_paint_ = -1;
+};
+
+struct Timing {
+  double seconds = -1;
+  double blocked_ms = 0;
+};
+
+// No job of the window runs (the busy-label timer, which only waits, aside).
+bool threads_idle(MainWin& win) {
+  for (QThread* t : win.findChildren<QThread*>())
+    if (t->isRunning() && !t->inherits("BusyNotificationThread")) return false;
+  return true;
+}
+
+// Runs `command`, waits until `done` holds with no job running, then for the next paint (of `repaint`).
+Timing measure(MainWin& win, LoopWatch& watch, const std::function<void()>& command, const std::function<bool()>& done,
+               const std::function<QWidget*()>& repaint) {
+  Timing t;
+  watch.reset();
+  const qint64 start = watch.now();
+  command();
+  if (qEnvironmentVariableIsSet("BENCH_TRACE")) std::fprintf(stderr, "command issued\n");
+  if (!tavrix_test::wait_until([&] { return done() && threads_idle(win); }, 600000)) return t;
+  if (qEnvironmentVariableIsSet("BENCH_TRACE")) std::fprintf(stderr, "work ended\n");
+  const qint64 ended = watch.now();
+  if (QWidget* w = repaint()) w->update();
+  if (!tavrix_test::wait_until([&] { return watch.last_paint() >= ended; }, 10000)) return t;
+  t.seconds = static_cast<double>(watch.last_paint() - start) / 1e9;
+  t.blocked_ms = static_cast<double>(watch.max_gap()) / 1e6;
+  return t;
+}
+
+void generate(const QString& path, qint64 rows) {
+  auto& con = engine::Engine::instance().thread_connection();
+  con.execute(QStringLiteral(
+                  "COPY (SELECT i AS id, 'cat_' || lpad(CAST((i * 7919) % 2003 AS VARCHAR), 4, '0') AS cat, "
+                  "'K' || lpad(CAST((i * 104729) % 120000 AS VARCHAR), 6, '0') AS code, (i * 31337) % 1000 AS qty, "
+                  "CASE WHEN i % 100 = 7 THEN NULL ELSE round(((i * 2654435761) % 1000003) / 100.0, 2) END AS price, "
+                  "TIMESTAMP '2020-01-01' + to_seconds((i * 48271) % 126230400) AS ts, "
+                  "'order ' || i || ', ' || ((i * 13) % 97) || ' items' AS note, (i * 7) % 3 = 0 AS flag "
+                  "FROM range(%1) t(i)) TO %2 (FORMAT csv, HEADER)")
+                  .arg(rows)
+                  .arg(engine::quote_literal(path)));
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("TAVRIX_HOME", home.path().toUtf8());
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  QApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const QString csv = QDir(home.path()).filePath(QStringLiteral("data.csv"));
+  generate(csv, rows);
+
+  AppStarter::print_line = [](const QString&) {};
+  // A message box would wait for a click: it is answered at once and its text reported.
+  MsgBox::set_exec_hook([](QMessageBox& box) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(box.text()));
+    return int(QMessageBox::No);
+  });
+  register_tab_kinds(tab_kinds_glbl());
+  install_feature_services();
+  auto starter = std::make_unique<AppStarter>(qApp);
+  auto win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
+  win->_shutdown_pause = [] {};
+  win->resize(1400, 900);
+  win->show();
+  win->turn_welcome_screen_off();
+  LoopWatch watch;
+
+  WSTab* tab = nullptr;
+  const Timing load = measure(
+      *win, watch,
+      [&] {
+        // Opened as the Explore tab's OK opens a file with every row chosen.
+        TabManagerTestAccess::explore_2_ok(
+            *win->tab_registry, Explore2Result(std::make_shared<LocalFileConnConf>(csv, QStringLiteral("ALL")), nullptr,
+                                               nullptr, nullptr, std::make_shared<SamplingSettings>()));
+      },
+      [&] {
+        tab = qobject_cast<WSTab*>(win->tab_registry->get_current_tab());
+        const auto ws = tab && tab->ready() ? tab->wsm()->ws() : nullptr;
+        if (ws && ws->df() && qEnvironmentVariableIsSet("BENCH_TRACE"))
+          std::fprintf(stderr, "loaded %lld rows\n", static_cast<long long>(ws->df()->row_count()));
+        return ws && ws->df() && ws->df()->row_count() == rows;
+      },
+      [&]() -> QWidget* { return tab && tab->ui ? tab->ui->table_view->viewport() : nullptr; });
+  if (!tab || load.seconds < 0) {
+    std::fprintf(stderr, "the generated file did not load\n");
+    return 1;
+  }
+  std::printf("rows: %lld, %d runs per command; seconds from command to repaint (median), longest event-loop block\n",
+              static_cast<long long>(rows), runs);
+  std::printf("%-12s %9s %12s\n", "command", "s", "blocked ms");
+  std::printf("%-12s %9.3f %12.1f\n", "load", load.seconds, load.blocked_ms);
+
+  auto grid = [&]() -> QWidget* { return tab->ui ? tab->ui->table_view->viewport() : nullptr; };
+  auto steps = [&] { return tab->wsm()->ws()->step_list().size(); };
+  auto back_on = [&](qsizetype n) { return [&, n] { return tab->ready() && steps() == n; }; };
+  const int qty = tab->wsm()->ws()->df()->column_index(QStringLiteral("qty"));
+  const int tabs_before = static_cast<int>(win->tab_registry->tab_list.size());
+  auto new_tab_ready = [&] {
+    Tab* t = win->tab_registry->get_current_tab();
+    return t && t != tab && t->ready() && win->tab_registry->tab_list.size() > tabs_before;
+  };
+  auto current = [&]() -> QWidget* { return win.get(); };
+  auto close_new_tabs = [&] {
+    const QList<Tab*> extra = win->tab_registry->tab_list.mid(tabs_before);
+    for (Tab* t : extra) win->tab_registry->close_tab(t, -1, -1, false);
+    tavrix_test::wait_until([&] { return win->tab_registry->tab_list.size() <= tabs_before && threads_idle(*win); },
+                            30000);
+  };
+
+  struct Command {
+    const char* name;
+    std::function<void()> run;
+    std::function<bool()> done;
+    std::function<QWidget*()> repaint;
+    std::function<void()> after;
+  };
+  const qsizetype base = steps();
+  const QList<Command> commands{
+      {"sort",
+       [&] {
+         tab->ui->table_view->selectColumn(qty);
+         tab->on_sort_column(true, true);
+       },
+       back_on(base + 1), grid, [] {}},
+      {"filter", [&] { WSTabTestAccess::quick_filter(*tab, QStringLiteral("<"), QStringLiteral("qty"), 500); },
+       back_on(base + 2), grid, [] {}},
+      {"undo", [&] { tab->on_undo(); }, back_on(base + 1), grid, [] {}},
+      {"redo", [&] { tab->on_redo(); }, back_on(base + 2), grid,
+       [&] {
+         // Back to the loaded rows for the next run.
+         tab->on_undo();
+         tavrix_test::wait_until(back_on(base + 1), 600000);
+         if (qEnvironmentVariableIsSet("BENCH_TRACE")) std::fprintf(stderr, "undone once: %d\n", int(steps()));
+         tab->on_undo();
+         tavrix_test::wait_until(back_on(base), 600000);
+         if (qEnvironmentVariableIsSet("BENCH_TRACE")) std::fprintf(stderr, "undone twice: %d\n", int(steps()));
+         tavrix_test::wait_until([&] { return threads_idle(*win); }, 30000);
+       }},
+      {"quick_stats", [&] { tab->on_quick_stats(); }, new_tab_ready, current, close_new_tabs},
+      {"scatter",
+       [&] {
+         session_state_glbl().signal_hub->on_create_chart_tab(
+             tab,
+             std::make_shared<QVariantList>(
+                 WSTabTestAccess::plot_struct(QStringLiteral("price"), QStringLiteral("qty"))),
+             QStringLiteral("bench"));
+       },
+       new_tab_ready, current, close_new_tabs},
+  };
+  std::vector<std::vector<double>> secs(commands.size());
+  std::vector<double> worst(commands.size(), 0);
+  for (int run = 0; run < runs; ++run) {
+    for (qsizetype c = 0; c < commands.size(); ++c) {
+      const Timing t = measure(*win, watch, commands[c].run, commands[c].done, commands[c].repaint);
+      if (t.seconds < 0) {
+        std::printf("%-12s failed (did not end or repaint)\n", commands[c].name);
+        return 1;
+      }
+      secs[c].push_back(t.seconds);
+      worst[c] = std::max(worst[c], t.blocked_ms);
+      commands[c].after();
+    }
+  }
+  for (qsizetype c = 0; c < commands.size(); ++c)
+    std::printf("%-12s %9.3f %12.1f\n", commands[c].name, median(secs[c]), worst[c]);
+  std::fflush(stdout);
+  for (Tab* t : win->tab_registry->tab_list)
+    if (auto* ws = qobject_cast<WSTab*>(t))
+      tavrix_test::wait_until([&] { return ws->ready() && threads_idle(*win); }, 30000);
+  win.reset();
+  starter.reset();
+  return 0;
+}

@@ -176,15 +176,20 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
 
 namespace {
 
-// Closes the worker process's pooled clients and drops its id from the node.
-void forget_worker(const std::shared_ptr<CloudNode>& node, int worker_id) {
+// Closes the worker process's pooled clients and drops its id from the node. A restarted service numbers its
+// processes from 1 again: with a uuid, a client of another process under the same id is left alone.
+void forget_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid = {}) {
+  bool id_reused = false;
   for (const auto& c : WebsClientPool::clients(node ? node->uuid() : QString())) {
-    if (c->worker_id() == worker_id) {
-      c->close();
-      WebsClientPool::remove(c.get());
+    if (c->worker_id() != worker_id) continue;
+    if (!worker_uuid.isEmpty() && !c->worker_uuid().isEmpty() && c->worker_uuid() != worker_uuid) {
+      id_reused = true;
+      continue;
     }
+    c->close();
+    WebsClientPool::remove(c.get());
   }
-  if (node) {
+  if (node && !id_reused) {
     QList<int> ids = node->worker_id_list();
     ids.removeAll(worker_id);
     node->set_worker_id_list(ids);
@@ -194,7 +199,7 @@ void forget_worker(const std::shared_ptr<CloudNode>& node, int worker_id) {
 // Forgets the worker process and asks the node to end it.
 OPResult kill_one_worker(const std::shared_ptr<CloudNode>& node, int worker_id, const QString& worker_uuid,
                          int timeout_ms) {
-  forget_worker(node, worker_id);
+  forget_worker(node, worker_id, worker_uuid);
   auto [env, r] = control(node, KillWorkerRequest(worker_id, worker_uuid), timeout_ms,
                           std::min(timeout_ms, WireConnection::CONNECT_TIMEOUT_MS));
   return r;

@@ -486,8 +486,16 @@ class TestWorkerSession : public QObject {
     QVERIFY(pid_file.open(QIODevice::ReadOnly));
     const qint64 script_pid = pid_file.readAll().trimmed().toLongLong();
     QVERIFY(script_pid > 0 && !gone(script_pid));
+    // Ending a process by an id the node now uses for another process (a service restarted since) leaves
+    // that process and its connection alone.
+    QVERIFY(other->is_open());
+    QVERIFY(!api_manager_glbl().kill_worker(node_, other_id, QStringLiteral("an-earlier-process")).success);
+    QVERIFY(other->is_open());
+    QVERIFY(node_->worker_id_list().contains(other_id));
+    QVERIFY(!gone(script_pid));
     QVERIFY(api_manager_glbl().kill_worker(node_, other_id, other->worker_uuid()).success);
     QVERIFY(QTest::qWaitFor([&] { return gone(script_pid); }, 5000));
+    QVERIFY(!other->is_open());
 
     QFile fail(home_ + "/fail.sh");
     QVERIFY(fail.open(QIODevice::WriteOnly));

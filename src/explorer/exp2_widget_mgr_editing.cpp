@@ -1,10 +1,11 @@
 // Creating, editing and deleting stored connections: a modal dialog or question on the user-interface thread,
 // then a background job; after a success the changed connection's page goes and the data-connection lists are
 // read again.
-#include "explorer/exp2_conn_dialog.h"
 #include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_conn_tree_widget_mgr.h"
 #include "explorer/exp2_defined_conn_jobs.h"
+#include "explorer/exp2_relational_conn_dialog.h"
+#include "explorer/exp2_s3_conn_dialog.h"
 #include "explorer/exp2_widget_mgr.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
@@ -36,6 +37,7 @@ void Exp2WidgetMgr::on_new_connection(TVXConn conn_type) {
   }
   const QString conn_name = dialog->get_conn_name();
   const ConnConfPtr conn_conf = dialog->get_conn_conf();
+  if (!conn_conf) return;  // the dialog has shown why
   const std::optional<QString> tree_path = dialog->get_tree_path();
   const bool can_write = !dialog->is_read_only_checked();
   _start_create_new_defined_conn_thread(region, conn_name, conn_conf, tree_path, can_write);
@@ -102,6 +104,7 @@ void Exp2WidgetMgr::_get_editable_defined_conn_thread_finished(GetEditableDefine
   if (!dialog->exec()) return;
   const QString conn_name = dialog->get_conn_name();
   const ConnConfPtr conn_conf = dialog->get_conn_conf();
+  if (!conn_conf) return;  // the dialog has shown why
   const std::optional<QString> tree_path = dialog->get_tree_path();
   const bool can_write = !dialog->is_read_only_checked();
   _start_update_defined_conn_thread(thread->region, thread->conn->uuid, conn_name, conn_conf, tree_path, can_write);

@@ -1,6 +1,6 @@
 // The explorer coordinator's answers to the user and to the Cloud Worker manager: tree clicks and region home
 // pages, folder and delete requests, service pages; vanished regions and stopped workers closing exactly their
-// pages; creating, editing and deleting stored connections through the (least) dialogs, the question and the
+// pages; creating, editing and deleting stored connections through the dialogs, the question and the
 // jobs, with every failure where the user sees it.
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -10,11 +10,13 @@
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
-#include "explorer/exp2_conn_dialog.h"
+#include "explorer/exp2_conn_dialog_base.h"
 #include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_conn_tree_widget.h"
 #include "explorer/exp2_object_storage_conn_mgr.h"
 #include "explorer/exp2_region_home_page_widget.h"
+#include "explorer/exp2_relational_conn_dialog.h"
+#include "explorer/exp2_s3_conn_dialog.h"
 #include "explorer/exp2_widget.h"
 #include "explorer/exp2_widget_mgr.h"
 #include "explorer/exp2_widget_mgr_jobs.h"
@@ -236,14 +238,6 @@ ConnPtr s3_conn(const QString& uuid, const QString& name, const RegionPtr& regio
   return c;
 }
 
-ConnConfPtr s3_conf(const QString& bucket) {
-  S3ConnConf::Init init;
-  init.aws_access_key_id = "AKIAEXAMPLE";
-  init.aws_secret_access_key = "secret";
-  init.s3_bucket = bucket;
-  return std::make_shared<S3ConnConf>(init);
-}
-
 ExploreConnTreeElement::Ptr element(ExploreConnTreeElementType type, const RegionPtr& region,
                                     const std::optional<QString>& uuid = std::nullopt) {
   return std::make_shared<ExploreConnTreeElement>(
@@ -252,6 +246,28 @@ ExploreConnTreeElement::Ptr element(ExploreConnTreeElementType type, const Regio
 }
 
 // A dialog as the coordinator built it (the dialog itself is gone once the request has ended).
+// Answers an S3 dialog as the user would: the storage region (none: "Please select"), the name, a key pair, the
+// bucket, the navigation path and the read-only box.
+int fill_s3(Exp2ConnDialogBase& d, const RegionPtr& region, const QString& name, const QString& bucket,
+            const QString& tree_path = {}, bool read_only = false) {
+  auto& ui = qobject_cast<Exp2S3ConnDialog*>(&d)->ui;
+  if (region) {
+    if (ui.region_combo->findText(region->long_name) < 0)
+      ui.region_combo->addItem(region->long_name, QVariant::fromValue(region));
+    ui.region_combo->setCurrentIndex(ui.region_combo->findText(region->long_name));
+  } else {
+    ui.region_combo->setCurrentIndex(0);
+  }
+  ui.conn_name_line_edit->setText(name);
+  ui.aws_access_key_edit->setText("AKIAEXAMPLE");
+  ui.aws_secret_key_edit->setText("secret");
+  ui.endpoint_url_line_edit->setText("sim://");
+  ui.bucket_combo->setEditText(bucket);
+  ui.conn_tree_path_line_edit->setText(tree_path);
+  ui.readonly_check->setChecked(read_only);
+  return int(QDialog::Accepted);
+}
+
 struct SeenDialog {
   QString kind;  // "s3", "relational"
   int conn_type = 0;
@@ -343,7 +359,7 @@ class TestExp2WidgetMgrRequests : public QObject {
   void destroyed_coordinator_hears_nothing();
 
   // Editing stored connections.
-  void least_dialogs_store_nothing();
+  void cancelled_dialogs_store_nothing();
   void new_connection_dialog_by_kind_data();
   void new_connection_dialog_by_kind();
   void new_connection_without_region();
@@ -797,9 +813,8 @@ void TestExp2WidgetMgrRequests::destroyed_coordinator_hears_nothing() {
 
 // ---- Editing stored connections --------------------------------------------------------------------------------
 
-// Without connection forms, New and Edit tell the user so and store nothing.
-void TestExp2WidgetMgrRequests::least_dialogs_store_nothing() {
-  Exp2ConnDialogBase::set_exec_hook({});
+// Cancelled New and Edit dialogs store nothing; the edit dialog shows the stored connection.
+void TestExp2WidgetMgrRequests::cancelled_dialogs_store_nothing() {
   Probe& m = make();
   const RegionPtr local = CloudRegions::get_local_region();
   provider(local).stored = s3_conn("s-1", "sales", local);
@@ -807,16 +822,16 @@ void TestExp2WidgetMgrRequests::least_dialogs_store_nothing() {
   m.on_new_connection();
   m.on_new_connection(TVXConn::POSTGRESQL);
   m.on_edit_connection(local, "s-1");
-  QVERIFY(wait_until([&] { return boxes.size() == 3; }));
-  for (const Box& b : boxes) QCOMPARE(b.text, QString("Connection dialogs are not available in this build yet"));
+  QVERIFY(wait_until([&] { return dialogs.size() == 3; }));
+  wait_until([] { return false; }, 200);
+  QVERIFY(boxes.isEmpty());
   QCOMPARE(provider(local).calls(), QStringList{"get s-1"});
 
   Exp2S3ConnDialog edit(pane.get(), provider(local).stored);
   QVERIFY(edit.edit_mode);
-  QCOMPARE(edit.exec(), int(QDialog::Rejected));
-  QVERIFY(!edit.get_selected_region());
+  QCOMPARE(edit.get_conn_name(), QString("sales"));
+  QCOMPARE(edit.ui.bucket_combo->currentText(), QString("bucket-s-1"));
   QCOMPARE(edit.get_tree_path(), std::nullopt);
-  install_dialog_hook();
 }
 
 void TestExp2WidgetMgrRequests::new_connection_dialog_by_kind_data() {
@@ -867,11 +882,7 @@ void TestExp2WidgetMgrRequests::new_connection_dialog_by_kind() {
 // OK with "Please select" in the region list is the user's error; no job starts.
 void TestExp2WidgetMgrRequests::new_connection_without_region() {
   Probe& m = make();
-  dialog_answer = [](Exp2ConnDialogBase& d) {
-    d.answers.conn_name = "sales";
-    d.answers.conn_conf = s3_conf("b");
-    return int(QDialog::Accepted);
-  };
+  dialog_answer = [](Exp2ConnDialogBase& d) { return fill_s3(d, nullptr, "sales", "bucket-b"); };
   m.on_new_connection();
   QCOMPARE(boxes.size(), 1);
   QCOMPARE(boxes.first().text, QString("Please select a cloud region"));
@@ -888,14 +899,7 @@ void TestExp2WidgetMgrRequests::new_connection_opens_when_listed() {
   // The store lists the new connection from now on.
   p.lists[int(DefinedConnectionType::DATA_CONNECTION)] = {s3_conn("new-id", "sales", region)};
   Probe& m = make();
-  dialog_answer = [&](Exp2ConnDialogBase& d) {
-    d.answers.region = region;
-    d.answers.conn_name = "sales";
-    d.answers.conn_conf = s3_conf("bucket-a");
-    d.answers.tree_path = "";
-    d.answers.read_only = true;
-    return int(QDialog::Accepted);
-  };
+  dialog_answer = [&](Exp2ConnDialogBase& d) { return fill_s3(d, region, "sales", "bucket-a", "", true); };
   m.on_new_connection();
   QVERIFY(wait_until([&] { return !p.calls().isEmpty(); }));
   QCOMPARE(p.calls(), QStringList{"create sales s3://bucket-a/ none ro"});
@@ -922,16 +926,11 @@ void TestExp2WidgetMgrRequests::create_failures() {
   Probe& m = make();
   const RegionPtr region = aws("eu-west-1");
   provider(region).answer = answer;
-  dialog_answer = [&](Exp2ConnDialogBase& d) {
-    d.answers.region = region;
-    d.answers.conn_name = "sales";
-    d.answers.conn_conf = s3_conf("b");
-    return int(QDialog::Accepted);
-  };
+  dialog_answer = [&](Exp2ConnDialogBase& d) { return fill_s3(d, region, "sales", "bucket-b"); };
   m.on_new_connection();
   QVERIFY(wait_until([&] { return !boxes.isEmpty(); }));
   QVERIFY2(boxes.first().text.contains(text), qPrintable(boxes.first().text));
-  QCOMPARE(provider(region).calls(), QStringList{"create sales s3://b/ none rw"});
+  QCOMPARE(provider(region).calls(), QStringList{"create sales s3://bucket-b/ none rw"});
   QCOMPARE(m.get_current_conn_mgr()->uuid, LocalFileConnection::UUID);
 }
 
@@ -993,10 +992,7 @@ void TestExp2WidgetMgrRequests::edit_connection() {
   open_page(c, node("i-1", region));
   dialog_answer = [&](Exp2ConnDialogBase& d) {
     p.answer = update;
-    d.answers.conn_name = "sales eu";
-    d.answers.conn_conf = s3_conf("bucket-b");
-    d.answers.tree_path = "team";
-    return int(QDialog::Accepted);
+    return fill_s3(d, nullptr, "sales eu", "bucket-b", "team");
   };
 
   m.on_edit_connection(region, "s-1");

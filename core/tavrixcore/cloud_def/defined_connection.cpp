@@ -25,4 +25,19 @@ QString DefinedConnection::make_key(const std::optional<QString>& tree_path, con
   return parts.join(QLatin1Char('/'));
 }
 
+QString DefinedConnection::tree_path_error(const std::optional<QString>& tree_path) {
+  if (!tree_path || tree_path->isEmpty()) return {};
+  const QString& path = *tree_path;
+  const QString intro = QStringLiteral("Navigation path \"%1\" is not valid: ").arg(path);
+  if (path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
+    return intro + QStringLiteral("it may not start or end with \"/\"");
+  for (const QString& folder : path.split(QLatin1Char('/'))) {
+    const QString f = folder.trimmed();
+    if (f.isEmpty()) return intro + QStringLiteral("a folder name is empty");
+    if (f == QLatin1String(".") || f == QLatin1String(".."))
+      return intro + QStringLiteral("\"%1\" is not a folder name").arg(f);
+  }
+  return {};
+}
+
 }  // namespace tavrixcore

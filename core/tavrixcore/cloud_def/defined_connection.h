@@ -37,6 +37,9 @@ class DefinedConnection {
 
   // key from tree_path and name.
   static QString make_key(const std::optional<QString>& tree_path, const QString& name);
+  // Why a navigation path cannot be stored, or empty: folders are separated by single "/", the path neither
+  // starts nor ends with "/", and no folder is blank, "." or "..". None and empty text are no path.
+  static QString tree_path_error(const std::optional<QString>& tree_path);
 };
 
 }  // namespace tavrixcore

@@ -145,8 +145,11 @@ std::shared_ptr<DefinedConnection> LocalStoreConnectionProvider::from_entry(cons
   return c;
 }
 
-OPResult LocalStoreConnectionProvider::check_input(const QString& name, const ConnConfPtr& conn_conf) const {
+OPResult LocalStoreConnectionProvider::check_input(const QString& name, const ConnConfPtr& conn_conf,
+                                                   const std::optional<QString>& tree_path) const {
   if (name.trimmed().isEmpty()) return user_fail(QStringLiteral("A connection needs a name"));
+  if (const QString path_error = DefinedConnection::tree_path_error(tree_path); !path_error.isEmpty())
+    return user_fail(path_error);
   if (!conn_conf) return user_fail(QStringLiteral("A connection needs its settings"));
   if (conn_conf->conn_type == TVXConn::IN_MEMORY)
     return user_fail(QStringLiteral("In-memory data cannot be stored as a connection"));
@@ -188,7 +191,7 @@ QList<std::shared_ptr<DefinedConnection>> LocalStoreConnectionProvider::get_conn
 
 std::pair<QString, OPResult> LocalStoreConnectionProvider::create(const QString& name, ConnConfPtr conn_conf,
                                                                   std::optional<QString> tree_path, bool can_write) {
-  OPResult r = check_input(name, conn_conf);
+  OPResult r = check_input(name, conn_conf, tree_path);
   if (!r.success) return {QString(), r};
   const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
   try {
@@ -206,7 +209,7 @@ OPResult LocalStoreConnectionProvider::update(const QString& conn_uuid, const QS
                                               std::optional<QString> tree_path, bool can_write) {
   if (conn_uuid == LocalFileConnection::UUID)
     return user_fail(QStringLiteral("The local files connection cannot be changed"));
-  OPResult r = check_input(name, conn_conf);
+  OPResult r = check_input(name, conn_conf, tree_path);
   if (!r.success) return r;
   try {
     return edit_store([&](QJsonArray& entries) {

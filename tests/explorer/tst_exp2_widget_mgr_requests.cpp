@@ -368,6 +368,7 @@ class TestExp2WidgetMgrRequests : public QObject {
   void create_failures();
   void edit_connection_data();
   void edit_connection();
+  void edit_keeps_read_only();
   void delete_question_and_outcomes_data();
   void delete_question_and_outcomes();
   void delete_looks_only_in_the_given_region();
@@ -1017,6 +1018,23 @@ void TestExp2WidgetMgrRequests::edit_connection() {
     QVERIFY2(boxes.first().text.contains(popup), qPrintable(boxes.first().text));
   }
   QVERIFY(wait_until([&] { return open_uuids().contains("s-1") == page_stays; }));
+}
+
+// OK on an unchanged edit of a read-only connection stores it read-only again, with its own bucket and path.
+void TestExp2WidgetMgrRequests::edit_keeps_read_only() {
+  Probe& m = make();
+  const RegionPtr region = aws("eu-west-1");
+  FakeProvider& p = provider(region);
+  ConnPtr c = s3_conn("s-1", "sales", region);
+  c->can_write = false;
+  c->tree_path = "team";
+  p.stored = c;
+  dialog_answer = [](Exp2ConnDialogBase& d) {
+    return d.is_read_only_checked() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+  m.on_edit_connection(region, "s-1");
+  QVERIFY(wait_until([&] { return p.calls().size() == 2; }));
+  QCOMPARE(p.calls(), (QStringList{"get s-1", "update s-1 sales s3://bucket-s-1/ team ro"}));
 }
 
 void TestExp2WidgetMgrRequests::delete_question_and_outcomes_data() {

@@ -215,6 +215,41 @@ class TestConnStore : public QObject {
     QVERIFY(p->delete_conn(ok_uuid).success);
   }
 
+  void tree_paths_data() {
+    QTest::addColumn<QString>("tree_path");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("one folder") << "Finance" << true;
+    QTest::newRow("nested") << "Finance/Sales/Q4" << true;
+    QTest::newRow("blanks inside a folder") << "Finance/Q4 plans" << true;
+    QTest::newRow("leading slash") << "/Finance" << false;
+    QTest::newRow("trailing slash") << "Finance/" << false;
+    QTest::newRow("slash alone") << "/" << false;
+    QTest::newRow("double slash") << "Finance//Q4" << false;
+    QTest::newRow("blank folder") << "Finance/ /Q4" << false;
+    QTest::newRow("dot") << "./Finance" << false;
+    QTest::newRow("dot dot") << "Finance/.." << false;
+  }
+  // A navigation path is checked before anything is written, on create and on update; the message names it.
+  void tree_paths() {
+    QFETCH(QString, tree_path);
+    QFETCH(bool, stored);
+    auto p = provider("local");
+    const auto [uuid, r] = p->create("Pathed", pg(), tree_path, true);
+    QCOMPARE(r.success, stored);
+    if (stored) {
+      QCOMPARE(p->get_conn(uuid).first->tree_path, std::optional<QString>(tree_path));
+      QVERIFY(p->delete_conn(uuid).success);
+      return;
+    }
+    QCOMPARE(r.error_code, OPResultErrorCode::INVALID_INPUT);
+    QVERIFY2(r.msg.startsWith(QStringLiteral("Navigation path \"%1\" is not valid").arg(tree_path)), qPrintable(r.msg));
+    QVERIFY(!QFile::exists(p->store_path()) || !read_all(p->store_path()).contains("Pathed"));
+    const auto [ok_uuid, ok] = p->create("Fine", pg(), std::nullopt, true);
+    QVERIFY(ok.success);
+    QCOMPARE(p->update(ok_uuid, "Fine", pg(), tree_path, true).error_code, OPResultErrorCode::INVALID_INPUT);
+    QCOMPARE(p->get_conn(ok_uuid).first->tree_path, std::nullopt);
+    QVERIFY(p->delete_conn(ok_uuid).success);
+  }
   void worker_files_list_active_workers() {
     const QList<std::shared_ptr<CloudNode>> nodes = {
         worker("ready", NodeState::RUNNING, true), worker("starting", NodeState::STARTING, false),

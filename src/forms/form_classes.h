@@ -8,6 +8,7 @@
 #include "ui_form_activity_log.h"
 #include "ui_form_add_cloud_user.h"
 #include "ui_form_advanced_sampling.h"
+#include "ui_form_build_model.h"
 #include "ui_form_cloud_launch.h"
 #include "ui_form_collab.h"
 #include "ui_form_collab_activity.h"

@@ -29,6 +29,54 @@ QString value_of(const QObject* o, const QString& prop) {
   return prop_text(o, qPrintable(prop));
 }
 
+// texts() and what it leaves out: text edit placeholders, combo items, tab labels, tree headers and cells.
+QMap<QString, QString> all_texts(const QDialog* d) {
+  QMap<QString, QString> out = texts(d);
+  for (const QWidget* w : d->findChildren<QWidget*>()) {
+    const QString n = w->objectName();
+    if (n.isEmpty() || n.startsWith("qt_")) continue;
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) out.insert(n + "#placeholder", e->placeholderText());
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) out.insert(QString("%1#item%2").arg(n).arg(i), c->itemText(i));
+    if (auto* t = qobject_cast<const QTabWidget*>(w))
+      for (int i = 0; i < t->count(); ++i) out.insert(QString("%1#tab%2").arg(n).arg(i), t->tabText(i));
+    if (auto* t = qobject_cast<const QTreeWidget*>(w)) {
+      for (int c = 0; c < t->columnCount(); ++c) {
+        out.insert(QString("%1#header%2").arg(n).arg(c), t->headerItem()->text(c));
+        for (int r = 0; r < t->topLevelItemCount(); ++r)
+          out.insert(QString("%1#%2,%3").arg(n).arg(r).arg(c), t->topLevelItem(r)->text(c));
+      }
+    }
+  }
+  return out;
+}
+
+void overwrite_all(QDialog* d, const QString& text) {
+  overwrite_texts(d, text);
+  for (QWidget* w : d->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlaceholderText(text);
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) c->setItemText(i, text);
+    if (auto* t = qobject_cast<QTabWidget*>(w))
+      for (int i = 0; i < t->count(); ++i) t->setTabText(i, text);
+    if (auto* t = qobject_cast<QTreeWidget*>(w)) {
+      for (int c = 0; c < t->columnCount(); ++c) {
+        t->headerItem()->setText(c, text);
+        for (int r = 0; r < t->topLevelItemCount(); ++r) t->topLevelItem(r)->setText(c, text);
+      }
+    }
+  }
+}
+
+// Of the named widgets that take focus, those outside the chain keep their creation order.
+QStringList outside_chain(const QStringList& focusable_in_creation_order, const QStringList& chain) {
+  QStringList out;
+  for (const QString& n : focusable_in_creation_order)
+    if (!chain.contains(n)) out << n;
+  return out;
+}
+
 const QString H_TARGET = QStringLiteral(
     "Objective (target) is the column that you would like to build the model for.\n\nAfter you build a model based "
     "on past data, you can predict the future with unseen data.");
@@ -80,6 +128,150 @@ QStringList build_model_main_members() {
           "advanced_button QToolButton @"};
 }
 
+QStringList build_model_advanced_members() {
+  QStringList m{"advanced_frame QFrame @",
+                "verticalLayout QVBoxLayout advanced_frame",
+                "advanced_options_grid QGridLayout verticalLayout",
+                "modeling_type_combo QComboBox advanced_frame",
+                "fairness_label QLabel advanced_frame",
+                "training_samples_h_layout QHBoxLayout advanced_options_grid",
+                "training_samples_edit QLineEdit advanced_frame",
+                "training_samples_label2 QLabel advanced_frame",
+                "log_exp_name_widget QWidget advanced_frame",
+                "exp_name_hl QHBoxLayout log_exp_name_widget",
+                "log_exp_name_label QLabel log_exp_name_widget",
+                "log_exp_name_edit QLineEdit log_exp_name_widget",
+                "training_samples_help_button QToolButton advanced_frame",
+                "log_experiment_help_button QToolButton advanced_frame",
+                "tune_params_help_button QToolButton advanced_frame",
+                "horizontalLayout QHBoxLayout advanced_options_grid",
+                "fairness_features_edit QLineEdit advanced_frame",
+                "fairness_lookup_button QToolButton advanced_frame",
+                "explain_help_button QToolButton advanced_frame",
+                "experiment_svc_widget QWidget advanced_frame",
+                "horizontalLayout_9 QHBoxLayout experiment_svc_widget",
+                "experiment_svc_label QLabel experiment_svc_widget",
+                "experiment_svc_combo QComboBox experiment_svc_widget",
+                "build_excel_widget QWidget advanced_frame",
+                "build_excel_hl QHBoxLayout build_excel_widget",
+                "build_excel_check QCheckBox build_excel_widget",
+                "excel_rows_edit QLineEdit build_excel_widget",
+                "excel_rows_label2 QLabel build_excel_widget",
+                "build_excel_help_button QToolButton advanced_frame",
+                "experiment_svc_help_button QToolButton advanced_frame",
+                "feature_selection_widget QWidget advanced_frame",
+                "feature_importance_hl QHBoxLayout feature_selection_widget",
+                "feature_selection_check QCheckBox feature_selection_widget",
+                "feature_selection_spinbox QSpinBox feature_selection_widget",
+                "feature_selection_label QLabel feature_selection_widget",
+                "limit_models_help_button QToolButton advanced_frame",
+                "setup_params_label QLabel advanced_frame",
+                "setup_params_hl QHBoxLayout advanced_options_grid",
+                "setup_params_line_edit QLineEdit advanced_frame",
+                "setup_params_edit_button QToolButton advanced_frame",
+                "limit_models_label QLabel advanced_frame",
+                "modeling_type_help_button QToolButton advanced_frame",
+                "tune_params_hl QHBoxLayout advanced_options_grid",
+                "tune_params_line_edit QLineEdit advanced_frame",
+                "tune_params_edit_button QToolButton advanced_frame",
+                "feature_selection_help_button QToolButton advanced_frame",
+                "explain_check QCheckBox advanced_frame",
+                "gpu_help_button QToolButton advanced_frame",
+                "fairness_help_button QToolButton advanced_frame",
+                "verticalLayout_5 QVBoxLayout advanced_options_grid",
+                "limit_models_with_pick_widget QWidget advanced_frame",
+                "horizontalLayout_3 QHBoxLayout limit_models_with_pick_widget",
+                "limit_models_edit QLineEdit limit_models_with_pick_widget",
+                "limit_models_select_button QToolButton limit_models_with_pick_widget",
+                "limit_models_with_combo_widget QWidget advanced_frame",
+                "horizontalLayout_11 QHBoxLayout limit_models_with_combo_widget",
+                "limit_models_combo QComboBox limit_models_with_combo_widget",
+                "training_samples_label QLabel advanced_frame",
+                "use_gpu_check QCheckBox advanced_frame",
+                "tune_params_label QLabel advanced_frame",
+                "modeling_type_label QLabel advanced_frame",
+                "setup_params_help_button QToolButton advanced_frame",
+                "buttonBox QDialogButtonBox @"};
+  return m;
+}
+
+// The help texts of the advanced options, each exactly, trailing blanks included.
+const QList<QPair<const char*, QString>> BUILD_MODEL_TIPS{
+    {"training_samples_help_button", "Number of rows to use for model training"},
+    {"log_experiment_help_button", "Logs the experiment in an experiment service (Mlflow) using the specified name"},
+    {"tune_params_help_button",
+     "You can provide additional AutoML tuning configuration using the dictionary format: \n\n{\n   \"n_iter\": 50, "
+     "\n   \"custom_grid\": {\n     \"learning_rate\":[0.5, 0.5]\n   },\n  ... \n}\n\nAfter AutoML is completed, you "
+     "can continue experimenting inside the Jupyter Notebook to find optimal parameters. \n\nYou can then re-use these "
+     "parameters the next time you build a similar model without using Jupyter."},
+    {"explain_help_button",
+     "Create additional graphics and analysis to better understand *how* the created AI model works. \n\nThese "
+     "artifacts can be used to prevent design errors and also to build responsible and ethical AI systems. "},
+    {"build_excel_help_button",
+     "Build a restricted AI model which can be saved inside an Excel / Google Sheets file and the formula repeats for "
+     "the selected rows. Too many rows can make the Excel file slower to open. \n\nThis model type is easier to share "
+     "and will only use certain algorithms and sometimes limit the capabilities to be able to fit inside Excel. \n\nIn "
+     "some cases Excel models will not predict as precise as the full-featured one. "},
+    {"experiment_svc_help_button",
+     "An experiment service (MLflow), is used for logging ML experiments.\n\nIf an external service isn't set up by "
+     "your administrator, you can use the internal service \nin the Cloud Worker. However, keep in mind that Cloud "
+     "Workers are ephemeral and frequently disposed."},
+    {"modeling_type_help_button",
+     "Classification: Predict a class or type, such as an email being spam or not spam. \n\nRegression: Predict a "
+     "number, such as sales revenue."},
+    {"feature_selection_help_button",
+     "Select top features (columns) by \"estimated\" importance score. \n\nFeature selection is used to get optimal "
+     "model accuracy with the minimum number of features.  \n\nIf you are exporting your model as an API to the "
+     "outside world, having fewer features can increase adoption. "},
+    {"gpu_help_button",
+     "Will use GPUs if your Cloud Worker has them.\n\nGPUs and/or more cloud capacity usually builds models faster and "
+     "improves final model quality (accuracy). \n\nPlease note that models built with GPUs does not necessarily need "
+     "GPUs to predict with them.  "},
+    {"fairness_help_button",
+     "Fairness in AI refers to correcting algorithmic bias in automated decision processes. \n\nBy selecting sensitive "
+     "features you will get an additional fairness analysis.\n\nExample sensitive features:\n(in alphabetic "
+     "order)\n\nAge\nDisability\nGender identity\nMilitary status\nNational origin\nParenting status\nPregnancy\nRace\n"
+     "Religion\nSex\nSexual orientation"},
+    {"setup_params_help_button",
+     "You can provide additional AutoML setup parameters using the dictionary format: \n\n{\n   \"fold\": 5, \n   "
+     "\"fold_strategy\": \"stratifiedkfold\",\n   ...\n}\n\nAfter AutoML is completed, you can continue experimenting "
+     "inside the Jupyter Notebook to find optimal parameters. \n\nYou can then re-use these parameters the next time "
+     "you build a similar model without using Jupyter."}};
+
+const QStringList BUILD_MODEL_CHAIN{"model_option_predict_objective_button",
+                                    "model_option_time_series_button",
+                                    "model_option_anomaly_detection_button",
+                                    "model_option_clustering_button",
+                                    "advanced_button",
+                                    "log_exp_name_edit",
+                                    "log_experiment_help_button",
+                                    "feature_selection_check",
+                                    "feature_selection_spinbox",
+                                    "build_excel_check",
+                                    "excel_rows_edit",
+                                    "limit_models_edit",
+                                    "limit_models_select_button",
+                                    "limit_models_combo",
+                                    "limit_models_help_button",
+                                    "training_samples_edit",
+                                    "training_samples_help_button",
+                                    "modeling_type_combo",
+                                    "modeling_type_help_button",
+                                    "fairness_features_edit",
+                                    "fairness_lookup_button",
+                                    "fairness_help_button",
+                                    "setup_params_line_edit",
+                                    "setup_params_edit_button",
+                                    "tune_params_line_edit",
+                                    "tune_params_edit_button"};
+
+// Every named object of a form, in creation order: "name Class parent".
+QStringList members_of(const QString& form) {
+  if (form == "build_model")
+    return (build_model_main_members() + build_model_advanced_members()).replaceInStrings("@", "build_model_dialog");
+  return {};
+}
+
 }  // namespace
 
 class TestFormsModels : public QObject {
@@ -98,6 +290,13 @@ class TestFormsModels : public QObject {
   void layout_margins();
   void properties_data();
   void properties();
+  void retranslate_sets_only_marked_texts_data();
+  void retranslate_sets_only_marked_texts();
+  void button_box_wiring_data();
+  void button_box_wiring();
+  void focus_chain_data();
+  void focus_chain();
+  void build_model_values_hold();
 };
 
 void TestFormsModels::top_widget_data() {
@@ -129,8 +328,7 @@ void TestFormsModels::top_widget() {
 void TestFormsModels::members_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QStringList>("members");
-  QTest::newRow("build model") << "build_model"
-                               << build_model_main_members().replaceInStrings("@", "build_model_dialog");
+  for (const char* form : {"build_model"}) QTest::newRow(form) << form << members_of(form);
 }
 
 void TestFormsModels::members() {
@@ -186,6 +384,65 @@ void TestFormsModels::layout_items_data() {
   QTest::newRow("build name row") << bm << "model_name_hl" << QStringList{"model_name_label", "model_name_edit"};
   QTest::newRow("build description") << bm << "description_vl"
                                      << QStringList{"model_desc_label", "model_desc_text_edit"};
+  QTest::newRow("build window") << bm << "window_vl"
+                                << QStringList{"select_modeling_hl",      "summary_frame",   "target_and_name_widget",
+                                               "description_widget",      "advanced_button", "advanced_frame",
+                                               "~20x5 Minimum/Expanding", "buttonBox"};
+  QTest::newRow("build advanced frame") << bm << "verticalLayout" << QStringList{"advanced_options_grid"};
+  // The options grid in creation order, which is not the order on screen.
+  QTest::newRow("build options grid") << bm << "advanced_options_grid"
+                                      << QStringList{"4,3 modeling_type_combo",
+                                                     "5,2 fairness_label",
+                                                     "1,3 training_samples_h_layout",
+                                                     "0,0 log_exp_name_widget",
+                                                     "1,4 training_samples_help_button",
+                                                     "0,1 log_experiment_help_button",
+                                                     "2,4 tune_params_help_button",
+                                                     "5,3 horizontalLayout",
+                                                     "2,1 explain_help_button",
+                                                     "1,0 experiment_svc_widget",
+                                                     "5,0 build_excel_widget",
+                                                     "5,1 build_excel_help_button",
+                                                     "1,1 experiment_svc_help_button",
+                                                     "4,0 feature_selection_widget",
+                                                     "0,4 limit_models_help_button",
+                                                     "3,2 setup_params_label",
+                                                     "3,3 setup_params_hl",
+                                                     "0,2 limit_models_label",
+                                                     "4,4 modeling_type_help_button",
+                                                     "2,3 tune_params_hl",
+                                                     "4,1 feature_selection_help_button",
+                                                     "2,0 explain_check",
+                                                     "3,1 gpu_help_button",
+                                                     "5,4 fairness_help_button",
+                                                     "0,3 verticalLayout_5",
+                                                     "1,2 training_samples_label",
+                                                     "3,0 use_gpu_check",
+                                                     "2,2 tune_params_label",
+                                                     "4,2 modeling_type_label",
+                                                     "3,4 setup_params_help_button"};
+  QTest::newRow("build training samples")
+      << bm << "training_samples_h_layout" << QStringList{"training_samples_edit", "training_samples_label2"};
+  QTest::newRow("build log name") << bm << "exp_name_hl" << QStringList{"log_exp_name_label", "log_exp_name_edit"};
+  QTest::newRow("build fairness") << bm << "horizontalLayout"
+                                  << QStringList{"fairness_features_edit", "fairness_lookup_button"};
+  QTest::newRow("build service") << bm << "horizontalLayout_9"
+                                 << QStringList{"experiment_svc_label", "experiment_svc_combo"};
+  QTest::newRow("build excel") << bm << "build_excel_hl"
+                               << QStringList{"build_excel_check", "excel_rows_edit", "excel_rows_label2"};
+  QTest::newRow("build feature selection")
+      << bm << "feature_importance_hl"
+      << QStringList{"feature_selection_check", "feature_selection_spinbox", "feature_selection_label"};
+  QTest::newRow("build setup") << bm << "setup_params_hl"
+                               << QStringList{"setup_params_line_edit", "setup_params_edit_button"};
+  QTest::newRow("build tune") << bm << "tune_params_hl"
+                              << QStringList{"tune_params_line_edit", "tune_params_edit_button"};
+  QTest::newRow("build limit variants") << bm << "verticalLayout_5"
+                                        << QStringList{"limit_models_with_pick_widget",
+                                                       "limit_models_with_combo_widget"};
+  QTest::newRow("build limit pick") << bm << "horizontalLayout_3"
+                                    << QStringList{"limit_models_edit", "limit_models_select_button"};
+  QTest::newRow("build limit combo") << bm << "horizontalLayout_11" << QStringList{"limit_models_combo"};
 }
 
 void TestFormsModels::layout_items() {
@@ -214,6 +471,14 @@ void TestFormsModels::layout_margins_data() {
   for (const char* l : {"target_column_hl", "date_column_hl", "number_of_clusters_hl", "model_name_hl"})
     QTest::newRow(l) << bm << l << QList<int>{0, 0, 0, 0} << -1 << def;
   QTest::newRow("build description") << bm << "description_vl" << QList<int>{-1, -1, -1, -1} << -1 << def;
+  QTest::newRow("build advanced frame") << bm << "verticalLayout" << QList<int>{0, 0, 0, 0} << -1 << def;
+  QTest::newRow("build options grid") << bm << "advanced_options_grid" << QList<int>{10, -1, -1, -1} << -1 << def;
+  for (const char* l : {"exp_name_hl", "horizontalLayout_9", "build_excel_hl", "feature_importance_hl",
+                        "horizontalLayout_3", "horizontalLayout_11"})
+    QTest::newRow(l) << bm << l << QList<int>{0, 0, 0, 0} << -1 << def;
+  for (const char* l :
+       {"training_samples_h_layout", "horizontalLayout", "setup_params_hl", "tune_params_hl", "verticalLayout_5"})
+    QTest::newRow(l) << bm << l << QList<int>{-1, -1, -1, -1} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -305,6 +570,82 @@ void TestFormsModels::properties_data() {
                         "model_option_anomaly_detection_button", "model_option_clustering_button"})
     bm << QString(b) + ".minimumSize=180x75" << QString(b) + ".maximumSize=180x75" << QString(b) + ".icon=image"
        << QString(b) + ".iconSize=50x65";
+  bm << "advanced_frame.frameShape=NoFrame"
+     << "advanced_frame.frameShadow=Raised"
+     << "modeling_type_combo.sizePolicy=Minimum/Fixed"
+     << "modeling_type_combo.count=2"
+     << "modeling_type_combo.currentIndex=0"
+     << "modeling_type_combo.currentText=Classification"
+     << "fairness_label.text=Fairness Check:"
+     << "training_samples_edit.sizePolicy=Minimum/Fixed"
+     << "training_samples_edit.minimumSize=60x0"
+     << "training_samples_edit.maximumSize=60x16777215"
+     << "training_samples_edit.inputMethodHints=ImhNone"
+     << "training_samples_edit.text=100000"
+     << "training_samples_edit.alignment=Right|VCenter"
+     << "training_samples_label2.sizePolicy=Minimum/Fixed"
+     << "training_samples_label2.text=random rows"
+     << "log_exp_name_label.text=Log exp. name:"
+     << "log_exp_name_edit.sizePolicy=Expanding/Fixed"
+     << "log_exp_name_edit.text="
+     << "log_exp_name_edit.placeholderText=MLflow experiment name"
+     << "fairness_features_edit.sizePolicy=Preferred/Fixed"
+     << "fairness_features_edit.placeholderText=E.g.: age, race .."
+     << "fairness_lookup_button.text=..."
+     << "experiment_svc_label.sizePolicy=Fixed/Preferred"
+     << "experiment_svc_label.text=Log exp. service:"
+     << "experiment_svc_combo.sizePolicy=Preferred/Expanding"
+     << "experiment_svc_combo.minimumSize=125x0"
+     << "experiment_svc_combo.count=0"
+     << "experiment_svc_combo.currentText="
+     << "build_excel_widget.sizePolicy=Preferred/Fixed"
+     << "build_excel_check.sizePolicy=Fixed/Fixed"
+     << "build_excel_check.text=Build Excel model for"
+     << "build_excel_check.checked=false"
+     << "excel_rows_edit.sizePolicy=Fixed/Fixed"
+     << "excel_rows_edit.minimumSize=50x0"
+     << "excel_rows_edit.maximumSize=50x16777215"
+     << "excel_rows_edit.text=100"
+     << "excel_rows_edit.alignment=Right|VCenter"
+     << "excel_rows_label2.sizePolicy=Preferred/Fixed"
+     << "excel_rows_label2.text=rows (beta)"
+     << "feature_selection_check.sizePolicy=Fixed/Fixed"
+     << "feature_selection_check.text=Select top"
+     << "feature_selection_check.checked=true"
+     << "feature_selection_spinbox.sizePolicy=Fixed/Fixed"
+     << "feature_selection_spinbox.minimum=10"
+     << "feature_selection_spinbox.maximum=99"
+     << "feature_selection_spinbox.value=95"
+     << "feature_selection_label.sizePolicy=Preferred/Fixed"
+     << "feature_selection_label.text=% features by importance"
+     << "limit_models_help_button.toolTip="
+     << "setup_params_label.text=Setup Params:"
+     << "setup_params_line_edit.placeholderText=E.g.: { \"fold\": 5, .. }"
+     << "setup_params_edit_button.text=..."
+     << "limit_models_label.sizePolicy=Fixed/Fixed"
+     << "limit_models_label.text=Limit Models to: "
+     << "tune_params_line_edit.placeholderText=E.g.: { \"n_iter\": 50, .. }"
+     << "tune_params_edit_button.text=..."
+     << "explain_check.sizePolicy=Preferred/Fixed"
+     << "explain_check.text=Explain (+ Responsible && Ethical AI)"
+     << "explain_check.checked=false"
+     << "limit_models_edit.sizePolicy=Minimum/Fixed"
+     << "limit_models_edit.placeholderText=E.g.: dt, lr .."
+     << "limit_models_select_button.text=..."
+     << "limit_models_combo.count=0"
+     << "training_samples_label.sizePolicy=Fixed/Fixed"
+     << "training_samples_label.text=Training samples:"
+     << "use_gpu_check.sizePolicy=Preferred/Fixed"
+     << "use_gpu_check.text=GPU Accelerated (if available)"
+     << "use_gpu_check.checked=true"
+     << "tune_params_label.text=Tune Params:"
+     << "modeling_type_label.sizePolicy=Fixed/Fixed"
+     << "modeling_type_label.text=Technique:"
+     << "buttonBox.orientation=Horizontal"
+     << "buttonBox.standardButtons=Ok|Cancel";
+  for (const auto& [button, tip] : BUILD_MODEL_TIPS)
+    bm << QString(button) + ".toolTip=" + tip << QString(button) + ".text=?";
+  bm << "limit_models_help_button.text=?";
   QTest::newRow("build model") << "build_model" << bm;
 }
 
@@ -324,6 +665,137 @@ void TestFormsModels::properties() {
   for (const QWidget* w : b.top->findChildren<QWidget*>()) {
     QVERIFY2(!w->isHidden() || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
     QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+  }
+}
+
+void TestFormsModels::retranslate_sets_only_marked_texts_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QString>("context");
+  QTest::addColumn<QStringList>("changed");  // text keys that pass through translation
+  QTest::newRow("build model") << "build_model"
+                               << "build_model_dialog" << QStringList{"experiment_svc_label"};
+}
+
+void TestFormsModels::retranslate_sets_only_marked_texts() {
+  QFETCH(QString, form);
+  QFETCH(QString, context);
+  QFETCH(QStringList, changed);
+  Built b = build(form);
+  const auto original = all_texts(b.top.get());
+  // Set again after a controller changed every text: the marked ones come back, nothing else moves.
+  overwrite_all(b.top.get(), QStringLiteral("set by the controller"));
+  const auto before = all_texts(b.top.get());
+  b.retranslate();
+  const auto after = all_texts(b.top.get());
+  QStringList diff;
+  for (auto it = after.cbegin(); it != after.cend(); ++it)
+    if (before.value(it.key()) != it.value()) diff << it.key();
+  QCOMPARE(diff, changed);
+  for (const QString& key : changed) QCOMPARE(after.value(key), original.value(key));
+
+  // Built under a translator: exactly the marked texts show it, in the dialog's own context.
+  ContextTranslator tr;
+  QVERIFY(QCoreApplication::installTranslator(&tr));
+  Built translated = build(form);
+  QCoreApplication::removeTranslator(&tr);
+  const auto t = all_texts(translated.top.get());
+  QCOMPARE(t.keys(), original.keys());
+  for (auto it = t.cbegin(); it != t.cend(); ++it) {
+    const QString expected =
+        changed.contains(it.key()) ? context + ":" + original.value(it.key()) : original.value(it.key());
+    QCOMPARE(QString(it.key() + "=" + it.value()), QString(it.key() + "=" + expected));
+  }
+}
+
+void TestFormsModels::button_box_wiring_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<int>("button");
+  QTest::addColumn<int>("result");  // -1: the dialog stays open
+  const int ok = QDialogButtonBox::Ok, cancel = QDialogButtonBox::Cancel;
+  QTest::newRow("build ok") << "build_model" << ok << int(QDialog::Accepted);
+  QTest::newRow("build cancel") << "build_model" << cancel << int(QDialog::Rejected);
+}
+
+void TestFormsModels::button_box_wiring() {
+  QFETCH(QString, form);
+  QFETCH(int, button);
+  QFETCH(int, result);
+  Built b = build(form);
+  int finished_with = -1;
+  connect(b.top.get(), &QDialog::finished, b.top.get(), [&](int r) { finished_with = r; });
+  b.top->show();
+  QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
+  auto* bb = b.top->findChild<QDialogButtonBox*>("buttonBox");
+  QVERIFY(bb);
+  QTest::mouseClick(bb->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+  QCOMPARE(finished_with, result);
+  QCOMPARE(b.top->isVisible(), result < 0);
+}
+
+void TestFormsModels::focus_chain_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("chain");  // the pairs the form sets, as one run; empty: none
+  QTest::newRow("build model") << "build_model" << BUILD_MODEL_CHAIN;
+}
+
+void TestFormsModels::focus_chain() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, chain);
+  Built b = build(form);
+  const QStringList order = focus_order(b.top.get());
+  // The focusable members in creation order: what Qt's default order follows.
+  QStringList created;
+  for (const QString& entry : members_of(form)) {
+    const QString n = entry.section(' ', 0, 0);
+    if (order.contains(n)) created << n;
+  }
+  QCOMPARE(order.size(), created.size());
+  if (chain.isEmpty()) {
+    QCOMPARE(order, created);
+    return;
+  }
+  const int start = order.indexOf(chain.first());
+  QVERIFY(start >= 0);
+  QCOMPARE(order.mid(start, chain.size()), chain);
+  QStringList rest = order;
+  for (const QString& n : chain) rest.removeOne(n);
+  QCOMPARE(rest, outside_chain(created, chain));
+}
+
+void TestFormsModels::build_model_values_hold() {
+  Ui_build_model_dialog ui;
+  QDialog top;
+  ui.setupUi(&top);
+  QCOMPARE(ui.modeling_type_combo->itemText(0), QString("Classification"));
+  QCOMPARE(ui.modeling_type_combo->itemText(1), QString("Regression"));
+  ui.number_of_clusters_spinbox->setValue(1);
+  QCOMPARE(ui.number_of_clusters_spinbox->value(), 2);
+  ui.feature_selection_spinbox->setValue(9);
+  QCOMPARE(ui.feature_selection_spinbox->value(), 10);
+  ui.feature_selection_spinbox->setValue(100);
+  QCOMPARE(ui.feature_selection_spinbox->value(), 99);
+  // The check box shows one ampersand and takes no mnemonic.
+  QCOMPARE(ui.explain_check->shortcut(), QKeySequence());
+  // Each click switches the Advanced toggle, whose arrow stays as it is.
+  ui.advanced_button->click();
+  QVERIFY(ui.advanced_button->isChecked());
+  ui.advanced_button->click();
+  QVERIFY(!ui.advanced_button->isChecked());
+  QCOMPARE(ui.advanced_button->arrowType(), Qt::RightArrow);
+  // Fixed widths hold on screen whatever the dialog's width; the description never grows past 50.
+  for (const QSize size : {QSize(400, 300), QSize(1600, 1200)}) {
+    top.resize(size);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    top.layout()->activate();
+    QCOMPARE(ui.training_samples_edit->width(), 60);
+    QCOMPARE(ui.excel_rows_edit->width(), 50);
+    QCOMPARE(ui.model_option_time_series_button->size(), QSize(180, 75));
+    QVERIFY(ui.model_desc_text_edit->height() <= 50);
+    QVERIFY(ui.model_name_edit->width() >= 300);
+    QVERIFY(ui.model_option_description_label->width() <= 800);
+    // Both limit-models variants share one cell, pick variant above.
+    QVERIFY(ui.limit_models_with_pick_widget->y() < ui.limit_models_with_combo_widget->y());
   }
 }
 

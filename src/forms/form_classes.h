@@ -4,6 +4,7 @@
 // cannot run the user-interface compiler on the forms itself.
 #include "forms/deploy_forms.h"
 #include "forms/explorer_model_preview_form.h"
+#include "forms/model_forms.h"
 #include "ui_form_about.h"
 #include "ui_form_activity_log.h"
 #include "ui_form_add_cloud_user.h"

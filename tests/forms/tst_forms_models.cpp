@@ -17,6 +17,7 @@ namespace {
 
 Built build(const QString& form) {
   if (form == "build_model") return build_with<Ui_build_model_dialog>();
+  if (form == "predict") return build_with<Ui_PredictForm>();
   return {std::make_unique<QDialog>(), {}};
 }
 
@@ -24,7 +25,8 @@ Built build(const QString& form) {
 QString value_of(const QObject* o, const QString& prop) {
   if (prop == "font") {
     const QFont f = qobject_cast<const QWidget*>(o)->font();
-    return QString("bold=%1 italic=%2 family=%3").arg(f.bold()).arg(f.italic()).arg(f.family());
+    const QString family = f.family() == QApplication::font().family() ? QString("default") : f.family();
+    return QString("bold=%1 italic=%2 family=%3").arg(f.bold()).arg(f.italic()).arg(family);
   }
   return prop_text(o, qPrintable(prop));
 }
@@ -265,10 +267,43 @@ const QStringList BUILD_MODEL_CHAIN{"model_option_predict_objective_button",
                                     "tune_params_line_edit",
                                     "tune_params_edit_button"};
 
+QStringList predict_members() {
+  return {"verticalLayout_3 QVBoxLayout @",
+          "horizontalLayout_2 QHBoxLayout verticalLayout_3",
+          "header_img_label QLabel @",
+          "model_loc_grid_layout QGridLayout horizontalLayout_2",
+          "model_path_label QLabel @",
+          "model_path_horizontal_layout QHBoxLayout model_loc_grid_layout",
+          "model_path_line_edit QLineEdit @",
+          "pick_model_path_tool_button QToolButton @",
+          "load_model_button QPushButton @",
+          "model_loc_horizontal_layout QHBoxLayout model_loc_grid_layout",
+          "model_location_combo QComboBox @",
+          "model_location_label QLabel @",
+          "model_details_header_frame QFrame @",
+          "model_details_header_frame_vl QVBoxLayout model_details_header_frame",
+          "parameters_seperator_line_2 QFrame model_details_header_frame",
+          "model_name_label QLabel model_details_header_frame",
+          "model_description_label QLabel model_details_header_frame",
+          "model_details_ts_frame QFrame @",
+          "verticalLayout_4 QVBoxLayout model_details_ts_frame",
+          "forecast_horizon_widget QWidget model_details_ts_frame",
+          "horizontalLayout_3 QHBoxLayout forecast_horizon_widget",
+          "forecast_horizon_label QLabel forecast_horizon_widget",
+          "forecast_horizon_spinbox QSpinBox forecast_horizon_widget",
+          "frequency_label QLabel forecast_horizon_widget",
+          "visualize_now_check QCheckBox model_details_ts_frame"};
+}
+
+QStringList predict_window_items() {
+  return {"horizontalLayout_2", "model_details_header_frame", "model_details_ts_frame"};
+}
+
 // Every named object of a form, in creation order: "name Class parent".
 QStringList members_of(const QString& form) {
   if (form == "build_model")
     return (build_model_main_members() + build_model_advanced_members()).replaceInStrings("@", "build_model_dialog");
+  if (form == "predict") return predict_members().replaceInStrings("@", "PredictDialog");
   return {};
 }
 
@@ -309,6 +344,9 @@ void TestFormsModels::top_widget_data() {
                                << "build_model_dialog"
                                << "Build AI Models to Predict the Unknown using AutoML" << QSize(793, 766)
                                << QSize(0, 0);
+  QTest::newRow("predict") << "predict"
+                           << "PredictDialog"
+                           << "Predict the unknown using AI/ML models" << QSize(710, 512) << QSize(0, 0);
 }
 
 void TestFormsModels::top_widget() {
@@ -328,7 +366,7 @@ void TestFormsModels::top_widget() {
 void TestFormsModels::members_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QStringList>("members");
-  for (const char* form : {"build_model"}) QTest::newRow(form) << form << members_of(form);
+  for (const char* form : {"build_model", "predict"}) QTest::newRow(form) << form << members_of(form);
 }
 
 void TestFormsModels::members() {
@@ -443,6 +481,28 @@ void TestFormsModels::layout_items_data() {
   QTest::newRow("build limit pick") << bm << "horizontalLayout_3"
                                     << QStringList{"limit_models_edit", "limit_models_select_button"};
   QTest::newRow("build limit combo") << bm << "horizontalLayout_11" << QStringList{"limit_models_combo"};
+
+  const QString pr = "predict";
+  QTest::newRow("predict window") << pr << "verticalLayout_3" << predict_window_items();
+  QTest::newRow("predict header") << pr << "horizontalLayout_2"
+                                  << QStringList{"header_img_label", "~8x8 Minimum/Minimum", "model_loc_grid_layout"};
+  // The location grid is filled bottom row first, right to left on the top row.
+  QTest::newRow("predict location grid") << pr << "model_loc_grid_layout"
+                                         << QStringList{"1,0 model_path_label", "1,1 model_path_horizontal_layout",
+                                                        "0,1 model_loc_horizontal_layout", "0,0 model_location_label"};
+  QTest::newRow("predict address row") << pr << "model_path_horizontal_layout"
+                                       << QStringList{"model_path_line_edit", "pick_model_path_tool_button",
+                                                      "load_model_button"};
+  QTest::newRow("predict location row") << pr << "model_loc_horizontal_layout"
+                                        << QStringList{"model_location_combo", "~1x20 Expanding/Minimum"};
+  QTest::newRow("predict model header") << pr << "model_details_header_frame_vl"
+                                        << QStringList{"parameters_seperator_line_2", "model_name_label",
+                                                       "model_description_label"};
+  QTest::newRow("predict time series") << pr << "verticalLayout_4"
+                                       << QStringList{"forecast_horizon_widget", "visualize_now_check"};
+  QTest::newRow("predict horizon") << pr << "horizontalLayout_3"
+                                   << QStringList{"forecast_horizon_label@Left", "forecast_horizon_spinbox",
+                                                  "frequency_label", "~40x20 Expanding/Minimum"};
 }
 
 void TestFormsModels::layout_items() {
@@ -479,6 +539,17 @@ void TestFormsModels::layout_margins_data() {
   for (const char* l :
        {"training_samples_h_layout", "horizontalLayout", "setup_params_hl", "tune_params_hl", "verticalLayout_5"})
     QTest::newRow(l) << bm << l << QList<int>{-1, -1, -1, -1} << -1 << def;
+
+  const QString pr = "predict";
+  for (const char* l :
+       {"verticalLayout_3", "horizontalLayout_2", "model_loc_grid_layout", "model_path_horizontal_layout"})
+    QTest::newRow(l) << pr << l << QList<int>{-1, -1, -1, -1} << -1 << def;
+  QTest::newRow("model_loc_horizontal_layout")
+      << pr << "model_loc_horizontal_layout" << QList<int>{-1, -1, -1, -1} << 0 << def;
+  QTest::newRow("model_details_header_frame_vl")
+      << pr << "model_details_header_frame_vl" << QList<int>{-1, -1, -1, 6} << -1 << def;
+  QTest::newRow("verticalLayout_4") << pr << "verticalLayout_4" << QList<int>{-1, 0, -1, 24} << -1 << def;
+  QTest::newRow("predict horizon") << pr << "horizontalLayout_3" << QList<int>{0, 0, 0, 0} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -647,6 +718,58 @@ void TestFormsModels::properties_data() {
     bm << QString(button) + ".toolTip=" + tip << QString(button) + ".text=?";
   bm << "limit_models_help_button.text=?";
   QTest::newRow("build model") << "build_model" << bm;
+
+  QStringList pr{"header_img_label.sizePolicy=Fixed/Preferred",
+                 "header_img_label.maximumSize=50x50",
+                 "header_img_label.text=header_img",
+                 "header_img_label.alignment=Left|VCenter",
+                 "model_path_label.sizePolicy=Minimum/Fixed",
+                 "model_path_label.text=Model address:",
+                 "model_path_line_edit.minimumSize=350x0",
+                 "model_path_line_edit.readOnly=false",
+                 "model_path_line_edit.text=",
+                 "model_path_line_edit.placeholderText=Please click [...] to search for models",
+                 "pick_model_path_tool_button.text=...",
+                 "load_model_button.sizePolicy=Fixed/Fixed",
+                 "load_model_button.minimumSize=100x42",
+                 "load_model_button.maximumSize=100x42",
+                 "load_model_button.text=Load  ",
+                 "load_model_button.icon=image",
+                 "load_model_button.iconSize=22x22",
+                 "model_location_combo.sizePolicy=Fixed/Fixed",
+                 "model_location_combo.minimumSize=200x0",
+                 "model_location_combo.count=0",
+                 "model_location_combo.currentIndex=-1",
+                 "model_location_label.sizePolicy=Fixed/Fixed",
+                 "model_location_label.toolTip=",
+                 "model_location_label.text=Model Location:",
+                 "model_details_header_frame.sizePolicy=Preferred/Fixed",
+                 "model_details_header_frame.frameShape=NoFrame",
+                 "model_details_header_frame.frameShadow=Raised",
+                 "parameters_seperator_line_2.frameShape=HLine",
+                 "parameters_seperator_line_2.frameShadow=Sunken",
+                 "model_name_label.sizePolicy=Preferred/Fixed",
+                 "model_name_label.font=bold=1 italic=0 family=default",
+                 "model_name_label.text=Model Name",
+                 "model_name_label.wordWrap=true",
+                 "model_description_label.sizePolicy=Minimum/Fixed",
+                 "model_description_label.font=bold=0 italic=1 family=default",
+                 "model_description_label.text=Model Description",
+                 "model_description_label.wordWrap=true",
+                 "model_details_ts_frame.sizePolicy=Preferred/Preferred",
+                 "model_details_ts_frame.frameShape=NoFrame",
+                 "model_details_ts_frame.frameShadow=Raised",
+                 "forecast_horizon_widget.sizePolicy=Preferred/Fixed",
+                 "forecast_horizon_label.sizePolicy=Fixed/Preferred",
+                 "forecast_horizon_label.text=Forecast Horizon:",
+                 "forecast_horizon_spinbox.sizePolicy=Fixed/Fixed",
+                 "forecast_horizon_spinbox.minimum=1",
+                 "forecast_horizon_spinbox.maximum=999",
+                 "forecast_horizon_spinbox.value=12",
+                 "frequency_label.text=periods",
+                 "visualize_now_check.checked=true",
+                 "visualize_now_check.text=Visualize after predicting"};
+  QTest::newRow("predict") << "predict" << pr;
 }
 
 void TestFormsModels::properties() {
@@ -674,6 +797,8 @@ void TestFormsModels::retranslate_sets_only_marked_texts_data() {
   QTest::addColumn<QStringList>("changed");  // text keys that pass through translation
   QTest::newRow("build model") << "build_model"
                                << "build_model_dialog" << QStringList{"experiment_svc_label"};
+  QTest::newRow("predict") << "predict"
+                           << "PredictDialog" << QStringList{"visualize_now_check"};
 }
 
 void TestFormsModels::retranslate_sets_only_marked_texts() {
@@ -736,6 +861,7 @@ void TestFormsModels::focus_chain_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QStringList>("chain");  // the pairs the form sets, as one run; empty: none
   QTest::newRow("build model") << "build_model" << BUILD_MODEL_CHAIN;
+  QTest::newRow("predict") << "predict" << QStringList{};
 }
 
 void TestFormsModels::focus_chain() {

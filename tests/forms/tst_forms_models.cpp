@@ -292,11 +292,28 @@ QStringList predict_members() {
           "forecast_horizon_label QLabel forecast_horizon_widget",
           "forecast_horizon_spinbox QSpinBox forecast_horizon_widget",
           "frequency_label QLabel forecast_horizon_widget",
-          "visualize_now_check QCheckBox model_details_ts_frame"};
+          "visualize_now_check QCheckBox model_details_ts_frame",
+          "model_details_frame QFrame @",
+          "verticalLayout QVBoxLayout model_details_frame",
+          "predicted_horizontal_layout QHBoxLayout verticalLayout",
+          "predicted_label_name_label QLabel model_details_frame",
+          "predicted_label_name_line_edit QLineEdit model_details_frame",
+          "model_parameters_label QLabel model_details_frame",
+          "params_scroll_area QScrollArea model_details_frame",
+          "param_scroll_widget_contents QWidget qt_scrollarea_viewport",
+          "verticalLayout_2 QVBoxLayout param_scroll_widget_contents",
+          "params_grid_layout QGridLayout verticalLayout_2",
+          "temp_param_combo QComboBox param_scroll_widget_contents",
+          "temp_field_help QLabel param_scroll_widget_contents",
+          "temp_field_name_label QLabel param_scroll_widget_contents",
+          "horizontalLayout QHBoxLayout verticalLayout_3",
+          "open_model_ws_button QPushButton @",
+          "buttonBox QDialogButtonBox @"};
 }
 
 QStringList predict_window_items() {
-  return {"horizontalLayout_2", "model_details_header_frame", "model_details_ts_frame"};
+  return {"horizontalLayout_2", "model_details_header_frame", "model_details_ts_frame", "model_details_frame",
+          "horizontalLayout"};
 }
 
 // Every named object of a form, in creation order: "name Class parent".
@@ -332,6 +349,7 @@ class TestFormsModels : public QObject {
   void focus_chain_data();
   void focus_chain();
   void build_model_values_hold();
+  void predict_values_hold();
 };
 
 void TestFormsModels::top_widget_data() {
@@ -503,6 +521,19 @@ void TestFormsModels::layout_items_data() {
   QTest::newRow("predict horizon") << pr << "horizontalLayout_3"
                                    << QStringList{"forecast_horizon_label@Left", "forecast_horizon_spinbox",
                                                   "frequency_label", "~40x20 Expanding/Minimum"};
+  QTest::newRow("predict details") << pr << "verticalLayout"
+                                   << QStringList{"predicted_horizontal_layout", "~8x8 Minimum/Fixed",
+                                                  "model_parameters_label", "params_scroll_area"};
+  QTest::newRow("predict column name") << pr << "predicted_horizontal_layout"
+                                       << QStringList{"predicted_label_name_label",
+                                                      "predicted_label_name_line_edit@Left"};
+  QTest::newRow("predict grid host") << pr << "verticalLayout_2"
+                                     << QStringList{"params_grid_layout", "~1x1 Minimum/Expanding"};
+  // The template row: combo first, then help, then name; only the combo carries an alignment.
+  QTest::newRow("predict feature grid") << pr << "params_grid_layout"
+                                        << QStringList{"0,1 temp_param_combo@Left|Top", "0,2 temp_field_help",
+                                                       "0,0 temp_field_name_label"};
+  QTest::newRow("predict buttons") << pr << "horizontalLayout" << QStringList{"open_model_ws_button", "buttonBox"};
 }
 
 void TestFormsModels::layout_items() {
@@ -550,6 +581,13 @@ void TestFormsModels::layout_margins_data() {
       << pr << "model_details_header_frame_vl" << QList<int>{-1, -1, -1, 6} << -1 << def;
   QTest::newRow("verticalLayout_4") << pr << "verticalLayout_4" << QList<int>{-1, 0, -1, 24} << -1 << def;
   QTest::newRow("predict horizon") << pr << "horizontalLayout_3" << QList<int>{0, 0, 0, 0} << -1 << def;
+  QTest::newRow("predict details") << pr << "verticalLayout" << QList<int>{-1, 0, -1, -1} << -1 << def;
+  QTest::newRow("predict column name") << pr << "predicted_horizontal_layout" << QList<int>{-1, -1, -1, -1} << -1
+                                       << def;
+  const int fixed = QLayout::SetFixedSize;
+  QTest::newRow("predict grid host") << pr << "verticalLayout_2" << QList<int>{-1, -1, -1, -1} << -1 << fixed;
+  QTest::newRow("predict feature grid") << pr << "params_grid_layout" << QList<int>{-1, -1, -1, -1} << -1 << fixed;
+  QTest::newRow("predict buttons") << pr << "horizontalLayout" << QList<int>{-1, -1, -1, -1} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -768,7 +806,43 @@ void TestFormsModels::properties_data() {
                  "forecast_horizon_spinbox.value=12",
                  "frequency_label.text=periods",
                  "visualize_now_check.checked=true",
-                 "visualize_now_check.text=Visualize after predicting"};
+                 "visualize_now_check.text=Visualize after predicting",
+                 "model_details_frame.sizePolicy=Preferred/Preferred",
+                 "model_details_frame.frameShape=NoFrame",
+                 "model_details_frame.frameShadow=Raised",
+                 "predicted_label_name_label.sizePolicy=Fixed/Fixed",
+                 "predicted_label_name_label.text=Predicted column (label) name :",
+                 "predicted_label_name_line_edit.sizePolicy=Preferred/Fixed",
+                 "predicted_label_name_line_edit.minimumSize=200x0",
+                 "predicted_label_name_line_edit.maximumSize=300x16777215",
+                 "predicted_label_name_line_edit.text=",
+                 "predicted_label_name_line_edit.placeholderText=",
+                 "predicted_label_name_line_edit.readOnly=false",
+                 "model_parameters_label.sizePolicy=Minimum/Fixed",
+                 "model_parameters_label.font=bold=0 italic=0 family=default",
+                 "model_parameters_label.text=Model input parameters (features) :",
+                 "params_scroll_area.minimumSize=0x80",
+                 "params_scroll_area.maximumSize=16777215x16777215",
+                 "params_scroll_area.frameShape=NoFrame",
+                 "params_scroll_area.sizeAdjustPolicy=AdjustIgnored",
+                 "params_scroll_area.widgetResizable=true",
+                 "params_scroll_area.alignment=Left|Top",
+                 "temp_param_combo.sizePolicy=Fixed/Fixed",
+                 "temp_param_combo.count=0",
+                 "temp_param_combo.currentIndex=-1",
+                 "temp_field_help.sizePolicy=Expanding/Fixed",
+                 "temp_field_help.text=Feature help",
+                 "temp_field_help.alignment=Left|Top",
+                 "temp_field_help.wordWrap=true",
+                 "temp_field_name_label.sizePolicy=Fixed/Fixed",
+                 "temp_field_name_label.text=Feature 1 :",
+                 "temp_field_name_label.alignment=Left|Top",
+                 "open_model_ws_button.toolTip=Open the worksheet which is used to build the model. Will have data "
+                 "sources, steps and a small amount of data in it. ",
+                 "open_model_ws_button.text=Open Model Worksheet",
+                 "open_model_ws_button.icon=image",
+                 "buttonBox.orientation=Horizontal",
+                 "buttonBox.standardButtons=Ok|Cancel"};
   QTest::newRow("predict") << "predict" << pr;
 }
 
@@ -839,6 +913,9 @@ void TestFormsModels::button_box_wiring_data() {
   const int ok = QDialogButtonBox::Ok, cancel = QDialogButtonBox::Cancel;
   QTest::newRow("build ok") << "build_model" << ok << int(QDialog::Accepted);
   QTest::newRow("build cancel") << "build_model" << cancel << int(QDialog::Rejected);
+  // The predict dialog wires its own buttons.
+  QTest::newRow("predict ok") << "predict" << ok << -1;
+  QTest::newRow("predict cancel") << "predict" << cancel << -1;
 }
 
 void TestFormsModels::button_box_wiring() {
@@ -922,6 +999,34 @@ void TestFormsModels::build_model_values_hold() {
     QVERIFY(ui.model_option_description_label->width() <= 800);
     // Both limit-models variants share one cell, pick variant above.
     QVERIFY(ui.limit_models_with_pick_widget->y() < ui.limit_models_with_combo_widget->y());
+  }
+}
+
+void TestFormsModels::predict_values_hold() {
+  Ui_PredictForm ui;
+  QDialog top;
+  ui.setupUi(&top);
+  QCOMPARE(ui.params_scroll_area->widget(), ui.param_scroll_widget_contents);
+  ui.forecast_horizon_spinbox->setValue(0);
+  QCOMPARE(ui.forecast_horizon_spinbox->value(), 1);
+  ui.forecast_horizon_spinbox->setValue(1000);
+  QCOMPARE(ui.forecast_horizon_spinbox->value(), 999);
+  ui.model_name_label->setText(QString("A very long model name ").repeated(20));
+  for (const QSize size : {QSize(300, 200), QSize(1600, 1200)}) {
+    top.resize(size);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    top.layout()->activate();
+    QVERIFY(ui.header_img_label->width() <= 50 && ui.header_img_label->height() <= 50);
+    QVERIFY(ui.model_path_line_edit->width() >= 350);
+    QCOMPARE(ui.load_model_button->size(), QSize(100, 42));
+    QVERIFY(ui.predicted_label_name_line_edit->width() >= 200);
+    QVERIFY(ui.predicted_label_name_line_edit->width() <= 300);
+    QVERIFY(ui.params_scroll_area->height() >= 80);
+    // The location row stands above the address row; the labels sit left of their rows.
+    QVERIFY(ui.model_location_combo->y() < ui.model_path_line_edit->y());
+    QVERIFY(ui.model_location_label->x() < ui.model_location_combo->x());
+    QVERIFY(ui.model_name_label->width() <= ui.model_details_header_frame->width());
   }
 }
 

@@ -350,6 +350,7 @@ class TestFormsModels : public QObject {
   void focus_chain();
   void build_model_values_hold();
   void predict_values_hold();
+  void build_model_retranslate_keeps_wiring();
 };
 
 void TestFormsModels::top_widget_data() {
@@ -1028,6 +1029,21 @@ void TestFormsModels::predict_values_hold() {
     QVERIFY(ui.model_location_label->x() < ui.model_location_combo->x());
     QVERIFY(ui.model_name_label->width() <= ui.model_details_header_frame->width());
   }
+}
+
+void TestFormsModels::build_model_retranslate_keeps_wiring() {
+  Host top;
+  Ui_build_model_dialog ui;
+  ui.setupUi(&top);
+  const QStringList order = focus_order(&top);
+  const auto before = all_texts(&top);
+  ui.retranslateUi(&top);
+  ui.retranslateUi(&top);
+  QCOMPARE(all_texts(&top), before);
+  QCOMPARE(ui.experiment_svc_label->text(), QString("Log exp. service:"));
+  QCOMPARE(focus_order(&top), order);
+  // One connection each, however often the caption is set again.
+  check_button_box(top, ui.buttonBox);
 }
 
 QTEST_MAIN(TestFormsModels)

@@ -18,6 +18,7 @@ namespace {
 Built build(const QString& form) {
   if (form == "build_model") return build_with<Ui_build_model_dialog>();
   if (form == "predict") return build_with<Ui_PredictForm>();
+  if (form == "model_status") return build_with<Ui_model_status_dialog>();
   return {std::make_unique<QDialog>(), {}};
 }
 
@@ -27,6 +28,12 @@ QString value_of(const QObject* o, const QString& prop) {
     const QFont f = qobject_cast<const QWidget*>(o)->font();
     const QString family = f.family() == QApplication::font().family() ? QString("default") : f.family();
     return QString("bold=%1 italic=%2 family=%3").arg(f.bold()).arg(f.italic()).arg(family);
+  }
+  if (prop == "tabs") {
+    auto* t = qobject_cast<const QTabWidget*>(o);
+    QStringList labels;
+    for (int i = 0; i < t->count(); ++i) labels << t->tabText(i);
+    return labels.join('|');
   }
   return prop_text(o, qPrintable(prop));
 }
@@ -316,11 +323,28 @@ QStringList predict_window_items() {
           "horizontalLayout"};
 }
 
+QStringList model_status_members() {
+  return {"verticalLayout QVBoxLayout @",
+          "tab_holder QTabWidget @",
+          "summary_tab QWidget qt_tabwidget_stackedwidget",
+          "summary_vertical_layout QVBoxLayout summary_tab",
+          "summary_text_edit QPlainTextEdit summary_tab",
+          "details_tab QWidget qt_tabwidget_stackedwidget",
+          "details_vertical_layout QVBoxLayout details_tab",
+          "details_text_edit QPlainTextEdit details_tab",
+          "button_box_hl QHBoxLayout verticalLayout",
+          "abort_button QPushButton @",
+          "save_logs_button QPushButton @",
+          "open_log_folder_button QPushButton @",
+          "buttonBox QDialogButtonBox @"};
+}
+
 // Every named object of a form, in creation order: "name Class parent".
 QStringList members_of(const QString& form) {
   if (form == "build_model")
     return (build_model_main_members() + build_model_advanced_members()).replaceInStrings("@", "build_model_dialog");
   if (form == "predict") return predict_members().replaceInStrings("@", "PredictDialog");
+  if (form == "model_status") return model_status_members().replaceInStrings("@", "model_status_dialog");
   return {};
 }
 
@@ -351,6 +375,7 @@ class TestFormsModels : public QObject {
   void build_model_values_hold();
   void predict_values_hold();
   void build_model_retranslate_keeps_wiring();
+  void model_status_pages_and_icons();
 };
 
 void TestFormsModels::top_widget_data() {
@@ -366,6 +391,9 @@ void TestFormsModels::top_widget_data() {
   QTest::newRow("predict") << "predict"
                            << "PredictDialog"
                            << "Predict the unknown using AI/ML models" << QSize(710, 512) << QSize(0, 0);
+  QTest::newRow("model status") << "model_status"
+                                << "model_status_dialog"
+                                << "Building your AI model" << QSize(1200, 600) << QSize(0, 0);
 }
 
 void TestFormsModels::top_widget() {
@@ -385,7 +413,7 @@ void TestFormsModels::top_widget() {
 void TestFormsModels::members_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QStringList>("members");
-  for (const char* form : {"build_model", "predict"}) QTest::newRow(form) << form << members_of(form);
+  for (const char* form : {"build_model", "predict", "model_status"}) QTest::newRow(form) << form << members_of(form);
 }
 
 void TestFormsModels::members() {
@@ -408,6 +436,7 @@ void TestFormsModels::members() {
   QStringList named;
   for (QObject* o : b.top->findChildren<QObject*>()) {
     if (o->objectName().isEmpty() || o->objectName().startsWith("qt_")) continue;
+    if (qobject_cast<QTabBar*>(o->parent())) continue;  // the tab bar's own scroll buttons
     if (!(o->isWidgetType() || qobject_cast<QLayout*>(o))) continue;
     named << o->objectName();
   }
@@ -535,6 +564,14 @@ void TestFormsModels::layout_items_data() {
                                         << QStringList{"0,1 temp_param_combo@Left|Top", "0,2 temp_field_help",
                                                        "0,0 temp_field_name_label"};
   QTest::newRow("predict buttons") << pr << "horizontalLayout" << QStringList{"open_model_ws_button", "buttonBox"};
+
+  const QString st = "model_status";
+  QTest::newRow("status window") << st << "verticalLayout" << QStringList{"tab_holder", "button_box_hl"};
+  QTest::newRow("status summary") << st << "summary_vertical_layout" << QStringList{"summary_text_edit"};
+  QTest::newRow("status details") << st << "details_vertical_layout" << QStringList{"details_text_edit"};
+  QTest::newRow("status buttons") << st << "button_box_hl"
+                                  << QStringList{"abort_button", "save_logs_button", "open_log_folder_button",
+                                                 "~40x20 Expanding/Minimum", "buttonBox"};
 }
 
 void TestFormsModels::layout_items() {
@@ -589,6 +626,12 @@ void TestFormsModels::layout_margins_data() {
   QTest::newRow("predict grid host") << pr << "verticalLayout_2" << QList<int>{-1, -1, -1, -1} << -1 << fixed;
   QTest::newRow("predict feature grid") << pr << "params_grid_layout" << QList<int>{-1, -1, -1, -1} << -1 << fixed;
   QTest::newRow("predict buttons") << pr << "horizontalLayout" << QList<int>{-1, -1, -1, -1} << -1 << def;
+
+  const QString st = "model_status";
+  QTest::newRow("status window") << st << "verticalLayout" << QList<int>{-1, -1, -1, -1} << -1 << def;
+  QTest::newRow("status summary") << st << "summary_vertical_layout" << QList<int>{0, 0, 0, 0} << -1 << def;
+  QTest::newRow("status details") << st << "details_vertical_layout" << QList<int>{0, 0, 0, 0} << 0 << def;
+  QTest::newRow("status buttons") << st << "button_box_hl" << QList<int>{-1, -1, -1, -1} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -845,6 +888,26 @@ void TestFormsModels::properties_data() {
                  "buttonBox.orientation=Horizontal",
                  "buttonBox.standardButtons=Ok|Cancel"};
   QTest::newRow("predict") << "predict" << pr;
+
+  QStringList st{"tab_holder.tabs=Summary|Details",
+                 "tab_holder.currentIndex=0",
+                 "abort_button.text=Abort",
+                 "abort_button.icon=image",
+                 "save_logs_button.text=Save log",
+                 "save_logs_button.icon=image",
+                 "open_log_folder_button.text=Show all logs in notebook",
+                 "open_log_folder_button.icon=image",
+                 "buttonBox.orientation=Horizontal",
+                 "buttonBox.standardButtons=Ok"};
+  for (const char* e : {"summary_text_edit", "details_text_edit"})
+    st << QString(e) + ".font=bold=0 italic=0 family=Courier New" << QString(e) + ".undoRedoEnabled=false"
+       << QString(e) + ".readOnly=true" << QString(e) + ".plainText=";
+  st << "summary_text_edit.placeholderText=Reading summary from Cloud Worker.."
+     << "details_text_edit.placeholderText=Reading logs from Cloud Worker..";
+  // The form sets no policies, limits or tips of its own.
+  for (const char* w : {"tab_holder", "abort_button", "save_logs_button", "open_log_folder_button", "buttonBox"})
+    st << QString(w) + ".toolTip=" << QString(w) + ".minimumSize=0x0" << QString(w) + ".maximumSize=16777215x16777215";
+  QTest::newRow("model status") << "model_status" << st;
 }
 
 void TestFormsModels::properties() {
@@ -861,6 +924,8 @@ void TestFormsModels::properties() {
   }
   // The form hides and disables nothing.
   for (const QWidget* w : b.top->findChildren<QWidget*>()) {
+    if (qobject_cast<QStackedWidget*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget()))
+      continue;  // pages behind the current one, the tab bar's scroll buttons
     QVERIFY2(!w->isHidden() || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
     QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
   }
@@ -874,6 +939,8 @@ void TestFormsModels::retranslate_sets_only_marked_texts_data() {
                                << "build_model_dialog" << QStringList{"experiment_svc_label"};
   QTest::newRow("predict") << "predict"
                            << "PredictDialog" << QStringList{"visualize_now_check"};
+  QTest::newRow("model status") << "model_status"
+                                << "model_status_dialog" << QStringList{};
 }
 
 void TestFormsModels::retranslate_sets_only_marked_texts() {
@@ -917,6 +984,7 @@ void TestFormsModels::button_box_wiring_data() {
   // The predict dialog wires its own buttons.
   QTest::newRow("predict ok") << "predict" << ok << -1;
   QTest::newRow("predict cancel") << "predict" << cancel << -1;
+  QTest::newRow("status ok") << "model_status" << ok << int(QDialog::Accepted);
 }
 
 void TestFormsModels::button_box_wiring() {
@@ -940,19 +1008,21 @@ void TestFormsModels::focus_chain_data() {
   QTest::addColumn<QStringList>("chain");  // the pairs the form sets, as one run; empty: none
   QTest::newRow("build model") << "build_model" << BUILD_MODEL_CHAIN;
   QTest::newRow("predict") << "predict" << QStringList{};
+  QTest::newRow("model status") << "model_status" << QStringList{};
 }
 
 void TestFormsModels::focus_chain() {
   QFETCH(QString, form);
   QFETCH(QStringList, chain);
   Built b = build(form);
-  const QStringList order = focus_order(b.top.get());
   // The focusable members in creation order: what Qt's default order follows.
-  QStringList created;
-  for (const QString& entry : members_of(form)) {
-    const QString n = entry.section(' ', 0, 0);
+  QStringList names, created;
+  for (const QString& entry : members_of(form)) names << entry.section(' ', 0, 0);
+  QStringList order;
+  for (const QString& n : focus_order(b.top.get()))
+    if (names.contains(n)) order << n;
+  for (const QString& n : names)
     if (order.contains(n)) created << n;
-  }
   QCOMPARE(order.size(), created.size());
   if (chain.isEmpty()) {
     QCOMPARE(order, created);
@@ -1044,6 +1114,30 @@ void TestFormsModels::build_model_retranslate_keeps_wiring() {
   QCOMPARE(focus_order(&top), order);
   // One connection each, however often the caption is set again.
   check_button_box(top, ui.buttonBox);
+}
+
+void TestFormsModels::model_status_pages_and_icons() {
+  Host top;
+  Ui_model_status_dialog ui;
+  ui.setupUi(&top);
+  QCOMPARE(ui.tab_holder->currentWidget(), ui.summary_tab);
+  QCOMPARE(ui.tab_holder->widget(1), ui.details_tab);
+  // The notebook picture is an SVG: it shows only with Qt's SVG image support.
+  for (QPushButton* b : {ui.abort_button, ui.save_logs_button, ui.open_log_folder_button})
+    QVERIFY2(!b->icon().pixmap(QSize(16, 16)).isNull(), qPrintable(b->objectName()));
+  QVERIFY(!QImageReader(":/rc/img/logos/jupyter_logo.svg").read().isNull());
+  // A text put in keeps no undo history.
+  ui.details_text_edit->setPlainText("line 1");
+  ui.details_text_edit->appendPlainText("line 2");
+  QVERIFY(!ui.details_text_edit->document()->isUndoAvailable());
+  // OK is the only standard button; a second setting of the texts changes nothing.
+  QCOMPARE(ui.buttonBox->buttons().size(), 1);
+  const auto before = all_texts(&top);
+  ui.retranslateUi(&top);
+  QCOMPARE(all_texts(&top), before);
+  ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+  QCOMPARE(top.accepted, 1);
+  QCOMPARE(top.rejected, 0);
 }
 
 QTEST_MAIN(TestFormsModels)

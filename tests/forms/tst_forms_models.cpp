@@ -19,6 +19,7 @@ Built build(const QString& form) {
   if (form == "build_model") return build_with<Ui_build_model_dialog>();
   if (form == "predict") return build_with<Ui_PredictForm>();
   if (form == "model_status") return build_with<Ui_model_status_dialog>();
+  if (form == "model_result") return build_with<Ui_model_result_dialog>();
   return {std::make_unique<QDialog>(), {}};
 }
 
@@ -339,12 +340,40 @@ QStringList model_status_members() {
           "buttonBox QDialogButtonBox @"};
 }
 
+QStringList model_result_members() {
+  return {"verticalLayout QVBoxLayout @",
+          "top_horizontal_layout QHBoxLayout verticalLayout",
+          "head_img_vertica_layout QVBoxLayout top_horizontal_layout",
+          "header_img_label QLabel @",
+          "summary_vertical_layout QVBoxLayout top_horizontal_layout",
+          "header_label QLabel @",
+          "model_summary_label QLabel @",
+          "model_summary_label_2 QLabel @",
+          "actions_group_box QGroupBox @",
+          "verticalLayout_2 QVBoxLayout actions_group_box",
+          "predict_now_check QCheckBox actions_group_box",
+          "forecast_horizon_widget QWidget actions_group_box",
+          "horizontalLayout_3 QHBoxLayout forecast_horizon_widget",
+          "forecast_horizon_label QLabel forecast_horizon_widget",
+          "forecast_horizon_spinbox QSpinBox forecast_horizon_widget",
+          "frequency_label QLabel forecast_horizon_widget"};
+}
+
+QStringList model_result_translated() { return {}; }
+
+QStringList model_result_group_items() { return {"predict_now_check", "forecast_horizon_widget"}; }
+
+QStringList model_result_window_items() {
+  return {"top_horizontal_layout", "model_summary_label_2", "~0x5 Minimum/Fixed", "actions_group_box"};
+}
+
 // Every named object of a form, in creation order: "name Class parent".
 QStringList members_of(const QString& form) {
   if (form == "build_model")
     return (build_model_main_members() + build_model_advanced_members()).replaceInStrings("@", "build_model_dialog");
   if (form == "predict") return predict_members().replaceInStrings("@", "PredictDialog");
   if (form == "model_status") return model_status_members().replaceInStrings("@", "model_status_dialog");
+  if (form == "model_result") return model_result_members().replaceInStrings("@", "model_result_dialog");
   return {};
 }
 
@@ -394,6 +423,9 @@ void TestFormsModels::top_widget_data() {
   QTest::newRow("model status") << "model_status"
                                 << "model_status_dialog"
                                 << "Building your AI model" << QSize(1200, 600) << QSize(0, 0);
+  QTest::newRow("model result") << "model_result"
+                                << "model_result_dialog"
+                                << "AI/ML Model completed" << QSize(342, 443) << QSize(0, 0);
 }
 
 void TestFormsModels::top_widget() {
@@ -413,7 +445,8 @@ void TestFormsModels::top_widget() {
 void TestFormsModels::members_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QStringList>("members");
-  for (const char* form : {"build_model", "predict", "model_status"}) QTest::newRow(form) << form << members_of(form);
+  for (const char* form : {"build_model", "predict", "model_status", "model_result"})
+    QTest::newRow(form) << form << members_of(form);
 }
 
 void TestFormsModels::members() {
@@ -572,6 +605,18 @@ void TestFormsModels::layout_items_data() {
   QTest::newRow("status buttons") << st << "button_box_hl"
                                   << QStringList{"abort_button", "save_logs_button", "open_log_folder_button",
                                                  "~40x20 Expanding/Minimum", "buttonBox"};
+
+  const QString rs = "model_result";
+  QTest::newRow("result window") << rs << "verticalLayout" << model_result_window_items();
+  QTest::newRow("result header") << rs << "top_horizontal_layout"
+                                 << QStringList{"head_img_vertica_layout", "summary_vertical_layout"};
+  QTest::newRow("result picture") << rs << "head_img_vertica_layout" << QStringList{"header_img_label"};
+  QTest::newRow("result summary") << rs << "summary_vertical_layout"
+                                  << QStringList{"header_label", "model_summary_label"};
+  QTest::newRow("result next steps") << rs << "verticalLayout_2" << model_result_group_items();
+  QTest::newRow("result horizon") << rs << "horizontalLayout_3"
+                                  << QStringList{"forecast_horizon_label@Left", "forecast_horizon_spinbox",
+                                                 "frequency_label", "~40x20 Expanding/Minimum"};
 }
 
 void TestFormsModels::layout_items() {
@@ -632,6 +677,12 @@ void TestFormsModels::layout_margins_data() {
   QTest::newRow("status summary") << st << "summary_vertical_layout" << QList<int>{0, 0, 0, 0} << -1 << def;
   QTest::newRow("status details") << st << "details_vertical_layout" << QList<int>{0, 0, 0, 0} << 0 << def;
   QTest::newRow("status buttons") << st << "button_box_hl" << QList<int>{-1, -1, -1, -1} << -1 << def;
+
+  const QString rs = "model_result";
+  for (const char* l :
+       {"verticalLayout", "top_horizontal_layout", "summary_vertical_layout", "verticalLayout_2", "horizontalLayout_3"})
+    QTest::newRow(qPrintable(QString("result ") + l)) << rs << l << QList<int>{-1, -1, -1, -1} << -1 << def;
+  QTest::newRow("result picture") << rs << "head_img_vertica_layout" << QList<int>{-1, -1, 5, 10} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -908,6 +959,32 @@ void TestFormsModels::properties_data() {
   for (const char* w : {"tab_holder", "abort_button", "save_logs_button", "open_log_folder_button", "buttonBox"})
     st << QString(w) + ".toolTip=" << QString(w) + ".minimumSize=0x0" << QString(w) + ".maximumSize=16777215x16777215";
   QTest::newRow("model status") << "model_status" << st;
+
+  QStringList rs{"header_img_label.sizePolicy=Fixed/Fixed",
+                 "header_img_label.text=",
+                 "header_img_label.pixmap=image",
+                 "header_label.sizePolicy=Preferred/Fixed",
+                 "header_label.text=AI Model is ready",
+                 "header_label.wordWrap=false",
+                 "model_summary_label.sizePolicy=Preferred/Fixed",
+                 "model_summary_label.text=Ice Cream Revenue Prediction model is built in 6 minutes and 23 seconds.",
+                 "model_summary_label.wordWrap=true",
+                 "model_summary_label_2.sizePolicy=Preferred/Fixed",
+                 "model_summary_label_2.text=Some other summary",
+                 "model_summary_label_2.wordWrap=true",
+                 "actions_group_box.sizePolicy=Preferred/Fixed",
+                 "actions_group_box.title=Next Steps:",
+                 "predict_now_check.text=Predict on current data",
+                 "predict_now_check.checked=true",
+                 "forecast_horizon_widget.sizePolicy=Preferred/Preferred",
+                 "forecast_horizon_label.sizePolicy=Fixed/Preferred",
+                 "forecast_horizon_label.text=Forecast Horizon:",
+                 "forecast_horizon_spinbox.sizePolicy=Fixed/Fixed",
+                 "forecast_horizon_spinbox.minimum=1",
+                 "forecast_horizon_spinbox.maximum=999",
+                 "forecast_horizon_spinbox.value=12",
+                 "frequency_label.text=periods"};
+  QTest::newRow("model result") << "model_result" << rs;
 }
 
 void TestFormsModels::properties() {
@@ -941,6 +1018,8 @@ void TestFormsModels::retranslate_sets_only_marked_texts_data() {
                            << "PredictDialog" << QStringList{"visualize_now_check"};
   QTest::newRow("model status") << "model_status"
                                 << "model_status_dialog" << QStringList{};
+  QTest::newRow("model result") << "model_result"
+                                << "model_result_dialog" << model_result_translated();
 }
 
 void TestFormsModels::retranslate_sets_only_marked_texts() {

@@ -356,15 +356,34 @@ QStringList model_result_members() {
           "horizontalLayout_3 QHBoxLayout forecast_horizon_widget",
           "forecast_horizon_label QLabel forecast_horizon_widget",
           "forecast_horizon_spinbox QSpinBox forecast_horizon_widget",
-          "frequency_label QLabel forecast_horizon_widget"};
+          "frequency_label QLabel forecast_horizon_widget",
+          "visualize_now_check QCheckBox actions_group_box",
+          "deploy_model_check QCheckBox actions_group_box",
+          "mlflow_check QCheckBox actions_group_box",
+          "mlflow_register_model_check QCheckBox actions_group_box",
+          "jupyter_check QCheckBox actions_group_box",
+          "download_xl_check QCheckBox actions_group_box",
+          "xl_path_frame QFrame actions_group_box",
+          "xl_path_h_layout QHBoxLayout xl_path_frame",
+          "xl_path_label QLabel xl_path_frame",
+          "xl_path_edit QLineEdit xl_path_frame",
+          "xl_path_button QToolButton xl_path_frame",
+          "horizontalLayout QHBoxLayout verticalLayout",
+          "help_button QPushButton @",
+          "buttonBox QDialogButtonBox @"};
 }
 
-QStringList model_result_translated() { return {}; }
+QStringList model_result_translated() { return {"visualize_now_check"}; }
 
-QStringList model_result_group_items() { return {"predict_now_check", "forecast_horizon_widget"}; }
+QStringList model_result_group_items() {
+  return {"predict_now_check", "forecast_horizon_widget",     "visualize_now_check", "deploy_model_check",
+          "mlflow_check",      "mlflow_register_model_check", "jupyter_check",       "download_xl_check",
+          "xl_path_frame"};
+}
 
 QStringList model_result_window_items() {
-  return {"top_horizontal_layout", "model_summary_label_2", "~0x5 Minimum/Fixed", "actions_group_box"};
+  return {"top_horizontal_layout", "model_summary_label_2", "~0x5 Minimum/Fixed", "actions_group_box",
+          "horizontalLayout"};
 }
 
 // Every named object of a form, in creation order: "name Class parent".
@@ -405,6 +424,7 @@ class TestFormsModels : public QObject {
   void predict_values_hold();
   void build_model_retranslate_keeps_wiring();
   void model_status_pages_and_icons();
+  void model_result_values_hold();
 };
 
 void TestFormsModels::top_widget_data() {
@@ -617,6 +637,14 @@ void TestFormsModels::layout_items_data() {
   QTest::newRow("result horizon") << rs << "horizontalLayout_3"
                                   << QStringList{"forecast_horizon_label@Left", "forecast_horizon_spinbox",
                                                  "frequency_label", "~40x20 Expanding/Minimum"};
+  QTest::newRow("result excel path") << rs << "xl_path_h_layout"
+                                     << QStringList{"xl_path_label", "xl_path_edit", "xl_path_button"};
+  QTest::newRow("result buttons") << rs << "horizontalLayout"
+                                  << QStringList{"help_button", "~40x20 Expanding/Minimum", "buttonBox"};
+  QTest::newRow("result excel path") << rs << "xl_path_h_layout"
+                                     << QStringList{"xl_path_label", "xl_path_edit", "xl_path_button"};
+  QTest::newRow("result buttons") << rs << "horizontalLayout"
+                                  << QStringList{"help_button", "~40x20 Expanding/Minimum", "buttonBox"};
 }
 
 void TestFormsModels::layout_items() {
@@ -683,6 +711,8 @@ void TestFormsModels::layout_margins_data() {
        {"verticalLayout", "top_horizontal_layout", "summary_vertical_layout", "verticalLayout_2", "horizontalLayout_3"})
     QTest::newRow(qPrintable(QString("result ") + l)) << rs << l << QList<int>{-1, -1, -1, -1} << -1 << def;
   QTest::newRow("result picture") << rs << "head_img_vertica_layout" << QList<int>{-1, -1, 5, 10} << -1 << def;
+  QTest::newRow("result excel path") << rs << "xl_path_h_layout" << QList<int>{0, 0, 0, 0} << -1 << def;
+  QTest::newRow("result buttons") << rs << "horizontalLayout" << QList<int>{-1, -1, -1, -1} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -983,7 +1013,32 @@ void TestFormsModels::properties_data() {
                  "forecast_horizon_spinbox.minimum=1",
                  "forecast_horizon_spinbox.maximum=999",
                  "forecast_horizon_spinbox.value=12",
-                 "frequency_label.text=periods"};
+                 "frequency_label.text=periods",
+                 "visualize_now_check.checked=false",
+                 "visualize_now_check.text=Visualize after predicting",
+                 "deploy_model_check.text=Deploy model (API)",
+                 "deploy_model_check.checked=false",
+                 "mlflow_check.text=View experiment details",
+                 "mlflow_check.checked=false",
+                 "mlflow_register_model_check.text=Register model in experiment service",
+                 "mlflow_register_model_check.checked=false",
+                 "jupyter_check.text=Open Jupyter Notebook to experiment further",
+                 "jupyter_check.checked=false",
+                 "download_xl_check.sizePolicy=Minimum/Fixed",
+                 "download_xl_check.text=Download Excel Model",
+                 "download_xl_check.checked=false",
+                 "xl_path_frame.sizePolicy=Preferred/Fixed",
+                 "xl_path_frame.frameShape=NoFrame",
+                 "xl_path_frame.frameShadow=Raised",
+                 "xl_path_label.sizePolicy=Minimum/Fixed",
+                 "xl_path_label.text=Excel Path:",
+                 "xl_path_edit.text=",
+                 "xl_path_edit.placeholderText=Please select path to save Excel file",
+                 "xl_path_button.text=...",
+                 "help_button.sizePolicy=Minimum/Fixed",
+                 "help_button.text=What is MAE?",
+                 "buttonBox.orientation=Horizontal",
+                 "buttonBox.standardButtons=Ok|Cancel"};
   QTest::newRow("model result") << "model_result" << rs;
 }
 
@@ -1064,6 +1119,8 @@ void TestFormsModels::button_box_wiring_data() {
   QTest::newRow("predict ok") << "predict" << ok << -1;
   QTest::newRow("predict cancel") << "predict" << cancel << -1;
   QTest::newRow("status ok") << "model_status" << ok << int(QDialog::Accepted);
+  QTest::newRow("result ok") << "model_result" << ok << int(QDialog::Accepted);
+  QTest::newRow("result cancel") << "model_result" << cancel << int(QDialog::Rejected);
 }
 
 void TestFormsModels::button_box_wiring() {
@@ -1088,6 +1145,7 @@ void TestFormsModels::focus_chain_data() {
   QTest::newRow("build model") << "build_model" << BUILD_MODEL_CHAIN;
   QTest::newRow("predict") << "predict" << QStringList{};
   QTest::newRow("model status") << "model_status" << QStringList{};
+  QTest::newRow("model result") << "model_result" << QStringList{"xl_path_edit", "xl_path_button", "help_button"};
 }
 
 void TestFormsModels::focus_chain() {
@@ -1217,6 +1275,28 @@ void TestFormsModels::model_status_pages_and_icons() {
   ui.buttonBox->button(QDialogButtonBox::Ok)->click();
   QCOMPARE(top.accepted, 1);
   QCOMPARE(top.rejected, 0);
+}
+
+void TestFormsModels::model_result_values_hold() {
+  Ui_model_result_dialog ui;
+  QDialog top;
+  ui.setupUi(&top);
+  ui.forecast_horizon_spinbox->setValue(0);
+  QCOMPARE(ui.forecast_horizon_spinbox->value(), 1);
+  ui.forecast_horizon_spinbox->setValue(5000);
+  QCOMPARE(ui.forecast_horizon_spinbox->value(), 999);
+  top.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&top));
+  top.layout()->activate();
+  // The picture keeps its own size with 5 pixels to its right; the horizon row stays at the left.
+  QCOMPARE(ui.header_img_label->size(), ui.header_img_label->pixmap().deviceIndependentSize().toSize());
+  QVERIFY(ui.header_label->x() >= ui.header_img_label->geometry().right() + 5);
+  top.resize(1000, 600);
+  top.layout()->activate();
+  QVERIFY(ui.frequency_label->geometry().right() < 400);
+  // The Excel path row lies inside the group, after the check boxes.
+  QVERIFY(ui.xl_path_frame->y() > ui.download_xl_check->y());
+  QVERIFY(ui.help_button->mapTo(&top, QPoint()).y() > ui.actions_group_box->geometry().bottom());
 }
 
 QTEST_MAIN(TestFormsModels)

@@ -33,6 +33,7 @@
 #include "ui_form_local_file_nav.h"
 #include "ui_form_model_nav.h"
 #include "ui_form_model_result.h"
+#include "ui_form_model_search.h"
 #include "ui_form_model_status.h"
 #include "ui_form_node_file_nav.h"
 #include "ui_form_object_store_conn.h"

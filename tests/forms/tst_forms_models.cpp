@@ -20,6 +20,7 @@ Built build(const QString& form) {
   if (form == "predict") return build_with<Ui_PredictForm>();
   if (form == "model_status") return build_with<Ui_model_status_dialog>();
   if (form == "model_result") return build_with<Ui_model_result_dialog>();
+  if (form == "model_search") return build_with<Ui_search_models_dialog>();
   return {std::make_unique<QDialog>(), {}};
 }
 
@@ -386,6 +387,21 @@ QStringList model_result_window_items() {
           "horizontalLayout"};
 }
 
+QStringList model_search_members() {
+  return {"verticalLayout QVBoxLayout @",
+          "horizontalLayout QHBoxLayout verticalLayout",
+          "model_name_label QLabel @",
+          "model_name_edit QLineEdit @",
+          "search_button QPushButton @",
+          "results_tree QTreeWidget @",
+          "horizontalLayout_2 QHBoxLayout verticalLayout",
+          "open_mlflow_ui_button QPushButton @",
+          "mlflow_help_button QToolButton @",
+          "v_to_use_label QLabel @",
+          "v_to_use_combo QComboBox @",
+          "buttonBox QDialogButtonBox @"};
+}
+
 // Every named object of a form, in creation order: "name Class parent".
 QStringList members_of(const QString& form) {
   if (form == "build_model")
@@ -393,6 +409,7 @@ QStringList members_of(const QString& form) {
   if (form == "predict") return predict_members().replaceInStrings("@", "PredictDialog");
   if (form == "model_status") return model_status_members().replaceInStrings("@", "model_status_dialog");
   if (form == "model_result") return model_result_members().replaceInStrings("@", "model_result_dialog");
+  if (form == "model_search") return model_search_members().replaceInStrings("@", "search_models_dialog");
   return {};
 }
 
@@ -425,6 +442,11 @@ class TestFormsModels : public QObject {
   void build_model_retranslate_keeps_wiring();
   void model_status_pages_and_icons();
   void model_result_values_hold();
+  void model_search_tree_rows();
+  void model_search_enter_searches_and_double_click_accepts_data();
+  void model_search_enter_searches_and_double_click_accepts();
+  void model_search_retranslate_keeps_sorting();
+  void model_search_rows_fill_the_room();
 };
 
 void TestFormsModels::top_widget_data() {
@@ -446,6 +468,9 @@ void TestFormsModels::top_widget_data() {
   QTest::newRow("model result") << "model_result"
                                 << "model_result_dialog"
                                 << "AI/ML Model completed" << QSize(342, 443) << QSize(0, 0);
+  QTest::newRow("model search") << "model_search"
+                                << "search_models_dialog"
+                                << "Search MLflow  *Registered*  Models" << QSize(728, 345) << QSize(0, 0);
 }
 
 void TestFormsModels::top_widget() {
@@ -641,10 +666,16 @@ void TestFormsModels::layout_items_data() {
                                      << QStringList{"xl_path_label", "xl_path_edit", "xl_path_button"};
   QTest::newRow("result buttons") << rs << "horizontalLayout"
                                   << QStringList{"help_button", "~40x20 Expanding/Minimum", "buttonBox"};
-  QTest::newRow("result excel path") << rs << "xl_path_h_layout"
-                                     << QStringList{"xl_path_label", "xl_path_edit", "xl_path_button"};
-  QTest::newRow("result buttons") << rs << "horizontalLayout"
-                                  << QStringList{"help_button", "~40x20 Expanding/Minimum", "buttonBox"};
+
+  const QString se = "model_search";
+  QTest::newRow("search window") << se << "verticalLayout"
+                                 << QStringList{"horizontalLayout", "results_tree", "horizontalLayout_2"};
+  QTest::newRow("search row") << se << "horizontalLayout"
+                              << QStringList{"model_name_label", "model_name_edit", "search_button"};
+  QTest::newRow("search bottom row") << se << "horizontalLayout_2"
+                                     << QStringList{"open_mlflow_ui_button",  "mlflow_help_button",
+                                                    "~1x5 Expanding/Minimum", "v_to_use_label",
+                                                    "v_to_use_combo",         "buttonBox"};
 }
 
 void TestFormsModels::layout_items() {
@@ -713,6 +744,8 @@ void TestFormsModels::layout_margins_data() {
   QTest::newRow("result picture") << rs << "head_img_vertica_layout" << QList<int>{-1, -1, 5, 10} << -1 << def;
   QTest::newRow("result excel path") << rs << "xl_path_h_layout" << QList<int>{0, 0, 0, 0} << -1 << def;
   QTest::newRow("result buttons") << rs << "horizontalLayout" << QList<int>{-1, -1, -1, -1} << -1 << def;
+  for (const char* l : {"verticalLayout", "horizontalLayout", "horizontalLayout_2"})
+    QTest::newRow(qPrintable(QString("search ") + l)) << "model_search" << l << QList<int>{-1, -1, -1, -1} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -1040,6 +1073,31 @@ void TestFormsModels::properties_data() {
                  "buttonBox.orientation=Horizontal",
                  "buttonBox.standardButtons=Ok|Cancel"};
   QTest::newRow("model result") << "model_result" << rs;
+
+  QStringList se{"model_name_label.sizePolicy=Fixed/Fixed",
+                 "model_name_label.text=Model Name:",
+                 "model_name_edit.text=",
+                 "model_name_edit.placeholderText=Please enter model name, a keyword or leave blank to list the "
+                 "latest models",
+                 "search_button.sizePolicy=Fixed/Fixed",
+                 "search_button.text=Search",
+                 "results_tree.sizeAdjustPolicy=AdjustToContents",
+                 "results_tree.columnCount=4",
+                 "results_tree.topLevelItemCount=2",
+                 "results_tree.sortingEnabled=false",
+                 "open_mlflow_ui_button.sizePolicy=Fixed/Fixed",
+                 "open_mlflow_ui_button.text= Search using MLflow UI ",
+                 "mlflow_help_button.text=?",
+                 "mlflow_help_button.toolTip=",
+                 "v_to_use_label.sizePolicy=Fixed/Fixed",
+                 "v_to_use_label.text=Version to use:",
+                 "v_to_use_combo.sizePolicy=Fixed/Fixed",
+                 "v_to_use_combo.count=0",
+                 "v_to_use_combo.currentIndex=-1",
+                 "buttonBox.sizePolicy=Fixed/Fixed",
+                 "buttonBox.orientation=Horizontal",
+                 "buttonBox.standardButtons=Ok|Cancel"};
+  QTest::newRow("model search") << "model_search" << se;
 }
 
 void TestFormsModels::properties() {
@@ -1075,6 +1133,8 @@ void TestFormsModels::retranslate_sets_only_marked_texts_data() {
                                 << "model_status_dialog" << QStringList{};
   QTest::newRow("model result") << "model_result"
                                 << "model_result_dialog" << model_result_translated();
+  QTest::newRow("model search") << "model_search"
+                                << "search_models_dialog" << QStringList{};
 }
 
 void TestFormsModels::retranslate_sets_only_marked_texts() {
@@ -1121,6 +1181,8 @@ void TestFormsModels::button_box_wiring_data() {
   QTest::newRow("status ok") << "model_status" << ok << int(QDialog::Accepted);
   QTest::newRow("result ok") << "model_result" << ok << int(QDialog::Accepted);
   QTest::newRow("result cancel") << "model_result" << cancel << int(QDialog::Rejected);
+  QTest::newRow("search ok") << "model_search" << ok << int(QDialog::Accepted);
+  QTest::newRow("search cancel") << "model_search" << cancel << int(QDialog::Rejected);
 }
 
 void TestFormsModels::button_box_wiring() {
@@ -1146,6 +1208,7 @@ void TestFormsModels::focus_chain_data() {
   QTest::newRow("predict") << "predict" << QStringList{};
   QTest::newRow("model status") << "model_status" << QStringList{};
   QTest::newRow("model result") << "model_result" << QStringList{"xl_path_edit", "xl_path_button", "help_button"};
+  QTest::newRow("model search") << "model_search" << QStringList{};
 }
 
 void TestFormsModels::focus_chain() {
@@ -1297,6 +1360,87 @@ void TestFormsModels::model_result_values_hold() {
   // The Excel path row lies inside the group, after the check boxes.
   QVERIFY(ui.xl_path_frame->y() > ui.download_xl_check->y());
   QVERIFY(ui.help_button->mapTo(&top, QPoint()).y() > ui.actions_group_box->geometry().bottom());
+}
+
+void TestFormsModels::model_search_tree_rows() {
+  Ui_search_models_dialog ui;
+  QDialog top;
+  ui.setupUi(&top);
+  QTreeWidget* t = ui.results_tree;
+  QStringList header, row0, row1;
+  for (int c = 0; c < t->columnCount(); ++c) {
+    header << t->headerItem()->text(c);
+    row0 << t->topLevelItem(0)->text(c);
+    row1 << t->topLevelItem(1)->text(c);
+  }
+  QCOMPARE(header, (QStringList{"Model Name ", "Latest Version ", "Staging ", "Production "}));
+  QCOMPARE(row0, (QStringList{"Model 1", "3", "2", "3"}));
+  QCOMPARE(row1, (QStringList{"Model 2", "1", "", ""}));
+  QVERIFY(t->header()->stretchLastSection());
+  QCOMPARE(t->topLevelItem(0)->childCount() + t->topLevelItem(1)->childCount(), 0);
+}
+
+void TestFormsModels::model_search_enter_searches_and_double_click_accepts_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("column");
+  QTest::newRow("first row, name") << 0 << 0;
+  QTest::newRow("first row, production") << 0 << 3;
+  QTest::newRow("second row, empty cell") << 1 << 2;
+}
+
+void TestFormsModels::model_search_enter_searches_and_double_click_accepts() {
+  QFETCH(int, row);
+  QFETCH(int, column);
+  Host top;
+  Ui_search_models_dialog ui;
+  ui.setupUi(&top);
+  top.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&top));
+  QSignalSpy searched(ui.search_button, &QPushButton::clicked);
+  ui.model_name_edit->setFocus();
+  QTest::keyClicks(ui.model_name_edit, "churn");
+  QTest::keyClick(ui.model_name_edit, Qt::Key_Return);
+  QCOMPARE(searched.size(), 1);
+  // The dialog's default button may take the same Enter: the dialog class decides whether OK shows.
+  const int accepted_before = top.accepted;
+  QTreeWidgetItem* item = ui.results_tree->topLevelItem(row);
+  const QPoint at = ui.results_tree->visualRect(ui.results_tree->indexFromItem(item, column)).center();
+  QSignalSpy double_clicked(ui.results_tree, &QTreeWidget::itemDoubleClicked);
+  QTest::mouseClick(ui.results_tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(ui.results_tree->viewport(), Qt::LeftButton, {}, at);
+  QCOMPARE(double_clicked.size(), 1);
+  QCOMPARE(top.accepted, accepted_before + 1);
+  QCOMPARE(top.rejected, 0);
+}
+
+void TestFormsModels::model_search_retranslate_keeps_sorting() {
+  Ui_search_models_dialog ui;
+  QDialog top;
+  ui.setupUi(&top);
+  QVERIFY(!ui.results_tree->isSortingEnabled());
+  ui.retranslateUi(&top);
+  QVERIFY(!ui.results_tree->isSortingEnabled());
+  ui.results_tree->setSortingEnabled(true);
+  ui.results_tree->sortByColumn(0, Qt::DescendingOrder);
+  ui.retranslateUi(&top);
+  QVERIFY(ui.results_tree->isSortingEnabled());
+  QCOMPARE(ui.results_tree->topLevelItem(0)->text(0), QString("Model 2"));
+}
+
+void TestFormsModels::model_search_rows_fill_the_room() {
+  Ui_search_models_dialog ui;
+  QDialog top;
+  ui.setupUi(&top);
+  top.resize(1400, 900);
+  top.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&top));
+  top.layout()->activate();
+  // The spacer pushes the version choice and the buttons right; the name field and the tree take the room left.
+  QVERIFY(ui.v_to_use_label->x() > 700);
+  QVERIFY(ui.mlflow_help_button->x() < 400);
+  QVERIFY(ui.model_name_edit->width() > 1100);
+  QVERIFY(ui.results_tree->height() > 700);
+  QCOMPARE(ui.buttonBox->geometry().right(), ui.results_tree->geometry().right());
 }
 
 QTEST_MAIN(TestFormsModels)

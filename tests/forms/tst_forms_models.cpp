@@ -21,6 +21,7 @@ Built build(const QString& form) {
   if (form == "model_status") return build_with<Ui_model_status_dialog>();
   if (form == "model_result") return build_with<Ui_model_result_dialog>();
   if (form == "model_search") return build_with<Ui_search_models_dialog>();
+  if (form == "model_upload") return build_with<Ui_ModelUploadForm>();
   return {std::make_unique<QDialog>(), {}};
 }
 
@@ -402,6 +403,33 @@ QStringList model_search_members() {
           "buttonBox QDialogButtonBox @"};
 }
 
+QStringList model_upload_members() {
+  return {"verticalLayout QVBoxLayout @",
+          "horizontalLayout QHBoxLayout verticalLayout",
+          "header_img_label QLabel @",
+          "header_label QLabel @",
+          "gridLayout QGridLayout verticalLayout",
+          "model_prefix_line_edit QLineEdit @",
+          "model_name_line_edit QLineEdit @",
+          "model_name_label QLabel @",
+          "model_deployment_combo QComboBox @",
+          "model_prefix_label QLabel @",
+          "model_prefix_select_tool_button QToolButton @",
+          "model_conf_path_select_tool_button QToolButton @",
+          "model_deployment_label QLabel @",
+          "model_def_help_button QToolButton @",
+          "model_prefix_help_button QToolButton @",
+          "model_name_help_button QToolButton @",
+          "model_deployment_help_button QToolButton @",
+          "model_conf_path_label QLabel @",
+          "model_conf_path_line_edit QLineEdit @",
+          "buttonBox QDialogButtonBox @"};
+}
+
+const QStringList MODEL_UPLOAD_CHAIN{"model_conf_path_line_edit", "model_conf_path_select_tool_button",
+                                     "model_prefix_line_edit",    "model_prefix_select_tool_button",
+                                     "model_name_line_edit",      "model_deployment_combo"};
+
 // Every named object of a form, in creation order: "name Class parent".
 QStringList members_of(const QString& form) {
   if (form == "build_model")
@@ -410,6 +438,7 @@ QStringList members_of(const QString& form) {
   if (form == "model_status") return model_status_members().replaceInStrings("@", "model_status_dialog");
   if (form == "model_result") return model_result_members().replaceInStrings("@", "model_result_dialog");
   if (form == "model_search") return model_search_members().replaceInStrings("@", "search_models_dialog");
+  if (form == "model_upload") return model_upload_members().replaceInStrings("@", "model_upload_dialog");
   return {};
 }
 
@@ -447,6 +476,8 @@ class TestFormsModels : public QObject {
   void model_search_enter_searches_and_double_click_accepts();
   void model_search_retranslate_keeps_sorting();
   void model_search_rows_fill_the_room();
+  void model_upload_host_tips();
+  void model_upload_accept_reaches_an_override();
 };
 
 void TestFormsModels::top_widget_data() {
@@ -471,6 +502,9 @@ void TestFormsModels::top_widget_data() {
   QTest::newRow("model search") << "model_search"
                                 << "search_models_dialog"
                                 << "Search MLflow  *Registered*  Models" << QSize(728, 345) << QSize(0, 0);
+  QTest::newRow("model upload") << "model_upload"
+                                << "model_upload_dialog"
+                                << "Deploy Model (API)" << QSize(500, 253) << QSize(500, 0);
 }
 
 void TestFormsModels::top_widget() {
@@ -676,6 +710,28 @@ void TestFormsModels::layout_items_data() {
                                      << QStringList{"open_mlflow_ui_button",  "mlflow_help_button",
                                                     "~1x5 Expanding/Minimum", "v_to_use_label",
                                                     "v_to_use_combo",         "buttonBox"};
+
+  const QString up = "model_upload";
+  QTest::newRow("upload window") << up << "verticalLayout"
+                                 << QStringList{"horizontalLayout", "gridLayout", "buttonBox"};
+  QTest::newRow("upload header") << up << "horizontalLayout"
+                                 << QStringList{"header_img_label", "~5x5 Fixed/Minimum", "header_label"};
+  // The grid in creation order; column 1 stays empty.
+  QTest::newRow("upload grid") << up << "gridLayout"
+                               << QStringList{"1,2 model_prefix_line_edit",
+                                              "2,2 model_name_line_edit",
+                                              "2,0 model_name_label",
+                                              "3,2 model_deployment_combo",
+                                              "1,0 model_prefix_label",
+                                              "1,3 model_prefix_select_tool_button",
+                                              "0,3 model_conf_path_select_tool_button",
+                                              "3,0 model_deployment_label",
+                                              "0,4 model_def_help_button",
+                                              "1,4 model_prefix_help_button",
+                                              "2,4 model_name_help_button",
+                                              "3,4 model_deployment_help_button",
+                                              "0,0 model_conf_path_label",
+                                              "0,2 model_conf_path_line_edit"};
 }
 
 void TestFormsModels::layout_items() {
@@ -746,6 +802,8 @@ void TestFormsModels::layout_margins_data() {
   QTest::newRow("result buttons") << rs << "horizontalLayout" << QList<int>{-1, -1, -1, -1} << -1 << def;
   for (const char* l : {"verticalLayout", "horizontalLayout", "horizontalLayout_2"})
     QTest::newRow(qPrintable(QString("search ") + l)) << "model_search" << l << QList<int>{-1, -1, -1, -1} << -1 << def;
+  for (const char* l : {"verticalLayout", "horizontalLayout", "gridLayout"})
+    QTest::newRow(qPrintable(QString("upload ") + l)) << "model_upload" << l << QList<int>{-1, -1, -1, -1} << -1 << def;
 }
 
 void TestFormsModels::layout_margins() {
@@ -1098,6 +1156,44 @@ void TestFormsModels::properties_data() {
                  "buttonBox.orientation=Horizontal",
                  "buttonBox.standardButtons=Ok|Cancel"};
   QTest::newRow("model search") << "model_search" << se;
+
+  QStringList up{"header_img_label.sizePolicy=Fixed/Fixed",
+                 "header_img_label.text=",
+                 "header_img_label.pixmap=image",
+                 "header_label.sizePolicy=Preferred/Fixed",
+                 "header_label.text=Deploy AI/ML models as API endpoints so others can consume them to make "
+                 "predictions.",
+                 "header_label.wordWrap=true",
+                 "model_prefix_line_edit.text=",
+                 "model_prefix_line_edit.placeholderText=",
+                 "model_name_line_edit.sizePolicy=Minimum/Fixed",
+                 "model_name_line_edit.minimumSize=0x0",
+                 "model_name_line_edit.text=",
+                 "model_name_line_edit.placeholderText=",
+                 "model_name_label.text=Model Name:",
+                 "model_deployment_combo.count=0",
+                 "model_deployment_combo.currentIndex=-1",
+                 "model_prefix_label.text=Model Prefix (Location):",
+                 "model_prefix_select_tool_button.text=...",
+                 "model_conf_path_select_tool_button.text=...",
+                 "model_deployment_label.text=Model Deployment:",
+                 "model_conf_path_label.text=Model Definition File:",
+                 "model_conf_path_line_edit.minimumSize=0x0",
+                 "model_conf_path_line_edit.text=",
+                 "model_conf_path_line_edit.placeholderText=",
+                 "model_def_help_button.toolTip=A model definition (meta) file explains what the model does, what "
+                 "kind of features (columns) it needs etc. \n\nIt is usually named model.json and it is automatically "
+                 "generated each time you build models with Tavrix AI.",
+                 "model_deployment_help_button.toolTip=Models are physically deployed to Kubernetes deployment(s). "
+                 "These have several characteristics including capacity, auto-scaling, additional security etc.\n\nAn "
+                 "administrator should provide you one ore more deployment target options based on your organization "
+                 "standards. E.g. 'test', 'production' or some other categorization.",
+                 "buttonBox.orientation=Horizontal",
+                 "buttonBox.standardButtons=Ok|Cancel"};
+  for (const char* b :
+       {"model_def_help_button", "model_prefix_help_button", "model_name_help_button", "model_deployment_help_button"})
+    up << QString(b) + ".text=?";
+  QTest::newRow("model upload") << "model_upload" << up;
 }
 
 void TestFormsModels::properties() {
@@ -1135,6 +1231,11 @@ void TestFormsModels::retranslate_sets_only_marked_texts_data() {
                                 << "model_result_dialog" << model_result_translated();
   QTest::newRow("model search") << "model_search"
                                 << "search_models_dialog" << QStringList{};
+  QTest::newRow("model upload") << "model_upload"
+                                << "model_upload_dialog"
+                                << QStringList{"model_conf_path_select_tool_button", "model_deployment_label",
+                                               "model_name_label", "model_prefix_label",
+                                               "model_prefix_select_tool_button"};
 }
 
 void TestFormsModels::retranslate_sets_only_marked_texts() {
@@ -1183,6 +1284,8 @@ void TestFormsModels::button_box_wiring_data() {
   QTest::newRow("result cancel") << "model_result" << cancel << int(QDialog::Rejected);
   QTest::newRow("search ok") << "model_search" << ok << int(QDialog::Accepted);
   QTest::newRow("search cancel") << "model_search" << cancel << int(QDialog::Rejected);
+  QTest::newRow("upload ok") << "model_upload" << ok << int(QDialog::Accepted);
+  QTest::newRow("upload cancel") << "model_upload" << cancel << int(QDialog::Rejected);
 }
 
 void TestFormsModels::button_box_wiring() {
@@ -1209,6 +1312,7 @@ void TestFormsModels::focus_chain_data() {
   QTest::newRow("model status") << "model_status" << QStringList{};
   QTest::newRow("model result") << "model_result" << QStringList{"xl_path_edit", "xl_path_button", "help_button"};
   QTest::newRow("model search") << "model_search" << QStringList{};
+  QTest::newRow("model upload") << "model_upload" << MODEL_UPLOAD_CHAIN;
 }
 
 void TestFormsModels::focus_chain() {
@@ -1441,6 +1545,44 @@ void TestFormsModels::model_search_rows_fill_the_room() {
   QVERIFY(ui.model_name_edit->width() > 1100);
   QVERIFY(ui.results_tree->height() > 700);
   QCOMPARE(ui.buttonBox->geometry().right(), ui.results_tree->geometry().right());
+}
+
+void TestFormsModels::model_upload_host_tips() {
+  Ui_ModelUploadForm ui;
+  QDialog top;
+  ui.setupUi(&top);
+  // Five pieces: the bracketed host placeholder and an example address under example.com, the same in both tips.
+  const QRegularExpression re(
+      R"(^(.*https:// )(\[[^\]]+\])( / \[some/model/prefix\] / \[model-name\] format. \n\nE\.g\. )"
+      R"((https://[a-z0-9.-]*example\.com/models/marketing/churn))( can be a model API address where .*)$)",
+      QRegularExpression::DotMatchesEverythingOption);
+  const auto prefix = re.match(ui.model_prefix_help_button->toolTip());
+  const auto name = re.match(ui.model_name_help_button->toolTip());
+  QVERIFY2(prefix.hasMatch(), qPrintable(ui.model_prefix_help_button->toolTip()));
+  QVERIFY2(name.hasMatch(), qPrintable(ui.model_name_help_button->toolTip()));
+  QCOMPARE(prefix.captured(1),
+           QString("Tavrix AI models are logically grouped with the model prefix concept using the https:// "));
+  QCOMPARE(prefix.captured(5), QString(" can be a model API address where 'models/marketing' is the model prefix and "
+                                       "'churn' is the model name."));
+  QCOMPARE(name.captured(1), QString("Tavrix AI model APIs use https:// "));
+  QCOMPARE(name.captured(5), QString(" can be a model API address where 'models/marketing' is the prefix and "
+                                     "'churn' is the model name."));
+  QCOMPARE(name.captured(2), prefix.captured(2));
+  QCOMPARE(name.captured(4), prefix.captured(4));
+  // Every help text has an empty line between its two paragraphs.
+  for (QToolButton* b : {ui.model_def_help_button, ui.model_prefix_help_button, ui.model_name_help_button,
+                         ui.model_deployment_help_button})
+    QCOMPARE(b->toolTip().count("\n\n"), 1);
+}
+
+// A dialog class overriding accept gets the OK press through its override.
+void TestFormsModels::model_upload_accept_reaches_an_override() {
+  Host top;
+  Ui_ModelUploadForm ui;
+  ui.setupUi(&top);
+  ui.retranslateUi(&top);
+  QCOMPARE(ui.model_prefix_select_tool_button->text(), QString("..."));
+  check_button_box(top, ui.buttonBox);
 }
 
 QTEST_MAIN(TestFormsModels)

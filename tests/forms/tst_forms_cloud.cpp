@@ -18,6 +18,9 @@ namespace {
 
 using form_checks::build_with;
 using form_checks::Built;
+using form_checks::check_finish;
+using form_checks::check_margins;
+using form_checks::check_members;
 using form_checks::ContextTranslator;
 using form_checks::items_of;
 using form_checks::overwrite_texts;
@@ -268,28 +271,7 @@ void TestFormsCloud::members() {
   QFETCH(QString, form);
   QFETCH(QStringList, members);
   Built b = build(form);
-  QStringList expected_names;
-  for (const QString& entry : members) {
-    const QStringList p = entry.split(' ');
-    QCOMPARE(p.size(), 3);
-    expected_names << p[0];
-    const QList<QObject*> found = b.top->findChildren<QObject*>(p[0]);
-    QVERIFY2(found.size() == 1, qPrintable(entry));
-    QObject* o = found.first();
-    QCOMPARE(o->metaObject()->className(), p[1].toLatin1().constData());
-    QVERIFY2(o->parent(), qPrintable(entry));
-    QCOMPARE(o->parent()->objectName(), p[2]);
-  }
-  // Nothing named beyond the members: no stray widget or layout.
-  QStringList named;
-  for (QObject* o : b.top->findChildren<QObject*>()) {
-    if (o->objectName().isEmpty() || o->objectName().startsWith("qt_")) continue;
-    if (!(o->isWidgetType() || qobject_cast<QLayout*>(o))) continue;
-    named << o->objectName();
-  }
-  named.sort();
-  expected_names.sort();
-  QCOMPARE(named, expected_names);
+  check_members(b.top.get(), members);
 }
 
 void TestFormsCloud::layout_items_data() {
@@ -499,22 +481,7 @@ void TestFormsCloud::layout_margins_and_spacing() {
   Built b = build(form);
   auto* l = b.top->findChild<QLayout*>(layout);
   QVERIFY(l);
-  // An untouched layout in the same place: on a window, on a child widget, or nested in another layout.
-  QWidget window;
-  auto* child_widget = new QWidget(&window);
-  auto* plain_window = new QVBoxLayout(&window);
-  auto* plain_child = new QVBoxLayout(child_widget);
-  auto* plain_nested = new QVBoxLayout;
-  plain_window->addLayout(plain_nested);
-  auto* owner = qobject_cast<QWidget*>(l->parent());
-  const QMargins def = !owner              ? plain_nested->contentsMargins()
-                       : owner->isWindow() ? plain_window->contentsMargins()
-                                           : plain_child->contentsMargins();
-  const QMargins m = l->contentsMargins();
-  QCOMPARE(m.left(), margins[0] < 0 ? def.left() : margins[0]);
-  QCOMPARE(m.top(), margins[1] < 0 ? def.top() : margins[1]);
-  QCOMPARE(m.right(), margins[2] < 0 ? def.right() : margins[2]);
-  QCOMPARE(m.bottom(), margins[3] < 0 ? def.bottom() : margins[3]);
+  check_margins(l, margins);
   if (auto* grid = qobject_cast<QGridLayout*>(l)) {
     if (!spacing.isEmpty()) {
       QCOMPARE(grid->horizontalSpacing(), spacing[0]);
@@ -816,15 +783,7 @@ void TestFormsCloud::button_box_wiring() {
   QFETCH(int, button);
   QFETCH(int, result);
   Built b = build(form);
-  int finished_with = -1;
-  connect(b.top.get(), &QDialog::finished, b.top.get(), [&](int r) { finished_with = r; });
-  b.top->show();
-  QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
-  auto* bb = b.top->findChild<QDialogButtonBox*>(box);
-  QVERIFY(bb);
-  QTest::mouseClick(bb->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
-  QCOMPARE(finished_with, result);
-  QCOMPARE(b.top->isVisible(), result < 0);
+  check_finish(b.top.get(), box, button, result);
 }
 
 void TestFormsCloud::toggle_changes_no_other_widget_data() {

@@ -532,29 +532,7 @@ void TestFormsModels::members() {
   QFETCH(QString, form);
   QFETCH(QStringList, members);
   Built b = build(form);
-  QStringList expected_names;
-  for (const QString& entry : members) {
-    const QStringList p = entry.split(' ');
-    QCOMPARE(p.size(), 3);
-    expected_names << p[0];
-    const QList<QObject*> found = b.top->findChildren<QObject*>(p[0]);
-    QVERIFY2(found.size() == 1, qPrintable(entry));
-    QObject* o = found.first();
-    QCOMPARE(o->metaObject()->className(), p[1].toLatin1().constData());
-    QVERIFY2(o->parent(), qPrintable(entry));
-    QCOMPARE(QString(p[0] + " " + o->parent()->objectName()), QString(p[0] + " " + p[2]));
-  }
-  // Nothing named beyond the members: no stray widget or layout.
-  QStringList named;
-  for (QObject* o : b.top->findChildren<QObject*>()) {
-    if (o->objectName().isEmpty() || o->objectName().startsWith("qt_")) continue;
-    if (qobject_cast<QTabBar*>(o->parent())) continue;  // the tab bar's own scroll buttons
-    if (!(o->isWidgetType() || qobject_cast<QLayout*>(o))) continue;
-    named << o->objectName();
-  }
-  named.sort();
-  expected_names.sort();
-  QCOMPARE(named, expected_names);
+  check_members(b.top.get(), members);
 }
 
 void TestFormsModels::layout_items_data() {
@@ -815,22 +793,9 @@ void TestFormsModels::layout_margins() {
   Built b = build(form);
   auto* l = b.top->findChild<QLayout*>(layout);
   QVERIFY(l);
-  // An untouched layout in the same place: on a window, on a child widget, or nested in another layout.
-  QWidget window;
-  auto* child_widget = new QWidget(&window);
-  auto* plain_window = new QVBoxLayout(&window);
-  auto* plain_child = new QVBoxLayout(child_widget);
-  auto* plain_nested = new QVBoxLayout;
-  plain_window->addLayout(plain_nested);
-  auto* owner = qobject_cast<QWidget*>(l->parent());
-  QLayout* plain = !owner ? plain_nested : owner->isWindow() ? plain_window : plain_child;
-  const QMargins def = plain->contentsMargins();
-  const QMargins m = l->contentsMargins();
-  QCOMPARE(m.left(), margins[0] < 0 ? def.left() : margins[0]);
-  QCOMPARE(m.top(), margins[1] < 0 ? def.top() : margins[1]);
-  QCOMPARE(m.right(), margins[2] < 0 ? def.right() : margins[2]);
-  QCOMPARE(m.bottom(), margins[3] < 0 ? def.bottom() : margins[3]);
-  QCOMPARE(l->spacing(), spacing < 0 ? plain->spacing() : spacing);
+  int default_spacing = 0;
+  check_margins(l, margins, &default_spacing);
+  QCOMPARE(l->spacing(), spacing < 0 ? default_spacing : spacing);
   QCOMPARE(int(l->sizeConstraint()), constraint);
 }
 
@@ -923,6 +888,7 @@ void TestFormsModels::properties_data() {
      << "experiment_svc_combo.minimumSize=125x0"
      << "experiment_svc_combo.count=0"
      << "experiment_svc_combo.currentText="
+     << "experiment_svc_combo.currentIndex=-1"
      << "build_excel_widget.sizePolicy=Preferred/Fixed"
      << "build_excel_check.sizePolicy=Fixed/Fixed"
      << "build_excel_check.text=Build Excel model for"
@@ -958,6 +924,7 @@ void TestFormsModels::properties_data() {
      << "limit_models_edit.placeholderText=E.g.: dt, lr .."
      << "limit_models_select_button.text=..."
      << "limit_models_combo.count=0"
+     << "limit_models_combo.currentIndex=-1"
      << "training_samples_label.sizePolicy=Fixed/Fixed"
      << "training_samples_label.text=Training samples:"
      << "use_gpu_check.sizePolicy=Preferred/Fixed"
@@ -1293,15 +1260,7 @@ void TestFormsModels::button_box_wiring() {
   QFETCH(int, button);
   QFETCH(int, result);
   Built b = build(form);
-  int finished_with = -1;
-  connect(b.top.get(), &QDialog::finished, b.top.get(), [&](int r) { finished_with = r; });
-  b.top->show();
-  QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
-  auto* bb = b.top->findChild<QDialogButtonBox*>("buttonBox");
-  QVERIFY(bb);
-  QTest::mouseClick(bb->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
-  QCOMPARE(finished_with, result);
-  QCOMPARE(b.top->isVisible(), result < 0);
+  check_finish(b.top.get(), "buttonBox", button, result);
 }
 
 void TestFormsModels::focus_chain_data() {

@@ -146,4 +146,64 @@ class ContextTranslator : public QTranslator {
   }
 };
 
+// Every named widget and layout below the top: each member "name Class parent" found once with that class and
+// parent, and nothing named beyond them. Qt's own children (qt_ names, a tab bar's scroll buttons) are left out.
+inline void check_members(const QWidget* top, const QStringList& members) {
+  QStringList expected_names;
+  for (const QString& entry : members) {
+    const QStringList p = entry.split(' ');
+    QCOMPARE(p.size(), 3);
+    expected_names << p[0];
+    const QList<QObject*> found = top->findChildren<QObject*>(p[0]);
+    QVERIFY2(found.size() == 1, qPrintable(entry));
+    QObject* o = found.first();
+    QCOMPARE(o->metaObject()->className(), p[1].toLatin1().constData());
+    QVERIFY2(o->parent(), qPrintable(entry));
+    QCOMPARE(QString(p[0] + " " + o->parent()->objectName()), QString(p[0] + " " + p[2]));
+  }
+  QStringList named;
+  for (QObject* o : top->findChildren<QObject*>()) {
+    if (o->objectName().isEmpty() || o->objectName().startsWith("qt_")) continue;
+    if (qobject_cast<QTabBar*>(o->parent())) continue;
+    if (!(o->isWidgetType() || qobject_cast<QLayout*>(o))) continue;
+    named << o->objectName();
+  }
+  named.sort();
+  expected_names.sort();
+  QCOMPARE(named, expected_names);
+}
+
+// A layout's margins; -1 stands for what an untouched layout in the same place gets (on a window, on a child
+// widget, or nested in another layout), whose spacing is also given.
+inline void check_margins(const QLayout* l, const QList<int>& margins, int* default_spacing = nullptr) {
+  QWidget window;
+  auto* child_widget = new QWidget(&window);
+  auto* plain_window = new QVBoxLayout(&window);
+  auto* plain_child = new QVBoxLayout(child_widget);
+  auto* plain_nested = new QVBoxLayout;
+  plain_window->addLayout(plain_nested);
+  auto* owner = qobject_cast<QWidget*>(l->parent());
+  const QLayout* plain = !owner ? plain_nested : owner->isWindow() ? plain_window : plain_child;
+  const QMargins def = plain->contentsMargins();
+  const QMargins m = l->contentsMargins();
+  QCOMPARE(m.left(), margins[0] < 0 ? def.left() : margins[0]);
+  QCOMPARE(m.top(), margins[1] < 0 ? def.top() : margins[1]);
+  QCOMPARE(m.right(), margins[2] < 0 ? def.right() : margins[2]);
+  QCOMPARE(m.bottom(), margins[3] < 0 ? def.bottom() : margins[3]);
+  if (default_spacing) *default_spacing = plain->spacing();
+}
+
+// Shows the dialog, clicks one standard button of the box and checks how the dialog finished (-1: still open).
+inline void check_finish(QDialog* top, const QString& box, int button, int result) {
+  int finished_with = -1;
+  QObject::connect(top, &QDialog::finished, top, [&](int r) { finished_with = r; });
+  top->show();
+  QVERIFY(QTest::qWaitForWindowExposed(top));
+  auto* bb = top->findChild<QDialogButtonBox*>(box);
+  QVERIFY(bb);
+  QTest::mouseClick(bb->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+  QCOMPARE(finished_with, result);
+  QCOMPARE(top->isVisible(), result < 0);
+}
+
 }  // namespace form_checks

@@ -78,6 +78,11 @@ void TestCodeThread::_run_on_app() {
                  StepParams{{StepParam::CODE_BLOCK, encode_code(code_block)}, {StepParam::TABLE_NAME, sql_table_name}})
           : Step(StepType::RUN_CODE,
                  StepParams{{StepParam::CODE_BLOCK, code_block}, {StepParam::CODE_BLOCK_IS_ENCODED, false}});
+  const auto fail_with = [this](const std::exception& e) {
+    test_df = nullptr;
+    result_is_not_a_table = false;
+    op_result = OPResult({.msg = QString::fromUtf8(e.what()), .exc_info = true});
+  };
   try {
     // The bridge collects what this run printed; nothing process-wide is swapped.
     const StepRunOutput output = dpc.run_step(sample, step);
@@ -92,12 +97,8 @@ void TestCodeThread::_run_on_app() {
   } catch (const PythonError& e) {
     // The interpreter's exit and interrupt requests are no error of the user's code: the job's own failure.
     if (e.type_name() == QLatin1String("SystemExit") || e.type_name() == QLatin1String("KeyboardInterrupt")) throw;
-    test_df = nullptr;
-    result_is_not_a_table = false;
-    op_result = OPResult({.msg = QString::fromUtf8(e.what()), .exc_info = true});
+    fail_with(e);
   } catch (const std::exception& e) {
-    test_df = nullptr;
-    result_is_not_a_table = false;
-    op_result = OPResult({.msg = QString::fromUtf8(e.what()), .exc_info = true});
+    fail_with(e);
   }
 }

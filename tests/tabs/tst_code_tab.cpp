@@ -37,6 +37,7 @@
 #include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -648,6 +649,21 @@ class TestCodeTab : public QObject {
     QCOMPARE(steps(orders).size(), before.size());
   }
 
+  void endless_loop_ends_at_the_bridge_time_out() {
+    auto& timeout = core_conf_glbl().python__step_timeout_sec;
+    const int before = timeout.get();
+    timeout.set(2);
+    const auto restore = qScopeGuard([&] { timeout.set(before); });
+    CodeTab* tab = open_code(orders, "python");
+    set_code(tab, "def f(df):\n    while True:\n        pass\n");
+    tab->_on_test_code();
+    QVERIFY(!orders->ready());
+    QVERIFY(wait_job(tab));
+    QVERIFY(orders->ready());
+    QCOMPARE(titles, QStringList{"Code error"});
+    QVERIFY(tab->test_code_button->isEnabled());
+  }
+
   // ---- the Cloud Worker path of the job
 
   void worker_path_data() {
@@ -1011,6 +1027,28 @@ class TestCodeTab : public QObject {
     QVERIFY(orders->ready());
     QCOMPARE(tab->gpt_last_user_query, QString("question"));
     QVERIFY(!tab->has_changes());
+  }
+
+  void gpt_sql_choice_asks_for_friendly_names_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("sql");
+    QTest::newRow("declined stays python") << int(QMessageBox::No) << false;
+    QTest::newRow("accepted renames") << int(QMessageBox::Yes) << true;
+  }
+  void gpt_sql_choice_asks_for_friendly_names() {
+    QFETCH(int, answer);
+    QFETCH(bool, sql);
+    WSTab* ws = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "awkward.csv", "my col,n\na,1\n"));
+    QVERIFY(ws);
+    const int before = steps(ws).size();
+    CodeTab* tab = open_code(ws, "gpt");
+    answers = {QMessageBox::StandardButton(answer)};
+    tab->gpt_engine_combo->setCurrentText(CodeTab::GPT_SQL);
+    QCOMPARE(titles, QStringList{"SQL friendly"});
+    QCOMPARE(tab->is_sql, sql);
+    QCOMPARE(tab->gpt_engine_combo->currentText(), sql ? CodeTab::GPT_SQL : CodeTab::GPT_PYTHON);
+    QVERIFY(ws_fixture::settle(*win, ws));
+    QCOMPARE(steps(ws).size(), before + (sql ? 1 : 0));
   }
 
   void gpt_overwrite_question_data() {

@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
+#include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -13,10 +14,12 @@ using namespace tavrixcore;
 
 namespace {
 
-// The console client of this build has no GPT request yet: the answer says so.
-std::pair<QString, OPResult> service_gpt_get_code(const std::shared_ptr<K8sRegion>&, const QString&, const QString&,
-                                                  const std::optional<QString>&) {
-  return {QString(), OPResult::fail(GptThread::NOT_AVAILABLE_MSG, {}, OPResultErrorCode::NOT_SUPPORTED)};
+// One request through a console client made for it.
+std::pair<QString, OPResult> service_gpt_get_code(const std::shared_ptr<K8sRegion>& region, const QString& user_query,
+                                                  const QString& code_language,
+                                                  const std::optional<QString>& sample_data) {
+  K8sConsoleClient console_client(region);
+  return console_client.gpt_get_code(user_query, code_language, sample_data.value_or(QString()));
 }
 
 }  // namespace

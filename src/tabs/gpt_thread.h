@@ -21,8 +21,6 @@ class GptThread : public TVXThread {
  public:
   inline static const QString NO_REGION_MSG =
       QStringLiteral("A Tavrix AI Service based Cloud Worker is required for GPT");
-  inline static const QString NOT_AVAILABLE_MSG =
-      QStringLiteral("GPT code generation is not available in this build yet.");
 
   // (code text, result) for a question, a language ("python" or "sql") and the sample; may throw.
   using GptCall = std::function<std::pair<QString, tavrixcore::OPResult>(

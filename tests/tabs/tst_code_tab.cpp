@@ -38,6 +38,7 @@
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -766,6 +767,16 @@ class TestCodeTab : public QObject {
     QCOMPARE(tabs().get_current_tab(), ws);
     const QStringList applied = ws->wsm()->ws()->df()->columns();
     QVERIFY(applied != columns_before);
+    // Saved and opened again, the step runs without a trust question.
+    const QString saved = dir + "/applied_" + mode + CoreDef::APP_FILE_TYPE;
+    ws->wsm()->save_ws_to_local_path(saved, false);
+    WSTab* reopened = ws_fixture::open_file(*win, saved);
+    QVERIFY(reopened);
+    QVERIFY(ws_fixture::settle(*win, reopened));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(steps(reopened).last().get_friendly_name(), friendly);
+    QCOMPARE(reopened->wsm()->ws()->df()->columns(), applied);
+    tabs().delete_tab(reopened);
     ws->on_undo();
     QVERIFY(ws_fixture::settle(*win, ws));
     QCOMPARE(ws->wsm()->ws()->df()->columns(), columns_before);

@@ -2,6 +2,7 @@
 
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_payloads.h"
+#include "tabs/code_tab.h"
 #include "tabs/file_transfer_tab.h"
 #include "tabs/graph_tab.h"
 #include "tabs/profile_tab.h"
@@ -45,4 +46,29 @@ void register_profile_tab_kind(TabKindRegistry& registry) {
                            return Tab::create<ProfileTab>(spec.tab_id, spec.tab_name, profile->node,
                                                           profile->profile_uuid);
                          }));
+}
+
+namespace {
+
+class CodeTabKind : public CodeTabFactory {
+ public:
+  std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+    const auto* code = spec.payload_as<CodeTabPayload>();
+    auto* sheet = code ? qobject_cast<WSTab*>(code->parent_tab) : nullptr;
+    if (!sheet) throw tavrixcore::InvalidInputError(QStringLiteral("A code tab needs the worksheet it belongs to"));
+    const std::optional<QString> initial =
+        code->initial_code_block.isEmpty() ? std::nullopt : std::optional<QString>(code->initial_code_block);
+    return Tab::create<CodeTab>(spec.tab_id, spec.tab_name, sheet, code->mode, initial);
+  }
+  bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const CodeTab*>(tab) != nullptr; }
+  bool is_sql(const Tab* tab) const override {
+    const auto* code = dynamic_cast<const CodeTab*>(tab);
+    return code && code->is_sql;
+  }
+};
+
+}  // namespace
+
+void register_code_tab_kind(TabKindRegistry& registry) {
+  registry.register_kind(TabKind::CODE, std::make_unique<CodeTabKind>());
 }

@@ -10,3 +10,6 @@ void register_file_transfer_tab_kind(TabKindRegistry& registry);
 
 // Registers the profile tab of a Cloud Worker's data profile.
 void register_profile_tab_kind(TabKindRegistry& registry);
+
+// Registers the code tab of a worksheet's Code, Query and GPT commands and of the snippet library.
+void register_code_tab_kind(TabKindRegistry& registry);

@@ -70,6 +70,8 @@ class WSTabCore : public QObject {
   // loading
   void load();
   QString busy_msg() const;
+  // The engine configuration of the worksheet's Cloud Worker; null without one.
+  tavrixcore::EngConfPtr eng_conf() const { return node_eng_conf; }
 
   // undo and redo
   void on_undo();

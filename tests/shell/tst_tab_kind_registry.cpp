@@ -139,13 +139,14 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(registry.kinds().isEmpty());
   }
 
-  // The launcher's registration: the worksheet, the Explore tab and the chart, Cloud Workers, profile and
+  // The launcher's registration: the worksheet, the Explore tab and the chart, Cloud Workers, code, profile and
   // file-transfer tabs.
   void application_registers_worksheet_and_explore() {
     TabKindRegistry registry;
     register_tab_kinds(registry);
-    QCOMPARE(registry.kinds(), (QStringList{TabKind::CHART, TabKind::CLOUD_WORKERS, TabKind::EXPLORE,
+    QCOMPARE(registry.kinds(), (QStringList{TabKind::CHART, TabKind::CLOUD_WORKERS, TabKind::CODE, TabKind::EXPLORE,
                                             TabKind::FILE_TRANSFER, TabKind::PROFILE, TabKind::WORKSHEET}));
+    QVERIFY(dynamic_cast<const CodeTabFactory*>(registry.factory(TabKind::CODE)));
     QVERIFY(dynamic_cast<const WorksheetTabFactory*>(registry.factory(TabKind::WORKSHEET)));
     tavrix_test::TabHostWindow win;
     auto explore = registry.create(TabKind::EXPLORE, {.tab_id = 0, .tab_name = QStringLiteral("Explore")});

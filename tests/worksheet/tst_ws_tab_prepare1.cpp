@@ -1481,7 +1481,8 @@ class TestWSTabPrepare1 : public QObject {
     // asked for once the renaming ran, and answered by the tab manager
     QCOMPARE(requests, QStringList{"sql"});
     QCOMPARE(columns_at_request, QList<QStringList>{renamed});
-    QCOMPARE(texts.mid(1), QStringList{"The code tab is not available in this build yet."});
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), tab->tab_name() + " sql");
   }
 
   void query_on_friendly_names_asks_nothing() {
@@ -1491,7 +1492,8 @@ class TestWSTabPrepare1 : public QObject {
     trigger(tab, "sql");
     QVERIFY(settle(tab));
     QCOMPARE(requests, QStringList{"sql"});
-    QCOMPARE(texts, QStringList{"The code tab is not available in this build yet."});
+    QCOMPARE(texts, QStringList{});
+    QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), tab->tab_name() + " sql");
     QCOMPARE(steps(tab).size(), before);
   }
 
@@ -1504,10 +1506,8 @@ class TestWSTabPrepare1 : public QObject {
     QTest::addColumn<int>("expected_settings");
     // The chart tab opens the graph dialog, cancelled here: nothing is left and nothing is said.
     QTest::newRow("graph") << "graph" << int(QMessageBox::Ok) << QStringList{"chart"} << QStringList{} << 0;
-    QTest::newRow("code") << "code" << int(QMessageBox::Ok) << QStringList{"python"}
-                          << QStringList{"The code tab is not available in this build yet."} << 0;
-    QTest::newRow("code in the menu") << "code2" << int(QMessageBox::Ok) << QStringList{"python"}
-                                      << QStringList{"The code tab is not available in this build yet."} << 0;
+    QTest::newRow("code") << "code" << int(QMessageBox::Ok) << QStringList{"python"} << QStringList{} << 0;
+    QTest::newRow("code in the menu") << "code2" << int(QMessageBox::Ok) << QStringList{"python"} << QStringList{} << 0;
     QTest::newRow("gpt, no") << "open_ai_gpt" << int(QMessageBox::No) << QStringList{}
                              << QStringList{CloudAppManager::ONLINE_QUESTION} << 0;
     QTest::newRow("gpt, yes opens the settings") << "open_ai_gpt" << int(QMessageBox::Yes) << QStringList{}
@@ -1529,6 +1529,8 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(settle(tab));
     QCOMPARE(requests, expected_requests);
     QCOMPARE(texts, expected_texts);
+    if (action.startsWith("code"))
+      QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), tab->tab_name() + " code");
     if (action == "open_ai_gpt") {
       QCOMPARE(titles, QStringList{"Online"});
       QCOMPARE(default_yes, QList<bool>{true});

@@ -83,7 +83,7 @@ class HostedService : public QAbstractHttpServer {
   // The signed-in e-mail of the request (bearer access token; allow_cookie: or the session cookie).
   std::optional<QString> user_email(const ServiceReq& r, bool allow_cookie = false) const;
   QString user_name(const QString& email) const;
-  QJsonObject* find_user(const QString& email);
+  std::optional<QJsonObject> find_user(const QString& email) const;
   void save_users();
   QString new_user_name(const QString& email) const;
   static QJsonObject password_record(const QString& password);

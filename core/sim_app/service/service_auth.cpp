@@ -52,16 +52,10 @@ bool HostedService::password_matches(const QJsonObject& user, const QString& pas
                             p.value("hash").toString().toLatin1());
 }
 
-QJsonObject* HostedService::find_user(const QString& email) {
-  // users_ holds the array; handlers edit a copy and write it back through save_users().
-  static thread_local QJsonObject found;
-  const QJsonArray a = users_.value("users").toArray();
-  for (const QJsonValue& v : a)
-    if (v.toObject().value("email").toString() == email) {
-      found = v.toObject();
-      return &found;
-    }
-  return nullptr;
+std::optional<QJsonObject> HostedService::find_user(const QString& email) const {
+  for (const QJsonValue& v : users_.value("users").toArray())
+    if (v.toObject().value("email").toString() == email) return v.toObject();
+  return std::nullopt;
 }
 
 void HostedService::save_users() { SimEnv::write_json_private(dir_ + QStringLiteral("/users.json"), users_); }
@@ -103,7 +97,7 @@ QString HostedService::user_name(const QString& email) const {
 }
 
 QJsonObject HostedService::tokens_for(const QString& email) {
-  QJsonObject* u = find_user(email);
+  const auto u = find_user(email);
   QJsonObject user = *u;
   const QString refresh = SimEnv::new_token();
   const QString access = SimEnv::new_token();
@@ -144,7 +138,7 @@ ServiceReply HostedService::auth_login(const ServiceReq& r) {
   if (!ServiceRules::is_plain_email(email))
     return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Not a plain e-mail address"));
   if (password.isEmpty()) return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("The password is empty"));
-  QJsonObject* u = find_user(email);
+  const auto u = find_user(email);
   if (!u) {
     if (!settings_.value("auto_register_users").toBool(true))
       return unauthorized(QStringLiteral("Wrong e-mail or password"));
@@ -203,7 +197,7 @@ ServiceReply HostedService::auth_reset_password(const ServiceReq& r) {
     return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Not a plain e-mail address"));
   const QString code = r.json.value("code").toString().trimmed();
   const QString mailbox = dir_ + QStringLiteral("/mailbox/") + email + QStringLiteral(".txt");
-  QJsonObject* u = find_user(email);
+  const auto u = find_user(email);
   if (code.isEmpty()) {
     // The answer is the same whether or not the account exists.
     if (u) {

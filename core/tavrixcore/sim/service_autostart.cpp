@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <cstdlib>
 #include <mutex>
 
 #include "tavrixcore/core_conf/core_conf.h"
@@ -85,11 +86,14 @@ OPResult start_once(int port) {
   {
     std::lock_guard<std::mutex> g(start_mutex());
     started().append(pid);
+    // At exit (also when the program ends without its event loop's aboutToQuit).
     static bool hooked = false;
-    if (!hooked && QCoreApplication::instance()) {
+    if (!hooked) {
       hooked = true;
-      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
-                       [] { ServiceAutostart::stop_started(); });
+      if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { ServiceAutostart::stop_started(); });
+      std::atexit([] { ServiceAutostart::stop_started(); });
     }
   }
   QElapsedTimer t;

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -320,6 +321,43 @@ class TestHostedService : public QObject {
     QVERIFY(a.header("Set-Cookie").contains("SameSite=Lax"));
   }
 
+  // ---- bad input gets its failure and the service keeps running ----
+  void bad_input_answers_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::newRow("malformed JSON") << QByteArray("POST") << "/api/models" << QByteArray("{\"name\": ") << 400;
+    QTest::newRow("JSON array") << QByteArray("POST") << "/api/models" << QByteArray("[1]") << 400;
+    QTest::newRow("oversized JSON") << QByteArray("POST") << "/api/models"
+                                    << QByteArray("{\"name\": \"") + QByteArray(2 * 1024 * 1024, 'a') + "\"}" << 413;
+    QTest::newRow("unknown node") << QByteArray("GET") << "/api/nodes/k8s-nothere" << QByteArray() << 404;
+    QTest::newRow("node id with a path") << QByteArray("GET") << "/api/nodes/..%2F..%2Fusers.json" << QByteArray()
+                                         << 404;
+    QTest::newRow("unknown model") << QByteArray("GET") << "/api/models/999" << QByteArray() << 404;
+    QTest::newRow("model name with a slash")
+        << QByteArray("POST") << "/api/models" << QByteArray("{\"name\": \"a/b\", \"prefix_key\": \"shared\"}") << 400;
+    QTest::newRow("unknown version tag") << QByteArray("GET") << "/models/shared/none/@nope" << QByteArray() << 404;
+    QTest::newRow("unknown area") << QByteArray("GET") << "/api/nothing" << QByteArray() << 404;
+  }
+  void bad_input_answers() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    fresh_service();
+    auto ann = sign_in(QStringLiteral("ann@example.com"));
+    ServiceRequest req;
+    req.method = method;
+    req.url = QUrl(host() + path);
+    req.bearer = access(ann);
+    req.body = body;
+    const ServiceAnswer a = ServiceHttp::send(req);
+    QCOMPARE(a.status, status);
+    QVERIFY(a.json.value("error").toObject().contains("code"));
+    QCOMPARE(raw("GET", QStringLiteral("/api/health")).status, 200);
+  }
+
   // ---- workers and worker tokens ----
   void workers_tokens_and_ownership() {
     fresh_service(QJsonObject{{"worker_token_ttl_s", 2}});
@@ -373,6 +411,59 @@ class TestHostedService : public QObject {
     QCOMPARE(health(token.token.toUtf8()), 401);  // expired
     QVERIFY(c.terminate_node(node.instance_id).success);
     QCOMPARE(c.get_node(node.instance_id).first.state, NodeState::TERMINATED);
+  }
+
+  void nodes_stop_with_the_service_and_resume() {
+    fresh_service();
+    auto ann = sign_in(QStringLiteral("ann@example.com"));
+    K8sConsoleClient c(ann);
+    const QString image = c.list_instance_templates().first.first().instance_template_id;
+    auto [node, lr] = c.launch_node(K8sLaunchRequest{QStringLiteral("w1"), QStringLiteral("small"), image});
+    QVERIFY2(lr.success, qPrintable(lr.msg));
+    const QString dir = service_dir() + QStringLiteral("/nodes/") + node.instance_id;
+    QVERIFY(SimNodeLauncher::wait_until_ready(dir, 20000));
+    // A run logged by the worker with its node's service token shows on the experiment page.
+    const QJsonObject access_file = SimEnv::read_json(dir + QStringLiteral("/home/.tavrix/service_node.json"));
+    // (The worker's own credential lives in its home, like the node token in node.json.)
+    ServiceRequest run;
+    run.method = "POST";
+    run.url = QUrl(host() + QStringLiteral("/api/experiment_services/exp-default/runs"));
+    run.bearer = access_file.value("node_service_token").toString().toUtf8();
+    run.headers.append({"X-Tavrix-Node", node.instance_id.toUtf8()});
+    run.body = QJsonDocument(QJsonObject{{"experiment_name", "churn"},
+                                         {"run_name", "<b>run 1</b>"},
+                                         {"metrics", QJsonObject{{"auc", 0.91}}}})
+                   .toJson();
+    QCOMPARE(ServiceHttp::send(run).status, 200);
+    const ServiceAnswer page = raw("GET", QStringLiteral("/mlflow/exp-default/"), access(ann));
+    QVERIFY(page.body.contains("&lt;b&gt;run 1&lt;/b&gt;"));
+    QVERIFY(page.body.contains("auc = 0.91"));
+
+    ServiceAutostart::stop_started();
+    QVERIFY(QTest::qWaitFor([&] { return SimNodeLauncher::status(dir).state == NodeState::STOPPED; }, 10000));
+    // The next call starts the service again, which resumes the worker.
+    auto [nodes, r] = K8sConsoleClient(ann).list_nodes();
+    QVERIFY2(r.success, qPrintable(r.msg));
+    QVERIFY(QTest::qWaitFor([&] { return SimNodeLauncher::status(dir).ready; }, 20000));
+  }
+
+  void slow_upload_does_not_stall_other_requests() {
+    fresh_service();
+    auto ann = sign_in(QStringLiteral("ann@example.com"));
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, quint16(port_));
+    QVERIFY(slow.waitForConnected(3000));
+    slow.write(
+        "PUT /models/shared/x/v1/files/model.pkl HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10000000\r\n\r\n");
+    slow.write(QByteArray(1000, 'x'));
+    QVERIFY(slow.waitForBytesWritten(3000));
+    QElapsedTimer t;
+    t.start();
+    ServiceRequest h;
+    h.url = QUrl(host() + QStringLiteral("/api/health"));
+    h.timeout_ms = 5000;
+    QCOMPARE(ServiceHttp::send_once(h).status, 200);
+    QVERIFY(t.elapsed() < 3000);
   }
 
   // ---- defined connections ----

@@ -9,6 +9,7 @@
 #include "hosted_service.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
+#include "tavrixcore/api_k8s/k8s_node_record.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/instance_template.h"
 #include "tavrixcore/sim/sim_env.h"
@@ -74,21 +75,22 @@ bool copy_tree(const QString& from, const QString& to) {
 
 QJsonObject HostedService::node_json(const QString& node_dir) const {
   const SimNodeStatus st = SimNodeLauncher::status(node_dir);
-  return QJsonObject{{"instance_id", st.instance_id},
-                     {"uuid", st.uuid},
-                     {"name", st.name},
-                     {"instance_type", st.instance_type},
-                     {"template_id", st.template_id},
-                     {"version", st.version},
-                     {"state", int(st.state)},
-                     {"state_name", tavrixcore::name(st.state)},
-                     {"ready", st.ready},
-                     {"owner", owner_of(st)},
-                     {"created", st.created.toString(Qt::ISODate)},
-                     {"disk_size_gb", st.disk_size_gb},
-                     {"auto_shut_down_minutes", st.auto_shut_down_minutes},
-                     {"host", "127.0.0.1"},
-                     {"ws_port", st.ws_port}};
+  K8sNodeRecord r;
+  r.instance_id = st.instance_id;
+  r.uuid = st.uuid;
+  r.name = st.name;
+  r.instance_type = st.instance_type;
+  r.template_id = st.template_id;
+  r.version = st.version;
+  r.state = st.state;
+  r.ready = st.ready;
+  r.owner = owner_of(st);
+  r.created = st.created;
+  r.disk_size_gb = st.disk_size_gb;
+  r.auto_shut_down_minutes = st.auto_shut_down_minutes;
+  r.host = QStringLiteral("127.0.0.1");
+  r.ws_port = st.ws_port;
+  return r.to_json();
 }
 
 void HostedService::resume_nodes() {

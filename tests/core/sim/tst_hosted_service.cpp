@@ -209,27 +209,19 @@ class TestHostedService : public QObject {
     QVERIFY2(r.success, qPrintable(r.msg));
     QVERIFY(a.k8s_token_manager().refresh_token() != first_refresh);
     // Another client still holding the first refresh token is not locked out, nor are two refreshing at once.
+    auto refresh_first = [&](OPResult* out) {
+      K8sTokenManager tm(host(), QStringLiteral("kim@example.com"));
+      tm.set_refresh_token(first_refresh);
+      try {
+        tm.refresh();
+        *out = OPResult::ok();
+      } catch (const OperationError& e) {
+        *out = e.op_result();
+      }
+    };
     OPResult r1, r2;
-    std::thread t1([&] {
-      K8sTokenManager tm(host(), QStringLiteral("kim@example.com"));
-      tm.set_refresh_token(first_refresh);
-      try {
-        tm.refresh();
-        r1 = OPResult::ok();
-      } catch (const OperationError& e) {
-        r1 = e.op_result();
-      }
-    });
-    std::thread t2([&] {
-      K8sTokenManager tm(host(), QStringLiteral("kim@example.com"));
-      tm.set_refresh_token(first_refresh);
-      try {
-        tm.refresh();
-        r2 = OPResult::ok();
-      } catch (const OperationError& e) {
-        r2 = e.op_result();
-      }
-    });
+    std::thread t1(refresh_first, &r1);
+    std::thread t2(refresh_first, &r2);
     t1.join();
     t2.join();
     QVERIFY2(r1.success && r2.success, qPrintable(r1.msg + r2.msg));

@@ -19,6 +19,7 @@
 #include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_k8s/workflow_deploy_mgr.h"
+#include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -390,6 +391,24 @@ class TestHostedService : public QObject {
     const QString other = c.get_node_token(node2.instance_id).first.token;
     QCOMPARE(health(other.toUtf8()), 401);  // another node's token
 
+    // The control channel takes the worker token on its handshake; the page server takes it as a bearer.
+    WireConnection control(QUrl(QStringLiteral("ws://127.0.0.1:%1/node").arg(running.ws_port)), token.token);
+    QVERIFY2(control.open().success, "handshake with the worker token");
+    auto [started, sr] =
+        control.request(QStringLiteral("StartServiceRequest"), QJsonObject{{"svc_name", "jupyter_lab"}});
+    QVERIFY2(sr.success, qPrintable(sr.msg));
+    const int page_port = started.body.value("port").toInt();
+    auto page = [&](const QByteArray& bearer) {
+      ServiceRequest p;
+      p.url = QUrl(QStringLiteral("http://127.0.0.1:%1/lab/tree/").arg(page_port));
+      p.bearer = bearer;
+      return ServiceHttp::send_once(p).status;
+    };
+    QCOMPARE(page(token.token.toUtf8()), 200);
+    QCOMPARE(page(other.toUtf8()), 401);
+    WireConnection refused(QUrl(QStringLiteral("ws://127.0.0.1:%1/node").arg(running.ws_port)), other);
+    QVERIFY(!refused.open().success);
+
     // Another user neither sees nor touches the node.
     K8sConsoleClient b(bob);
     QVERIFY(b.list_nodes().first.isEmpty());
@@ -401,6 +420,7 @@ class TestHostedService : public QObject {
     QVERIFY(lg.success && log.contains(QStringLiteral("Cloud Worker service")));
     QTest::qWait(2200);
     QCOMPARE(health(token.token.toUtf8()), 401);  // expired
+    QCOMPARE(page(token.token.toUtf8()), 401);
     QVERIFY(c.terminate_node(node.instance_id).success);
     QCOMPARE(c.get_node(node.instance_id).first.state, NodeState::TERMINATED);
   }

@@ -16,6 +16,7 @@
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_k8s/airflow_api_client.h"
+#include "tavrixcore/api_k8s/experiment_run_client.h"
 #include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_k8s/workflow_deploy_mgr.h"
@@ -434,19 +435,20 @@ class TestHostedService : public QObject {
     QVERIFY2(lr.success, qPrintable(lr.msg));
     const QString dir = service_dir() + QStringLiteral("/nodes/") + node.instance_id;
     QVERIFY(SimNodeLauncher::wait_until_ready(dir, 20000));
-    // A run logged by the worker with its node's service token shows on the experiment page.
-    const QJsonObject access_file = SimEnv::read_json(dir + QStringLiteral("/home/.tavrix/service_node.json"));
-    // (The worker's own credential lives in its home, like the node token in node.json.)
-    ServiceRequest run;
-    run.method = "POST";
-    run.url = QUrl(host() + QStringLiteral("/api/experiment_services/exp-default/runs"));
-    run.bearer = access_file.value("node_service_token").toString().toUtf8();
-    run.headers.append({"X-Tavrix-Node", node.instance_id.toUtf8()});
-    run.body = QJsonDocument(QJsonObject{{"experiment_name", "churn"},
-                                         {"run_name", "<b>run 1</b>"},
-                                         {"metrics", QJsonObject{{"auc", 0.91}}}})
-                   .toJson();
-    QCOMPARE(ServiceHttp::send(run).status, 200);
+    // A run logged by the worker with its node's credential shows on the experiment page; without one the
+    // client says so.
+    ExperimentRunClient runs(dir + QStringLiteral("/home"));
+    QVERIFY(runs.is_available());
+    auto [run_id, rr] =
+        runs.log_run(QStringLiteral("exp-default"), QJsonObject{{"experiment_name", "churn"},
+                                                                {"run_name", "<b>run 1</b>"},
+                                                                {"metrics", QJsonObject{{"auc", 0.91}}}});
+    QVERIFY2(rr.success, qPrintable(rr.msg));
+    QVERIFY(!run_id.isEmpty());
+    QCOMPARE(ExperimentRunClient(tavrix_test::temp_dir(QStringLiteral("plain")))
+                 .log_run(QStringLiteral("exp-default"), {})
+                 .second.error_code,
+             OPResultErrorCode::NOT_CONFIGURED);
     const ServiceAnswer page = raw("GET", QStringLiteral("/mlflow/exp-default/"), access(ann));
     QVERIFY(page.body.contains("&lt;b&gt;run 1&lt;/b&gt;"));
     QVERIFY(page.body.contains("auc = 0.91"));

@@ -235,14 +235,6 @@ ServiceReply HostedService::hosting(const ServiceReq& r) {
   QString tag;
   if (!rest.isEmpty() && rest.first() != QLatin1String("files") && rest.first() != QLatin1String("predict"))
     tag = rest.takeFirst();
-  const QJsonObject reg = load_registry();
-  QJsonObject model;
-  for (const QJsonValue& v : reg.value("models").toArray())
-    if (v.toObject().value("prefix").toString() == prefix && v.toObject().value("name").toString() == name)
-      model = v.toObject();
-  if (model.isEmpty())
-    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model: %1/%2").arg(prefix, name));
-  const qint64 model_id = model.value("model_id").toInteger();
   // The model token: unknown or expired 401, another model's 403.
   QJsonObject grant;
   const QString h = hash(QString::fromLatin1(r.bearer));
@@ -251,6 +243,14 @@ ServiceReply HostedService::hosting(const ServiceReq& r) {
       grant = t.toObject();
   if (grant.isEmpty() || grant.value("expires").toInteger() <= now_s())
     return error(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("The model token is not valid or has expired"));
+  const QJsonObject reg = load_registry();
+  QJsonObject model;
+  for (const QJsonValue& v : reg.value("models").toArray())
+    if (v.toObject().value("prefix").toString() == prefix && v.toObject().value("name").toString() == name)
+      model = v.toObject();
+  if (model.isEmpty())
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model: %1/%2").arg(prefix, name));
+  const qint64 model_id = model.value("model_id").toInteger();
   if (grant.value("model_id").toInteger() != model_id)
     return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("The model token belongs to another model"));
   const QJsonArray versions = model.value("versions").toArray();

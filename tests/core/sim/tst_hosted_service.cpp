@@ -331,7 +331,8 @@ class TestHostedService : public QObject {
     QTest::newRow("unknown model") << QByteArray("GET") << "/api/models/999" << QByteArray() << 404;
     QTest::newRow("model name with a slash")
         << QByteArray("POST") << "/api/models" << QByteArray("{\"name\": \"a/b\", \"prefix_key\": \"shared\"}") << 400;
-    QTest::newRow("unknown version tag") << QByteArray("GET") << "/models/shared/none/@nope" << QByteArray() << 404;
+    QTest::newRow("console token on the hosting")
+        << QByteArray("GET") << "/models/shared/none/@nope" << QByteArray() << 401;
     QTest::newRow("unknown area") << QByteArray("GET") << "/api/nothing" << QByteArray() << 404;
   }
   void bad_input_answers() {

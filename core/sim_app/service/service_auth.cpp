@@ -104,11 +104,13 @@ QJsonObject HostedService::tokens_for(const QString& email) {
   const qint64 now = now_s();
   QJsonArray rts = live_tokens(user.value("refresh_tokens").toArray(), now);
   rts.append(QJsonObject{{"hash", hash(refresh)}, {"expires", now + ttl("refresh_ttl_s", 30LL * 24 * 3600)}});
-  while (rts.size() > 50) rts.removeFirst();
+  while (rts.size() > 200) rts.removeFirst();
   user.insert("refresh_tokens", rts);
   put_user(users_, user);
   save_users();
   const qint64 access_ttl = ttl("access_ttl_s", 3600);
+  if (access_.size() > 1000)
+    for (auto it = access_.begin(); it != access_.end();) it = it->expires <= now ? access_.erase(it) : std::next(it);
   access_.insert(hash(access), Grant{email, now + access_ttl});
   return QJsonObject{{"access_token", access},
                      {"refresh_token", refresh},

@@ -40,6 +40,11 @@ QByteArray ServiceReq::header(const QByteArray& name) const {
 
 HostedService::HostedService(int port) : port_(port), dir_(ServiceAutostart::state_dir(port)) {}
 
+HostedService::~HostedService() {
+  stopping_ = true;
+  if (resume_thread_.joinable()) resume_thread_.join();
+}
+
 qint64 HostedService::now_s() { return QDateTime::currentSecsSinceEpoch(); }
 
 QString HostedService::hash(const QString& secret) {
@@ -108,11 +113,14 @@ bool HostedService::start() {
     auto* n = new QSocketNotifier(service_term_pipe[0], QSocketNotifier::Read, this);
     connect(n, &QSocketNotifier::activated, this, [this] {
       log(QStringLiteral("Stopping"));
+      // No worker may be resumed after the exit has stopped the running ones.
+      stopping_ = true;
+      if (resume_thread_.joinable()) resume_thread_.join();
       QCoreApplication::quit();
     });
   }
   log(QStringLiteral("Service listening on 127.0.0.1:%1 (pid %2)").arg(port_).arg(QCoreApplication::applicationPid()));
-  std::thread([this] { resume_nodes(); }).detach();
+  resume_thread_ = std::thread([this] { resume_nodes(); });
   return true;
 }
 

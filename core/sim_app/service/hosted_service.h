@@ -12,8 +12,10 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 class QHttpServerResponder;
 
@@ -49,6 +51,7 @@ class HostedService : public QAbstractHttpServer {
   Q_OBJECT
  public:
   explicit HostedService(int port);
+  ~HostedService() override;
   // Binds 127.0.0.1:port and writes service.json; false (with a line on standard error) when it cannot.
   bool start();
 
@@ -128,6 +131,8 @@ class HostedService : public QAbstractHttpServer {
   };
   QHash<QString, Grant> access_;    // hashed access token -> grant
   QHash<QString, Grant> sessions_;  // hashed session cookie -> grant
+  std::atomic<bool> stopping_{false};
+  std::thread resume_thread_;  // resumes the workers stopped at the last exit
 };
 
 }  // namespace tavrixsim

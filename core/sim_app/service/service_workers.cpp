@@ -95,7 +95,7 @@ QJsonObject HostedService::node_json(const QString& node_dir) const {
 
 void HostedService::resume_nodes() {
   for (const SimNodeStatus& st : SimNodeLauncher::list(nodes_root()))
-    if (st.state == NodeState::STOPPED) {
+    if (st.state == NodeState::STOPPED && !stopping_) {
       const OPResult r = SimNodeLauncher::start(st.dir, false);
       QMetaObject::invokeMethod(
           this,

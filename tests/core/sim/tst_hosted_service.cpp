@@ -548,7 +548,10 @@ class TestHostedService : public QObject {
     const QString dir = tavrix_test::temp_dir(QStringLiteral("model"));
     ModelConfig mc;
     mc.model_name = QStringLiteral("churn");
-    tavrix_test::write_file(dir, QStringLiteral("model.json"), mc.to_json().toUtf8());
+    // A hosted model.json may carry the signature as an object; the codec reads it as its JSON text.
+    QJsonObject meta = QJsonDocument::fromJson(mc.to_json().toUtf8()).object();
+    meta.insert("model_signature_json", QJsonObject{{"inputs", "[{\"name\": \"age\", \"type\": \"int\"}]"}});
+    tavrix_test::write_file(dir, QStringLiteral("model.json"), QJsonDocument(meta).toJson());
     tavrix_test::write_file(dir, QStringLiteral("model.pkl"), QByteArray(300000, 'p'));
     tavrix_test::write_file(dir, QStringLiteral("notes.txt"), "not a model file");
     tavrix_test::write_file(dir, QStringLiteral("id_rsa"), "private");
@@ -577,6 +580,8 @@ class TestHostedService : public QObject {
       auto [cfg, gr] = h.get_model_config(host(), read, QStringLiteral("ann"), QStringLiteral("churn"), v);
       QVERIFY2(gr.success, qPrintable(gr.msg));
       QCOMPARE(cfg->model_name, QStringLiteral("churn"));
+      QCOMPARE(QJsonDocument::fromJson(cfg->model_signature_json.toUtf8()).object().value("inputs").toString(),
+               QStringLiteral("[{\"name\": \"age\", \"type\": \"int\"}]"));
     }
     QCOMPARE(h.get_model_config(host(), read, QStringLiteral("ann"), QStringLiteral("churn"),
                                 ModelVersionInfo::create_staging())

@@ -1,5 +1,7 @@
 #include "snippets/test_snippet_thread.h"
 
+#include <cxxabi.h>
+
 #include "snippets/snippet_step.h"
 #include "snippets/snippet_texts.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -26,6 +28,8 @@ void TestSnippetThread::_run() {
     DataPrepC dp;
     trial_df = dp.sample(df, sampling_method, sample_size);
     step = snippet_step(snippet_path, code_block, snippet_params);
+  } catch (abi::__forced_unwind&) {
+    throw;  // thread cancellation must unwind
   } catch (...) {
     // The job's error message comes first; the cause follows it.
     op_result = OPResult({.error = true, .msg = Err::current_exception_user_text(), .exc_info = true});
@@ -40,6 +44,8 @@ void TestSnippetThread::_run() {
                               (out.value_text.isEmpty() ? QString() : QStringLiteral(": ") + out.value_text));
     test_df = out.df;
     op_result = OPResult({.success = true, .msg = snippet_texts::test_success_message(out.console_output)});
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     op_result = OPResult({.error = true, .msg = Err::current_exception_user_text(), .exc_info = true});
   }

@@ -4,10 +4,11 @@
 #include "deploy/workflow_deployment.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "explorer/explorer_source_chooser.h"
+#include "snippets/snippet_data_op_dialogs.h"
 
 void install_feature_services() {
   // They live until exit, like the interfaces that reach them.
-  static WSDataOpDialogForms data_op_dialogs;
+  static SnippetDataOpDialogs data_op_dialogs;
   static WSReviewDialogForms review_dialogs;
   static WSWorkerConfigForm worker_config;
   static WorkflowDeployment deployment;

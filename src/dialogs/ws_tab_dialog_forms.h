@@ -2,8 +2,8 @@
 
 #include "worksheet/ws_tab_dialogs.h"
 
-// The dialogs behind the worksheet's interfaces. The snippet dialog is not in this build yet: it says so and
-// answers "cancelled".
+// The dialogs behind the worksheet's interfaces. The snippet dialog lives above this folder: here it says it is
+// not available and answers "cancelled"; SnippetDataOpDialogs (snippets) brings the real one.
 class WSDataOpDialogForms : public WSDataOpDialogs {
  public:
   std::optional<JoinChoice> join(QWidget* parent, const QString& tab_name,

@@ -43,6 +43,8 @@
 #include "ui_form_sampling.h"
 #include "ui_form_sampling_panel.h"
 #include "ui_form_save.h"
+#include "ui_form_snippet_param.h"
+#include "ui_form_snippet_picker.h"
 #include "ui_form_sort.h"
 #include "ui_form_sql_source_conn.h"
 #include "ui_form_sql_source_nav.h"

@@ -1579,14 +1579,26 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(col(tab, "id"), (QStringList{"1", "2"}));
   }
 
-  void snippet_dialog_not_available() {
+  // The installed dialogs open the snippets dialog; cancelled, it records nothing.
+  void snippet_dialog_cancelled() {
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
     fakes.on.clear_dialogs();
+    QStringList opened;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        opened << dialog->objectName();
+        dialog->reject();
+      }
+    });
+    closer.start(20);
     command(tab, "snippets");
     QVERIFY(settle(tab));
-    QCOMPARE(texts, QStringList{"The snippet dialog is not available in this build yet."});
+    closer.stop();
+    QCOMPARE(opened, QStringList{"SnippetsDialog"});
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
     QCOMPARE(steps(tab).size(), before);
   }
 

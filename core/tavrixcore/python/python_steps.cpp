@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -193,7 +194,8 @@ QString PythonSteps::code_of(const Step& step) {
   }
   if (!code.trimmed().isEmpty() || step.step_type != StepType::RUN_SNIPPET) return code;
   QString path = step.step_params.value_or(StepParam::SNIPPET_PATH, QString()).toString();
-  if (path.startsWith(QLatin1String("~/")) || path == QLatin1String("~")) path = QDir::homePath() + path.mid(1);
+  // A shared step names its file from the home folder ("~/..."), the one the core uses.
+  if (path.startsWith(QLatin1String("~/")) || path == QLatin1String("~")) path = CorePaths::home() + path.mid(1);
   if (path.isEmpty()) return {};
   QFile f(QDir::fromNativeSeparators(path));
   if (!f.open(QIODevice::ReadOnly))

@@ -185,6 +185,14 @@ void TestPythonSteps::snippet_parameters_in_order() {
                                          {StepParam::CODE_BLOCK, ""},
                                          {StepParam::SNIPPET_PARAMS, QVariant::fromValue(one)}});
   QCOMPARE(PythonSteps::run_code(small_frame(), from_file).df->row_count(), 2);
+
+  // A leading "~" stands for the core's home folder, not the account's.
+  QDir().mkpath(CorePaths::home() + "/snips");
+  tavrix_test::write_file(CorePaths::home() + "/snips", "home_snip.py", "def s(df, n):\n    return df.head(n)\n");
+  Step shared(StepType::RUN_SNIPPET, {{StepParam::SNIPPET_PATH, "~/snips/home_snip.py"},
+                                      {StepParam::CODE_BLOCK, ""},
+                                      {StepParam::SNIPPET_PARAMS, QVariant::fromValue(one)}});
+  QCOMPARE(PythonSteps::run_code(small_frame(), shared).df->row_count(), 2);
 }
 
 void TestPythonSteps::polynomial_interpolation() {

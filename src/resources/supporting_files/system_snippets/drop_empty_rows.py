@@ -1,3 +1,0 @@
-# Drop rows in which every value is empty.
-
-df = df.dropna(how="all")

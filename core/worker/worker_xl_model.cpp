@@ -192,7 +192,7 @@ void WorkerXlModel::write(const QString& spec_path, const QString& xlsx_path) {
     }
     const int row_index = sheet.rows.size();
     if (!classification) {
-      cells << z_values.value(0);
+      cells << (pred.at(i).isDouble() ? QVariant(pred.at(i).toDouble()) : QVariant(z_values.value(0)));
       sheet.formulas.insert({row_index, pred_col}, z_formulas.value(0));
     } else if (!multi) {
       cells << z_values.value(0) << class_value(pred.at(i));

@@ -755,8 +755,9 @@ def feature_transformer(features):
     if texts:
         parts.append(("text", Pipeline([
             ("impute", SimpleImputer(strategy="constant", fill_value="missing", missing_values=None)),
+            # The first category dropped: linear models stay identifiable (no huge cancelling coefficients).
             ("onehot", OneHotEncoder(handle_unknown="infrequent_if_exist", max_categories=TOP_CATEGORIES + 1,
-                                     sparse_output=False))]), texts))
+                                     sparse_output=False, drop="first"))]), texts))
     return ColumnTransformer(parts, remainder="drop", sparse_threshold=0)
 
 
@@ -966,15 +967,21 @@ def linear_excel_spec(pipe, ptype, features, spec, x_rows, raw_rows, pred):
                               "scale": float(sc.scale_[j])})
         elif name == "text":
             enc = trans.named_steps["onehot"]
+            names = list(enc.get_feature_names_out(cols))
+            at = 0
             for j, c in enumerate(cols):
-                cats = [str(v) for v in enc.categories_[j]]
                 infreq = enc.infrequent_categories_[j] if enc.infrequent_categories_ else None
                 infreq = set(str(v) for v in infreq) if infreq is not None else set()
-                frequent = [v for v in cats if v not in infreq]
-                for v in frequent:
-                    terms.append({"kind": "eq", "feature": c, "value": v})
-                if infreq:
-                    terms.append({"kind": "other", "feature": c, "values": frequent})
+                frequent = [str(v) for v in enc.categories_[j] if str(v) not in infreq]
+                n = len(frequent) + (1 if infreq else 0) - (1 if enc.drop_idx_ is not None and
+                                                            enc.drop_idx_[j] is not None else 0)
+                for out_name in names[at:at + n]:
+                    value = out_name[len(str(c)) + 1:]
+                    if infreq and value == "infrequent_sklearn":
+                        terms.append({"kind": "other", "feature": c, "values": frequent})
+                    else:
+                        terms.append({"kind": "eq", "feature": c, "value": value})
+                at += n
     coefs = np.atleast_2d(est.coef_)
     intercepts = np.atleast_1d(est.intercept_)
     if keep is not None:

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/common/sim_worker.h"
@@ -25,9 +26,11 @@
 #include "tavrixcore/api_manager/search_models_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/steps/step.h"
+#include "xl_formula_eval.h"
 
 using namespace tavrixcore;
 
@@ -433,6 +436,78 @@ class TestWorkerModels : public QObject {
     QVERIFY(load("/home/ubuntu/in/people.csv").success);
     auto [df, issues] = predict({});
     QVERIFY2(issues.contains(ModelFiles::MISMATCH), qPrintable(issues));
+  }
+
+  void spreadsheet_models_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("regression") << "regression"
+                                << "spend" << true;
+    QTest::newRow("two classes, spreadsheet only") << "classification"
+                                                   << "grade" << false;
+    QTest::newRow("three classes") << "classification"
+                                   << "level" << true;
+  }
+  // The workbook's formulas, evaluated here, give the pipeline's predictions its cells carry.
+  void spreadsheet_models() {
+    QFETCH(QString, type);
+    QFETCH(QString, target);
+    QFETCH(bool, full);
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto c = config(type, target, "lr");
+    c->build_for_excel = true;
+    c->build_full_fledged = full;
+    c->excel_rows_to_export = 60;
+    auto done = build(c);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    QVERIFY(done->excel_score.has_value());
+    QCOMPARE(done->score.has_value(), full);
+    QVERIFY(done->excel_errors.isEmpty());
+    QTemporaryDir local;
+    const OPResult dl = api_manager_glbl().download_files({done->model_dir + "/" + CoreDef::XL_MODEL_FILE_NAME},
+                                                          local.path(), done->model_dir, false, false, w_.client);
+    QVERIFY2(dl.success, qPrintable(dl.msg));
+    const QString path = local.filePath(CoreDef::XL_MODEL_FILE_NAME);
+    QVERIFY(QFileInfo::exists(path));
+    engine::XlsxCells book(path);
+    const auto& rows = book.sheet(book.sheet_names().value(0));
+    QCOMPARE(rows.size(), 61);
+    const int pred_col = rows[0].size() - 1;
+    QCOMPARE(rows[0][pred_col].value.toString(), "predicted " + target);
+    auto cell = [&](int r, int col) {
+      if (r < 0 || r >= rows.size() || col < 0 || col >= rows[r].size()) return QVariant();
+      return rows[r][col].value;
+    };
+    for (int r = 1; r < rows.size(); ++r) {
+      const engine::XlsxCell& p = rows[r][pred_col];
+      QVERIFY(!p.formula.isEmpty());
+      QVariant got;
+      try {
+        got = tavrix_test::XlFormulaEval(p.formula, cell).eval();
+      } catch (const std::exception& e) {
+        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(e.what(), p.formula.left(300))));
+      }
+      if (type == QLatin1String("regression"))
+        QVERIFY2(std::abs(got.toDouble() - p.value.toDouble()) < 1e-6 * std::max(1.0, std::abs(p.value.toDouble())),
+                 qPrintable(QStringLiteral("row %1: %2 vs %3").arg(r).arg(got.toDouble()).arg(p.value.toDouble())));
+      else
+        QCOMPARE(got.toString(), p.value.toString());
+    }
+  }
+
+  // Other kinds get the spreadsheet note instead of a workbook.
+  void spreadsheet_model_of_another_kind() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto c = config("clustering", {}, "kmeans");
+    c->build_for_excel = true;
+    c->excel_rows_to_export = 10;
+    auto done = build(c);
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    QCOMPARE(done->excel_errors,
+             QStringLiteral("Spreadsheet models are available for linear and logistic models only"));
+    QVERIFY(!QFileInfo::exists(real(done->model_dir) + "/" + CoreDef::XL_MODEL_FILE_NAME));
   }
 
   // Killing the worker process mid-build leaves no Python process behind.

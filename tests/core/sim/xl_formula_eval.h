@@ -68,17 +68,23 @@ class XlFormulaEval {
   QVariant add() {
     QVariant a = mul();
     for (;;) {
-      if (eat("+")) a = num(a) + num(mul());
-      else if (eat("-")) a = num(a) - num(mul());
-      else return a;
+      if (eat("+"))
+        a = num(a) + num(mul());
+      else if (eat("-"))
+        a = num(a) - num(mul());
+      else
+        return a;
     }
   }
   QVariant mul() {
     QVariant a = unary();
     for (;;) {
-      if (eat("*")) a = num(a) * num(unary());
-      else if (eat("/")) a = num(a) / num(unary());
-      else return a;
+      if (eat("*"))
+        a = num(a) * num(unary());
+      else if (eat("/"))
+        a = num(a) / num(unary());
+      else
+        return a;
     }
   }
   QVariant unary() {
@@ -138,10 +144,10 @@ class XlFormulaEval {
     }
     if (at_ < f_.size() && (f_[at_].isDigit() || f_[at_] == QLatin1Char('.'))) {
       qsizetype i = at_;
-      while (i < f_.size() && (f_[i].isDigit() || f_[i] == QLatin1Char('.') || f_[i] == QLatin1Char('e') ||
-                               f_[i] == QLatin1Char('E') ||
-                               ((f_[i] == QLatin1Char('-') || f_[i] == QLatin1Char('+')) && i > at_ &&
-                                (f_[i - 1] == QLatin1Char('e') || f_[i - 1] == QLatin1Char('E')))))
+      while (i < f_.size() &&
+             (f_[i].isDigit() || f_[i] == QLatin1Char('.') || f_[i] == QLatin1Char('e') || f_[i] == QLatin1Char('E') ||
+              ((f_[i] == QLatin1Char('-') || f_[i] == QLatin1Char('+')) && i > at_ &&
+               (f_[i - 1] == QLatin1Char('e') || f_[i - 1] == QLatin1Char('E')))))
         ++i;
       const double d = f_.mid(at_, i - at_).toDouble();
       at_ = i;

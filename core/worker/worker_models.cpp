@@ -451,6 +451,11 @@ QString WorkerSession::locate_model(const QString& conf_file, const QString& uri
     if (error) *error = QStringLiteral("No model file or model URI given");
     return {};
   }
+  // Whatever the registry says, a model is read only from inside this worker's home.
+  if (NodePaths::map(home_, NodePaths::to_node_path(home_, json_path)).isEmpty()) {
+    if (error) *error = NodePaths::outside_message();
+    return {};
+  }
   if (!QFileInfo::exists(json_path)) {
     if (error) *error = QStringLiteral("%1 does not exist").arg(NodePaths::to_node_path(home_, json_path));
     return {};

@@ -312,6 +312,26 @@ class TestWorkerModels : public QObject {
     const int ci = df->column_index(col);
     QVERIFY(ci >= 0);
     for (qint64 i = 0; i < rows; i += 97) QVERIFY2(!df->is_null(i, ci), qPrintable(QString::number(i)));
+    if (type != QLatin1String("time_series")) return;
+    // Forecast rows: labels continue after the largest one, dated one period apart, without a target.
+    QCOMPARE(df->row_label(rows).toLongLong(), qint64(rows));
+    QCOMPARE(df->row_label(rows + 11).toLongLong(), qint64(rows + 11));
+    const int day = df->column_index("day");
+    QVERIFY(df->is_null(rows, df->column_index("sales")));
+    QVERIFY(!df->is_null(rows + 11, ci));
+    const QDateTime last = QDateTime::fromString(df->value_text(rows - 1, day), "yyyy-MM-dd HH:mm:ss");
+    const QDateTime first = QDateTime::fromString(df->value_text(rows, day), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY2(first > last, qPrintable(df->value_text(rows, day)));
+    // The same model on renamed columns: MODEL_COLUMN_LIST maps the chosen columns to the model's names.
+    QVERIFY(upload("/home/ubuntu/in/renamed.csv", series_csv(freq, 30).replace("day,sales", "when,amount")));
+    QVERIFY(load("/home/ubuntu/in/renamed.csv").success);
+    Step renamed = p;
+    renamed.step_params.insert(StepParam::COLUMN_LIST, QStringList{"when", "amount"});
+    renamed.step_params.insert(StepParam::MODEL_COLUMN_LIST, QStringList{"day", "sales"});
+    auto again = run_steps({renamed}, &issues);
+    QVERIFY2(issues.isEmpty(), qPrintable(issues.join("\n")));
+    QCOMPARE(again->row_count(), 42);
+    QVERIFY(!again->is_null(41, again->column_index("when")));
   }
 
   void start_refusals_data() {

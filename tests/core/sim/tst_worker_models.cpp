@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "core/common/sim_worker.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -30,6 +31,8 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 #include "xl_formula_eval.h"
 
 using namespace tavrixcore;
@@ -528,6 +531,33 @@ class TestWorkerModels : public QObject {
     QCOMPARE(done->excel_errors,
              QStringLiteral("Spreadsheet models are available for linear and logistic models only"));
     QVERIFY(!QFileInfo::exists(real(done->model_dir) + "/" + CoreDef::XL_MODEL_FILE_NAME));
+  }
+
+  // The preparation worksheet is signed with the worker's keys: its code steps arrive untrusted here.
+  void prepare_worksheet_code_arrives_untrusted() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    const Step code(StepType::RUN_CODE,
+                    StepParams{{StepParam::CODE_BLOCK,
+                                QString::fromLatin1(QByteArray("def keep(df):\n    return df\n").toBase64())},
+                               {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+    QStringList issues;
+    QVERIFY(run_steps({code}, &issues));
+    QVERIFY2(issues.isEmpty(), qPrintable(issues.join("\n")));
+    auto done = build(config("classification", "grade", "nb"));
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    auto meta = std::dynamic_pointer_cast<GetModelMetaResponse>(
+        api_manager_glbl().get_response(GetModelMetaRequest(std::nullopt, done->model_dir + "/model.json"), w_.client));
+    QVERIFY(meta && meta->prepare_ws_b64);
+    QTemporaryDir local;
+    const QString path = local.filePath("prepare.tvxw");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromBase64(meta->prepare_ws_b64->toLatin1()));
+    f.close();
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+    QCOMPARE(wsm->untrusted_code_steps().size(), 1);
+    QCOMPARE(wsm->ws()->row_count(), 100);
   }
 
   // Killing the worker process mid-build leaves no Python process behind.

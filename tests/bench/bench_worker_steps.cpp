@@ -153,6 +153,19 @@ Times run_worker(const std::shared_ptr<CloudNode>& node) {
   return t;
 }
 
+// A simulated local-container worker, ready.
+std::shared_ptr<CloudNode> launch_worker() {
+  const auto region = CloudRegions::get_local_container_region();
+  LaunchNodeArgs a;
+  a.region = region;
+  a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+  auto [node, lr] = api_manager_glbl().launch_node(a);
+  check(lr, "launch");
+  if (!api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, node->instance_id(), {}, {}, false))
+    throw Error(QStringLiteral("The simulated worker did not become ready"));
+  return node;
+}
+
 // ---- model build
 
 void generate_model_rows(const QString& csv, qint64 rows) {
@@ -209,14 +222,7 @@ print("seconds", time.time() - t0)
 )";
 
 int run_model_bench(qint64 rows) {
-  const auto region = CloudRegions::get_local_container_region();
-  LaunchNodeArgs a;
-  a.region = region;
-  a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-  auto [node, lr] = api_manager_glbl().launch_node(a);
-  check(lr, "launch");
-  if (!api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, node->instance_id(), {}, {}, false))
-    throw Error(QStringLiteral("The simulated worker did not become ready"));
+  const auto node = launch_worker();
   const QString home = api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home");
   const QString csv = home + QStringLiteral("/model_rows.csv");
   generate_model_rows(csv, rows);
@@ -308,14 +314,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   int status = 0;
   try {
-    const auto region = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = region;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, lr] = api_manager_glbl().launch_node(a);
-    check(lr, "launch");
-    if (!api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, node->instance_id(), {}, {}, false))
-      throw Error(QStringLiteral("The simulated worker did not become ready"));
+    const auto node = launch_worker();
     const QString csv = home.filePath(QStringLiteral("data.csv"));
     generate(csv, rows);
     if (!QFile::copy(csv, api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home/data.csv")))

@@ -38,12 +38,14 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/python/child_process.h"
+#include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/tvxf.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worker_code_export.h"
+#include "worker_models.h"
 #include "worker_profile.h"
 
 using namespace tavrixcore;
@@ -61,11 +63,15 @@ QList<QJsonObject> step_dicts(const std::shared_ptr<WorksheetManager>& wsm) {
 
 }  // namespace
 
-WorkerSession::WorkerSession(QString home, Sender send) : home_(std::move(home)), send_(std::move(send)) {
+WorkerSession::WorkerSession(QString home, Sender send)
+    : home_(std::move(home)), send_(std::move(send)), registry_(std::make_unique<ModelRegistry>(home_)) {
   WorksheetManager::set_runs_on_worker(true);
+  ModelFiles::set_locator([this](const QString& conf_file, const QString& uri, QString* error) {
+    return locate_model(conf_file, uri, error);
+  });
 }
 
-WorkerSession::~WorkerSession() = default;
+WorkerSession::~WorkerSession() { ModelFiles::set_locator({}); }
 
 void WorkerSession::reply(qint64 id, const QString& type, const OPResult& r, const QJsonObject& body) {
   send_(wire::response(id, type, worker_view(r), body));
@@ -153,6 +159,11 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("GetObjectStorageMetaRequest")) return object_storage_meta(req);
     if (t == QLatin1String("CreateFolderRequest")) return create_folder(req);
     if (t == QLatin1String("DeleteKeysRequest")) return delete_keys(req);
+    if (t == QLatin1String("CreateModelRequest")) return create_model(req);
+    if (t == QLatin1String("RegisterModelRequest")) return register_model(req);
+    if (t == QLatin1String("SearchModelsRequest")) return search_models(req);
+    if (t == QLatin1String("GetModelMetaRequest")) return model_meta(req);
+    if (t == QLatin1String("UploadModelFilesRequest")) return upload_model_files(req);
   } catch (...) {
     return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
   }

@@ -27,6 +27,9 @@ class WorksheetManager;
 
 namespace tavrixworker {
 
+struct ModelBuild;
+class ModelRegistry;
+
 // Everything one worker process answers: its worksheet session (load, steps run in the background, state,
 // samples, saves, exports, profiles) and the files and scripts of the Cloud Worker's home. Answers go through
 // the sender, which may be called from background threads.
@@ -73,6 +76,17 @@ class WorkerSession {
   // The real path to write an object key to (its folders created); "" and *err when refused.
   QString object_write_path(const tavrixcore::ConnConfPtr& conf, const QString& key, QString* err) const;
 
+  // Models (worker_models.cpp).
+  void create_model(const tavrixcore::WireEnvelope& req);
+  void run_build(const std::shared_ptr<ModelBuild>& build, const std::shared_ptr<const tavrixcore::DataFrame>& df,
+                 const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
+  void register_model(const tavrixcore::WireEnvelope& req);
+  void search_models(const tavrixcore::WireEnvelope& req);
+  void model_meta(const tavrixcore::WireEnvelope& req);
+  void upload_model_files(const tavrixcore::WireEnvelope& req);
+  // model.json's real path for a prediction step's model file or URI; "" and *error when unknown or outside.
+  QString locate_model(const QString& conf_file, const QString& uri, QString* error) const;
+
   // Relational sources (worker_relational.cpp).
  public:
   // The first PREVIEW_ROWS rows of a database query as CSV; fetching stops there.
@@ -114,7 +128,9 @@ class WorkerSession {
   std::atomic<bool> busy_{false};
   std::mutex issues_mutex_;
   QStringList issues_;
-  mutable std::unique_ptr<QTemporaryDir> s3_tmp_;  // union reads and exports of S3 sources
+  mutable std::unique_ptr<QTemporaryDir> s3_tmp_;
+  std::shared_ptr<ModelBuild> build_;
+  std::unique_ptr<ModelRegistry> registry_;  // union reads and exports of S3 sources
 };
 
 }  // namespace tavrixworker

@@ -6,10 +6,22 @@
 // Each phase runs `runs` times (default 3) alternately; the table gives the medians and the ratio worker/local.
 //
 // Run: build/bench/bench_worker_steps [rows] [runs]
+//
+// With "model" first: a classification model built on the worker from 100,000 rows x 20 columns (15 numbers, 4
+// text categories, a text class; fixed seed) with the build dialog's defaults (five algorithms, 95 % feature
+// selection, no explain, no spreadsheet model), timed from the start request to the check that reports
+// "completed", beside one python3 process that reads the same rows from CSV, splits 80/20 alike and fits and
+// scores a plain scikit-learn pipeline (imputing, one-hot) with the same five estimators. The report gives both
+// times, their ratio and the build's time for data transfer, fitting and writing outputs.
+//
+// Run: build/bench/bench_worker_steps model [rows]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -19,13 +31,17 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/create_model_request.h"
+#include "tavrixcore/api_manager/create_model_response.h"
 #include "tavrixcore/api_manager/get_df_request.h"
 #include "tavrixcore/api_manager/get_ws_state_request.h"
 #include "tavrixcore/api_manager/get_ws_state_response.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -137,6 +153,137 @@ Times run_worker(const std::shared_ptr<CloudNode>& node) {
   return t;
 }
 
+// A simulated local-container worker, ready.
+std::shared_ptr<CloudNode> launch_worker() {
+  const auto region = CloudRegions::get_local_container_region();
+  LaunchNodeArgs a;
+  a.region = region;
+  a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+  auto [node, lr] = api_manager_glbl().launch_node(a);
+  check(lr, "launch");
+  if (!api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, node->instance_id(), {}, {}, false))
+    throw Error(QStringLiteral("The simulated worker did not become ready"));
+  return node;
+}
+
+// ---- model build
+
+void generate_model_rows(const QString& csv, qint64 rows) {
+  QStringList cols{QStringLiteral("i AS id")};
+  for (int k = 1; k < 15; ++k)
+    cols << QStringLiteral(
+                "CASE WHEN (i * %1) %% 97 = 3 THEN NULL ELSE round(((i * %2 + %3) %% 100003) / 1000.0, 3) END AS n%1")
+                .arg(k)
+                .arg(2654435761LL % (10007 * k + 13))
+                .arg(k * 17)
+                .replace(QStringLiteral("%%"), QStringLiteral("%"));
+  for (int k = 1; k <= 4; ++k)
+    cols << QStringLiteral("'c%1_' || CAST((i * %2) %% %3 AS VARCHAR) AS cat%1")
+                .arg(k)
+                .arg(7919 * k + 1)
+                .arg(5 * k + 3)
+                .replace(QStringLiteral("%%"), QStringLiteral("%"));
+  cols << QStringLiteral(
+      "CASE WHEN ((i * 31337) % 100003) / 1000.0 + ((i * 7919) % 8) * 10 > 80 THEN 'high' "
+      "WHEN ((i * 31337) % 100003) / 1000.0 > 40 THEN 'mid' ELSE 'low' END AS label");
+  engine::Engine::instance().thread_connection().execute(
+      QStringLiteral("COPY (SELECT %1 FROM range(%2) t(i)) TO %3 (FORMAT csv, HEADER)")
+          .arg(cols.join(QStringLiteral(", ")))
+          .arg(rows)
+          .arg(engine::quote_literal(csv)));
+}
+
+const char* BASELINE = R"(
+import sys, time
+t0 = time.time()
+import pandas as pd
+from sklearn.compose import ColumnTransformer
+from sklearn.impute import SimpleImputer
+from sklearn.pipeline import Pipeline
+from sklearn.preprocessing import OneHotEncoder
+from sklearn.model_selection import train_test_split
+from sklearn.metrics import accuracy_score
+from sklearn import ensemble, linear_model, naive_bayes, neighbors, tree
+df = pd.read_csv(sys.argv[1])
+y = df.pop("label")
+nums = [c for c in df.columns if df[c].dtype != object]
+texts = [c for c in df.columns if df[c].dtype == object]
+prep = ColumnTransformer([("num", SimpleImputer(strategy="median"), nums),
+                          ("text", Pipeline([("impute", SimpleImputer(strategy="most_frequent")),
+                                             ("onehot", OneHotEncoder(handle_unknown="ignore", sparse_output=False))]),
+                           texts)], sparse_threshold=0)
+x_train, x_test, y_train, y_test = train_test_split(df, y, test_size=0.2, random_state=42, stratify=y)
+for est in [linear_model.LogisticRegression(max_iter=1000),
+            ensemble.RandomForestClassifier(n_estimators=100, random_state=42, n_jobs=-1),
+            tree.DecisionTreeClassifier(random_state=42), neighbors.KNeighborsClassifier(), naive_bayes.GaussianNB()]:
+    p = Pipeline([("prepare", prep), ("model", est)]).fit(x_train, y_train)
+    print(type(est).__name__, accuracy_score(y_test, p.predict(x_test)))
+print("seconds", time.time() - t0)
+)";
+
+int run_model_bench(qint64 rows) {
+  const auto node = launch_worker();
+  const QString home = api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home");
+  const QString csv = home + QStringLiteral("/model_rows.csv");
+  generate_model_rows(csv, rows);
+  auto wsm = WorksheetManager::create(node, SamplingSettings());
+  check(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/model_rows.csv"))), "worker load");
+
+  ModelConfigInit init;
+  init.model_name = QStringLiteral("Bench");
+  init.target = QStringLiteral("label");
+  init.problem_type = QStringLiteral("classification");
+  init.feature_selection_percent = 95;
+  init.user_name = QStringLiteral("bench");
+  auto config = std::make_shared<ModelConfig>(init);
+  QElapsedTimer clock;
+  clock.start();
+  auto start = std::dynamic_pointer_cast<CreateModelResponse>(
+      api_manager_glbl().get_response(CreateModelRequest(config, false, 0), wsm->webs_client()));
+  if (!start) throw Error(QStringLiteral("no answer to the build start"));
+  check(start->op_result, "build start");
+  config = start->model_config;
+  for (;;) {
+    QThread::msleep(100);
+    auto r = std::dynamic_pointer_cast<CreateModelResponse>(
+        api_manager_glbl().get_response(CreateModelRequest(config, true, 0), wsm->webs_client()));
+    if (!r) throw Error(QStringLiteral("no answer to a build check"));
+    check(r->op_result, "build check");
+    config = r->model_config;
+    if (config->state == QLatin1String("failed")) throw Error(QStringLiteral("build failed: ") + config->errors);
+    if (config->state == CoreDef::MODEL_STATE_COMPLETED) break;
+  }
+  const double build_s = since(clock);
+  QFile mj(home + config->model_dir.mid(CoreDef::NODE_HOME_PATH.size()) + QStringLiteral("/model.json"));
+  const QJsonObject timing = mj.open(QIODevice::ReadOnly)
+                                 ? QJsonDocument::fromJson(mj.readAll()).object().value("timing").toObject()
+                                 : QJsonObject();
+
+  QProcess py;
+  clock.restart();
+  py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(BASELINE), csv});
+  py.waitForFinished(-1);
+  const double plain_s = since(clock);
+  if (py.exitCode() != 0)
+    throw Error(QStringLiteral("baseline failed: ") + QString::fromUtf8(py.readAllStandardError()));
+  const double total = timing.value("total").toDouble();
+  const double fit = timing.value("fit").toDouble();
+  const double outputs = timing.value("outputs").toDouble();
+  std::printf("%lld rows x 20 columns, classification with five algorithms, 95 %% feature selection\n",
+              static_cast<long long>(rows));
+  std::printf("%-44s %9.2f s\n", "build on the worker (start to completed)", build_s);
+  std::printf("%-44s %9.2f s\n", "plain scikit-learn in one python3 process", plain_s);
+  std::printf("%-44s %9.2f\n", "ratio build / plain", build_s / plain_s);
+  std::printf("%-44s %9.2f s\n", "  data transfer, start-up and preparing", std::max(0.0, total - fit - outputs));
+  std::printf("%-44s %9.2f s\n", "  fitting and scoring", fit);
+  std::printf("%-44s %9.2f s\n", "  writing outputs", outputs);
+  std::printf("best %s, accuracy %.4f; plain:\n%s", qPrintable(config->final_model), config->score.value_or(-1),
+              py.readAllStandardOutput().constData());
+  api_manager_glbl().kill_worker(node, wsm->webs_client()->worker_id(), wsm->worker_uuid());
+  wsm->delete_();
+  return build_s <= 1.5 * plain_s ? 0 : 1;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -153,18 +300,21 @@ int main(int argc, char** argv) {
   // The build puts tavrix-sim beside the application, not beside the benchmarks.
   if (qEnvironmentVariableIsEmpty("TAVRIX_SIM_EXE"))
     qputenv("TAVRIX_SIM_EXE", (QCoreApplication::applicationDirPath() + QStringLiteral("/../app/tavrix-sim")).toUtf8());
+  if (argc > 1 && QByteArray(argv[1]) == "model") {
+    int status = 1;
+    try {
+      status = run_model_bench(argc > 2 ? std::atoll(argv[2]) : 100000);
+    } catch (const Error& e) {
+      std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
+    }
+    SimNodeLauncher::stop_all_under(SimEnv::root());
+    return status;
+  }
   const qint64 rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   int status = 0;
   try {
-    const auto region = CloudRegions::get_local_container_region();
-    LaunchNodeArgs a;
-    a.region = region;
-    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
-    auto [node, lr] = api_manager_glbl().launch_node(a);
-    check(lr, "launch");
-    if (!api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, node->instance_id(), {}, {}, false))
-      throw Error(QStringLiteral("The simulated worker did not become ready"));
+    const auto node = launch_worker();
     const QString csv = home.filePath(QStringLiteral("data.csv"));
     generate(csv, rows);
     if (!QFile::copy(csv, api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home/data.csv")))

@@ -544,10 +544,6 @@ def op_interpolate(args, inputs, folder, frames):
     return {"kind": "frame"}
 
 
-def op_not_supported(args, inputs, folder, frames):
-    raise UserError({"type": "NOT_SUPPORTED", "message": "Building and using models is not available yet", "line": None, "traceback": ""})
-
-
 def parse_python(code):
     """Top-level names of a text, read with ast.parse and never executed."""
     try:
@@ -570,11 +566,792 @@ def parse_python(code):
     return {"ok": True, "names": names}
 
 
+# ---- models (the simulated trainer: scikit-learn)
+
+MODEL_ALGOS = {
+    "classification": ["lr", "rf", "dt", "knn", "nb"],
+    "regression": ["lr", "ridge", "rf", "dt", "knn"],
+    "time_series": ["naive", "snaive", "trend"],
+    "anomaly": ["iforest", "lof"],
+    "clustering": ["kmeans", "agglo"],
+}
+MODEL_ALGO_NAMES = {
+    ("classification", "lr"): "Logistic Regression", ("classification", "rf"): "Random Forest Classifier",
+    ("classification", "dt"): "Decision Tree Classifier", ("classification", "knn"): "K Neighbors Classifier",
+    ("classification", "nb"): "Gaussian Naive Bayes", ("regression", "lr"): "Linear Regression",
+    ("regression", "ridge"): "Ridge Regression", ("regression", "rf"): "Random Forest Regressor",
+    ("regression", "dt"): "Decision Tree Regressor", ("regression", "knn"): "K Neighbors Regressor",
+    ("time_series", "naive"): "Naive Forecaster", ("time_series", "snaive"): "Seasonal Naive Forecaster",
+    ("time_series", "trend"): "Linear Trend Forecaster", ("anomaly", "iforest"): "Isolation Forest",
+    ("anomaly", "lof"): "Local Outlier Factor", ("clustering", "kmeans"): "K-Means Clustering",
+    ("clustering", "agglo"): "Agglomerative Clustering",
+}
+SEASONS = {"H": 24, "D": 7, "B": 7, "W": 52, "M": 12, "MS": 12, "Q": 4, "QS": 4}
+TOP_CATEGORIES = 50
+MODEL_FORMAT = 1
+
+
+class BuildFailed(Exception):
+    pass
+
+
+def need_sklearn():
+    try:
+        import sklearn  # noqa: F401
+    except ImportError:
+        raise NotConfigured("Model building needs scikit-learn: install python3-sklearn")
+
+
+def problem_type_of(text):
+    t = (text or "").strip().lower()
+    aliases = {"timeseries": "time_series", "time series": "time_series", "anomaly_detection": "anomaly"}
+    t = aliases.get(t, t)
+    if t not in MODEL_ALGOS:
+        raise BuildFailed("Unknown problem type '%s'" % text)
+    return t
+
+
+def chosen_algos(ptype, limit):
+    allowed = MODEL_ALGOS[ptype]
+    if not limit or not str(limit).strip():
+        return list(allowed)
+    out = []
+    for code in str(limit).split(","):
+        code = code.strip().split(" -")[0].strip().lower()
+        if not code:
+            continue
+        if code not in allowed:
+            raise BuildFailed("limit_to_models: '%s' is not a %s algorithm (%s)" % (code, ptype, ", ".join(allowed)))
+        if code not in out:
+            out.append(code)
+    if not out:
+        raise BuildFailed("limit_to_models names no algorithm")
+    return out
+
+
+def new_estimator(ptype, code, seed=42, n_clusters=4):
+    from sklearn import ensemble, linear_model, naive_bayes, neighbors, tree, cluster
+
+    if ptype == "classification":
+        return {"lr": lambda: linear_model.LogisticRegression(max_iter=1000),
+                "rf": lambda: ensemble.RandomForestClassifier(n_estimators=100, random_state=seed, n_jobs=-1),
+                "dt": lambda: tree.DecisionTreeClassifier(random_state=seed),
+                "knn": lambda: neighbors.KNeighborsClassifier(),
+                "nb": lambda: naive_bayes.GaussianNB()}[code]()
+    if ptype == "regression":
+        return {"lr": lambda: linear_model.LinearRegression(),
+                "ridge": lambda: linear_model.Ridge(),
+                "rf": lambda: ensemble.RandomForestRegressor(n_estimators=100, random_state=seed, n_jobs=-1),
+                "dt": lambda: tree.DecisionTreeRegressor(random_state=seed),
+                "knn": lambda: neighbors.KNeighborsRegressor()}[code]()
+    if ptype == "anomaly":
+        return {"iforest": lambda: ensemble.IsolationForest(random_state=seed),
+                "lof": lambda: neighbors.LocalOutlierFactor(novelty=True)}[code]()
+    if ptype == "clustering":
+        return {"kmeans": lambda: cluster.KMeans(n_clusters=n_clusters, n_init=10, random_state=seed),
+                "agglo": lambda: cluster.AgglomerativeClustering(n_clusters=n_clusters)}[code]()
+    return None
+
+
+def param_value(v):
+    # Parameters are data: JSON values, lists for tuples and sets, text for complex numbers and bytes.
+    if isinstance(v, dict):
+        raise BuildFailed("A parameter value cannot be a mapping")
+    if isinstance(v, list):
+        return [param_value(x) for x in v]
+    return v
+
+
+def split_params(params, ptype, codes):
+    """Flat keys apply to every estimator; a key that is an algorithm code holds that algorithm's own keys."""
+    shared, own = {}, {}
+    for k, v in (params or {}).items():
+        if isinstance(v, dict) and k in MODEL_ALGOS[ptype]:
+            own[k] = {kk: param_value(vv) for kk, vv in v.items()}
+        else:
+            shared[k] = param_value(v)
+    return shared, own
+
+
+def estimator_params(cfg, ptype, codes, n_clusters):
+    """The keyword arguments of every chosen estimator, each key checked against the estimator's parameters."""
+    out = {}
+    for field in ("setup_params", "tune_params"):
+        shared, own = split_params(cfg.get(field), ptype, codes)
+        for code in codes:
+            est = new_estimator(ptype, code, n_clusters=n_clusters)
+            known = set(est.get_params().keys()) if est is not None else set()
+            kw = dict(shared)
+            kw.update(own.get(code, {}))
+            for k in kw:
+                if not isinstance(k, str) or k not in known:
+                    raise BuildFailed("%s: '%s' is not a parameter of %s (%s)" % (
+                        field, k, MODEL_ALGO_NAMES[(ptype, code)], code))
+            out.setdefault(code, {}).update(kw)
+    return out
+
+
+def column_kind(s):
+    import pandas as pd
+
+    if pd.api.types.is_bool_dtype(s):
+        return "bool"
+    if pd.api.types.is_datetime64_any_dtype(s):
+        return "date"
+    if pd.api.types.is_numeric_dtype(s):
+        return "num"
+    return "text"
+
+
+def signature_type(s):
+    import pandas as pd
+
+    if pd.api.types.is_bool_dtype(s):
+        return "boolean"
+    if pd.api.types.is_datetime64_any_dtype(s):
+        return "datetime"
+    if pd.api.types.is_integer_dtype(s):
+        return "long"
+    if pd.api.types.is_float_dtype(s):
+        return "double"
+    return "string"
+
+
+def prepare_features(df, spec):
+    """The input columns as model features: booleans 0/1, dates as year, month, day, weekday and hour."""
+    import pandas as pd
+    import numpy as np
+
+    out = {}
+    for name, kind in spec:
+        s = df[name]
+        if kind == "bool":
+            out[name] = s.astype("float64") if not hasattr(s, "array") else pd.Series(
+                np.where(s.isna(), np.nan, s.astype(object) == True), index=s.index).astype("float64")  # noqa: E712
+        elif kind == "date":
+            d = pd.to_datetime(s, errors="coerce")
+            if getattr(d.dt, "tz", None) is not None:
+                d = d.dt.tz_convert(None)
+            for part in ("year", "month", "day", "weekday", "hour"):
+                out["%s__%s" % (name, part)] = getattr(d.dt, part).astype("float64")
+        elif kind == "num":
+            out[name] = pd.to_numeric(s, errors="coerce").astype("float64")
+        else:
+            out[name] = s.astype(object).where(s.notna(), None).map(lambda v: None if v is None else str(v))
+    return pd.DataFrame(out, index=df.index)
+
+
+def feature_transformer(features):
+    from sklearn.compose import ColumnTransformer
+    from sklearn.impute import SimpleImputer
+    from sklearn.pipeline import Pipeline
+    from sklearn.preprocessing import OneHotEncoder, StandardScaler
+
+    nums = [c for c in features.columns if features[c].dtype != object]
+    texts = [c for c in features.columns if features[c].dtype == object]
+    parts = []
+    if nums:
+        parts.append(("num", Pipeline([("impute", SimpleImputer(strategy="median")), ("scale", StandardScaler())]), nums))
+    if texts:
+        parts.append(("text", Pipeline([
+            ("impute", SimpleImputer(strategy="constant", fill_value="missing", missing_values=None)),
+            # The first category dropped: linear models stay identifiable (no huge cancelling coefficients).
+            ("onehot", OneHotEncoder(handle_unknown="infrequent_if_exist", max_categories=TOP_CATEGORIES + 1,
+                                     sparse_output=False, drop="first"))]), texts))
+    return ColumnTransformer(parts, remainder="drop", sparse_threshold=0)
+
+
+class Trainer:
+    def __init__(self, cfg, out_dir):
+        self.cfg = cfg
+        self.out_dir = out_dir
+        self.exp_dir = os.path.join(out_dir, "experiment")
+        os.makedirs(self.exp_dir, exist_ok=True)
+        self.log_path = os.path.join(self.exp_dir, "build.log")
+        self.progress_path = os.path.join(out_dir, "progress.json")
+        self.state = {"state": "running", "percent_complete": 0, "summary": "", "errors": "", "excel_errors": "",
+                      "score": None, "excel_score": None, "final_model": "", "input_columns": [],
+                      "model_signature_json": ""}
+        self.timing = {}
+
+    def log(self, msg, summary=True):
+        import time
+
+        line = "%s - %s" % (time.strftime("%H:%M:%S"), msg)
+        with open(self.log_path, "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+        if summary:
+            self.state["summary"] = (self.state["summary"] + "\n" if self.state["summary"] else "") + line
+        self.save()
+
+    def save(self):
+        tmp = self.progress_path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(dict(self.state, timing=self.timing), f)
+        os.replace(tmp, self.progress_path)
+
+    def percent(self, p):
+        self.state["percent_complete"] = round(float(p), 1)
+        self.save()
+
+
+def split_xy(features, y, stratify):
+    from sklearn.model_selection import train_test_split
+
+    strat = None
+    if stratify:
+        counts = y.value_counts()
+        if len(counts) > 1 and counts.min() >= 2 and len(y) * 0.2 >= len(counts):
+            strat = y
+    return train_test_split(features, y, test_size=0.2, random_state=42, stratify=strat)
+
+
+def fit_supervised(tr, ptype, codes, params, features, y):
+    import time
+    from sklearn.feature_selection import SelectPercentile, f_classif, f_regression
+    from sklearn.metrics import accuracy_score, mean_absolute_error
+    from sklearn.pipeline import Pipeline
+
+    cfg = tr.cfg
+    x_train, x_test, y_train, y_test = split_xy(features, y, ptype == "classification")
+    pct = cfg.get("feature_selection_percent")
+    results = []
+    for i, code in enumerate(codes):
+        t0 = time.time()
+        steps = [("prepare", feature_transformer(features))]
+        if pct is not None and 0 < float(pct) < 100:
+            steps.append(("select", SelectPercentile(f_classif if ptype == "classification" else f_regression,
+                                                     percentile=float(pct))))
+        est = new_estimator(ptype, code)
+        est.set_params(**params.get(code, {}))
+        steps.append(("model", est))
+        pipe = Pipeline(steps)
+        import warnings as _w
+        with _w.catch_warnings():
+            _w.simplefilter("ignore")
+            pipe.fit(x_train, y_train)
+            pred = pipe.predict(x_test)
+        score = float(accuracy_score(y_test, pred)) if ptype == "classification" else float(
+            mean_absolute_error(y_test, pred))
+        tr.timing["fit"] = tr.timing.get("fit", 0) + time.time() - t0
+        results.append((code, score, pipe))
+        tr.log("%s (%s): %s %.4f" % (MODEL_ALGO_NAMES[(ptype, code)], code,
+                                      "accuracy" if ptype == "classification" else "mean absolute error", score))
+        tr.percent(10 + 75.0 * (i + 1) / len(codes))
+    best = max(results, key=lambda r: r[1]) if ptype == "classification" else min(results, key=lambda r: r[1])
+    return best, (x_train, x_test, y_train, y_test)
+
+
+def explain_model(tr, pipe, ptype, x_test, y_test):
+    from sklearn.inspection import permutation_importance
+
+    scoring = "accuracy" if ptype == "classification" else "neg_mean_absolute_error"
+    n = min(len(x_test), 2000)
+    imp = permutation_importance(pipe, x_test.iloc[:n], y_test.iloc[:n], scoring=scoring, n_repeats=3,
+                                 random_state=42)
+    pairs = sorted(zip(x_test.columns, imp.importances_mean), key=lambda p: -p[1])
+    tr.log("Feature importances: " + ", ".join("%s %.4f" % (c, v) for c, v in pairs[:10]))
+
+
+def group_scores(tr, pipe, ptype, df_test, x_test, y_test, sensitive):
+    from sklearn.metrics import accuracy_score, mean_absolute_error
+
+    pred = pipe.predict(x_test)
+    for col in sensitive:
+        parts = []
+        groups = df_test[col].astype(object).where(df_test[col].notna(), "(missing)").astype(str)
+        for g in groups.value_counts().index[:10]:
+            m = (groups == g).values
+            s = accuracy_score(y_test[m], pred[m]) if ptype == "classification" else mean_absolute_error(
+                y_test[m], pred[m])
+            parts.append("%s=%.4f" % (g, s))
+        tr.log("Scores by %s: %s" % (col, ", ".join(parts)))
+
+
+def ts_series(df, time_col, target, freq):
+    import pandas as pd
+
+    d = pd.DataFrame({"t": pd.to_datetime(df[time_col], errors="coerce"),
+                      "y": pd.to_numeric(df[target], errors="coerce")}).dropna()
+    d = d.sort_values("t", kind="stable")
+    return d["t"].reset_index(drop=True), d["y"].astype("float64").reset_index(drop=True)
+
+
+def ts_fit(code, y, season):
+    import numpy as np
+
+    model = {"code": code, "season": season, "last": [float(v) for v in y.values[-max(season, 1):]],
+             "n": int(len(y))}
+    if code == "trend":
+        t = np.arange(len(y), dtype="float64")
+        b, a = np.polyfit(t, y.values, 1) if len(y) > 1 else (0.0, float(y.values[0]))
+        model["a"], model["b"] = float(a), float(b)
+    return model
+
+
+def ts_forecast(model, h):
+    code, season, last = model["code"], max(model["season"], 1), model["last"]
+    if code == "naive":
+        return [last[-1]] * h
+    if code == "snaive":
+        base = last[-season:] if len(last) >= season else last
+        return [base[i % len(base)] for i in range(h)]
+    n = model["n"]
+    return [model["a"] + model["b"] * (n + i) for i in range(h)]
+
+
+def ts_fitted(model, y):
+    import numpy as np
+
+    code = model["code"]
+    if code == "trend":
+        return model["a"] + model["b"] * np.arange(len(y), dtype="float64")
+    lag = 1 if code == "naive" else max(model["season"], 1)
+    v = y.shift(lag)
+    return v.fillna(y.iloc[0] if len(y) else np.nan).values
+
+
+def sha256_of(path):
+    import hashlib
+
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def write_notebook(path, cfg, model_obj):
+    target = model_obj.get("target") or ""
+    cells = [
+        ("markdown", "# %s\n\nA %s model built by Tavrix (%s)." % (
+            cfg.get("model_name", ""), model_obj["problem_type"], model_obj["algo"])),
+        ("code", "import hashlib, json, pickle\nimport pandas as pd\n\n"
+                 "conf = json.load(open('model.json'))\n"
+                 "data = open('model.pkl', 'rb').read()\n"
+                 "assert hashlib.sha256(data).hexdigest() == conf['model_pkl_sha256'], "
+                 "'The model file does not match its definition'\n"
+                 "model = pickle.loads(data)\nprint(conf['final_model'], conf.get('score'))"),
+        ("code", "# The input columns the model expects\nprint(conf['input_columns'])\n"
+                 "# model['pipeline'] predicts from the prepared columns%s" % (
+                     "; the target is '%s'" % target if target else "")),
+    ]
+    nb = {"nbformat": 4, "nbformat_minor": 5, "metadata": {"kernelspec": {
+        "name": "python3", "display_name": "Python 3", "language": "python"}}, "cells": []}
+    for i, (kind, src) in enumerate(cells):
+        cell = {"cell_type": kind, "id": "cell-%d" % i, "metadata": {}, "source": src.splitlines(True)}
+        if kind == "code":
+            cell["outputs"] = []
+            cell["execution_count"] = None
+        nb["cells"].append(cell)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(nb, f, indent=1)
+
+
+def linear_excel_spec(pipe, ptype, features, spec, x_rows, raw_rows, pred):
+    """What a spreadsheet needs to compute the linear or logistic pipeline with formulas."""
+    import numpy as np
+
+    prep = pipe.named_steps["prepare"]
+    keep = None
+    if "select" in pipe.named_steps:
+        keep = pipe.named_steps["select"].get_support()
+    est = pipe.named_steps["model"]
+    terms = []  # one per transformed feature, in the transformer's order
+    for name, trans, cols in prep.transformers_:
+        if name == "num":
+            med = trans.named_steps["impute"].statistics_
+            sc = trans.named_steps["scale"]
+            for j, c in enumerate(cols):
+                terms.append({"kind": "num", "feature": c, "median": float(med[j]), "mean": float(sc.mean_[j]),
+                              "scale": float(sc.scale_[j])})
+        elif name == "text":
+            enc = trans.named_steps["onehot"]
+            names = list(enc.get_feature_names_out(cols))
+            at = 0
+            for j, c in enumerate(cols):
+                infreq = enc.infrequent_categories_[j] if enc.infrequent_categories_ else None
+                infreq = set(str(v) for v in infreq) if infreq is not None else set()
+                frequent = [str(v) for v in enc.categories_[j] if str(v) not in infreq]
+                n = len(frequent) + (1 if infreq else 0) - (1 if enc.drop_idx_ is not None and
+                                                            enc.drop_idx_[j] is not None else 0)
+                for out_name in names[at:at + n]:
+                    value = out_name[len(str(c)) + 1:]
+                    if infreq and value == "infrequent_sklearn":
+                        terms.append({"kind": "other", "feature": c, "values": frequent})
+                    else:
+                        terms.append({"kind": "eq", "feature": c, "value": value})
+                at += n
+    coefs = np.atleast_2d(est.coef_)
+    intercepts = np.atleast_1d(est.intercept_)
+    if keep is not None:
+        full = np.zeros((coefs.shape[0], len(keep)))
+        full[:, keep] = coefs
+        coefs = full
+    return {"problem_type": ptype, "spec": spec, "terms": terms, "coef": coefs.tolist(),
+            "intercept": [float(v) for v in intercepts],
+            "classes": [c.item() if hasattr(c, "item") else c for c in getattr(est, "classes_", [])],
+            "rows": raw_rows, "pred": [p.item() if hasattr(p, "item") else p for p in pred]}
+
+
+def raw_excel_rows(df, spec):
+    import pandas as pd
+
+    rows = []
+    for _, r in df.iterrows():
+        row = []
+        for name, kind in spec:
+            v = r[name]
+            if v is None or (not isinstance(v, str) and pd.isna(v)):
+                row.append(None)
+            elif kind == "date":
+                row.append({"datetime": pd.Timestamp(v).isoformat()})
+            elif kind == "bool":
+                row.append(bool(v))
+            elif kind == "num":
+                row.append(float(v))
+            else:
+                row.append(str(v))
+        rows.append(row)
+    return rows
+
+
+def op_model_build(args, inputs, folder, frames):
+    import time
+
+    need_sklearn()
+    import pickle
+    import numpy as np
+    import pandas as pd
+
+    cfg = args["config"]
+    tr = Trainer(cfg, args["out_dir"])
+    tr.timing["transfer"] = float(args.get("transfer_sec", 0))
+    try:
+        ptype = problem_type_of(cfg.get("problem_type"))
+        codes = chosen_algos(ptype, cfg.get("limit_to_models"))
+        n_clusters = int(cfg.get("num_clusters") or 4)
+        params = estimator_params(cfg, ptype, codes, n_clusters)
+        t0 = time.time()
+        df = inputs[0]
+        size = cfg.get("re_sample_size")
+        if size and len(df) > int(size):
+            df = df.sample(n=int(size), random_state=42).sort_index()
+        tr.log("Preparing data: %d rows, %d columns" % (len(df), len(df.columns)))
+        if cfg.get("use_gpu"):
+            tr.log("No GPU available; building on CPU")
+        target = cfg.get("target") or None
+        time_col = cfg.get("time_feature") or None
+        if ptype in ("classification", "regression", "time_series"):
+            if not target or target not in df.columns:
+                raise BuildFailed("The target column '%s' does not exist" % (target or ""))
+            before = len(df)
+            df = df[df[target].notna()]
+            if len(df) < before:
+                tr.log("Dropped %d rows without a target value" % (before - len(df)))
+        if len(df) < 5:
+            raise BuildFailed("Too few rows to build a model: %d" % len(df))
+        sensitive = [c.strip() for c in (cfg.get("sensitive_features") or "").split(",") if c.strip()]
+        excluded = {target, time_col} if ptype == "time_series" else {target}
+        inputs_cols = [c for c in df.columns if c not in excluded and not str(c).startswith("__tvx")]
+        if ptype == "time_series":
+            inputs_cols = [time_col] if time_col else []
+        spec = [(c, column_kind(df[c])) for c in inputs_cols]
+        tr.state["input_columns"] = list(inputs_cols)
+        tr.state["model_signature_json"] = json.dumps({"inputs": json.dumps(
+            [{"name": c, "type": signature_type(df[c])} for c in inputs_cols])})
+        tr.percent(10)
+        tr.timing["prepare"] = time.time() - t0
+        model_obj = {"format": MODEL_FORMAT, "problem_type": ptype, "spec": spec, "target": target}
+        excel = None
+        if ptype in ("classification", "regression"):
+            features = prepare_features(df, spec)
+            y = df[target]
+            if ptype == "regression":
+                y = pd.to_numeric(y, errors="coerce")
+                if y.isna().any():
+                    raise BuildFailed("The target column '%s' is not numeric" % target)
+            elif pd.api.types.is_float_dtype(y) and (y.dropna() % 1 == 0).all():
+                y = y.astype("int64")
+            full = cfg.get("build_full_fledged", True)
+            want_excel = bool(cfg.get("build_for_excel"))
+            run_codes = codes if full or not want_excel else []
+            split = None
+            if run_codes:
+                (code, score, pipe), split = fit_supervised(tr, ptype, run_codes, params, features, y)
+                tr.state["score"] = score
+                tr.state["final_model"] = code
+                model_obj.update(algo=code, pipeline=pipe)
+                tr.log("Best model: %s (%s)" % (MODEL_ALGO_NAMES[(ptype, code)], code))
+                if cfg.get("explain"):
+                    explain_model(tr, pipe, ptype, split[1], split[3])
+                if sensitive:
+                    missing = [c for c in sensitive if c not in df.columns]
+                    if missing:
+                        raise BuildFailed("sensitive_features: column '%s' does not exist" % missing[0])
+                    group_scores(tr, pipe, ptype, df.loc[split[1].index], split[1], split[3], sensitive)
+            if want_excel:
+                (code, score, pipe), split = fit_supervised(tr, ptype, ["lr"], {"lr": {}}, features, y)
+                tr.state["excel_score"] = score
+                rows = int(cfg.get("excel_rows_to_export") or 100)
+                sample = df.iloc[:rows]
+                xr = features.loc[sample.index]
+                excel = linear_excel_spec(pipe, ptype, features, spec, xr, raw_excel_rows(sample, spec),
+                                          pipe.predict(xr))
+                excel["headers"] = inputs_cols
+                excel["target"] = target
+                if not run_codes:
+                    tr.state["final_model"] = "lr"
+                    model_obj.update(algo="lr", pipeline=pipe)
+                tr.log("Spreadsheet model (lr): %s %.4f" % (
+                    "accuracy" if ptype == "classification" else "mean absolute error", score))
+        elif ptype == "time_series":
+            if not time_col or time_col not in df.columns:
+                raise BuildFailed("The time column '%s' does not exist" % (time_col or ""))
+            freq = cfg.get("time_frequency") or "D"
+            season = SEASONS.get(freq, 1)
+            t, y = ts_series(df, time_col, target, freq)
+            if len(y) < 5:
+                raise BuildFailed("Too few dated rows to build a time series model: %d" % len(y))
+            cut = max(1, int(len(y) * 0.8))
+            results = []
+            for i, code in enumerate(codes):
+                m = ts_fit(code, y.iloc[:cut], season)
+                fc = ts_forecast(m, len(y) - cut)
+                mae = float(np.mean(np.abs(np.array(fc) - y.iloc[cut:].values))) if len(y) > cut else 0.0
+                results.append((code, mae))
+                tr.log("%s (%s): mean absolute error %.4f" % (MODEL_ALGO_NAMES[(ptype, code)], code, mae))
+                tr.percent(10 + 75.0 * (i + 1) / len(codes))
+            code, score = min(results, key=lambda r: r[1])
+            tr.state["score"] = score
+            tr.state["final_model"] = code
+            model_obj.update(algo=code, ts=ts_fit(code, y, season), freq=freq, time_col=time_col,
+                             last_time=t.iloc[-1].isoformat())
+            tr.log("Best model: %s (%s)" % (MODEL_ALGO_NAMES[(ptype, code)], code))
+        else:
+            features = prepare_features(df, spec)
+            if not len(features.columns):
+                raise BuildFailed("No input columns to build the model on")
+            results = []
+            for i, code in enumerate(codes):
+                t1 = time.time()
+                prep = feature_transformer(features)
+                x = prep.fit_transform(features)
+                est = new_estimator(ptype, code, n_clusters=n_clusters)
+                est.set_params(**params.get(code, {}))
+                entry = {"algo": code, "prep": prep}
+                score = None
+                if ptype == "anomaly":
+                    est.fit(x)
+                    entry["estimator"] = est
+                    tr.log("%s (%s): fitted" % (MODEL_ALGO_NAMES[(ptype, code)], code))
+                else:
+                    from sklearn.metrics import silhouette_score
+
+                    labels = est.fit_predict(x)
+                    k = len(set(labels))
+                    centres = np.array([x[labels == c].mean(axis=0) for c in sorted(set(labels))])
+                    entry["centres"] = centres
+                    entry["segments"] = [int(c) for c in sorted(set(labels))]
+                    score = float(silhouette_score(x, labels, sample_size=min(len(x), 5000), random_state=42)) \
+                        if 1 < k < len(x) else -1.0
+                    tr.log("%s (%s): silhouette %.4f" % (MODEL_ALGO_NAMES[(ptype, code)], code, score))
+                tr.timing["fit"] = tr.timing.get("fit", 0) + time.time() - t1
+                results.append((score, entry))
+                tr.percent(10 + 75.0 * (i + 1) / len(codes))
+            if ptype == "clustering":
+                score, entry = max(results, key=lambda r: r[0])
+                tr.state["score"] = score
+            else:
+                entry = results[0][1]
+            model_obj.update(entry)
+            tr.state["final_model"] = entry["algo"]
+            tr.log("Chosen model: %s (%s)" % (MODEL_ALGO_NAMES[(ptype, entry["algo"])], entry["algo"]))
+        t2 = time.time()
+        pkl = os.path.join(tr.out_dir, "model.pkl")
+        with open(pkl + ".tmp", "wb") as f:
+            pickle.dump(model_obj, f, protocol=4)
+        os.replace(pkl + ".tmp", pkl)
+        write_notebook(os.path.join(tr.out_dir, "model.ipynb"), cfg, model_obj)
+        if excel is not None:
+            with open(os.path.join(tr.out_dir, "excel_spec.json"), "w", encoding="utf-8") as f:
+                json.dump(excel, f)
+        elif cfg.get("build_for_excel"):
+            tr.state["excel_errors"] = "Spreadsheet models are available for linear and logistic models only"
+        tr.state["model_pkl_sha256"] = sha256_of(pkl)
+        tr.timing["outputs"] = time.time() - t2
+        tr.percent(95)
+        tr.log("Model written")
+        return {"kind": "none", "value_text": json.dumps(tr.state)}
+    except BuildFailed as e:
+        tr.state["state"] = "failed"
+        tr.state["errors"] = str(e)
+        tr.log("Failed: %s" % e)
+        return {"kind": "none", "value_text": json.dumps(tr.state)}
+
+
+def op_model_check(args, inputs, folder, frames):
+    """The start checks that need scikit-learn: algorithm codes and parameter keys."""
+    need_sklearn()
+    cfg = args["config"]
+    try:
+        ptype = problem_type_of(cfg.get("problem_type"))
+        codes = chosen_algos(ptype, cfg.get("limit_to_models"))
+        estimator_params(cfg, ptype, codes, int(cfg.get("num_clusters") or 4))
+    except BuildFailed as e:
+        return {"kind": "none", "value_text": json.dumps({"ok": False, "error": str(e)})}
+    return {"kind": "none", "value_text": json.dumps({"ok": True})}
+
+
+def load_model(path, sha):
+    """The pickled model, only after its bytes match the SHA-256 of its definition."""
+    import hashlib
+    import pickle
+
+    with open(path, "rb") as f:
+        data = f.read()
+    if not sha or hashlib.sha256(data).hexdigest() != sha:
+        raise UserError({"type": "ValueError", "message": "The model file does not match its definition",
+                         "line": None, "traceback": ""})
+    return pickle.loads(data)
+
+
+def predict_frame(model, df, horizon):
+    """Predictions for the rows of df; for time series also the forecast (times, values)."""
+    import numpy as np
+    import pandas as pd
+
+    ptype = model["problem_type"]
+    if ptype == "time_series":
+        tcol, target = model["time_col"], model["target"]
+        t = pd.to_datetime(df[tcol], errors="coerce")
+        m = dict(model["ts"])
+        ys = None
+        if target in df.columns:
+            y = pd.to_numeric(df[target], errors="coerce").astype("float64")
+            order = t.sort_values(kind="stable").index
+            ys = y.loc[order].reset_index(drop=True)
+            valid = ys.dropna().reset_index(drop=True)
+            if len(valid):
+                m = ts_fit(m["code"], valid, m["season"])
+        if ys is not None and len(ys):
+            fitted_sorted = ts_fitted(m, ys.fillna(method="ffill").fillna(0.0))
+            fitted = pd.Series(fitted_sorted, index=order).loc[df.index].values
+        else:
+            fitted = np.full(len(df), np.nan)
+        last = t.max() if t.notna().any() else pd.Timestamp(model["last_time"])
+        times = list(pd.date_range(start=last, periods=horizon + 1, freq=model["freq"]))
+        if times and times[0] == last:
+            times = times[1:]
+        else:
+            times = times[:horizon]
+        return fitted, (times, ts_forecast(m, horizon))
+    feats = prepare_features(df, model["spec"])
+    if ptype in ("classification", "regression"):
+        return model["pipeline"].predict(feats), None
+    x = model["prep"].transform(feats)
+    if ptype == "anomaly":
+        return (model["estimator"].predict(x) == -1).astype("int64"), None
+    d = ((x[:, None, :] - model["centres"][None, :, :]) ** 2).sum(axis=2)
+    segs = np.array(model["segments"], dtype="int64")
+    return segs[d.argmin(axis=1)], None
+
+
+def bad_input(msg):
+    return UserError({"type": "ValueError", "message": msg, "line": None, "traceback": ""})
+
+
+def model_inputs(model):
+    if model["problem_type"] == "time_series":
+        return [model["time_col"]]
+    return [name for name, _ in model["spec"]]
+
+
+def step_result(model, df, values, forecast, args):
+    """The worksheet's rows with the prediction column (replacing one of that name in place) and, for a time
+    series, the forecast rows with labels continuing after the largest one."""
+    import pandas as pd
+
+    name = args.get("new_column") or "prediction"
+    out = df.copy()
+    out[name] = values
+    if forecast is None or not len(forecast[0]):
+        return out
+    for c in out.columns:
+        if pd.api.types.is_bool_dtype(out[c]):
+            out[c] = out[c].astype("boolean")
+        elif pd.api.types.is_integer_dtype(out[c]) and not pd.api.types.is_extension_array_dtype(out[c]):
+            out[c] = out[c].astype("Int64")
+    if pd.api.types.is_integer_dtype(out.index) and len(out.index):
+        start = int(out.index.max()) + 1
+    else:
+        start = len(out.index)
+    rows = pd.DataFrame(index=pd.RangeIndex(start, start + len(forecast[0])), columns=out.columns)
+    for c in out.columns:
+        rows[c] = pd.Series([None] * len(rows), index=rows.index, dtype=out[c].dtype if out[c].dtype != object else object)
+    time_col = args.get("time_column_in_data") or model["time_col"]
+    rows[time_col] = pd.to_datetime(pd.Series(forecast[0], index=rows.index))
+    rows[name] = pd.Series(forecast[1], index=rows.index, dtype="float64")
+    return pd.concat([out, rows])
+
+
+def op_model_predict(args, inputs, folder, frames):
+    need_sklearn()
+    import pandas as pd
+
+    model = load_model(args["model_path"], args.get("sha256"))
+    df = inputs[0]
+    horizon = int(args.get("horizon") or 12)
+    cols = list(args.get("columns") or [])
+    model_cols = list(args.get("model_columns") or [])
+    for c in cols:
+        if c not in df.columns:
+            raise bad_input("Column '%s' does not exist" % c)
+    if model_cols and len(model_cols) != len(cols):
+        raise bad_input("MODEL_COLUMN_LIST names %d columns for %d chosen columns" % (len(model_cols), len(cols)))
+    sub = df[cols] if cols else df
+    renames = dict(zip(cols, model_cols)) if model_cols else {}
+    sub = sub.rename(columns=renames)
+    for c in model_inputs(model):
+        if c not in sub.columns:
+            raise bad_input("The model needs the column '%s', which is missing" % c)
+    target = model.get("target")
+    if model["problem_type"] == "time_series" and target and target not in sub.columns and target in df.columns:
+        sub = sub.assign(**{target: df[target]})
+    values, forecast = predict_frame(model, sub, horizon)
+    if args.get("mode") == "step":
+        back = {v: k for k, v in renames.items()}
+        if model["problem_type"] == "time_series":
+            args = dict(args, time_column_in_data=back.get(model["time_col"], model["time_col"]))
+        out = step_result(model, df, values, forecast, args)
+    else:
+        out = pd.DataFrame({"prediction": values})
+    write_tvxf(out, os.path.join(folder, "out_0.tvxf"))
+    frames.append("out_0.tvxf")
+    if forecast is not None and args.get("mode") != "step":
+        fc = pd.DataFrame({"time": pd.to_datetime(pd.Series(forecast[0], dtype="object")),
+                           "prediction": pd.Series(forecast[1], dtype="float64")})
+        write_tvxf(fc, os.path.join(folder, "out_1.tvxf"))
+        frames.append("out_1.tvxf")
+    return {"kind": "frame", "value_text": json.dumps({"problem_type": model["problem_type"],
+                                                       "time_col": model.get("time_col")})}
+
+
+def op_model_meta(args, inputs, folder, frames):
+    """A model folder's definition, read as text (nothing is unpickled)."""
+    with open(args["model_json_path"], encoding="utf-8") as f:
+        conf = json.load(f)
+    return {"kind": "none", "value_text": json.dumps(conf)}
+
+
 FEATURES = {
     "run_code": "Python code steps",
     "run_snippet": "Python code steps",
     "udf_column": "User-defined functions",
     "interpolate": "Interpolation",
+    "model_build": "Model building",
+    "model_check": "Model building",
+    "model_predict": "Model prediction",
 }
 
 OPS = {
@@ -582,13 +1359,35 @@ OPS = {
     "run_snippet": op_run_snippet,
     "udf_column": op_udf_column,
     "interpolate": op_interpolate,
-    "model_build": op_not_supported,
-    "model_predict": op_not_supported,
-    "model_meta": op_not_supported,
+    "model_build": op_model_build,
+    "model_check": op_model_check,
+    "model_predict": op_model_predict,
+    "model_meta": op_model_meta,
 }
 
 
+def watch_parent():
+    """Ends this process group when the process that started it is gone (a killed worker ends its builds)."""
+    import signal
+    import threading
+    import time
+
+    parent = os.getppid()
+
+    def loop():
+        while True:
+            time.sleep(0.5)
+            if os.getppid() != parent:
+                try:
+                    os.killpg(0, signal.SIGKILL)
+                finally:
+                    os._exit(1)
+
+    threading.Thread(target=loop, daemon=True).start()
+
+
 def run_folder(folder):
+    watch_parent()
     with open(os.path.join(folder, "request.json"), encoding="utf-8") as f:
         req = json.load(f)
     result = {"status": "ok", "frames": [], "warnings": []}

@@ -323,13 +323,21 @@ void TestPythonBridge::not_configured_names_the_package() {
       QVERIFY2(e.message().contains(c.needle), qPrintable(e.message()));
     }
   }
-  // Models come later: their operations answer NOT_SUPPORTED.
-  core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+  // A Python without scikit-learn: model builds name its package.
+  const QString no_sklearn = tavrix_test::write_file(
+      home_, "python-no-sklearn",
+      "#!/usr/bin/python3\nimport runpy, sys\nsys.modules['sklearn'] = None\nargv = sys.argv[1:]\n"
+      "while argv and argv[0].startswith('-'):\n    argv = argv[2:] if argv[0] == '-X' else argv[1:]\n"
+      "sys.argv = argv\nrunpy.run_path(argv[0], run_name='__main__')\n");
+  QFile::setPermissions(no_sklearn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  core_conf_glbl().python__interpreter.set(no_sklearn);
   try {
-    PythonBridge::run("model_build", {}, {});
+    PythonBridge::run("model_build", QJsonObject{{"config", QJsonObject()}, {"out_dir", home_ + "/m"}},
+                      {small_frame()});
     QFAIL("no error");
   } catch (const OperationError& e) {
-    QCOMPARE(e.op_result().error_code, OPResultErrorCode::NOT_SUPPORTED);
+    QCOMPARE(e.op_result().error_code, OPResultErrorCode::NOT_CONFIGURED);
+    QCOMPARE(e.message(), QStringLiteral("Model building needs scikit-learn: install python3-sklearn"));
   }
 }
 

@@ -90,9 +90,19 @@ class SheetWriter {
     x_.writeEndElement();
   }
 
-  void formula(int c, const QString& f) {
-    start_cell(c, PLAIN, QString());
+  // A formula cell, with its computed value cached when one is given (a number, a text or a boolean).
+  void formula(int c, const QString& f, const QVariant& cached = {}) {
+    const bool has = cached.isValid() && !cached.isNull();
+    const bool is_bool = has && cached.typeId() == QMetaType::Bool;
+    const bool is_text = has && cached.typeId() == QMetaType::QString;
+    start_cell(c, PLAIN, is_bool ? QStringLiteral("b") : is_text ? QStringLiteral("str") : QString());
     x_.writeTextElement(QStringLiteral("f"), xml_safe(f));
+    if (is_bool)
+      x_.writeTextElement(QStringLiteral("v"), cached.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    else if (is_text)
+      x_.writeTextElement(QStringLiteral("v"), xml_safe(cached.toString()));
+    else if (has)
+      x_.writeTextElement(QStringLiteral("v"), float_text(cached.toDouble()));
     x_.writeEndElement();
   }
 
@@ -276,7 +286,7 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
             for (qsizetype c = 0; c < s.rows[r].size(); ++c) {
               const auto key = qMakePair(static_cast<int>(r), static_cast<int>(c));
               if (s.formulas.contains(key))
-                w.formula(static_cast<int>(c), s.formulas.value(key));
+                w.formula(static_cast<int>(c), s.formulas.value(key), s.rows[r][c]);
               else
                 w.cell(static_cast<int>(c), s.rows[r][c], QString());
             }

@@ -1,0 +1,207 @@
+#include "tavrixcore/dataprep/predict_api_step.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/python/python_bridge.h"
+
+namespace tavrixcore {
+
+namespace {
+
+constexpr int REQUEST_TIMEOUT_MS = 120000;
+
+struct Answer {
+  int status = 0;
+  QByteArray body;
+  QString network_error;
+};
+
+// One POST; the token goes only into the header, never into a log line or a message.
+Answer post_json(const QUrl& url, const QString& token, const QByteArray& body) {
+  QNetworkAccessManager nam;
+  QNetworkRequest req(url);
+  req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+  req.setTransferTimeout(REQUEST_TIMEOUT_MS);
+  QNetworkReply* reply = nam.post(req, body);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  Answer a;
+  a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  a.body = reply->readAll();
+  if (reply->error() != QNetworkReply::NoError && a.status == 0) a.network_error = reply->errorString();
+  reply->deleteLater();
+  return a;
+}
+
+QString answer_message(const Answer& a) {
+  const QJsonObject e = QJsonDocument::fromJson(a.body).object().value(QStringLiteral("error")).toObject();
+  const QString m = e.value(QStringLiteral("message")).toString();
+  return m.isEmpty() ? QStringLiteral("HTTP %1").arg(a.status) : m;
+}
+
+QJsonValue cell_json(const DataFrame& df, qint64 r, int c) {
+  if (df.is_null(r, c)) return QJsonValue(QJsonValue::Null);
+  if (dtype_is_numeric(df.dtype(c)) || df.dtype(c) == DType::BOOL) return QJsonValue::fromVariant(df.iat(r, c));
+  return df.value_text(r, c);
+}
+
+QString csv_field(const QJsonValue& v) {
+  if (v.isNull() || v.isUndefined()) return {};
+  if (v.isBool()) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+  QString s =
+      v.isString() ? v.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+  s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step) {
+  const auto& p = step.step_params;
+  const QString base = p.value_or(StepParam::PREDICT_API_URL, QString()).toString().trimmed();
+  const QString host = PredictApiStep::host_of(base);
+  if (host.isEmpty()) throw InvalidInputError(QStringLiteral("PREDICT_API_URL is not a URL: %1").arg(base));
+  // Rows go only to the hosting of a signed-in service.
+  if (!PredictApiStep::signed_in_hosts().contains(host))
+    throw InvalidInputError(QStringLiteral("%1 is not a signed-in model service").arg(host));
+  const QString token = p.value_or(StepParam::PREDICT_API_TOKEN, QString()).toString();
+  if (token.isEmpty()) throw InvalidInputError(PredictApiStep::TOKEN_UNREADABLE);
+  const int batch = std::max(1, p.value_or(StepParam::PREDICT_API_BATCH_SIZE, 1000).toInt());
+  const QStringList cols = p.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList();
+  const QStringList model_cols = p.value_or(StepParam::MODEL_COLUMN_LIST, QStringList()).toStringList();
+  if (!model_cols.isEmpty() && model_cols.size() != cols.size())
+    throw InvalidInputError(QStringLiteral("MODEL_COLUMN_LIST names %1 columns for %2 chosen columns")
+                                .arg(model_cols.size())
+                                .arg(cols.size()));
+  QString new_col = p.value_or(StepParam::NEW_COLUMN_NAME, QString()).toString();
+  if (new_col.isEmpty()) new_col = QStringLiteral("prediction");
+  if (!in.prev_handle) throw Error(QStringLiteral("The step has no data to run on"));
+  auto& eng = engine::Engine::instance();
+  auto df = DataFrame::from_table(
+      in.prev_handle->row_count() >= 0
+          ? in.prev_handle
+          : eng.create_table_as(
+                in.con, eng.new_table_name(QStringLiteral("api_in")),
+                QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(in.prev_handle->quoted_name(), engine::POS_COL)));
+  QList<int> idx;
+  for (const QString& c : cols) {
+    const int i = df->column_index(c);
+    if (i < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(c));
+    idx << i;
+  }
+  if (cols.isEmpty())
+    for (int i = 0; i < df->column_count(); ++i) idx << i;
+  QStringList names;
+  for (int k = 0; k < idx.size(); ++k) names << (model_cols.isEmpty() ? df->column_name(idx[k]) : model_cols[k]);
+
+  const QUrl url(base.endsWith(QLatin1Char('/')) ? base + QStringLiteral("predict")
+                                                 : base + QStringLiteral("/predict"));
+  QStringList values;
+  values.reserve(df->row_count());
+  for (qint64 start = 0; start < df->row_count(); start += batch) {
+    if (PythonCancelScope::cancelled()) throw CancelledError(QStringLiteral("Cancelled"));
+    const qint64 end = std::min<qint64>(df->row_count(), start + batch);
+    QJsonArray records;
+    for (qint64 r = start; r < end; ++r) {
+      QJsonObject rec;
+      for (int k = 0; k < idx.size(); ++k) rec.insert(names[k], cell_json(*df, r, idx[k]));
+      records.append(rec);
+    }
+    // Sent uncompressed; COMPRESSION_ALGO is recorded in the step only.
+    const QJsonObject body{{QStringLiteral("model_id"), p.value_or(StepParam::PREDICT_API_MODEL_ID, 0).toLongLong()},
+                           {QStringLiteral("records"), records}};
+    const Answer a = post_json(url, token, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (!a.network_error.isEmpty())
+      throw OperationError(OPResult::fail(QStringLiteral("Could not reach the model service %1").arg(host),
+                                          a.network_error, OPResultErrorCode::WEBS_ERROR));
+    if (a.status == 401)
+      throw OperationError(
+          OPResult::fail(QStringLiteral("The model service %1 refused the model's token; choose the model "
+                                        "again with Predict")
+                             .arg(host),
+                         {}, OPResultErrorCode::UNAUTHORIZED));
+    if (a.status < 200 || a.status >= 300)
+      throw OperationError(OPResult::fail(QStringLiteral("The model service %1 failed rows %2 to %3: %4")
+                                              .arg(host)
+                                              .arg(start + 1)
+                                              .arg(end)
+                                              .arg(answer_message(a))));
+    const QJsonArray preds = QJsonDocument::fromJson(a.body).object().value(QStringLiteral("predictions")).toArray();
+    if (preds.size() != end - start)
+      throw Error(QStringLiteral("The model service %1 answered %2 predictions for %3 rows")
+                      .arg(host)
+                      .arg(preds.size())
+                      .arg(end - start));
+    for (const QJsonValue& v : preds) values << csv_field(v);
+  }
+  auto pred_df = DataFrame::read_csv_text(QStringLiteral("pred_value\n") + values.join(QLatin1Char('\n')) +
+                                          (values.isEmpty() ? QString() : QStringLiteral("\n")));
+  auto t = eng.table_of(in.con, *pred_df);
+  QStringList select{QStringLiteral("p.") + engine::quote_identifier(engine::LABEL_COL),
+                     QStringLiteral("p.") + engine::quote_identifier(engine::POS_COL)};
+  bool replaced = false;
+  for (const auto& c : in.prev.columns()) {
+    if (c.name == new_col) {
+      select << QStringLiteral("v.pred_value AS %1").arg(engine::quote_identifier(new_col));
+      replaced = true;
+    } else {
+      select << QStringLiteral("p.") + engine::quote_identifier(c.name);
+    }
+  }
+  if (!replaced) select << QStringLiteral("v.pred_value AS %1").arg(engine::quote_identifier(new_col));
+  engine::CompiledStep out;
+  out.sql = QStringLiteral(
+                "SELECT %1 FROM (SELECT *, row_number() OVER (ORDER BY %2) AS pred_row_no FROM %3) p "
+                "JOIN (SELECT pred_value, row_number() OVER (ORDER BY %2) AS pred_row_no FROM %4) v "
+                "ON p.pred_row_no = v.pred_row_no ORDER BY p.%2")
+                .arg(select.join(QStringLiteral(", ")), engine::quote_identifier(engine::POS_COL),
+                     in.prev.quoted_name(), t->quoted_name());
+  out.in_order = true;
+  out.tables.push_back(t);
+  return out;
+}
+
+[[maybe_unused]] const bool registered = [] {
+  engine::StepCompiler::register_compiler(StepType::PREDICT_API, compile_predict_api, [](const Step&) { return true; });
+  return true;
+}();
+
+}  // namespace
+
+QString PredictApiStep::host_of(const QString& url) {
+  const QUrl u(url.trimmed());
+  if (!u.isValid() || u.host().isEmpty()) return {};
+  const int port = u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
+  return QStringLiteral("%1://%2:%3").arg(u.scheme().toLower(), u.host().toLower()).arg(port);
+}
+
+QStringList PredictApiStep::signed_in_hosts() {
+  QStringList out;
+  for (const QVariantMap& m : core_conf_glbl().k8s_config_list.get()) {
+    try {
+      const QString h = host_of(K8sConfig::from_map(m)->host_url());
+      if (!h.isEmpty()) out << h;
+    } catch (const std::exception&) {
+    }
+  }
+  return out;
+}
+
+}  // namespace tavrixcore

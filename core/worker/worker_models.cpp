@@ -1,0 +1,503 @@
+// Model requests of a worker process: builds (the trainer runs in a bridge process), their progress and log,
+// the registry, model metadata.
+#include "worker_models.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUuid>
+#include <thread>
+
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_manager/create_model_request.h"
+#include "tavrixcore/api_manager/get_model_meta_request.h"
+#include "tavrixcore/api_manager/record_codec.h"
+#include "tavrixcore/api_manager/register_model_request.h"
+#include "tavrixcore/api_manager/search_models_request.h"
+#include "tavrixcore/api_manager/upload_model_files_request.h"
+#include "tavrixcore/api_manager/wire_codec.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/model_type.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/python/model_files.h"
+#include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worker_session.h"
+#include "worker_xl_model.h"
+
+using namespace tavrixcore;
+
+namespace tavrixworker {
+
+namespace {
+
+QJsonObject read_json(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void write_json(const QString& path, const QJsonObject& o) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) throw Error(QStringLiteral("Could not write %1: %2").arg(path, f.errorString()));
+  f.write(QJsonDocument(o).toJson(QJsonDocument::Indented));
+  if (!f.commit()) throw Error(QStringLiteral("Could not write %1: %2").arg(path, f.errorString()));
+}
+
+void append_log(const QString& dir, const QString& msg) {
+  QFile f(dir + QStringLiteral("/experiment/build.log"));
+  if (!f.open(QIODevice::Append)) return;
+  f.write((QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" - ") + msg +
+           QLatin1Char('\n'))
+              .toUtf8());
+}
+
+// The trainer's progress file over the configuration.
+void merge_progress(ModelConfig& c, const QJsonObject& p) {
+  if (p.isEmpty()) return;
+  c.state = p.value("state").toString(c.state);
+  c.percent_complete = p.value("percent_complete").toDouble(c.percent_complete);
+  c.summary = p.value("summary").toString(c.summary);
+  c.errors = p.value("errors").toString(c.errors);
+  c.excel_errors = p.value("excel_errors").toString(c.excel_errors);
+  c.score = p.value("score").isDouble() ? std::optional<double>(p.value("score").toDouble()) : std::nullopt;
+  c.excel_score =
+      p.value("excel_score").isDouble() ? std::optional<double>(p.value("excel_score").toDouble()) : std::nullopt;
+  c.final_model = p.value("final_model").toString(c.final_model);
+  QStringList cols;
+  for (const QJsonValue& v : p.value("input_columns").toArray()) cols << v.toString();
+  if (!cols.isEmpty()) c.input_columns = cols;
+  c.model_signature_json = p.value("model_signature_json").toString(c.model_signature_json);
+}
+
+OPResult invalid(const QString& field, const QString& why) {
+  return OPResult::fail(QStringLiteral("%1: %2").arg(field, why), {}, OPResultErrorCode::INVALID_INPUT);
+}
+
+QStringList model_columns(const std::shared_ptr<const DataFrame>& df) {
+  QStringList out;
+  for (int i = 0; i < df->column_count(); ++i) out << df->column_name(i);
+  return out;
+}
+
+// The start checks of a build; success or INVALID_INPUT naming the field.
+OPResult validate(const ModelConfig& c, const QStringList& columns) {
+  ModelType type;
+  try {
+    type = ModelType_get_from_str(c.problem_type);
+  } catch (const Error&) {
+    return invalid(QStringLiteral("problem_type"), QStringLiteral("unknown problem type '%1'").arg(c.problem_type));
+  }
+  const bool supervised =
+      type == ModelType::CLASSIFICATION || type == ModelType::REGRESSION || type == ModelType::TIME_SERIES;
+  const QString target = c.target.value_or(QString());
+  if (supervised && !columns.contains(target))
+    return invalid(QStringLiteral("target"), QStringLiteral("column '%1' does not exist").arg(target));
+  if (type == ModelType::TIME_SERIES && !columns.contains(c.time_feature.value_or(QString())))
+    return invalid(QStringLiteral("time_feature"),
+                   QStringLiteral("column '%1' does not exist").arg(c.time_feature.value_or(QString())));
+  for (const QString& s : c.sensitive_features.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    if (!columns.contains(s.trimmed()))
+      return invalid(QStringLiteral("sensitive_features"),
+                     QStringLiteral("column '%1' does not exist").arg(s.trimmed()));
+  for (const QString& code : c.limit_to_models.value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString k = code.trimmed().section(QStringLiteral(" -"), 0, 0).trimmed().toLower();
+    if (!k.isEmpty() && !ModelAlgorithm::find(k, type))
+      return invalid(QStringLiteral("limit_to_models"),
+                     QStringLiteral("'%1' is not a %2 algorithm").arg(k, to_string(type)));
+  }
+  if (c.re_sample_size && *c.re_sample_size < 1)
+    return invalid(QStringLiteral("re_sample_size"), QStringLiteral("must be at least 1"));
+  if (type == ModelType::CLUSTERING && c.num_clusters && *c.num_clusters < 2)
+    return invalid(QStringLiteral("num_clusters"), QStringLiteral("must be at least 2"));
+  if (c.build_for_excel) {
+    const qint64 rows = c.excel_rows_to_export.value_or(0);
+    if (rows < 1 || rows > CoreDef::MAX_EXCEL_ROWS)
+      return invalid(QStringLiteral("excel_rows_to_export"),
+                     QStringLiteral("must be from 1 to %1").arg(CoreDef::MAX_EXCEL_ROWS));
+  }
+  if (c.feature_selection_percent && (*c.feature_selection_percent <= 0 || *c.feature_selection_percent > 100))
+    return invalid(QStringLiteral("feature_selection_percent"), QStringLiteral("must be above 0 and at most 100"));
+  return OPResult::ok();
+}
+
+QJsonObject config_json(const ModelConfig& c) { return QJsonDocument::fromJson(c.to_json().toUtf8()).object(); }
+
+}  // namespace
+
+// ---- registry
+
+QString ModelRegistry::short_model_name(const QString& model_name) {
+  QString s = model_name.trimmed().toLower();
+  s.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]+")), QStringLiteral("_"));
+  s.replace(QRegularExpression(QStringLiteral("_+")), QStringLiteral("_"));
+  while (s.startsWith(QLatin1Char('_'))) s.remove(0, 1);
+  while (s.endsWith(QLatin1Char('_'))) s.chop(1);
+  if (s.isEmpty()) s = QStringLiteral("model");
+  if (s.front().isDigit()) s.prepend(QStringLiteral("m_"));
+  return s;
+}
+
+QString ModelRegistry::path() const { return home_ + QStringLiteral("/.tavrix/mlruns/registry.json"); }
+
+void ModelRegistry::save(const QJsonObject& reg) const {
+  QDir().mkpath(QFileInfo(path()).path());
+  write_json(path(), reg);
+}
+
+QJsonObject ModelRegistry::registry() const {
+  std::lock_guard g(mutex_);
+  return read_json(path());
+}
+
+int ModelRegistry::register_model(const QString& real_dir, const QJsonObject& model_json) {
+  std::lock_guard g(mutex_);
+  QJsonObject reg = read_json(path());
+  QJsonObject models = reg.value("models").toObject();
+  const QString name = model_json.value("model_name").toString();
+  QJsonObject m = models.value(name).toObject();
+  QJsonArray versions = m.value("versions").toArray();
+  const int version = versions.size() + 1;
+  versions.append(QJsonObject{{"version", version},
+                              {"timestamp", QDateTime::currentMSecsSinceEpoch()},
+                              {"model_dir", real_dir},
+                              {"run_id", model_json.value("log_exp_full_parent_run_id").toString()},
+                              {"stage", "none"}});
+  m.insert("name", name);
+  m.insert("versions", versions);
+  models.insert(name, m);
+  reg.insert("models", models);
+  save(reg);
+  return version;
+}
+
+std::pair<QString, QString> ModelRegistry::log_run(const QString& experiment, const QJsonObject& run) {
+  std::lock_guard g(mutex_);
+  QJsonObject reg = read_json(path());
+  QJsonObject exps = reg.value("experiments").toObject();
+  QJsonObject e = exps.value(experiment).toObject();
+  if (!e.contains("id")) e.insert("id", QString::number(exps.size() + 1));
+  const QString run_id = QUuid::createUuid().toString(QUuid::Id128);
+  QJsonObject runs = reg.value("runs").toObject();
+  QJsonObject r = run;
+  r.insert("experiment_id", e.value("id"));
+  runs.insert(run_id, r);
+  exps.insert(experiment, e);
+  reg.insert("experiments", exps);
+  reg.insert("runs", runs);
+  save(reg);
+  return {e.value("id").toString(), run_id};
+}
+
+QString ModelRegistry::resolve_uri(const QString& uri) const {
+  const QJsonObject reg = registry();
+  static const QRegularExpression models_re(QStringLiteral("^models:/(.+)/([^/]+)$"));
+  static const QRegularExpression runs_re(QStringLiteral("^runs:/([^/]+)/model$"));
+  if (const auto m = models_re.match(uri.trimmed()); m.hasMatch()) {
+    const QJsonArray versions =
+        reg.value("models").toObject().value(m.captured(1)).toObject().value("versions").toArray();
+    const QString which = m.captured(2).toLower();
+    QJsonObject found;
+    for (const QJsonValue& v : versions) {
+      const QJsonObject o = v.toObject();
+      const bool hit = which == QLatin1String("latest") || QString::number(o.value("version").toInt()) == which ||
+                       o.value("stage").toString().toLower() == which;
+      if (hit) found = o;  // the last match is the newest
+    }
+    if (found.isEmpty()) return {};
+    return found.value("model_dir").toString() + QStringLiteral("/model.json");
+  }
+  if (const auto m = runs_re.match(uri.trimmed()); m.hasMatch()) {
+    const QJsonObject run = reg.value("runs").toObject().value(m.captured(1)).toObject();
+    if (run.isEmpty()) return {};
+    return run.value("model_dir").toString() + QStringLiteral("/model.json");
+  }
+  return {};
+}
+
+// ---- requests
+
+void WorkerSession::create_model(const WireEnvelope& req) {
+  const CreateModelRequest r = CreateModelRequest::from_json(req.body);
+  const QString rtype = QStringLiteral("CreateModelResponse");
+  if (r.status_check) {
+    auto b = build_;
+    if (!b)
+      return reply(
+          req.id, rtype,
+          OPResult::fail(QStringLiteral("No model build on this worker process"), {}, OPResultErrorCode::NOT_FOUND));
+    ModelConfig c;
+    const bool running = b->running.load();
+    {
+      std::lock_guard g(b->mutex);
+      c = *b->config;
+    }
+    if (running) merge_progress(c, read_json(b->real_dir + QStringLiteral("/progress.json")));
+    if (running && c.state != QLatin1String("failed")) c.state = QStringLiteral("running");
+    const auto chunk = ModelFiles::log_chunk(b->real_dir + QStringLiteral("/experiment/build.log"),
+                                             r.last_reported_log_byte, !running);
+    QJsonObject body{{"model_config", record_codec::to_json(std::make_shared<ModelConfig>(c))},
+                     {"current_log", QString::fromUtf8(chunk.text)},
+                     {"last_reported_log_byte", chunk.next}};
+    return reply(req.id, rtype, OPResult::ok(), body);
+  }
+  if (!wsm_ || !wsm_->ws() || !wsm_->ws()->df())
+    return reply(
+        req.id, rtype,
+        OPResult::fail(QStringLiteral("This worker process holds no worksheet"), {}, OPResultErrorCode::NOT_FOUND));
+  if (!r.model_config)
+    return reply(req.id, rtype, invalid(QStringLiteral("model_config"), QStringLiteral("no configuration given")));
+  if (build_ && build_->running)
+    return reply(req.id, rtype,
+                 OPResult::fail(QStringLiteral("A model build is already running on this worker process"), {},
+                                OPResultErrorCode::BUSY));
+  auto df = wsm_->ws()->df();
+  auto config = std::make_shared<ModelConfig>(*r.model_config);
+  if (const OPResult v = validate(*config, model_columns(df)); !v.success) return reply(req.id, rtype, v);
+  if ((config->setup_params && !config->setup_params->isEmpty()) ||
+      (config->tune_params && !config->tune_params->isEmpty())) {
+    try {
+      const BridgeResult br =
+          PythonBridge::run(QStringLiteral("model_check"), QJsonObject{{"config", config_json(*config)}}, {});
+      const QJsonObject o = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
+      if (!o.value("ok").toBool()) {
+        const QString e = o.value("error").toString();
+        return reply(req.id, rtype, OPResult::fail(e, {}, OPResultErrorCode::INVALID_INPUT));
+      }
+    } catch (...) {
+      return reply(req.id, rtype, OPResult({.exc_info = true}));
+    }
+  }
+  config->short_model_name = ModelRegistry::short_model_name(config->model_name);
+  config->version_name = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+  const QString rel =
+      QStringLiteral("%1/%2/%3").arg(CoreDef::MODELS_DIR, config->short_model_name, config->version_name);
+  auto b = std::make_shared<ModelBuild>();
+  b->real_dir = home_ + QLatin1Char('/') + rel;
+  config->model_dir = CoreDef::NODE_HOME_PATH + QLatin1Char('/') + rel;
+  config->state = QStringLiteral("running");
+  config->percent_complete = 0;
+  config->summary.clear();
+  config->errors.clear();
+  if (!QDir().mkpath(b->real_dir + QStringLiteral("/experiment")))
+    return reply(req.id, rtype, OPResult::fail(QStringLiteral("Could not create %1").arg(config->model_dir)));
+  b->config = config;
+  b->running = true;
+  build_ = b;
+  reply(req.id, rtype, OPResult::ok(QStringLiteral("Started building model %1").arg(config->model_name)),
+        QJsonObject{{"model_config", record_codec::to_json(std::make_shared<ModelConfig>(*config))},
+                    {"current_log", QString()},
+                    {"last_reported_log_byte", 0}});
+  auto wsm = wsm_;
+  std::thread([this, b, df, wsm] { run_build(b, df, wsm); }).detach();
+}
+
+void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::shared_ptr<const DataFrame>& df,
+                              const std::shared_ptr<WorksheetManager>& wsm) {
+  ModelConfig c;
+  {
+    std::lock_guard g(b->mutex);
+    c = *b->config;
+  }
+  QElapsedTimer t;
+  t.start();
+  try {
+    const BridgeResult br = PythonBridge::run(
+        QStringLiteral("model_build"), QJsonObject{{"config", config_json(c)}, {"out_dir", b->real_dir}}, {df}, 0);
+    const QJsonObject state = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
+    merge_progress(c, state);
+    if (c.state != QLatin1String("failed")) {
+      QElapsedTimer out_t;
+      out_t.start();
+      const QString xl_spec = b->real_dir + QStringLiteral("/excel_spec.json");
+      if (QFileInfo::exists(xl_spec)) {
+        try {
+          WorkerXlModel::write(xl_spec, b->real_dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME);
+        } catch (const Error& e) {
+          c.excel_errors = e.message();
+        }
+        QFile::remove(xl_spec);
+      }
+      // The preparation worksheet: the steps and 100 rows, signed with this worker's own keys.
+      const OPResult saved = wsm->save_ws(
+          std::make_shared<LocalFileConnConf>(b->real_dir + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE,
+                                              QStringLiteral("TOP"), 100),
+          true);
+      if (!saved.success)
+        append_log(b->real_dir, QStringLiteral("Could not write the preparation worksheet: ") + saved.msg);
+      const QJsonObject timing = read_json(b->real_dir + QStringLiteral("/progress.json")).value("timing").toObject();
+      const auto [exp_id, run_id] =
+          registry_->log_run(c.log_exp_name.isEmpty() ? c.short_model_name : c.log_exp_name,
+                             QJsonObject{{"model_dir", b->real_dir},
+                                         {"model_name", c.model_name},
+                                         {"final_model", c.final_model},
+                                         {"score", c.score ? QJsonValue(*c.score) : QJsonValue()},
+                                         {"timing", timing}});
+      c.log_exp_id = exp_id;
+      c.log_exp_full_parent_run_id = run_id;
+      c.state = CoreDef::MODEL_STATE_COMPLETED;
+      c.percent_complete = 100;
+      QJsonObject mj = config_json(c);
+      mj.insert("model_pkl_sha256", state.value("model_pkl_sha256"));
+      QJsonObject tm = timing;
+      tm.insert("outputs", tm.value("outputs").toDouble() + out_t.elapsed() / 1000.0);
+      tm.insert("total", t.elapsed() / 1000.0);
+      mj.insert("timing", tm);
+      write_json(b->real_dir + QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME, mj);
+      append_log(b->real_dir, QStringLiteral("Build completed"));
+      c.summary += QStringLiteral("\n") + QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")) +
+                   QStringLiteral(" - Build completed");
+    }
+  } catch (...) {
+    const OPResult e({.exc_info = true});
+    c.state = QStringLiteral("failed");
+    c.errors = e.msg;
+    append_log(b->real_dir, QStringLiteral("Failed: ") + e.msg);
+  }
+  {
+    std::lock_guard g(b->mutex);
+    *b->config = c;
+  }
+  b->running = false;
+}
+
+void WorkerSession::register_model(const WireEnvelope& req) {
+  const RegisterModelRequest r = RegisterModelRequest::from_json(req.body);
+  QString err;
+  const QString real = map_path(r.model_dir, &err);
+  if (real.isEmpty())
+    return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+  const QString json_path = real + QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME;
+  if (!QFileInfo::exists(json_path))
+    return reply(
+        req.id, QStringLiteral("Response"),
+        OPResult::fail(QStringLiteral("%1 holds no built model").arg(r.model_dir), {}, OPResultErrorCode::NOT_FOUND));
+  const QJsonObject mj = ModelFiles::read_model_json(json_path);
+  const int v = registry_->register_model(real, mj);
+  reply(req.id, QStringLiteral("Response"),
+        OPResult::ok(QStringLiteral("Registered %1 version %2").arg(mj.value("model_name").toString()).arg(v)));
+}
+
+void WorkerSession::search_models(const WireEnvelope& req) {
+  const SearchModelsRequest r = SearchModelsRequest::from_json(req.body);
+  const QString rtype = QStringLiteral("SearchModelsResponse");
+  QString filter;
+  if (r.filter_string_b64 && !r.filter_string_b64->isEmpty()) {
+    const auto d =
+        QByteArray::fromBase64Encoding(r.filter_string_b64->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    QString text;
+    if (d) text = QString::fromUtf8(*d);
+    if (!d || text.contains(QChar::ReplacementCharacter))
+      return reply(req.id, rtype,
+                   invalid(QStringLiteral("filter_string_b64"), QStringLiteral("not Base64 of UTF-8 text")));
+    filter = text.trimmed();
+  }
+  struct Hit {
+    ModelSearchResult r;
+    qint64 ts = 0;
+  };
+  QList<Hit> hits;
+  const QJsonObject models = registry_->registry().value("models").toObject();
+  for (auto it = models.begin(); it != models.end(); ++it) {
+    if (!filter.isEmpty() && !it.key().contains(filter, Qt::CaseInsensitive)) continue;
+    Hit h;
+    h.r.model_name = it.key();
+    for (const QJsonValue& v : it.value().toObject().value("versions").toArray()) {
+      const QJsonObject o = v.toObject();
+      const QVariant ver = o.value("version").toInt();
+      const QVariant ts = QString::number(o.value("timestamp").toInteger());
+      h.r.latest_v = ver;
+      h.r.latest_v_timestamp = ts;
+      h.ts = o.value("timestamp").toInteger();
+      if (o.value("stage").toString() == QLatin1String("staging"))
+        h.r.latest_staging_v = ver, h.r.latest_staging_timestamp = ts;
+      if (o.value("stage").toString() == QLatin1String("production"))
+        h.r.latest_prod_v = ver, h.r.latest_prod_timestamp = ts;
+    }
+    hits << h;
+  }
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.ts > b.ts; });
+  ModelSearchResults res;
+  for (const Hit& h : hits) {
+    if (res.results.size() >= std::max(0, r.max_results)) break;
+    res.results << h.r;
+  }
+  reply(req.id, rtype, OPResult::ok(), QJsonObject{{"model_search_results", record_codec::to_json(res)}});
+}
+
+QString WorkerSession::locate_model(const QString& conf_file, const QString& uri, QString* error) const {
+  QString json_path;
+  if (!conf_file.trimmed().isEmpty()) {
+    json_path = map_path(conf_file, error);
+    if (json_path.isEmpty()) return {};
+    if (QFileInfo(json_path).isDir()) json_path += QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME;
+  } else if (!uri.trimmed().isEmpty()) {
+    json_path = registry_->resolve_uri(uri);
+    if (json_path.isEmpty()) {
+      if (error) *error = QStringLiteral("No registered model for %1").arg(uri);
+      return {};
+    }
+  } else {
+    if (error) *error = QStringLiteral("No model file or model URI given");
+    return {};
+  }
+  // Whatever the registry says, a model is read only from inside this worker's home.
+  if (NodePaths::map(home_, NodePaths::to_node_path(home_, json_path)).isEmpty()) {
+    if (error) *error = NodePaths::outside_message();
+    return {};
+  }
+  if (!QFileInfo::exists(json_path)) {
+    if (error) *error = QStringLiteral("%1 does not exist").arg(NodePaths::to_node_path(home_, json_path));
+    return {};
+  }
+  return json_path;
+}
+
+void WorkerSession::model_meta(const WireEnvelope& req) {
+  const GetModelMetaRequest r = GetModelMetaRequest::from_json(req.body);
+  const QString rtype = QStringLiteral("GetModelMetaResponse");
+  QString err;
+  const QString json_path = locate_model(r.model_json_path.value_or(QString()), r.model_uri.value_or(QString()), &err);
+  if (json_path.isEmpty()) return reply(req.id, rtype, OPResult::fail(err, {}, OPResultErrorCode::NOT_FOUND));
+  QFile f(json_path);
+  if (!f.open(QIODevice::ReadOnly))
+    return reply(req.id, rtype,
+                 OPResult::fail(QStringLiteral("Could not read %1").arg(NodePaths::to_node_path(home_, json_path))));
+  QJsonObject conf = QJsonDocument::fromJson(f.readAll()).object();
+  conf.remove("timing");
+  QJsonObject body{{"model_config_json", QString::fromUtf8(QJsonDocument(conf).toJson(QJsonDocument::Compact))}};
+  QFile ws(QFileInfo(json_path).dir().filePath(QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE));
+  if (ws.open(QIODevice::ReadOnly)) body.insert("prepare_ws_b64", QString::fromLatin1(ws.readAll().toBase64()));
+  reply(req.id, rtype, OPResult::ok(), body);
+}
+
+void WorkerSession::upload_model_files(const WireEnvelope& req) {
+  const UploadModelFilesRequest r = UploadModelFilesRequest::from_json(req.body);
+  const QString rtype = QStringLiteral("UploadModelFilesResponse");
+  QString err;
+  const QString real = map_path(r.model_dir, &err);
+  if (real.isEmpty()) return reply(req.id, rtype, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+  // Only the model's known files go to the hosting, never the rest of the folder.
+  const QStringList known{CoreDef::MODEL_CONF_JSON_FILE_NAME, QStringLiteral("model.pkl"),
+                          QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE, CoreDef::MODEL_NOTEBOOK_NAME};
+  if (!QFileInfo::exists(real + QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME))
+    return reply(
+        req.id, rtype,
+        OPResult::fail(QStringLiteral("%1 holds no built model").arg(r.model_dir), {}, OPResultErrorCode::NOT_FOUND));
+  Q_UNUSED(known);
+  reply(req.id, rtype,
+        OPResult::fail(QStringLiteral("Uploading models to model hosting is not available in this build yet"), {},
+                       OPResultErrorCode::NOT_SUPPORTED));
+}
+
+}  // namespace tavrixworker

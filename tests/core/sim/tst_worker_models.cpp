@@ -1,0 +1,585 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/common/sim_worker.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/create_model_request.h"
+#include "tavrixcore/api_manager/create_model_response.h"
+#include "tavrixcore/api_manager/get_df_request.h"
+#include "tavrixcore/api_manager/get_model_meta_request.h"
+#include "tavrixcore/api_manager/get_model_meta_response.h"
+#include "tavrixcore/api_manager/get_ws_state_request.h"
+#include "tavrixcore/api_manager/get_ws_state_response.h"
+#include "tavrixcore/api_manager/load_ws_request.h"
+#include "tavrixcore/api_manager/load_ws_response.h"
+#include "tavrixcore/api_manager/register_model_request.h"
+#include "tavrixcore/api_manager/run_steps_request.h"
+#include "tavrixcore/api_manager/search_models_request.h"
+#include "tavrixcore/api_manager/search_models_response.h"
+#include "tavrixcore/api_manager/upload_file_request.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/engine/xl_prep/xlsx_cells.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/python/model_files.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "xl_formula_eval.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+// 2,000 rows: a text class, numbers with nulls, a text category, a boolean, a date; a numeric target.
+QByteArray people_csv(int rows = 2000) {
+  QRandomGenerator g(7);
+  QByteArray out = "age,income,city,member,joined,grade,level,churn,spend\n";
+  const char* cities[] = {"Oslo", "Lima", "Pune", ""};
+  for (int i = 0; i < rows; ++i) {
+    const int age = 18 + int(g.bounded(60));
+    const double income = 1000 + g.bounded(9000.0);
+    const char* city = cities[g.bounded(4)];
+    const bool member = g.bounded(2) == 1;
+    const QString joined = QDate(2020, 1, 1).addDays(int(g.bounded(1000))).toString(Qt::ISODate);
+    const QString cls = (age > 45) != (city[0] == 'L') ? QStringLiteral("stay") : QStringLiteral("leave");
+    const int level = age / 20;
+    const QString churn = age > 50 ? QStringLiteral("True") : QStringLiteral("False");
+    const double spend = income * 0.1 + age * 3 + (member ? 50 : 0) + g.bounded(5.0);
+    out += QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9\n")
+               .arg(i % 37 == 0 ? QString() : QString::number(age))
+               .arg(i % 53 == 0 ? QString() : QString::number(income, 'f', 2), QString::fromLatin1(city),
+                    member ? QStringLiteral("true") : QStringLiteral("false"), joined, i % 101 == 0 ? QString() : cls)
+               .arg(level)
+               .arg(churn)
+               .arg(spend, 0, 'f', 2)
+               .toUtf8();
+  }
+  return out;
+}
+
+QByteArray series_csv(const QString& freq, int rows) {
+  QByteArray out = "day,sales\n";
+  QDateTime t(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+  for (int i = 0; i < rows; ++i) {
+    out += QStringLiteral("%1,%2\n")
+               .arg(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+               .arg(100 + i * 2 + (i % 7))
+               .toUtf8();
+    if (freq == QLatin1String("H"))
+      t = t.addSecs(3600);
+    else if (freq == QLatin1String("M") || freq == QLatin1String("MS"))
+      t = t.addMonths(1);
+    else if (freq == QLatin1String("W"))
+      t = t.addDays(7);
+    else
+      t = t.addDays(1);
+  }
+  return out;
+}
+
+ModelConfigPtr config(const QString& type, const QString& target, const QString& limit = {}) {
+  ModelConfigInit init;
+  init.model_name = QStringLiteral("Churn model");
+  init.problem_type = type;
+  if (!target.isEmpty()) init.target = target;
+  if (!limit.isEmpty()) init.limit_to_models = limit;
+  init.feature_selection_percent = 95;
+  init.user_name = QStringLiteral("tester");
+  return std::make_shared<ModelConfig>(init);
+}
+
+bool pid_is_bridge_of(const QString& pid, const QString& home) {
+  QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray cmd = f.readAll();
+  return cmd.contains("tavrix_bridge.py") && cmd.contains(home.toUtf8());
+}
+
+QStringList bridge_pids(const QString& home) {
+  QStringList out;
+  for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+    if (!p.isEmpty() && p[0].isDigit() && pid_is_bridge_of(p, home) && !tavrix_test::gone(p.toLongLong())) out << p;
+  return out;
+}
+
+}  // namespace
+
+class TestWorkerModels : public QObject {
+  Q_OBJECT
+
+  tavrix_test::SimWorker w_;
+
+  bool upload(const QString& node_path, const QByteArray& bytes) {
+    auto resp = w_.client->send(UploadFileRequest(node_path, 0, bytes.size(), 1.7e9, true), 10000, bytes, "bytes");
+    return resp && resp->op_result.success;
+  }
+  OPResult load(const QString& node_path) {
+    auto load = std::dynamic_pointer_cast<LoadWSResponse>(api_manager_glbl().get_response(
+        LoadWSRequest(std::make_shared<NodeFileConnConf>(node_path), nullptr, SamplingSettings(), "ws-m", std::nullopt),
+        w_.client));
+    return load ? load->op_result : OPResult::fail("no LoadWSResponse");
+  }
+  std::shared_ptr<CreateModelResponse> ask(const ModelConfigPtr& c, bool check, qint64 from = 0) {
+    return std::dynamic_pointer_cast<CreateModelResponse>(
+        api_manager_glbl().get_response(CreateModelRequest(c, check, from), w_.client));
+  }
+  // Polls until the build ends; the log chunks concatenated.
+  ModelConfigPtr build(const ModelConfigPtr& c, QString* log = nullptr, int poll_ms = 300) {
+    auto start = ask(c, false);
+    if (!start || !start->op_result.success) {
+      qWarning() << (start ? start->op_result.msg : QStringLiteral("no answer"));
+      return nullptr;
+    }
+    ModelConfigPtr cur = start->model_config;
+    qint64 pos = 0;
+    QString all;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000) {
+      QThread::msleep(poll_ms);
+      auto r = ask(cur, true, pos);
+      if (!r || !r->op_result.success) return nullptr;
+      all += r->current_log;
+      if (r->last_reported_log_byte > 0) pos = r->last_reported_log_byte;
+      cur = r->model_config;
+      if (cur->state == QLatin1String("completed") || cur->state == QLatin1String("failed")) break;
+    }
+    if (log) *log = all;
+    return cur;
+  }
+  QString real(const QString& node_path) { return w_.home + node_path.mid(CoreDef::NODE_HOME_PATH.size()); }
+
+  std::shared_ptr<const DataFrame> run_steps(const QList<Step>& steps, QStringList* issues) {
+    const OPResult r = api_manager_glbl().get_op_result(RunStepsRequest(
+                                                            [&] {
+                                                              QList<QJsonObject> d;
+                                                              for (const Step& s : steps)
+                                                                d << s.to_dict(SecretForm::CLEAR);
+                                                              return d;
+                                                            }(),
+                                                            false),
+                                                        w_.client);
+    if (!r.success) return nullptr;
+    std::shared_ptr<GetWSStateResponse> st;
+    (void)QTest::qWaitFor(
+        [&] {
+          st = std::dynamic_pointer_cast<GetWSStateResponse>(
+              api_manager_glbl().get_response(GetWSStateRequest(), w_.client));
+          return st && !st->busy;
+        },
+        60000);
+    if (st && st->async_op_issues_json_list) *issues = *st->async_op_issues_json_list;
+    auto [df, dr] = api_manager_glbl().get_df(w_.client, GetDFRequest(QStringLiteral("ALL"), 100000));
+    return df;
+  }
+
+ private slots:
+  void initTestCase() {
+    w_ = tavrix_test::launch_local_worker();
+    QVERIFY2(w_.ok(), qPrintable(w_.error));
+    QVERIFY(upload("/home/ubuntu/in/people.csv", people_csv()));
+    for (const QString f : {"D", "H", "M"})
+      QVERIFY(upload(QStringLiteral("/home/ubuntu/in/series_%1.csv").arg(f),
+                     series_csv(f, f == QLatin1String("M") ? 48 : 200)));
+  }
+  void cleanupTestCase() {
+    w_.client.reset();
+    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
+  }
+
+  void a_check_without_a_build_is_not_found() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto r = ask(config("classification", "grade"), true);
+    QVERIFY(r);
+    QCOMPARE(r->op_result.error_code, OPResultErrorCode::NOT_FOUND);
+  }
+
+  void builds_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("freq");
+    QTest::addColumn<bool>("scored");
+    QTest::newRow("text class") << "people.csv"
+                                << "classification"
+                                << "grade"
+                                << ""
+                                << "" << true;
+    QTest::newRow("integer class") << "people.csv"
+                                   << "classification"
+                                   << "level"
+                                   << "lr,dt"
+                                   << "" << true;
+    QTest::newRow("bool class") << "people.csv"
+                                << "classification"
+                                << "churn"
+                                << "dt,nb"
+                                << "" << true;
+    QTest::newRow("regression") << "people.csv"
+                                << "regression"
+                                << "spend"
+                                << "lr,ridge,dt"
+                                << "" << true;
+    QTest::newRow("daily series") << "series_D.csv"
+                                  << "time_series"
+                                  << "sales"
+                                  << ""
+                                  << "D" << true;
+    QTest::newRow("hourly series") << "series_H.csv"
+                                   << "time_series"
+                                   << "sales"
+                                   << ""
+                                   << "H" << true;
+    QTest::newRow("monthly series") << "series_M.csv"
+                                    << "time_series"
+                                    << "sales"
+                                    << ""
+                                    << "M" << true;
+    QTest::newRow("anomaly") << "people.csv"
+                             << "anomaly"
+                             << ""
+                             << ""
+                             << "" << false;
+    QTest::newRow("clustering") << "people.csv"
+                                << "clustering"
+                                << ""
+                                << "kmeans,agglo"
+                                << "" << true;
+  }
+  // Every kind completes, scores as its kind does, writes its outputs and predicts new rows on the worker.
+  void builds() {
+    QFETCH(QString, file);
+    QFETCH(QString, type);
+    QFETCH(QString, target);
+    QFETCH(QString, limit);
+    QFETCH(QString, freq);
+    QFETCH(bool, scored);
+    QVERIFY(load("/home/ubuntu/in/" + file).success);
+    auto c = config(type, target, limit);
+    if (!freq.isEmpty()) {
+      c->time_feature = QStringLiteral("day");
+      c->time_frequency = freq;
+    }
+    QString log;
+    auto done = build(c, &log);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors + "\n" + done->summary));
+    QCOMPARE(done->score.has_value(), scored);
+    QCOMPARE(done->percent_complete, 100.0);
+    QVERIFY(!done->final_model.isEmpty());
+    const QString dir = real(done->model_dir);
+    QFile bl(dir + "/experiment/build.log");
+    QVERIFY(bl.open(QIODevice::ReadOnly));
+    QCOMPARE(log, QString::fromUtf8(bl.readAll()));
+    const QJsonObject mj = ModelFiles::read_model_json(dir + "/model.json");
+    QCOMPARE(mj.value("model_pkl_sha256").toString(), ModelFiles::sha256_of_file(dir + "/model.pkl"));
+    QCOMPARE(mj.value("state").toString(), QStringLiteral("completed"));
+    // model_signature_json: an object whose "inputs" is JSON text of the columns
+    const QJsonObject sig = QJsonDocument::fromJson(mj.value("model_signature_json").toString().toUtf8()).object();
+    const QJsonArray inputs = QJsonDocument::fromJson(sig.value("inputs").toString().toUtf8()).array();
+    QVERIFY(!inputs.isEmpty());
+    QVERIFY(inputs.first().toObject().contains("type"));
+    QCOMPARE(QJsonDocument::fromJson([&] {
+               QFile nb(dir + "/model.ipynb");
+               return nb.open(QIODevice::ReadOnly) ? nb.readAll() : QByteArray();
+             }())
+                 .object()
+                 .value("nbformat")
+                 .toInt(),
+             4);
+    QVERIFY(QFileInfo::exists(dir + "/prepare.tvxw"));
+
+    // NODE_PREDICT adds the column for every row (and 12 forecast rows for a series).
+    const QString col = "predicted " + (target.isEmpty() ? QStringLiteral("segment") : target);
+    Step p(StepType::NODE_PREDICT, StepParams{{StepParam::MODEL_CONF_FILE, done->model_dir + "/model.json"},
+                                              {StepParam::NEW_COLUMN_NAME, col},
+                                              {StepParam::COLUMN_LIST, QStringList()},
+                                              {StepParam::MODEL_PROBLEM_TYPE, type}});
+    if (type == QLatin1String("time_series")) p.step_params.insert(StepParam::MODEL_FORECAST_HORIZON, 12);
+    QStringList issues;
+    auto df = run_steps({p}, &issues);
+    QVERIFY2(issues.isEmpty(), qPrintable(issues.join("\n")));
+    QVERIFY(df);
+    const int rows = file == QLatin1String("people.csv") ? 2000 : freq == QLatin1String("M") ? 48 : 200;
+    QCOMPARE(df->row_count(), rows + (type == QLatin1String("time_series") ? 12 : 0));
+    const int ci = df->column_index(col);
+    QVERIFY(ci >= 0);
+    for (qint64 i = 0; i < rows; i += 97) QVERIFY2(!df->is_null(i, ci), qPrintable(QString::number(i)));
+    if (type != QLatin1String("time_series")) return;
+    // Forecast rows: labels continue after the largest one, dated one period apart, without a target.
+    QCOMPARE(df->row_label(rows).toLongLong(), qint64(rows));
+    QCOMPARE(df->row_label(rows + 11).toLongLong(), qint64(rows + 11));
+    const int day = df->column_index("day");
+    QVERIFY(df->is_null(rows, df->column_index("sales")));
+    QVERIFY(!df->is_null(rows + 11, ci));
+    const QDateTime last = QDateTime::fromString(df->value_text(rows - 1, day), "yyyy-MM-dd HH:mm:ss");
+    const QDateTime first = QDateTime::fromString(df->value_text(rows, day), "yyyy-MM-dd HH:mm:ss");
+    QVERIFY2(first > last, qPrintable(df->value_text(rows, day)));
+    // The same model on renamed columns: MODEL_COLUMN_LIST maps the chosen columns to the model's names.
+    QVERIFY(upload("/home/ubuntu/in/renamed.csv", series_csv(freq, 30).replace("day,sales", "when,amount")));
+    QVERIFY(load("/home/ubuntu/in/renamed.csv").success);
+    Step renamed = p;
+    renamed.step_params.insert(StepParam::COLUMN_LIST, QStringList{"when", "amount"});
+    renamed.step_params.insert(StepParam::MODEL_COLUMN_LIST, QStringList{"day", "sales"});
+    auto again = run_steps({renamed}, &issues);
+    QVERIFY2(issues.isEmpty(), qPrintable(issues.join("\n")));
+    QCOMPARE(again->row_count(), 42);
+    QVERIFY(!again->is_null(41, again->column_index("when")));
+  }
+
+  void start_refusals_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QVariantMap>("setup");
+    QTest::addColumn<int>("excel_rows");
+    QTest::newRow("unknown target") << "target"
+                                    << "classification"
+                                    << "nope"
+                                    << "" << QVariantMap() << -1;
+    QTest::newRow("another type's code") << "limit_to_models"
+                                         << "classification"
+                                         << "grade"
+                                         << "ridge" << QVariantMap() << -1;
+    QTest::newRow("unknown setup key") << "setup_params"
+                                       << "classification"
+                                       << "grade"
+                                       << "lr" << QVariantMap{{"__class__", 1}} << -1;
+    QTest::newRow("0 spreadsheet rows") << "excel_rows_to_export"
+                                        << "regression"
+                                        << "spend"
+                                        << "" << QVariantMap() << 0;
+  }
+  void start_refusals() {
+    QFETCH(QString, field);
+    QFETCH(QString, type);
+    QFETCH(QString, target);
+    QFETCH(QString, limit);
+    QFETCH(QVariantMap, setup);
+    QFETCH(int, excel_rows);
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto c = config(type, target, limit);
+    if (!setup.isEmpty()) c->setup_params = setup;
+    if (excel_rows >= 0) {
+      c->build_for_excel = true;
+      c->excel_rows_to_export = excel_rows;
+    }
+    auto r = ask(c, false);
+    QVERIFY(r);
+    QCOMPARE(r->op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+    QVERIFY2(r->op_result.msg.contains(field), qPrintable(r->op_result.msg));
+  }
+
+  // Parameters are data checked against the estimator; a second start while one runs is refused.
+  void setup_params_and_a_second_start() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto c = config("classification", "grade", "dt");
+    c->setup_params = QVariantMap{{"max_depth", 3}};
+    auto first = ask(c, false);
+    QVERIFY(first && first->op_result.success);
+    auto second = ask(c, false);
+    QVERIFY(second);
+    QCOMPARE(second->op_result.error_code, OPResultErrorCode::BUSY);
+    ModelConfigPtr cur = first->model_config;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          auto r = ask(cur, true);
+          if (r && r->model_config) cur = r->model_config;
+          return cur->state == QLatin1String("completed") || cur->state == QLatin1String("failed");
+        },
+        60000));
+    QCOMPARE(cur->state, QStringLiteral("completed"));
+  }
+
+  // Register, search (also an undecodable filter), metadata by path and by URI, a swapped pickle.
+  void register_search_meta_and_a_swapped_pickle() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto done = build(config("classification", "grade", "lr"));
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    QVERIFY(api_manager_glbl().get_op_result(RegisterModelRequest(done->model_dir), w_.client).success);
+    auto found = std::dynamic_pointer_cast<SearchModelsResponse>(api_manager_glbl().get_response(
+        SearchModelsRequest(QString::fromLatin1(QByteArray("churn").toBase64()), 100), w_.client));
+    QVERIFY(found && found->op_result.success);
+    QCOMPARE(found->model_search_results.results.size(), 1);
+    QCOMPARE(found->model_search_results.results[0].model_name, QStringLiteral("Churn model"));
+    QCOMPARE(found->model_search_results.results[0].latest_v.toInt(), 1);
+    auto bad = api_manager_glbl().get_response(SearchModelsRequest(QStringLiteral("%%%"), 10), w_.client);
+    QCOMPARE(bad->op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+    for (const auto& req : {GetModelMetaRequest(std::nullopt, done->model_dir + "/model.json"),
+                            GetModelMetaRequest(QStringLiteral("models:/Churn model/latest"), std::nullopt)}) {
+      auto meta = std::dynamic_pointer_cast<GetModelMetaResponse>(api_manager_glbl().get_response(req, w_.client));
+      QVERIFY(meta && meta->op_result.success);
+      QCOMPARE(ModelConfig::from_json(*meta->model_config_json)->model_dir, done->model_dir);
+      QVERIFY(meta->prepare_ws_b64 && !meta->prepare_ws_b64->isEmpty());
+    }
+    auto unknown = api_manager_glbl().get_response(
+        GetModelMetaRequest(QStringLiteral("models:/nothing/1"), std::nullopt), w_.client);
+    QCOMPARE(unknown->op_result.error_code, OPResultErrorCode::NOT_FOUND);
+
+    // NODE_PREDICT by URI with renamed columns; a missing column fails by name; a name replaced in place.
+    auto predict = [&](const StepParams& extra) {
+      StepParams sp{{StepParam::NODE_MODEL_MLFLOW_MODEL_URI, "models:/Churn model/1"},
+                    {StepParam::NEW_COLUMN_NAME, "city"},
+                    {StepParam::COLUMN_LIST, QStringList()},
+                    {StepParam::MODEL_PROBLEM_TYPE, "classification"}};
+      for (auto it = extra.begin(); it != extra.end(); ++it) sp.insert(it->first, it->second);
+      QStringList issues;
+      auto df = run_steps({Step(StepType::NODE_PREDICT, sp)}, &issues);
+      return std::make_pair(df, issues.join("\n"));
+    };
+    {
+      auto [df, issues] = predict({});
+      QVERIFY2(issues.isEmpty(), qPrintable(issues));
+      QCOMPARE(df->column_index("city"), 2);  // replaced in place
+      QCOMPARE(df->column_count(), 9);
+    }
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    {
+      const QStringList cols{"age", "income", "city", "member", "joined", "level", "churn", "spend"};
+      auto [df, issues] = predict({{StepParam::COLUMN_LIST, QStringList(cols.mid(0, 7))}});
+      QVERIFY2(issues.contains("'spend'"), qPrintable(issues));
+    }
+    // Swapped model.pkl: refused before anything is unpickled.
+    const QString pkl = real(done->model_dir) + "/model.pkl";
+    QFile f(pkl);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("x");
+    f.close();
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto [df, issues] = predict({});
+    QVERIFY2(issues.contains(ModelFiles::MISMATCH), qPrintable(issues));
+  }
+
+  void spreadsheet_models_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("regression") << "regression"
+                                << "spend" << true;
+    QTest::newRow("two classes, spreadsheet only") << "classification"
+                                                   << "grade" << false;
+    QTest::newRow("three classes") << "classification"
+                                   << "level" << true;
+  }
+  // The workbook's formulas, evaluated here, give the pipeline's predictions its cells carry.
+  void spreadsheet_models() {
+    QFETCH(QString, type);
+    QFETCH(QString, target);
+    QFETCH(bool, full);
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto c = config(type, target, "lr");
+    c->build_for_excel = true;
+    c->build_full_fledged = full;
+    c->excel_rows_to_export = 60;
+    auto done = build(c);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    QVERIFY(done->excel_score.has_value());
+    QCOMPARE(done->score.has_value(), full);
+    QVERIFY(done->excel_errors.isEmpty());
+    QTemporaryDir local;
+    const OPResult dl = api_manager_glbl().download_files({done->model_dir + "/" + CoreDef::XL_MODEL_FILE_NAME},
+                                                          local.path(), done->model_dir, false, false, w_.client);
+    QVERIFY2(dl.success, qPrintable(dl.msg));
+    const QString path = local.filePath(CoreDef::XL_MODEL_FILE_NAME);
+    QVERIFY(QFileInfo::exists(path));
+    engine::XlsxCells book(path);
+    const auto& rows = book.sheet(book.sheet_names().value(0));
+    QCOMPARE(rows.size(), 61);
+    const int pred_col = rows[0].size() - 1;
+    QCOMPARE(rows[0][pred_col].value.toString(), "predicted " + target);
+    auto cell = [&](int r, int col) {
+      if (r < 0 || r >= rows.size() || col < 0 || col >= rows[r].size()) return QVariant();
+      return rows[r][col].value;
+    };
+    for (int r = 1; r < rows.size(); ++r) {
+      const engine::XlsxCell& p = rows[r][pred_col];
+      QVERIFY(!p.formula.isEmpty());
+      QVariant got;
+      try {
+        got = tavrix_test::XlFormulaEval(p.formula, cell).eval();
+      } catch (const std::exception& e) {
+        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(e.what(), p.formula.left(300))));
+      }
+      if (type == QLatin1String("regression"))
+        QVERIFY2(std::abs(got.toDouble() - p.value.toDouble()) < 1e-6 * std::max(1.0, std::abs(p.value.toDouble())),
+                 qPrintable(QStringLiteral("row %1: %2 vs %3").arg(r).arg(got.toDouble()).arg(p.value.toDouble())));
+      else
+        QCOMPARE(got.toString(), p.value.toString());
+    }
+  }
+
+  // Other kinds get the spreadsheet note instead of a workbook.
+  void spreadsheet_model_of_another_kind() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto c = config("clustering", {}, "kmeans");
+    c->build_for_excel = true;
+    c->excel_rows_to_export = 10;
+    auto done = build(c);
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    QCOMPARE(done->excel_errors,
+             QStringLiteral("Spreadsheet models are available for linear and logistic models only"));
+    QVERIFY(!QFileInfo::exists(real(done->model_dir) + "/" + CoreDef::XL_MODEL_FILE_NAME));
+  }
+
+  // The preparation worksheet is signed with the worker's keys: its code steps arrive untrusted here.
+  void prepare_worksheet_code_arrives_untrusted() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    const Step code(StepType::RUN_CODE,
+                    StepParams{{StepParam::CODE_BLOCK,
+                                QString::fromLatin1(QByteArray("def keep(df):\n    return df\n").toBase64())},
+                               {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+    QStringList issues;
+    QVERIFY(run_steps({code}, &issues));
+    QVERIFY2(issues.isEmpty(), qPrintable(issues.join("\n")));
+    auto done = build(config("classification", "grade", "nb"));
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    auto meta = std::dynamic_pointer_cast<GetModelMetaResponse>(
+        api_manager_glbl().get_response(GetModelMetaRequest(std::nullopt, done->model_dir + "/model.json"), w_.client));
+    QVERIFY(meta && meta->prepare_ws_b64);
+    QTemporaryDir local;
+    const QString path = local.filePath("prepare.tvxw");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromBase64(meta->prepare_ws_b64->toLatin1()));
+    f.close();
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(path)).success);
+    QCOMPARE(wsm->untrusted_code_steps().size(), 1);
+    QCOMPARE(wsm->ws()->row_count(), 100);
+  }
+
+  // Killing the worker process mid-build leaves no Python process behind.
+  void killed_worker_leaves_no_python() {
+    auto [client, id, cr] = api_manager_glbl().create_worker(w_.node);
+    QVERIFY(cr.success);
+    auto r = std::dynamic_pointer_cast<LoadWSResponse>(
+        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/people.csv"),
+                                                      nullptr, SamplingSettings(), "k", std::nullopt),
+                                        client));
+    QVERIFY(r && r->op_result.success);
+    auto c = config("classification", "grade", "rf");
+    c->explain = true;
+    auto start = std::dynamic_pointer_cast<CreateModelResponse>(
+        api_manager_glbl().get_response(CreateModelRequest(c, false, 0), client));
+    QVERIFY(start && start->op_result.success);
+    QVERIFY(QTest::qWaitFor([&] { return !bridge_pids(w_.home).isEmpty(); }, 20000));
+    QVERIFY(api_manager_glbl().kill_worker(w_.node, id, client->worker_uuid()).success);
+    QVERIFY2(QTest::qWaitFor([&] { return bridge_pids(w_.home).isEmpty(); }, 10000),
+             qPrintable(bridge_pids(w_.home).join(",")));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWorkerModels)
+#include "tst_worker_models.moc"

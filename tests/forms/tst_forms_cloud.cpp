@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/form_checks.h"
+#include "common/form_tables.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using form_checks::build_with;
 using form_checks::Built;
+using namespace form_tables;
 
 Built build(const QString& form) {
   if (form == "worker_config") return build_with<Ui_CloudWorkerConfigDialogBase>();
@@ -24,136 +26,6 @@ Built build(const QString& form) {
   if (form == "cloud_launch") return build_with<Ui_CloudLaunchDialog>();
   if (form == "add_cloud_user") return build_with<Ui_AddCloudUserDialog>();
   return {std::make_unique<QDialog>(), {}};
-}
-
-QString policy_name(QSizePolicy::Policy p) {
-  return QString::fromLatin1(QMetaEnum::fromType<QSizePolicy::Policy>().valueToKey(p));
-}
-
-QString policy_text(const QSizePolicy& p) {
-  QString s = policy_name(p.horizontalPolicy()) + "/" + policy_name(p.verticalPolicy());
-  if (p.horizontalStretch() || p.verticalStretch())
-    s += QString(" stretch %1/%2").arg(p.horizontalStretch()).arg(p.verticalStretch());
-  return s;
-}
-
-QString align_text(Qt::Alignment a) {
-  QStringList parts;
-  const QList<QPair<Qt::AlignmentFlag, const char*>> names{{Qt::AlignLeft, "Left"},       {Qt::AlignRight, "Right"},
-                                                           {Qt::AlignHCenter, "HCenter"}, {Qt::AlignJustify, "Justify"},
-                                                           {Qt::AlignTop, "Top"},         {Qt::AlignBottom, "Bottom"},
-                                                           {Qt::AlignVCenter, "VCenter"}};
-  for (const auto& [flag, name] : names)
-    if (a & flag) parts << name;
-  return parts.join('|');
-}
-
-// One layout item: a widget or layout by name, a spacer by its size and policies; "@" gives an alignment.
-QString item_text(QLayoutItem* item) {
-  QString s;
-  if (QWidget* w = item->widget())
-    s = w->objectName();
-  else if (QLayout* l = item->layout())
-    s = l->objectName();
-  else if (QSpacerItem* sp = item->spacerItem())
-    s = QString("~%1x%2 %3")
-            .arg(sp->sizeHint().width())
-            .arg(sp->sizeHint().height())
-            .arg(policy_text(sp->sizePolicy()));
-  if (item->alignment()) s += "@" + align_text(item->alignment());
-  return s;
-}
-
-// A layout's items in insertion order: box items with "+n" for a stretch, grid items prefixed "row,col"
-// (and a span when larger than one cell), form items prefixed with the row and L or F for the role.
-QStringList items_of(QLayout* layout) {
-  QStringList out;
-  for (int i = 0; i < layout->count(); ++i) {
-    QLayoutItem* item = layout->itemAt(i);
-    QString s = item_text(item);
-    if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
-      if (box->stretch(i)) s += QString(" +%1").arg(box->stretch(i));
-    } else if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
-      int r, c, rs, cs;
-      grid->getItemPosition(i, &r, &c, &rs, &cs);
-      QString pos = QString("%1,%2").arg(r).arg(c);
-      if (rs != 1 || cs != 1) pos += QString(" span %1x%2").arg(rs).arg(cs);
-      s = pos + " " + s;
-    } else if (auto* form = qobject_cast<QFormLayout*>(layout)) {
-      int r;
-      QFormLayout::ItemRole role;
-      form->getItemPosition(i, &r, &role);
-      s = QString("%1%2 ").arg(r).arg(role == QFormLayout::LabelRole ? "L" : "F") + s;
-    }
-    out << s;
-  }
-  return out;
-}
-
-// A property as text: enums by key, sizes as WxH, size policies as H/V, fonts by weight, images as present.
-QString prop_text(const QObject* o, const char* name) {
-  const QMetaObject* mo = o->metaObject();
-  const int idx = mo->indexOfProperty(name);
-  if (idx < 0) return QStringLiteral("<no property>");
-  const QMetaProperty mp = mo->property(idx);
-  const QVariant v = mp.read(o);
-  if (mp.isEnumType()) {
-    const QMetaEnum e = mp.enumerator();
-    if (QByteArray(e.name()) == "Alignment") return align_text(Qt::Alignment(v.toInt()));
-    if (e.isFlag()) return QString::fromLatin1(e.valueToKeys(v.toInt()));
-    return QString::fromLatin1(e.valueToKey(v.toInt()));
-  }
-  switch (v.typeId()) {
-    case QMetaType::QSize:
-      return QString("%1x%2").arg(v.toSize().width()).arg(v.toSize().height());
-    case QMetaType::QSizePolicy:
-      return policy_text(v.value<QSizePolicy>());
-    case QMetaType::QFont:
-      return v.value<QFont>().bold() ? "bold" : "normal";
-    case QMetaType::QPixmap:
-      return v.value<QPixmap>().isNull() ? "none" : "image";
-    case QMetaType::QIcon:
-      return v.value<QIcon>().isNull() ? "none" : "image";
-    case QMetaType::Bool:
-      return v.toBool() ? "true" : "false";
-    default:
-      return v.toString();
-  }
-}
-
-// Every text a user or controller sets, by object name.
-QMap<QString, QString> texts(const QDialog* d) {
-  QMap<QString, QString> out{{"#title", d->windowTitle()}};
-  for (const QWidget* w : d->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
-    if (auto* l = qobject_cast<const QLabel*>(w)) out.insert(w->objectName(), l->text());
-    if (auto* b = qobject_cast<const QAbstractButton*>(w)) out.insert(w->objectName(), b->text());
-    if (auto* g = qobject_cast<const QGroupBox*>(w)) out.insert(w->objectName(), g->title());
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) {
-      out.insert(w->objectName(), e->text());
-      out.insert(w->objectName() + "#placeholder", e->placeholderText());
-    }
-    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) out.insert(w->objectName(), e->toPlainText());
-    out.insert(w->objectName() + "#tip", w->toolTip());
-  }
-  return out;
-}
-
-// Overwrites every text found by texts(), as a controller filling the form would.
-void overwrite_texts(QDialog* d, const QString& text) {
-  d->setWindowTitle(text);
-  for (QWidget* w : d->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
-    if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-    if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
-      e->setText(text);
-      e->setPlaceholderText(text);
-    }
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) e->setPlainText(text);
-    w->setToolTip(text);
-  }
 }
 
 // What a toggle could change elsewhere: visibility, enabled and checked states, arrows and texts.
@@ -400,28 +272,7 @@ void TestFormsCloud::members() {
   QFETCH(QString, form);
   QFETCH(QStringList, members);
   Built b = build(form);
-  QStringList expected_names;
-  for (const QString& entry : members) {
-    const QStringList p = entry.split(' ');
-    QCOMPARE(p.size(), 3);
-    expected_names << p[0];
-    const QList<QObject*> found = b.top->findChildren<QObject*>(p[0]);
-    QVERIFY2(found.size() == 1, qPrintable(entry));
-    QObject* o = found.first();
-    QCOMPARE(o->metaObject()->className(), p[1].toLatin1().constData());
-    QVERIFY2(o->parent(), qPrintable(entry));
-    QCOMPARE(o->parent()->objectName(), p[2]);
-  }
-  // Nothing named beyond the members: no stray widget or layout.
-  QStringList named;
-  for (QObject* o : b.top->findChildren<QObject*>()) {
-    if (o->objectName().isEmpty() || o->objectName().startsWith("qt_")) continue;
-    if (!(o->isWidgetType() || qobject_cast<QLayout*>(o))) continue;
-    named << o->objectName();
-  }
-  named.sort();
-  expected_names.sort();
-  QCOMPARE(named, expected_names);
+  check_members(b.top.get(), members);
 }
 
 void TestFormsCloud::layout_items_data() {
@@ -631,17 +482,7 @@ void TestFormsCloud::layout_margins_and_spacing() {
   Built b = build(form);
   auto* l = b.top->findChild<QLayout*>(layout);
   QVERIFY(l);
-  // An untouched layout in the same place: on a window, on a child widget, or nested in another layout.
-  QWidget window;
-  auto* child_widget = new QWidget(&window);
-  auto* plain_window = new QVBoxLayout(&window);
-  auto* plain_child = new QVBoxLayout(child_widget);
-  auto* plain_nested = new QVBoxLayout;
-  plain_window->addLayout(plain_nested);
-  auto* owner = qobject_cast<QWidget*>(l->parent());
-  const QMargins def = !owner              ? plain_nested->contentsMargins()
-                       : owner->isWindow() ? plain_window->contentsMargins()
-                                           : plain_child->contentsMargins();
+  const QMargins def = untouched_margins(l);
   const QMargins m = l->contentsMargins();
   QCOMPARE(m.left(), margins[0] < 0 ? def.left() : margins[0]);
   QCOMPARE(m.top(), margins[1] < 0 ? def.top() : margins[1]);
@@ -861,14 +702,7 @@ void TestFormsCloud::properties() {
   QFETCH(QString, form);
   QFETCH(QStringList, props);
   Built b = build(form);
-  for (const QString& p : props) {
-    const QString target = p.section('=', 0, 0);
-    const QString expected = p.section('=', 1);
-    const QString name = target.section('.', 0, 0);
-    auto* o = b.top->findChild<QObject*>(name);
-    QVERIFY2(o, qPrintable(name));
-    QCOMPARE(QString(name + "." + prop_text(o, qPrintable(target.section('.', 1)))), QString(name + "." + expected));
-  }
+  check_properties(b.top.get(), props);
   // The form hides and disables nothing.
   for (const QWidget* w : b.top->findChildren<QWidget*>()) {
     QVERIFY2(!w->isHidden() || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
@@ -1084,29 +918,7 @@ void TestFormsCloud::limits_hold_on_screen() {
   b.top->show();
   QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
   b.top->layout()->activate();
-  const QRegularExpression re(R"(^(\w+)\.([whxy])(<=|>=|<)(\d+|\w+\.[xy])$)");
-  for (const QString& limit : limits) {
-    const auto m = re.match(limit);
-    QVERIFY2(m.hasMatch(), qPrintable(limit));
-    auto* w = b.top->findChild<QWidget*>(m.captured(1));
-    QVERIFY2(w, qPrintable(limit));
-    auto measure = [&](QWidget* x, QChar what) {
-      const QRect g(x->mapTo(b.top.get(), QPoint(0, 0)), x->size());
-      return what == 'w' ? g.width() : what == 'h' ? g.height() : what == 'x' ? g.x() : g.y();
-    };
-    const int left = measure(w, m.captured(2).at(0));
-    int right;
-    if (m.captured(4).contains('.')) {
-      auto* other = b.top->findChild<QWidget*>(m.captured(4).section('.', 0, 0));
-      QVERIFY2(other, qPrintable(limit));
-      right = measure(other, m.captured(4).section('.', 1).at(0));
-    } else {
-      right = m.captured(4).toInt();
-    }
-    const QString op = m.captured(3);
-    const bool ok = op == "<=" ? left <= right : op == ">=" ? left >= right : left < right;
-    QVERIFY2(ok, qPrintable(QString("%1 (%2 vs %3)").arg(limit).arg(left).arg(right)));
-  }
+  check_limits(b.top.get(), limits);
   // A frame that is Fixed vertically keeps its height when the dialog grows taller.
   if (form == "add_cloud_user") {
     auto* frame = b.top->findChild<QFrame*>("frame");

@@ -1,0 +1,764 @@
+#include <QtTest>
+#include <QtWidgets>
+#include <functional>
+#include <memory>
+
+#include "common/form_checks.h"
+#include "common/form_tables.h"
+#include "forms/form_classes.h"
+#include "foundation/icon_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+
+// The settings forms: the dialog shell, its pages, the service sign-in dialog and the Cloud Worker options
+// page. Each is built on a bare widget or dialog; the tables give every named member with its class and
+// parent, every layout's items in order, margins and spacing, the properties and pictures the controllers
+// rely on, and the limits that hold on screen. Texts are set once while building: retranslating after a
+// controller changed them leaves them; tab chains are walked with the Tab key and links are clicked.
+
+using namespace form_tables;
+
+namespace {
+
+using Form = form_checks::BuiltOn<QWidget>;
+using form_checks::build_with;
+
+Form build(const QString& form) {
+  // The dialog shell is built on a dialog whose accept and reject are overridden, as its controller's are.
+  if (form == "settings") return build_with<Ui_SettingsDialog, form_checks::Host, QWidget>();
+  if (form == "k8s_conf") return build_with<Ui_SettingsK8sConfWidget, QWidget, QWidget>();
+  if (form == "k8s_login") return build_with<Ui_SettingsK8sLoginDialog, QDialog, QWidget>();
+  return {std::make_unique<QWidget>(), {}};
+}
+
+const QStringList FORMS{"settings", "k8s_conf", "k8s_login"};
+
+// The anchors of a rich text, as "visible text -> address".
+QStringList links_of(const QString& html) {
+  QTextDocument doc;
+  doc.setHtml(html);
+  QStringList out;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isAnchor())
+        out << it.fragment().text() + " -> " + it.fragment().charFormat().anchorHref();
+  return out;
+}
+
+// Receives what QDesktopServices hands to a scheme's handler.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+void send_mouse(QWidget* w, QEvent::Type type, QPoint pos) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+// Moves the mouse over the label until it hovers the link to href, then clicks there.
+bool click_link(QLabel* label, const QString& href) {
+  QString hovered;
+  const auto c = QObject::connect(label, &QLabel::linkHovered, label, [&](const QString& l) { hovered = l; });
+  bool clicked = false;
+  for (int y = 1; y < label->height() && !clicked; y += 2) {
+    for (int x = 1; x < label->width() && !clicked; x += 3) {
+      send_mouse(label, QEvent::MouseMove, QPoint(x, y));
+      if (hovered != href) continue;
+      send_mouse(label, QEvent::MouseButtonPress, QPoint(x, y));
+      send_mouse(label, QEvent::MouseButtonRelease, QPoint(x, y));
+      clicked = true;
+    }
+  }
+  QObject::disconnect(c);
+  return clicked;
+}
+
+void show(QWidget* top, QSize size) {
+  top->resize(size);
+  top->show();
+  QVERIFY(QTest::qWaitForWindowExposed(top));
+  top->layout()->activate();
+}
+
+}  // namespace
+
+class TestFormsSettings : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The application library holds the image bundle the forms' pictures come from.
+  void initTestCase() { QVERIFY(!icons_glbl().graph_icon().isNull()); }
+  void top_widget_data();
+  void top_widget();
+  void members_data();
+  void members();
+  void layout_items_data();
+  void layout_items();
+  void layout_margins_and_spacing_data();
+  void layout_margins_and_spacing();
+  void properties_data();
+  void properties();
+  void pictures_data();
+  void pictures();
+  void retranslate_keeps_changed_texts_data();
+  void retranslate_keeps_changed_texts();
+  void settings_dialog_shell();
+  void cloud_options_are_exclusive();
+  void tab_chain_data();
+  void tab_chain();
+  void links_data();
+  void links();
+  void link_click_reaches_its_handler_data();
+  void link_click_reaches_its_handler();
+  void limits_hold_on_screen_data();
+  void limits_hold_on_screen();
+};
+
+void TestFormsSettings::top_widget_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<QSize>("minimum");
+  QTest::addColumn<QString>("policy");
+  QTest::addColumn<QString>("modality");  // window modality, then " modal" when the dialog's modal flag is on
+  QTest::newRow("settings") << "settings"
+                            << "SettingsDialog"
+                            << "Settings" << QSize(700, 700) << QSize(650, 650) << "Preferred/Preferred"
+                            << "ApplicationModal modal";
+  QTest::newRow("k8s conf") << "k8s_conf"
+                            << "SettingsK8sConfWidget"
+                            << "" << QSize(890, 984) << QSize(0, 0) << "Preferred/Preferred"
+                            << "NonModal";
+  QTest::newRow("k8s login") << "k8s_login"
+                             << "SettingsK8sLoginDialog"
+                             << "Secure Login" << QSize(492, 355) << QSize(450, 0) << "Preferred/Preferred"
+                             << "NonModal";
+}
+
+void TestFormsSettings::top_widget() {
+  QFETCH(QString, form);
+  QFETCH(QString, name);
+  QFETCH(QString, title);
+  QFETCH(QSize, size);
+  QFETCH(QSize, minimum);
+  QFETCH(QString, policy);
+  QFETCH(QString, modality);
+  Form f = build(form);
+  QCOMPARE(f.top->objectName(), name);
+  QCOMPARE(f.top->windowTitle(), title);
+  QCOMPARE(f.top->size(), size);
+  QCOMPARE(f.top->minimumSize(), minimum);
+  QCOMPARE(policy_text(f.top->sizePolicy()), policy);
+  auto* dialog = qobject_cast<QDialog*>(f.top.get());
+  QString m = QString::fromLatin1(QMetaEnum::fromType<Qt::WindowModality>().valueToKey(f.top->windowModality()));
+  if (dialog && dialog->isModal()) m += " modal";
+  QCOMPARE(m, modality);
+  // The top widget cannot be made smaller than its minimum.
+  f.top->resize(1, 1);
+  QCOMPARE(f.top->size(), minimum.expandedTo(QSize(1, 1)));
+}
+
+void TestFormsSettings::members_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("members");  // "name Class parent", every named object of the form
+
+  QTest::newRow("settings") << "settings"
+                            << QStringList{
+                                   "verticalLayout QVBoxLayout SettingsDialog", "tab_holder QTabWidget SettingsDialog",
+                                   "tab QWidget qt_tabwidget_stackedwidget", "tab_2 QWidget qt_tabwidget_stackedwidget",
+                                   "button_box QDialogButtonBox SettingsDialog"};
+
+  QStringList conf{"verticalLayout QVBoxLayout @",
+                   "cloud_header_widget QWidget @",
+                   "_2 QHBoxLayout cloud_header_widget",
+                   "cloud_header_img_label QLabel cloud_header_widget",
+                   "cloud_header_label QLabel cloud_header_widget",
+                   "cloud_explanation_header_label QLabel @",
+                   "cloud_option_hl QHBoxLayout verticalLayout",
+                   "tvx_cloud_radio QRadioButton @",
+                   "enterprise_cloud_radio QRadioButton @",
+                   "aws_mp_radio QRadioButton @",
+                   "local_radio QRadioButton @",
+                   "next_steps_widget QWidget @",
+                   "horizontalLayout QHBoxLayout next_steps_widget",
+                   "ent_cloud_button QPushButton next_steps_widget",
+                   "aws_button QPushButton next_steps_widget",
+                   "container_button QPushButton next_steps_widget",
+                   "k8s_groupbox QWidget @",
+                   "k8s_group_box_gl QGridLayout k8s_groupbox",
+                   "k8s_group_header QLabel k8s_groupbox",
+                   "k8s_add_new_widget QWidget k8s_groupbox",
+                   "horizontalLayout_2 QHBoxLayout k8s_add_new_widget",
+                   "k8s_add_new_button QPushButton k8s_add_new_widget",
+                   "change_password_button QPushButton k8s_add_new_widget",
+                   "k8s_edit_button QPushButton k8s_add_new_widget",
+                   "k8s_delete_button QPushButton k8s_add_new_widget",
+                   "k8s_cluster_list_widget QListWidget k8s_groupbox",
+                   "k8s_group_footer QLabel k8s_groupbox"};
+  // The four option panels: widget, row layout, logo and description.
+  const QList<QPair<QString, QString>> panels{{"tvx_cloud", "k8s_header_hl_3"},
+                                              {"enterprise_cloud", "k8s_header_hl_2"},
+                                              {"aws_mp", "aws_mp_header_hl"},
+                                              {"local", "local_header_hl_5"}};
+  for (const auto& [panel, row] : panels) {
+    const QString widget = panel + "_header_widget";
+    conf << widget + " QWidget @" << row + " QHBoxLayout " + widget << panel + "_header_img_label QLabel " + widget
+         << panel + "_header_label QLabel " + widget;
+  }
+  QTest::newRow("k8s conf") << "k8s_conf" << conf.replaceInStrings("@", "SettingsK8sConfWidget");
+
+  QStringList login{"verticalLayout QVBoxLayout SettingsK8sLoginDialog",
+                    "header_widget QWidget SettingsK8sLoginDialog",
+                    "header_widget_hl QHBoxLayout header_widget",
+                    "header_icon_label QLabel header_widget",
+                    "header_label QLabel header_widget",
+                    "login_widget QWidget SettingsK8sLoginDialog",
+                    "login_widget_gl QGridLayout login_widget",
+                    "button_box_widget QWidget SettingsK8sLoginDialog",
+                    "button_box_hl QHBoxLayout button_box_widget",
+                    "forgot_password_button QPushButton button_box_widget",
+                    "button_box QDialogButtonBox button_box_widget"};
+  for (const char* n : {"email_label QLabel", "password_reset_label QLabel", "password_current_line_edit QLineEdit",
+                        "password_reset_line_edit QLineEdit", "host_url_line_edit QLineEdit",
+                        "email_line_edit QLineEdit", "host_url_label QLabel", "save_password_checkbox QCheckBox",
+                        "password_label QLabel", "password_again_label QLabel", "password_line_edit QLineEdit",
+                        "password_current_label QLabel", "password_again_line_edit QLineEdit"})
+    login << QString(n) + " login_widget";
+  QTest::newRow("k8s login") << "k8s_login" << login;
+}
+
+void TestFormsSettings::members() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, members);
+  Form f = build(form);
+  check_members(f.top.get(), members);
+}
+
+void TestFormsSettings::layout_items_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QString>("layout");
+  QTest::addColumn<QStringList>("items");
+
+  QTest::newRow("settings top") << "settings"
+                                << "verticalLayout" << QStringList{"tab_holder", "button_box"};
+
+  QTest::newRow("conf top") << "k8s_conf"
+                            << "verticalLayout"
+                            << QStringList{"cloud_header_widget",
+                                           "cloud_explanation_header_label",
+                                           "cloud_option_hl",
+                                           "tvx_cloud_header_widget",
+                                           "enterprise_cloud_header_widget",
+                                           "aws_mp_header_widget",
+                                           "local_header_widget",
+                                           "next_steps_widget",
+                                           "k8s_groupbox",
+                                           "~20x26 Minimum/Expanding"};
+  QTest::newRow("conf header") << "k8s_conf"
+                               << "_2"
+                               << QStringList{"cloud_header_img_label", "cloud_header_label", "~5x20 Fixed/Minimum"};
+  QTest::newRow("conf options") << "k8s_conf"
+                                << "cloud_option_hl"
+                                << QStringList{"tvx_cloud_radio", "enterprise_cloud_radio", "aws_mp_radio",
+                                               "local_radio", "~40x20 Expanding/Minimum"};
+  const QList<QPair<QString, QString>> panels{{"tvx_cloud", "k8s_header_hl_3"},
+                                              {"enterprise_cloud", "k8s_header_hl_2"},
+                                              {"aws_mp", "aws_mp_header_hl"},
+                                              {"local", "local_header_hl_5"}};
+  for (const auto& [panel, row] : panels)
+    QTest::newRow(qPrintable("conf panel " + panel))
+        << "k8s_conf" << row
+        << QStringList{"~30x10 Fixed/Minimum", panel + "_header_img_label", "~10x10 Fixed/Minimum",
+                       panel + "_header_label", "~5x20 Fixed/Minimum"};
+  QTest::newRow("conf next steps") << "k8s_conf"
+                                   << "horizontalLayout"
+                                   << QStringList{"~40x20 Expanding/Minimum", "ent_cloud_button", "aws_button",
+                                                  "container_button", "~40x20 Expanding/Minimum"};
+  // The button row is built before the list, which stands above it; rows 0 and 2 stay empty.
+  QTest::newRow("conf services") << "k8s_conf"
+                                 << "k8s_group_box_gl"
+                                 << QStringList{"1,0 k8s_group_header", "4,0 k8s_add_new_widget",
+                                                "3,0 k8s_cluster_list_widget", "5,0 k8s_group_footer"};
+  QTest::newRow("conf service buttons") << "k8s_conf"
+                                        << "horizontalLayout_2"
+                                        << QStringList{"k8s_add_new_button", "change_password_button",
+                                                       "k8s_edit_button", "k8s_delete_button",
+                                                       "~40x20 Expanding/Minimum"};
+
+  QTest::newRow("login top") << "k8s_login"
+                             << "verticalLayout" << QStringList{"header_widget", "login_widget", "button_box_widget"};
+  QTest::newRow("login header") << "k8s_login"
+                                << "header_widget_hl"
+                                << QStringList{"header_icon_label", "~5x20 Fixed/Minimum", "header_label"};
+  // Built out of row order; labels in column 2, inputs in column 3, columns 0 and 1 empty.
+  QTest::newRow("login grid") << "k8s_login"
+                              << "login_widget_gl"
+                              << QStringList{"1,2 email_label",
+                                             "2,2 password_reset_label",
+                                             "3,3 password_current_line_edit",
+                                             "2,3 password_reset_line_edit",
+                                             "0,3 host_url_line_edit",
+                                             "1,3 email_line_edit",
+                                             "0,2 host_url_label",
+                                             "6,3 save_password_checkbox",
+                                             "4,2 password_label",
+                                             "5,2 password_again_label",
+                                             "4,3 password_line_edit",
+                                             "3,2 password_current_label",
+                                             "5,3 password_again_line_edit"};
+  QTest::newRow("login buttons") << "k8s_login"
+                                 << "button_box_hl"
+                                 << QStringList{"forgot_password_button", "~40x20 Expanding/Minimum", "button_box"};
+}
+
+void TestFormsSettings::layout_items() {
+  QFETCH(QString, form);
+  QFETCH(QString, layout);
+  QFETCH(QStringList, items);
+  Form f = build(form);
+  auto* l = f.top->findChild<QLayout*>(layout);
+  QVERIFY(l);
+  QCOMPARE(items_of(l), items);
+}
+
+void TestFormsSettings::layout_margins_and_spacing_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QString>("layout");
+  QTest::addColumn<QList<int>>("margins");  // left, top, right, bottom; -1: what an untouched layout gets
+  QTest::addColumn<int>("spacing");         // -1: not set by the form
+  const QList<int> untouched{-1, -1, -1, -1}, header{0, 5, 0, 5};
+  QTest::newRow("settings top") << "settings"
+                                << "verticalLayout" << untouched << -1;
+
+  QTest::newRow("conf top") << "k8s_conf"
+                            << "verticalLayout" << untouched << -1;
+  QTest::newRow("conf header") << "k8s_conf"
+                               << "_2" << QList<int>{0, -1, -1, -1} << -1;
+  QTest::newRow("conf options") << "k8s_conf"
+                                << "cloud_option_hl" << QList<int>{-1, 10, -1, 15} << -1;
+  for (const char* row : {"k8s_header_hl_3", "k8s_header_hl_2", "aws_mp_header_hl", "local_header_hl_5"})
+    QTest::newRow(qPrintable(QString("conf ") + row)) << "k8s_conf" << row << header << -1;
+  QTest::newRow("conf next steps") << "k8s_conf"
+                                   << "horizontalLayout" << QList<int>{42, 42, 42, 42} << 20;
+  QTest::newRow("conf services") << "k8s_conf"
+                                 << "k8s_group_box_gl" << QList<int>{-1, 18, -1, -1} << -1;
+  QTest::newRow("conf service buttons") << "k8s_conf"
+                                        << "horizontalLayout_2" << untouched << -1;
+
+  QTest::newRow("login top") << "k8s_login"
+                             << "verticalLayout" << untouched << -1;
+  QTest::newRow("login header") << "k8s_login"
+                                << "header_widget_hl" << QList<int>{-1, 0, 5, 0} << 5;
+  QTest::newRow("login grid") << "k8s_login"
+                              << "login_widget_gl" << QList<int>{-1, -1, -1, 18} << -1;
+  QTest::newRow("login buttons") << "k8s_login"
+                                 << "button_box_hl" << QList<int>{12, 0, -1, 0} << -1;
+}
+
+void TestFormsSettings::layout_margins_and_spacing() {
+  QFETCH(QString, form);
+  QFETCH(QString, layout);
+  QFETCH(QList<int>, margins);
+  QFETCH(int, spacing);
+  Form f = build(form);
+  auto* l = f.top->findChild<QLayout*>(layout);
+  QVERIFY(l);
+  const QMargins def = untouched_margins(l);
+  const QMargins m = l->contentsMargins();
+  QCOMPARE(m.left(), margins[0] < 0 ? def.left() : margins[0]);
+  QCOMPARE(m.top(), margins[1] < 0 ? def.top() : margins[1]);
+  QCOMPARE(m.right(), margins[2] < 0 ? def.right() : margins[2]);
+  QCOMPARE(m.bottom(), margins[3] < 0 ? def.bottom() : margins[3]);
+  // A spacing the form leaves alone follows the style, as an untouched layout's does.
+  QWidget plain;
+  auto* untouched = new QVBoxLayout(&plain);
+  if (spacing >= 0)
+    QCOMPARE(l->spacing(), spacing);
+  else if (!qobject_cast<QGridLayout*>(l) && !qobject_cast<QFormLayout*>(l))
+    QCOMPARE(l->spacing(), untouched->spacing());
+  // Grids and form rows get no stretch of the form's own.
+  if (auto* grid = qobject_cast<QGridLayout*>(l)) {
+    for (int r = 0; r < grid->rowCount(); ++r) QCOMPARE(grid->rowStretch(r), 0);
+    for (int c = 0; c < grid->columnCount(); ++c) QCOMPARE(grid->columnStretch(c), 0);
+  }
+}
+
+void TestFormsSettings::properties_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("props");  // "object.property=value"
+
+  QTest::newRow("settings") << "settings"
+                            << QStringList{"tab_holder.tabPosition=North",
+                                           "tab_holder.tabShape=Rounded",
+                                           "tab_holder.documentMode=false",
+                                           "tab_holder.count=2",
+                                           "tab_holder.currentIndex=0",
+                                           "button_box.orientation=Horizontal",
+                                           "button_box.standardButtons=Save|Cancel"};
+
+  QStringList conf{
+      "cloud_header_img_label.sizePolicy=Fixed/Fixed",
+      "cloud_header_img_label.text=",
+      "cloud_header_img_label.scaledContents=false",
+      "cloud_header_img_label.maximumSize=16777215x16777215",
+      "cloud_header_label.sizePolicy=Preferred/Fixed",
+      "cloud_header_label.font=bold",
+      "cloud_header_label.text=Cloud settings",
+      "cloud_explanation_header_label.sizePolicy=Preferred/Fixed",
+      "cloud_explanation_header_label.text=<html><head/><body><p>Please choose <b>one or more</b> of the below "
+      "options to go online. &nbsp; <a href=\"tavrix-docs:cloud/index.html\">Learn more</a>&nbsp; | &nbsp;<a "
+      "href=\"tavrix-docs:cloud/index.html#compare\">Comparison Table</a></p></body></html>",
+      "cloud_explanation_header_label.openExternalLinks=true",
+      "tvx_cloud_radio.font=bold",
+      "tvx_cloud_radio.text=Tavrix AI SaaS",
+      "tvx_cloud_radio.checked=true",
+      "enterprise_cloud_radio.sizePolicy=Preferred/Fixed",
+      "enterprise_cloud_radio.font=normal",
+      "enterprise_cloud_radio.text=Enterprise Cloud",
+      "enterprise_cloud_radio.checked=false",
+      "aws_mp_radio.sizePolicy=Preferred/Fixed",
+      "aws_mp_radio.font=normal",
+      "aws_mp_radio.text=AWS Marketplace",
+      "aws_mp_radio.checked=false",
+      "local_radio.sizePolicy=Preferred/Fixed",
+      "local_radio.font=normal",
+      "local_radio.text=Simulate Online",
+      "local_radio.checked=false",
+      "tvx_cloud_header_label.text=<html><head/><body><p>* No deployment or configuration required\n<br/>* Ideal "
+      "for data up to 100s of millions of rows\n</p></body></html>",
+      "enterprise_cloud_header_label.text=<html><head/><body><p>* Private to your organization\n<br/>* Easily "
+      "handle data volumes of billions of rows\n<br/>* Portable, self-healing and auto-scaling\n<br/>* Ready in "
+      "~24 hours & Tavrix AI managed option available\n</p></body></html>",
+      "aws_mp_header_label.text=<html><head/><body>\n  <p>* Runs on your AWS cloud account private\n<br/>* GPU "
+      "option available for improved AutoML\n<br/>* Free machine image available, ready in 2-5 minutes\n<br/>* "
+      "Requires Tavrix AI or Enterprise Cloud options for GPT\n</p></body></html> ",
+      "local_header_label.text=<html><head/><body>\n  <p>* Run additional software on your computer\n<br/>* "
+      "Simulates the online experience by using containers\n<br/>* Supports Docker Desktop or Podman, ready in "
+      "5-10 minutes\n<br/>* Requires Tavrix AI or Enterprise Cloud options for GPT\n</p></body></html>",
+      "ent_cloud_button.sizePolicy=Fixed/Fixed",
+      "ent_cloud_button.text=  Contact us to setup new",
+      "ent_cloud_button.iconSize=32x32",
+      "aws_button.sizePolicy=Fixed/Fixed",
+      "aws_button.text=  Get Started",
+      "aws_button.iconSize=32x32",
+      "container_button.sizePolicy=Fixed/Fixed",
+      "container_button.text=  Get Started",
+      "container_button.iconSize=32x32",
+      "k8s_group_header.text=Already have an account?",
+      "k8s_group_header.sizePolicy=Preferred/Preferred",
+      "k8s_add_new_button.text= Login",
+      "k8s_add_new_button.sizePolicy=Minimum/Fixed",
+      "k8s_add_new_button.iconSize=24x24",
+      "change_password_button.text= Change Password",
+      "change_password_button.iconSize=24x24",
+      "k8s_edit_button.text= Edit",
+      "k8s_edit_button.iconSize=24x24",
+      "k8s_delete_button.text= Delete",
+      "k8s_delete_button.iconSize=24x24",
+      "k8s_cluster_list_widget.maximumSize=16777215x75",
+      "k8s_cluster_list_widget.count=0",
+      "k8s_cluster_list_widget.sizePolicy=Expanding/Expanding",
+      "k8s_group_footer.text=<html><head/><body><p>* You can use multiple Tavrix AI Cloud services at different "
+      "geographic locations.  &nbsp;<a href=\"tavrix-docs:cloud/index.html\">Learn more</a></p></body></html>",
+      "k8s_group_footer.wordWrap=false",
+      "k8s_group_footer.openExternalLinks=true"};
+  for (const char* panel : {"tvx_cloud", "enterprise_cloud", "aws_mp", "local"}) {
+    const QString logo = QString(panel) + "_header_img_label", text = QString(panel) + "_header_label";
+    conf << logo + ".sizePolicy=Fixed/Fixed" << logo + ".maximumSize=75x75"
+         << logo + ".text=" << logo + ".scaledContents=true" << text + ".sizePolicy=Preferred/Fixed"
+         << text + ".wordWrap=false" << text + ".openExternalLinks=true";
+  }
+  QTest::newRow("k8s conf") << "k8s_conf" << conf;
+
+  QStringList login{"header_widget.sizePolicy=Preferred/Fixed",
+                    "header_icon_label.sizePolicy=Fixed/Fixed",
+                    "header_icon_label.text=",
+                    "header_icon_label.scaledContents=false",
+                    "header_label.font=bold",
+                    "header_label.text=Login to Tavrix AI Cloud Service",
+                    "login_widget.sizePolicy=Preferred/Preferred",
+                    "host_url_label.text=Service:",
+                    "email_label.text=Email:",
+                    "password_reset_label.text=Reset code:",
+                    "password_current_label.text=Current password:",
+                    "password_label.text=New password:",
+                    "password_again_label.text=New password again:",
+                    "host_url_line_edit.placeholderText=e.g. https://tavrix.yourcompany.example",
+                    "host_url_line_edit.inputMask=",
+                    "host_url_line_edit.echoMode=Normal",
+                    "email_line_edit.placeholderText=",
+                    "email_line_edit.echoMode=Normal",
+                    "password_reset_line_edit.placeholderText=We emailed you a password reset code",
+                    "password_reset_line_edit.echoMode=Normal",
+                    "password_current_line_edit.echoMode=Password",
+                    "password_line_edit.echoMode=Password",
+                    "password_again_line_edit.echoMode=Password",
+                    "save_password_checkbox.sizePolicy=Fixed/Fixed",
+                    "save_password_checkbox.text=Save password",
+                    "save_password_checkbox.checked=true",
+                    "forgot_password_button.text=Forgot Password",
+                    "forgot_password_button.sizePolicy=Minimum/Fixed",
+                    "button_box.sizePolicy=Expanding/Fixed",
+                    "button_box.standardButtons=Ok|Cancel",
+                    "button_box.orientation=Horizontal"};
+  for (const char* edit : {"host_url_line_edit", "email_line_edit", "password_reset_line_edit",
+                           "password_current_line_edit", "password_line_edit", "password_again_line_edit"})
+    login << QString(edit) + ".sizePolicy=Expanding/Fixed" << QString(edit) + ".text=";
+  QTest::newRow("k8s login") << "k8s_login" << login;
+}
+
+void TestFormsSettings::properties() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, props);
+  Form f = build(form);
+  check_properties(f.top.get(), props);
+  // The form hides and disables nothing (a tab widget hides its other pages and
+  // its tab bar's scroll buttons).
+  for (const QWidget* w : f.top->findChildren<QWidget*>()) {
+    const bool other_page =
+        qobject_cast<QStackedWidget*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget());
+    QVERIFY2(!w->isHidden() || other_page || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
+    QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+  }
+}
+
+void TestFormsSettings::pictures_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("pictures");  // "object=resource"; "object#i" for a combo box item
+  QTest::newRow("k8s conf") << "k8s_conf"
+                            << QStringList{"cloud_header_img_label=:/rc/img/toolbar/cloud.png",
+                                           "tvx_cloud_header_img_label=:/rc/img/logos/tavrix_cloud.png",
+                                           "enterprise_cloud_header_img_label=:/rc/img/logos/enterprise_cloud.png",
+                                           "aws_mp_header_img_label=:/rc/img/logos/aws_cloud.png",
+                                           "local_header_img_label=:/rc/img/logos/local_cloud.png",
+                                           "ent_cloud_button=:/rc/img/other/contact_us.png",
+                                           "aws_button=:/rc/img/other/aws.png",
+                                           "container_button=:/rc/img/other/docker.png",
+                                           "k8s_add_new_button=:/rc/img/other/login.png",
+                                           "change_password_button=:/rc/img/other/change_password.png",
+                                           "k8s_edit_button=:/rc/img/mini/pencil.png",
+                                           "k8s_delete_button=:/rc/img/toolbar/cancel.png"};
+  QTest::newRow("k8s login") << "k8s_login"
+                             << QStringList{"header_icon_label=:/rc/img/other/login.png",
+                                            "forgot_password_button=:/rc/img/other/forgot_password.png"};
+}
+
+void TestFormsSettings::pictures() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, pictures);
+  Form f = build(form);
+  for (const QString& entry : pictures) {
+    const QString target = entry.section('=', 0, 0), path = entry.section('=', 1);
+    const QString name = target.section('#', 0, 0);
+    auto* w = f.top->findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable(name));
+    const QImage want = QPixmap(path).toImage();
+    QVERIFY2(!want.isNull(), qPrintable(path));
+    QImage got;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      got = label->pixmap().toImage();
+    } else {
+      // An icon holds the one picture for the normal, off state.
+      const QIcon icon = qobject_cast<QComboBox*>(w)
+                             ? static_cast<QComboBox*>(w)->itemIcon(target.section('#', 1).toInt())
+                             : static_cast<QAbstractButton*>(w)->icon();
+      QCOMPARE(icon.availableSizes(QIcon::Normal, QIcon::Off), QList<QSize>{want.size()});
+      got = icon.pixmap(want.size()).toImage();
+    }
+    QVERIFY2(got.convertToFormat(QImage::Format_ARGB32) == want.convertToFormat(QImage::Format_ARGB32),
+             qPrintable(entry));
+  }
+}
+
+void TestFormsSettings::retranslate_keeps_changed_texts_data() {
+  QTest::addColumn<QString>("form");
+  for (const QString& form : FORMS) QTest::newRow(qPrintable(form)) << form;
+}
+
+void TestFormsSettings::retranslate_keeps_changed_texts() {
+  QFETCH(QString, form);
+  Form f = build(form);
+  overwrite_texts(f.top.get(), QStringLiteral("set by the controller"));
+  // Tab titles and combo box items too.
+  for (auto* tabs : f.top->findChildren<QTabWidget*>())
+    for (int i = 0; i < tabs->count(); ++i) tabs->setTabText(i, "set by the controller");
+  for (auto* combo : f.top->findChildren<QComboBox*>())
+    for (int i = 0; i < combo->count(); ++i) combo->setItemText(i, "set by the controller");
+  const auto before = texts(f.top.get());
+  f.retranslate();
+  QCOMPARE(texts(f.top.get()), before);
+  for (auto* tabs : f.top->findChildren<QTabWidget*>())
+    for (int i = 0; i < tabs->count(); ++i) QCOMPARE(tabs->tabText(i), "set by the controller");
+  for (auto* combo : f.top->findChildren<QComboBox*>())
+    for (int i = 0; i < combo->count(); ++i) QCOMPARE(combo->itemText(i), "set by the controller");
+}
+
+void TestFormsSettings::settings_dialog_shell() {
+  Form f = build("settings");
+  auto* host = static_cast<form_checks::Host*>(f.top.get());
+  auto* tabs = host->findChild<QTabWidget*>("tab_holder");
+  QCOMPARE(tabs->count(), 2);
+  QCOMPARE(tabs->tabText(0), "Tab 1");
+  QCOMPARE(tabs->tabText(1), "Tab 2");
+  QCOMPARE(tabs->widget(0)->objectName(), "tab");
+  QCOMPARE(tabs->widget(1)->objectName(), "tab_2");
+  QCOMPARE(tabs->currentIndex(), 0);
+  for (int i = 0; i < 2; ++i) {
+    QVERIFY(!tabs->widget(i)->layout());
+    QVERIFY(tabs->widget(i)->children().isEmpty());
+  }
+  auto* box = host->findChild<QDialogButtonBox*>("button_box");
+  QCOMPARE(box->buttons().size(), 2);
+
+  // Save and Cancel run the dialog class's own accept and reject.
+  show(host, QSize(700, 700));
+  QTest::mouseClick(box->button(QDialogButtonBox::Save), Qt::LeftButton);
+  QCOMPARE(host->accepted, 1);
+  QCOMPARE(host->rejected, 0);
+  QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+  QCOMPARE(host->accepted, 1);
+  QCOMPARE(host->rejected, 1);
+  // Side by side on one row.
+  QCOMPARE(box->button(QDialogButtonBox::Save)->y(), box->button(QDialogButtonBox::Cancel)->y());
+  // Narrower or lower than 650 is refused.
+  host->resize(100, 100);
+  QCOMPARE(host->size(), QSize(650, 650));
+}
+
+void TestFormsSettings::cloud_options_are_exclusive() {
+  Form f = build("k8s_conf");
+  show(f.top.get(), QSize(890, 984));
+  const QStringList radios{"tvx_cloud_radio", "enterprise_cloud_radio", "aws_mp_radio", "local_radio"};
+  for (const QString& clicked : radios) {
+    QTest::mouseClick(f.top->findChild<QRadioButton*>(clicked), Qt::LeftButton);
+    for (const QString& r : radios) QCOMPARE(f.top->findChild<QRadioButton*>(r)->isChecked(), r == clicked);
+  }
+}
+
+void TestFormsSettings::tab_chain_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("chain");
+  QTest::newRow("login") << "k8s_login" << QStringList{"host_url_line_edit",       "email_line_edit",
+                                                       "password_reset_line_edit", "password_current_line_edit",
+                                                       "password_line_edit",       "password_again_line_edit",
+                                                       "save_password_checkbox",   "forgot_password_button"};
+}
+
+void TestFormsSettings::tab_chain() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, chain);
+  Form f = build(form);
+  show(f.top.get(), f.top->size());
+  f.top->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f.top.get()));
+  auto* first = f.top->findChild<QWidget*>(chain.first());
+  first->setFocus(Qt::OtherFocusReason);
+  QCOMPARE(QApplication::focusWidget(), first);
+  QStringList seen{first->objectName()};
+  for (int i = 1; i < chain.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(seen, chain);
+}
+
+void TestFormsSettings::links_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("links");  // "label: text -> address", every link of the form
+  QTest::newRow("k8s conf") << "k8s_conf"
+                            << QStringList{"cloud_explanation_header_label: Learn more -> tavrix-docs:cloud/index.html",
+                                           "cloud_explanation_header_label: Comparison Table -> "
+                                           "tavrix-docs:cloud/index.html#compare",
+                                           "k8s_group_footer: Learn more -> tavrix-docs:cloud/index.html"};
+  QTest::newRow("k8s login") << "k8s_login" << QStringList{};
+}
+
+void TestFormsSettings::links() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, links);
+  Form f = build(form);
+  QStringList found;
+  for (QLabel* label : f.top->findChildren<QLabel*>())
+    for (const QString& l : links_of(label->text())) found << label->objectName() + ": " + l;
+  QCOMPARE(found, links);
+}
+
+void TestFormsSettings::link_click_reaches_its_handler_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QString>("address");
+  QTest::newRow("cloud compare") << "k8s_conf"
+                                 << "cloud_explanation_header_label"
+                                 << "tavrix-docs:cloud/index.html#compare";
+  QTest::newRow("cloud footer") << "k8s_conf"
+                                << "k8s_group_footer"
+                                << "tavrix-docs:cloud/index.html";
+}
+
+void TestFormsSettings::link_click_reaches_its_handler() {
+  QFETCH(QString, form);
+  QFETCH(QString, label);
+  QFETCH(QString, address);
+  Form f = build(form);
+  show(f.top.get(), f.top->size());
+  UrlCatcher docs, web;
+  QDesktopServices::setUrlHandler("tavrix-docs", &docs, "open");
+  QDesktopServices::setUrlHandler("https", &web, "open");
+  auto* l = f.top->findChild<QLabel*>(label);
+  QVERIFY(l);
+  const bool clicked = click_link(l, address);
+  QDesktopServices::unsetUrlHandler("tavrix-docs");
+  QDesktopServices::unsetUrlHandler("https");
+  QVERIFY2(clicked, qPrintable(address));
+  const QUrl url(address);
+  QCOMPARE((url.scheme() == "https" ? web : docs).urls, QList<QUrl>{url});
+  QVERIFY((url.scheme() == "https" ? docs : web).urls.isEmpty());
+}
+
+void TestFormsSettings::limits_hold_on_screen_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<QStringList>("limits");  // see check_limits
+  QTest::newRow("conf large") << "k8s_conf" << QSize(1400, 1600)
+                              << QStringList{"tvx_cloud_header_img_label.w<=75",
+                                             "tvx_cloud_header_img_label.h<=75",
+                                             "local_header_img_label.w<=75",
+                                             "k8s_cluster_list_widget.h<=75",
+                                             "k8s_cluster_list_widget.w>=1300",
+                                             "k8s_group_header.y<k8s_cluster_list_widget.y",
+                                             "k8s_cluster_list_widget.y<k8s_add_new_widget.y",
+                                             "k8s_add_new_widget.y<k8s_group_footer.y",
+                                             "k8s_group_footer.y<1100",
+                                             "tvx_cloud_radio.y==local_radio.y",
+                                             "local_radio.r<700",
+                                             "ent_cloud_button.x>400",
+                                             "container_button.r<1000",
+                                             "ent_cloud_button.r<aws_button.x",
+                                             "aws_button.r<container_button.x",
+                                             "k8s_delete_button.r<700"};
+  QTest::newRow("login narrow") << "k8s_login" << QSize(100, 100)
+                                << QStringList{"host_url_line_edit.x>host_url_label.x",
+                                               "save_password_checkbox.x==password_line_edit.x",
+                                               "forgot_password_button.r<button_box.x"};
+  QTest::newRow("login wide") << "k8s_login" << QSize(1200, 600)
+                              << QStringList{"host_url_line_edit.w>800", "host_url_line_edit.h<40",
+                                             "header_label.h<40"};
+}
+
+void TestFormsSettings::limits_hold_on_screen() {
+  QFETCH(QString, form);
+  QFETCH(QSize, size);
+  QFETCH(QStringList, limits);
+  Form f = build(form);
+  show(f.top.get(), size);
+  check_limits(f.top.get(), limits);
+}
+
+QTEST_MAIN(TestFormsSettings)
+#include "tst_forms_settings.moc"

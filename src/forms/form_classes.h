@@ -49,5 +49,6 @@
 #include "ui_form_worker_config.h"
 // Settings dialog and its pages.
 #include "ui_form_k8s_login.h"
+#include "ui_form_pref_aws_user.h"
 #include "ui_form_pref_k8s_conf.h"
 #include "ui_form_preferences.h"

@@ -27,10 +27,14 @@ Form build(const QString& form) {
   if (form == "settings") return build_with<Ui_SettingsDialog, form_checks::Host, QWidget>();
   if (form == "k8s_conf") return build_with<Ui_SettingsK8sConfWidget, QWidget, QWidget>();
   if (form == "k8s_login") return build_with<Ui_SettingsK8sLoginDialog, QDialog, QWidget>();
+  if (form == "aws_user") return build_with<Ui_SettingsAWSUserWidget, QWidget, QWidget>();
   return {std::make_unique<QWidget>(), {}};
 }
 
-const QStringList FORMS{"settings", "k8s_conf", "k8s_login"};
+const QStringList FORMS{"settings", "k8s_conf", "k8s_login", "aws_user"};
+
+// The rows of the AWS page's cloud user group: config, then the six shown values.
+const QStringList AWS_ROWS{"config", "region", "profile", "account_id", "username", "access_key", "secret_key"};
 
 // The anchors of a rich text, as "visible text -> address".
 QStringList links_of(const QString& html) {
@@ -139,6 +143,10 @@ void TestFormsSettings::top_widget_data() {
                              << "SettingsK8sLoginDialog"
                              << "Secure Login" << QSize(492, 355) << QSize(450, 0) << "Preferred/Preferred"
                              << "NonModal";
+  QTest::newRow("aws") << "aws_user"
+                       << "SettingsAWSUserWidget"
+                       << "" << QSize(526, 867) << QSize(0, 0) << "Preferred/Preferred"
+                       << "NonModal";
 }
 
 void TestFormsSettings::top_widget() {
@@ -231,6 +239,31 @@ void TestFormsSettings::members_data() {
                         "password_current_label QLabel", "password_again_line_edit QLineEdit"})
     login << QString(n) + " login_widget";
   QTest::newRow("k8s login") << "k8s_login" << login;
+
+  QStringList aws{"verticalLayout_2 QVBoxLayout SettingsAWSUserWidget",
+                  "create_aws_acct_group_box QGroupBox SettingsAWSUserWidget",
+                  "step1_vl QVBoxLayout create_aws_acct_group_box",
+                  "create_aws_acct_header_widget QWidget create_aws_acct_group_box",
+                  "create_aws_acct_header_hl QHBoxLayout create_aws_acct_header_widget",
+                  "create_aws_acct_img_label QLabel create_aws_acct_header_widget",
+                  "header_label QLabel create_aws_acct_header_widget",
+                  "create_aws_acct_desc QLabel create_aws_acct_group_box",
+                  "new_user_group_box QGroupBox SettingsAWSUserWidget",
+                  "verticalLayout_3 QVBoxLayout new_user_group_box",
+                  "create_user_button QPushButton new_user_group_box",
+                  "existing_user_group_box QGroupBox SettingsAWSUserWidget",
+                  "verticalLayout QVBoxLayout existing_user_group_box",
+                  "existing_user_group_box_header_widget QWidget existing_user_group_box",
+                  "existing_user_header_hl QHBoxLayout existing_user_group_box_header_widget",
+                  "existing_user_img_label QLabel existing_user_group_box_header_widget",
+                  "header_label_2 QLabel existing_user_group_box_header_widget",
+                  "cloud_conf_fl QFormLayout verticalLayout",
+                  "config_combobox QComboBox existing_user_group_box",
+                  "horizontalLayout_2 QHBoxLayout cloud_conf_fl",
+                  "delete_push_button QPushButton existing_user_group_box"};
+  for (const QString& row : AWS_ROWS) aws << row + "_label QLabel existing_user_group_box";
+  for (const QString& row : AWS_ROWS.mid(1)) aws << row + "_value_label QLabel existing_user_group_box";
+  QTest::newRow("aws") << "aws_user" << aws;
 }
 
 void TestFormsSettings::members() {
@@ -315,6 +348,35 @@ void TestFormsSettings::layout_items_data() {
   QTest::newRow("login buttons") << "k8s_login"
                                  << "button_box_hl"
                                  << QStringList{"forgot_password_button", "~40x20 Expanding/Minimum", "button_box"};
+
+  QTest::newRow("aws top") << "aws_user"
+                           << "verticalLayout_2"
+                           << QStringList{"create_aws_acct_group_box@Top", "new_user_group_box@Top",
+                                          "existing_user_group_box@Top"};
+  QTest::newRow("aws setup") << "aws_user"
+                             << "step1_vl" << QStringList{"create_aws_acct_header_widget", "create_aws_acct_desc"};
+  QTest::newRow("aws setup header") << "aws_user"
+                                    << "create_aws_acct_header_hl"
+                                    << QStringList{"create_aws_acct_img_label@Top", "~5x5 Fixed/Minimum",
+                                                   "header_label"};
+  QTest::newRow("aws activation") << "aws_user"
+                                  << "verticalLayout_3" << QStringList{"create_user_button"};
+  QTest::newRow("aws user") << "aws_user"
+                            << "verticalLayout"
+                            << QStringList{"existing_user_group_box_header_widget", "cloud_conf_fl"};
+  QTest::newRow("aws user header") << "aws_user"
+                                   << "existing_user_header_hl"
+                                   << QStringList{"existing_user_img_label@Top", "~5x5 Fixed/Minimum",
+                                                  "header_label_2"};
+  QStringList user_rows{"0L config_label", "0F config_combobox"};
+  for (int i = 1; i < AWS_ROWS.size(); ++i)
+    user_rows << QString("%1L %2_label").arg(i).arg(AWS_ROWS[i])
+              << QString("%1F %2_value_label").arg(i).arg(AWS_ROWS[i]);
+  QTest::newRow("aws user rows") << "aws_user"
+                                 << "cloud_conf_fl" << (user_rows << "7F horizontalLayout_2");
+  QTest::newRow("aws delete row") << "aws_user"
+                                  << "horizontalLayout_2"
+                                  << QStringList{"~40x20 Expanding/Minimum", "delete_push_button"};
 }
 
 void TestFormsSettings::layout_items() {
@@ -359,6 +421,23 @@ void TestFormsSettings::layout_margins_and_spacing_data() {
                               << "login_widget_gl" << QList<int>{-1, -1, -1, 18} << -1;
   QTest::newRow("login buttons") << "k8s_login"
                                  << "button_box_hl" << QList<int>{12, 0, -1, 0} << -1;
+
+  QTest::newRow("aws top") << "aws_user"
+                           << "verticalLayout_2" << QList<int>{-1, 0, -1, 0} << 12;
+  QTest::newRow("aws setup") << "aws_user"
+                             << "step1_vl" << QList<int>{12, 10, -1, 10} << -1;
+  QTest::newRow("aws setup header") << "aws_user"
+                                    << "create_aws_acct_header_hl" << QList<int>{0, 0, 0, 0} << -1;
+  QTest::newRow("aws activation") << "aws_user"
+                                  << "verticalLayout_3" << QList<int>{-1, 8, -1, 8} << -1;
+  QTest::newRow("aws user") << "aws_user"
+                            << "verticalLayout" << QList<int>{-1, 8, -1, 8} << -1;
+  QTest::newRow("aws user header") << "aws_user"
+                                   << "existing_user_header_hl" << QList<int>{0, 0, 0, 0} << -1;
+  QTest::newRow("aws user rows") << "aws_user"
+                                 << "cloud_conf_fl" << QList<int>{0, 0, -1, -1} << -1;
+  QTest::newRow("aws delete row") << "aws_user"
+                                  << "horizontalLayout_2" << untouched << -1;
 }
 
 void TestFormsSettings::layout_margins_and_spacing() {
@@ -511,6 +590,56 @@ void TestFormsSettings::properties_data() {
                            "password_current_line_edit", "password_line_edit", "password_again_line_edit"})
     login << QString(edit) + ".sizePolicy=Expanding/Fixed" << QString(edit) + ".text=";
   QTest::newRow("k8s login") << "k8s_login" << login;
+
+  QStringList aws{
+      "create_aws_acct_group_box.sizePolicy=Preferred/Fixed",
+      "create_aws_acct_group_box.title=2) Ready your AWS cloud account",
+      "create_aws_acct_header_widget.sizePolicy=Preferred/Fixed",
+      "header_label.sizePolicy=Preferred/Fixed",
+      "header_label.font=bold",
+      "header_label.text=Takes ~3 minutes. This is a one-time task for all users.",
+      "header_label.wordWrap=false",
+      "create_aws_acct_desc.sizePolicy=Preferred/Fixed",
+      "create_aws_acct_desc.text=<html><head/><body><p><a href=\"https://portal.aws.amazon.com/billing/signup\">Create "
+      "an Amazon Web Services (AWS) cloud account</a> for free.<br/><a "
+      "href=\"tavrix-docs:setup/index.html#aws-account\">View our step-by-step AWS account creation guide</a> if you "
+      "need help.</p></body></html>",
+      "create_aws_acct_desc.openExternalLinks=true",
+      "create_aws_acct_desc.wordWrap=false",
+      "new_user_group_box.sizePolicy=Preferred/Fixed",
+      "new_user_group_box.title=4) Activate AWS user",
+      "create_user_button.sizePolicy=Fixed/Fixed",
+      "create_user_button.text=Activate your AWS user",
+      "create_user_button.toolTip=",
+      "existing_user_group_box.sizePolicy=Preferred/Fixed",
+      "existing_user_group_box.title=AWS Cloud User",
+      "existing_user_group_box_header_widget.sizePolicy=Preferred/Fixed",
+      "header_label_2.sizePolicy=Preferred/Fixed",
+      "header_label_2.font=bold",
+      "header_label_2.text=AWS account and user information",
+      "header_label_2.wordWrap=false",
+      "cloud_conf_fl.fieldGrowthPolicy=AllNonFixedFieldsGrow",
+      "cloud_conf_fl.labelAlignment=Left|VCenter",
+      "cloud_conf_fl.formAlignment=Left|Top",
+      "config_label.text=Config:",
+      "config_combobox.count=0",
+      "region_label.text=Region:",
+      "profile_label.text=Profile:",
+      "account_id_label.text=Account id:",
+      "username_label.text=Username:",
+      "access_key_label.text=Access key ID:",
+      "secret_key_label.text=Secret access key:",
+      "delete_push_button.sizePolicy=Fixed/Fixed",
+      "delete_push_button.layoutDirection=LeftToRight",
+      "delete_push_button.text=Delete",
+      "delete_push_button.icon=none"};
+  for (const char* picture : {"create_aws_acct_img_label", "existing_user_img_label"})
+    aws << QString(picture) + ".sizePolicy=Fixed/Fixed" << QString(picture) + ".minimumSize=32x32"
+        << QString(picture) + ".maximumSize=32x32"
+        << QString(picture) + ".text=" << QString(picture) + ".scaledContents=false";
+  for (const QString& row : AWS_ROWS.mid(1))
+    aws << row + "_value_label.text=" << row + "_value_label.font=normal" << row + "_value_label.wordWrap=false";
+  QTest::newRow("aws") << "aws_user" << aws;
 }
 
 void TestFormsSettings::properties() {
@@ -547,6 +676,10 @@ void TestFormsSettings::pictures_data() {
   QTest::newRow("k8s login") << "k8s_login"
                              << QStringList{"header_icon_label=:/rc/img/other/login.png",
                                             "forgot_password_button=:/rc/img/other/forgot_password.png"};
+  QTest::newRow("aws") << "aws_user"
+                       << QStringList{"create_aws_acct_img_label=:/rc/img/other/aws.png",
+                                      "create_user_button=:/rc/img/other/aws.png",
+                                      "existing_user_img_label=:/rc/img/other/aws.png"};
 }
 
 void TestFormsSettings::pictures() {
@@ -677,6 +810,12 @@ void TestFormsSettings::links_data() {
                                            "tavrix-docs:cloud/index.html#compare",
                                            "k8s_group_footer: Learn more -> tavrix-docs:cloud/index.html"};
   QTest::newRow("k8s login") << "k8s_login" << QStringList{};
+  QTest::newRow("aws") << "aws_user"
+                       << QStringList{
+                              "create_aws_acct_desc: Create an Amazon Web Services (AWS) cloud account -> "
+                              "https://portal.aws.amazon.com/billing/signup",
+                              "create_aws_acct_desc: View our step-by-step AWS account creation guide -> "
+                              "tavrix-docs:setup/index.html#aws-account"};
 }
 
 void TestFormsSettings::links() {
@@ -699,6 +838,12 @@ void TestFormsSettings::link_click_reaches_its_handler_data() {
   QTest::newRow("cloud footer") << "k8s_conf"
                                 << "k8s_group_footer"
                                 << "tavrix-docs:cloud/index.html";
+  QTest::newRow("aws sign-up") << "aws_user"
+                               << "create_aws_acct_desc"
+                               << "https://portal.aws.amazon.com/billing/signup";
+  QTest::newRow("aws guide") << "aws_user"
+                             << "create_aws_acct_desc"
+                             << "tavrix-docs:setup/index.html#aws-account";
 }
 
 void TestFormsSettings::link_click_reaches_its_handler() {
@@ -749,6 +894,22 @@ void TestFormsSettings::limits_hold_on_screen_data() {
   QTest::newRow("login wide") << "k8s_login" << QSize(1200, 600)
                               << QStringList{"host_url_line_edit.w>800", "host_url_line_edit.h<40",
                                              "header_label.h<40"};
+  // The groups keep their heights at the top; the Delete button ends where the field column does.
+  QTest::newRow("aws large") << "aws_user" << QSize(1200, 1400)
+                             << QStringList{"create_aws_acct_img_label.w==32",
+                                            "create_aws_acct_img_label.h==32",
+                                            "existing_user_img_label.w==32",
+                                            "create_aws_acct_group_box.y==0",
+                                            "create_aws_acct_group_box.y<new_user_group_box.y",
+                                            "new_user_group_box.y<existing_user_group_box.y",
+                                            "existing_user_group_box.h<400",
+                                            "new_user_group_box.h<100",
+                                            "create_user_button.w<400",
+                                            "config_label.x<config_combobox.x",
+                                            "region_value_label.w>900",
+                                            "config_combobox.w>900",
+                                            "delete_push_button.r==config_combobox.r",
+                                            "delete_push_button.w<200"};
 }
 
 void TestFormsSettings::limits_hold_on_screen() {

@@ -50,5 +50,6 @@
 // Settings dialog and its pages.
 #include "ui_form_k8s_login.h"
 #include "ui_form_pref_aws_user.h"
+#include "ui_form_pref_container.h"
 #include "ui_form_pref_k8s_conf.h"
 #include "ui_form_preferences.h"

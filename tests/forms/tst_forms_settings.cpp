@@ -28,10 +28,11 @@ Form build(const QString& form) {
   if (form == "k8s_conf") return build_with<Ui_SettingsK8sConfWidget, QWidget, QWidget>();
   if (form == "k8s_login") return build_with<Ui_SettingsK8sLoginDialog, QDialog, QWidget>();
   if (form == "aws_user") return build_with<Ui_SettingsAWSUserWidget, QWidget, QWidget>();
+  if (form == "container") return build_with<Ui_SettingsContainerConfWidget, QWidget, QWidget>();
   return {std::make_unique<QWidget>(), {}};
 }
 
-const QStringList FORMS{"settings", "k8s_conf", "k8s_login", "aws_user"};
+const QStringList FORMS{"settings", "k8s_conf", "k8s_login", "aws_user", "container"};
 
 // The rows of the AWS page's cloud user group: config, then the six shown values.
 const QStringList AWS_ROWS{"config", "region", "profile", "account_id", "username", "access_key", "secret_key"};
@@ -113,6 +114,9 @@ class TestFormsSettings : public QObject {
   void retranslate_keeps_changed_texts();
   void settings_dialog_shell();
   void cloud_options_are_exclusive();
+  void focus_order_data();
+  void focus_order();
+  void container_groups_stack_engine_first();
   void tab_chain_data();
   void tab_chain();
   void links_data();
@@ -147,6 +151,10 @@ void TestFormsSettings::top_widget_data() {
                        << "SettingsAWSUserWidget"
                        << "" << QSize(526, 867) << QSize(0, 0) << "Preferred/Preferred"
                        << "NonModal";
+  QTest::newRow("container") << "container"
+                             << "SettingsContainerConfWidget"
+                             << "" << QSize(636, 523) << QSize(0, 0) << "Preferred/Preferred"
+                             << "NonModal";
 }
 
 void TestFormsSettings::top_widget() {
@@ -264,6 +272,38 @@ void TestFormsSettings::members_data() {
   for (const QString& row : AWS_ROWS) aws << row + "_label QLabel existing_user_group_box";
   for (const QString& row : AWS_ROWS.mid(1)) aws << row + "_value_label QLabel existing_user_group_box";
   QTest::newRow("aws") << "aws_user" << aws;
+
+  QStringList container{"verticalLayout_2 QVBoxLayout SettingsContainerConfWidget",
+                        "container_groupbox QGroupBox SettingsContainerConfWidget",
+                        "container_group_box_gl QGridLayout container_groupbox",
+                        "container_not_ready_widget QWidget container_groupbox",
+                        "verticalLayout QVBoxLayout container_not_ready_widget",
+                        "container_not_ready_label QLabel container_not_ready_widget",
+                        "container_engine_widget QWidget container_groupbox",
+                        "horizontalLayout QHBoxLayout container_engine_widget",
+                        "container_eng_label QLabel container_engine_widget",
+                        "container_eng_combo QComboBox container_engine_widget",
+                        "container_ready_label QLabel container_engine_widget",
+                        "refresh_container_status_button QPushButton container_engine_widget",
+                        "container_header_widget QWidget container_groupbox",
+                        "container_header_hl QHBoxLayout container_header_widget",
+                        "container_header_img_label QLabel container_header_widget",
+                        "container_header_label QLabel container_header_widget",
+                        "container_header_ok_img_label QLabel container_header_widget",
+                        "enable_containers_check QCheckBox container_groupbox",
+                        "tvx_image_groupbox QGroupBox SettingsContainerConfWidget",
+                        "tvx_container_groupbox_vl QVBoxLayout tvx_image_groupbox",
+                        "tvx_container_header_widget QWidget tvx_image_groupbox",
+                        "tvx_container_header_hl QHBoxLayout tvx_container_header_widget",
+                        "tvx_container_header_img_label QLabel tvx_container_header_widget",
+                        "tvx_container_header_label QLabel tvx_container_header_widget",
+                        "tvx_container_header_ok_img_label QLabel tvx_container_header_widget",
+                        "horizontalLayout_2 QHBoxLayout tvx_container_groupbox_vl",
+                        "pull_button QPushButton tvx_image_groupbox",
+                        "refresh_tvx_container_images_button QPushButton tvx_image_groupbox",
+                        "tvx_container_image_label QLabel tvx_image_groupbox",
+                        "pull_command_label QLabel tvx_image_groupbox"};
+  QTest::newRow("container") << "container" << container;
 }
 
 void TestFormsSettings::members() {
@@ -377,6 +417,43 @@ void TestFormsSettings::layout_items_data() {
   QTest::newRow("aws delete row") << "aws_user"
                                   << "horizontalLayout_2"
                                   << QStringList{"~40x20 Expanding/Minimum", "delete_push_button"};
+
+  QTest::newRow("container top") << "container"
+                                 << "verticalLayout_2"
+                                 << QStringList{"container_groupbox", "~5x5 Minimum/Fixed", "tvx_image_groupbox"};
+  // Built as notice, engine row, header, check box; the cells show them header first.
+  QTest::newRow("container engine group")
+      << "container"
+      << "container_group_box_gl"
+      << QStringList{"3,0 container_not_ready_widget", "2,0 container_engine_widget", "0,0 container_header_widget",
+                     "1,0 enable_containers_check"};
+  QTest::newRow("container notice") << "container"
+                                    << "verticalLayout"
+                                    << QStringList{"container_not_ready_label", "~5x5 Minimum/Fixed"};
+  QTest::newRow("container engine row") << "container"
+                                        << "horizontalLayout"
+                                        << QStringList{"container_eng_label", "container_eng_combo",
+                                                       "container_ready_label", "refresh_container_status_button",
+                                                       "~40x20 Expanding/Minimum"};
+  QTest::newRow("container header") << "container"
+                                    << "container_header_hl"
+                                    << QStringList{"container_header_img_label", "~5x20 Fixed/Minimum",
+                                                   "container_header_label", "container_header_ok_img_label"};
+  QTest::newRow("container image group") << "container"
+                                         << "tvx_container_groupbox_vl"
+                                         << QStringList{"tvx_container_header_widget", "horizontalLayout_2",
+                                                        "~7x7 Minimum/Fixed",          "tvx_container_image_label",
+                                                        "~5x5 Minimum/Fixed",          "pull_command_label",
+                                                        "~5x5 Minimum/Fixed"};
+  QTest::newRow("container image header")
+      << "container"
+      << "tvx_container_header_hl"
+      << QStringList{"tvx_container_header_img_label", "~5x5 Fixed/Minimum", "tvx_container_header_label",
+                     "tvx_container_header_ok_img_label"};
+  QTest::newRow("container image buttons")
+      << "container"
+      << "horizontalLayout_2"
+      << QStringList{"pull_button", "refresh_tvx_container_images_button", "~40x20 Expanding/Minimum"};
 }
 
 void TestFormsSettings::layout_items() {
@@ -438,6 +515,23 @@ void TestFormsSettings::layout_margins_and_spacing_data() {
                                  << "cloud_conf_fl" << QList<int>{0, 0, -1, -1} << -1;
   QTest::newRow("aws delete row") << "aws_user"
                                   << "horizontalLayout_2" << untouched << -1;
+
+  QTest::newRow("container top") << "container"
+                                 << "verticalLayout_2" << untouched << -1;
+  QTest::newRow("container engine group") << "container"
+                                          << "container_group_box_gl" << untouched << -1;
+  QTest::newRow("container notice") << "container"
+                                    << "verticalLayout" << header << -1;
+  QTest::newRow("container engine row") << "container"
+                                        << "horizontalLayout" << QList<int>{0, 0, 0, 0} << -1;
+  QTest::newRow("container header") << "container"
+                                    << "container_header_hl" << header << -1;
+  QTest::newRow("container image group") << "container"
+                                         << "tvx_container_groupbox_vl" << untouched << -1;
+  QTest::newRow("container image header") << "container"
+                                          << "tvx_container_header_hl" << header << -1;
+  QTest::newRow("container image buttons") << "container"
+                                           << "horizontalLayout_2" << untouched << -1;
 }
 
 void TestFormsSettings::layout_margins_and_spacing() {
@@ -640,6 +734,54 @@ void TestFormsSettings::properties_data() {
   for (const QString& row : AWS_ROWS.mid(1))
     aws << row + "_value_label.text=" << row + "_value_label.font=normal" << row + "_value_label.wordWrap=false";
   QTest::newRow("aws") << "aws_user" << aws;
+
+  const QString browser = "TextBrowserInteraction";
+  QStringList container{
+      "container_groupbox.sizePolicy=Preferred/Fixed", "container_groupbox.title=2) Configure container engine",
+      "container_groupbox.flat=false", "container_groupbox.checkable=false",
+      "container_not_ready_widget.sizePolicy=Preferred/Preferred",
+      "container_not_ready_label.sizePolicy=Preferred/Fixed",
+      "container_not_ready_label.text=<html><head/><body><p><span style=\" font-weight:700; text-decoration: "
+      "underline;\">Container engine is not running</span>.  Please start engine and click refresh below.</p>\n<p>If "
+      "you haven't already, please <a href=\"https://docs.docker.com/get-started/get-docker/\">install docker "
+      "desktop</a> or <a href=\"https://podman-desktop.io/\">install podman desktop</a> for free.</p> </body></html>",
+      "container_not_ready_label.openExternalLinks=true", "container_not_ready_label.textInteractionFlags=" + browser,
+      "container_not_ready_label.wordWrap=false", "container_eng_label.sizePolicy=Fixed/Fixed",
+      "container_eng_label.text=Container engine:", "container_eng_combo.count=2", "container_eng_combo.currentIndex=0",
+      "container_eng_combo.currentText=Docker", "container_eng_combo.editable=false",
+      "container_ready_label.text=is installed and running..", "container_ready_label.sizePolicy=Preferred/Preferred",
+      "refresh_container_status_button.sizePolicy=Fixed/Fixed", "refresh_container_status_button.text=Refresh",
+      "refresh_container_status_button.toolTip=", "container_header_img_label.sizePolicy=Fixed/Fixed",
+      "container_header_img_label.text=", "container_header_img_label.scaledContents=false",
+      "container_header_label.sizePolicy=Preferred/Fixed", "container_header_label.font=bold",
+      "container_header_label.text=Container Setup", "container_header_ok_img_label.sizePolicy=Fixed/Preferred",
+      "container_header_ok_img_label.text=", "container_header_ok_img_label.scaledContents=false",
+      "enable_containers_check.text=Enable Container Support", "enable_containers_check.checked=false",
+      "tvx_image_groupbox.sizePolicy=Preferred/Fixed", "tvx_image_groupbox.title=3) Pull Tavrix AI container image",
+      "tvx_container_header_widget.sizePolicy=Preferred/Fixed", "tvx_container_header_img_label.sizePolicy=Fixed/Fixed",
+      "tvx_container_header_img_label.text=", "tvx_container_header_img_label.scaledContents=false",
+      "tvx_container_header_label.sizePolicy=Preferred/Fixed", "tvx_container_header_label.font=bold",
+      "tvx_container_header_label.text=Tavrix AI Container image",
+      "tvx_container_header_ok_img_label.sizePolicy=Fixed/Fixed",
+      "tvx_container_header_ok_img_label.text=", "tvx_container_header_ok_img_label.scaledContents=false",
+      "pull_button.sizePolicy=Fixed/Fixed",
+      "pull_button.toolTip=Pull the latest Tavrix AI container image which is compatible with your app version",
+      "pull_button.text= Pull (download) Tavrix AI container image",
+      "refresh_tvx_container_images_button.sizePolicy=Fixed/Fixed", "refresh_tvx_container_images_button.text=Refresh",
+      "refresh_tvx_container_images_button.toolTip=", "tvx_container_image_label.sizePolicy=Preferred/Fixed",
+      "tvx_container_image_label.text=<html><head/><body><p><span style=\" font-weight:700; text-decoration: "
+      "underline;\">No Tavrix AI container image found.</span> Please click the pull button above to "
+      "download.</p><p>You can also manually pull using the below command or by visiting <a "
+      "href=\"tavrix-docs:setup/index.html#local-container\">container setup guide.</a></p></body></html>",
+      "tvx_container_image_label.wordWrap=false", "tvx_container_image_label.openExternalLinks=true",
+      "tvx_container_image_label.textInteractionFlags=" + browser, "pull_command_label.sizePolicy=Fixed/Fixed",
+      "pull_command_label.font=normal", "pull_command_label.frameShape=Panel", "pull_command_label.frameShadow=Sunken",
+      "pull_command_label.midLineWidth=0", "pull_command_label.textFormat=AutoText",
+      "pull_command_label.textInteractionFlags=TextSelectableByMouse|TextSelectableByKeyboard|LinksAccessibleByMouse",
+      "pull_command_label.focusPolicy=ClickFocus",
+      // The reference the container panel's template and the local-container region use.
+      "pull_command_label.text=docker pull " + tavrixcore::CoreDef::WORKER_IMAGE_REPOSITORY + ":latest"};
+  QTest::newRow("container") << "container" << container;
 }
 
 void TestFormsSettings::properties() {
@@ -680,6 +822,16 @@ void TestFormsSettings::pictures_data() {
                        << QStringList{"create_aws_acct_img_label=:/rc/img/other/aws.png",
                                       "create_user_button=:/rc/img/other/aws.png",
                                       "existing_user_img_label=:/rc/img/other/aws.png"};
+  QTest::newRow("container") << "container"
+                             << QStringList{"container_eng_combo#0=:/rc/img/other/docker.png",
+                                            "container_eng_combo#1=:/rc/img/other/podman.png",
+                                            "refresh_container_status_button=:/rc/img/toolbar/refresh.png",
+                                            "container_header_img_label=:/rc/img/other/container.png",
+                                            "container_header_ok_img_label=:/rc/img/toolbar/checked.png",
+                                            "tvx_container_header_img_label=:/rc/img/tavrix_32_32.png",
+                                            "tvx_container_header_ok_img_label=:/rc/img/toolbar/checked.png",
+                                            "pull_button=:/rc/img/other/download_simple.png",
+                                            "refresh_tvx_container_images_button=:/rc/img/toolbar/refresh.png"};
 }
 
 void TestFormsSettings::pictures() {
@@ -774,6 +926,60 @@ void TestFormsSettings::cloud_options_are_exclusive() {
   }
 }
 
+void TestFormsSettings::focus_order_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("focus");  // named widgets in focus order
+  QTest::newRow("settings") << "settings" << QStringList{"tab_holder"};
+  // The service buttons are built before the list below which they stand.
+  QTest::newRow("k8s conf") << "k8s_conf"
+                            << QStringList{"tvx_cloud_radio",  "enterprise_cloud_radio", "aws_mp_radio",
+                                           "local_radio",      "ent_cloud_button",       "aws_button",
+                                           "container_button", "k8s_add_new_button",     "change_password_button",
+                                           "k8s_edit_button",  "k8s_delete_button",      "k8s_cluster_list_widget"};
+  QTest::newRow("k8s login") << "k8s_login" << QStringList{"host_url_line_edit",       "email_line_edit",
+                                                           "password_reset_line_edit", "password_current_line_edit",
+                                                           "password_line_edit",       "password_again_line_edit",
+                                                           "save_password_checkbox",   "forgot_password_button"};
+  QTest::newRow("aws") << "aws_user" << QStringList{"create_user_button", "config_combobox", "delete_push_button"};
+  // The notice's links are reached from the keyboard; the engine row is built before the check box. The
+  // command takes focus on a click only.
+  QTest::newRow("container") << "container" << QStringList{"container_not_ready_label",
+                                                           "container_eng_combo",
+                                                           "refresh_container_status_button",
+                                                           "enable_containers_check",
+                                                           "pull_button",
+                                                           "refresh_tvx_container_images_button",
+                                                           "tvx_container_image_label"};
+}
+
+void TestFormsSettings::focus_order() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, focus);
+  Form f = build(form);
+  QStringList order = form_checks::focus_order(f.top.get());
+  order.removeIf([&](const QString& name) {  // the tab bar's own scroll buttons
+    return qobject_cast<QTabBar*>(f.top->findChild<QWidget*>(name)->parentWidget());
+  });
+  QCOMPARE(order, focus);
+}
+
+void TestFormsSettings::container_groups_stack_engine_first() {
+  Form f = build("container");
+  QStringList stack;
+  for (QObject* o : f.top->children())
+    if (o->isWidgetType()) stack << o->objectName();
+  // The image group is raised, then the engine group above it.
+  QCOMPARE(stack, (QStringList{"tvx_image_groupbox", "container_groupbox"}));
+  // The command can be selected and copied, not edited.
+  auto* command = f.top->findChild<QLabel*>("pull_command_label");
+  show(f.top.get(), f.top->size());
+  command->setFocus();
+  QTest::keyClick(command, Qt::Key_A, Qt::ControlModifier);
+  QCOMPARE(command->selectedText(), command->text());
+  QTest::keyClicks(command, "x");
+  QCOMPARE(command->text(), "docker pull " + tavrixcore::CoreDef::WORKER_IMAGE_REPOSITORY + ":latest");
+}
+
 void TestFormsSettings::tab_chain_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QStringList>("chain");
@@ -816,6 +1022,15 @@ void TestFormsSettings::links_data() {
                               "https://portal.aws.amazon.com/billing/signup",
                               "create_aws_acct_desc: View our step-by-step AWS account creation guide -> "
                               "tavrix-docs:setup/index.html#aws-account"};
+  // The image group is raised above the engine group among the page's children.
+  QTest::newRow("container") << "container"
+                             << QStringList{
+                                    "tvx_container_image_label: container setup guide. -> "
+                                    "tavrix-docs:setup/index.html#local-container",
+                                    "container_not_ready_label: install docker desktop -> "
+                                    "https://docs.docker.com/get-started/get-docker/",
+                                    "container_not_ready_label: install podman desktop -> "
+                                    "https://podman-desktop.io/"};
 }
 
 void TestFormsSettings::links() {
@@ -844,6 +1059,12 @@ void TestFormsSettings::link_click_reaches_its_handler_data() {
   QTest::newRow("aws guide") << "aws_user"
                              << "create_aws_acct_desc"
                              << "tavrix-docs:setup/index.html#aws-account";
+  QTest::newRow("docker install") << "container"
+                                  << "container_not_ready_label"
+                                  << "https://docs.docker.com/get-started/get-docker/";
+  QTest::newRow("container guide") << "container"
+                                   << "tvx_container_image_label"
+                                   << "tavrix-docs:setup/index.html#local-container";
 }
 
 void TestFormsSettings::link_click_reaches_its_handler() {
@@ -910,6 +1131,26 @@ void TestFormsSettings::limits_hold_on_screen_data() {
                                             "config_combobox.w>900",
                                             "delete_push_button.r==config_combobox.r",
                                             "delete_push_button.w<200"};
+  // Header, check box, engine row and notice from the top, whatever the order they were built in.
+  QTest::newRow("container large") << "container" << QSize(1400, 1000)
+                                   << QStringList{"container_header_widget.y<enable_containers_check.y",
+                                                  "enable_containers_check.y<container_engine_widget.y",
+                                                  "container_engine_widget.y<container_not_ready_widget.y",
+                                                  "container_groupbox.y<tvx_image_groupbox.y",
+                                                  "tvx_image_groupbox.h<400",
+                                                  "container_groupbox.h<400",
+                                                  "container_eng_label.r<container_eng_combo.x",
+                                                  "container_eng_combo.r<container_ready_label.x",
+                                                  "container_ready_label.r<refresh_container_status_button.x",
+                                                  "refresh_container_status_button.r<700",
+                                                  "container_header_label.w>1000",
+                                                  "container_header_ok_img_label.r>1300",
+                                                  "tvx_container_header_label.w>1000",
+                                                  "tvx_container_header_ok_img_label.r>1300",
+                                                  "pull_button.r<refresh_tvx_container_images_button.x",
+                                                  "refresh_tvx_container_images_button.r<900",
+                                                  "tvx_container_image_label.y<pull_command_label.y",
+                                                  "pull_command_label.w<600"};
 }
 
 void TestFormsSettings::limits_hold_on_screen() {

@@ -51,5 +51,8 @@
 #include "ui_form_k8s_login.h"
 #include "ui_form_pref_aws_user.h"
 #include "ui_form_pref_container.h"
+#include "ui_form_pref_general.h"
 #include "ui_form_pref_k8s_conf.h"
+#include "ui_form_pref_network.h"
+#include "ui_form_pref_node_home.h"
 #include "ui_form_preferences.h"

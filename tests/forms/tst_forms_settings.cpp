@@ -29,12 +29,26 @@ Form build(const QString& form) {
   if (form == "k8s_login") return build_with<Ui_SettingsK8sLoginDialog, QDialog, QWidget>();
   if (form == "aws_user") return build_with<Ui_SettingsAWSUserWidget, QWidget, QWidget>();
   if (form == "container") return build_with<Ui_SettingsContainerConfWidget, QWidget, QWidget>();
+  if (form == "network") return build_with<Ui_SettingsNetworkWidget, QWidget, QWidget>();
+  if (form == "general") return build_with<Ui_SettingsGeneralWidget, QWidget, QWidget>();
+  if (form == "node_home") return build_with<Ui_SettingsNodeHomeWidget, QWidget, QWidget>();
   return {std::make_unique<QWidget>(), {}};
 }
 
-const QStringList FORMS{"settings", "k8s_conf", "k8s_login", "aws_user", "container"};
+const QStringList FORMS{"settings",  "k8s_conf", "k8s_login", "aws_user",
+                        "container", "network",  "general",   "node_home"};
 
 // The rows of the AWS page's cloud user group: config, then the six shown values.
+// The four option groups of the Cloud Worker options page: layout number, name prefix and summary label.
+struct NodeGroup {
+  int n;
+  QString prefix, summary;
+};
+const QList<NodeGroup> NODE_GROUPS{{2, "aws", "aws_summary_label"},
+                                   {3, "container", "container_summary_label"},
+                                   {4, "saas", "saas_summary_label"},
+                                   {5, "k8s", "k8s_header_label1"}};
+
 const QStringList AWS_ROWS{"config", "region", "profile", "account_id", "username", "access_key", "secret_key"};
 
 // The anchors of a rich text, as "visible text -> address".
@@ -154,6 +168,18 @@ void TestFormsSettings::top_widget_data() {
   QTest::newRow("container") << "container"
                              << "SettingsContainerConfWidget"
                              << "" << QSize(636, 523) << QSize(0, 0) << "Preferred/Preferred"
+                             << "NonModal";
+  QTest::newRow("network") << "network"
+                           << "SettingsNetworkWidget"
+                           << "" << QSize(536, 463) << QSize(0, 0) << "Preferred/Preferred"
+                           << "NonModal";
+  QTest::newRow("general") << "general"
+                           << "SettingsGeneralWidget"
+                           << "" << QSize(350, 204) << QSize(0, 0) << "Preferred/Fixed"
+                           << "NonModal";
+  QTest::newRow("node home") << "node_home"
+                             << "SettingsNodeHomeWidget"
+                             << "" << QSize(609, 630) << QSize(0, 0) << "Preferred/Preferred"
                              << "NonModal";
 }
 
@@ -304,6 +330,60 @@ void TestFormsSettings::members_data() {
                         "tvx_container_image_label QLabel tvx_image_groupbox",
                         "pull_command_label QLabel tvx_image_groupbox"};
   QTest::newRow("container") << "container" << container;
+
+  QStringList network{"verticalLayout QVBoxLayout SettingsNetworkWidget",
+                      "network_header_widget QWidget SettingsNetworkWidget",
+                      "network_header_hl QHBoxLayout network_header_widget",
+                      "network_img_label QLabel network_header_widget",
+                      "network_header_label QLabel network_header_widget",
+                      "bypass_ssl_verification QCheckBox SettingsNetworkWidget",
+                      "proxy_group_box QGroupBox SettingsNetworkWidget",
+                      "proxy_gl QGridLayout proxy_group_box",
+                      "groupBox QGroupBox SettingsNetworkWidget",
+                      "vpc_gl QGridLayout groupBox"};
+  for (const char* n :
+       {"proxy_password_edit QLineEdit", "proxy_user_edit QLineEdit", "proxy_custom_ssh_label QLabel",
+        "proxy_password_repeat_label QLabel", "proxy_host_label QLabel", "proxy_port_edit QLineEdit",
+        "proxy_custom_ssh_edit QLineEdit", "proxy_user_label QLabel", "proxy_port_label QLabel",
+        "proxy_host_edit QLineEdit", "proxy_password_repeat_edit QLineEdit", "proxy_password_label QLabel"})
+    network << QString(n) + " proxy_group_box";
+  for (const char* n : {"aws_vpc_note_label QLabel", "aws_subnet_label QLabel", "aws_vpc_label QLabel",
+                        "aws_subnet_edit QLineEdit", "aws_vpc_edit QLineEdit"})
+    network << QString(n) + " groupBox";
+  QTest::newRow("network") << "network" << network;
+
+  QTest::newRow("general") << "general"
+                           << QStringList{
+                                  "settings_general_vl QVBoxLayout SettingsGeneralWidget",
+                                  "confirmation_settings_group_box QGroupBox SettingsGeneralWidget",
+                                  "confirmation_settings_group_box_vl QVBoxLayout confirmation_settings_group_box",
+                                  "warn_for_unsaved_checkbox QCheckBox confirmation_settings_group_box",
+                                  "general_logging_group_box QGroupBox SettingsGeneralWidget",
+                                  "general_logging_vl QVBoxLayout general_logging_group_box",
+                                  "debug_mode_check_box QCheckBox general_logging_group_box",
+                                  "verbose_logging_threading_check_box QCheckBox general_logging_group_box",
+                                  "verbose_logging_networking_check_box QCheckBox general_logging_group_box",
+                                  "log_traffic_hl QHBoxLayout general_logging_vl",
+                                  "log_traffic_label QLabel general_logging_group_box",
+                                  "verbose_logging_log_websocket_traffic_kb_edit QLineEdit general_logging_group_box",
+                                  "log_traffic_label_2 QLabel general_logging_group_box"};
+
+  QStringList home{"verticalLayout QVBoxLayout SettingsNodeHomeWidget",
+                   "node_home_header_widget QWidget SettingsNodeHomeWidget",
+                   "container_header_hl QHBoxLayout node_home_header_widget",
+                   "node_home_header_img_label QLabel node_home_header_widget",
+                   "node_home_header_label QLabel node_home_header_widget",
+                   "header_label QLabel SettingsNodeHomeWidget"};
+  for (const NodeGroup& g : NODE_GROUPS) {
+    const QString n = QString::number(g.n), header = g.prefix + "_header_widget";
+    home << g.prefix + "_groupbox QGroupBox SettingsNodeHomeWidget"
+         << "container_group_box_gl_" + n + " QGridLayout " + g.prefix + "_groupbox"
+         << header + " QWidget " + g.prefix + "_groupbox"
+         << "container_header_hl_" + n + " QHBoxLayout " + header << g.prefix + "_header_img_label QLabel " + header
+         << g.prefix + "_header_label QLabel " + header << g.prefix + "_button QPushButton " + header
+         << g.summary + " QLabel " + g.prefix + "_groupbox";
+  }
+  QTest::newRow("node home") << "node_home" << home;
 }
 
 void TestFormsSettings::members() {
@@ -454,6 +534,65 @@ void TestFormsSettings::layout_items_data() {
       << "container"
       << "horizontalLayout_2"
       << QStringList{"pull_button", "refresh_tvx_container_images_button", "~40x20 Expanding/Minimum"};
+
+  QTest::newRow("network top") << "network"
+                               << "verticalLayout"
+                               << QStringList{"network_header_widget", "bypass_ssl_verification",
+                                              "~10x10 Minimum/Fixed", "proxy_group_box", "groupBox"};
+  QTest::newRow("network header") << "network"
+                                  << "network_header_hl"
+                                  << QStringList{"network_img_label@Top", "~5x20 Fixed/Minimum",
+                                                 "network_header_label"};
+  // Built out of row order; the cells give labels column 0 and fields column 1.
+  QTest::newRow("network proxy") << "network"
+                                 << "proxy_gl"
+                                 << QStringList{"3,1 proxy_password_edit",        "2,1 proxy_user_edit",
+                                                "5,0 proxy_custom_ssh_label",     "4,0 proxy_password_repeat_label",
+                                                "0,0 proxy_host_label",           "1,1 proxy_port_edit",
+                                                "5,1 proxy_custom_ssh_edit",      "2,0 proxy_user_label",
+                                                "1,0 proxy_port_label",           "0,1 proxy_host_edit",
+                                                "4,1 proxy_password_repeat_edit", "3,0 proxy_password_label"};
+  QTest::newRow("network vpc") << "network"
+                               << "vpc_gl"
+                               << QStringList{"2,0 span 1x2 aws_vpc_note_label", "1,0 aws_subnet_label",
+                                              "0,0 aws_vpc_label", "1,1 aws_subnet_edit", "0,1 aws_vpc_edit"};
+
+  QTest::newRow("general top") << "general"
+                               << "settings_general_vl"
+                               << QStringList{"confirmation_settings_group_box", "general_logging_group_box"};
+  QTest::newRow("general confirmation") << "general"
+                                        << "confirmation_settings_group_box_vl"
+                                        << QStringList{"warn_for_unsaved_checkbox"};
+  QTest::newRow("general logging") << "general"
+                                   << "general_logging_vl"
+                                   << QStringList{"debug_mode_check_box", "verbose_logging_threading_check_box",
+                                                  "verbose_logging_networking_check_box", "log_traffic_hl"};
+  QTest::newRow("general traffic") << "general"
+                                   << "log_traffic_hl"
+                                   << QStringList{"log_traffic_label", "verbose_logging_log_websocket_traffic_kb_edit",
+                                                  "log_traffic_label_2"};
+
+  // Nothing follows the last group: no closing spacer.
+  QTest::newRow("node home top")
+      << "node_home"
+      << "verticalLayout"
+      << QStringList{"node_home_header_widget", "header_label",  "~20x20 Minimum/Fixed", "aws_groupbox",
+                     "container_groupbox",      "saas_groupbox", "k8s_groupbox"};
+  QTest::newRow("node home header") << "node_home"
+                                    << "container_header_hl"
+                                    << QStringList{"node_home_header_img_label", "~5x20 Fixed/Minimum",
+                                                   "node_home_header_label"};
+  for (const NodeGroup& g : NODE_GROUPS) {
+    const QString n = QString::number(g.n);
+    QTest::newRow(qPrintable("node home grid " + g.prefix))
+        << "node_home"
+        << "container_group_box_gl_" + n << QStringList{"0,0 " + g.prefix + "_header_widget", "1,0 " + g.summary};
+    QTest::newRow(qPrintable("node home row " + g.prefix))
+        << "node_home"
+        << "container_header_hl_" + n
+        << QStringList{g.prefix + "_header_img_label", "~5x20 Fixed/Minimum", g.prefix + "_header_label",
+                       g.prefix + "_button"};
+  }
 }
 
 void TestFormsSettings::layout_items() {
@@ -532,6 +671,31 @@ void TestFormsSettings::layout_margins_and_spacing_data() {
                                           << "tvx_container_header_hl" << header << -1;
   QTest::newRow("container image buttons") << "container"
                                            << "horizontalLayout_2" << untouched << -1;
+
+  QTest::newRow("network top") << "network"
+                               << "verticalLayout" << untouched << 12;
+  QTest::newRow("network header") << "network"
+                                  << "network_header_hl" << header << -1;
+  QTest::newRow("network proxy") << "network"
+                                 << "proxy_gl" << untouched << -1;
+  QTest::newRow("network vpc") << "network"
+                               << "vpc_gl" << untouched << -1;
+
+  for (const char* l :
+       {"settings_general_vl", "confirmation_settings_group_box_vl", "general_logging_vl", "log_traffic_hl"})
+    QTest::newRow(qPrintable(QString("general ") + l)) << "general" << l << untouched << -1;
+
+  QTest::newRow("node home top") << "node_home"
+                                 << "verticalLayout" << untouched << 12;
+  QTest::newRow("node home header") << "node_home"
+                                    << "container_header_hl" << header << -1;
+  for (const NodeGroup& g : NODE_GROUPS) {
+    const QString n = QString::number(g.n);
+    QTest::newRow(qPrintable("node home grid " + g.prefix)) << "node_home"
+                                                            << "container_group_box_gl_" + n << untouched << -1;
+    QTest::newRow(qPrintable("node home row " + g.prefix)) << "node_home"
+                                                           << "container_header_hl_" + n << header << -1;
+  }
 }
 
 void TestFormsSettings::layout_margins_and_spacing() {
@@ -782,6 +946,124 @@ void TestFormsSettings::properties_data() {
       // The reference the container panel's template and the local-container region use.
       "pull_command_label.text=docker pull " + tavrixcore::CoreDef::WORKER_IMAGE_REPOSITORY + ":latest"};
   QTest::newRow("container") << "container" << container;
+
+  QStringList network{"network_header_widget.sizePolicy=Preferred/Fixed",
+                      "network_img_label.sizePolicy=Fixed/Fixed",
+                      "network_img_label.minimumSize=32x32",
+                      "network_img_label.maximumSize=32x32",
+                      "network_img_label.text=",
+                      "network_header_label.sizePolicy=Preferred/Fixed",
+                      "network_header_label.font=bold",
+                      "network_header_label.text=Advanced network security settings",
+                      "network_header_label.wordWrap=false",
+                      "bypass_ssl_verification.text=Bypass SSL verfification (Enables using self-signed SSL "
+                      "certificates)",
+                      "bypass_ssl_verification.checked=false",
+                      "proxy_group_box.title=Network Proxy (Optional)",
+                      "proxy_host_label.text=Proxy Host:",
+                      "proxy_port_label.text=Proxy Port:",
+                      "proxy_user_label.text=User Name:",
+                      "proxy_password_label.text=Password:",
+                      "proxy_password_repeat_label.text=Password again:",
+                      "proxy_custom_ssh_label.text=Custom SSH:",
+                      "proxy_host_edit.placeholderText=e.g. proxy.yourcompany.example or 127.0.1.2",
+                      "proxy_host_edit.maximumSize=16777215x16777215",
+                      "proxy_port_edit.placeholderText=e.g. 8080",
+                      "proxy_port_edit.maximumSize=120x16777215",
+                      "proxy_port_edit.inputMask=",
+                      "proxy_port_edit.maxLength=32767",
+                      "proxy_user_edit.placeholderText=(Optional)",
+                      "proxy_user_edit.maximumSize=200x16777215",
+                      "proxy_password_edit.placeholderText=(Optional)",
+                      "proxy_password_edit.maximumSize=200x16777215",
+                      "proxy_password_edit.echoMode=Password",
+                      "proxy_password_repeat_edit.placeholderText=(Optional)",
+                      "proxy_password_repeat_edit.maximumSize=200x16777215",
+                      "proxy_password_repeat_edit.echoMode=Password",
+                      "proxy_custom_ssh_edit.placeholderText=(Optional) Customized ssh proxy. e.g. -o "
+                      "\"ProxyCommand=nc  ...",
+                      "proxy_custom_ssh_edit.maximumSize=16777215x16777215",
+                      "groupBox.title=AWS VPC - Virtual Private Cloud (Optional)",
+                      "aws_vpc_note_label.text=Note: If you leave these VPC settings empty, the default VPC is used "
+                      "for AWS MP",
+                      "aws_vpc_label.text=Custom VPC:",
+                      "aws_subnet_label.text=Custom Subnet:",
+                      "aws_vpc_edit.placeholderText=e.g. vpc-01abc123abc123zbc123",
+                      "aws_subnet_edit.placeholderText=e.g. subnet-01abc123abc123abc"};
+  for (const char* edit : {"proxy_host_edit", "proxy_port_edit", "proxy_user_edit", "proxy_custom_ssh_edit",
+                           "aws_vpc_edit", "aws_subnet_edit"})
+    network << QString(edit) + ".echoMode=Normal";
+  for (const char* edit : {"proxy_host_edit", "proxy_port_edit", "proxy_user_edit", "proxy_password_edit",
+                           "proxy_password_repeat_edit", "proxy_custom_ssh_edit", "aws_vpc_edit", "aws_subnet_edit"})
+    network << QString(edit) + ".text=";
+  QTest::newRow("network") << "network" << network;
+
+  QTest::newRow("general") << "general"
+                           << QStringList{"confirmation_settings_group_box.sizePolicy=Preferred/Fixed",
+                                          "confirmation_settings_group_box.title=Confirmation Settings",
+                                          "warn_for_unsaved_checkbox.text=Warn for unsaved files while closing the app",
+                                          "warn_for_unsaved_checkbox.checked=false",
+                                          "general_logging_group_box.sizePolicy=Preferred/Fixed",
+                                          "general_logging_group_box.title=Advanced logging",
+                                          "debug_mode_check_box.text=Log debug (detailed) level",
+                                          "debug_mode_check_box.checked=false",
+                                          "verbose_logging_threading_check_box.text=Threading verbose (very detailed) "
+                                          "logging",
+                                          "verbose_logging_threading_check_box.checked=false",
+                                          "verbose_logging_networking_check_box.text=Networking verbose logging",
+                                          "verbose_logging_networking_check_box.checked=false",
+                                          "log_traffic_label.sizePolicy=Fixed/Fixed",
+                                          "log_traffic_label.text=Log top",
+                                          "verbose_logging_log_websocket_traffic_kb_edit.sizePolicy=Fixed/Fixed",
+                                          "verbose_logging_log_websocket_traffic_kb_edit.maximumSize=50x16777215",
+                                          "verbose_logging_log_websocket_traffic_kb_edit.inputMask=",
+                                          "verbose_logging_log_websocket_traffic_kb_edit.maxLength=32767",
+                                          "verbose_logging_log_websocket_traffic_kb_edit.text=0",
+                                          "log_traffic_label_2.sizePolicy=Preferred/Fixed",
+                                          "log_traffic_label_2.text=Kbyte of web socket trafic"};
+
+  QStringList home{"node_home_header_widget.sizePolicy=Preferred/Fixed",
+                   "node_home_header_img_label.sizePolicy=Fixed/Fixed",
+                   "node_home_header_img_label.text=",
+                   "node_home_header_img_label.scaledContents=false",
+                   "node_home_header_label.sizePolicy=Preferred/Fixed",
+                   "node_home_header_label.font=bold",
+                   "node_home_header_label.text=Cloud Worker settings",
+                   "header_label.sizePolicy=Preferred/Fixed",
+                   "header_label.text=<html><head/><body><p>Some of the Tavrix AI functionality require additional "
+                   "software that run in Cloud Workers.</p><p>Please <b>choose one or more</b> of the below.  You can "
+                   "<a href=\"tavrix-docs:index.html\">check our help page</a> to learn more.</p></body></html>",
+                   "header_label.wordWrap=false",
+                   "header_label.openExternalLinks=true",
+                   "aws_header_label.text=AWS Cloud  >  Ready in 2-5 minutes",
+                   "container_header_label.text=Local Container >  Ready in 5-10 minutes",
+                   "saas_header_label.text=Software as a Service  >  Ready in ~24 hours",
+                   "k8s_header_label.text=Kubernetes on any cloud or on-prem  >  Ready in 1-2 days",
+                   "aws_button.text= Get Started",
+                   "container_button.text= Get Started",
+                   "saas_button.text= Contact Us",
+                   "k8s_button.text= Contact Us",
+                   "aws_summary_label.text=<html><head/><body><p>No installation required and runs 100% private on "
+                   "your AWS account. </p></body></html>",
+                   "container_summary_label.text=<html><head/><body><p>Runs offline on your computer using Docker or "
+                   "Podman container technology.</p></body></html>",
+                   "saas_summary_label.text=<html><head/><body><p>Service fully operated by Tavrix AI. Perfect for "
+                   "small to medium-sized workloads.</p></body></html>",
+                   "k8s_header_label1.text=<html><head/><body><p>Runs on AWS, Azure, Google Cloud or your private data "
+                   "center. Most flexible and powerful.</p></body></html>"};
+  const QString default_icon_size = prop_text(std::make_unique<QPushButton>().get(), "iconSize");
+  for (const NodeGroup& g : NODE_GROUPS) {
+    home << g.prefix + "_groupbox.sizePolicy=Preferred/Fixed"
+         << g.prefix + "_groupbox.title=" << g.prefix + "_header_widget.sizePolicy=Preferred/Fixed"
+         << g.prefix + "_header_img_label.sizePolicy=Fixed/Fixed"
+         << g.prefix + "_header_img_label.text=" << g.prefix + "_header_img_label.scaledContents=false"
+         << g.prefix + "_header_img_label.maximumSize=16777215x16777215"
+         << g.prefix + "_header_label.sizePolicy=Preferred/Fixed" << g.prefix + "_header_label.font=bold"
+         << g.prefix + "_button.sizePolicy=Fixed/Fixed" << g.prefix + "_button.iconSize=" + default_icon_size
+         << g.summary + ".sizePolicy=Preferred/Preferred" << g.summary + ".wordWrap=true"
+         << g.summary + ".openExternalLinks=true";
+  }
+  QTest::newRow("node home") << "node_home" << home;
 }
 
 void TestFormsSettings::properties() {
@@ -832,6 +1114,17 @@ void TestFormsSettings::pictures_data() {
                                             "tvx_container_header_ok_img_label=:/rc/img/toolbar/checked.png",
                                             "pull_button=:/rc/img/other/download_simple.png",
                                             "refresh_tvx_container_images_button=:/rc/img/toolbar/refresh.png"};
+  QTest::newRow("network") << "network" << QStringList{"network_img_label=:/rc/img/other/network.png"};
+  QTest::newRow("node home") << "node_home"
+                             << QStringList{"node_home_header_img_label=:/rc/img/toolbar/cloud.png",
+                                            "aws_header_img_label=:/rc/img/other/aws.png",
+                                            "container_header_img_label=:/rc/img/other/container.png",
+                                            "saas_header_img_label=:/rc/img/other/saas.png",
+                                            "k8s_header_img_label=:/rc/img/other/k8s.png",
+                                            "aws_button=:/rc/img/other/power_on.png",
+                                            "container_button=:/rc/img/other/power_on.png",
+                                            "saas_button=:/rc/img/other/contact_us.png",
+                                            "k8s_button=:/rc/img/other/contact_us.png"};
 }
 
 void TestFormsSettings::pictures() {
@@ -950,6 +1243,18 @@ void TestFormsSettings::focus_order_data() {
                                                            "pull_button",
                                                            "refresh_tvx_container_images_button",
                                                            "tvx_container_image_label"};
+  // The tab order moves the VPC fields before the proxy fields; the check box keeps its place.
+  QTest::newRow("network") << "network" << QStringList{"bypass_ssl_verification", "aws_vpc_edit",
+                                                       "aws_subnet_edit",         "proxy_host_edit",
+                                                       "proxy_port_edit",         "proxy_user_edit",
+                                                       "proxy_password_edit",     "proxy_password_repeat_edit",
+                                                       "proxy_custom_ssh_edit"};
+  QTest::newRow("general") << "general"
+                           << QStringList{"warn_for_unsaved_checkbox", "debug_mode_check_box",
+                                          "verbose_logging_threading_check_box", "verbose_logging_networking_check_box",
+                                          "verbose_logging_log_websocket_traffic_kb_edit"};
+  QTest::newRow("node home") << "node_home"
+                             << QStringList{"aws_button", "container_button", "saas_button", "k8s_button"};
 }
 
 void TestFormsSettings::focus_order() {
@@ -987,6 +1292,15 @@ void TestFormsSettings::tab_chain_data() {
                                                        "password_reset_line_edit", "password_current_line_edit",
                                                        "password_line_edit",       "password_again_line_edit",
                                                        "save_password_checkbox",   "forgot_password_button"};
+  QTest::newRow("network") << "network"
+                           << QStringList{"aws_vpc_edit",
+                                          "aws_subnet_edit",
+                                          "proxy_host_edit",
+                                          "proxy_port_edit",
+                                          "proxy_user_edit",
+                                          "proxy_password_edit",
+                                          "proxy_password_repeat_edit",
+                                          "proxy_custom_ssh_edit"};
 }
 
 void TestFormsSettings::tab_chain() {
@@ -1031,6 +1345,10 @@ void TestFormsSettings::links_data() {
                                     "https://docs.docker.com/get-started/get-docker/",
                                     "container_not_ready_label: install podman desktop -> "
                                     "https://podman-desktop.io/"};
+  QTest::newRow("network") << "network" << QStringList{};
+  QTest::newRow("general") << "general" << QStringList{};
+  QTest::newRow("node home") << "node_home"
+                             << QStringList{"header_label: check our help page -> tavrix-docs:index.html"};
 }
 
 void TestFormsSettings::links() {
@@ -1065,6 +1383,9 @@ void TestFormsSettings::link_click_reaches_its_handler_data() {
   QTest::newRow("container guide") << "container"
                                    << "tvx_container_image_label"
                                    << "tavrix-docs:setup/index.html#local-container";
+  QTest::newRow("node home help") << "node_home"
+                                  << "header_label"
+                                  << "tavrix-docs:index.html";
 }
 
 void TestFormsSettings::link_click_reaches_its_handler() {
@@ -1151,6 +1472,42 @@ void TestFormsSettings::limits_hold_on_screen_data() {
                                                   "refresh_tvx_container_images_button.r<900",
                                                   "tvx_container_image_label.y<pull_command_label.y",
                                                   "pull_command_label.w<600"};
+  QTest::newRow("network large") << "network" << QSize(1400, 1000)
+                                 << QStringList{"network_img_label.w==32",
+                                                "network_img_label.h==32",
+                                                "proxy_port_edit.w<=120",
+                                                "proxy_user_edit.w<=200",
+                                                "proxy_password_edit.w<=200",
+                                                "proxy_password_repeat_edit.w<=200",
+                                                "proxy_host_edit.w>1000",
+                                                "proxy_custom_ssh_edit.w>1000",
+                                                "aws_vpc_edit.w>1000",
+                                                "proxy_host_edit.y<proxy_port_edit.y",
+                                                "proxy_port_edit.y<proxy_user_edit.y",
+                                                "proxy_user_edit.y<proxy_password_edit.y",
+                                                "proxy_password_edit.y<proxy_password_repeat_edit.y",
+                                                "proxy_password_repeat_edit.y<proxy_custom_ssh_edit.y",
+                                                "proxy_group_box.y<groupBox.y",
+                                                "aws_vpc_edit.y<aws_subnet_edit.y",
+                                                "aws_subnet_edit.y<aws_vpc_note_label.y",
+                                                "aws_vpc_note_label.x==aws_vpc_label.x",
+                                                "aws_vpc_note_label.w>aws_vpc_label.w"};
+  QTest::newRow("general wide") << "general" << QSize(1200, 600)
+                                << QStringList{"verbose_logging_log_websocket_traffic_kb_edit.w<=50",
+                                               "log_traffic_label.r<verbose_logging_log_websocket_traffic_kb_edit.x",
+                                               "verbose_logging_log_websocket_traffic_kb_edit.r<log_traffic_label_2.x",
+                                               "log_traffic_label_2.w>900",
+                                               "confirmation_settings_group_box.h<100",
+                                               "general_logging_group_box.h<200"};
+  QTest::newRow("node home large") << "node_home" << QSize(1400, 1200)
+                                   << QStringList{"aws_groupbox.y<container_groupbox.y",
+                                                  "container_groupbox.y<saas_groupbox.y",
+                                                  "saas_groupbox.y<k8s_groupbox.y",
+                                                  "aws_groupbox.h<200",
+                                                  "aws_header_label.w>1000",
+                                                  "aws_button.r>1300",
+                                                  "aws_button.w<200",
+                                                  "k8s_header_label1.y>k8s_header_widget.y"};
 }
 
 void TestFormsSettings::limits_hold_on_screen() {

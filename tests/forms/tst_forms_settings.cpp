@@ -1,6 +1,5 @@
 #include <QtTest>
 #include <QtWidgets>
-#include <functional>
 #include <memory>
 
 #include "common/form_checks.h"
@@ -38,7 +37,6 @@ Form build(const QString& form) {
 const QStringList FORMS{"settings",  "k8s_conf", "k8s_login", "aws_user",
                         "container", "network",  "general",   "node_home"};
 
-// The rows of the AWS page's cloud user group: config, then the six shown values.
 // The four option groups of the Cloud Worker options page: layout number, name prefix and summary label.
 struct NodeGroup {
   int n;
@@ -49,6 +47,7 @@ const QList<NodeGroup> NODE_GROUPS{{2, "aws", "aws_summary_label"},
                                    {4, "saas", "saas_summary_label"},
                                    {5, "k8s", "k8s_header_label1"}};
 
+// The rows of the AWS page's cloud user group: config, then the six shown values.
 const QStringList AWS_ROWS{"config", "region", "profile", "account_id", "username", "access_key", "secret_key"};
 
 // The anchors of a rich text, as "visible text -> address".

@@ -125,6 +125,9 @@ class TestFormsSettings : public QObject {
   void pictures();
   void retranslate_keeps_changed_texts_data();
   void retranslate_keeps_changed_texts();
+  void title_set_before_building_goes();
+  void passwords_are_masked_data();
+  void passwords_are_masked();
   void settings_dialog_shell();
   void cloud_options_are_exclusive();
   void focus_order_data();
@@ -1174,6 +1177,48 @@ void TestFormsSettings::retranslate_keeps_changed_texts() {
     for (int i = 0; i < tabs->count(); ++i) QCOMPARE(tabs->tabText(i), "set by the controller");
   for (auto* combo : f.top->findChildren<QComboBox*>())
     for (int i = 0; i < combo->count(); ++i) QCOMPARE(combo->itemText(i), "set by the controller");
+}
+
+void TestFormsSettings::title_set_before_building_goes() {
+  QWidget general, network;
+  general.setWindowTitle("before");
+  network.setWindowTitle("before");
+  Ui_SettingsGeneralWidget general_ui;
+  Ui_SettingsNetworkWidget network_ui;
+  general_ui.setupUi(&general);
+  network_ui.setupUi(&network);
+  QCOMPARE(general.windowTitle(), QString());
+  QCOMPARE(network.windowTitle(), QString());
+}
+
+void TestFormsSettings::passwords_are_masked_data() {
+  QTest::addColumn<QString>("form");
+  QTest::addColumn<QStringList>("masked");
+  QTest::addColumn<QStringList>("shown");
+  QTest::newRow("login") << "k8s_login"
+                         << QStringList{"password_current_line_edit", "password_line_edit", "password_again_line_edit"}
+                         << QStringList{"host_url_line_edit", "email_line_edit", "password_reset_line_edit"};
+  QTest::newRow("network") << "network" << QStringList{"proxy_password_edit", "proxy_password_repeat_edit"}
+                           << QStringList{"proxy_host_edit",       "proxy_port_edit", "proxy_user_edit",
+                                          "proxy_custom_ssh_edit", "aws_vpc_edit",    "aws_subnet_edit"};
+}
+
+void TestFormsSettings::passwords_are_masked() {
+  QFETCH(QString, form);
+  QFETCH(QStringList, masked);
+  QFETCH(QStringList, shown);
+  Form f = build(form);
+  show(f.top.get(), f.top->size());
+  for (const QString& name : masked + shown) {
+    auto* edit = f.top->findChild<QLineEdit*>(name);
+    QVERIFY2(edit, qPrintable(name));
+    edit->setFocus();
+    QTest::keyClicks(edit, "s3cret pw");
+    QCOMPARE(edit->text(), "s3cret pw");
+    QCOMPARE(edit->displayText() == edit->text(), shown.contains(name));
+    if (masked.contains(name))
+      for (QChar c : QString("s3cretpw")) QVERIFY2(!edit->displayText().contains(c), qPrintable(name));
+  }
 }
 
 void TestFormsSettings::settings_dialog_shell() {

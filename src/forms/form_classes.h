@@ -54,3 +54,12 @@
 #include "ui_form_tree_view_nav.h"
 #include "ui_form_welcome.h"
 #include "ui_form_worker_config.h"
+// Settings dialog and its pages.
+#include "ui_form_k8s_login.h"
+#include "ui_form_pref_aws_user.h"
+#include "ui_form_pref_container.h"
+#include "ui_form_pref_general.h"
+#include "ui_form_pref_k8s_conf.h"
+#include "ui_form_pref_network.h"
+#include "ui_form_pref_node_home.h"
+#include "ui_form_preferences.h"

@@ -14,17 +14,21 @@ namespace form_checks {
 
 using Fields = QList<QPair<QString, QObject*>>;
 
-// A form built on a bare dialog; the form's Ui object lives as long as retranslate.
-struct Built {
-  std::unique_ptr<QDialog> top;
+// A form built on a bare top widget (a dialog unless told); the form's Ui object lives as long as retranslate.
+template <class Top>
+struct BuiltOn {
+  std::unique_ptr<Top> top;
   std::function<void()> retranslate;
 };
+using Built = BuiltOn<QDialog>;
 
-template <class Ui>
-Built build_with() {
-  Built b{std::make_unique<QDialog>(), {}};
+// Builds Ui on a new Made, held as a Held (a base of Made).
+template <class Ui, class Made = QDialog, class Held = QDialog>
+BuiltOn<Held> build_with() {
+  auto made = std::make_unique<Made>();
+  Made* d = made.get();
+  BuiltOn<Held> b{std::move(made), {}};
   auto ui = std::make_shared<Ui>();
-  QDialog* d = b.top.get();
   ui->setupUi(d);
   b.retranslate = [ui, d] { ui->retranslateUi(d); };
   return b;

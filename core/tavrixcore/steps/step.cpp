@@ -219,12 +219,14 @@ Step Step::from_dict(const QJsonObject& d) {
 QString Step::get_method_name_in_code(const QString& code) {
   static const QRegularExpression def_line(QStringLiteral(R"(^(?:async\s+)?def\s+([A-Za-z_][A-Za-z0-9_]*)\s*\()"),
                                            QRegularExpression::MultilineOption);
+  // The last public function is the entry: helpers come first, as in snippets and their test functions.
+  QString entry;
   auto it = def_line.globalMatch(code);
   while (it.hasNext()) {
     const QString name = it.next().captured(1);
-    if (!name.startsWith(QLatin1Char('_'))) return name;
+    if (!name.startsWith(QLatin1Char('_'))) entry = name;
   }
-  return QString();
+  return entry;
 }
 
 bool Step::is_valid_method_name(const QString& name) {

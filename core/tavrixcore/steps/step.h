@@ -34,7 +34,7 @@ class Step {
   // Throws InvalidInputError for a malformed dictionary.
   static Step from_dict(const QJsonObject& d);
 
-  // First top-level "def" whose name does not start with "_"; "" when none.
+  // Last top-level "def" whose name does not start with "_" (helpers come first); "" when none.
   static QString get_method_name_in_code(const QString& code);
   static bool is_valid_method_name(const QString& name);
 

@@ -386,8 +386,14 @@ void TestSteps::friendly_name_is_one_line_and_cut() {
 void TestSteps::method_name_in_code_data() {
   QTest::addColumn<QString>("code");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("first public") << "def _helper():\n    pass\n\ndef main(df):\n    return df\ndef other(): pass\n"
-                                << "main";
+  QTest::newRow("last public") << "def _helper():\n    pass\n\ndef other(): pass\ndef main(df):\n    return df\n"
+                               << "main";
+  QTest::newRow("private after entry") << "def main(df):\n    return _h(df)\ndef _h(df):\n    return df\n"
+                                       << "main";
+  QTest::newRow("customized snippet")
+      << "def trim_text(df, columns):\n    return df\n\n\ndef test_snippet(df):\n    df = trim_text(\n"
+         "        df=df,\n        columns=['city'],\n    )\n    return df\n"
+      << "test_snippet";
   QTest::newRow("nested ignored") << "class A:\n    def run(self):\n        pass\n"
                                   << "";
   QTest::newRow("async") << "async def fetch(x):\n    pass\n"

@@ -7,6 +7,7 @@
 #include "dialogs/graph_dialog.h"
 #include "foundation/msg_box.h"
 #include "support/test_support.h"
+#include "support/url_catcher.h"
 #include "tavrixcore/core_def/core_paths.h"
 
 using namespace tavrixcore;
@@ -41,14 +42,6 @@ void fill(GraphDialog& d, const QString& style, const QString& x, const QString&
 }
 
 }  // namespace
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 class TestGraphDialog : public QObject {
   Q_OBJECT
@@ -333,7 +326,7 @@ class TestGraphDialog : public QObject {
 
   // The local page among the supporting files by default; a missing page or no browser is said.
   void features_documentation() {
-    UrlCatcher catcher;
+    tavrix_test::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     GraphDialog d(nullptr, "t", COLUMNS, {}, {});
     const QString page = QDir(CorePaths::docs_dir()).filePath("graph_features/index.html");

@@ -8,6 +8,7 @@
 #include "foundation/app_conf.h"
 #include "foundation/msg_box.h"
 #include "support/test_support.h"
+#include "support/url_catcher.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -44,14 +45,6 @@ const QString UNSAVED_NOTE = QStringLiteral(
     "help button to learn more.");
 
 }  // namespace
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 class TestJoinDialog : public QObject {
   Q_OBJECT
@@ -218,7 +211,7 @@ class TestJoinDialog : public QObject {
   }
 
   void help_opens_the_local_page_on_yes() {
-    UrlCatcher catcher;
+    tavrix_test::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     QDesktopServices::setUrlHandler("https", &catcher, "open");
     JoinDialog d(nullptr, "orders", worksheets(false, false, false));

@@ -10,6 +10,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/thread_coordinator.h"
 #include "support/test_support.h"
+#include "support/url_catcher.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -56,14 +57,6 @@ QStringList texts(const QComboBox* combo) {
   for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
   return out;
 }
-
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 }  // namespace
 
@@ -293,7 +286,7 @@ class TestWSDeployDialog : public QObject {
   }
 
   void custom_interval_offers_the_help_page() {
-    UrlCatcher catcher;
+    tavrix_test::UrlCatcher catcher;
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     const QString page = QDir(CorePaths::docs_dir()).filePath("cron/index.html");
     QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()));

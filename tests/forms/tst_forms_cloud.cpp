@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/form_checks.h"
-#include "common/form_props.h"
+#include "common/form_tables.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
 
@@ -19,13 +19,14 @@ namespace {
 using form_checks::build_with;
 using form_checks::Built;
 using form_checks::check_finish;
+using form_checks::check_limits;
 using form_checks::check_margins;
 using form_checks::check_members;
+using form_checks::check_properties;
 using form_checks::ContextTranslator;
 using form_checks::items_of;
 using form_checks::overwrite_texts;
 using form_checks::policy_text;
-using form_checks::prop_text;
 using form_checks::texts;
 
 Built build(const QString& form) {
@@ -696,14 +697,7 @@ void TestFormsCloud::properties() {
   QFETCH(QString, form);
   QFETCH(QStringList, props);
   Built b = build(form);
-  for (const QString& p : props) {
-    const QString target = p.section('=', 0, 0);
-    const QString expected = p.section('=', 1);
-    const QString name = target.section('.', 0, 0);
-    auto* o = b.top->findChild<QObject*>(name);
-    QVERIFY2(o, qPrintable(name));
-    QCOMPARE(QString(name + "." + prop_text(o, qPrintable(target.section('.', 1)))), QString(name + "." + expected));
-  }
+  check_properties(b.top.get(), props);
   // The form hides and disables nothing.
   for (const QWidget* w : b.top->findChildren<QWidget*>()) {
     QVERIFY2(!w->isHidden() || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
@@ -859,7 +853,7 @@ void TestFormsCloud::secret_key_is_masked() {
 void TestFormsCloud::limits_hold_on_screen_data() {
   QTest::addColumn<QString>("form");
   QTest::addColumn<QSize>("size");
-  QTest::addColumn<QStringList>("limits");  // "object.w>=N", "object.h<=N", "a.x<b.x"
+  QTest::addColumn<QStringList>("limits");  // see check_limits
   QTest::newRow("config wide") << "worker_config" << QSize(1400, 900)
                                << QStringList{"header_img_label.w<=50",
                                               "header_img_label.h<=50",
@@ -911,29 +905,7 @@ void TestFormsCloud::limits_hold_on_screen() {
   b.top->show();
   QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
   b.top->layout()->activate();
-  const QRegularExpression re(R"(^(\w+)\.([whxy])(<=|>=|<)(\d+|\w+\.[xy])$)");
-  for (const QString& limit : limits) {
-    const auto m = re.match(limit);
-    QVERIFY2(m.hasMatch(), qPrintable(limit));
-    auto* w = b.top->findChild<QWidget*>(m.captured(1));
-    QVERIFY2(w, qPrintable(limit));
-    auto measure = [&](QWidget* x, QChar what) {
-      const QRect g(x->mapTo(b.top.get(), QPoint(0, 0)), x->size());
-      return what == 'w' ? g.width() : what == 'h' ? g.height() : what == 'x' ? g.x() : g.y();
-    };
-    const int left = measure(w, m.captured(2).at(0));
-    int right;
-    if (m.captured(4).contains('.')) {
-      auto* other = b.top->findChild<QWidget*>(m.captured(4).section('.', 0, 0));
-      QVERIFY2(other, qPrintable(limit));
-      right = measure(other, m.captured(4).section('.', 1).at(0));
-    } else {
-      right = m.captured(4).toInt();
-    }
-    const QString op = m.captured(3);
-    const bool ok = op == "<=" ? left <= right : op == ">=" ? left >= right : left < right;
-    QVERIFY2(ok, qPrintable(QString("%1 (%2 vs %3)").arg(limit).arg(left).arg(right)));
-  }
+  check_limits(b.top.get(), limits);
   // A frame that is Fixed vertically keeps its height when the dialog grows taller.
   if (form == "add_cloud_user") {
     auto* frame = b.top->findChild<QFrame*>("frame");

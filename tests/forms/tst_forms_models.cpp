@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/form_checks.h"
-#include "common/form_props.h"
+#include "common/form_tables.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
 

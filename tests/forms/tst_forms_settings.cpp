@@ -6,6 +6,7 @@
 #include "common/form_tables.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
+#include "support/url_catcher.h"
 #include "tavrixcore/core_def/core_def.h"
 
 // The settings forms: the dialog shell, its pages, the service sign-in dialog and the Cloud Worker options
@@ -14,7 +15,7 @@
 // rely on, and the limits that hold on screen. Texts are set once while building: retranslating after a
 // controller changed them leaves them; tab chains are walked with the Tab key and links are clicked.
 
-using namespace form_tables;
+using namespace form_checks;
 
 namespace {
 
@@ -61,15 +62,6 @@ QStringList links_of(const QString& html) {
         out << it.fragment().text() + " -> " + it.fragment().charFormat().anchorHref();
   return out;
 }
-
-// Receives what QDesktopServices hands to a scheme's handler.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 void send_mouse(QWidget* w, QEvent::Type type, QPoint pos) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -708,12 +700,7 @@ void TestFormsSettings::layout_margins_and_spacing() {
   Form f = build(form);
   auto* l = f.top->findChild<QLayout*>(layout);
   QVERIFY(l);
-  const QMargins def = untouched_margins(l);
-  const QMargins m = l->contentsMargins();
-  QCOMPARE(m.left(), margins[0] < 0 ? def.left() : margins[0]);
-  QCOMPARE(m.top(), margins[1] < 0 ? def.top() : margins[1]);
-  QCOMPARE(m.right(), margins[2] < 0 ? def.right() : margins[2]);
-  QCOMPARE(m.bottom(), margins[3] < 0 ? def.bottom() : margins[3]);
+  check_margins(l, margins);
   // A spacing the form leaves alone follows the style, as an untouched layout's does.
   QWidget plain;
   auto* untouched = new QVBoxLayout(&plain);
@@ -1438,7 +1425,7 @@ void TestFormsSettings::link_click_reaches_its_handler() {
   QFETCH(QString, address);
   Form f = build(form);
   show(f.top.get(), f.top->size());
-  UrlCatcher docs, web;
+  tavrix_test::UrlCatcher docs, web;
   QDesktopServices::setUrlHandler("tavrix-docs", &docs, "open");
   QDesktopServices::setUrlHandler("https", &web, "open");
   auto* l = f.top->findChild<QLabel*>(label);

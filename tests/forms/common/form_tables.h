@@ -3,10 +3,10 @@
 #include <QtTest>
 #include <QtWidgets>
 
-// Table checks shared by the form tests: a form's named members, layout items, properties and on-screen
-// limits written as short texts, so that each form's expectations read as rows of a table.
+// Table checks shared by the form tests: a form's named members, layout items, margins, properties, texts and
+// on-screen limits written as short texts, so that each form's expectations read as rows of a table.
 
-namespace form_tables {
+namespace form_checks {
 
 inline QString policy_name(QSizePolicy::Policy p) {
   return QString::fromLatin1(QMetaEnum::fromType<QSizePolicy::Policy>().valueToKey(p));
@@ -138,9 +138,18 @@ inline void overwrite_texts(QWidget* d, const QString& text) {
   }
 }
 
+// Answers every lookup with its context and source, so that the context a form uses shows.
+class ContextTranslator : public QTranslator {
+ public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    return QString::fromUtf8(context) + ":" + QString::fromUtf8(source);
+  }
+};
+
 // The margins a layout untouched by the form gets in the same place: on a window, on a child widget, or
-// nested in another layout.
-inline QMargins untouched_margins(const QLayout* l) {
+// nested in another layout; that layout's spacing is also given.
+inline QMargins untouched_margins(const QLayout* l, int* spacing = nullptr) {
   QWidget window;
   auto* child_widget = new QWidget(&window);
   auto* plain_window = new QVBoxLayout(&window);
@@ -148,13 +157,26 @@ inline QMargins untouched_margins(const QLayout* l) {
   auto* plain_nested = new QVBoxLayout;
   plain_window->addLayout(plain_nested);
   auto* owner = qobject_cast<QWidget*>(l->parent());
-  return !owner              ? plain_nested->contentsMargins()
-         : owner->isWindow() ? plain_window->contentsMargins()
-                             : plain_child->contentsMargins();
+  const QLayout* plain = !owner ? plain_nested : owner->isWindow() ? plain_window : plain_child;
+  if (spacing) *spacing = plain->spacing();
+  return plain->contentsMargins();
 }
 
-// Every entry "name Class parent" exists once with that class and parent, and nothing else is named.
-inline void check_members(QWidget* top, const QStringList& members) {
+// A layout's margins (left, top, right, bottom); -1 stands for what an untouched layout in the same place gets,
+// whose spacing is also given.
+inline void check_margins(const QLayout* l, const QList<int>& margins, int* default_spacing = nullptr) {
+  QCOMPARE(margins.size(), 4);
+  const QMargins def = untouched_margins(l, default_spacing);
+  const QMargins m = l->contentsMargins();
+  QCOMPARE(m.left(), margins[0] < 0 ? def.left() : margins[0]);
+  QCOMPARE(m.top(), margins[1] < 0 ? def.top() : margins[1]);
+  QCOMPARE(m.right(), margins[2] < 0 ? def.right() : margins[2]);
+  QCOMPARE(m.bottom(), margins[3] < 0 ? def.bottom() : margins[3]);
+}
+
+// Every entry "name Class parent" exists once with that class and parent, and nothing else is named. Qt's own
+// children (qt_ names, a tab bar's scroll buttons) are left out.
+inline void check_members(const QWidget* top, const QStringList& members) {
   QStringList expected_names;
   for (const QString& entry : members) {
     const QStringList p = entry.split(' ');
@@ -165,7 +187,7 @@ inline void check_members(QWidget* top, const QStringList& members) {
     QObject* o = found.first();
     QCOMPARE(o->metaObject()->className(), p[1].toLatin1().constData());
     QVERIFY2(o->parent(), qPrintable(entry));
-    QCOMPARE(o->parent()->objectName(), p[2]);
+    QCOMPARE(QString(p[0] + " " + o->parent()->objectName()), QString(p[0] + " " + p[2]));
   }
   // Nothing named beyond the members: no stray widget or layout.
   QStringList named;
@@ -181,7 +203,7 @@ inline void check_members(QWidget* top, const QStringList& members) {
 }
 
 // Each "object.property=value" reads as expected (see prop_text).
-inline void check_properties(QWidget* top, const QStringList& props) {
+inline void check_properties(const QWidget* top, const QStringList& props) {
   for (const QString& p : props) {
     const QString target = p.section('=', 0, 0);
     const QString expected = p.section('=', 1);
@@ -228,4 +250,17 @@ inline void check_limits(QWidget* top, const QStringList& limits) {
   }
 }
 
-}  // namespace form_tables
+// Shows the dialog, clicks one standard button of the box and checks how the dialog finished (-1: still open).
+inline void check_finish(QDialog* top, const QString& box, int button, int result) {
+  int finished_with = -1;
+  QObject::connect(top, &QDialog::finished, top, [&](int r) { finished_with = r; });
+  top->show();
+  QVERIFY(QTest::qWaitForWindowExposed(top));
+  auto* bb = top->findChild<QDialogButtonBox*>(box);
+  QVERIFY(bb);
+  QTest::mouseClick(bb->button(QDialogButtonBox::StandardButton(button)), Qt::LeftButton);
+  QCOMPARE(finished_with, result);
+  QCOMPARE(top->isVisible(), result < 0);
+}
+
+}  // namespace form_checks

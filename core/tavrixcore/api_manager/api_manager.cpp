@@ -51,7 +51,7 @@ std::pair<WireEnvelope, OPResult> control(const std::shared_ptr<CloudNode>& node
                                           int connect_timeout_ms = WireConnection::CONNECT_TIMEOUT_MS) {
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return {WireEnvelope(), r};
-  WireConnection conn(ep.control_url, ep.token);
+  WireConnection conn(ep.control_url, ep.token, ep.token_source);
   const OPResult opened = conn.open(connect_timeout_ms);
   if (!opened.success) return {WireEnvelope(), opened};
   auto answer = conn.request(req.type_name(), req.to_json(), {}, {}, timeout_ms);
@@ -89,7 +89,7 @@ OPResult APIManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
   // stop under way keeps its not-ready mark).
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return r;
-  WireConnection conn(ep.control_url, ep.token);
+  WireConnection conn(ep.control_url, ep.token, ep.token_source);
   const OPResult opened = conn.open();
   if (!opened.success) return opened;
   auto [env, res] = conn.request(NodeStatRequest().type_name(), {}, {}, {}, 30000);
@@ -163,8 +163,8 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
   if (!res.success) return {nullptr, 0, res};
   CreateWorkerResponse resp;
   resp.read_json(env.body);
-  auto client =
-      std::make_shared<WebsClient>(node, resp.worker_id, resp.worker_uuid, ep.worker_url(resp.worker_id), ep.token);
+  auto client = std::make_shared<WebsClient>(node, resp.worker_id, resp.worker_uuid, ep.worker_url(resp.worker_id),
+                                             ep.token, ep.token_source);
   const OPResult opened = client->send(HeartBeatRequest(), HEARTBEAT_TIMEOUT_MS)->op_result;
   if (!opened.success) return {nullptr, resp.worker_id, opened};
   WebsClientPool::add(client);
@@ -229,7 +229,7 @@ OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const 
     asked.push_back(std::async(std::launch::async, [node, id, deadline] {
       auto [ep, r] = back_ends().endpoint(node);
       if (!r.success) return r;
-      WireConnection conn(ep.control_url, ep.token);
+      WireConnection conn(ep.control_url, ep.token, ep.token_source);
       const OPResult opened = conn.open(std::max<int>(1, int(deadline.remainingTime())));
       if (!opened.success) return opened;
       const KillWorkerRequest req(id, {});

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -46,6 +47,8 @@ class CloudManager {
   struct Endpoint {
     QUrl control_url;  // ws://127.0.0.1:<port>/node
     QString token;
+    // Kubernetes workers: their short-lived token, renewed, for every handshake.
+    std::function<QString()> token_source;
     QUrl worker_url(int worker_id) const;
   };
   std::pair<Endpoint, OPResult> endpoint(const std::shared_ptr<CloudNode>& node) const;

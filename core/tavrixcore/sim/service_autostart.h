@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include "tavrixcore/core_def/op_result.h"
+
+namespace tavrixcore {
+
+// Starts the simulated hosted service on its first refused connection (sim__service_autostart, loopback
+// URLs only) and stops at exit only a service this process started.
+class ServiceAutostart {
+ public:
+  // One start however many threads ask (a lock file under sim/): waits for /api/health at most 10 s and
+  // tries once more; a stale service.json is replaced; a port held by another program fails NOT_CONFIGURED
+  // "Port <n> is used by another program".
+  static OPResult ensure_started(const QUrl& host_url);
+  // sim/service for the port of SAAS_SERVICE_URL, else sim/service-<port>.
+  static QString state_dir(int port);
+  // Stops the services this process started (application exit).
+  static void stop_started();
+};
+
+}  // namespace tavrixcore

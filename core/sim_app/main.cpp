@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   }
   if (mode == QLatin1String("add-aws-account")) return tavrixsim::DevCommands::add_aws_account(args);
   if (mode == QLatin1String("add-connection")) return tavrixsim::DevCommands::add_connection(args);
+  if (mode == QLatin1String("k8s-login")) return tavrixsim::DevCommands::k8s_login(args);
   QTextStream(stderr) << "usage: tavrix-sim node|worker|add-aws-account|add-connection ...\n";
   return 2;
 }

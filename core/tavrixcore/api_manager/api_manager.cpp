@@ -83,8 +83,8 @@ OPResult APIManager::get_op_result(const Request& request, const std::shared_ptr
 }
 
 OPResult APIManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
-  const QString dir = back_ends().node_dir(node);
-  if (dir.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
+  if (!back_ends().knows(node))
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
   // Figures only: the worker's state and readiness stay as the application and the list refresh left them (a
   // stop under way keeps its not-ready mark).
   auto [ep, r] = back_ends().endpoint(node);
@@ -112,8 +112,7 @@ OPResult APIManager::check_worker_process(const std::shared_ptr<WebsClient>& web
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return r;
   // Only a service that is ready again can say what it runs.
-  if (!SimNodeLauncher::status(back_ends().node_dir(node)).ready)
-    return wire::connection_failure(QStringLiteral("the Cloud Worker is not ready"));
+  if (!back_ends().is_ready_now(node)) return wire::connection_failure(QStringLiteral("the Cloud Worker is not ready"));
   const int id = webs_client->worker_id();
   // A service restarted since the client connected runs none of the processes it had.
   if (!webs_client->same_endpoint(ep.worker_url(id), ep.token))
@@ -345,6 +344,7 @@ bool APIManager::wait_until_node_to_be_ready(const std::shared_ptr<CloudRegion>&
                                              bool wait_until_cloud_provider_ready) {
   if (initial_wait_secs && *initial_wait_secs > 0)
     QThread::msleep(SimEnv::fast() ? 10 : static_cast<unsigned long>(*initial_wait_secs) * 1000);
+  if (region && region->is_k8s()) return back_ends().wait_until_k8s_node_ready(region, instance_id);
   auto node = back_ends().find_node_by_instance_id(instance_id, region);
   if (!node) {
     back_ends().refresh_node_list(region, auth, username);
@@ -378,6 +378,8 @@ OPResult APIManager::terminate_node(const std::shared_ptr<CloudRegion>& region, 
 
 OPResult APIManager::replicate_node(const std::shared_ptr<CloudNode>& source,
                                     const std::shared_ptr<CloudNode>& target) {
+  // A service copies between its own workers.
+  if (source && source->is_k8s()) return back_ends().replicate_k8s_node(source, target);
   auto [tep, tr] = back_ends().endpoint(target);
   if (!tr.success) return tr;
   auto [env, r] = control(source, ReplicateToRequest(tep.control_url.toString(), tep.token), 0);

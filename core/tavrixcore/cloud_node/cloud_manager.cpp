@@ -10,9 +10,11 @@
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/aws_cloud_node.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/defined_connection_provider_factory.h"
 #include "tavrixcore/cloud_def/k8s_cloud_node.h"
 #include "tavrixcore/cloud_def/local_store_connection_provider.h"
 #include "tavrixcore/cloud_def/local_test_cloud_node.h"
+#include "tavrixcore/cloud_node/k8s_connection_provider.h"
 #include "tavrixcore/cloud_node/k8s_service_backend.h"
 #include "tavrixcore/containers/container_helper.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -58,8 +60,18 @@ CloudManager::CloudManager()
   // Stored-connection providers list a region's workers from here.
   LocalStoreConnectionProvider::set_node_list_source(
       [this](const std::shared_ptr<CloudRegion>& region) { return get_node_list(region); });
+  DefinedConnectionProviderFactory::set_service_provider_maker([this](std::shared_ptr<CloudRegion> region) {
+    auto client = k8s_->client(region);
+    if (!client) return std::make_shared<DefinedConnectionProvider>(std::move(region));
+    return std::static_pointer_cast<DefinedConnectionProvider>(std::make_shared<K8sConnectionProvider>(
+        std::move(region), std::move(client),
+        [this](const std::shared_ptr<CloudRegion>& r) { return get_node_list(r); }));
+  });
 }
-CloudManager::~CloudManager() { LocalStoreConnectionProvider::set_node_list_source({}); }
+CloudManager::~CloudManager() {
+  DefinedConnectionProviderFactory::set_service_provider_maker({});
+  LocalStoreConnectionProvider::set_node_list_source({});
+}
 
 CloudConfManager& CloudManager::cloud_conf_manager() { return *conf_manager_; }
 

@@ -61,7 +61,8 @@ OPResult send_staged(const ServiceNodeAccess& access, const DeployWorkflowReques
   req.body = QJsonDocument(QJsonObject{{"destination", r.destination_dir_path}, {"files", files}})
                  .toJson(QJsonDocument::Compact);
   req.timeout_ms = 120000;
-  const ServiceAnswer a = ServiceHttp::send(req);
+  // A worker never starts a service of its own.
+  const ServiceAnswer a = ServiceHttp::send_once(req);
   if (!a.ok()) return a.to_op_result(QStringLiteral("Deploying workflow %1").arg(r.destination_dir_path));
   return OPResult::ok(QStringLiteral("Deployed %1 files to %2")
                           .arg(a.json.value(QStringLiteral("files")).toInt(int(files.size())))

@@ -91,6 +91,19 @@ std::pair<K8sNodeRecord, OPResult> K8sServiceBackend::launch_node(const LaunchNo
         req.additional_params.insert(QStringLiteral("startup_script"), script);
     }
   }
+  if (req.template_id.isEmpty()) {
+    // Without a chosen image, the service's first standard one.
+    auto [templates, tr] = c->list_instance_templates();
+    if (!tr.success) return {{}, marked(tr)};
+    const InstanceTemplate* first = nullptr;
+    for (const InstanceTemplate& t : templates)
+      if (t.order && (!first || *t.order < *first->order)) first = &t;
+    if (!first)
+      return {{},
+              OPResult::fail(QStringLiteral("The service %1 offers no worker image").arg(c->host_url()), {},
+                             OPResultErrorCode::NOT_FOUND)};
+    req.template_id = first->instance_template_id;
+  }
   auto [rec, r] = c->launch_node(req);
   if (!r.success) return {{}, marked(r)};
   remember(rec);

@@ -383,15 +383,8 @@ std::pair<QList<InstanceTemplate>, OPResult> CloudManager::list_current_instance
     (void)is_public;
     return {out, OPResult::ok()};
   }
-  if (region && region->is_k8s()) {
-    auto [templates, r] = k8s_->list_instance_templates(region);
-    if (!r.success) return {{}, r};
-    // Development templates (without an order) only when asked for.
-    QList<InstanceTemplate> out;
-    for (const InstanceTemplate& t : templates)
-      if (!is_public || t.order.has_value()) out.append(t);
-    return {out, OPResult::ok()};
-  }
+  // The service lists the images this user may launch.
+  if (region && region->is_k8s()) return k8s_->list_instance_templates(region);
   return {{}, no_workers(region)};
 }
 

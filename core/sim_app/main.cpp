@@ -1,11 +1,12 @@
 // tavrix-sim: "node --home H --state S" runs a simulated Cloud Worker's service; "worker --id N --logs D" runs
 // one worker process of it (started by the node, speaking on its standard input and output); "add-aws-account"
-// and "add-connection" store developer settings into a home.
+// and "add-connection" store developer settings into a home; "service --port P" runs the simulated hosted service.
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include "dev_commands.h"
 #include "node_daemon.h"
+#include "service/hosted_service.h"
 #include "worker_process.h"
 
 namespace {
@@ -39,9 +40,20 @@ int main(int argc, char** argv) {
     worker.start();
     return app.exec();
   }
+  if (mode == QLatin1String("service")) {
+    bool ok = false;
+    const int port = arg_value(args, QStringLiteral("--port")).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) {
+      QTextStream(stderr) << "usage: tavrix-sim service --port <port>\n";
+      return 2;
+    }
+    tavrixsim::HostedService service(port);
+    if (!service.start()) return 3;
+    return app.exec();
+  }
   if (mode == QLatin1String("add-aws-account")) return tavrixsim::DevCommands::add_aws_account(args);
   if (mode == QLatin1String("add-connection")) return tavrixsim::DevCommands::add_connection(args);
   if (mode == QLatin1String("k8s-login")) return tavrixsim::DevCommands::k8s_login(args);
-  QTextStream(stderr) << "usage: tavrix-sim node|worker|add-aws-account|add-connection ...\n";
+  QTextStream(stderr) << "usage: tavrix-sim node|worker|service|add-aws-account|add-connection|k8s-login ...\n";
   return 2;
 }

@@ -26,6 +26,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
+#include "tavrixcore/sim/worker_token.h"
 
 using namespace tavrixcore;
 
@@ -130,6 +131,17 @@ void NodeDaemon::set_runtime(const QString& state, bool ready) {
                                          {"ws_port", server_.isListening() ? int(server_.serverPort()) : 0},
                                          {"state", state},
                                          {"ready", ready}});
+}
+
+bool NodeDaemon::worker_token_ok(const QByteArray& token) {
+  // Nodes of the hosted service: the service adds the node's key to node.json after the launch.
+  const QJsonObject rec = SimEnv::read_json(state_path_);
+  const QByteArray key =
+      QByteArray::fromHex(rec.value("extras").toObject().value("worker_token_key").toString().toLatin1());
+  if (key.isEmpty()) return false;
+  const QString why = WorkerToken::check(key, token, rec.value("instance_id").toString());
+  if (!why.isEmpty()) log(QStringLiteral("Refused a worker token (%1)").arg(why));
+  return why.isEmpty();
 }
 
 bool NodeDaemon::start() {
@@ -258,7 +270,8 @@ void NodeDaemon::route(QTcpSocket* sock) {
     const qsizetype colon = l.indexOf(':');
     if (colon > 0 && l.left(colon).trimmed().toLower() == "authorization") auth = l.mid(colon + 1).trimmed();
   }
-  const bool token_ok = auth.startsWith("Bearer ") && SimEnv::same_token(auth.mid(7), token_);
+  const bool token_ok =
+      auth.startsWith("Bearer ") && (SimEnv::same_token(auth.mid(7), token_) || worker_token_ok(auth.mid(7)));
   if (!token_ok) {
     log(QStringLiteral("Refused a request without a valid token"));
     http_reply(sock, "401 Unauthorized");
@@ -663,7 +676,16 @@ void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
   const QUrl url(QStringLiteral("http://127.0.0.1") +
                  QString::fromUtf8(head.left(head.indexOf("\r\n")).split(' ').value(1)));
   const QUrlQuery query(url);
-  if (!SimEnv::same_token(query.queryItemValue(QStringLiteral("token")).toUtf8(), page_token_)) {
+  QByteArray bearer;
+  for (const QByteArray& l : head.left(head.indexOf("\r\n\r\n")).split('\n')) {
+    const qsizetype colon = l.indexOf(':');
+    if (colon > 0 && l.left(colon).trimmed().toLower() == "authorization") {
+      const QByteArray v = l.mid(colon + 1).trimmed();
+      if (v.startsWith("Bearer ")) bearer = v.mid(7).trimmed();
+    }
+  }
+  if (!SimEnv::same_token(query.queryItemValue(QStringLiteral("token")).toUtf8(), page_token_) &&
+      !(!bearer.isEmpty() && worker_token_ok(bearer))) {
     http_reply(sock, "401 Unauthorized");
     return;
   }

@@ -53,6 +53,8 @@ class NodeDaemon : public QObject {
   void end_worker(int worker_id, const QString& why);
   int max_workers() const;
   void log(const QString& line);
+  // A worker token of the hosted service for this node (signature, expiry, node id).
+  bool worker_token_ok(const QByteArray& token);
   void check_idle();
 
   QString home_, state_path_, node_dir_;

@@ -253,7 +253,7 @@ class TestCloudJobs : public QObject {
     for (const auto& r : regions) QCOMPARE(r->k8s_config()->refresh_token(), std::optional<QString>("old"));
   }
 
-  // Without a service answering (this build), a sign-in gives a clean failure and keeps its settings.
+  // Without a service answering, a sign-in gives a clean failure and keeps its settings.
   void k8s_config_refresh_without_service_data() {
     QTest::addColumn<QStringList>("hosts");
     QTest::addColumn<bool>("success");
@@ -269,7 +269,8 @@ class TestCloudJobs : public QObject {
     QCOMPARE(job.success(), success);
     QCOMPARE(job.k8s_config_list.size(), hosts.size());
     if (!success) {
-      QCOMPARE(job.op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
+      // The host cannot be reached offline: the failure names it.
+      QVERIFY2(job.op_result.msg.contains(QStringLiteral("svc.example.com")), qPrintable(job.op_result.msg));
       QCOMPARE(job.k8s_config_list.first()->refresh_token(), std::optional<QString>("old"));
     }
   }

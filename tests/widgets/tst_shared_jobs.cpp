@@ -95,7 +95,9 @@ void TestSharedJobs::model_config_token_failure_stops() {
   run(job);
   QVERIFY(!job.success());
   QVERIFY(!job.op_result.msg.isEmpty());
-  QCOMPARE(job.op_result.error_code, OPResultErrorCode::NOT_SUPPORTED);
+  // The region has no sign-in (no refresh token): the token request fails as an expired sign-in.
+  QCOMPARE(job.op_result.error_code, OPResultErrorCode::UNAUTHORIZED);
+  QVERIFY(job.op_result.is_unauthorized);
   QCOMPARE(job.token, std::optional<QString>(QString()));
   QVERIFY(!job.model_conf);
 }

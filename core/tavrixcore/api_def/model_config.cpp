@@ -134,7 +134,10 @@ std::shared_ptr<ModelConfig> ModelConfig::from_json(const QString& json_text) {
   m->version_name = o.value("version_name").toString();
   m->final_model = o.value("final_model").toString();
   for (const auto& v : o.value("input_columns").toArray()) m->input_columns << v.toString();
-  m->model_signature_json = o.value("model_signature_json").toString();
+  // A hosted model.json may hold the signature as an object rather than as its JSON text.
+  const QJsonValue sig = o.value("model_signature_json");
+  m->model_signature_json =
+      sig.isObject() ? QString::fromUtf8(QJsonDocument(sig.toObject()).toJson(QJsonDocument::Compact)) : sig.toString();
   m->log_exp_id = o.value("log_exp_id").toString();
   m->log_exp_full_parent_run_id = o.value("log_exp_full_parent_run_id").toString();
   return m;

@@ -1,6 +1,11 @@
 #include "tavrixcore/api_k8s/k8s_token_manager.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/sim/service_http.h"
 
 namespace tavrixcore {
 
@@ -37,6 +42,8 @@ QString K8sTokenManager::expired_message(const QString& host_url) {
 }
 
 K8sToken K8sTokenManager::take(const K8sToken& token) {
+  log_manager_glbl().add_redaction(token.refresh_token);
+  log_manager_glbl().add_redaction(token.access_token);
   TimedLock lock(mutex_);
   refresh_token_ = token.refresh_token;
   access_token_ = token.access_token;
@@ -44,16 +51,51 @@ K8sToken K8sTokenManager::take(const K8sToken& token) {
   return token;
 }
 
+namespace {
+
+K8sToken token_of(const ServiceAnswer& a) {
+  return K8sToken{a.json.value("refresh_token").toString(), a.json.value("username").toString(),
+                  a.json.value("access_token").toString()};
+}
+
+ServiceAnswer post(const QString& host_url, const QString& path, const QJsonObject& body) {
+  ServiceRequest req;
+  req.method = "POST";
+  req.url = ServiceHttp::api_url(host_url, path);
+  req.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+  req.timeout_ms = 30000;
+  return ServiceHttp::send(req);
+}
+
+}  // namespace
+
 K8sToken K8sTokenManager::login_with_credentials() {
-  throw OperationError(
-      OPResult::fail(QStringLiteral("Signing in to the hosted service is not available in this build yet"), {},
-                     OPResultErrorCode::NOT_SUPPORTED));
+  if (!password_.isEmpty()) log_manager_glbl().add_redaction(password_);
+  const ServiceAnswer a =
+      post(host_url_, QStringLiteral("/api/auth/login"), QJsonObject{{"email", email_}, {"password", password_}});
+  if (!a.ok() || a.json.value("access_token").toString().isEmpty()) {
+    OPResult r = a.to_op_result(QStringLiteral("Signing in to %1").arg(host_url_));
+    throw OperationError(r);
+  }
+  return take(token_of(a));
 }
 
 K8sToken K8sTokenManager::refresh() {
-  throw OperationError(
-      OPResult::fail(QStringLiteral("Signing in to the hosted service is not available in this build yet"), {},
-                     OPResultErrorCode::NOT_SUPPORTED));
+  const std::optional<QString> current = refresh_token();
+  if (!current || current->isEmpty()) {
+    OPResult r = OPResult::fail(expired_message(host_url_), {}, OPResultErrorCode::UNAUTHORIZED);
+    throw OperationError(r);
+  }
+  const ServiceAnswer a =
+      post(host_url_, QStringLiteral("/api/auth/refresh"), QJsonObject{{"refresh_token", *current}});
+  if (a.status == 401 || a.status == 403) {
+    OPResult r = OPResult::fail(expired_message(host_url_), QStringLiteral("HTTP %1").arg(a.status),
+                                OPResultErrorCode::UNAUTHORIZED);
+    throw OperationError(r);
+  }
+  if (!a.ok() || a.json.value("access_token").toString().isEmpty())
+    throw OperationError(a.to_op_result(QStringLiteral("Renewing the sign-in to %1").arg(host_url_)));
+  return take(token_of(a));
 }
 
 }  // namespace tavrixcore

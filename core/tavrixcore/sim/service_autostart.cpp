@@ -1,13 +1,160 @@
 #include "tavrixcore/sim/service_autostart.h"
 
+#include <signal.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <cstdlib>
+#include <mutex>
+
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/sim/sim_env.h"
 
 namespace tavrixcore {
 
-OPResult ServiceAutostart::ensure_started(const QUrl&) {
-  return OPResult::fail(QStringLiteral("The simulated service cannot be started in this build yet"), {},
-                        OPResultErrorCode::NOT_SUPPORTED);
+namespace {
+
+constexpr int HEALTH_LIMIT_MS = 10000;
+
+std::mutex& start_mutex() {
+  static std::mutex m;
+  return m;
+}
+QList<qint64>& started() {
+  static QList<qint64> l;
+  return l;
+}
+
+enum class Health { OURS, FOREIGN, NONE };
+
+Health health(int port, int timeout_ms) {
+  ServiceRequest req;
+  req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/health").arg(port));
+  req.timeout_ms = timeout_ms;
+  const ServiceAnswer a = ServiceHttp::send_once(req);
+  if (a.refused) return Health::NONE;
+  if (a.ok() && a.json.value("service").toString() == QLatin1String("tavrix-sim service")) return Health::OURS;
+  return Health::FOREIGN;
+}
+
+bool is_service_process(qint64 pid, int port) {
+  if (pid <= 0) return false;
+  QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  if (!cmd.open(QIODevice::ReadOnly)) return false;
+  const QList<QByteArray> argv = cmd.readAll().split('\0');
+  return argv.size() >= 4 && argv[0].endsWith("tavrix-sim") && argv[1] == "service" &&
+         argv.indexOf(QByteArray::number(port)) > 1;
+}
+
+void end_process(qint64 pid, int port) {
+  if (!is_service_process(pid, port)) return;
+  ::kill(pid_t(pid), SIGTERM);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 5000 && is_service_process(pid, port)) QThread::msleep(20);
+  if (is_service_process(pid, port)) ::kill(pid_t(pid), SIGKILL);
+}
+
+OPResult start_once(int port) {
+  const QString dir = ServiceAutostart::state_dir(port);
+  QDir().mkpath(dir);
+  const QString exe = SimEnv::sim_exe();
+  if (!QFileInfo(exe).isExecutable())
+    return OPResult::fail(QStringLiteral("The service simulation program is missing: %1").arg(exe),
+                          QStringLiteral("Set TAVRIX_SIM_EXE to the tavrix-sim executable"),
+                          OPResultErrorCode::NOT_CONFIGURED);
+  QProcess p;
+  p.setProgram(exe);
+  p.setArguments({QStringLiteral("service"), QStringLiteral("--port"), QString::number(port)});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), QDir(SimEnv::root()).absolutePath());
+  p.setProcessEnvironment(env);
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.setStandardOutputFile(dir + QStringLiteral("/service.out"), QIODevice::Append);
+  p.setStandardErrorFile(dir + QStringLiteral("/service.out"), QIODevice::Append);
+  qint64 pid = 0;
+  if (!p.startDetached(&pid))
+    return OPResult::fail(QStringLiteral("Could not start the simulated service on port %1").arg(port));
+  {
+    std::lock_guard<std::mutex> g(start_mutex());
+    started().append(pid);
+    // At exit (also when the program ends without its event loop's aboutToQuit).
+    static bool hooked = false;
+    if (!hooked) {
+      hooked = true;
+      if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { ServiceAutostart::stop_started(); });
+      std::atexit([] { ServiceAutostart::stop_started(); });
+    }
+  }
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < HEALTH_LIMIT_MS) {
+    const Health h = health(port, 1000);
+    if (h == Health::OURS) {
+      log_manager_glbl().get_logger().info(
+          QStringLiteral("Started the simulated service on port %1 (pid %2)").arg(port).arg(pid));
+      return OPResult::ok();
+    }
+    if (h == Health::FOREIGN && !is_service_process(pid, port))
+      return OPResult::fail(QStringLiteral("Port %1 is used by another program").arg(port), {},
+                            OPResultErrorCode::NOT_CONFIGURED);
+    if (!is_service_process(pid, port) && ::kill(pid_t(pid), 0) != 0) break;
+    QThread::msleep(SimEnv::fast() ? 20 : 100);
+  }
+  end_process(pid, port);
+  {
+    std::lock_guard<std::mutex> g(start_mutex());
+    started().removeAll(pid);
+  }
+  if (health(port, 1000) == Health::FOREIGN)
+    return OPResult::fail(QStringLiteral("Port %1 is used by another program").arg(port), {},
+                          OPResultErrorCode::NOT_CONFIGURED);
+  return OPResult::fail(QStringLiteral("The simulated service on port %1 did not start").arg(port),
+                        QStringLiteral("See %1/service.out").arg(dir));
+}
+
+}  // namespace
+
+OPResult ServiceAutostart::ensure_started(const QUrl& host_url) {
+  if (!ServiceHttp::is_loopback(host_url) || !core_conf_glbl().sim__service_autostart.get())
+    return OPResult::fail(
+        QStringLiteral("Auto-start does not apply to %1").arg(host_url.toString(QUrl::RemoveUserInfo)), {},
+        OPResultErrorCode::NOT_SUPPORTED);
+  const int port = host_url.port(host_url.scheme() == QLatin1String("https") ? 443 : 80);
+  // One start in this process, and across processes through the lock file.
+  static std::mutex process_lock;
+  std::lock_guard<std::mutex> g(process_lock);
+  QDir().mkpath(SimEnv::root());
+  QLockFile lock(SimEnv::root() + QStringLiteral("/service-%1.lock").arg(port));
+  lock.setStaleLockTime(30000);
+  if (!lock.tryLock(20000))
+    return OPResult::fail(QStringLiteral("Another program is starting the simulated service on port %1").arg(port), {},
+                          OPResultErrorCode::BUSY);
+  switch (health(port, 2000)) {
+    case Health::OURS:
+      return OPResult::ok();
+    case Health::FOREIGN:
+      return OPResult::fail(QStringLiteral("Port %1 is used by another program").arg(port), {},
+                            OPResultErrorCode::NOT_CONFIGURED);
+    case Health::NONE:
+      break;
+  }
+  // A recorded service that no longer answers is stale: end it if it is still ours, then start anew.
+  const QJsonObject rec = SimEnv::read_json(state_dir(port) + QStringLiteral("/service.json"));
+  end_process(static_cast<qint64>(rec.value("pid").toDouble()), port);
+  OPResult r = start_once(port);
+  if (!r.success && r.error_code != OPResultErrorCode::NOT_CONFIGURED) r = start_once(port);
+  return r;
 }
 
 QString ServiceAutostart::state_dir(int port) {
@@ -15,6 +162,20 @@ QString ServiceAutostart::state_dir(int port) {
   return SimEnv::root() + QStringLiteral("/service-%1").arg(port);
 }
 
-void ServiceAutostart::stop_started() {}
+void ServiceAutostart::stop_started() {
+  QList<qint64> pids;
+  {
+    std::lock_guard<std::mutex> g(start_mutex());
+    pids = started();
+    started().clear();
+  }
+  for (qint64 pid : pids) {
+    QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmd.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> argv = cmd.readAll().split('\0');
+    const qsizetype at = argv.indexOf("--port");
+    if (at > 0 && at + 1 < argv.size()) end_process(pid, argv[at + 1].toInt());
+  }
+}
 
 }  // namespace tavrixcore

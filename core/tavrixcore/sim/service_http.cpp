@@ -23,10 +23,10 @@ QByteArray ServiceAnswer::header(const QByteArray& name) const {
 OPResult ServiceAnswer::to_op_result(const QString& what) const {
   if (failure) return *failure;
   if (status == 0) {
-    OPResult r = OPResult::fail(QStringLiteral("%1 failed: %2").arg(what, network_error), {},
-                                network_error.contains(QLatin1String("timed out"), Qt::CaseInsensitive)
-                                    ? OPResultErrorCode::TIMEOUT
-                                    : OPResultErrorCode::NONE);
+    OPResult r = OPResult::fail(
+        QStringLiteral("%1 failed: %2 cannot be reached (%3)").arg(what, host, network_error), {},
+        network_error.contains(QLatin1String("timed out"), Qt::CaseInsensitive) ? OPResultErrorCode::TIMEOUT
+                                                                                : OPResultErrorCode::NONE);
     return r;
   }
   const QJsonObject err = json.value(QStringLiteral("error")).toObject();
@@ -109,7 +109,7 @@ bool dechunk(const QByteArray& raw, QByteArray& out) {
 
 ServiceAnswer ServiceHttp::send(const ServiceRequest& request) {
   ServiceAnswer a = send_once(request);
-  if (!a.refused || !is_loopback(request.url)) return a;
+  if (!(a.refused || a.closed) || !is_loopback(request.url)) return a;
   const OPResult started = ServiceAutostart::ensure_started(request.url);
   if (started.error_code == OPResultErrorCode::NOT_SUPPORTED) return a;  // auto-start does not apply
   if (!started.success) {
@@ -122,6 +122,7 @@ ServiceAnswer ServiceHttp::send(const ServiceRequest& request) {
 ServiceAnswer ServiceHttp::send_once(const ServiceRequest& request) {
   ServiceAnswer a;
   const QUrl& url = request.url;
+  a.host = url.host() + (url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
   const bool tls = url.scheme() == QLatin1String("https");
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && !tls) || url.host().isEmpty()) {
     a.network_error = QStringLiteral("Not an http(s) address: %1").arg(url.toString(QUrl::RemoveUserInfo));
@@ -195,8 +196,10 @@ ServiceAnswer ServiceHttp::send_once(const ServiceRequest& request) {
   while ((head_end = buf.indexOf("\r\n\r\n")) < 0) {
     if (!read_more(*sock, buf, t, limit) && buf.indexOf("\r\n\r\n") < 0) {
       set_error(a, *sock, t, limit);
-      if (a.network_error.isEmpty() || sock->state() != QAbstractSocket::ConnectedState)
+      if (a.network_error.isEmpty() || sock->state() != QAbstractSocket::ConnectedState) {
         a.network_error = QStringLiteral("The service closed the connection without an answer");
+        a.closed = true;
+      }
       return a;
     }
   }

@@ -20,6 +20,8 @@ struct ServiceAnswer {
   QList<QPair<QByteArray, QByteArray>> headers;
   QString network_error;            // why no answer arrived
   bool refused = false;             // the connection was refused
+  bool closed = false;              // the connection was closed without an answer
+  QString host;                     // host and port asked, for messages
   std::optional<OPResult> failure;  // set when the service could not be started (auto-start)
 
   bool ok() const { return status >= 200 && status < 300; }

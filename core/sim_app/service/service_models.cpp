@@ -1,0 +1,311 @@
+// The model registry (prefixes, models, versions, deployments, model tokens) and the model hosting.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "hosted_service.h"
+#include "tavrixcore/sim/service_rules.h"
+#include "tavrixcore/sim/sim_env.h"
+
+using namespace tavrixcore;
+
+namespace tavrixsim {
+
+namespace {
+
+const QString SHARED = QStringLiteral("shared");
+
+QJsonObject deployment_json(const QString& key) {
+  return QJsonObject{
+      {"key", key}, {"name", key == QLatin1String("sim-prod") ? QStringLiteral("Production") : QStringLiteral("Test")}};
+}
+
+QJsonObject version_json(const QJsonObject& v) {
+  return QJsonObject{{"id", v.value("id")},
+                     {"version", v.value("version")},
+                     {"model_deployment", deployment_json(v.value("deployment").toString())},
+                     {"published", v.value("published").toBool()}};
+}
+
+// The most recently published version of a deployment; null when none.
+QJsonObject current_of(const QJsonArray& versions, const QString& deployment) {
+  QJsonObject best;
+  for (const QJsonValue& x : versions) {
+    const QJsonObject v = x.toObject();
+    if (!v.value("published").toBool() || v.value("deployment").toString() != deployment) continue;
+    if (best.isEmpty() || v.value("published_at").toInteger() > best.value("published_at").toInteger() ||
+        (v.value("published_at").toInteger() == best.value("published_at").toInteger() &&
+         v.value("version").toInt() > best.value("version").toInt()))
+      best = v;
+  }
+  return best;
+}
+
+QJsonObject latest_of(const QJsonArray& versions) {
+  QJsonObject best;
+  for (const QJsonValue& x : versions) {
+    const QJsonObject v = x.toObject();
+    if (v.value("published").toBool() && (best.isEmpty() || v.value("version").toInt() > best.value("version").toInt()))
+      best = v;
+  }
+  return best;
+}
+
+bool plain_name(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.-]{1,100}$"));
+  return s != QLatin1String(".") && s != QLatin1String("..") && re.match(s).hasMatch();
+}
+
+}  // namespace
+
+QJsonObject HostedService::load_registry() const {
+  QJsonObject reg = SimEnv::read_json(dir_ + QStringLiteral("/models/registry.json"));
+  if (!reg.value("models").isArray()) reg.insert("models", QJsonArray());
+  return reg;
+}
+
+void HostedService::save_registry(const QJsonObject& reg) const {
+  QDir().mkpath(dir_ + QStringLiteral("/models"));
+  SimEnv::write_json_private(dir_ + QStringLiteral("/models/registry.json"), reg);
+}
+
+bool HostedService::can_write_prefix(const QString& prefix, const QString& user) const {
+  return prefix == SHARED || prefix == user;
+}
+
+bool HostedService::can_read_prefix(const QString& prefix, const QString& user) const {
+  return can_write_prefix(prefix, user);
+}
+
+QJsonObject HostedService::model_meta_json(const QJsonObject& model, const QString& user) const {
+  const QString prefix = model.value("prefix").toString();
+  QJsonArray versions;
+  for (const QJsonValue& v : model.value("versions").toArray()) versions.append(version_json(v.toObject()));
+  const QJsonObject prod = current_of(model.value("versions").toArray(), QStringLiteral("sim-prod"));
+  const QJsonObject staging = current_of(model.value("versions").toArray(), QStringLiteral("sim-test"));
+  return QJsonObject{
+      {"model_id", model.value("model_id")},
+      {"name", model.value("name")},
+      {"model_prefix", QJsonObject{{"prefix", prefix}, {"key", prefix}, {"can_write", can_write_prefix(prefix, user)}}},
+      {"model_versions", versions},
+      {"production_version", prod.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(version_json(prod))},
+      {"staging_version", staging.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(version_json(staging))}};
+}
+
+ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) {
+  const QString user = user_name(email);
+  const QString area = r.seg.value(1);
+  if (area == QLatin1String("model_prefixes")) {
+    QJsonArray a;
+    for (const QString& p : {SHARED, user}) a.append(QJsonObject{{"prefix", p}, {"key", p}, {"can_write", true}});
+    return json_reply(QJsonObject{{"prefixes", a}});
+  }
+  if (area == QLatin1String("model_deployments"))
+    return json_reply(QJsonObject{{"deployments", QJsonArray{deployment_json(QStringLiteral("sim-test")),
+                                                             deployment_json(QStringLiteral("sim-prod"))}}});
+  QJsonObject reg = load_registry();
+  QJsonArray models = reg.value("models").toArray();
+  auto model_at = [&](qint64 id) -> qsizetype {
+    for (qsizetype i = 0; i < models.size(); ++i)
+      if (models[i].toObject().value("model_id").toInteger() == id) return i;
+    return -1;
+  };
+  if (area == QLatin1String("model_versions")) {
+    bool ok = false;
+    const qint64 vid = r.seg.value(2).toLongLong(&ok);
+    if (!ok || r.seg.value(3) != QLatin1String("publish") || r.method != "POST")
+      return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+    for (qsizetype i = 0; i < models.size(); ++i) {
+      QJsonObject m = models[i].toObject();
+      QJsonArray vs = m.value("versions").toArray();
+      for (qsizetype j = 0; j < vs.size(); ++j) {
+        QJsonObject v = vs[j].toObject();
+        if (v.value("id").toInteger() != vid) continue;
+        if (!can_write_prefix(m.value("prefix").toString(), user))
+          return error(403, QStringLiteral("ACCESS_DENIED"),
+                       QStringLiteral("You cannot publish models of this prefix"));
+        v.insert("published", true);
+        v.insert("published_at", QDateTime::currentMSecsSinceEpoch());
+        vs[j] = v;
+        m.insert("versions", vs);
+        models[i] = m;
+        reg.insert("models", models);
+        save_registry(reg);
+        return message(QStringLiteral("Published version %1 of %2")
+                           .arg(v.value("version").toInt())
+                           .arg(m.value("name").toString()));
+      }
+    }
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model version"));
+  }
+  // /api/models...
+  if (r.seg.size() == 2) {
+    if (r.method == "GET") {
+      const QString key = r.query.queryItemValue(QStringLiteral("prefix_key"));
+      if (!can_read_prefix(key, user))
+        return error(403, QStringLiteral("ACCESS_DENIED"),
+                     QStringLiteral("You cannot see models of prefix %1").arg(key));
+      QJsonArray a;
+      for (const QJsonValue& v : models)
+        if (v.toObject().value("prefix").toString() == key) a.append(model_meta_json(v.toObject(), user));
+      return json_reply(QJsonObject{{"models", a}});
+    }
+    if (r.method != "POST") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use GET or POST"));
+    const QString name = r.json.value("name").toString().trimmed();
+    const QString key = r.json.value("prefix_key").toString();
+    if (!plain_name(name))
+      return error(400, QStringLiteral("INVALID_INPUT"),
+                   QStringLiteral("A model name may hold only letters, digits, \"_\", \".\" and \"-\""));
+    if (!can_write_prefix(key, user))
+      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot add models to prefix %1").arg(key));
+    for (const QJsonValue& v : models)
+      if (v.toObject().value("prefix").toString() == key && v.toObject().value("name").toString() == name)
+        return error(409, QStringLiteral("INVALID_INPUT"),
+                     QStringLiteral("A model %1 exists already in %2").arg(name, key));
+    const qint64 id = qMax<qint64>(1, reg.value("next_model_id").toInteger(1));
+    models.append(QJsonObject{{"model_id", id},
+                              {"name", name},
+                              {"prefix", key},
+                              {"owner", user},
+                              {"created", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                              {"versions", QJsonArray()}});
+    reg.insert("models", models);
+    reg.insert("next_model_id", id + 1);
+    save_registry(reg);
+    return json_reply(QJsonObject{{"model_id", id}});
+  }
+  bool ok = false;
+  const qint64 id = r.seg.value(2).toLongLong(&ok);
+  const qsizetype at = ok ? model_at(id) : -1;
+  if (at < 0) return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model"));
+  QJsonObject m = models[at].toObject();
+  const QString prefix = m.value("prefix").toString();
+  if (!can_read_prefix(prefix, user))
+    return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot see this model"));
+  const QString op = r.seg.value(3);
+  if (op.isEmpty() && r.method == "GET") return json_reply(QJsonObject{{"model", model_meta_json(m, user)}});
+  if (op == QLatin1String("versions") && r.method == "POST") {
+    if (!can_write_prefix(prefix, user))
+      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot add versions to this model"));
+    const QString dep = r.json.value("deployment_key").toString();
+    if (dep != QLatin1String("sim-prod") && dep != QLatin1String("sim-test"))
+      return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Unknown deployment: %1").arg(dep));
+    QJsonArray vs = m.value("versions").toArray();
+    int next = 1;
+    for (const QJsonValue& v : vs) next = qMax(next, v.toObject().value("version").toInt() + 1);
+    const qint64 vid = qMax<qint64>(1, reg.value("next_version_id").toInteger(1));
+    const QJsonObject v{{"id", vid}, {"version", next}, {"deployment", dep}, {"published", false}};
+    vs.append(v);
+    m.insert("versions", vs);
+    models[at] = m;
+    reg.insert("models", models);
+    reg.insert("next_version_id", vid + 1);
+    save_registry(reg);
+    return json_reply(QJsonObject{{"version", version_json(v)}});
+  }
+  if (op == QLatin1String("token") && r.method == "POST") {
+    const bool upload = r.json.value("upload").toBool();
+    if (upload && !can_write_prefix(prefix, user))
+      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot upload to this model"));
+    const qint64 life =
+        upload ? ttl("model_upload_token_ttl_s", 3600) : ttl("model_read_token_ttl_s", 30LL * 24 * 3600);
+    const QString token = SimEnv::new_token();
+    const QString path = dir_ + QStringLiteral("/models/tokens.json");
+    QJsonArray tokens;
+    for (const QJsonValue& t : SimEnv::read_json(path).value("tokens").toArray())
+      if (t.toObject().value("expires").toInteger() > now_s()) tokens.append(t);
+    tokens.append(QJsonObject{
+        {"hash", hash(token)}, {"model_id", id}, {"upload", upload}, {"user", user}, {"expires", now_s() + life}});
+    QDir().mkpath(dir_ + QStringLiteral("/models"));
+    SimEnv::write_json_private(path, QJsonObject{{"tokens", tokens}});
+    return json_reply(QJsonObject{{"token", token},
+                                  {"expires_at", QDateTime::currentDateTimeUtc().addSecs(life).toString(Qt::ISODate)},
+                                  {"expires_in", life}});
+  }
+  return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+}
+
+ServiceReply HostedService::hosting(const ServiceReq& r) {
+  // /models/<prefix>/<name>[/<tag>][/files/<file> | /predict]
+  const QString prefix = r.seg.value(1);
+  const QString name = r.seg.value(2);
+  QStringList rest = r.seg.mid(3);
+  QString tag;
+  if (!rest.isEmpty() && rest.first() != QLatin1String("files") && rest.first() != QLatin1String("predict"))
+    tag = rest.takeFirst();
+  const QJsonObject reg = load_registry();
+  QJsonObject model;
+  for (const QJsonValue& v : reg.value("models").toArray())
+    if (v.toObject().value("prefix").toString() == prefix && v.toObject().value("name").toString() == name)
+      model = v.toObject();
+  if (model.isEmpty())
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model: %1/%2").arg(prefix, name));
+  const qint64 model_id = model.value("model_id").toInteger();
+  // The model token: unknown or expired 401, another model's 403.
+  QJsonObject grant;
+  const QString h = hash(QString::fromLatin1(r.bearer));
+  for (const QJsonValue& t : SimEnv::read_json(dir_ + QStringLiteral("/models/tokens.json")).value("tokens").toArray())
+    if (!r.bearer.isEmpty() && SimEnv::same_token(t.toObject().value("hash").toString().toLatin1(), h.toLatin1()))
+      grant = t.toObject();
+  if (grant.isEmpty() || grant.value("expires").toInteger() <= now_s())
+    return error(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("The model token is not valid or has expired"));
+  if (grant.value("model_id").toInteger() != model_id)
+    return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("The model token belongs to another model"));
+  const QJsonArray versions = model.value("versions").toArray();
+  QJsonObject version;
+  if (tag.isEmpty()) {
+    version = current_of(versions, QStringLiteral("sim-prod"));
+    if (version.isEmpty()) version = latest_of(versions);
+  } else if (tag == QLatin1String("@latest")) {
+    version = latest_of(versions);
+  } else if (tag == QLatin1String("@production")) {
+    version = current_of(versions, QStringLiteral("sim-prod"));
+  } else if (tag == QLatin1String("@staging")) {
+    version = current_of(versions, QStringLiteral("sim-test"));
+  } else if (tag.startsWith(QLatin1Char('v'))) {
+    bool ok = false;
+    const int n = tag.mid(1).toInt(&ok);
+    for (const QJsonValue& v : versions)
+      if (ok && v.toObject().value("version").toInt() == n) version = v.toObject();
+  } else {
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Unknown version tag: %1").arg(tag));
+  }
+  if (version.isEmpty())
+    return error(404, QStringLiteral("NOT_FOUND"),
+                 QStringLiteral("The model %1/%2 has no version %3")
+                     .arg(prefix, name, tag.isEmpty() ? QStringLiteral("published") : tag));
+  const QString vdir =
+      dir_ + QStringLiteral("/models/files/%1/v%2").arg(model_id).arg(version.value("version").toInt());
+  if (rest.value(0) == QLatin1String("predict"))
+    return error(501, QStringLiteral("NOT_SUPPORTED"),
+                 QStringLiteral("Model prediction is not available in this build yet"));
+  if (rest.value(0) == QLatin1String("files")) {
+    if (r.method != "PUT") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use PUT"));
+    if (!grant.value("upload").toBool())
+      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("Uploads need an upload token"));
+    const QString file = rest.value(1);
+    if (rest.size() != 2 || !ServiceRules::known_model_files().contains(file))
+      return error(400, QStringLiteral("INVALID_INPUT"),
+                   QStringLiteral("Not a model file the hosting accepts: %1").arg(file));
+    QDir().mkpath(vdir);
+    QSaveFile out(vdir + QLatin1Char('/') + file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(r.body) != r.body.size() || !out.commit())
+      return error(500, QStringLiteral("INTERNAL"), QStringLiteral("Could not store %1").arg(file));
+    return json_reply(QJsonObject{
+        {"message", QStringLiteral("Stored %1").arg(file)},
+        {"url",
+         own_url() + QStringLiteral("/models/%1/%2/v%3").arg(prefix, name).arg(version.value("version").toInt())}});
+  }
+  if (r.method != "GET" || !rest.isEmpty())
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+  QFile meta(vdir + QStringLiteral("/model.json"));
+  if (!meta.open(QIODevice::ReadOnly))
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("The model version has no model.json yet"));
+  ServiceReply out;
+  out.body = meta.readAll();
+  return out;
+}
+
+}  // namespace tavrixsim

@@ -1,6 +1,7 @@
 // tavrix-sim: "node --home H --state S" runs a simulated Cloud Worker's service; "worker --id N --logs D" runs
-// one worker process of it (started by the node, speaking on its standard input and output); "add-aws-account"
-// and "add-connection" store developer settings into a home; "service --port P" runs the simulated hosted service.
+// one worker process of it (started by the node, speaking on its standard input and output); "add-aws-account",
+// "add-connection" and "k8s-login" store developer settings into a home; "service --port P" runs the simulated
+// hosted service.
 #include <QCoreApplication>
 #include <QTextStream>
 

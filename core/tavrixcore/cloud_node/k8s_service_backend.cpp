@@ -31,12 +31,12 @@ std::shared_ptr<K8sConsoleClient> K8sServiceBackend::client(const std::shared_pt
   {
     TimedLock lock(mutex_);
     const auto it = clients_.constFind(key);
-    if (it != clients_.constEnd() && it->config == config.get()) return it->client;
+    if (it != clients_.constEnd() && it->config.lock() == config) return it->client;
   }
   // A new sign-in (another config object) gets a new client; made outside the lock.
   auto made = std::make_shared<K8sConsoleClient>(k8s);
   TimedLock lock(mutex_);
-  clients_.insert(key, CachedClient{config.get(), made});
+  clients_.insert(key, CachedClient{config, made});
   return made;
 }
 

@@ -19,6 +19,7 @@ namespace tavrixcore {
 
 class CloudNode;
 class CloudRegion;
+class K8sConfig;
 class K8sConsoleClient;
 class K8sRegion;
 
@@ -55,7 +56,7 @@ class K8sServiceBackend {
 
  private:
   struct CachedClient {
-    const void* config = nullptr;  // the sign-in the client was made for
+    std::weak_ptr<K8sConfig> config;  // the sign-in the client was made for
     std::shared_ptr<K8sConsoleClient> client;
   };
   struct CachedToken {

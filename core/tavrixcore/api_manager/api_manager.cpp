@@ -14,8 +14,11 @@
 #include <future>
 #include <thread>
 
+#include "tavrixcore/api_k8s/k8s_console_client.h"
+#include "tavrixcore/api_k8s/workflow_deploy_mgr.h"
 #include "tavrixcore/api_manager/create_worker_request.h"
 #include "tavrixcore/api_manager/create_worker_response.h"
+#include "tavrixcore/api_manager/deploy_workflow_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/get_df_response.h"
 #include "tavrixcore/api_manager/kill_worker_request.h"
@@ -27,6 +30,7 @@
 #include "tavrixcore/api_manager/start_service_response.h"
 #include "tavrixcore/api_manager/view_logs_request.h"
 #include "tavrixcore/api_manager/view_logs_response.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -75,7 +79,36 @@ std::shared_ptr<Response> APIManager::get_response(const Request& request,
     r->op_result = wire::connection_failure(QStringLiteral("no worker process"));
     return r;
   }
+  if (const auto* deploy = dynamic_cast<const DeployWorkflowRequest*>(&request);
+      deploy && webs_client->node() && webs_client->node()->is_k8s()) {
+    auto r = std::make_shared<Response>();
+    r->op_result = deploy_from_service_worker(*deploy, webs_client);
+    return r;
+  }
   return webs_client->send(request);
+}
+
+OPResult APIManager::deploy_from_service_worker(const DeployWorkflowRequest& request,
+                                                const std::shared_ptr<WebsClient>& webs_client) {
+  // The workflow service takes files only from its signed-in user: the worker's folder (its regular files) comes
+  // here first and goes to the service with the region's sign-in.
+  auto region = std::dynamic_pointer_cast<K8sRegion>(webs_client->node()->region());
+  if (!region)
+    return OPResult::fail(QStringLiteral("Workflow deployment needs a Cloud Worker of a Kubernetes service region"), {},
+                          OPResultErrorCode::NOT_SUPPORTED);
+  const QString bad = WorkflowDeployMgr::check_destination(request.destination_dir_path, region->username());
+  if (!bad.isEmpty()) return OPResult::fail(bad, request.destination_dir_path, OPResultErrorCode::INVALID_INPUT);
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/deploy-XXXXXX"));
+  if (!dir.isValid())
+    return OPResult::fail(QStringLiteral("Could not create a folder under %1").arg(CorePaths::temp_folder()));
+  try {
+    download_files({request.files_dir_path}, dir.path(), request.files_dir_path, true, false, webs_client);
+  } catch (const OperationError& e) {
+    return e.op_result();
+  }
+  K8sConsoleClient client(region);
+  return WorkflowDeployMgrFactory::create_with_console_client(client)->deploy_flow(
+      request.workflow_service_key, request.destination_dir_path, dir.path());
 }
 
 OPResult APIManager::get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client) {

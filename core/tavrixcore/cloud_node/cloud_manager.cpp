@@ -47,6 +47,18 @@ CloudInstanceTypeDef type_of(const QString& cloud, const QString& type, double c
   }
 }
 
+// The launch settings a listing shows: the worker's name, image and disk.
+std::shared_ptr<CloudInstanceConfig> listed_config(const QString& name, const QString& template_id,
+                                                   const QString& version, qint64 disk_size_gb) {
+  auto t = std::make_shared<InstanceTemplate>();
+  t->instance_template_id = template_id;
+  t->version = version;
+  return std::make_shared<CloudInstanceConfig>(
+      CloudInstanceConfig::Init{.disk_size = disk_size_gb > 0 ? std::optional<int>(int(disk_size_gb)) : std::nullopt,
+                                .name = name,
+                                .instance_template = t});
+}
+
 }  // namespace
 
 QUrl CloudManager::Endpoint::worker_url(int worker_id) const {
@@ -91,6 +103,26 @@ std::pair<QString, OPResult> CloudManager::nodes_root(const std::shared_ptr<Clou
   return {QString(), no_workers(region)};
 }
 
+std::shared_ptr<CloudNode> CloudManager::update_held(const std::shared_ptr<CloudRegion>& region, CloudNodeData d) {
+  std::shared_ptr<CloudNode> node;
+  {
+    TimedLock lock(mutex_);
+    for (const auto& n : nodes_.value(region->hash_key())) {
+      if (n->instance_id() == d.instance_id) node = n;
+    }
+  }
+  if (!node) return nullptr;
+  const CloudNodeData keep = node->data();
+  d.system_stat = keep.system_stat;
+  d.disk_total = keep.disk_total;
+  d.disk_free = keep.disk_free;
+  // The application's record of the worker processes it started outlives refreshes.
+  d.worker_id_list = keep.worker_id_list;
+  d.instance_config = keep.instance_config ? keep.instance_config : d.instance_config;
+  node->update(d, false);
+  return node;
+}
+
 std::shared_ptr<CloudNode> CloudManager::node_from(const std::shared_ptr<CloudRegion>& region, const QString& dir) {
   const SimNodeStatus st = SimNodeLauncher::status(dir);
   CloudNodeData d;
@@ -105,32 +137,12 @@ std::shared_ptr<CloudNode> CloudManager::node_from(const std::shared_ptr<CloudRe
                                 st.cpu_cores, st.memory_gb);
   d.dns_address = QStringLiteral("127.0.0.1");
   d.max_workers = std::max(2, static_cast<int>(2 * st.cpu_cores));
-  auto t = std::make_shared<InstanceTemplate>();
-  t->instance_template_id = st.template_id;
-  t->version = st.version;
-  d.instance_config = std::make_shared<CloudInstanceConfig>(CloudInstanceConfig::Init{
-      .disk_size = st.disk_size_gb > 0 ? std::optional<int>(int(st.disk_size_gb)) : std::nullopt,
-      .name = st.name,
-      .instance_template = t});
-  std::shared_ptr<CloudNode> node;
+  d.instance_config = listed_config(st.name, st.template_id, st.version, st.disk_size_gb);
   {
     TimedLock lock(mutex_);
-    for (const auto& n : nodes_.value(region->hash_key())) {
-      if (n->instance_id() == st.instance_id) node = n;
-    }
     dirs_.insert(st.uuid, dir);
   }
-  if (node) {
-    CloudNodeData keep = node->data();
-    d.system_stat = keep.system_stat;
-    d.disk_total = keep.disk_total;
-    d.disk_free = keep.disk_free;
-    // The application's record of the worker processes it started outlives refreshes.
-    d.worker_id_list = keep.worker_id_list;
-    d.instance_config = keep.instance_config ? keep.instance_config : d.instance_config;
-    node->update(d, false);
-    return node;
-  }
+  if (auto node = update_held(region, d)) return node;
   if (region->is_local_container()) return std::make_shared<LocalTestCloudNode>(d);
   return std::make_shared<AWSCloudNode>(d);
 }
@@ -176,30 +188,8 @@ std::shared_ptr<CloudNode> CloudManager::k8s_node_from(const std::shared_ptr<Clo
   d.version = rec.version;
   d.instance_type_def = type_of(QStringLiteral("k8s"), rec.instance_type, 2, 4);
   d.max_workers = std::max(2, 2 * d.instance_type_def.cpu_cores);
-  auto t = std::make_shared<InstanceTemplate>();
-  t->instance_template_id = rec.template_id;
-  t->version = rec.version;
-  d.instance_config = std::make_shared<CloudInstanceConfig>(CloudInstanceConfig::Init{
-      .disk_size = rec.disk_size_gb > 0 ? std::optional<int>(int(rec.disk_size_gb)) : std::nullopt,
-      .name = rec.name,
-      .instance_template = t});
-  std::shared_ptr<CloudNode> node;
-  {
-    TimedLock lock(mutex_);
-    for (const auto& n : nodes_.value(region->hash_key())) {
-      if (n->instance_id() == rec.instance_id) node = n;
-    }
-  }
-  if (node) {
-    const CloudNodeData keep = node->data();
-    d.system_stat = keep.system_stat;
-    d.disk_total = keep.disk_total;
-    d.disk_free = keep.disk_free;
-    d.worker_id_list = keep.worker_id_list;
-    d.instance_config = keep.instance_config ? keep.instance_config : d.instance_config;
-    node->update(d, false);
-    return node;
-  }
+  d.instance_config = listed_config(rec.name, rec.template_id, rec.version, rec.disk_size_gb);
+  if (auto node = update_held(region, d)) return node;
   auto made = std::make_shared<K8sCloudNode>(d);
   // The region object is held weakly: a node outliving its sign-in gets no token.
   std::weak_ptr<CloudRegion> weak_region = region;

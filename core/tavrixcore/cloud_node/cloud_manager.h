@@ -83,6 +83,8 @@ class CloudManager {
   std::pair<QString, OPResult> nodes_root(const std::shared_ptr<CloudRegion>& region,
                                           const std::shared_ptr<CloudAuth>& auth) const;
   std::shared_ptr<CloudNode> node_from(const std::shared_ptr<CloudRegion>& region, const QString& dir);
+  // The held node of d's instance id updated with d (the figures and worker ids it holds kept); null when none.
+  std::shared_ptr<CloudNode> update_held(const std::shared_ptr<CloudRegion>& region, CloudNodeData d);
 
   mutable TimedMutex mutex_{QStringLiteral("cloud manager")};
   QMap<QString, QList<std::shared_ptr<CloudNode>>> nodes_;  // region hash key -> nodes

@@ -1,5 +1,7 @@
-// DeployWorkflowRequest: a Cloud Worker of a Kubernetes service region sends a folder of its home to a
-// workflow service of that service, as its owner.
+// DeployWorkflowRequest sent to the worker itself. The application sends the folders of Kubernetes service
+// workers with its own sign-in (APIManager); a worker that reaches its service directly (its node credential in
+// .tavrix/service_node.json) sends the folder as its owner, where the service accepts that credential. Any
+// other worker answers NOT_SUPPORTED.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

@@ -5,12 +5,17 @@
 
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/api_k8s/k8s_console_client.h"
+#include "tavrixcore/api_k8s/k8s_token_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/defined_connection_provider.h"
 #include "tavrixcore/cloud_def/defined_connection_provider_factory.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/tvx_conn.h"
 #include "tavrixcore/sim/sim_aws_backend.h"
 
@@ -176,6 +181,67 @@ int DevCommands::add_connection(const QStringList& args) {
     return 0;
   } catch (const std::exception& e) {
     return fail(QString::fromUtf8(e.what()));
+  }
+}
+
+QString DevCommands::complete_host_url(const QString& typed) {
+  const QString url = typed.trimmed();
+  if (url.startsWith(QLatin1String("local")) || url.startsWith(QLatin1String("127")))
+    return QStringLiteral("http://") + url;
+  if (!url.startsWith(QLatin1String("http"))) return QStringLiteral("https://") + url;
+  return url;
+}
+
+int DevCommands::k8s_login(const QStringList& args) {
+  for (const QString& a : args) {
+    if (a == QLatin1String("--password") || a == QLatin1String("--pwd"))
+      return fail(QStringLiteral("%1 is not accepted: the password is read from standard input, never from the "
+                                 "command line")
+                      .arg(a));
+  }
+  const QString typed = arg_value(args, QStringLiteral("--url"));
+  const QString email = arg_value(args, QStringLiteral("--email")).trimmed().toLower();
+  if (typed.trimmed().isEmpty() || email.isEmpty())
+    return fail(
+        QStringLiteral("usage: tavrix-sim k8s-login --url <service address> --email <e-mail>  "
+                       "(password on standard input)"));
+  const QString host_url = complete_host_url(typed);
+  const QString password = read_secret();
+  if (password.isEmpty()) return fail(QStringLiteral("No password on standard input"));
+  try {
+    K8sTokenManager token_manager(host_url, email, password);
+    const K8sToken token = token_manager.login_with_credentials();
+    auto config = std::make_shared<K8sConfig>(host_url, email, token.refresh_token, token.username);
+    auto region =
+        std::make_shared<K8sRegion>(config, QStringLiteral("k8s"), QStringLiteral("k8s"), QStringLiteral("k8s"));
+    K8sConsoleClient client(region);
+    auto [definition, result] = client.get_cluster_definition();
+    if (!result.success) return fail(QStringLiteral("Sign-in to %1 failed: %2").arg(host_url, result.msg));
+    config->set_cluster_name(definition.name);
+    config->set_region_name(definition.region_name);
+    // The cluster request may have renewed the refresh token.
+    if (const auto current = client.k8s_token_manager().refresh_token()) config->set_refresh_token(current);
+    QList<QVariantMap> list = core_conf_glbl().k8s_config_list.get();
+    bool replaced = false;
+    for (QVariantMap& m : list) {
+      try {
+        if (K8sConfig::from_map(m)->hash_key() != config->hash_key()) continue;
+      } catch (const std::exception&) {
+        continue;
+      }
+      m = config->to_map();
+      replaced = true;
+      break;
+    }
+    if (!replaced) list.append(config->to_map());
+    core_conf_glbl().k8s_config_list = list;
+    QTextStream(stdout) << "Signed in to " << host_url << " as " << email << " (user " << token.username << ", "
+                        << definition.name << " (" << definition.region_name << "))\n";
+    return 0;
+  } catch (const OperationError& e) {
+    return fail(QStringLiteral("Sign-in to %1 failed: %2").arg(host_url, e.op_result().msg));
+  } catch (const std::exception& e) {
+    return fail(QStringLiteral("Sign-in to %1 failed: %2").arg(host_url, QString::fromUtf8(e.what())));
   }
 }
 

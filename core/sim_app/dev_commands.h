@@ -15,6 +15,12 @@ class DevCommands {
   //   s3: --bucket b --access-key k [--endpoint url] [--prefix p]; postgresql, mysql: --host h --database d --user u
   //   [--port p]; sqlite: --file <worker path>. Options of another kind are refused.
   static int add_connection(const QStringList& args);
+  // k8s-login --url <service address> --email <e-mail>  (password on standard input)
+  // Signs in to a Kubernetes-hosted service as the sign-in dialog does and stores the sign-in in core.conf
+  // (a sign-in of the same address and e-mail is replaced).
+  static int k8s_login(const QStringList& args);
+  // The service address with a scheme, as the sign-in dialog completes it.
+  static QString complete_host_url(const QString& typed);
 };
 
 }  // namespace tavrixsim

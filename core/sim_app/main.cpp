@@ -1,6 +1,7 @@
 // tavrix-sim: "node --home H --state S" runs a simulated Cloud Worker's service; "worker --id N --logs D" runs
-// one worker process of it (started by the node, speaking on its standard input and output); "add-aws-account"
-// and "add-connection" store developer settings into a home; "service --port P" runs the simulated hosted service.
+// one worker process of it (started by the node, speaking on its standard input and output); "add-aws-account",
+// "add-connection" and "k8s-login" store developer settings into a home; "service --port P" runs the simulated
+// hosted service.
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   }
   if (mode == QLatin1String("add-aws-account")) return tavrixsim::DevCommands::add_aws_account(args);
   if (mode == QLatin1String("add-connection")) return tavrixsim::DevCommands::add_connection(args);
-  QTextStream(stderr) << "usage: tavrix-sim node|worker|service|add-aws-account|add-connection ...\n";
+  if (mode == QLatin1String("k8s-login")) return tavrixsim::DevCommands::k8s_login(args);
+  QTextStream(stderr) << "usage: tavrix-sim node|worker|service|add-aws-account|add-connection|k8s-login ...\n";
   return 2;
 }

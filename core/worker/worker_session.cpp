@@ -154,6 +154,7 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("RunScriptRequest")) return run_script(req);
     if (t == QLatin1String("TestCodeRequest")) return test_code(req);
     if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
+    if (t == QLatin1String("DeployWorkflowRequest")) return deploy_workflow(req);
     if (t == QLatin1String("PreviewRequest")) return preview(req);
     if (t == QLatin1String("CopyObjectsRequest")) return copy_objects(req);
     if (t == QLatin1String("GetObjectStorageMetaRequest")) return object_storage_meta(req);

@@ -70,6 +70,8 @@ class WorkerSession {
   void run_script(const tavrixcore::WireEnvelope& req);
   void test_code(const tavrixcore::WireEnvelope& req);
   void generate_code(const tavrixcore::WireEnvelope& req);
+  // Only on a worker run by a Kubernetes-hosted service (worker_workflow_deploy.cpp).
+  void deploy_workflow(const tavrixcore::WireEnvelope& req);
   void preview(const tavrixcore::WireEnvelope& req);
   void copy_objects(const tavrixcore::WireEnvelope& req);
   void download_objects(const tavrixcore::WireEnvelope& req);

@@ -152,9 +152,10 @@ class TestCloudJobs : public QObject {
     QTest::newRow("AWS with an account") << "aws" << true << true << "" << true;
     QTest::newRow("AWS without an account: the template listing's failure")
         << "aws" << false << false << "An AWS account is needed for this region" << true;
-    QTest::newRow("service region not served yet")
-        << "k8s" << false << false << "Cloud Workers of Kubernetes regions are not available in this build yet"
-        << false;
+    // The service's host cannot be reached offline; the reason after it is the network's.
+    QTest::newRow("service region out of reach")
+        << "k8s" << false << false
+        << "Renewing the sign-in to https://svc.example.com failed: svc.example.com cannot be reached" << false;
   }
   void instance_templates() {
     QFETCH(QString, region);
@@ -165,7 +166,10 @@ class TestCloudJobs : public QObject {
     GetInstanceTemplatesThread job(&owner_, region_of(region), with_account ? aws_auth() : nullptr, true, false);
     run_job(job);
     QCOMPARE(job.success(), success);
-    QCOMPARE(job.op_result.msg, msg);
+    if (region == QLatin1String("k8s"))
+      QVERIFY2(job.op_result.msg.startsWith(msg), qPrintable(job.op_result.msg));
+    else
+      QCOMPARE(job.op_result.msg, msg);
     QVERIFY(job.instance_templates && job.instance_types);
     QCOMPARE(job.instance_templates->isEmpty(), !success);
     QCOMPARE(!job.instance_types->isEmpty(), types_listed);
@@ -185,9 +189,9 @@ class TestCloudJobs : public QObject {
                                             << "" << false << RefreshNodesThread::NO_AWS_ACCOUNT;
     QTest::newRow("AWS with other credentials") << "aws"
                                                 << "plain" << false << RefreshNodesThread::NO_AWS_ACCOUNT;
-    QTest::newRow("service region not served yet")
+    QTest::newRow("service region out of reach")
         << "k8s"
-        << "" << false << "Cloud Workers of Kubernetes regions are not available in this build yet";
+        << "" << false << "Renewing the sign-in to https://svc.example.com failed: svc.example.com cannot be reached";
   }
   void refresh_nodes() {
     QFETCH(QString, region);
@@ -200,7 +204,10 @@ class TestCloudJobs : public QObject {
     RefreshNodesThread job(&owner_, region_of(region), a, QStringLiteral("ann"), {}, {}, false);
     run_job(job);
     QCOMPARE(job.success(), success);
-    QCOMPARE(job.op_result.msg, msg);
+    if (region == QLatin1String("k8s"))
+      QVERIFY2(job.op_result.msg.startsWith(msg), qPrintable(job.op_result.msg));
+    else
+      QCOMPARE(job.op_result.msg, msg);
   }
 
   // Three services, scripted answers: every sign-in is listed in order, the answered ones refreshed, and any

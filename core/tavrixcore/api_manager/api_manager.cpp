@@ -14,8 +14,11 @@
 #include <future>
 #include <thread>
 
+#include "tavrixcore/api_k8s/k8s_console_client.h"
+#include "tavrixcore/api_k8s/workflow_deploy_mgr.h"
 #include "tavrixcore/api_manager/create_worker_request.h"
 #include "tavrixcore/api_manager/create_worker_response.h"
+#include "tavrixcore/api_manager/deploy_workflow_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/get_df_response.h"
 #include "tavrixcore/api_manager/kill_worker_request.h"
@@ -27,6 +30,7 @@
 #include "tavrixcore/api_manager/start_service_response.h"
 #include "tavrixcore/api_manager/view_logs_request.h"
 #include "tavrixcore/api_manager/view_logs_response.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -51,7 +55,7 @@ std::pair<WireEnvelope, OPResult> control(const std::shared_ptr<CloudNode>& node
                                           int connect_timeout_ms = WireConnection::CONNECT_TIMEOUT_MS) {
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return {WireEnvelope(), r};
-  WireConnection conn(ep.control_url, ep.token);
+  WireConnection conn(ep.control_url, ep.token, ep.token_source);
   const OPResult opened = conn.open(connect_timeout_ms);
   if (!opened.success) return {WireEnvelope(), opened};
   auto answer = conn.request(req.type_name(), req.to_json(), {}, {}, timeout_ms);
@@ -75,7 +79,36 @@ std::shared_ptr<Response> APIManager::get_response(const Request& request,
     r->op_result = wire::connection_failure(QStringLiteral("no worker process"));
     return r;
   }
+  if (const auto* deploy = dynamic_cast<const DeployWorkflowRequest*>(&request);
+      deploy && webs_client->node() && webs_client->node()->is_k8s()) {
+    auto r = std::make_shared<Response>();
+    r->op_result = deploy_from_service_worker(*deploy, webs_client);
+    return r;
+  }
   return webs_client->send(request);
+}
+
+OPResult APIManager::deploy_from_service_worker(const DeployWorkflowRequest& request,
+                                                const std::shared_ptr<WebsClient>& webs_client) {
+  // The workflow service takes files only from its signed-in user: the worker's folder (its regular files) comes
+  // here first and goes to the service with the region's sign-in.
+  auto region = std::dynamic_pointer_cast<K8sRegion>(webs_client->node()->region());
+  if (!region)
+    return OPResult::fail(QStringLiteral("Workflow deployment needs a Cloud Worker of a Kubernetes service region"), {},
+                          OPResultErrorCode::NOT_SUPPORTED);
+  const QString bad = WorkflowDeployMgr::check_destination(request.destination_dir_path, region->username());
+  if (!bad.isEmpty()) return OPResult::fail(bad, request.destination_dir_path, OPResultErrorCode::INVALID_INPUT);
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/deploy-XXXXXX"));
+  if (!dir.isValid())
+    return OPResult::fail(QStringLiteral("Could not create a folder under %1").arg(CorePaths::temp_folder()));
+  try {
+    download_files({request.files_dir_path}, dir.path(), request.files_dir_path, true, false, webs_client);
+  } catch (const OperationError& e) {
+    return e.op_result();
+  }
+  K8sConsoleClient client(region);
+  return WorkflowDeployMgrFactory::create_with_console_client(client)->deploy_flow(
+      request.workflow_service_key, request.destination_dir_path, dir.path());
 }
 
 OPResult APIManager::get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client) {
@@ -83,13 +116,13 @@ OPResult APIManager::get_op_result(const Request& request, const std::shared_ptr
 }
 
 OPResult APIManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
-  const QString dir = back_ends().node_dir(node);
-  if (dir.isEmpty()) return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
+  if (!back_ends().knows(node))
+    return OPResult::fail(QStringLiteral("Unknown Cloud Worker"), {}, OPResultErrorCode::NOT_FOUND);
   // Figures only: the worker's state and readiness stay as the application and the list refresh left them (a
   // stop under way keeps its not-ready mark).
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return r;
-  WireConnection conn(ep.control_url, ep.token);
+  WireConnection conn(ep.control_url, ep.token, ep.token_source);
   const OPResult opened = conn.open();
   if (!opened.success) return opened;
   auto [env, res] = conn.request(NodeStatRequest().type_name(), {}, {}, {}, 30000);
@@ -112,8 +145,7 @@ OPResult APIManager::check_worker_process(const std::shared_ptr<WebsClient>& web
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return r;
   // Only a service that is ready again can say what it runs.
-  if (!SimNodeLauncher::status(back_ends().node_dir(node)).ready)
-    return wire::connection_failure(QStringLiteral("the Cloud Worker is not ready"));
+  if (!back_ends().is_ready_now(node)) return wire::connection_failure(QStringLiteral("the Cloud Worker is not ready"));
   const int id = webs_client->worker_id();
   // A service restarted since the client connected runs none of the processes it had.
   if (!webs_client->same_endpoint(ep.worker_url(id), ep.token))
@@ -163,8 +195,8 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
   if (!res.success) return {nullptr, 0, res};
   CreateWorkerResponse resp;
   resp.read_json(env.body);
-  auto client =
-      std::make_shared<WebsClient>(node, resp.worker_id, resp.worker_uuid, ep.worker_url(resp.worker_id), ep.token);
+  auto client = std::make_shared<WebsClient>(node, resp.worker_id, resp.worker_uuid, ep.worker_url(resp.worker_id),
+                                             ep.token, ep.token_source);
   const OPResult opened = client->send(HeartBeatRequest(), HEARTBEAT_TIMEOUT_MS)->op_result;
   if (!opened.success) return {nullptr, resp.worker_id, opened};
   WebsClientPool::add(client);
@@ -229,7 +261,7 @@ OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const 
     asked.push_back(std::async(std::launch::async, [node, id, deadline] {
       auto [ep, r] = back_ends().endpoint(node);
       if (!r.success) return r;
-      WireConnection conn(ep.control_url, ep.token);
+      WireConnection conn(ep.control_url, ep.token, ep.token_source);
       const OPResult opened = conn.open(std::max<int>(1, int(deadline.remainingTime())));
       if (!opened.success) return opened;
       const KillWorkerRequest req(id, {});
@@ -345,6 +377,7 @@ bool APIManager::wait_until_node_to_be_ready(const std::shared_ptr<CloudRegion>&
                                              bool wait_until_cloud_provider_ready) {
   if (initial_wait_secs && *initial_wait_secs > 0)
     QThread::msleep(SimEnv::fast() ? 10 : static_cast<unsigned long>(*initial_wait_secs) * 1000);
+  if (region && region->is_k8s()) return back_ends().wait_until_k8s_node_ready(region, instance_id);
   auto node = back_ends().find_node_by_instance_id(instance_id, region);
   if (!node) {
     back_ends().refresh_node_list(region, auth, username);
@@ -378,6 +411,8 @@ OPResult APIManager::terminate_node(const std::shared_ptr<CloudRegion>& region, 
 
 OPResult APIManager::replicate_node(const std::shared_ptr<CloudNode>& source,
                                     const std::shared_ptr<CloudNode>& target) {
+  // A service copies between its own workers.
+  if (source && source->is_k8s()) return back_ends().replicate_k8s_node(source, target);
   auto [tep, tr] = back_ends().endpoint(target);
   if (!tr.success) return tr;
   auto [env, r] = control(source, ReplicateToRequest(tep.control_url.toString(), tep.token), 0);

@@ -21,6 +21,8 @@
 
 namespace tavrixcore {
 
+class DeployWorkflowRequest;
+
 class CloudManager;
 
 // The one entry to Cloud Workers: requests to them and their worker processes, worker launches and state
@@ -96,6 +98,11 @@ class APIManager {
 
   // The regions' back ends: node lists, templates, instance types, cloud accounts.
   CloudManager& cloud_manager();
+
+ private:
+  // DeployWorkflowRequest to a worker of a Kubernetes service region (other workers answer it themselves).
+  OPResult deploy_from_service_worker(const DeployWorkflowRequest& request,
+                                      const std::shared_ptr<WebsClient>& webs_client);
 };
 
 APIManager& api_manager_glbl();

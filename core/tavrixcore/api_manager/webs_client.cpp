@@ -23,11 +23,12 @@ QList<std::shared_ptr<WebsClient>>& released() {
 
 }  // namespace
 
-WebsClient::WebsClient(std::shared_ptr<CloudNode> node, int worker_id, QString worker_uuid, QUrl url, QString token)
+WebsClient::WebsClient(std::shared_ptr<CloudNode> node, int worker_id, QString worker_uuid, QUrl url, QString token,
+                       std::function<QString()> token_source)
     : node_(std::move(node)),
       worker_id_(worker_id),
       worker_uuid_(std::move(worker_uuid)),
-      conn_(std::move(url), token) {}
+      conn_(std::move(url), token, std::move(token_source)) {}
 
 WebsClient::~WebsClient() { conn_.close(); }
 

@@ -16,7 +16,9 @@ namespace tavrixcore {
 // A connection to one worker process of a Cloud Worker. Requests may run concurrently from several threads.
 class WebsClient {
  public:
-  WebsClient(std::shared_ptr<CloudNode> node, int worker_id, QString worker_uuid, QUrl url, QString token);
+  // token_source, when given, gives the token of each (re)connection.
+  WebsClient(std::shared_ptr<CloudNode> node, int worker_id, QString worker_uuid, QUrl url, QString token,
+             std::function<QString()> token_source = {});
   ~WebsClient();
   WebsClient(const WebsClient&) = delete;
   WebsClient& operator=(const WebsClient&) = delete;

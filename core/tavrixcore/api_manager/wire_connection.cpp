@@ -50,10 +50,10 @@ bool traffic_logging(int* kb) {
 // Lives on the network thread; every member below runs there, except the locked maps.
 class WireSocket : public QObject {
  public:
-  explicit WireSocket(QUrl url, const QString& token) : url_(std::move(url)), token_(token.toUtf8()) {}
+  explicit WireSocket(QUrl url) : url_(std::move(url)) {}
 
-  // Network thread.
-  void do_open(std::shared_ptr<Pending> p) {
+  // Network thread. The token is the caller's at this handshake (a worker token is renewed between them).
+  void do_open(std::shared_ptr<Pending> p, const QByteArray& token) {
     if (ws_ && ws_->state() == QAbstractSocket::ConnectedState) {
       finish(p, OPResult::ok());
       return;
@@ -83,7 +83,7 @@ class WireSocket : public QObject {
     });
     QObject::connect(ws_, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& msg) { received(msg); });
     QNetworkRequest req(url_);
-    req.setRawHeader("Authorization", "Bearer " + token_);
+    req.setRawHeader("Authorization", "Bearer " + token);
     ws_->open(req);
   }
 
@@ -159,7 +159,6 @@ class WireSocket : public QObject {
   }
 
   QUrl url_;
-  QByteArray token_;
   QWebSocket* ws_ = nullptr;
   std::shared_ptr<Pending> open_waiter_;
   std::mutex map_m_;
@@ -194,8 +193,9 @@ WaitResult wait_pending(Pending& p, int timeout_ms, WireEnvelope* part) {
 
 }  // namespace
 
-WireConnection::WireConnection(QUrl url, QString token) : url_(std::move(url)), token_(std::move(token)) {
-  auto* s = new WireSocket(url_, token_);
+WireConnection::WireConnection(QUrl url, QString token, std::function<QString()> token_source)
+    : url_(std::move(url)), token_(std::move(token)), token_source_(std::move(token_source)) {
+  auto* s = new WireSocket(url_);
   s->moveToThread(network_thread());
   sock_ = std::shared_ptr<WireSocket>(s, [](WireSocket* w) { QMetaObject::invokeMethod(w, [w] { delete w; }); });
 }
@@ -205,7 +205,8 @@ WireConnection::~WireConnection() { close(); }
 OPResult WireConnection::open(int timeout_ms) {
   auto p = std::make_shared<Pending>();
   auto s = sock_;
-  QMetaObject::invokeMethod(s.get(), [s, p] { s->do_open(p); });
+  const QByteArray token = (token_source_ ? token_source_() : token_).toUtf8();
+  QMetaObject::invokeMethod(s.get(), [s, p, token] { s->do_open(p, token); });
   WireEnvelope unused;
   switch (wait_pending(*p, timeout_ms, &unused)) {
     case WaitResult::TIMEOUT:

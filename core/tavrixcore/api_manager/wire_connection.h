@@ -26,7 +26,8 @@ class WireConnection {
   static constexpr int DEFAULT_TIMEOUT_MS = 120000;
   static constexpr int CONNECT_TIMEOUT_MS = 10000;
 
-  WireConnection(QUrl url, QString token);
+  // With a token source, each handshake sends the token it gives then (short-lived worker tokens).
+  WireConnection(QUrl url, QString token, std::function<QString()> token_source = {});
   ~WireConnection();
   WireConnection(const WireConnection&) = delete;
   WireConnection& operator=(const WireConnection&) = delete;
@@ -37,7 +38,8 @@ class WireConnection {
   bool is_open() const;
   void close();
   QUrl url() const { return url_; }
-  bool has_token(const QString& token) const { return token_ == token; }
+  // A connection with a token source follows it: any token matches.
+  bool has_token(const QString& token) const { return token_source_ || token_ == token; }
 
   // Sends a request and returns its final answer. For streamed answers every message before the last goes to
   // on_part (on the calling thread); the time-out then applies to the silence between messages. Failures:
@@ -53,6 +55,7 @@ class WireConnection {
  private:
   QUrl url_;
   QString token_;
+  std::function<QString()> token_source_;
   std::shared_ptr<WireSocket> sock_;
   std::atomic<qint64> next_id_{1};
 };

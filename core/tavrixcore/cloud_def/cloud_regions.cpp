@@ -68,6 +68,9 @@ QList<std::shared_ptr<K8sRegion>> reconcile_k8s_regions() {
         break;
       }
     }
+    // The long name is a plain field read without a lock: a sign-in whose cluster names a new region gets a
+    // new region object rather than a changed one.
+    if (region && region->long_name != K8sRegion::default_long_name(*c)) region.reset();
     if (region) {
       if (!region->k8s_config()->same_settings(*c)) region->set_k8s_config(c);
     } else {

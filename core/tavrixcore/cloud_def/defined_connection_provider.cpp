@@ -1,5 +1,7 @@
 #include "tavrixcore/cloud_def/defined_connection_provider.h"
 
+#include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/api_base/tvx_validator.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace tavrixcore {
@@ -16,6 +18,26 @@ OPResult DefinedConnectionProvider::not_available() const {
   return OPResult::fail(QStringLiteral("Stored connections of %1 are not available in this build yet")
                             .arg(region_ ? region_->long_name : QString()),
                         {}, OPResultErrorCode::NOT_SUPPORTED);
+}
+
+OPResult DefinedConnectionProvider::check_input(const QString& name, const ConnConfPtr& conn_conf,
+                                                const std::optional<QString>& tree_path) {
+  auto user_fail = [](const QString& msg) {
+    return OPResult({.success = false, .msg = msg, .error_code = OPResultErrorCode::INVALID_INPUT, .user_error = true});
+  };
+  if (name.trimmed().isEmpty()) return user_fail(QStringLiteral("A connection needs a name"));
+  if (const QString path_error = DefinedConnection::tree_path_error(tree_path); !path_error.isEmpty())
+    return user_fail(path_error);
+  if (!conn_conf) return user_fail(QStringLiteral("A connection needs its settings"));
+  if (conn_conf->conn_type == TVXConn::IN_MEMORY)
+    return user_fail(QStringLiteral("In-memory data cannot be stored as a connection"));
+  const auto [field, error] = TVXValidator::validate(*conn_conf);
+  if (!error.isEmpty()) {
+    OPResult r = user_fail(QStringLiteral("%1: %2").arg(field, error));
+    r.details = field;
+    return r;
+  }
+  return OPResult::ok();
 }
 
 QList<std::shared_ptr<DefinedConnection>> DefinedConnectionProvider::get_conn_list(DefinedConnectionType) {

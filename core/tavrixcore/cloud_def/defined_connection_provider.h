@@ -29,6 +29,9 @@ class DefinedConnectionProvider {
 
  protected:
   OPResult not_available() const;
+  // What every store refuses: no name, no settings, in-memory data, settings the validator rejects.
+  static OPResult check_input(const QString& name, const ConnConfPtr& conn_conf,
+                              const std::optional<QString>& tree_path = std::nullopt);
 
  private:
   std::shared_ptr<CloudRegion> region_;

@@ -131,4 +131,8 @@ std::shared_ptr<K8sConfig> K8sConfig::from_map(const QVariantMap& m) {
   return c;
 }
 
+QJsonObject K8sConfig::to_json() const { return QJsonObject::fromVariantMap(to_map()); }
+
+std::shared_ptr<K8sConfig> K8sConfig::from_json(const QJsonObject& o) { return from_map(o.toVariantMap()); }
+
 }  // namespace tavrixcore

@@ -43,6 +43,9 @@ class K8sConfig {
   // without a host or an e-mail.
   QVariantMap to_map() const;
   static std::shared_ptr<K8sConfig> from_map(const QVariantMap& m);
+  // The same record as JSON (core.conf's form).
+  QJsonObject to_json() const;
+  static std::shared_ptr<K8sConfig> from_json(const QJsonObject& o);
 
  private:
   mutable TimedMutex mutex_{QStringLiteral("k8s config")};

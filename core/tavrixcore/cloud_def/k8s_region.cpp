@@ -5,15 +5,8 @@
 
 namespace tavrixcore {
 
-namespace {
-QString default_long_name(const std::shared_ptr<K8sConfig>& c) {
-  if (!c) return QString();
-  return c->region_name().isEmpty() ? c->host_url() : c->region_name();
-}
-}  // namespace
-
 K8sRegion::K8sRegion(std::shared_ptr<K8sConfig> k8s_config, QString name, QString long_name, QString short_name)
-    : CloudRegion(std::move(name), long_name.isEmpty() ? default_long_name(k8s_config) : long_name,
+    : CloudRegion(std::move(name), long_name.isEmpty() && k8s_config ? default_long_name(*k8s_config) : long_name,
                   QStringLiteral("k8s")),
       short_name(std::move(short_name)),
       k8s_config_(std::move(k8s_config)) {
@@ -29,6 +22,11 @@ void K8sRegion::set_k8s_config(std::shared_ptr<K8sConfig> k8s_config) {
   if (!k8s_config) throw InvalidInputError(QStringLiteral("A service region needs its sign-in settings"));
   TimedLock lock(mutex_);
   k8s_config_ = std::move(k8s_config);
+}
+
+QString K8sRegion::default_long_name(const K8sConfig& c) {
+  const QString region = c.region_name();
+  return region.isEmpty() ? c.host_url() : region;
 }
 
 QString K8sRegion::username() const { return k8s_config()->username().value_or(QString()); }

@@ -21,6 +21,8 @@ class K8sRegion : public CloudRegion {
   // The next refresh uses the new sign-in settings.
   void set_k8s_config(std::shared_ptr<K8sConfig> k8s_config);
   QString username() const;
+  // The cluster's region name from the console, else the host.
+  static QString default_long_name(const K8sConfig& c);
 
   QString hash_key() const override;  // "k8s:" + the sign-in's hash key
   bool is_k8s() const override { return true; }

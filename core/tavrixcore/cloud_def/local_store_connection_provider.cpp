@@ -13,7 +13,6 @@
 
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
-#include "tavrixcore/api_base/tvx_validator.h"
 #include "tavrixcore/cloud_def/local_file_connection.h"
 #include "tavrixcore/cloud_def/node_file_connection.h"
 #include "tavrixcore/core_conf/secret_store.h"
@@ -143,23 +142,6 @@ std::shared_ptr<DefinedConnection> LocalStoreConnectionProvider::from_entry(cons
   c->conn_conf = ConnConfFactory::from_json(e.value(QStringLiteral("conn_conf")).toObject(),
                                             QStringLiteral("connection '%1'").arg(c->name));
   return c;
-}
-
-OPResult LocalStoreConnectionProvider::check_input(const QString& name, const ConnConfPtr& conn_conf,
-                                                   const std::optional<QString>& tree_path) const {
-  if (name.trimmed().isEmpty()) return user_fail(QStringLiteral("A connection needs a name"));
-  if (const QString path_error = DefinedConnection::tree_path_error(tree_path); !path_error.isEmpty())
-    return user_fail(path_error);
-  if (!conn_conf) return user_fail(QStringLiteral("A connection needs its settings"));
-  if (conn_conf->conn_type == TVXConn::IN_MEMORY)
-    return user_fail(QStringLiteral("In-memory data cannot be stored as a connection"));
-  const auto [field, error] = TVXValidator::validate(*conn_conf);
-  if (!error.isEmpty()) {
-    OPResult r = user_fail(QStringLiteral("%1: %2").arg(field, error));
-    r.details = field;
-    return r;
-  }
-  return OPResult::ok();
 }
 
 QList<std::shared_ptr<DefinedConnection>> LocalStoreConnectionProvider::get_conn_list(DefinedConnectionType type) {

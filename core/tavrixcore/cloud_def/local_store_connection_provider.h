@@ -32,8 +32,6 @@ class LocalStoreConnectionProvider : public DefinedConnectionProvider {
   static void set_node_list_source(NodeListSource source);
 
  private:
-  OPResult check_input(const QString& name, const ConnConfPtr& conn_conf,
-                       const std::optional<QString>& tree_path) const;
   // Reads, lets change() edit the entries, then writes them atomically, under a file lock.
   OPResult edit_store(const std::function<OPResult(QJsonArray&)>& change);
   std::pair<QJsonArray, OPResult> read_store() const;

@@ -1,14 +1,21 @@
 #include "tavrixcore/cloud_node/cloud_manager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 
+#include "tavrixcore/api_k8s/k8s_node_record.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_def/aws_cloud_node.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
+#include "tavrixcore/cloud_def/defined_connection_provider_factory.h"
+#include "tavrixcore/cloud_def/k8s_cloud_node.h"
 #include "tavrixcore/cloud_def/local_store_connection_provider.h"
 #include "tavrixcore/cloud_def/local_test_cloud_node.h"
+#include "tavrixcore/cloud_node/k8s_connection_provider.h"
+#include "tavrixcore/cloud_node/k8s_service_backend.h"
 #include "tavrixcore/containers/container_helper.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -23,9 +30,6 @@ namespace tavrixcore {
 namespace {
 
 OPResult no_workers(const std::shared_ptr<CloudRegion>& region) {
-  if (region && region->is_k8s())
-    return OPResult::fail(QStringLiteral("Cloud Workers of Kubernetes regions are not available in this build yet"), {},
-                          OPResultErrorCode::NOT_SUPPORTED);
   return OPResult::fail(QStringLiteral("The region %1 has no Cloud Workers").arg(region ? region->to_string() : "none"),
                         {}, OPResultErrorCode::INVALID_INPUT);
 }
@@ -43,6 +47,18 @@ CloudInstanceTypeDef type_of(const QString& cloud, const QString& type, double c
   }
 }
 
+// The launch settings a listing shows: the worker's name, image and disk.
+std::shared_ptr<CloudInstanceConfig> listed_config(const QString& name, const QString& template_id,
+                                                   const QString& version, qint64 disk_size_gb) {
+  auto t = std::make_shared<InstanceTemplate>();
+  t->instance_template_id = template_id;
+  t->version = version;
+  return std::make_shared<CloudInstanceConfig>(
+      CloudInstanceConfig::Init{.disk_size = disk_size_gb > 0 ? std::optional<int>(int(disk_size_gb)) : std::nullopt,
+                                .name = name,
+                                .instance_template = t});
+}
+
 }  // namespace
 
 QUrl CloudManager::Endpoint::worker_url(int worker_id) const {
@@ -51,12 +67,23 @@ QUrl CloudManager::Endpoint::worker_url(int worker_id) const {
   return u;
 }
 
-CloudManager::CloudManager() : conf_manager_(std::make_unique<CloudConfManager>()) {
+CloudManager::CloudManager()
+    : conf_manager_(std::make_unique<CloudConfManager>()), k8s_(std::make_unique<K8sServiceBackend>()) {
   // Stored-connection providers list a region's workers from here.
   LocalStoreConnectionProvider::set_node_list_source(
       [this](const std::shared_ptr<CloudRegion>& region) { return get_node_list(region); });
+  DefinedConnectionProviderFactory::set_service_provider_maker([this](std::shared_ptr<CloudRegion> region) {
+    auto client = k8s_->client(region);
+    if (!client) return std::make_shared<DefinedConnectionProvider>(std::move(region));
+    return std::static_pointer_cast<DefinedConnectionProvider>(std::make_shared<K8sConnectionProvider>(
+        std::move(region), std::move(client),
+        [this](const std::shared_ptr<CloudRegion>& r) { return get_node_list(r); }));
+  });
 }
-CloudManager::~CloudManager() { LocalStoreConnectionProvider::set_node_list_source({}); }
+CloudManager::~CloudManager() {
+  DefinedConnectionProviderFactory::set_service_provider_maker({});
+  LocalStoreConnectionProvider::set_node_list_source({});
+}
 
 CloudConfManager& CloudManager::cloud_conf_manager() { return *conf_manager_; }
 
@@ -76,6 +103,26 @@ std::pair<QString, OPResult> CloudManager::nodes_root(const std::shared_ptr<Clou
   return {QString(), no_workers(region)};
 }
 
+std::shared_ptr<CloudNode> CloudManager::update_held(const std::shared_ptr<CloudRegion>& region, CloudNodeData d) {
+  std::shared_ptr<CloudNode> node;
+  {
+    TimedLock lock(mutex_);
+    for (const auto& n : nodes_.value(region->hash_key())) {
+      if (n->instance_id() == d.instance_id) node = n;
+    }
+  }
+  if (!node) return nullptr;
+  const CloudNodeData keep = node->data();
+  d.system_stat = keep.system_stat;
+  d.disk_total = keep.disk_total;
+  d.disk_free = keep.disk_free;
+  // The application's record of the worker processes it started outlives refreshes.
+  d.worker_id_list = keep.worker_id_list;
+  d.instance_config = keep.instance_config ? keep.instance_config : d.instance_config;
+  node->update(d, false);
+  return node;
+}
+
 std::shared_ptr<CloudNode> CloudManager::node_from(const std::shared_ptr<CloudRegion>& region, const QString& dir) {
   const SimNodeStatus st = SimNodeLauncher::status(dir);
   CloudNodeData d;
@@ -90,32 +137,12 @@ std::shared_ptr<CloudNode> CloudManager::node_from(const std::shared_ptr<CloudRe
                                 st.cpu_cores, st.memory_gb);
   d.dns_address = QStringLiteral("127.0.0.1");
   d.max_workers = std::max(2, static_cast<int>(2 * st.cpu_cores));
-  auto t = std::make_shared<InstanceTemplate>();
-  t->instance_template_id = st.template_id;
-  t->version = st.version;
-  d.instance_config = std::make_shared<CloudInstanceConfig>(CloudInstanceConfig::Init{
-      .disk_size = st.disk_size_gb > 0 ? std::optional<int>(int(st.disk_size_gb)) : std::nullopt,
-      .name = st.name,
-      .instance_template = t});
-  std::shared_ptr<CloudNode> node;
+  d.instance_config = listed_config(st.name, st.template_id, st.version, st.disk_size_gb);
   {
     TimedLock lock(mutex_);
-    for (const auto& n : nodes_.value(region->hash_key())) {
-      if (n->instance_id() == st.instance_id) node = n;
-    }
     dirs_.insert(st.uuid, dir);
   }
-  if (node) {
-    CloudNodeData keep = node->data();
-    d.system_stat = keep.system_stat;
-    d.disk_total = keep.disk_total;
-    d.disk_free = keep.disk_free;
-    // The application's record of the worker processes it started outlives refreshes.
-    d.worker_id_list = keep.worker_id_list;
-    d.instance_config = keep.instance_config ? keep.instance_config : d.instance_config;
-    node->update(d, false);
-    return node;
-  }
+  if (auto node = update_held(region, d)) return node;
   if (region->is_local_container()) return std::make_shared<LocalTestCloudNode>(d);
   return std::make_shared<AWSCloudNode>(d);
 }
@@ -137,6 +164,7 @@ std::shared_ptr<CloudNode> CloudManager::find_node_by_instance_id(const QString&
 std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> CloudManager::list_instances(
     const std::shared_ptr<CloudRegion>& region) {
   if (region && region->is_local()) return {{}, OPResult::ok()};
+  if (region && region->is_k8s()) return list_k8s_nodes(region);
   auto [root, r] = nodes_root(region, region && region->is_aws() ? [&] {
     const auto conf = conf_manager_->get_default_cloud_conf();
     return conf ? conf->cloud_auth() : std::shared_ptr<CloudAuth>();
@@ -148,9 +176,51 @@ std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> CloudManager::list_instan
   return {out, OPResult::ok()};
 }
 
+std::shared_ptr<CloudNode> CloudManager::k8s_node_from(const std::shared_ptr<CloudRegion>& region,
+                                                       const K8sNodeRecord& rec) {
+  CloudNodeData d;
+  d.uuid = rec.uuid;
+  d.instance_id = rec.instance_id;
+  d.name = rec.name;
+  d.region = region;
+  d.state = rec.state;
+  d.ready = rec.ready;
+  d.version = rec.version;
+  d.instance_type_def = type_of(QStringLiteral("k8s"), rec.instance_type, 2, 4);
+  d.max_workers = std::max(2, 2 * d.instance_type_def.cpu_cores);
+  d.instance_config = listed_config(rec.name, rec.template_id, rec.version, rec.disk_size_gb);
+  if (auto node = update_held(region, d)) return node;
+  auto made = std::make_shared<K8sCloudNode>(d);
+  // The region object is held weakly: a node outliving its sign-in gets no token.
+  std::weak_ptr<CloudRegion> weak_region = region;
+  const QString instance_id = rec.instance_id;
+  K8sServiceBackend* backend = k8s_.get();
+  made->set_token_provider([backend, weak_region, instance_id] {
+    const auto r = weak_region.lock();
+    return r ? backend->worker_token(r, instance_id).first : QString();
+  });
+  return made;
+}
+
+std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> CloudManager::list_k8s_nodes(
+    const std::shared_ptr<CloudRegion>& region) {
+  auto [records, r] = k8s_->list_nodes(region);
+  if (!r.success) return {{}, r};
+  QList<std::shared_ptr<CloudNode>> out;
+  for (const K8sNodeRecord& rec : records) out.append(k8s_node_from(region, rec));
+  return {out, OPResult::ok()};
+}
+
 OPResult CloudManager::refresh_node_list(const std::shared_ptr<CloudRegion>& region,
                                          const std::shared_ptr<CloudAuth>& auth, const QString& username) {
   if (region && region->is_local()) return OPResult::ok();
+  if (region && region->is_k8s()) {
+    auto [out, r] = list_k8s_nodes(region);
+    if (!r.success) return r;
+    TimedLock lock(mutex_);
+    nodes_.insert(region->hash_key(), out);
+    return OPResult::ok();
+  }
   auto [root, r] = nodes_root(region, auth);
   if (!r.success) {
     if (r.error_code == OPResultErrorCode::UNAUTHORIZED || r.error_code == OPResultErrorCode::ACCESS_DENIED)
@@ -165,6 +235,34 @@ OPResult CloudManager::refresh_node_list(const std::shared_ptr<CloudRegion>& reg
 }
 
 std::pair<CloudManager::Endpoint, OPResult> CloudManager::endpoint(const std::shared_ptr<CloudNode>& node) const {
+  if (node && node->is_k8s()) {
+    const auto rec = k8s_->record(node->uuid());
+    if (!rec)
+      return {Endpoint(), OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node->name()), {},
+                                         OPResultErrorCode::NOT_FOUND)};
+    if (rec->state != NodeState::RUNNING || rec->ws_port <= 0)
+      return {Endpoint(), OPResult::fail(QStringLiteral("The Cloud Worker %1 is %2").arg(rec->name, value(rec->state)),
+                                         QStringLiteral("WebSocketBadStatusException: the Cloud Worker is not running"),
+                                         OPResultErrorCode::WEBS_ERROR)};
+    auto [token, tr] = k8s_->worker_token(node->region(), node->instance_id());
+    if (!tr.success) {
+      OPResult r = tr;
+      if (r.details.isEmpty())
+        r.details = QStringLiteral("WebSocketBadStatusException: no worker token for %1").arg(rec->name);
+      return {Endpoint(), r};
+    }
+    Endpoint ep;
+    ep.control_url = QUrl(QStringLiteral("ws://%1:%2/node")
+                              .arg(rec->host.isEmpty() ? QStringLiteral("127.0.0.1") : rec->host)
+                              .arg(rec->ws_port));
+    ep.token = token;
+    std::weak_ptr<CloudNode> weak = node;
+    ep.token_source = [weak] {
+      const auto n = weak.lock();
+      return n ? n->get_jwt_access_token() : QString();
+    };
+    return {ep, OPResult::ok()};
+  }
   const QString dir = node_dir(node);
   if (dir.isEmpty())
     return {Endpoint(), OPResult::fail(QStringLiteral("Unknown Cloud Worker %1").arg(node ? node->name() : "none"), {},
@@ -181,6 +279,50 @@ QString CloudManager::node_dir(const std::shared_ptr<CloudNode>& node) const {
   if (!node) return {};
   TimedLock lock(mutex_);
   return dirs_.value(node->uuid());
+}
+
+bool CloudManager::knows(const std::shared_ptr<CloudNode>& node) const {
+  if (!node) return false;
+  if (node->is_k8s()) return k8s_->record(node->uuid()).has_value();
+  return !node_dir(node).isEmpty();
+}
+
+bool CloudManager::is_ready_now(const std::shared_ptr<CloudNode>& node) {
+  if (!node) return false;
+  if (node->is_k8s()) {
+    auto [rec, r] = k8s_->get_node(node->region(), node->instance_id());
+    if (!r.success) return false;
+    k8s_node_from(node->region(), rec);
+    return rec.ready;
+  }
+  return SimNodeLauncher::status(node_dir(node)).ready;
+}
+
+bool CloudManager::wait_until_k8s_node_ready(const std::shared_ptr<CloudRegion>& region, const QString& instance_id) {
+  QElapsedTimer clock;
+  clock.start();
+  const int step = SimEnv::fast() ? 50 : 1000;
+  while (clock.elapsed() < SimNodeLauncher::READY_LIMIT_MS) {
+    auto [rec, r] = k8s_->get_node(region, instance_id);
+    if (r.success) {
+      k8s_node_from(region, rec);
+      if (rec.ready) return true;
+      if (rec.state == NodeState::TERMINATED || rec.state == NodeState::STOPPED ||
+          rec.state == NodeState::CAPACITY_NOT_AVAILABLE || rec.state == NodeState::SHUTTING_DOWN)
+        return false;
+    } else if (r.is_unauthorized || r.error_code == OPResultErrorCode::NOT_FOUND ||
+               r.error_code == OPResultErrorCode::ACCESS_DENIED) {
+      return false;
+    }
+    if (QThread::currentThread()->isInterruptionRequested()) return false;
+    QThread::msleep(step);
+  }
+  return false;
+}
+
+OPResult CloudManager::replicate_k8s_node(const std::shared_ptr<CloudNode>& source,
+                                          const std::shared_ptr<CloudNode>& target) {
+  return k8s_->replicate_node(source, target);
 }
 
 std::shared_ptr<CloudNode> CloudManager::get_ready_node_next_in_line(const std::shared_ptr<CloudRegion>& region) const {
@@ -231,11 +373,14 @@ std::pair<QList<InstanceTemplate>, OPResult> CloudManager::list_current_instance
     (void)is_public;
     return {out, OPResult::ok()};
   }
+  // The service lists the images this user may launch.
+  if (region && region->is_k8s()) return k8s_->list_instance_templates(region);
   return {{}, no_workers(region)};
 }
 
 std::pair<QList<CloudInstanceTypeDef>, OPResult> CloudManager::list_instance_types(
     const std::shared_ptr<CloudRegion>& region) {
+  if (region && region->is_k8s()) return k8s_->list_instance_types(region);
   QString cloud;
   if (region && region->is_local_container()) cloud = QStringLiteral("local");
   if (region && region->is_aws()) cloud = QStringLiteral("AWS");
@@ -248,6 +393,24 @@ std::pair<QList<CloudInstanceTypeDef>, OPResult> CloudManager::list_instance_typ
 }
 
 std::pair<std::shared_ptr<CloudNode>, OPResult> CloudManager::launch_node(const LaunchNodeArgs& a) {
+  if (a.region && a.region->is_k8s()) {
+    QString name = a.instance_config ? a.instance_config->name : QString();
+    if (name.isEmpty()) {
+      core_conf_glbl().increment_cloud_latest_node_number();
+      name = QStringLiteral("Worker-%1").arg(core_conf_glbl().cloud__latest_node_number.get());
+    }
+    auto [rec, lr] = k8s_->launch_node(a, name);
+    if (!lr.success) return {nullptr, lr};
+    auto node = k8s_node_from(a.region, rec);
+    {
+      TimedLock lock(mutex_);
+      QList<std::shared_ptr<CloudNode>>& list = nodes_[a.region->hash_key()];
+      if (!list.contains(node)) list.append(node);
+    }
+    log_manager_glbl().get_logger().info(
+        QStringLiteral("Launched Cloud Worker %1 (%2) in %3").arg(rec.name, rec.instance_id, a.region->long_name));
+    return {node, lr};
+  }
   auto [root, r] = nodes_root(a.region, a.auth);
   if (!r.success) return {nullptr, r};
   SimLaunchSpec spec;
@@ -304,6 +467,11 @@ QString find_dir(CloudManager& m, const std::shared_ptr<CloudRegion>& region, co
 
 OPResult CloudManager::start_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
                                   const QString& instance_id, bool reboot) {
+  if (region && region->is_k8s()) {
+    const OPResult r = k8s_->start_node(region, instance_id, reboot);
+    refresh_node_list(region, auth);
+    return r;
+  }
   if (auto [root, r] = nodes_root(region, auth); !r.success) return r;
   if (find_dir(*this, region, instance_id).isEmpty()) refresh_node_list(region, auth);
   const QString dir = find_dir(*this, region, instance_id);
@@ -316,6 +484,7 @@ OPResult CloudManager::start_node(const std::shared_ptr<CloudRegion>& region, co
 
 OPResult CloudManager::stop_node(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,
                                  const QString& instance_id) {
+  if (region && region->is_k8s()) return k8s_->stop_node(region, instance_id);
   if (auto [root, r] = nodes_root(region, auth); !r.success) return r;
   if (find_dir(*this, region, instance_id).isEmpty()) refresh_node_list(region, auth);
   const QString dir = find_dir(*this, region, instance_id);
@@ -328,6 +497,12 @@ OPResult CloudManager::stop_node(const std::shared_ptr<CloudRegion>& region, con
 
 OPResult CloudManager::terminate_node(const std::shared_ptr<CloudRegion>& region,
                                       const std::shared_ptr<CloudAuth>& auth, const QString& instance_id) {
+  if (region && region->is_k8s()) {
+    const OPResult r = k8s_->terminate_node(region, instance_id);
+    // The service keeps the record a while: the tab shows the final state.
+    refresh_node_list(region, auth);
+    return r;
+  }
   if (auto [root, r] = nodes_root(region, auth); !r.success) return r;
   if (find_dir(*this, region, instance_id).isEmpty()) refresh_node_list(region, auth);
   const QString dir = find_dir(*this, region, instance_id);

@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QJsonObject>
 #include <QtTest>
 
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -14,6 +16,10 @@ class TestK8sConfig : public QObject {
   void identity_survives_new_tokens();
   void secrets_protected_in_maps();
   void regions_follow_the_sign_ins();
+  void codec_reads_each_stored_form_data();
+  void codec_reads_each_stored_form();
+  void core_conf_holds_secrets_protected_only();
+  void region_long_name_follows_the_cluster();
 };
 
 void TestK8sConfig::identity_survives_new_tokens() {
@@ -76,6 +82,78 @@ void TestK8sConfig::regions_follow_the_sign_ins() {
   QVERIFY(CloudRegions::are_region_lists_same(a, {std::make_shared<K8sRegion>(one.clone())}));
   core_conf_glbl().k8s_config_list = QList<QVariantMap>{};
   QVERIFY(CloudRegions::get_k8s_regions().isEmpty());
+}
+
+void TestK8sConfig::codec_reads_each_stored_form_data() {
+  QTest::addColumn<QJsonObject>("stored");
+  QTest::addColumn<QString>("token");  // "" = none
+  QTest::addColumn<QString>("password");
+  const QString p_tok = secret_store_glbl().protect(QStringLiteral("tok-a"));
+  const QString p_pw = secret_store_glbl().protect(QStringLiteral("pw-a"));
+  const QJsonObject base{{"host_url", "http://localhost:47810"}, {"email", "A@X.org"}};
+  auto with = [&](QJsonObject o, const QString& k, const QString& v) {
+    o.insert(k, v);
+    return o;
+  };
+  QTest::newRow("no secrets") << base << QString() << QString();
+  QTest::newRow("protected token and password") << with(with(base, "refresh_token", p_tok), "password", p_pw)
+                                                << QStringLiteral("tok-a") << QStringLiteral("pw-a");
+  QTest::newRow("clear values of an older file") << with(with(base, "refresh_token", "tok-b"), "password", "pw-b")
+                                                 << QStringLiteral("tok-b") << QStringLiteral("pw-b");
+  QTest::newRow("empty token is none") << with(base, "refresh_token", "") << QString() << QString();
+  QTest::newRow("unreadable protected token is none")
+      << with(base, "refresh_token", "enc:v1:AAAAbroken") << QString() << QString();
+}
+
+void TestK8sConfig::codec_reads_each_stored_form() {
+  QFETCH(QJsonObject, stored);
+  QFETCH(QString, token);
+  QFETCH(QString, password);
+  const auto c = K8sConfig::from_json(stored);
+  QCOMPARE(c->email(), QStringLiteral("a@x.org"));
+  QCOMPARE(c->refresh_token().value_or(QString()), token);
+  QCOMPARE(c->password().value_or(QString()), password);
+  // Written back, nothing is in clear and everything reads the same.
+  const QJsonObject again = c->to_json();
+  for (const QString& key : {QStringLiteral("refresh_token"), QStringLiteral("password")}) {
+    if (again.contains(key)) QVERIFY(SecretStore::is_protected(again.value(key).toString()));
+  }
+  QVERIFY(K8sConfig::from_json(again)->same_settings(*c));
+}
+
+void TestK8sConfig::core_conf_holds_secrets_protected_only() {
+  K8sConfig c(QStringLiteral("http://localhost:47810"), QStringLiteral("bo@x.org"),
+              QStringLiteral("refresh-7f3a9c-secret"), QStringLiteral("bo"));
+  c.set_password(QStringLiteral("pw-9d2e-secret"));
+  core_conf_glbl().k8s_config_list = QList<QVariantMap>{c.to_map()};
+  QFile f(core_conf_glbl().conf_file_path());
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  QVERIFY(!bytes.contains("refresh-7f3a9c-secret"));
+  QVERIFY(!bytes.contains("pw-9d2e-secret"));
+  QVERIFY(bytes.contains("enc:v1:"));
+  const auto back = K8sConfig::from_map(core_conf_glbl().k8s_config_list.get().value(0));
+  QCOMPARE(back->refresh_token(), std::optional<QString>(QStringLiteral("refresh-7f3a9c-secret")));
+  QVERIFY(back->same_settings(c));
+  core_conf_glbl().k8s_config_list = QList<QVariantMap>{};
+}
+
+void TestK8sConfig::region_long_name_follows_the_cluster() {
+  K8sConfig c(QStringLiteral("http://localhost:47812"), QStringLiteral("cy@x"), QStringLiteral("t"));
+  core_conf_glbl().k8s_config_list = QList<QVariantMap>{c.to_map()};
+  const auto before = CloudRegions::get_k8s_regions().value(0);
+  QCOMPARE(before->long_name, QStringLiteral("http://localhost:47812"));
+  c.set_cluster_name(QStringLiteral("sim-cluster"));
+  c.set_region_name(QStringLiteral("local"));
+  core_conf_glbl().k8s_config_list = QList<QVariantMap>{c.to_map()};
+  CloudRegions::reset_region_list();
+  const auto after = CloudRegions::get_k8s_regions().value(0);
+  QCOMPARE(after->long_name, QStringLiteral("local"));
+  QCOMPARE(after->hash_key(), before->hash_key());
+  // Unchanged afterwards: the same object.
+  CloudRegions::reset_region_list();
+  QCOMPARE(CloudRegions::get_k8s_regions().value(0).get(), after.get());
+  core_conf_glbl().k8s_config_list = QList<QVariantMap>{};
 }
 
 QTEST_GUILESS_MAIN(TestK8sConfig)

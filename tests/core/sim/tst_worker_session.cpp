@@ -12,6 +12,7 @@
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/create_profile_request.h"
+#include "tavrixcore/api_manager/deploy_workflow_request.h"
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/export_data_request.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
@@ -349,6 +350,37 @@ class TestWorkerSession : public QObject {
     QVERIFY(parts.contains(QPair<QString, qint64>("tree/empty.txt", 0)));
     auto outside = client_->send(DownloadFilesRequest({"/home/ubuntu/../.."}, "", true, {}));
     QCOMPARE(outside->op_result.msg, NodePaths::outside_message());
+  }
+
+  // Only a worker run by a Kubernetes-hosted service deploys workflows; its destination is checked before
+  // anything is sent.
+  void workflow_deploy_needs_a_service_worker() {
+    QDir().mkpath(home_ + "/flows/daily");
+    QFile dag(home_ + "/flows/daily/daily_dag.py");
+    QVERIFY(dag.open(QIODevice::WriteOnly));
+    dag.write("\"\"\"Daily\"\"\"\n");
+    dag.close();
+    const DeployWorkflowRequest req("wf-default", "ann/daily", "/home/ubuntu/flows/daily");
+    const OPResult plain = api_manager_glbl().get_op_result(req, client_);
+    QCOMPARE(plain.error_code, OPResultErrorCode::NOT_SUPPORTED);
+    QCOMPARE(plain.msg, QStringLiteral("Workflow deployment needs a Cloud Worker of a Kubernetes service region"));
+
+    QDir().mkpath(home_ + "/.tavrix");
+    QFile access(home_ + "/.tavrix/service_node.json");
+    QVERIFY(access.open(QIODevice::WriteOnly));
+    access.write(QJsonDocument(QJsonObject{{"host_url", "http://127.0.0.1:9"},
+                                           {"instance_id", "k-1"},
+                                           {"node_service_token", "nst"},
+                                           {"owner", "ann"}})
+                     .toJson());
+    access.close();
+    const OPResult other_user =
+        api_manager_glbl().get_op_result(DeployWorkflowRequest("wf-default", "bob/daily", req.files_dir_path), client_);
+    QCOMPARE(other_user.error_code, OPResultErrorCode::INVALID_INPUT);
+    const OPResult outside = api_manager_glbl().get_op_result(
+        DeployWorkflowRequest("wf-default", "ann/daily", "/home/ubuntu/../x"), client_);
+    QCOMPARE(outside.error_code, OPResultErrorCode::INVALID_INPUT);
+    QVERIFY(QFile::remove(home_ + "/.tavrix/service_node.json"));
   }
 
   void scripts_data() {

@@ -5,6 +5,8 @@
 #include <QtWidgets>
 
 #include "dialogs/build_model_dialog.h"
+#include "dialogs/model_result_dialog.h"
+#include "dialogs/model_status_dialog.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
@@ -18,6 +20,7 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/pick_any_value_dialog.h"
+#include "worksheet/cloud_worker_config_task.h"
 
 using namespace tavrixcore;
 
@@ -622,6 +625,66 @@ class TestBuildModelDialog : public QObject {
     QTest::mouseRelease(d->ui.advanced_button, Qt::LeftButton);
     QVERIFY(!d->advanced_options_on());
     QVERIFY(d->ui.advanced_frame->isHidden());
+  }
+
+  void enumerations() {
+    QCOMPARE(model_option_value(ModelOption::PREDICT_OBJECTIVE), QString("PREDICT_OBJECTIVE"));
+    QCOMPARE(model_option_value(ModelOption::TIME_SERIES), QString("TIME_SERIES"));
+    QCOMPARE(model_option_value(ModelOption::ANOMALY), QString("ANOMALY"));
+    QCOMPARE(model_option_value(ModelOption::CLUSTERING), QString("CLUSTERING"));
+    QCOMPARE(int(CloudWorkerConfigTask::DEFAULT), 0);
+    QCOMPARE(int(CloudWorkerConfigTask::REPLICATE), 8);
+  }
+
+  // With TAVRIX_DIALOG_SHOTS set to a folder, shows each dialog on screen over the fixture and saves a picture
+  // of it there (run under a display server to look at them).
+  void shots() {
+    const QString out = qEnvironmentVariable("TAVRIX_DIALOG_SHOTS");
+    if (out.isEmpty()) QSKIP("TAVRIX_DIALOG_SHOTS not set");
+    int n = 0;
+    const auto shoot = [&](QWidget* w) {
+      w->show();
+      w->raise();
+      QTest::qWait(1200);
+      QVERIFY(w->grab().save(QDir(out).filePath(QStringLiteral("mdialogs-%1.png").arg(++n))));
+    };
+    auto d = open();
+    d->pick(d->ui.target_combo, "customer_type");
+    shoot(d.get());
+    QTest::mousePress(d->ui.advanced_button, Qt::LeftButton);
+    QTest::mouseRelease(d->ui.advanced_button, Qt::LeftButton);
+    d->ui.limit_models_edit->setText("lr, rf");
+    shoot(d.get());
+    d->ui.model_option_anomaly_detection_button->click();
+    shoot(d.get());
+    d->ui.model_option_clustering_button->click();
+    shoot(d.get());
+    d->hide();
+    auto ts = open(ModelOption::TIME_SERIES, QStringList{"day", "amount"});
+    shoot(ts.get());
+    ts->hide();
+    QString summary = "10:00:01 - Model build started\n10:00:03 - Reading 100 rows\n10:00:09 - Comparing lr, rf";
+    QString log = "INFO setup done\nINFO fold 1/5 accuracy 0.86\nINFO fold 2/5 accuracy 0.88";
+    ModelStatusDialog status(nullptr, [&] { return std::make_pair(summary, log); });
+    shoot(&status);
+    status.ui.tab_holder->setCurrentIndex(1);
+    shoot(&status);
+    status.hide();
+    ModelConfig c;
+    c.model_name = "Sales Data Customer Type";
+    c.short_model_name = "sales_data_customer_type";
+    c.version_name = "2026_12_19_11_40_00";
+    c.problem_type = "classification";
+    c.score = 0.8734;
+    c.excel_score = 0.8512;
+    ModelResultDialog result(nullptr, c, 125);
+    result.ui.download_xl_check->click();
+    shoot(&result);
+    result.hide();
+    c.problem_type = "time_series";
+    c.time_frequency = "W";
+    ModelResultDialog ts_result(nullptr, c, 3661);
+    shoot(&ts_result);
   }
 
   void cancel_is_a_plain_rejection() {

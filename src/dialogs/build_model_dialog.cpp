@@ -314,16 +314,17 @@ void BuildModelDialog::_update_limit_models_button_help() {
       QStringLiteral(" AutoML Algorithms:\n") + list.join(QLatin1Char('\n')));
 }
 
+std::optional<QStringList> BuildModelDialog::_pick_values(const QStringList& text_list, const QString& title) {
+  if (pick_values) return pick_values(this, text_list, title);
+  PickAnyValueDialog picker(this, text_list, title);
+  if (!picker.exec()) return std::nullopt;
+  return picker.get_selected_items();
+}
+
 void BuildModelDialog::_on_limit_models_select_button() {
   const auto [name, list] = _get_model_type_info();
   const QString title = QStringLiteral("Pick ") + name + QStringLiteral(" AutoML Algorithms");
-  std::optional<QStringList> picked;
-  if (pick_values) {
-    picked = pick_values(this, list, title);
-  } else {
-    PickAnyValueDialog picker(this, list, title);
-    if (picker.exec()) picked = picker.get_selected_items();
-  }
+  const auto picked = _pick_values(list, title);
   if (!picked) return;
   ui.limit_models_edit->clear();
   QString text;
@@ -454,13 +455,7 @@ std::pair<QString, QStringList> BuildModelDialog::_get_model_type_info() const {
 void BuildModelDialog::_on_fairness_lookup_button() {
   const QStringList columns = frame_of(wsm)->columns();
   const QString title = QStringLiteral("Sensitive columns for fairness analysis");
-  std::optional<QStringList> picked;
-  if (pick_values) {
-    picked = pick_values(this, columns, title);
-  } else {
-    PickAnyValueDialog picker(this, columns, title);
-    if (picker.exec()) picked = picker.get_selected_items();
-  }
+  const auto picked = _pick_values(columns, title);
   if (!picked) return;
   ui.fairness_features_edit->clear();
   QString text;

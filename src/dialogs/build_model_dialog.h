@@ -94,6 +94,8 @@ class BuildModelDialog : public TVXDialog {
   void _show_limit_models_selection_with_combo();
   void _update_limit_models_button_help();
   void _on_limit_models_select_button();
+  // The ticked texts in list order, or none when cancelled.
+  std::optional<QStringList> _pick_values(const QStringList& text_list, const QString& title);
 
   void _auto_set_model_name_with_target_column_name();
   void _auto_set_modelling_type_with_target_column_name();

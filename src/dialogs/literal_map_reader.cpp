@@ -1,5 +1,6 @@
 #include "dialogs/literal_map_reader.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -431,64 +432,30 @@ class Reader {
         continue;
       }
       pos_ += 2;
-      switch (e.unicode()) {
-        case '\n':
-          break;
-        case '\\':
-          out += QLatin1Char('\\');
-          break;
-        case '\'':
-          out += QLatin1Char('\'');
-          break;
-        case '"':
-          out += QLatin1Char('"');
-          break;
-        case 'a':
-          out += QChar(7);
-          break;
-        case 'b':
-          out += QChar(8);
-          break;
-        case 'f':
-          out += QChar(12);
-          break;
-        case 'n':
-          out += QLatin1Char('\n');
-          break;
-        case 'r':
-          out += QLatin1Char('\r');
-          break;
-        case 't':
-          out += QLatin1Char('\t');
-          break;
-        case 'v':
-          out += QChar(11);
-          break;
-        case 'x':
-          out += hex_escape(2);
-          break;
-        case 'u':
-          if (is_bytes)
-            out += QStringLiteral("\\u");
-          else
-            out += hex_escape(4);
-          break;
-        case 'U':
-          if (is_bytes)
-            out += QStringLiteral("\\U");
-          else
-            out += hex_escape(8);
-          break;
-        default:
-          if (e >= QLatin1Char('0') && e <= QLatin1Char('7')) {
-            int v = e.digitValue();
-            for (int i = 0; i < 2 && peek() >= QLatin1Char('0') && peek() <= QLatin1Char('7'); ++i, ++pos_)
-              v = v * 8 + peek().digitValue();
-            out += QChar(v);
-          } else {
-            out += QLatin1Char('\\');  // an unknown escape keeps its backslash
-            if (!e.isNull()) out += e;
-          }
+      static const QHash<QChar, QChar> simple{
+          {QLatin1Char('\\'), QLatin1Char('\\')}, {QLatin1Char('\''), QLatin1Char('\'')},
+          {QLatin1Char('"'), QLatin1Char('"')},   {QLatin1Char('a'), QChar(7)},
+          {QLatin1Char('b'), QChar(8)},           {QLatin1Char('f'), QChar(12)},
+          {QLatin1Char('n'), QLatin1Char('\n')},  {QLatin1Char('r'), QLatin1Char('\r')},
+          {QLatin1Char('t'), QLatin1Char('\t')},  {QLatin1Char('v'), QChar(11)}};
+      const int hex_digits = e == QLatin1Char('x')   ? 2
+                             : is_bytes              ? 0
+                             : e == QLatin1Char('u') ? 4
+                             : e == QLatin1Char('U') ? 8
+                                                     : 0;
+      if (e == QLatin1Char('\n')) continue;  // a line continuation
+      if (const auto it = simple.constFind(e); it != simple.constEnd()) {
+        out += *it;
+      } else if (hex_digits > 0) {
+        out += hex_escape(hex_digits);
+      } else if (e >= QLatin1Char('0') && e <= QLatin1Char('7')) {
+        int v = e.digitValue();
+        for (int i = 0; i < 2 && peek() >= QLatin1Char('0') && peek() <= QLatin1Char('7'); ++i, ++pos_)
+          v = v * 8 + peek().digitValue();
+        out += QChar(v);
+      } else {
+        out += QLatin1Char('\\');  // an unknown escape (also \u in a byte string) keeps its backslash
+        if (!e.isNull()) out += e;
       }
     }
   }

@@ -15,13 +15,13 @@
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "worksheet/cloud_worker_config_task.h"
+#include "worksheet/model_option.h"
 #include "worksheet/ws_colab_widget.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_selection.h"
 
 class TVXTM;
 class WSTabUI;
-class ModelOption;
 class LoaderThread;
 class StepThread;
 class ExportDataThread;

@@ -303,6 +303,14 @@ class TestPredictDialog : public QObject {
     d._get_model_meta_finished(job, d.load_number());
     QCOMPARE(d.features_list, QStringList{"a"});
     QVERIFY(ok_enabled(d));
+    // A configuration without a name is not shown: OK stays disabled.
+    job->model_conf = conf("", {"a"});
+    d._get_model_meta_finished(job, d.load_number());
+    QVERIFY(!ok_enabled(d));
+    QCOMPARE(boxes.size(), 1);
+    job->model_conf = conf("other", {"a"});
+    d._get_model_meta_finished(job, d.load_number());
+    QVERIFY(ok_enabled(d));
     // A failed one disables it again.
     job->op_result = OPResult::fail("worker gone");
     d._get_model_meta_finished(job, d.load_number());

@@ -17,6 +17,7 @@
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
+#include "model_upload/model_files_uploader.h"
 #include "models/explore_conn_tree_element.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 
@@ -313,6 +314,6 @@ void Exp2Tab::_on_install_driver() {
 }
 
 // Model upload and workflow deployment come with a later build.
-void Exp2Tab::_on_deploy_model() { alert_box->information(DEPLOY_NOT_AVAILABLE); }
+void Exp2Tab::_on_deploy_model() { ModelFilesUploadWithDialog(mainwnd()).start(); }
 
 void Exp2Tab::_on_deploy_flow() { alert_box->information(DEPLOY_NOT_AVAILABLE); }

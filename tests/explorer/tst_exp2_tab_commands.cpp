@@ -484,11 +484,19 @@ void TestExp2TabCommands::script_driver_and_deploy() {
   f.tab->_on_install_driver();
   QCOMPARE(db->driver_installs, 1);
   f.tab->page = nullptr;
+  // Deploy Model opens the model deployment dialog; cancelling it uploads nothing.
+  QString deploy_title;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      deploy_title = dialog->windowTitle();
+      dialog->reject();
+    }
+  });
   f.tab->_on_deploy_model();
+  QCOMPARE(deploy_title, QString("Deploy Model (API)"));
   f.tab->_on_deploy_flow();
-  QCOMPARE(f.boxes.size(), 2);
+  QCOMPARE(f.boxes.size(), 1);
   QCOMPARE(f.boxes[0].text, Exp2Tab::DEPLOY_NOT_AVAILABLE);
-  QCOMPARE(f.boxes[1].text, Exp2Tab::DEPLOY_NOT_AVAILABLE);
 }
 
 QTEST_MAIN(TestExp2TabCommands)

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "feature_services.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
@@ -9,6 +11,8 @@
 
 // Files named on the command line are opened once the user leaves the welcome screen.
 int main(int argc, char* argv[]) {
+  // The embedded browser shares the application's OpenGL contexts; this must precede the application object.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TVXApplication tavrix_app(argc, argv);
   qt_exception_hook();
   register_tab_kinds(tab_kinds_glbl());

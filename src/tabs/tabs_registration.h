@@ -10,3 +10,9 @@ void register_file_transfer_tab_kind(TabKindRegistry& registry);
 
 // Registers the profile tab of a Cloud Worker's data profile.
 void register_profile_tab_kind(TabKindRegistry& registry);
+
+// Registers the web page, documentation and tutorial tabs.
+void register_web_page_tab_kinds(TabKindRegistry& registry);
+
+// Registers the service pages of hosted regions and Cloud Workers.
+void register_ext_svc_tab_kind(TabKindRegistry& registry);

@@ -10,9 +10,12 @@
 #include "shell/tab_manager.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
+#include "tabs/ext_svc_tab.h"
 #include "tabs/help_tab.h"
 #include "tabs/tabs_registration.h"
 #include "tabs/web_page_tab.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/cloud_def/k8s_cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -283,6 +286,138 @@ class TestWebPageTab : public QObject {
     QCOMPARE(opened[1], QUrl(TVXDocsPageUrl::TUTORIAL()));
     QVERIFY(mgr.tab_list.isEmpty());
     QVERIFY(boxes.isEmpty());
+  }
+
+  void service_address_joins_data() {
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("no slashes") << "http://h/mlflow"
+                                << "runs"
+                                << "http://h/mlflow/runs";
+    QTest::newRow("both slashes") << "http://h/mlflow/"
+                                  << "/runs"
+                                  << "http://h/mlflow/runs";
+    QTest::newRow("only one slash removed") << "http://h/a/"
+                                            << "//b"
+                                            << "http://h/a//b";
+    QTest::newRow("no suffix") << "http://h/airflow/wf/home?search=me"
+                               << ""
+                               << "http://h/airflow/wf/home?search=me/";
+    QTest::newRow("no service") << ""
+                                << "x"
+                                << "";
+  }
+  void service_address_joins() {
+    QFETCH(QString, service);
+    QFETCH(QString, suffix);
+    QFETCH(QString, url);
+    QCOMPARE(join_service_url(service, suffix), url);
+  }
+
+  void service_kinds_data() {
+    QTest::addColumn<QString>("svc");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("loading");
+    QTest::newRow("jupyter") << "jupyter_lab"
+                             << "Jupyter Notebook"
+                             << ".. Loading Jupyter Lab Service ..";
+    QTest::newRow("mlflow") << "mlflow"
+                            << "MLflow"
+                            << ".. Loading MLflow Service ..";
+    QTest::newRow("airflow") << "airflow_x"
+                             << "Airflow"
+                             << ".. Loading Airflow Service ..";
+    QTest::newRow("other") << "grafana"
+                           << "Web page"
+                           << "Loading...";
+  }
+  void service_kinds() {
+    QFETCH(QString, svc);
+    QFETCH(QString, page);
+    QFETCH(QString, loading);
+    auto tab = Tab::create<ExtSvcTab>(9, "S", nullptr, _region("http://h"), "http://h/s", "", 0, "", svc);
+    QCOMPARE(tab->page_name(), page);
+    QCOMPARE(tab->loading_msg(), loading);
+    QVERIFY(tab->icon());
+    QVERIFY(tab->inject_session_cookie);
+    tab->delete_();
+  }
+
+  void worker_tunnel_fills_the_address_data() {
+    QTest::addColumn<bool>("k8s");
+    QTest::addColumn<QString>("svc");
+    QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("k8s jupyter token") << true << "jupyter_lab" << QVariantMap{{"token", "jt"}}
+                                       << "http://127.0.0.1:4321/home/ubuntu?token=jt";
+    QTest::newRow("k8s mlflow, bearer only")
+        << true << "mlflow" << QVariantMap{} << "http://127.0.0.1:4321/home/ubuntu";
+    QTest::newRow("worker page token") << false << "jupyter_lab" << QVariantMap{{"token", "pt"}}
+                                       << "http://127.0.0.1:4321/home/ubuntu?token=pt";
+    QTest::newRow("worker without token")
+        << false << "jupyter_lab" << QVariantMap{} << "http://127.0.0.1:4321/home/ubuntu";
+  }
+  void worker_tunnel_fills_the_address() {
+    QFETCH(bool, k8s);
+    QFETCH(QString, svc);
+    QFETCH(QVariantMap, options);
+    QFETCH(QString, url);
+    CloudNodeData d;
+    d.name = "w1";
+    d.instance_id = "i-1";
+    std::shared_ptr<CloudNode> node =
+        k8s ? std::static_pointer_cast<CloudNode>(std::make_shared<K8sCloudNode>(d)) : std::make_shared<CloudNode>(d);
+    auto tab = Tab::create<ExtSvcNodeTab>(10, "w1 notebook", node, nullptr, "/home/ubuntu", 0, "", svc);
+    QVERIFY(!tab->inject_session_cookie);
+    CreateTunnelForExtSvcThread job(win.get(), svc, node);
+    job.local_port = 4321;
+    job.options = options;
+    job.op_result = OPResult::ok();
+    tab->tunnel_conn_finished(&job);
+    QCOMPARE(tab->local_url, url);
+    QCOMPARE(opened, QList<QUrl>{QUrl(url)});
+    tab->delete_();
+  }
+
+  void tunnel_without_port_is_reported() {
+    CloudNodeData d;
+    d.name = "w1";
+    auto tab = Tab::create<ExtSvcNodeTab>(11, "w1 notebook", std::make_shared<CloudNode>(d), nullptr, "/", 0, "",
+                                          "jupyter_lab");
+    CreateTunnelForExtSvcThread job(win.get(), "jupyter_lab", tab->node);
+    job.op_result = OPResult::ok();
+    tab->tunnel_conn_finished(&job);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(tab->local_url.isEmpty());
+    tab->delete_();
+  }
+
+  void copy_url_masks_the_token() {
+    CloudNodeData d;
+    d.name = "w1";
+    auto tab = Tab::create<ExtSvcNodeTab>(12, "w1 notebook", std::make_shared<K8sCloudNode>(d), nullptr, "/home/ubuntu",
+                                          0, "", "jupyter_lab");
+    QString copied;
+    WebPageWidget::copy_to_clipboard = [&](const QString& t) { copied = t; };
+    tab->copy_url();
+    QCOMPARE(boxes.last(), QString("Service is not ready. Please try again later."));
+    QVERIFY(copied.isEmpty());
+    tab->web_url = "http://127.0.0.1:5/lab?x=1";
+    tab->url_auth_token = "sekret";
+    tab->copy_url();
+    WebPageWidget::copy_to_clipboard = {};
+    QCOMPARE(copied, QString("http://127.0.0.1:5/lab?x=1&token=sekret"));
+    QVERIFY(boxes.last().startsWith("URL copied to clipboard."));
+    QVERIFY(!boxes.last().contains("sekret"));
+    // Other services of a Kubernetes worker have no outside address.
+    auto ml =
+        Tab::create<ExtSvcNodeTab>(13, "w1 mlflow", std::make_shared<K8sCloudNode>(d), nullptr, "/", 0, "", "mlflow");
+    ml->web_url = "http://127.0.0.1:6/";
+    QVERIFY(ml->current_url().isEmpty());
+    QVERIFY(boxes.last().startsWith("This service type on a k8s Cloud Worker cannot be displayed"));
+    tab->delete_();
+    ml->delete_();
   }
 
  private:

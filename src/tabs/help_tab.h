@@ -15,6 +15,9 @@ class HelpTab : public WebPageTab {
   QString page_name() const override;
   QString loading_msg() const override { return QStringLiteral(".. Loading Tavrix AI Documentation .."); }
   std::optional<QIcon> icon() const override;
+
+ protected:
+  void _create_widgets() override;
 };
 
 // The bundled tutorial (or its development address).
@@ -29,4 +32,7 @@ class TutorialTab : public WebPageTab {
   QString page_name() const override;
   QString loading_msg() const override { return QStringLiteral(".. Loading Tavrix AI Tutorial .."); }
   std::optional<QIcon> icon() const override;
+
+ protected:
+  void _create_widgets() override;
 };

@@ -213,6 +213,16 @@ void WebPageWidget::_create_widgets() {
 #endif
 }
 
+void WebPageWidget::set_local_file_access(bool allowed) {
+#ifdef TAVRIX_HAS_WEBENGINE
+  if (_page)
+    static_cast<QWebEnginePage*>(_page)->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
+                                                                  allowed);
+#else
+  Q_UNUSED(allowed);
+#endif
+}
+
 void WebPageWidget::_on_load_completed() {
   if (!label_working) return;
   label_working->setVisible(false);

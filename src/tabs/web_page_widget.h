@@ -96,6 +96,8 @@ class WebPageWidget : public QWidget {
 
   static bool open_in_external_browser(const QString& url);
 
+  // Lets local pages open other local files (the bundled documentation's links and downloads); off by default.
+  void set_local_file_access(bool allowed);
   void display_web_page(const QString& url, bool inject_jwt_auth_token = false, bool inject_session_cookie = false);
   void on_back();
   void on_forward();

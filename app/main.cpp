@@ -8,6 +8,7 @@
 #include "shell/uncaught_exc_hook.h"
 #include "shell_services.h"
 #include "tab_kinds.h"
+#include "tabs/docs_url_handler.h"
 
 // Files named on the command line are opened once the user leaves the welcome screen.
 int main(int argc, char* argv[]) {
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
   install_shell_services();
   install_feature_services();
   AppStarter::create_folders_and_save_supporting_files();
+  DocsUrlHandler::install();
   AppStarter starter(&tavrix_app);
   const int exit_code = starter.start();
   if (starter.main_window) starter.main_window->run_shutdown_cleanup_tasks();

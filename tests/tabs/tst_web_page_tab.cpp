@@ -10,6 +10,7 @@
 #include "shell/tab_manager.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
+#include "tabs/docs_url_handler.h"
 #include "tabs/ext_svc_tab.h"
 #include "tabs/help_tab.h"
 #include "tabs/tabs_registration.h"
@@ -418,6 +419,29 @@ class TestWebPageTab : public QObject {
     QVERIFY(boxes.last().startsWith("This service type on a k8s Cloud Worker cannot be displayed"));
     tab->delete_();
     ml->delete_();
+  }
+
+  void docs_links_stay_in_the_docs_folder_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("page with anchor") << "tavrix-docs:cloud/index.html#compare"
+                                      << "file:///d/docs/cloud/index.html#compare";
+    QTest::newRow("root page") << "tavrix-docs:index.html"
+                               << "file:///d/docs/index.html";
+    QTest::newRow("leaves the folder") << "tavrix-docs:../secret.txt"
+                                       << "";
+    QTest::newRow("absolute path") << "tavrix-docs:/etc/passwd"
+                                   << "file:///d/docs/etc/passwd";
+    QTest::newRow("sibling prefix") << "tavrix-docs:../docs2/x.html"
+                                    << "";
+    QTest::newRow("other scheme") << "https://example.org/x"
+                                  << "";
+  }
+  void docs_links_stay_in_the_docs_folder() {
+    QFETCH(QString, link);
+    QFETCH(QString, file);
+    const auto got = DocsUrlHandler::resolve(QUrl(link), "/d/docs");
+    QCOMPARE(got ? got->toString() : QString(), file);
   }
 
  private:

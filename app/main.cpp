@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "feature_services.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
@@ -6,15 +8,19 @@
 #include "shell/uncaught_exc_hook.h"
 #include "shell_services.h"
 #include "tab_kinds.h"
+#include "tabs/docs_url_handler.h"
 
 // Files named on the command line are opened once the user leaves the welcome screen.
 int main(int argc, char* argv[]) {
+  // The embedded browser shares the application's OpenGL contexts; this must precede the application object.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TVXApplication tavrix_app(argc, argv);
   qt_exception_hook();
   register_tab_kinds(tab_kinds_glbl());
   install_shell_services();
   install_feature_services();
   AppStarter::create_folders_and_save_supporting_files();
+  DocsUrlHandler::install();
   AppStarter starter(&tavrix_app);
   const int exit_code = starter.start();
   if (starter.main_window) starter.main_window->run_shutdown_cleanup_tasks();

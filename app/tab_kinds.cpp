@@ -13,5 +13,7 @@ void register_tab_kinds(TabKindRegistry& registry) {
   register_file_transfer_tab_kind(registry);
   register_profile_tab_kind(registry);
   register_code_tab_kind(registry);
+  register_web_page_tab_kinds(registry);
+  register_ext_svc_tab_kind(registry);
   register_cloud_tab_kind(registry);
 }

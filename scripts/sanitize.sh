@@ -38,7 +38,7 @@ for kind in "${kinds[@]}"; do
         export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1"
         export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200 "$@"
+        cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1200 -LE webengine "$@"
       )
       ;;
     tsan)

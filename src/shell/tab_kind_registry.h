@@ -27,6 +27,9 @@ inline const QString PROFILE = QStringLiteral("profile");
 inline const QString FILE_TRANSFER = QStringLiteral("file_transfer");
 inline const QString CODE = QStringLiteral("code");
 inline const QString WEB_PAGE = QStringLiteral("web_page");
+inline const QString HELP = QStringLiteral("help");
+inline const QString TUTORIAL = QStringLiteral("tutorial");
+inline const QString EXT_SVC = QStringLiteral("ext_svc");
 }  // namespace TabKind
 
 // The values one kind of tab is built from besides its id and name. Each kind declares its own payload type,

@@ -329,15 +329,40 @@ void TabManager::_connect_to_events() {
       [this](const SignalRegistry::DataFramePtr& df, const QString& name, const QString& log) {
         _guarded(QStringLiteral("Could not handle the request"), [&]() { _on_display_in_memory_conn(df, name, log); });
       });
-  _hub_connections << hub->connect_to_on_open_web_page(
-      [this](const QString&, const QString&) { _on_not_available(QStringLiteral("Web pages")); });
+  _hub_connections << hub->connect_to_on_open_web_page([this](const QString& name, const QString& url) {
+    _guarded(QStringLiteral("Could not open the web page"), [&]() { _on_open_web_page(name, url); });
+  });
   _hub_connections << hub->connect_to_on_open_ext_svc_web_page(
-      [this](QString, QString, SignalRegistry::K8sRegionPtr, SignalRegistry::CloudNodePtr, QString, QString, QString,
-             int) { _on_not_available(QStringLiteral("Service pages")); });
-  _hub_connections << hub->connect_to_on_open_help(
-      [this](bool) { _on_not_available(QStringLiteral("The documentation")); });
-  _hub_connections << hub->connect_to_on_open_tutorial(
-      [this](bool) { _on_not_available(QStringLiteral("The tutorial")); });
+      [this](QString ext_svc_name, QString tab_name, SignalRegistry::K8sRegionPtr k8s_region,
+             SignalRegistry::CloudNodePtr node, QString service_url, QString url_suffix, QString tool_tip,
+             int delay_open_sec) {
+        auto payload = std::make_shared<ExtSvcTabPayload>();
+        payload->ext_svc_name = ext_svc_name;
+        payload->k8s_region = std::move(k8s_region);
+        payload->node = std::move(node);
+        payload->service_url = service_url;
+        payload->url_suffix = url_suffix;
+        payload->tool_tip = tool_tip;
+        payload->delay_open_sec = delay_open_sec;
+        open_tab({.kind = TabKind::EXT_SVC,
+                  .tab_name = tab_name,
+                  .payload = payload,
+                  .unavailable_what = QStringLiteral("Service pages"),
+                  .error_context = QStringLiteral("Could not open the service page"),
+                  .counts_to_limit = false});
+      });
+  _hub_connections << hub->connect_to_on_open_help([this](bool use_development_server) {
+    _guarded(QStringLiteral("Could not open the documentation"), [&]() {
+      _on_open_docs_page(TabKind::HELP, AppDef::HELP_TAB_NAME, QStringLiteral("The documentation"),
+                         use_development_server);
+    });
+  });
+  _hub_connections << hub->connect_to_on_open_tutorial([this](bool use_development_server) {
+    _guarded(QStringLiteral("Could not open the tutorial"), [&]() {
+      _on_open_docs_page(TabKind::TUTORIAL, AppDef::TUTORIAL_TAB_NAME, QStringLiteral("The tutorial"),
+                         use_development_server);
+    });
+  });
   _hub_connections << hub->connect_to_on_open_datasheet_tab(
       [this](const QString& path, const QString& name, bool delete_after_open) {
         _guarded(QStringLiteral("Could not open the file"),

@@ -138,8 +138,8 @@ class TabManager : public QObject, public WsmListProvider {
   void on_explore2();
   void on_cloud();
   void on_settings(const QString& auto_config = {}, const QString& view_tab_name = {});
-  // The documentation and tutorial tabs are not part of this build.
-  bool tutorial_available() const { return false; }
+  // The tutorial opens when its kind is registered.
+  bool tutorial_available() const { return tab_kinds.has_kind(TabKind::TUTORIAL); }
 
   // File commands.
   void on_save(SaveMode save_mode = SaveMode::SAVE);
@@ -192,6 +192,10 @@ class TabManager : public QObject, public WsmListProvider {
   // worksheets and their companion tabs
   void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
   void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
+  void _on_open_web_page(const QString& tab_name, const QString& web_url);
+  // The documentation or the tutorial: an open tab of the kind comes forward, else a new one opens.
+  void _on_open_docs_page(const QString& kind, const QString& tab_name, const QString& unavailable_what,
+                          bool use_development_server);
   void _on_explore_2_ok(const Explore2Result& explore2_result);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
                                  SignalRegistry::EngConfPtr eng_conf,

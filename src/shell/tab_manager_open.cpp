@@ -347,6 +347,32 @@ void TabManager::on_explore2() {
             }});
 }
 
+void TabManager::_on_open_web_page(const QString& tab_name, const QString& web_url) {
+  auto payload = std::make_shared<WebPageTabPayload>();
+  payload->web_url = web_url;
+  open_tab({.kind = TabKind::WEB_PAGE,
+            .tab_name = tab_name,
+            .payload = payload,
+            .unavailable_what = QStringLiteral("Web pages"),
+            .counts_to_limit = false});
+}
+
+void TabManager::_on_open_docs_page(const QString& kind, const QString& tab_name, const QString& unavailable_what,
+                                    bool use_development_server) {
+  for (Tab* tab : tab_list)
+    if (tab_kinds.is_kind(tab, kind) && !tab->is_hidden_tab && tab->state() != TabState::DELETED) {
+      tab_holder()->setCurrentWidget(tab->tab_widget);
+      return;
+    }
+  auto payload = std::make_shared<WebPageTabPayload>();
+  payload->use_development_server = use_development_server;
+  open_tab({.kind = kind,
+            .tab_name = tab_name,
+            .payload = payload,
+            .unavailable_what = unavailable_what,
+            .counts_to_limit = false});
+}
+
 void TabManager::on_cloud() { _on_open_cloud_nodes_tab_requested(false); }
 
 void TabManager::_on_open_cloud_nodes_tab_requested(bool also_start_launch) {

@@ -41,3 +41,21 @@ struct CodeTabPayload : TabPayload {
   QString mode;
   QString initial_code_block;
 };
+
+// A web page, the documentation or the tutorial.
+struct WebPageTabPayload : TabPayload {
+  QString web_url;
+  QString tool_tip;
+  bool use_development_server = false;
+};
+
+// A service page of a hosted region or of one Cloud Worker.
+struct ExtSvcTabPayload : TabPayload {
+  QString ext_svc_name;
+  SignalRegistry::K8sRegionPtr k8s_region;
+  SignalRegistry::CloudNodePtr node;
+  QString service_url;
+  QString url_suffix;
+  QString tool_tip;
+  int delay_open_sec = 0;
+};

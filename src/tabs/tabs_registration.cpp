@@ -3,9 +3,12 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_payloads.h"
 #include "tabs/code_tab.h"
+#include "tabs/ext_svc_tab.h"
 #include "tabs/file_transfer_tab.h"
 #include "tabs/graph_tab.h"
+#include "tabs/help_tab.h"
 #include "tabs/profile_tab.h"
+#include "tabs/web_page_tab.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -71,4 +74,39 @@ class CodeTabKind : public CodeTabFactory {
 
 void register_code_tab_kind(TabKindRegistry& registry) {
   registry.register_kind(TabKind::CODE, std::make_unique<CodeTabKind>());
+}
+
+void register_web_page_tab_kinds(TabKindRegistry& registry) {
+  registry.register_kind(TabKind::WEB_PAGE, std::make_unique<TabFactoryOf<WebPageTab>>([](const TabSpec& spec) {
+                           const auto* page = spec.payload_as<WebPageTabPayload>();
+                           if (!page)
+                             throw tavrixcore::InvalidInputError(QStringLiteral("A web page needs its address"));
+                           return Tab::create<WebPageTab>(spec.tab_id, spec.tab_name, nullptr, page->web_url,
+                                                          page->tool_tip);
+                         }));
+  registry.register_kind(TabKind::HELP, std::make_unique<TabFactoryOf<HelpTab>>([](const TabSpec& spec) {
+                           const auto* page = spec.payload_as<WebPageTabPayload>();
+                           return Tab::create<HelpTab>(spec.tab_id, spec.tab_name,
+                                                       QStringLiteral("Tavrix AI documentation"), TabState::UNKNOWN,
+                                                       page && page->use_development_server);
+                         }));
+  registry.register_kind(TabKind::TUTORIAL, std::make_unique<TabFactoryOf<TutorialTab>>([](const TabSpec& spec) {
+                           const auto* page = spec.payload_as<WebPageTabPayload>();
+                           return Tab::create<TutorialTab>(spec.tab_id, spec.tab_name,
+                                                           QStringLiteral("Tavrix AI tutorial"), TabState::UNKNOWN,
+                                                           page && page->use_development_server);
+                         }));
+}
+
+void register_ext_svc_tab_kind(TabKindRegistry& registry) {
+  registry.register_kind(
+      TabKind::EXT_SVC, std::make_unique<TabFactoryOf<ExtSvcTab>>([](const TabSpec& spec) -> std::unique_ptr<Tab> {
+        const auto* svc = spec.payload_as<ExtSvcTabPayload>();
+        if (!svc) throw tavrixcore::InvalidInputError(QStringLiteral("A service page needs its service"));
+        if (svc->node)
+          return Tab::create<ExtSvcNodeTab>(spec.tab_id, spec.tab_name, svc->node, svc->k8s_region, svc->url_suffix,
+                                            svc->delay_open_sec, svc->tool_tip, svc->ext_svc_name);
+        return Tab::create<ExtSvcTab>(spec.tab_id, spec.tab_name, nullptr, svc->k8s_region, svc->service_url,
+                                      svc->url_suffix, svc->delay_open_sec, svc->tool_tip, svc->ext_svc_name);
+      }));
 }

@@ -13,3 +13,9 @@ void register_profile_tab_kind(TabKindRegistry& registry);
 
 // Registers the code tab of a worksheet's Code, Query and GPT commands and of the snippet library.
 void register_code_tab_kind(TabKindRegistry& registry);
+
+// Registers the web page, documentation and tutorial tabs.
+void register_web_page_tab_kinds(TabKindRegistry& registry);
+
+// Registers the service pages of hosted regions and Cloud Workers.
+void register_ext_svc_tab_kind(TabKindRegistry& registry);

@@ -1,68 +1,66 @@
 #pragma once
 
-#include <QDesktopServices>
-#include <QLabel>
 #include <QPointer>
 #include <QUrl>
-#include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "foundation/signal_registry.h"
 #include "shell/tab.h"
+#include "tabs/web_page_widget.h"
 
-class QVBoxLayout;
+class QTimer;
 
-// A browser view: a working label until a page is loaded, then the page. Local pages may not read other local
-// files or remote addresses.
-class WebPageWidget : public QWidget {
-  Q_OBJECT
-
- public:
-  WebPageWidget(QWidget* parent, const QString& loading_msg, bool is_dark_mode);
-
-  // False when this build has no embedded browser, when it cannot start (as root with its sandbox on) or when
-  // pages are to open in the system browser.
-  static bool has_engine();
-  // Tests set this so that no browser engine starts.
-  inline static bool use_system_browser = false;
-  void load(const QUrl& url);
-  QUrl url() const { return _url; }
-  bool busy() const { return label_working && label_working->isVisible(); }
-
-  QPointer<QLabel> label_working;
-
- private:
-  QVBoxLayout* _layout;
-  QPointer<QWidget> _view;
-  QUrl _url;
-};
-
-// A tab that shows one web page, at first under a working label. Without an embedded browser the page opens in
-// the system browser; when the desktop cannot open it, an error names the page and the tab stays, its label
-// giving the page's path to copy.
+// A tab that shows one web page in an embedded browser view, at first under a loading label. Without the
+// engine the page opens in the system browser; when the desktop cannot open it, an error names the page and
+// the tab stays, its label giving the page's address to copy.
 class WebPageTab : public Tab {
   Q_OBJECT
 
  public:
+  WebPageTab(int tab_id, const QString& tab_name, SignalRegistry::CloudNodePtr node = nullptr,
+             const QString& web_url = {}, const QString& tool_tip = {}, TabState state = TabState::UNKNOWN,
+             SignalRegistry::K8sRegionPtr k8s_region = nullptr, int delay_open_sec = 0,
+             std::optional<tavrixcore::ExternalServiceType> external_service_type = {});
+
   // Opens a page in the system browser; tests replace it.
   inline static std::function<bool(const QUrl&)> open_url = [](const QUrl& url) {
-    return QDesktopServices::openUrl(url);
+    return WebPageWidget::open_in_external_browser(url.toString());
   };
 
+  bool open(const std::optional<QVariantMap>& open_dict = std::nullopt) override;
   void delete_() override;
+  void gained_focus() override;
+  QStringList get_mainwnd_actions_to_hide() override;
+  std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> get_tab_name_right_click_actions() override;
+  std::optional<QIcon> icon() const override;
   // called_from_open: the tab is opening, so it is not asked to be removed when the page goes elsewhere.
-  virtual void display_web_page(const QUrl& url, bool called_from_open = false);
+  virtual void display_web_page(const QUrl& url, bool called_from_open = false, bool inject_jwt_auth_token = false,
+                                bool inject_session_cookie = false);
 
   virtual QString page_name() const { return QStringLiteral("Web page"); }
-  virtual QString loading_msg() const { return QStringLiteral("Loading.."); }
+  virtual QString loading_msg() const { return QStringLiteral("Loading..."); }
+  // The address shown now: web_url while the first page loads.
+  virtual QString current_url() const;
+  bool web_browser_enabled() const { return browser_view && browser_view->web_browser_enabled; }
+  // True while a delayed display waits for its timer.
+  bool is_display_pending() const;
 
   SignalRegistry::CloudNodePtr node;
+  SignalRegistry::K8sRegionPtr k8s_region;
   QString web_url;
+  int delay_open_sec = 0;
+  std::optional<tavrixcore::ExternalServiceType> external_service_type;
+  bool inject_session_cookie = false;
   QPointer<WebPageWidget> browser_view;
 
  protected:
-  WebPageTab(int tab_id, const QString& tab_name, SignalRegistry::CloudNodePtr node = nullptr,
-             const QString& web_url = {}, const QString& tool_tip = {}, TabState state = TabState::UNKNOWN);
-  void _create_actions() override {}
+  void _create_actions() override;
   void _create_widgets() override;
+  void _on_open_in_browser();
+  void _download_completed(const QString& download_file_path);
+
+ private:
+  QPointer<QTimer> _delay_timer;
+  QMetaObject::Connection _download_connection;
 };

@@ -139,13 +139,16 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(registry.kinds().isEmpty());
   }
 
-  // The launcher's registration: the worksheet, the Explore tab and the chart, Cloud Workers, code, profile and
-  // file-transfer tabs.
+  // The launcher's registration: the worksheet, the Explore tab and the chart, Cloud Workers, code, profile,
+  // file-transfer, web page, service page, documentation and tutorial tabs.
   void application_registers_worksheet_and_explore() {
     TabKindRegistry registry;
     register_tab_kinds(registry);
-    QCOMPARE(registry.kinds(), (QStringList{TabKind::CHART, TabKind::CLOUD_WORKERS, TabKind::CODE, TabKind::EXPLORE,
-                                            TabKind::FILE_TRANSFER, TabKind::PROFILE, TabKind::WORKSHEET}));
+    QStringList kinds{TabKind::CHART,    TabKind::CLOUD_WORKERS, TabKind::CODE,     TabKind::EXPLORE,
+                      TabKind::EXT_SVC,  TabKind::FILE_TRANSFER, TabKind::HELP,     TabKind::PROFILE,
+                      TabKind::TUTORIAL, TabKind::WEB_PAGE,      TabKind::WORKSHEET};
+    kinds.sort();
+    QCOMPARE(registry.kinds(), kinds);
     QVERIFY(dynamic_cast<const CodeTabFactory*>(registry.factory(TabKind::CODE)));
     QVERIFY(dynamic_cast<const WorksheetTabFactory*>(registry.factory(TabKind::WORKSHEET)));
     tavrix_test::TabHostWindow win;

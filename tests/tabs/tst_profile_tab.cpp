@@ -33,7 +33,7 @@ class ScriptedProfileTab : public ProfileTab {
   QString save_path;
   std::shared_ptr<std::atomic<int>> killed = std::make_shared<std::atomic<int>>(0);
 
-  void display_web_page(const QUrl& url, bool) override { shown << url; }
+  void display_web_page(const QUrl& url, bool, bool, bool) override { shown << url; }
 
  protected:
   DownloadProfileThread* _make_download_thread() override {

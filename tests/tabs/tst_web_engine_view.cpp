@@ -1,0 +1,148 @@
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "shell/tab_kind_registry.h"
+#include "shell/tab_manager.h"
+#include "support/tab_host_window.h"
+#include "support/test_support.h"
+#include "tabs/help_tab.h"
+#include "tabs/tabs_registration.h"
+#include "tabs/web_page_tab.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/core_def/core_paths.h"
+
+using namespace tavrixcore;
+using tavrix_test::wait_until;
+
+namespace {
+// Before the application object, as the application itself does.
+const bool engine_ready = [] {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+  return true;
+}();
+}  // namespace
+
+// The few checks that need the real browser engine.
+class TestWebEngineView : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(engine_ready);
+    if (!WebPageWidget::engine_unavailable_reason().isEmpty())
+      QSKIP(qPrintable("no browser engine: " + WebPageWidget::engine_unavailable_reason()));
+    win = std::make_unique<tavrix_test::TabHostWindow>();
+    page_dir = tavrix_test::temp_dir("pages");
+    tavrix_test::write_file(page_dir, "p.html", "<html><body>page</body></html>");
+    WebPageWidget::open_url_externally = [this](const QUrl& url) {
+      opened << url;
+      return true;
+    };
+    MsgBox::set_exec_hook([](QMessageBox&) { return int(QMessageBox::No); });
+  }
+  void cleanupTestCase() {
+    MsgBox::set_exec_hook({});
+    WebPageWidget::open_url_externally = {};
+    WebPageWidget::fetch_console_cookies = {};
+  }
+
+  void page_loads_and_the_label_goes() {
+    const QString url = QUrl::fromLocalFile(page_dir + "/p.html").toString();
+    auto tab = Tab::create<WebPageTab>(7, "Page", nullptr, url);
+    QVERIFY(tab->web_browser_enabled());
+    QVERIFY(tab->browser_view->is_busy());
+    QStringList names;
+    for (const auto& a : tab->tab_action_list) names << a->name;
+    QCOMPARE(names, QStringList({"web_menu", "back", "forward", "reload", "open_in_browser"}));
+    QVERIFY(tab->open());
+    QVERIFY(wait_until([&] { return !tab->browser_view->is_busy(); }, 30000));
+    QCOMPARE(tab->current_url(), url);
+    const auto [cmds, actions] = tab->get_tab_name_right_click_actions();
+    QCOMPARE(actions->size(), 4);
+    QVERIFY(opened.isEmpty());
+    tab->delete_();
+  }
+
+  void delayed_display_data() {
+    QTest::addColumn<int>("delay");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("three seconds, tab deleted first") << 3;
+  }
+  void delayed_display() {
+    QFETCH(int, delay);
+    const QString url = QUrl::fromLocalFile(page_dir + "/p.html").toString();
+    auto tab = Tab::create<WebPageTab>(8, "Page", nullptr, url, "", TabState::UNKNOWN, nullptr, delay);
+    QPointer<WebPageWidget> view = tab->browser_view;
+    QVERIFY(tab->open());
+    if (delay == 0) {
+      QCOMPARE(view->loaded_url(), QUrl(url));
+      QVERIFY(!tab->is_display_pending());
+      tab->delete_();
+      return;
+    }
+    QVERIFY(tab->is_display_pending());
+    QVERIFY(view->loaded_url().isEmpty());
+    tab->delete_();
+    QVERIFY(!tab->is_display_pending());
+    // The timer is gone with the tab's deletion: nothing reaches the released view.
+    QTest::qWait(3300);
+    QVERIFY(!view);
+  }
+
+  void signed_in_page_gets_the_session_cookies_then_the_login_address() {
+    WebPageWidget::console_session_store().clear();
+    WebPageWidget::fetch_console_cookies = [](const std::shared_ptr<K8sRegion>&) {
+      return std::optional<QMap<QString, QString>>(QMap<QString, QString>{{"tvx_session", "s3cr3t"}});
+    };
+    auto region = std::make_shared<K8sRegion>(std::make_shared<K8sConfig>("http://127.0.0.1:1", "a@b.c", QString("r")));
+    WebPageWidget view(win.get(), nullptr, region);
+    view.display_web_page("http://127.0.0.1:1/mlflow/exp-default/?a=1&b=2", false, true);
+    QCOMPARE(view.set_cookies().size(), 1);
+    QVERIFY(view.set_cookies()[0].isHttpOnly());
+    QCOMPARE(
+        view.loaded_url().toString(QUrl::FullyEncoded),
+        QString("http://127.0.0.1:1/login/tavrix_ai?next=http%3A%2F%2F127.0.0.1%3A1%2Fmlflow%2Fexp-default%2F%3Fa%3D1%"
+                "26b%3D2"));
+    // A bearer header needs a worker.
+    try {
+      view.display_web_page("http://127.0.0.1:1/", true, false);
+      QFAIL("no error");
+    } catch (const std::exception& e) {
+      QCOMPARE(QString::fromUtf8(e.what()),
+               QString("To handle auth token a Cloud Worker must be assigned to web page"));
+    }
+    view.delete_();
+  }
+
+  void help_opens_once_and_comes_forward() {
+    QDir().mkpath(CorePaths::docs_dir());
+    tavrix_test::write_file(CorePaths::docs_dir(), "index.html", "<html><body>docs</body></html>");
+    TabKindRegistry kinds;
+    register_web_page_tab_kinds(kinds);
+    TabManager mgr(kinds);
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    hub.on_open_help(false);
+    QCOMPARE(mgr.tab_list.size(), 1);
+    QCOMPARE(mgr.tab_list[0]->tab_name(), QString("Docs"));
+    hub.on_open_tutorial(false);
+    QCOMPARE(mgr.tab_list.size(), 2);
+    hub.on_open_help(false);
+    QCOMPARE(mgr.tab_list.size(), 2);
+    QCOMPARE(win->tab_holder->currentWidget(), mgr.tab_list[0]->tab_widget.data());
+    QVERIFY(opened.isEmpty());
+  }
+
+ private:
+  std::unique_ptr<tavrix_test::TabHostWindow> win;
+  QString page_dir;
+  QList<QUrl> opened;
+};
+
+QTEST_MAIN(TestWebEngineView)
+#include "tst_web_engine_view.moc"

@@ -16,6 +16,7 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_manager/create_model_request.h"
 #include "tavrixcore/api_manager/get_model_meta_request.h"
 #include "tavrixcore/api_manager/record_codec.h"
@@ -487,17 +488,16 @@ void WorkerSession::upload_model_files(const WireEnvelope& req) {
   QString err;
   const QString real = map_path(r.model_dir, &err);
   if (real.isEmpty()) return reply(req.id, rtype, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
-  // Only the model's known files go to the hosting, never the rest of the folder.
-  const QStringList known{CoreDef::MODEL_CONF_JSON_FILE_NAME, QStringLiteral("model.pkl"),
-                          QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE, CoreDef::MODEL_NOTEBOOK_NAME};
   if (!QFileInfo::exists(real + QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME))
     return reply(
         req.id, rtype,
         OPResult::fail(QStringLiteral("%1 holds no built model").arg(r.model_dir), {}, OPResultErrorCode::NOT_FOUND));
-  Q_UNUSED(known);
-  reply(req.id, rtype,
-        OPResult::fail(QStringLiteral("Uploading models to model hosting is not available in this build yet"), {},
-                       OPResultErrorCode::NOT_SUPPORTED));
+  // Only the model's known files go to the hosting, never the rest of the folder.
+  auto [url, res] = ModelHostClient().model_upload_files(r.region_url, r.deployment_key, r.token, r.prefix, r.model_id,
+                                                         r.model_name, r.version, real);
+  QJsonObject body;
+  if (res.success && url) body.insert("model_url", *url);
+  reply(req.id, rtype, res, body);
 }
 
 }  // namespace tavrixworker

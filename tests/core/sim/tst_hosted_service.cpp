@@ -723,6 +723,25 @@ class TestHostedService : public QObject {
       QVERIFY2(r.error_code == k.code, qPrintable(QStringLiteral("%1: %2").arg(k.name, r.msg)));
       QVERIFY2(r.msg.contains(k.needle), qPrintable(QStringLiteral("%1: %2").arg(k.name, r.msg)));
     }
+    // A refused token is renewed once from the signed-in service and the step keeps the new one; signed out,
+    // the step asks for a sign-in.
+    auto renewing = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(renewing->load(std::make_shared<LocalFileConnConf>(small_csv())).success);
+    const OPResult rr = renewing->run_step_list({predict_api_step(*url, model_id, "stale-token")}, false).value(0);
+    QVERIFY2(rr.success, qPrintable(rr.msg));
+    const QString kept = renewing->ws()->step_list().last().step_params.value(StepParam::PREDICT_API_TOKEN).toString();
+    QVERIFY(!kept.isEmpty() && kept != QLatin1String("stale-token"));
+    QVERIFY(!rr.msg.contains(kept));
+    QVERIFY(renewing->run_step_list({predict_api_step(*url, model_id, kept)}, false).value(0).success);
+    core_conf_glbl().k8s_config_list = {K8sConfig(host(), QStringLiteral("ann@example.com")).to_map()};
+    auto signed_out = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(signed_out->load(std::make_shared<LocalFileConnConf>(small_csv())).success);
+    const OPResult so = signed_out->run_step_list({predict_api_step(*url, model_id, "stale-token")}, false).value(0);
+    QVERIFY(!so.success);
+    QVERIFY2(so.msg.contains(QStringLiteral("Sign in to %1 to predict with this model").arg(host())),
+             qPrintable(so.msg));
+    QCOMPARE(signed_out->ws()->df()->column_index(QStringLiteral("predicted label")), -1);
+
     // The service still answers, and the step refuses a host that is not signed in.
     QVERIFY(raw("GET", QStringLiteral("/api/health")).ok());
     const QList<OPResult> foreign = wsm->run_step_list(

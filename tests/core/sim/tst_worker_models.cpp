@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/api_k8s/k8s_console_client.h"
+#include "tavrixcore/api_k8s/k8s_node_record.h"
 #include "tavrixcore/api_k8s/k8s_token_manager.h"
 #include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -42,6 +44,7 @@
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/sim/service_autostart.h"
 #include "tavrixcore/sim/service_http.h"
+#include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -567,6 +570,65 @@ class TestWorkerModels : public QObject {
     QVERIFY(!fc.first().toObject().value("time").toString().isEmpty());
     core_conf_glbl().k8s_config_list = {};
     ServiceAutostart::stop_started();
+  }
+
+  void experiment_service_runs_data() {
+    QTest::addColumn<bool>("kubernetes");
+    QTest::newRow("Kubernetes worker") << true;
+    QTest::newRow("another worker") << false;
+  }
+  // With log_experiment_service_key a Kubernetes worker's build logs its run to that service; any other worker
+  // keeps it in its own store and says so in the build log.
+  void experiment_service_runs() {
+    QFETCH(bool, kubernetes);
+    const QString cred = w_.home + QStringLiteral("/.tavrix/service_node.json");
+    QString service_dir;
+    if (kubernetes) {
+      // This worker holds a node credential of the hosted service, as the service writes it at a launch.
+      QTcpServer probe;
+      probe.listen(QHostAddress::LocalHost, 0);
+      const QString host = QStringLiteral("http://localhost:%1").arg(probe.serverPort());
+      service_dir = ServiceAutostart::state_dir(probe.serverPort());
+      probe.close();
+      K8sTokenManager(host, QStringLiteral("ann@example.com"), QStringLiteral("Pa55word-for-tests"))
+          .login_with_credentials();
+      const QString node_token = QStringLiteral("node-run-token-5d1e");
+      const QString hash =
+          QString::fromLatin1(QCryptographicHash::hash(node_token.toUtf8(), QCryptographicHash::Sha256).toHex());
+      SimEnv::write_json_private(service_dir + QStringLiteral("/nodes/k8s-test-node/node.json"),
+                                 QJsonObject{{"extras", QJsonObject{{"run_token_hash", hash}, {"owner", "ann"}}}});
+      SimEnv::write_json_private(
+          cred, QJsonObject{{"host_url", host}, {"instance_id", "k8s-test-node"}, {"node_service_token", node_token}});
+    }
+    const OPResult loaded = load("/home/ubuntu/in/people.csv");
+    QVERIFY2(loaded.success, qPrintable(loaded.msg));
+    auto c = config("classification", "grade", "lr");
+    c->log_experiment_service_key = QStringLiteral("exp-default");
+    c->log_exp_name = QStringLiteral("churn-exp");
+    QString log;
+    auto done = build(c, &log);
+    QFile::remove(cred);
+    if (kubernetes) ServiceAutostart::stop_started();
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    QVERIFY(!done->log_exp_full_parent_run_id.isEmpty());
+    const QJsonObject mj = ModelFiles::read_model_json(real(done->model_dir) + "/model.json");
+    QCOMPARE(mj.value("log_exp_full_parent_run_id").toString(), done->log_exp_full_parent_run_id);
+    QFile registry(w_.home + QStringLiteral("/.tavrix/mlruns/registry.json"));
+    const QJsonObject local_runs = registry.open(QIODevice::ReadOnly)
+                                       ? QJsonDocument::fromJson(registry.readAll()).object().value("runs").toObject()
+                                       : QJsonObject();
+    QCOMPARE(local_runs.contains(done->log_exp_full_parent_run_id), !kubernetes);
+    if (kubernetes) {
+      QVERIFY2(log.contains("Run logged to experiment service exp-default"), qPrintable(log));
+      QCOMPARE(done->log_exp_id, QStringLiteral("churn-exp"));
+      QFile runs(service_dir + QStringLiteral("/experiments/exp-default/runs.json"));
+      QVERIFY(runs.open(QIODevice::ReadOnly));
+      const QByteArray text = runs.readAll();
+      QVERIFY(text.contains(done->log_exp_full_parent_run_id.toUtf8()));
+      QVERIFY(text.contains("churn-exp"));
+    } else {
+      QVERIFY2(log.contains("reachable only from a Kubernetes Cloud Worker"), qPrintable(log));
+    }
   }
 
   void spreadsheet_models_data() {

@@ -16,6 +16,8 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_k8s/experiment_run_client.h"
+#include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_manager/create_model_request.h"
 #include "tavrixcore/api_manager/get_model_meta_request.h"
 #include "tavrixcore/api_manager/record_codec.h"
@@ -336,13 +338,7 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
       if (!saved.success)
         append_log(b->real_dir, QStringLiteral("Could not write the preparation worksheet: ") + saved.msg);
       const QJsonObject timing = read_json(b->real_dir + QStringLiteral("/progress.json")).value("timing").toObject();
-      const auto [exp_id, run_id] =
-          registry_->log_run(c.log_exp_name.isEmpty() ? c.short_model_name : c.log_exp_name,
-                             QJsonObject{{"model_dir", b->real_dir},
-                                         {"model_name", c.model_name},
-                                         {"final_model", c.final_model},
-                                         {"score", c.score ? QJsonValue(*c.score) : QJsonValue()},
-                                         {"timing", timing}});
+      const auto [exp_id, run_id] = log_run(b->real_dir, c, timing);
       c.log_exp_id = exp_id;
       c.log_exp_full_parent_run_id = run_id;
       c.state = CoreDef::MODEL_STATE_COMPLETED;
@@ -369,6 +365,43 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
     *b->config = c;
   }
   b->running = false;
+}
+
+std::pair<QString, QString> WorkerSession::log_run(const QString& real_dir, const ModelConfig& c,
+                                                   const QJsonObject& timing) {
+  const QString experiment = c.log_exp_name.isEmpty() ? c.short_model_name : c.log_exp_name;
+  // With an experiment service on a Kubernetes worker the run goes to that service; elsewhere, or when the
+  // service refuses it, to this worker's own store, with a line in the build log saying so.
+  if (const QString key = c.log_experiment_service_key.value_or(QString()).trimmed(); !key.isEmpty()) {
+    ExperimentRunClient client(home_);
+    if (!client.is_available()) {
+      append_log(real_dir, QStringLiteral("Experiment service %1 is reachable only from a Kubernetes Cloud Worker; "
+                                          "the run is kept on this worker")
+                               .arg(key));
+    } else {
+      QJsonObject params{{"problem_type", c.problem_type}, {"final_model", c.final_model}};
+      if (c.limit_to_models) params.insert("limit_to_models", *c.limit_to_models);
+      QJsonObject metrics;
+      if (c.score) metrics.insert("score", *c.score);
+      auto [run_id, r] = client.log_run(key, QJsonObject{{"experiment_name", experiment},
+                                                         {"run_name", c.version_name},
+                                                         {"model_name", c.model_name},
+                                                         {"params", params},
+                                                         {"metrics", metrics}});
+      if (r.success && !run_id.isEmpty()) {
+        append_log(real_dir, QStringLiteral("Run logged to experiment service %1").arg(key));
+        return {experiment, run_id};
+      }
+      append_log(real_dir, QStringLiteral("Could not log the run to experiment service %1: %2; the run is kept on "
+                                          "this worker")
+                               .arg(key, r.msg));
+    }
+  }
+  return registry_->log_run(experiment, QJsonObject{{"model_dir", real_dir},
+                                                    {"model_name", c.model_name},
+                                                    {"final_model", c.final_model},
+                                                    {"score", c.score ? QJsonValue(*c.score) : QJsonValue()},
+                                                    {"timing", timing}});
 }
 
 void WorkerSession::register_model(const WireEnvelope& req) {
@@ -487,17 +520,16 @@ void WorkerSession::upload_model_files(const WireEnvelope& req) {
   QString err;
   const QString real = map_path(r.model_dir, &err);
   if (real.isEmpty()) return reply(req.id, rtype, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
-  // Only the model's known files go to the hosting, never the rest of the folder.
-  const QStringList known{CoreDef::MODEL_CONF_JSON_FILE_NAME, QStringLiteral("model.pkl"),
-                          QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE, CoreDef::MODEL_NOTEBOOK_NAME};
   if (!QFileInfo::exists(real + QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME))
     return reply(
         req.id, rtype,
         OPResult::fail(QStringLiteral("%1 holds no built model").arg(r.model_dir), {}, OPResultErrorCode::NOT_FOUND));
-  Q_UNUSED(known);
-  reply(req.id, rtype,
-        OPResult::fail(QStringLiteral("Uploading models to model hosting is not available in this build yet"), {},
-                       OPResultErrorCode::NOT_SUPPORTED));
+  // Only the model's known files go to the hosting, never the rest of the folder.
+  auto [url, res] = ModelHostClient().model_upload_files(r.region_url, r.deployment_key, r.token, r.prefix, r.model_id,
+                                                         r.model_name, r.version, real);
+  QJsonObject body;
+  if (res.success && url) body.insert("model_url", *url);
+  reply(req.id, rtype, res, body);
 }
 
 }  // namespace tavrixworker

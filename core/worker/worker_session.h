@@ -20,6 +20,7 @@ class QTemporaryDir;
 
 namespace tavrixcore {
 class DataFrame;
+class ModelConfig;
 class RelationalConnConf;
 class S3ConnConf;
 class WorksheetManager;
@@ -82,6 +83,10 @@ class WorkerSession {
   void create_model(const tavrixcore::WireEnvelope& req);
   void run_build(const std::shared_ptr<ModelBuild>& build, const std::shared_ptr<const tavrixcore::DataFrame>& df,
                  const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
+  // Logs a finished build's run (to its experiment service on a Kubernetes worker, else to this worker's
+  // store): (experiment id, run id).
+  std::pair<QString, QString> log_run(const QString& real_dir, const tavrixcore::ModelConfig& c,
+                                      const QJsonObject& timing);
   void register_model(const tavrixcore::WireEnvelope& req);
   void search_models(const tavrixcore::WireEnvelope& req);
   void model_meta(const tavrixcore::WireEnvelope& req);

@@ -241,14 +241,15 @@ void HostedService::missingHandler(const QHttpServerRequest& request, QTcpSocket
 
 ServiceReply HostedService::route(const ServiceReq& r, Slow* slow) {
   const QStringList& s = r.seg;
+  const bool predict = s.value(0) == QLatin1String("models") && s.last() == QLatin1String("predict");
   if (r.body.size() > MAX_JSON_BYTES && !(s.value(0) == QLatin1String("models") && r.method == "PUT") &&
-      !(s.value(1) == QLatin1String("workflow_services") && s.value(3) == QLatin1String("deploy") &&
+      !((predict || (s.value(1) == QLatin1String("workflow_services") && s.value(3) == QLatin1String("deploy"))) &&
         r.body.size() <= MAX_JSON_BYTES * 64))
     return error(413, QStringLiteral("INVALID_INPUT"), QStringLiteral("The request is too large"));
   if (!r.body.isEmpty() && !r.json_ok && s.value(0) == QLatin1String("api"))
     return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("The request body is not a JSON object"));
   if (s.isEmpty()) return home_page(r);
-  if (s.value(0) == QLatin1String("models")) return hosting(r);
+  if (s.value(0) == QLatin1String("models")) return hosting(r, slow);
   if (s.value(0) == QLatin1String("login")) return login_page(r);
   if (s.value(0) == QLatin1String("airflow") || s.value(0) == QLatin1String("mlflow")) {
     const auto email = user_email(r, true);

@@ -105,7 +105,8 @@ class HostedService : public QAbstractHttpServer {
 
   // model registry and hosting (service_models.cpp)
   ServiceReply registry(const ServiceReq& r, const QString& email);
-  ServiceReply hosting(const ServiceReq& r);
+  ServiceReply hosting(const ServiceReq& r, Slow* slow);
+  ServiceReply predict(const ServiceReq& r, const QString& vdir, Slow* slow);
   QJsonObject load_registry() const;
   void save_registry(const QJsonObject& reg) const;
   QJsonObject model_meta_json(const QJsonObject& model, const QString& user) const;

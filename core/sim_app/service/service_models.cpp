@@ -2,10 +2,15 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 #include "hosted_service.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/python/model_files.h"
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/service_rules.h"
 #include "tavrixcore/sim/sim_env.h"
 
@@ -51,6 +56,56 @@ QJsonObject latest_of(const QJsonArray& versions) {
       best = v;
   }
   return best;
+}
+
+// The posted records as a frame: a column per key (in the first record's order, then new keys); a column of
+// only numbers is float64, of only booleans bool, else text. Throws InvalidInputError for a non-object record.
+std::shared_ptr<const DataFrame> records_frame(const QJsonArray& records) {
+  QStringList names;
+  for (const QJsonValue& rec : records) {
+    if (!rec.isObject()) throw InvalidInputError(QStringLiteral("Every record must be a JSON object"));
+    for (const QString& k : rec.toObject().keys())
+      if (!names.contains(k)) names << k;
+  }
+  std::vector<Column> cols;
+  for (const QString& n : names) {
+    bool numbers = true, bools = true;
+    for (const QJsonValue& rec : records) {
+      const QJsonValue v = rec.toObject().value(n);
+      if (v.isNull() || v.isUndefined()) continue;
+      numbers = numbers && v.isDouble();
+      bools = bools && v.isBool();
+    }
+    Column c(n, numbers ? DType::FLOAT64 : bools ? DType::BOOL : DType::OBJECT);
+    c.reserve(records.size());
+    for (const QJsonValue& rec : records) {
+      const QJsonValue v = rec.toObject().value(n);
+      if (v.isNull() || v.isUndefined())
+        c.append_null();
+      else if (numbers)
+        c.append_double(v.toDouble());
+      else if (bools)
+        c.append_bool(v.toBool());
+      else if (v.isString())
+        c.append_text(v.toString());
+      else if (v.isBool())
+        c.append_text(v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+      else if (v.isDouble())
+        c.append_text(QString::number(v.toDouble(), 'g', 17));
+      else
+        c.append_text(QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                                    : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)));
+    }
+    cols.push_back(std::move(c));
+  }
+  return DataFrame::from_columns(std::move(cols));
+}
+
+QJsonValue cell_value(const DataFrame& df, qint64 r, int c) {
+  if (df.is_null(r, c)) return QJsonValue(QJsonValue::Null);
+  if (df.dtype(c) == DType::DATETIME) return df.value_text(r, c);
+  if (dtype_is_numeric(df.dtype(c)) || df.dtype(c) == DType::BOOL) return QJsonValue::fromVariant(df.iat(r, c));
+  return df.value_text(r, c);
 }
 
 bool plain_name(const QString& s) {
@@ -227,7 +282,69 @@ ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) 
   return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
 }
 
-ServiceReply HostedService::hosting(const ServiceReq& r) {
+// Runs the version's model on the posted records in a bridge process (only it unpickles model.pkl, after its
+// SHA-256 matches model.json): {"predictions": [...]}, and "forecast" rows for a time series.
+ServiceReply HostedService::predict(const ServiceReq& r, const QString& vdir, Slow* slow) {
+  if (r.method != "POST") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use POST"));
+  if (!r.json_ok || !r.json.value("records").isArray())
+    return error(400, QStringLiteral("INVALID_INPUT"),
+                 QStringLiteral("The request body must be a JSON object with \"records\", a list of objects"));
+  const QString json_path = vdir + QStringLiteral("/model.json");
+  const QString pkl = vdir + QStringLiteral("/model.pkl");
+  if (!QFile::exists(json_path) || !QFile::exists(pkl))
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("The model version has no uploaded model yet"));
+  QString sha;
+  try {
+    sha = ModelFiles::read_model_json(json_path).value(QStringLiteral("model_pkl_sha256")).toString();
+  } catch (const std::exception& e) {
+    return error(500, QStringLiteral("INTERNAL"), QString::fromUtf8(e.what()));
+  }
+  if (sha.isEmpty() || ModelFiles::sha256_of_file(pkl) != sha)
+    return error(409, QStringLiteral("INVALID_INPUT"), ModelFiles::MISMATCH);
+  std::shared_ptr<const DataFrame> frame;
+  try {
+    frame = records_frame(r.json.value("records").toArray());
+  } catch (const std::exception& e) {
+    return error(400, QStringLiteral("INVALID_INPUT"), QString::fromUtf8(e.what()));
+  }
+  const qint64 n = frame->row_count();
+  *slow = [this, frame, pkl, sha, n]() -> ServiceReply {
+    try {
+      const QJsonObject args{{"model_path", pkl}, {"sha256", sha}, {"columns", QJsonArray()}, {"horizon", 12}};
+      const BridgeResult br = PythonBridge::run(QStringLiteral("model_predict"), args, {frame});
+      if (br.frames.empty() || br.frames.front()->row_count() != n || br.frames.front()->column_count() < 1)
+        return error(500, QStringLiteral("INTERNAL"), QStringLiteral("The model gave no prediction per record"));
+      const DataFrame& out = *br.frames.front();
+      const int pc = std::max(0, out.column_index(QStringLiteral("prediction")));
+      QJsonArray preds;
+      for (qint64 i = 0; i < n; ++i) preds.append(cell_value(out, i, pc));
+      QJsonObject answer{{"predictions", preds}};
+      if (br.frames.size() > 1) {
+        const DataFrame& fc = *br.frames[1];
+        const int tc = fc.column_index(QStringLiteral("time"));
+        const int vc = fc.column_index(QStringLiteral("prediction"));
+        QJsonArray rows;
+        for (qint64 i = 0; i < fc.row_count(); ++i)
+          rows.append(QJsonObject{{"time", cell_value(fc, i, tc)}, {"prediction", cell_value(fc, i, vc)}});
+        answer.insert("forecast", rows);
+      }
+      return json_reply(answer);
+    } catch (const OperationError& e) {
+      const auto code = e.op_result().error_code;
+      return error(code == OPResultErrorCode::NOT_CONFIGURED ? 501 : 500, to_string(code), e.message());
+    } catch (const PythonError& e) {
+      const bool bad_input = e.type_name() == QLatin1String("ValueError") || e.type_name() == QLatin1String("KeyError");
+      log(QStringLiteral("Prediction failed: %1: %2").arg(e.type_name(), e.message()));
+      return error(bad_input ? 400 : 500, QString::fromLatin1(bad_input ? "INVALID_INPUT" : "INTERNAL"), e.message());
+    } catch (const std::exception& e) {
+      return error(500, QStringLiteral("INTERNAL"),
+                   QStringLiteral("The prediction failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+  };
+  return {};
+}
+
+ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
   // /models/<prefix>/<name>[/<tag>][/files/<file> | /predict]
   const QString prefix = r.seg.value(1);
   const QString name = r.seg.value(2);
@@ -278,9 +395,10 @@ ServiceReply HostedService::hosting(const ServiceReq& r) {
                      .arg(prefix, name, tag.isEmpty() ? QStringLiteral("published") : tag));
   const QString vdir =
       dir_ + QStringLiteral("/models/files/%1/v%2").arg(model_id).arg(version.value("version").toInt());
-  if (rest.value(0) == QLatin1String("predict"))
-    return error(501, QStringLiteral("NOT_SUPPORTED"),
-                 QStringLiteral("Model prediction is not available in this build yet"));
+  if (rest.value(0) == QLatin1String("predict")) {
+    if (rest.size() != 1) return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+    return predict(r, vdir, slow);
+  }
   if (rest.value(0) == QLatin1String("files")) {
     if (r.method != "PUT") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use PUT"));
     if (!grant.value("upload").toBool())

@@ -10,8 +10,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -73,6 +76,32 @@ QString csv_field(const QJsonValue& v) {
   return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+// A fresh read token of the model from the signed-in service of host; fails "Sign in to <host> ..." when no
+// entry of that host holds a sign-in or the service refuses it.
+QString fresh_read_token(const QString& host, qint64 model_id) {
+  const QString sign_in = QStringLiteral("Sign in to %1 to predict with this model").arg(host);
+  for (const QVariantMap& m : core_conf_glbl().k8s_config_list.get()) {
+    std::shared_ptr<K8sConfig> conf;
+    try {
+      conf = K8sConfig::from_map(m);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (PredictApiStep::host_of(conf->host_url()) != host || conf->refresh_token().value_or(QString()).isEmpty())
+      continue;
+    K8sConsoleClient client(std::make_shared<K8sRegion>(conf));
+    auto [token, r] = client.get_model_token(model_id, false);
+    if (r.success && !token.isEmpty()) {
+      log_manager_glbl().add_redaction(token);
+      return token;
+    }
+    if (r.is_unauthorized) break;
+    throw OperationError(OPResult::fail(
+        QStringLiteral("The model service %1 gave no new token for the model: %2").arg(host, r.msg), {}, r.error_code));
+  }
+  throw OperationError(OPResult::fail(sign_in, {}, OPResultErrorCode::UNAUTHORIZED));
+}
+
 engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step) {
   const auto& p = step.step_params;
   const QString base = p.value_or(StepParam::PREDICT_API_URL, QString()).toString().trimmed();
@@ -81,7 +110,8 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
   // Rows go only to the hosting of a signed-in service.
   if (!PredictApiStep::signed_in_hosts().contains(host))
     throw InvalidInputError(QStringLiteral("%1 is not a signed-in model service").arg(host));
-  const QString token = p.value_or(StepParam::PREDICT_API_TOKEN, QString()).toString();
+  QString token = p.value_or(StepParam::PREDICT_API_TOKEN, QString()).toString();
+  bool renewed = false;
   if (token.isEmpty()) throw InvalidInputError(PredictApiStep::TOKEN_UNREADABLE);
   const int batch = std::max(1, p.value_or(StepParam::PREDICT_API_BATCH_SIZE, 1000).toInt());
   const QStringList cols = p.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList();
@@ -127,7 +157,14 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
     // Sent uncompressed; COMPRESSION_ALGO is recorded in the step only.
     const QJsonObject body{{QStringLiteral("model_id"), p.value_or(StepParam::PREDICT_API_MODEL_ID, 0).toLongLong()},
                            {QStringLiteral("records"), records}};
-    const Answer a = post_json(url, token, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QByteArray sent = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    Answer a = post_json(url, token, sent);
+    // An expired or refused read token: one fresh token of the same model from the signed-in service.
+    if (a.status == 401 && !renewed) {
+      token = fresh_read_token(host, body.value(QStringLiteral("model_id")).toInteger());
+      renewed = true;
+      a = post_json(url, token, sent);
+    }
     if (!a.network_error.isEmpty())
       throw OperationError(OPResult::fail(QStringLiteral("Could not reach the model service %1").arg(host),
                                           a.network_error, OPResultErrorCode::WEBS_ERROR));
@@ -150,6 +187,11 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
                       .arg(preds.size())
                       .arg(end - start));
     for (const QJsonValue& v : preds) values << csv_field(v);
+  }
+  if (renewed) {
+    StepParams amended = p;
+    amended.insert(StepParam::PREDICT_API_TOKEN, token);
+    engine::StepCompiler::amend_step_params(amended);
   }
   auto pred_df = DataFrame::read_csv_text(QStringLiteral("pred_value\n") + values.join(QLatin1Char('\n')) +
                                           (values.isEmpty() ? QString() : QStringLiteral("\n")));

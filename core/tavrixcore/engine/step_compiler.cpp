@@ -61,6 +61,16 @@ bool StepCompiler::runs_alone(const Step& step) {
 
 StepCompiler::Fn StepCompiler::builtin(StepType type) { return builtin_compiler(type); }
 
+namespace {
+thread_local std::optional<StepParams> amended_params;
+}  // namespace
+
+void StepCompiler::amend_step_params(const StepParams& params) { amended_params = params; }
+
+std::optional<StepParams> StepCompiler::take_amended_step_params() {
+  return std::exchange(amended_params, std::nullopt);
+}
+
 StepCompiler::Fn StepCompiler::find(StepType type) {
   {
     auto& r = registry();

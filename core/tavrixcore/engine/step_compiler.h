@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "tavrixcore/engine/db_connection.h"
@@ -54,6 +55,11 @@ class StepCompiler {
   static bool runs_alone(const Step& step);
   static Fn builtin(StepType type);  // the built-in compiler; empty when none
   static Fn find(StepType type);     // the registered compiler, else the built-in one; empty when neither
+
+  // A compiler may record changed parameters of its step (a renewed token); the worksheet's runner takes them
+  // on the same thread once the step ran and records the step with them.
+  static void amend_step_params(const StepParams& params);
+  static std::optional<StepParams> take_amended_step_params();
 
   // Helpers for compilers.
   static QString data_columns(const TableHandle& t);  // every data column, quoted, comma-separated

@@ -581,7 +581,9 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   auto run_one = [&](qsizetype i) {
     if (QThread::currentThread()->isInterruptionRequested()) return cancelled(i);
     try {
+      (void)engine::StepCompiler::take_amended_step_params();
       table = engine::StepRunner::run(con, table, steps[i], next_table_name());
+      if (auto amended = engine::StepCompiler::take_amended_step_params()) steps[i].step_params = *amended;
       outcomes[i].kind = Outcome::OK;
     } catch (...) {
       step_failed(i);

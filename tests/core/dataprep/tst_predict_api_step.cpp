@@ -125,9 +125,10 @@ class TestPredictApiStep : public QObject {
     hosting_.start();
     QVERIFY(QTest::qWaitFor([&] { return hosting_.port != 0; }, 5000));
     url_ = QStringLiteral("http://127.0.0.1:%1/api/models/42").arg(hosting_.port.load());
-    core_conf_glbl().k8s_config_list = {K8sConfig(QStringLiteral("http://127.0.0.1:%1").arg(hosting_.port.load()),
-                                                  QStringLiteral("me@example.com"), QStringLiteral("refresh"))
-                                            .to_map()};
+    // Signed out since (no refresh token): a refused token cannot be renewed.
+    core_conf_glbl().k8s_config_list = {
+        K8sConfig(QStringLiteral("http://127.0.0.1:%1").arg(hosting_.port.load()), QStringLiteral("me@example.com"))
+            .to_map()};
   }
   void cleanupTestCase() {
     hosting_.quit();
@@ -170,7 +171,7 @@ class TestPredictApiStep : public QObject {
     QTest::addColumn<QString>("needle");
     QTest::addColumn<int>("requests");
     QTest::newRow("failing second batch") << "" << 2 << 500 << false << "failed rows 1001 to 2000" << 2;
-    QTest::newRow("refused token") << "" << 1 << 401 << false << "refused the model's token" << 1;
+    QTest::newRow("refused token, signed out") << "" << 1 << 401 << false << "to predict with this model" << 1;
     QTest::newRow("answer of another length") << "" << 0 << 200 << true << "predictions for" << 1;
     QTest::newRow("foreign host") << "http://elsewhere.example:8080/api/models/42" << 0 << 200 << false
                                   << "http://elsewhere.example:8080 is not a signed-in model service" << 0;

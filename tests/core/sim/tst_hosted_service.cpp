@@ -14,6 +14,7 @@
 
 #include "support/test_support.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_k8s/airflow_api_client.h"
 #include "tavrixcore/api_k8s/experiment_run_client.h"
@@ -25,11 +26,16 @@
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/python/model_files.h"
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/service_autostart.h"
 #include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/sim/service_rules.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
+#include "tavrixcore/steps/step.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
 
@@ -85,6 +91,44 @@ class TestHostedService : public QObject {
   }
 
   QString service_dir() const { return ServiceAutostart::state_dir(port_); }
+
+  // 40 rows: a number, a text category and a text class.
+  QString small_csv() {
+    QByteArray csv = "x,cat,label\n";
+    for (int i = 0; i < 40; ++i)
+      csv += QStringLiteral("%1,%2,%3\n").arg(i).arg(i % 3 ? "a" : "b").arg(i < 20 ? "low" : "high").toUtf8();
+    return tavrix_test::write_file(tavrix_test::temp_dir(QStringLiteral("rows")), QStringLiteral("rows.csv"), csv);
+  }
+
+  // The trainer's model files of a logistic regression on small_csv() (model.json as a worker writes it).
+  QString build_small_model() {
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("built"));
+    ModelConfigInit init;
+    init.model_name = QStringLiteral("churn");
+    init.problem_type = QStringLiteral("classification");
+    init.target = QStringLiteral("label");
+    init.limit_to_models = QStringLiteral("lr");
+    const ModelConfig mc(init);
+    const QJsonObject conf = QJsonDocument::fromJson(mc.to_json().toUtf8()).object();
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    if (!wsm->load(std::make_shared<LocalFileConnConf>(small_csv())).success) return {};
+    const BridgeResult br = PythonBridge::run(QStringLiteral("model_build"),
+                                              QJsonObject{{"config", conf}, {"out_dir", dir}}, {wsm->ws()->df()}, 0);
+    const QJsonObject state = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
+    QJsonObject mj = conf;
+    mj.insert("model_pkl_sha256", state.value("model_pkl_sha256"));
+    tavrix_test::write_file(dir, QStringLiteral("model.json"), QJsonDocument(mj).toJson());
+    return QFile::exists(dir + QStringLiteral("/model.pkl")) ? dir : QString();
+  }
+
+  static Step predict_api_step(const QString& url, qint64 model_id, const QString& token) {
+    return Step(StepType::PREDICT_API, StepParams{{StepParam::PREDICT_API_URL, url},
+                                                  {StepParam::PREDICT_API_MODEL_ID, model_id},
+                                                  {StepParam::PREDICT_API_TOKEN, token},
+                                                  {StepParam::COLUMN_LIST, QStringList{"x", "cat"}},
+                                                  {StepParam::PREDICT_API_BATCH_SIZE, 15},
+                                                  {StepParam::NEW_COLUMN_NAME, "predicted label"}});
+  }
 
  private slots:
   void initTestCase() { qputenv("TAVRIX_SIM_FAST", "1"); }
@@ -607,14 +651,106 @@ class TestHostedService : public QObject {
     QCOMPARE(models.size(), 1);
     QVERIFY(models.first().production_version.has_value());
     QCOMPARE(models.first().production_version->version, 1);
+    // The uploaded pickle does not match the model.json it came with.
     ServiceRequest predict;
     predict.method = "POST";
     predict.url = QUrl(host() + QStringLiteral("/models/ann/churn/predict"));
     predict.bearer = read.toUtf8();
-    predict.body = "{}";
+    predict.body = R"({"records": [{"age": 3}]})";
     const OPResult pr2 = ServiceHttp::send(predict).to_op_result(QStringLiteral("Predicting"));
-    QCOMPARE(pr2.error_code, OPResultErrorCode::NOT_SUPPORTED);
-    QCOMPARE(pr2.msg, QStringLiteral("Model prediction is not available in this build yet"));
+    QVERIFY(!pr2.success);
+    QCOMPARE(pr2.msg, ModelFiles::MISMATCH);
+  }
+
+  // A model built by the trainer, uploaded and published, predicts through a PREDICT_API step of a local
+  // worksheet; refusals leave the service answering.
+  void predict_through_the_hosting() {
+    fresh_service();
+    auto ann = sign_in(QStringLiteral("ann@example.com"));
+    K8sConsoleClient c(ann);
+    const qint64 model_id = c.create_model(QStringLiteral("churn"), QStringLiteral("ann")).first;
+    const qint64 other_id = c.create_model(QStringLiteral("other"), QStringLiteral("ann")).first;
+    auto [v1, vr] = c.create_model_meta_version(model_id, QStringLiteral("sim-prod"));
+    QVERIFY(vr.success);
+    const QString dir = build_small_model();
+    QVERIFY(!dir.isEmpty());
+    const QString upload = c.get_model_token(model_id, true).first;
+    auto [url, upr] =
+        ModelHostClient().model_upload_files(host(), QStringLiteral("sim-prod"), upload, QStringLiteral("ann"),
+                                             model_id, QStringLiteral("churn"), QStringLiteral("1"), dir);
+    QVERIFY2(upr.success, qPrintable(upr.msg));
+    QVERIFY(c.publish_model_meta_version(v1.id).success);
+    const QString read = c.get_model_token(model_id, false).first;
+    const QString other_read = c.get_model_token(other_id, false).first;
+
+    core_conf_glbl().k8s_config_list = {
+        K8sConfig(host(), QStringLiteral("ann@example.com"), ann->k8s_config()->refresh_token(), QStringLiteral("ann"))
+            .to_map()};
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(small_csv())).success);
+    const QList<OPResult> res = wsm->run_step_list({predict_api_step(*url, model_id, read)}, false);
+    QVERIFY2(res.value(0).success, qPrintable(res.value(0).msg + res.value(0).details));
+    auto df = wsm->ws()->df();
+    const int pc = df->column_index(QStringLiteral("predicted label"));
+    QVERIFY(pc >= 0);
+    for (qint64 i = 0; i < df->row_count(); ++i)
+      QVERIFY2(QStringList({"low", "high"}).contains(df->value_text(i, pc)), qPrintable(df->value_text(i, pc)));
+
+    struct Case {
+      const char* name;
+      QString bearer;
+      QByteArray body;
+      OPResultErrorCode code;
+      QString needle;
+    };
+    const QList<Case> cases{
+        {"wrong token", QStringLiteral("not-a-token"), R"({"records": [{"x": 1}]})", OPResultErrorCode::UNAUTHORIZED,
+         "not valid"},
+        {"another model's token", other_read, R"({"records": [{"x": 1}]})", OPResultErrorCode::ACCESS_DENIED,
+         "another model"},
+        {"no records", read, R"({"rows": []})", OPResultErrorCode::INVALID_INPUT, "records"},
+        {"a missing column", read, R"({"records": [{"x": 1}]})", OPResultErrorCode::INVALID_INPUT, "'cat'"},
+        {"a record that is no object", read, R"({"records": [1]})", OPResultErrorCode::INVALID_INPUT, "object"},
+    };
+    for (const Case& k : cases) {
+      ServiceRequest req;
+      req.method = "POST";
+      req.url = QUrl(*url + QStringLiteral("/predict"));
+      req.bearer = k.bearer.toUtf8();
+      req.body = k.body;
+      const OPResult r = ServiceHttp::send(req).to_op_result(QStringLiteral("Predicting"));
+      QVERIFY2(!r.success, k.name);
+      QVERIFY2(r.error_code == k.code, qPrintable(QStringLiteral("%1: %2").arg(k.name, r.msg)));
+      QVERIFY2(r.msg.contains(k.needle), qPrintable(QStringLiteral("%1: %2").arg(k.name, r.msg)));
+    }
+    // A refused token is renewed once from the signed-in service and the step keeps the new one; signed out,
+    // the step asks for a sign-in.
+    auto renewing = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(renewing->load(std::make_shared<LocalFileConnConf>(small_csv())).success);
+    const OPResult rr = renewing->run_step_list({predict_api_step(*url, model_id, "stale-token")}, false).value(0);
+    QVERIFY2(rr.success, qPrintable(rr.msg));
+    const QString kept = renewing->ws()->step_list().last().step_params.value(StepParam::PREDICT_API_TOKEN).toString();
+    QVERIFY(!kept.isEmpty() && kept != QLatin1String("stale-token"));
+    QVERIFY(!rr.msg.contains(kept));
+    QVERIFY(renewing->run_step_list({predict_api_step(*url, model_id, kept)}, false).value(0).success);
+    core_conf_glbl().k8s_config_list = {K8sConfig(host(), QStringLiteral("ann@example.com")).to_map()};
+    auto signed_out = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(signed_out->load(std::make_shared<LocalFileConnConf>(small_csv())).success);
+    const OPResult so = signed_out->run_step_list({predict_api_step(*url, model_id, "stale-token")}, false).value(0);
+    QVERIFY(!so.success);
+    QVERIFY2(so.msg.contains(QStringLiteral("Sign in to %1 to predict with this model").arg(host())),
+             qPrintable(so.msg));
+    QCOMPARE(signed_out->ws()->df()->column_index(QStringLiteral("predicted label")), -1);
+
+    // The service still answers, and the step refuses a host that is not signed in.
+    QVERIFY(raw("GET", QStringLiteral("/api/health")).ok());
+    const QList<OPResult> foreign = wsm->run_step_list(
+        {predict_api_step(QStringLiteral("http://127.0.0.1:%1/models/ann/churn/v1").arg(port_), model_id, read)},
+        false);
+    QVERIFY(!foreign.value(0).success);
+    QVERIFY2(foreign.value(0).msg.contains(QStringLiteral("is not a signed-in model service")),
+             qPrintable(foreign.value(0).msg));
+    core_conf_glbl().k8s_config_list = {};
   }
 
   // ---- workflows and experiments ----

@@ -1,16 +1,23 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/common/sim_worker.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_k8s/k8s_console_client.h"
+#include "tavrixcore/api_k8s/k8s_node_record.h"
+#include "tavrixcore/api_k8s/k8s_token_manager.h"
+#include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/create_model_request.h"
 #include "tavrixcore/api_manager/create_model_response.h"
@@ -26,10 +33,18 @@
 #include "tavrixcore/api_manager/search_models_request.h"
 #include "tavrixcore/api_manager/search_models_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
+#include "tavrixcore/api_manager/upload_model_files_request.h"
+#include "tavrixcore/api_manager/upload_model_files_response.h"
+#include "tavrixcore/cloud_def/k8s_config.h"
+#include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/python/model_files.h"
+#include "tavrixcore/sim/service_autostart.h"
+#include "tavrixcore/sim/service_http.h"
+#include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -459,6 +474,161 @@ class TestWorkerModels : public QObject {
     QVERIFY(load("/home/ubuntu/in/people.csv").success);
     auto [df, issues] = predict({});
     QVERIFY2(issues.contains(ModelFiles::MISMATCH), qPrintable(issues));
+  }
+
+  // UploadModelFilesRequest sends the known files of a built model to the hosting and answers its URL; once
+  // published, a PREDICT_API step of a local worksheet gives the worker's own predictions, and a daily series
+  // answers its forecast rows.
+  void upload_to_hosting_and_predict_there() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString host = QStringLiteral("http://localhost:%1").arg(probe.serverPort());
+    probe.close();
+    K8sTokenManager tm(host, QStringLiteral("ann@example.com"), QStringLiteral("Pa55word-for-tests"));
+    const K8sToken tok = tm.login_with_credentials();
+    auto region = std::make_shared<K8sRegion>(
+        std::make_shared<K8sConfig>(host, QStringLiteral("ann@example.com"), tok.refresh_token, tok.username));
+    K8sConsoleClient console(region);
+    auto upload_built = [&](const QString& name, const ModelConfigPtr& done) -> std::pair<qint64, QString> {
+      const qint64 id = console.create_model(name, tok.username).first;
+      auto [v, vr] = console.create_model_meta_version(id, QStringLiteral("sim-prod"));
+      const QString token = console.get_model_token(id, true).first;
+      auto resp = std::dynamic_pointer_cast<UploadModelFilesResponse>(
+          api_manager_glbl().get_response(UploadModelFilesRequest(done->model_dir, host, QStringLiteral("sim-prod"),
+                                                                  token, tok.username, id, name, QStringLiteral("1")),
+                                          w_.client));
+      if (!resp || !resp->op_result.success || !console.publish_model_meta_version(v.id).success) return {0, {}};
+      return {id, resp->model_url};
+    };
+
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto done = build(config("classification", "grade", "lr"));
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    // Refusals: a folder outside the home, a folder without a model.
+    for (const QString& dir : {QStringLiteral("/etc"), QStringLiteral("/home/ubuntu/in")}) {
+      auto r = api_manager_glbl().get_response(UploadModelFilesRequest(dir, host, QStringLiteral("sim-prod"), "t",
+                                                                       tok.username, 1, "x", QStringLiteral("1")),
+                                               w_.client);
+      QVERIFY2(r && !r->op_result.success, qPrintable(dir));
+    }
+    tavrix_test::write_file(real(done->model_dir), QStringLiteral("notes.txt"), "stays on the worker");
+    auto [model_id, url] = upload_built(QStringLiteral("churn"), done);
+    QCOMPARE(url, host + QStringLiteral("/models/%1/churn/v1").arg(tok.username));
+    const QStringList arrived =
+        QDir(ServiceAutostart::state_dir(QUrl(host).port()) + QStringLiteral("/models/files/%1/v1").arg(model_id))
+            .entryList(QDir::Files, QDir::Name);
+    for (const QString& f : arrived) QVERIFY2(ModelHostClient::known_model_files().contains(f), qPrintable(f));
+    QVERIFY(arrived.contains(QStringLiteral("model.pkl")) && arrived.contains(QStringLiteral("model.json")));
+
+    QStringList issues;
+    // The worker's predictions, then the hosting's for the same rows in a local worksheet.
+    auto on_worker = run_steps(
+        {Step(StepType::NODE_PREDICT, StepParams{{StepParam::MODEL_CONF_FILE, done->model_dir + "/model.json"},
+                                                 {StepParam::NEW_COLUMN_NAME, "predicted"},
+                                                 {StepParam::COLUMN_LIST, QStringList()}})},
+        &issues);
+    QVERIFY2(on_worker, qPrintable(issues.join("\n")));
+    const QString csv = tavrix_test::write_file(tavrix_test::temp_dir("local"), "people.csv", people_csv());
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    QVERIFY(wsm->load(std::make_shared<LocalFileConnConf>(csv)).success);
+    core_conf_glbl().k8s_config_list = {region->k8s_config()->to_map()};
+    const Step step(StepType::PREDICT_API,
+                    StepParams{{StepParam::PREDICT_API_URL, url},
+                               {StepParam::PREDICT_API_MODEL_ID, model_id},
+                               {StepParam::PREDICT_API_TOKEN, console.get_model_token(model_id, false).first},
+                               {StepParam::COLUMN_LIST,
+                                QStringList{"age", "income", "city", "member", "joined", "level", "churn", "spend"}},
+                               {StepParam::PREDICT_API_BATCH_SIZE, 1000},
+                               {StepParam::NEW_COLUMN_NAME, "predicted"}});
+    const OPResult pr = wsm->run_step_list({step}, false).value(0);
+    QVERIFY2(pr.success, qPrintable(pr.msg + pr.details));
+    auto local = wsm->ws()->df();
+    QCOMPARE(local->row_count(), on_worker->row_count());
+    const int lc = local->column_index("predicted"), wc = on_worker->column_index("predicted");
+    for (qint64 i = 0; i < local->row_count(); ++i) QCOMPARE(local->value_text(i, lc), on_worker->value_text(i, wc));
+
+    // A daily series: the hosting answers its 12 forecast rows.
+    QVERIFY(load("/home/ubuntu/in/series_D.csv").success);
+    auto sc = config("time_series", "sales");
+    sc->time_feature = QStringLiteral("day");
+    sc->time_frequency = QStringLiteral("D");
+    auto series = build(sc);
+    QVERIFY(series && series->state == QLatin1String("completed"));
+    auto [series_id, series_url] = upload_built(QStringLiteral("sales"), series);
+    QVERIFY(series_id > 0);
+    ServiceRequest req;
+    req.method = "POST";
+    req.url = QUrl(series_url + QStringLiteral("/predict"));
+    req.bearer = console.get_model_token(series_id, false).first.toUtf8();
+    req.body = R"({"model_id": 0, "records": [{"day": "2021-01-01 00:00:00", "sales": 100},
+                                             {"day": "2021-01-02 00:00:00", "sales": 103}]})";
+    const ServiceAnswer a = ServiceHttp::send(req);
+    QVERIFY2(a.ok(), a.body.constData());
+    QCOMPARE(a.json.value("predictions").toArray().size(), 2);
+    const QJsonArray fc = a.json.value("forecast").toArray();
+    QCOMPARE(fc.size(), 12);
+    QVERIFY(!fc.first().toObject().value("time").toString().isEmpty());
+    core_conf_glbl().k8s_config_list = {};
+    ServiceAutostart::stop_started();
+  }
+
+  void experiment_service_runs_data() {
+    QTest::addColumn<bool>("kubernetes");
+    QTest::newRow("Kubernetes worker") << true;
+    QTest::newRow("another worker") << false;
+  }
+  // With log_experiment_service_key a Kubernetes worker's build logs its run to that service; any other worker
+  // keeps it in its own store and says so in the build log.
+  void experiment_service_runs() {
+    QFETCH(bool, kubernetes);
+    const QString cred = w_.home + QStringLiteral("/.tavrix/service_node.json");
+    QString service_dir;
+    if (kubernetes) {
+      // This worker holds a node credential of the hosted service, as the service writes it at a launch.
+      QTcpServer probe;
+      probe.listen(QHostAddress::LocalHost, 0);
+      const QString host = QStringLiteral("http://localhost:%1").arg(probe.serverPort());
+      service_dir = ServiceAutostart::state_dir(probe.serverPort());
+      probe.close();
+      K8sTokenManager(host, QStringLiteral("ann@example.com"), QStringLiteral("Pa55word-for-tests"))
+          .login_with_credentials();
+      const QString node_token = QStringLiteral("node-run-token-5d1e");
+      const QString hash =
+          QString::fromLatin1(QCryptographicHash::hash(node_token.toUtf8(), QCryptographicHash::Sha256).toHex());
+      SimEnv::write_json_private(service_dir + QStringLiteral("/nodes/k8s-test-node/node.json"),
+                                 QJsonObject{{"extras", QJsonObject{{"run_token_hash", hash}, {"owner", "ann"}}}});
+      SimEnv::write_json_private(
+          cred, QJsonObject{{"host_url", host}, {"instance_id", "k8s-test-node"}, {"node_service_token", node_token}});
+    }
+    const OPResult loaded = load("/home/ubuntu/in/people.csv");
+    QVERIFY2(loaded.success, qPrintable(loaded.msg));
+    auto c = config("classification", "grade", "lr");
+    c->log_experiment_service_key = QStringLiteral("exp-default");
+    c->log_exp_name = QStringLiteral("churn-exp");
+    QString log;
+    auto done = build(c, &log);
+    QFile::remove(cred);
+    if (kubernetes) ServiceAutostart::stop_started();
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    QVERIFY(!done->log_exp_full_parent_run_id.isEmpty());
+    const QJsonObject mj = ModelFiles::read_model_json(real(done->model_dir) + "/model.json");
+    QCOMPARE(mj.value("log_exp_full_parent_run_id").toString(), done->log_exp_full_parent_run_id);
+    QFile registry(w_.home + QStringLiteral("/.tavrix/mlruns/registry.json"));
+    const QJsonObject local_runs = registry.open(QIODevice::ReadOnly)
+                                       ? QJsonDocument::fromJson(registry.readAll()).object().value("runs").toObject()
+                                       : QJsonObject();
+    QCOMPARE(local_runs.contains(done->log_exp_full_parent_run_id), !kubernetes);
+    if (kubernetes) {
+      QVERIFY2(log.contains("Run logged to experiment service exp-default"), qPrintable(log));
+      QCOMPARE(done->log_exp_id, QStringLiteral("churn-exp"));
+      QFile runs(service_dir + QStringLiteral("/experiments/exp-default/runs.json"));
+      QVERIFY(runs.open(QIODevice::ReadOnly));
+      const QByteArray text = runs.readAll();
+      QVERIFY(text.contains(done->log_exp_full_parent_run_id.toUtf8()));
+      QVERIFY(text.contains("churn-exp"));
+    } else {
+      QVERIFY2(log.contains("reachable only from a Kubernetes Cloud Worker"), qPrintable(log));
+    }
   }
 
   void spreadsheet_models_data() {

@@ -186,7 +186,8 @@ void TestExp2ConnMgrFactory::pages() {
     mgr->delete_async();
 
     if (auto* web = dynamic_cast<Exp2WebPageConnMgr*>(mgr.get())) {
-      QCOMPARE(web->url, URL);
+      // The connection's address, completed for its service kind.
+      QCOMPARE(web->url, tree == Exp2Tree::WORKFLOW ? URL + "/home?search=" : URL + "/");
       QCOMPARE(web->k8s_region, k8s_region());
       QVERIFY(web->external_service_type ==
               (tree == Exp2Tree::WORKFLOW ? ExternalServiceType::AIRFLOW : ExternalServiceType::MLFLOW));

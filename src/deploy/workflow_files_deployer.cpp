@@ -1,5 +1,6 @@
 #include "deploy/workflow_files_deployer.h"
 
+#include "deploy/deploy_workflow_files_thread.h"
 #include "foundation/notifier.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
@@ -16,10 +17,14 @@ WorkflowFilesDeployer::WorkflowFilesDeployer(QObject* parent, std::shared_ptr<ta
       node(std::move(node_in)) {}
 
 void WorkflowFilesDeployer::start_deployment() {
-  notifier_glbl().popup_error(NOT_AVAILABLE_MSG,
-                              QStringLiteral("Workflow: %1\nWorkflow service: %2\nFiles on the Cloud Worker: %3")
-                                  .arg(workflow_key, workflow_service_key, workflow_files_dir),
-                              QStringLiteral("Could not deploy workflow %1").arg(workflow_key));
-  // Nothing runs on after the answer.
+  auto* job = new DeployWorkflowFilesThread(this, region, workflow_service_key, workflow_files_dir, workflow_key, node,
+                                            SUCCESS_MSG, ERROR_MSG, calls);
+  thread_manager.start_thread(job, [this](TVXThread* finished) { _deploy_flow_finished(finished); });
+  notifier_glbl().show_status_bar(STARTED_MSG);
+}
+
+void WorkflowFilesDeployer::_deploy_flow_finished(TVXThread* thread) {
+  notifier_glbl().notify_thread_result(thread, {.force_popup = true});
+  // One deployment per deployer once reported; the job is released by the coordinator.
   deleteLater();
 }

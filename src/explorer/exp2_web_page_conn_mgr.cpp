@@ -1,6 +1,8 @@
 #include "explorer/exp2_web_page_conn_mgr.h"
 
+#include <QUrl>
 #include "explorer/exp2_unavailable_conn_widget.h"
+
 #include "tavrixcore/cloud_def/k8s_region.h"
 
 Exp2WebPageConnMgr::Exp2WebPageConnMgr(DefinedConnectionPtr conn_in, const QString& url_in,
@@ -19,6 +21,26 @@ Exp2WebPageConnMgr::Exp2WebPageConnMgr(DefinedConnectionPtr conn_in, const QStri
   } else {
     exp2_tree_type = Exp2Tree::GENERIC_WEB_PAGE;
   }
+  url = enrich_url(url, external_service_type, k8s_region ? k8s_region->username() : QString());
+}
+
+QString Exp2WebPageConnMgr::airflow_url_suffix(const QString& user_name) {
+  return QStringLiteral("home?search=") + QString::fromLatin1(QUrl::toPercentEncoding(user_name));
+}
+
+QString Exp2WebPageConnMgr::enrich_url(const QString& url_in,
+                                       std::optional<tavrixcore::ExternalServiceType> external_service_type,
+                                       const QString& user_name) {
+  QString out = url_in;
+  const bool airflow = external_service_type == tavrixcore::ExternalServiceType::AIRFLOW;
+  // The service may hand out its workflow address with the search already on it.
+  if (airflow) {
+    const qsizetype at = out.lastIndexOf(QStringLiteral("home?search="));
+    if (at >= 0 && out.indexOf(QLatin1Char('/'), at) < 0) out.truncate(at);
+  }
+  if (!out.endsWith(QLatin1Char('/'))) out += QLatin1Char('/');
+  if (airflow) out += airflow_url_suffix(user_name);
+  return out;
 }
 
 void Exp2WebPageConnMgr::create_conn_widget() {

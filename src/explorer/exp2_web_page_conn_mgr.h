@@ -11,8 +11,9 @@ namespace tavrixcore {
 class K8sRegion;
 }
 
-// The page that shows a service of a Kubernetes-hosted region (workflows, experiments) as a web page. Showing
-// web pages in the explorer is not in this build yet: its panel says so.
+// The page that shows a service of a Kubernetes-hosted region (workflows, experiments) as a web page. Its address
+// is completed once at construction (a trailing "/", and for a workflow service "home?search=" with the signed-in
+// user name, percent-encoded). Showing web pages in the explorer is not in this build yet: its panel says so.
 class Exp2WebPageConnMgr : public Exp2ConnMgr {
  public:
   Exp2WebPageConnMgr(DefinedConnectionPtr conn, const QString& url, const Explore2Task& explore2_task,
@@ -22,6 +23,13 @@ class Exp2WebPageConnMgr : public Exp2ConnMgr {
 
   void on_display() override {}
   void refresh() override {}
+  bool can_open_in_browser() const override { return true; }
+
+  // The connection's address completed for the service kind; a workflow address that already ends in the
+  // user's search query gets it once only.
+  static QString enrich_url(const QString& url, std::optional<tavrixcore::ExternalServiceType> external_service_type,
+                            const QString& user_name);
+  static QString airflow_url_suffix(const QString& user_name);
 
   QString url;
   std::shared_ptr<tavrixcore::K8sRegion> k8s_region;

@@ -15,6 +15,7 @@
 #include "explorer/exp2_unavailable_conn_widget.h"
 #include "explorer/exp2_web_page_conn_mgr.h"
 #include "explorer/exp2_wn_file_conn_mgr.h"
+#include "foundation/msg_box.h"
 #include "settle_jobs.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -90,8 +91,11 @@ class TestExp2ConnMgrFactory : public QObject {
   // No background job outlives the test.
   void cleanupTestCase() { tavrix_test::settle_jobs(); }
   // Pages reached through a chosen Cloud Worker bind their worker selector to the Cloud Worker manager.
+  // The models page lists its region's prefixes at once; this region is not signed in, so that listing fails
+  // in a box, answered here.
   void initTestCase() {
     if (!CloudAppManagerFactory::find_singleton()) CloudAppManagerFactory::create_singleton(&window);
+    MsgBox::set_exec_hook([](QMessageBox&) { return int(QMessageBox::Ok); });
   }
   void pages_data();
   void pages();
@@ -173,7 +177,8 @@ void TestExp2ConnMgrFactory::pages() {
     if (page == "s3" || page == "relational") QCOMPARE(mgr->conn_widget->conn, conn);
     auto* panel = qobject_cast<Exp2UnavailableConnWidget*>(mgr->conn_widget.data());
     // The source pages browse; the others say they are not available yet.
-    QCOMPARE(panel == nullptr, page == "local" || page == "wn" || page == "s3" || page == "relational");
+    QCOMPARE(panel == nullptr,
+             page == "local" || page == "wn" || page == "s3" || page == "relational" || page == "models");
     if (panel) {
       QCOMPARE(panel->conn, conn);
       QVERIFY(panel->message_label->text().endsWith(" is not available in this build yet."));
@@ -181,7 +186,8 @@ void TestExp2ConnMgrFactory::pages() {
     mgr->delete_async();
 
     if (auto* web = dynamic_cast<Exp2WebPageConnMgr*>(mgr.get())) {
-      QCOMPARE(web->url, URL);
+      // The connection's address, completed for its service kind.
+      QCOMPARE(web->url, tree == Exp2Tree::WORKFLOW ? URL + "/home?search=" : URL + "/");
       QCOMPARE(web->k8s_region, k8s_region());
       QVERIFY(web->external_service_type ==
               (tree == Exp2Tree::WORKFLOW ? ExternalServiceType::AIRFLOW : ExternalServiceType::MLFLOW));

@@ -321,9 +321,10 @@ class TestWSTabDeploy : public QObject {
     QCOMPARE(pages, expected_pages);
     // The export's own outcome always comes in a pop-up; the worker warning comes last.
     if (workflow == "deployed") {
-      // The deployer reports instead of the export.
-      QVERIFY2(texts.join('|').contains(WorkflowFilesDeployer::NOT_AVAILABLE_MSG), qPrintable(texts.join('|')));
-      QVERIFY(titles.contains("Could not deploy workflow k"));
+      // The deployer reports instead of the export: this stand-in worker cannot run the deployment.
+      QVERIFY2(
+          tavrix_test::wait_until([&] { return texts.join('|').contains(WorkflowFilesDeployer::ERROR_MSG); }, 30000),
+          qPrintable(texts.join('|')));
       QVERIFY(!texts.join('|').contains("Code export completed."));
     } else {
       QVERIFY2(texts.join('|').contains(success ? "Code export completed." : "Could not export code."),

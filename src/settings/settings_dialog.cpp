@@ -1,6 +1,9 @@
 #include "settings/settings_dialog.h"
 
+#include <QPushButton>
+
 #include "foundation/icon_manager.h"
+#include "settings/settings_k8s_tab.h"
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -28,6 +31,11 @@ QString failure_text() {
 QList<SettingsDialog::PageRow> SettingsDialog::page_rows() {
   if (page_rows_override()) return *page_rows_override();
   return {
+      {QStringLiteral("Cloud"), QStringLiteral(":/rc/img/toolbar/cloud.png"),
+       QStringLiteral("Could not initialize cloud settings. If you manually changed .conf files, please revert your "
+                      "changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsK8sTab(dialog, changed); },
+       &SettingsDialog::k8s_tab},
       {QStringLiteral("Other"), QStringLiteral(":/rc/img/toolbar/install_driver.png"),
        QStringLiteral("Could not initialize general settings. If you manually changed .conf files, please revert "
                       "your changes."),
@@ -59,12 +67,34 @@ void SettingsDialog::_initialize_tabs() {
     try {
       SettingsTab* page = row.create(this, [this] { _on_ui_changed(); });
       if (row.field) this->*row.field = page;
+      if (auto* cloud = qobject_cast<SettingsK8sTab*>(page)) {
+        connect(cloud->k8s_conf_widget->ui.aws_button, &QPushButton::clicked, this,
+                [this] { _on_node_home_aws_button_clicked(); });
+        connect(cloud->k8s_conf_widget->ui.container_button, &QPushButton::clicked, this,
+                [this] { _on_node_home_container_button_clicked(); });
+      }
       _add_tab(page, row.title, row.icon_path);
     } catch (...) {
       alert_box.error(row.failure_msg, failure_text(), {}, std::nullopt, true);
     }
   }
   ui.tab_holder->setCurrentIndex(0);
+}
+
+void SettingsDialog::_on_node_home_aws_button_clicked() {
+  if (!cloud_nodes_tab) {
+    alert_box.information(QStringLiteral("AWS account settings are not available in this build yet."));
+    return;
+  }
+  view_tab(cloud_nodes_tab);
+}
+
+void SettingsDialog::_on_node_home_container_button_clicked() {
+  if (!container_tab) {
+    alert_box.information(QStringLiteral("Container settings are not available in this build yet."));
+    return;
+  }
+  view_tab(container_tab);
 }
 
 void SettingsDialog::_add_tab(SettingsTab* tab, const QString& tab_name, const QString& icon_path) {

@@ -53,6 +53,8 @@ class SettingsDialog : public TVXDialog {
   QPointer<SettingsTab> general_tab;
 
  private:
+  void _on_node_home_aws_button_clicked();
+  void _on_node_home_container_button_clicked();
   void _initialize_tabs();
   void _add_tab(SettingsTab* tab, const QString& tab_name, const QString& icon_path = {});
   void _on_ui_changed();

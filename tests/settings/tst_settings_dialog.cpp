@@ -1,4 +1,7 @@
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include "cloud/cloud_app_manager.h"
@@ -8,10 +11,12 @@
 #include "foundation/msg_box.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_general_widget.h"
+#include "settings/settings_k8s_tab.h"
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 
 namespace {
@@ -30,6 +35,15 @@ class ScriptedTab : public SettingsTab {
   QChar verdict;
   QStringList* calls;
   QString name;
+};
+
+class ContactCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
 };
 
 // A page that keeps the base's verdict.
@@ -178,9 +192,71 @@ class TestSettingsDialog : public QObject {
       titles << dialog.ui.tab_holder->tabText(i);
       QVERIFY(!dialog.ui.tab_holder->tabIcon(i).isNull());
     }
-    QCOMPARE(titles, QStringList{"Other"});
+    QCOMPARE(titles, (QStringList{"Cloud", "Other"}));
     QVERIFY(dialog.general_tab);
+    QVERIFY(dialog.k8s_tab);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
     QVERIFY(boxes.isEmpty());
+    // The next steps of pages this dialog does not hold say so and stay on the Cloud page.
+    auto* cloud = qobject_cast<SettingsK8sTab*>(dialog.k8s_tab.data());
+    cloud->k8s_conf_widget->ui.aws_button->click();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
+  }
+
+  void cloud_page_options_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("large_radio");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("next_button");
+    QTest::addColumn<bool>("groupbox");
+    QTest::addColumn<bool>("to_tvx");
+    QTest::newRow("hosted") << SettingsK8sTab::TVX_CLOUD << "tvx_cloud_radio"
+                            << "tvx_cloud_header_widget"
+                            << "" << true << true;
+    QTest::newRow("enterprise") << SettingsK8sTab::ENT_CLOUD << "enterprise_cloud_radio"
+                                << "enterprise_cloud_header_widget"
+                                << "ent_cloud_button" << true << false;
+    QTest::newRow("aws") << SettingsK8sTab::AWS_CLOUD << "aws_mp_radio"
+                         << "aws_mp_header_widget"
+                         << "aws_button" << false << true;
+    QTest::newRow("local") << SettingsK8sTab::LOCAL_CLOUD << "local_radio"
+                           << "local_header_widget"
+                           << "container_button" << false << true;
+  }
+  void cloud_page_options() {
+    QFETCH(QString, option);
+    QFETCH(QString, large_radio);
+    QFETCH(QString, description);
+    QFETCH(QString, next_button);
+    QFETCH(bool, groupbox);
+    QFETCH(bool, to_tvx);
+    SettingsK8sTab page(nullptr, [] {});
+    auto& ui = page.k8s_conf_widget->ui;
+    QVERIFY(ui.tvx_cloud_radio->font().bold());
+    QCOMPARE(ui.tvx_cloud_radio->font().pointSize(), page._regular_option_font.pointSize() + 1);
+    page._on_cloud_type_changed(option);
+    for (QRadioButton* radio : {ui.tvx_cloud_radio, ui.enterprise_cloud_radio, ui.aws_mp_radio, ui.local_radio})
+      QCOMPARE(radio->font() == page._large_option_font, radio->objectName() == large_radio);
+    for (QWidget* w : {ui.tvx_cloud_header_widget, ui.enterprise_cloud_header_widget, ui.aws_mp_header_widget,
+                       ui.local_header_widget})
+      QCOMPARE(!w->isHidden(), w->objectName() == description);
+    for (QWidget* w : {ui.ent_cloud_button, ui.aws_button, ui.container_button})
+      QCOMPARE(!w->isHidden(), w->objectName() == next_button);
+    QCOMPARE(!ui.next_steps_widget->isHidden(), !next_button.isEmpty());
+    QCOMPARE(!ui.k8s_groupbox->isHidden(), groupbox);
+    QCOMPARE(page.k8s_conf_widget->default_to_tvx_cloud, to_tvx);
+    QCOMPARE(ui.k8s_add_new_button->text(), QStringLiteral(" Login"));
+  }
+
+  void cloud_contact_opens_the_contact_page() {
+    ContactCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    SettingsK8sTab page(nullptr, [] {});
+    page._on_cloud_type_changed(SettingsK8sTab::ENT_CLOUD);
+    page.k8s_conf_widget->ui.ent_cloud_button->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl(tavrixcore::CoreDef::CONTACT_US_PAGE_URL())}));
   }
 
   void general_panel_save_data() {

@@ -36,6 +36,11 @@ QList<SettingsDialog::PageRow> SettingsDialog::page_rows() {
                       "changes."),
        [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsK8sTab(dialog, changed); },
        &SettingsDialog::k8s_tab},
+      {QStringLiteral("Network"), QStringLiteral(":/rc/img/other/network.png"),
+       QStringLiteral("Could not initialize network settings. If you manually changed .conf files, please revert "
+                      "your changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsNetworkTab(dialog, changed); },
+       &SettingsDialog::network_tab},
       {QStringLiteral("Other"), QStringLiteral(":/rc/img/toolbar/install_driver.png"),
        QStringLiteral("Could not initialize general settings. If you manually changed .conf files, please revert "
                       "your changes."),

@@ -21,3 +21,15 @@ void SettingsGeneralTab::_create_widgets() {
   scrollable_vl->addWidget(settings_general_widget);
   add_closing_spacer(scrollable_vl);
 }
+
+SettingsNetworkTab::SettingsNetworkTab(QWidget* parent, SettingsUiChanged on_ui_changed)
+    : SettingsTab(parent), _on_ui_changed(std::move(on_ui_changed)) {
+  setObjectName(QStringLiteral("settings_network_tab"));
+  _create_widgets();
+}
+
+void SettingsNetworkTab::_create_widgets() {
+  network_widget = new SettingsNetworkWidget(scroll_area);
+  scrollable_vl->addWidget(network_widget);
+  add_closing_spacer(scrollable_vl);
+}

@@ -192,7 +192,7 @@ class TestSettingsDialog : public QObject {
       titles << dialog.ui.tab_holder->tabText(i);
       QVERIFY(!dialog.ui.tab_holder->tabIcon(i).isNull());
     }
-    QCOMPARE(titles, (QStringList{"Cloud", "Other"}));
+    QCOMPARE(titles, (QStringList{"Cloud", "Network", "Other"}));
     QVERIFY(dialog.general_tab);
     QVERIFY(dialog.k8s_tab);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());

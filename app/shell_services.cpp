@@ -4,6 +4,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/activity_log_dialog.h"
 #include "settings/settings_dialog.h"
+#include "settings/settings_k8s_login_dialog.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -46,4 +47,10 @@ void install_shell_services() {
   ShellServices& services = shell_services_glbl();
   services.cloud_workers = std::make_unique<CloudWorkerManagerOfApp>();
   services.dialogs = std::make_unique<ShellDialogsOfApp>();
+  CloudAppManager::k8s_login_dialog =
+      [](QWidget* parent, const CloudAppManager::K8sConfigPtr& current) -> CloudAppManager::K8sConfigPtr {
+    SettingsK8sLoginDialog dialog(parent, current);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return dialog.k8s_config;
+  };
 }

@@ -1,19 +1,160 @@
 #include "settings/settings_dialog.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
+
+#include "foundation/icon_manager.h"
+#include "settings/settings_k8s_tab.h"
+#include "settings/settings_panel_tabs.h"
+#include "shell/uncaught_exc_hook.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/errors.h"
+
+namespace {
+
+std::optional<QList<SettingsDialog::PageRow>>& page_rows_override() {
+  static std::optional<QList<SettingsDialog::PageRow>> rows;
+  return rows;
+}
+
+QString failure_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
+
+}  // namespace
+
+QList<SettingsDialog::PageRow> SettingsDialog::page_rows() {
+  if (page_rows_override()) return *page_rows_override();
+  return {
+      {QStringLiteral("Cloud"), QStringLiteral(":/rc/img/toolbar/cloud.png"),
+       QStringLiteral("Could not initialize cloud settings. If you manually changed .conf files, please revert your "
+                      "changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsK8sTab(dialog, changed); },
+       &SettingsDialog::k8s_tab},
+      {QStringLiteral("Network"), QStringLiteral(":/rc/img/other/network.png"),
+       QStringLiteral("Could not initialize network settings. If you manually changed .conf files, please revert "
+                      "your changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsNetworkTab(dialog, changed); },
+       &SettingsDialog::network_tab},
+      {QStringLiteral("Other"), QStringLiteral(":/rc/img/toolbar/install_driver.png"),
+       QStringLiteral("Could not initialize general settings. If you manually changed .conf files, please revert "
+                      "your changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsGeneralTab(dialog, changed); },
+       &SettingsDialog::general_tab},
+  };
+}
+
+void SettingsDialog::set_page_rows(std::optional<QList<PageRow>> rows) { page_rows_override() = std::move(rows); }
 
 SettingsDialog::SettingsDialog(QWidget* parent, const QString& auto_config, const QString& view_tab_name)
-    : QDialog(parent), auto_config(auto_config), view_tab_name(view_tab_name) {
+    : TVXDialog(parent), auto_config(auto_config) {
+  ui.setupUi(this);
   setObjectName(QStringLiteral("settings_dialog"));
-  setWindowTitle(QStringLiteral("Settings"));
-  auto* layout = new QVBoxLayout(this);
-  auto* note = new QLabel(auto_config.isEmpty() ? NOT_AVAILABLE_TEXT : AUTO_CONFIG_REFUSED_TEXT, this);
-  note->setObjectName(QStringLiteral("settings_note_label"));
-  note->setWordWrap(true);
-  layout->addWidget(note);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addWidget(buttons);
+  setWindowIcon(icons().settings_icon);
+  _initialize_tabs();
+  adjustSize();
+  resize(width() + 40, 800);
+  if (!view_tab_name.isEmpty()) view_tab(nullptr, view_tab_name);
+}
+
+void SettingsDialog::_initialize_tabs() {
+  while (ui.tab_holder->count() > 0) {
+    QWidget* placeholder = ui.tab_holder->widget(0);
+    ui.tab_holder->removeTab(0);
+    delete placeholder;
+  }
+  for (const PageRow& row : page_rows()) {
+    try {
+      SettingsTab* page = row.create(this, [this] { _on_ui_changed(); });
+      if (row.field) this->*row.field = page;
+      if (auto* cloud = qobject_cast<SettingsK8sTab*>(page)) {
+        connect(cloud->k8s_conf_widget->ui.aws_button, &QPushButton::clicked, this,
+                [this] { _on_node_home_aws_button_clicked(); });
+        connect(cloud->k8s_conf_widget->ui.container_button, &QPushButton::clicked, this,
+                [this] { _on_node_home_container_button_clicked(); });
+      }
+      _add_tab(page, row.title, row.icon_path);
+    } catch (...) {
+      alert_box.error(row.failure_msg, failure_text(), {}, std::nullopt, true);
+    }
+  }
+  ui.tab_holder->setCurrentIndex(0);
+}
+
+void SettingsDialog::_on_node_home_aws_button_clicked() {
+  if (!cloud_nodes_tab) {
+    alert_box.information(QStringLiteral("AWS account settings are not available in this build yet."));
+    return;
+  }
+  view_tab(cloud_nodes_tab);
+}
+
+void SettingsDialog::_on_node_home_container_button_clicked() {
+  if (!container_tab) {
+    alert_box.information(QStringLiteral("Container settings are not available in this build yet."));
+    return;
+  }
+  view_tab(container_tab);
+}
+
+void SettingsDialog::_add_tab(SettingsTab* tab, const QString& tab_name, const QString& icon_path) {
+  tab_list.append(tab);
+  if (icon_path.isEmpty()) {
+    ui.tab_holder->addTab(tab, tab_name);
+    return;
+  }
+  QIcon icon;
+  icon.addPixmap(QPixmap(icon_path), QIcon::Normal, QIcon::Off);
+  ui.tab_holder->addTab(tab, icon, tab_name);
+}
+
+void SettingsDialog::view_tab(SettingsTab* tab_widget, const QString& tab_name) {
+  if (!tab_widget && tab_name.isEmpty())
+    throw tavrixcore::InvalidInputError(QStringLiteral("One of tab_widget or tab_name must be provided"));
+  if (tab_widget && !tab_name.isEmpty())
+    throw tavrixcore::InvalidInputError(QStringLiteral("Only one of tab_widget or tab_name must be provided"));
+  if (tab_widget) {
+    if (ui.tab_holder->indexOf(tab_widget) >= 0) ui.tab_holder->setCurrentWidget(tab_widget);
+    return;
+  }
+  SettingsTab* named = nullptr;
+  if (tab_name == QLatin1String("k8s_tab")) {
+    named = k8s_tab;
+  } else if (tab_name == QLatin1String("cloud_nodes_tab")) {
+    named = cloud_nodes_tab;
+  } else if (tab_name == QLatin1String("container_tab")) {
+    named = container_tab;
+  } else {
+    logger().error(QStringLiteral("Auto open tab code for ") + tab_name + QStringLiteral(" not implemented yet"));
+    return;
+  }
+  if (named && ui.tab_holder->indexOf(named) >= 0) ui.tab_holder->setCurrentWidget(named);
+}
+
+void SettingsDialog::accept() {
+  bool all_verified = true;
+  try {
+    for (SettingsTab* tab : tab_list) {
+      if (tab->verify()) {
+        tab->on_save();
+      } else {
+        all_verified = false;
+      }
+    }
+  } catch (...) {
+    // The pass stops at the failing page; the dialog stays open.
+    qt_exception_hook().report_current_exception();
+    return;
+  }
+  if (all_verified) TVXDialog::accept();
+}
+
+void SettingsDialog::_on_ui_changed() {
+  logger().debug(QStringLiteral("Adjusting size"));
+  adjustSize();
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "settings/settings_general_widget.h"
+#include "settings/settings_network_widget.h"
+#include "settings/settings_tab.h"
+
+// The Other page: the general panel, no check of its own.
+class SettingsGeneralTab : public SettingsTab {
+  Q_OBJECT
+
+ public:
+  SettingsGeneralTab(QWidget* parent, SettingsUiChanged on_ui_changed);
+
+  bool verify() override { return true; }
+  void on_save() override { settings_general_widget->save(); }
+
+  SettingsGeneralWidget* settings_general_widget = nullptr;
+
+ private:
+  void _create_widgets();
+  SettingsUiChanged _on_ui_changed;
+};
+
+// The Network page: the network panel; the panel refuses mismatching proxy passwords itself.
+class SettingsNetworkTab : public SettingsTab {
+  Q_OBJECT
+
+ public:
+  SettingsNetworkTab(QWidget* parent, SettingsUiChanged on_ui_changed);
+
+  bool verify() override { return true; }
+  void on_save() override { network_widget->save(); }
+
+  SettingsNetworkWidget* network_widget = nullptr;
+
+ private:
+  void _create_widgets();
+  SettingsUiChanged _on_ui_changed;
+};

@@ -1,0 +1,335 @@
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "cloud/cloud_app_manager.h"
+#include "cloud/cloud_app_manager_factory.h"
+#include "foundation/app_conf.h"
+#include "foundation/icon_manager.h"
+#include "foundation/msg_box.h"
+#include "settings/settings_dialog.h"
+#include "settings/settings_general_widget.h"
+#include "settings/settings_k8s_tab.h"
+#include "settings/settings_panel_tabs.h"
+#include "shell/uncaught_exc_hook.h"
+#include "support/test_support.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+
+namespace {
+
+// A page whose check passes, fails or raises as told; it records what the dialog asked of it.
+class ScriptedTab : public SettingsTab {
+ public:
+  ScriptedTab(QWidget* parent, QChar verdict, QStringList* calls, QString name)
+      : SettingsTab(parent), verdict(verdict), calls(calls), name(std::move(name)) {}
+  bool verify() override {
+    *calls << QStringLiteral("verify ") + name;
+    if (verdict == u'x') throw tavrixcore::InvalidInputError(QStringLiteral("Refused by ") + name);
+    return verdict == u'y';
+  }
+  void on_save() override { *calls << QStringLiteral("save ") + name; }
+  QChar verdict;
+  QStringList* calls;
+  QString name;
+};
+
+class ContactCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+// A page that keeps the base's verdict.
+class BaseOnlyTab : public SettingsTab {
+ public:
+  using SettingsTab::SettingsTab;
+};
+
+}  // namespace
+
+class TestSettingsDialog : public QObject {
+  Q_OBJECT
+
+  QStringList boxes;
+  QStringList calls;
+  std::unique_ptr<CloudAppManager> manager;
+
+  // One page per letter: y passes, n fails, x raises, b keeps the base's verdict, ! cannot be built.
+  void use_pages(const QString& letters) {
+    QList<SettingsDialog::PageRow> rows;
+    for (int i = 0; i < letters.size(); ++i) {
+      const QChar letter = letters.at(i);
+      const QString name = QString::number(i + 1);
+      rows.append({QStringLiteral("Page ") + name,
+                   {},
+                   QStringLiteral("Could not build page ") + name,
+                   [this, letter, name](SettingsDialog* dialog, SettingsUiChanged) -> SettingsTab* {
+                     if (letter == u'!') throw tavrixcore::ConfigError(QStringLiteral("bad conf"));
+                     if (letter == u'b') return new BaseOnlyTab(dialog);
+                     return new ScriptedTab(dialog, letter, &calls, name);
+                   }});
+    }
+    SettingsDialog::set_page_rows(rows);
+  }
+
+ private slots:
+  void initTestCase() {
+    icons_glbl().reset_icons();
+    qt_exception_hook();
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      boxes << box.text();
+      return int(QMessageBox::Ok);
+    });
+  }
+  void init() {
+    manager = std::make_unique<CloudAppManager>();
+    CloudAppManagerFactory::set_singleton(manager.get());
+    boxes.clear();
+    calls.clear();
+  }
+  void cleanup() {
+    SettingsDialog::set_page_rows(std::nullopt);
+    CloudAppManagerFactory::set_singleton(nullptr);
+    manager.reset();
+  }
+
+  void save_pass_data() {
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QStringList>("expected_calls");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QStringList>("expected_boxes");
+    QTest::newRow("no page") << "" << QStringList{} << true << QStringList{};
+    QTest::newRow("all pass") << "yy" << QStringList{"verify 1", "save 1", "verify 2", "save 2"} << true
+                              << QStringList{};
+    QTest::newRow("fourth fails, fifth still saved")
+        << "yyyny" << QStringList{"verify 1", "save 1",   "verify 2", "save 2", "verify 3",
+                                  "save 3",   "verify 4", "verify 5", "save 5"}
+        << false << QStringList{};
+    QTest::newRow("a raising page stops the pass")
+        << "yxy" << QStringList{"verify 1", "save 1", "verify 2"} << false << QStringList{"Refused by 2"};
+    QTest::newRow("base verdict never passes") << "by" << QStringList{"verify 2", "save 2"} << false << QStringList{};
+    QTest::newRow("a page that cannot be built is left out")
+        << "y!y" << QStringList{"verify 1", "save 1", "verify 3", "save 3"} << true
+        << QStringList{"Could not build page 2"};
+  }
+  void save_pass() {
+    QFETCH(QString, pages);
+    QFETCH(QStringList, expected_calls);
+    QFETCH(bool, closes);
+    QFETCH(QStringList, expected_boxes);
+    use_pages(pages);
+    SettingsDialog dialog(nullptr);
+    dialog.show();
+    dialog.accept();
+    QTest::qWait(20);
+    QCOMPARE(calls, expected_calls);
+    QCOMPARE(dialog.isVisible(), !closes);
+    if (closes) QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(boxes.size(), expected_boxes.size());
+    for (int i = 0; i < boxes.size(); ++i) QVERIFY2(boxes[i].contains(expected_boxes[i]), qPrintable(boxes[i]));
+    QCOMPARE(dialog.tab_list.size(), int(pages.size() - pages.count(u'!')));
+  }
+
+  void failed_pass_then_save_again_closes() {
+    use_pages(QStringLiteral("yn"));
+    SettingsDialog dialog(nullptr);
+    dialog.show();
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    static_cast<ScriptedTab*>(dialog.tab_list[1])->verdict = u'y';
+    calls.clear();
+    dialog.accept();
+    QCOMPARE(calls, (QStringList{"verify 1", "save 1", "verify 2", "save 2"}));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  }
+
+  void view_tab_checks_its_arguments() {
+    use_pages(QStringLiteral("yy"));
+    SettingsDialog dialog(nullptr, {}, QStringLiteral("network_tab"));
+    QCOMPARE(dialog.ui.tab_holder->currentIndex(), 0);
+    dialog.view_tab(dialog.tab_list[1]);
+    QCOMPARE(dialog.ui.tab_holder->currentIndex(), 1);
+    try {
+      dialog.view_tab();
+      QFAIL("no argument accepted");
+    } catch (const tavrixcore::Error& e) {
+      QCOMPARE(e.message(), QStringLiteral("One of tab_widget or tab_name must be provided"));
+    }
+    try {
+      dialog.view_tab(dialog.tab_list[0], QStringLiteral("k8s_tab"));
+      QFAIL("two arguments accepted");
+    } catch (const tavrixcore::Error& e) {
+      QCOMPARE(e.message(), QStringLiteral("Only one of tab_widget or tab_name must be provided"));
+    }
+    // A known name whose page this dialog does not hold changes nothing.
+    dialog.view_tab(nullptr, QStringLiteral("container_tab"));
+    QCOMPARE(dialog.ui.tab_holder->currentIndex(), 1);
+  }
+
+  void dialog_frame() {
+    use_pages(QStringLiteral("y"));
+    SettingsDialog dialog(nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
+    QCOMPARE(dialog.height(), 800);
+    auto* page = dialog.tab_list[0];
+    QCOMPARE(page->scroll_area->maximumHeight(), 700);
+    QCOMPARE(page->scroll_area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(page->scroll_area->widget(), page->scroll_area_widget_contents);
+  }
+
+  void the_built_page_set() {
+    SettingsDialog dialog(nullptr);
+    QStringList titles;
+    for (int i = 0; i < dialog.ui.tab_holder->count(); ++i) {
+      titles << dialog.ui.tab_holder->tabText(i);
+      QVERIFY(!dialog.ui.tab_holder->tabIcon(i).isNull());
+    }
+    QCOMPARE(titles, (QStringList{"Cloud", "Network", "Other"}));
+    QVERIFY(dialog.general_tab);
+    QVERIFY(dialog.k8s_tab);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
+    QVERIFY(boxes.isEmpty());
+    // The next steps of pages this dialog does not hold say so and stay on the Cloud page.
+    auto* cloud = qobject_cast<SettingsK8sTab*>(dialog.k8s_tab.data());
+    cloud->k8s_conf_widget->ui.aws_button->click();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
+  }
+
+  void cloud_page_options_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("large_radio");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("next_button");
+    QTest::addColumn<bool>("groupbox");
+    QTest::addColumn<bool>("to_tvx");
+    QTest::newRow("hosted") << SettingsK8sTab::TVX_CLOUD << "tvx_cloud_radio"
+                            << "tvx_cloud_header_widget"
+                            << "" << true << true;
+    QTest::newRow("enterprise") << SettingsK8sTab::ENT_CLOUD << "enterprise_cloud_radio"
+                                << "enterprise_cloud_header_widget"
+                                << "ent_cloud_button" << true << false;
+    QTest::newRow("aws") << SettingsK8sTab::AWS_CLOUD << "aws_mp_radio"
+                         << "aws_mp_header_widget"
+                         << "aws_button" << false << true;
+    QTest::newRow("local") << SettingsK8sTab::LOCAL_CLOUD << "local_radio"
+                           << "local_header_widget"
+                           << "container_button" << false << true;
+  }
+  void cloud_page_options() {
+    QFETCH(QString, option);
+    QFETCH(QString, large_radio);
+    QFETCH(QString, description);
+    QFETCH(QString, next_button);
+    QFETCH(bool, groupbox);
+    QFETCH(bool, to_tvx);
+    SettingsK8sTab page(nullptr, [] {});
+    auto& ui = page.k8s_conf_widget->ui;
+    QVERIFY(ui.tvx_cloud_radio->font().bold());
+    QCOMPARE(ui.tvx_cloud_radio->font().pointSize(), page._regular_option_font.pointSize() + 1);
+    page._on_cloud_type_changed(option);
+    for (QRadioButton* radio : {ui.tvx_cloud_radio, ui.enterprise_cloud_radio, ui.aws_mp_radio, ui.local_radio})
+      QCOMPARE(radio->font() == page._large_option_font, radio->objectName() == large_radio);
+    for (QWidget* w : {ui.tvx_cloud_header_widget, ui.enterprise_cloud_header_widget, ui.aws_mp_header_widget,
+                       ui.local_header_widget})
+      QCOMPARE(!w->isHidden(), w->objectName() == description);
+    for (QWidget* w : {ui.ent_cloud_button, ui.aws_button, ui.container_button})
+      QCOMPARE(!w->isHidden(), w->objectName() == next_button);
+    QCOMPARE(!ui.next_steps_widget->isHidden(), !next_button.isEmpty());
+    QCOMPARE(!ui.k8s_groupbox->isHidden(), groupbox);
+    QCOMPARE(page.k8s_conf_widget->default_to_tvx_cloud, to_tvx);
+    QCOMPARE(ui.k8s_add_new_button->text(), QStringLiteral(" Login"));
+  }
+
+  void cloud_contact_opens_the_contact_page() {
+    ContactCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    SettingsK8sTab page(nullptr, [] {});
+    page._on_cloud_type_changed(SettingsK8sTab::ENT_CLOUD);
+    page.k8s_conf_widget->ui.ent_cloud_button->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl(tavrixcore::CoreDef::CONTACT_US_PAGE_URL())}));
+  }
+
+  void general_panel_save_data() {
+    QTest::addColumn<bool>("threading");
+    QTest::addColumn<bool>("networking");
+    QTest::addColumn<QString>("kb_text");
+    QTest::addColumn<bool>("debug_box");
+    QTest::addColumn<int>("kb");
+    QTest::addColumn<bool>("debug");
+    QTest::newRow("threading forces debug") << true << false << "0" << false << 0 << true;
+    QTest::newRow("networking forces debug") << false << true << "0" << false << 0 << true;
+    QTest::newRow("kilobytes force debug") << false << false << "5" << false << 5 << true;
+    QTest::newRow("nothing: the box decides, off") << false << false << "0" << false << 0 << false;
+    QTest::newRow("nothing: the box decides, on") << false << false << "0" << true << 0 << true;
+    QTest::newRow("blanks around the number") << false << false << " 12 " << false << 12 << true;
+    QTest::newRow("negative kept, no force") << false << false << "-3" << false << -3 << false;
+    QTest::newRow("empty text is 0") << false << false << "" << false << 0 << false;
+    QTest::newRow("letters are 0") << false << false << "abc" << true << 0 << true;
+    QTest::newRow("a fraction is 0") << false << false << "1.5" << false << 0 << false;
+  }
+  void general_panel_save() {
+    QFETCH(bool, threading);
+    QFETCH(bool, networking);
+    QFETCH(QString, kb_text);
+    QFETCH(bool, debug_box);
+    QFETCH(int, kb);
+    QFETCH(bool, debug);
+    auto& conf = tavrixcore::core_conf_glbl();
+    conf.debug_mode.set(!debug);
+    SettingsGeneralWidget panel(nullptr);
+    panel.ui.verbose_logging_threading_check_box->setChecked(threading);
+    panel.ui.verbose_logging_networking_check_box->setChecked(networking);
+    panel.ui.verbose_logging_log_websocket_traffic_kb_edit->setText(kb_text);
+    panel.ui.debug_mode_check_box->setChecked(debug_box);
+    QCOMPARE(conf.debug_mode.get(), !debug);  // nothing before save
+    panel.save();
+    QCOMPARE(conf.verbose_logging__threading.get(), threading);
+    QCOMPARE(conf.verbose_logging__networking.get(), networking);
+    QCOMPARE(conf.verbose_logging__log_websocket_traffic_kb.get(), kb);
+    QCOMPARE(conf.debug_mode.get(), debug);
+    QCOMPARE(panel.ui.debug_mode_check_box->isChecked(), debug_box);
+    SettingsGeneralWidget reopened(nullptr);
+    QCOMPARE(reopened.ui.debug_mode_check_box->isChecked(), debug);
+    QCOMPARE(reopened.ui.verbose_logging_log_websocket_traffic_kb_edit->text(), QString::number(kb));
+  }
+
+  void other_page_saves_the_unsaved_work_warning() {
+    SettingsDialog dialog(nullptr);
+    auto* page = qobject_cast<SettingsGeneralTab*>(dialog.general_tab.data());
+    QVERIFY(page);
+    const bool before = app_prefs_glbl().confirmation_settings__warn_for_unsaved_while_closing();
+    page->settings_general_widget->ui.warn_for_unsaved_checkbox->setChecked(!before);
+    dialog.reject();
+    QCOMPARE(app_prefs_glbl().confirmation_settings__warn_for_unsaved_while_closing(), before);
+    SettingsDialog second(nullptr);
+    auto* second_page = qobject_cast<SettingsGeneralTab*>(second.general_tab.data());
+    second_page->settings_general_widget->ui.warn_for_unsaved_checkbox->setChecked(!before);
+    second.accept();
+    QCOMPARE(app_prefs_glbl().confirmation_settings__warn_for_unsaved_while_closing(), !before);
+    SettingsGeneralWidget reopened(nullptr);
+    QCOMPARE(reopened.ui.warn_for_unsaved_checkbox->isChecked(), !before);
+  }
+
+  void a_panel_needs_the_cloud_worker_manager() {
+    CloudAppManagerFactory::set_singleton(nullptr);
+    try {
+      SettingsGeneralWidget panel(nullptr);
+      QFAIL("built without the manager");
+    } catch (const tavrixcore::Error& e) {
+      QCOMPARE(e.message(), CloudAppManagerFactory::NO_MANAGER);
+    }
+  }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settings_dialog.moc"

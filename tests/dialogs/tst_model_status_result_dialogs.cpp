@@ -3,6 +3,7 @@
 // spreadsheet path).
 #include <QtTest>
 #include <QtWidgets>
+#include "foundation/thread_coordinator.h"
 
 #include "dialogs/model_result_dialog.h"
 #include "dialogs/model_status_dialog.h"
@@ -17,6 +18,7 @@ using namespace tavrixcore;
 
 class StatusProbe : public ModelStatusDialog {
  public:
+  using ModelStatusDialog::_on_save_logs_button;
   using ModelStatusDialog::_on_update_text_edits_timer;
   using ModelStatusDialog::_update_text_edits_timer;
   using ModelStatusDialog::ModelStatusDialog;
@@ -61,6 +63,10 @@ class TestModelStatusResultDialogs : public QObject {
   }
 
  private slots:
+  void cleanup() {
+    QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 15000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   void initTestCase() {
     dir = tavrix_test::temp_dir(QStringLiteral("model_dialogs"));
     MsgBox::set_exec_hook([this](QMessageBox& box) {
@@ -223,11 +229,12 @@ class TestModelStatusResultDialogs : public QObject {
     QCOMPARE(QFileInfo(path).size(), 0);  // no log yet: an empty file
     QVERIFY(boxes.isEmpty());
 
-    // a folder that cannot be written: the error reaches the caller, the flag is reset
+    // a folder that cannot be written: the error reaches the caller, the flag is reset (called directly: an
+    // exception must not unwind through Qt's signal code)
     d->get_save_file_name = [&](QWidget*, const QString&, const QString&, const QString&) {
       return QStringLiteral("/proc/no_such_dir/x.log");
     };
-    QVERIFY_THROWS_EXCEPTION(Error, d->ui.save_logs_button->click());
+    QVERIFY_THROWS_EXCEPTION(Error, d->_on_save_logs_button());
     QVERIFY(!d->saving_logs);
     QVERIFY(d->_update_text_edits_timer.isActive());
   }

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+#include "foundation/thread_coordinator.h"
+#include "support/test_support.h"
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
@@ -197,8 +199,11 @@ void TestExp2ConnDialogs::init() {
 
 void TestExp2ConnDialogs::cleanup() {
   Exp2RelationalConnDialog::set_conn_conf_class_source({});
+  QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 15000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   CloudAppManagerFactory::set_singleton(nullptr);
   manager.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // ---- S3 dialog -------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // window held open while the version is made, and the success text.
 #include <QtTest>
 #include <QtWidgets>
+#include "foundation/thread_coordinator.h"
 
 #include "foundation/msg_box.h"
 #include "model_upload/model_files_uploader.h"
@@ -152,6 +153,11 @@ class TestModelUpload : public QObject {
     });
   }
   void init() { boxes.clear(); }
+  // Jobs a test left running end before the next test and the process exit.
+  void cleanup() {
+    QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 15000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   void create_model_and_version_data() {
     QTest::addColumn<std::optional<qint64>>("existing");

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include "foundation/thread_coordinator.h"
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
@@ -96,8 +97,11 @@ class TestSettingsDialog : public QObject {
   }
   void cleanup() {
     SettingsDialog::set_page_rows(std::nullopt);
+    QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 15000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CloudAppManagerFactory::set_singleton(nullptr);
     manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   void save_pass_data() {

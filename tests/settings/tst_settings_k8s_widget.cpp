@@ -1,4 +1,6 @@
 #include <QtTest>
+#include "foundation/thread_coordinator.h"
+#include "support/test_support.h"
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
@@ -69,8 +71,11 @@ class TestSettingsK8sWidget : public QObject {
     tavrixcore::core_conf_glbl().cloud__preview_saas.set(false);
   }
   void cleanup() {
+    QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 15000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CloudAppManagerFactory::set_singleton(nullptr);
     manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   void empty_and_listing_states() {

@@ -1,4 +1,6 @@
 #include <QtTest>
+#include "foundation/thread_coordinator.h"
+#include "support/test_support.h"
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
@@ -34,8 +36,11 @@ class TestSettingsNetworkWidget : public QObject {
   void cleanup() {
     clear_network();
     core_conf_glbl().apply_proxy_settings(true);
+    QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 15000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     CloudAppManagerFactory::set_singleton(nullptr);
     manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   void typing_a_host_leaves_the_box_alone_data() {

@@ -96,7 +96,10 @@ class XlFormulaEval {
     skip();
     qsizetype i = at_;
     int c = 0;
-    while (i < f_.size() && f_[i].isUpper()) c = c * 26 + (f_[i++].unicode() - 'A' + 1);
+    while (i < f_.size() && f_[i].isUpper()) {
+      c = c * 26 + (f_[i++].unicode() - 'A' + 1);
+      if (c > 16384) return false;  // a function name, not a column
+    }
     if (i == at_ || i >= f_.size() || !f_[i].isDigit()) return false;
     int r = 0;
     while (i < f_.size() && f_[i].isDigit()) r = r * 10 + f_[i++].digitValue();

@@ -1,11 +1,8 @@
 #include "tavrixcore/dataprep/predict_api_step.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +19,7 @@
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/sim/service_http.h"
 
 namespace tavrixcore {
 
@@ -35,23 +33,17 @@ struct Answer {
   QString network_error;
 };
 
-// One POST; the token goes only into the header, never into a log line or a message.
+// One POST through the hosted-service client: the token goes only into the header, never into a log line or a
+// message, and no event loop runs under the step.
 Answer post_json(const QUrl& url, const QString& token, const QByteArray& body) {
-  QNetworkAccessManager nam;
-  QNetworkRequest req(url);
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-  req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-  req.setTransferTimeout(REQUEST_TIMEOUT_MS);
-  QNetworkReply* reply = nam.post(req, body);
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  loop.exec();
-  Answer a;
-  a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  a.body = reply->readAll();
-  if (reply->error() != QNetworkReply::NoError && a.status == 0) a.network_error = reply->errorString();
-  reply->deleteLater();
-  return a;
+  ServiceRequest req;
+  req.method = "POST";
+  req.url = url;
+  req.bearer = token.toUtf8();
+  req.body = body;
+  req.timeout_ms = REQUEST_TIMEOUT_MS;
+  const ServiceAnswer answer = ServiceHttp::send_once(req);
+  return {answer.status, answer.body, answer.status == 0 ? answer.network_error : QString()};
 }
 
 QString answer_message(const Answer& a) {

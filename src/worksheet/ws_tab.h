@@ -12,6 +12,8 @@
 #include "shell/tab.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/eng_conf.h"
+#include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "worksheet/cloud_worker_config_task.h"
@@ -312,6 +314,9 @@ class WSTab : public Tab {
                                             const std::optional<QString>& y_2 = std::nullopt);
   void _on_model(const ModelOption* model_option = nullptr,
                  const std::optional<QStringList>& selected_column_list = std::nullopt);
+  // A completed build with a usable model: its result dialog and the follow-ups ticked there.
+  void _on_model_build_completed(const tavrixcore::ModelConfig& model_conf, qint64 build_duration_sec,
+                                 tavrixcore::ModelType problem_type);
 
   // column selection and grid events
   void _handle_column_selection();

@@ -37,6 +37,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
+#include "tavrixcore/dataprep/predict_api_step.h"
 #include "tavrixcore/python/child_process.h"
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/tvxf.h"
@@ -230,7 +231,8 @@ void WorkerSession::run_steps(const WireEnvelope& req) {
   }
   auto wsm = wsm_;
   const bool reset = r.reset_steps;
-  start_async(req.id, [this, wsm, steps, reset] {
+  start_async(req.id, [this, wsm, steps, reset, hosts = r.model_service_hosts] {
+    PredictApiStep::set_vouched_hosts(hosts);
     for (const OPResult& res : wsm->run_step_list(steps, reset)) {
       if (!res.success) add_issue(res);
     }

@@ -340,9 +340,10 @@ const RecordLayout<RunScriptResponse>& RunScriptResponse::layout() {
 }
 
 const RecordLayout<RunStepsRequest>& RunStepsRequest::layout() {
-  static const RecordLayout<RunStepsRequest> l{
-      "RunStepsRequest",
-      {{"step_dict_list", &RunStepsRequest::step_dict_list}, {"reset_steps", &RunStepsRequest::reset_steps}}};
+  static const RecordLayout<RunStepsRequest> l{"RunStepsRequest",
+                                               {{"step_dict_list", &RunStepsRequest::step_dict_list},
+                                                {"reset_steps", &RunStepsRequest::reset_steps},
+                                                {"model_service_hosts", &RunStepsRequest::model_service_hosts}}};
   return l;
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
@@ -197,9 +198,17 @@ StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Ste
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
   auto table = eng.table_of(con, *df);
+  (void)engine::StepCompiler::take_amended_step_params();
   auto next = engine::StepRunner::run(con, table, step, eng.new_table_name(QStringLiteral("dp_step")));
   StepRunOutput out;
+  out.step_params = engine::StepCompiler::take_amended_step_params();
   out.df = DataFrame::from_table(next);
+  return out;
+}
+
+StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, Step& step) {
+  StepRunOutput out = run_step(std::move(df), std::as_const(step));
+  if (out.step_params) step.step_params = *out.step_params;
   return out;
 }
 

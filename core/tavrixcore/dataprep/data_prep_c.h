@@ -43,6 +43,9 @@ class DataPrepC {
   // One step on the frame in this process's engine or Python. A code step's value that is not a frame comes back
   // as value_text (df null); None fails.
   StepRunOutput run_step(std::shared_ptr<const DataFrame> df, const Step& step);
+  // The same, keeping what the run changed in the step's parameters (a renewed PREDICT_API token, which the
+  // step's JSON writes protected).
+  StepRunOutput run_step(std::shared_ptr<const DataFrame> df, Step& step);
 
   inline static const QString UDF_FORMULA_REGEX = QStringLiteral(R"(UDF_[A-Za-z0-9_]+\()");
   static QString get_udf_code(const QString& name);

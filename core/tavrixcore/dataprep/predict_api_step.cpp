@@ -13,6 +13,7 @@
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -26,6 +27,8 @@ namespace tavrixcore {
 namespace {
 
 constexpr int REQUEST_TIMEOUT_MS = 120000;
+const QString REFUSED =
+    QStringLiteral("The model service %1 refused the model's token; choose the model again with Predict");
 
 struct Answer {
   int status = 0;
@@ -91,6 +94,9 @@ QString fresh_read_token(const QString& host, qint64 model_id) {
     throw OperationError(OPResult::fail(
         QStringLiteral("The model service %1 gave no new token for the model: %2").arg(host, r.msg), {}, r.error_code));
   }
+  // On a worker the host is signed in only in the application that sent the step.
+  if (PredictApiStep::vouched_hosts().contains(host) && !PredictApiStep::signed_in_hosts().contains(host))
+    throw OperationError(OPResult::fail(REFUSED.arg(host), {}, OPResultErrorCode::UNAUTHORIZED));
   throw OperationError(OPResult::fail(sign_in, {}, OPResultErrorCode::UNAUTHORIZED));
 }
 
@@ -99,8 +105,8 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
   const QString base = p.value_or(StepParam::PREDICT_API_URL, QString()).toString().trimmed();
   const QString host = PredictApiStep::host_of(base);
   if (host.isEmpty()) throw InvalidInputError(QStringLiteral("PREDICT_API_URL is not a URL: %1").arg(base));
-  // Rows go only to the hosting of a signed-in service.
-  if (!PredictApiStep::signed_in_hosts().contains(host))
+  // Rows go only to the hosting of a signed-in service (on a worker: one the application vouched for).
+  if (!PredictApiStep::allowed_hosts().contains(host))
     throw InvalidInputError(QStringLiteral("%1 is not a signed-in model service").arg(host));
   QString token = p.value_or(StepParam::PREDICT_API_TOKEN, QString()).toString();
   bool renewed = false;
@@ -160,12 +166,7 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
     if (!a.network_error.isEmpty())
       throw OperationError(OPResult::fail(QStringLiteral("Could not reach the model service %1").arg(host),
                                           a.network_error, OPResultErrorCode::WEBS_ERROR));
-    if (a.status == 401)
-      throw OperationError(
-          OPResult::fail(QStringLiteral("The model service %1 refused the model's token; choose the model "
-                                        "again with Predict")
-                             .arg(host),
-                         {}, OPResultErrorCode::UNAUTHORIZED));
+    if (a.status == 401) throw OperationError(OPResult::fail(REFUSED.arg(host), {}, OPResultErrorCode::UNAUTHORIZED));
     if (a.status < 200 || a.status >= 300)
       throw OperationError(OPResult::fail(QStringLiteral("The model service %1 failed rows %2 to %3: %4")
                                               .arg(host)
@@ -225,6 +226,36 @@ QString PredictApiStep::host_of(const QString& url) {
   const int port = u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
   return QStringLiteral("%1://%2:%3").arg(u.scheme().toLower(), u.host().toLower()).arg(port);
 }
+
+namespace {
+struct Vouched {
+  TimedMutex mutex{QStringLiteral("PredictApiStep.vouched")};
+  QStringList hosts;
+};
+Vouched& vouched() {
+  static Vouched v;
+  return v;
+}
+}  // namespace
+
+void PredictApiStep::set_vouched_hosts(const QStringList& hosts) {
+  QStringList out;
+  for (const QString& h : hosts) {
+    const QString n = host_of(h);
+    if (!n.isEmpty() && !out.contains(n)) out << n;
+  }
+  auto& v = vouched();
+  TimedLock lock(v.mutex);
+  v.hosts = out;
+}
+
+QStringList PredictApiStep::vouched_hosts() {
+  auto& v = vouched();
+  TimedLock lock(v.mutex);
+  return v.hosts;
+}
+
+QStringList PredictApiStep::allowed_hosts() { return signed_in_hosts() + vouched_hosts(); }
 
 QStringList PredictApiStep::signed_in_hosts() {
   QStringList out;

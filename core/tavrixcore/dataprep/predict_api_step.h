@@ -10,6 +10,12 @@ class PredictApiStep {
  public:
   // The hosts of the signed-in services ("scheme://host:port", lower case).
   static QStringList signed_in_hosts();
+  // A worker has no sign-in of its own: the application vouches for its signed-in hosts with each batch of steps
+  // it sends, and each batch replaces the hosts the batch before gave. Hosts only, never a token.
+  static void set_vouched_hosts(const QStringList& hosts);
+  static QStringList vouched_hosts();
+  // Where a step may send rows: the signed-in hosts and the vouched ones.
+  static QStringList allowed_hosts();
   // "scheme://host:port" of a URL, lower case; "" for a URL without a host.
   static QString host_of(const QString& url);
   inline static const QString TOKEN_UNREADABLE =

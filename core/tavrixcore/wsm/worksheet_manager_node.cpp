@@ -10,6 +10,7 @@
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/api_manager/save_ws_request.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/dataprep/predict_api_step.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 namespace tavrixcore {
@@ -120,7 +121,9 @@ OPResult WorksheetManager::run_step_list_on_node(const QList<Step>& step_list, b
   if (!client) return no_client();
   QList<QJsonObject> dicts;
   for (const Step& s : step_list) dicts.append(s.to_dict(SecretForm::CLEAR));
-  return api_manager_glbl().get_op_result(RunStepsRequest(dicts, reset_steps), client);
+  // The worker has no sign-in: this application vouches for its signed-in model services.
+  return api_manager_glbl().get_op_result(RunStepsRequest(dicts, reset_steps, PredictApiStep::signed_in_hosts()),
+                                          client);
 }
 
 OPResult WorksheetManager::save_ws_on_node(ConnConfPtr conn_conf, bool include_data) {

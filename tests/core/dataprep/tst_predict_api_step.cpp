@@ -197,6 +197,36 @@ class TestPredictApiStep : public QObject {
     QCOMPARE(wsm->ws()->step_list().size(), 1);
   }
 
+  void vouched_hosts_data() {
+    QTest::addColumn<QString>("vouched");  // "%1" is the hosting's port
+    QTest::addColumn<int>("fail_request");
+    QTest::addColumn<QString>("needle");  // empty: the step succeeds
+    QTest::addColumn<int>("requests");
+    QTest::newRow("hosting vouched for") << "HTTP://127.0.0.1:%1/" << 0 << "" << 1;
+    QTest::newRow("refused token, nothing to renew it")
+        << "http://127.0.0.1:%1" << 1 << "refused the model's token; choose the model again" << 1;
+    QTest::newRow("another host vouched for") << "http://127.0.0.1:1" << 0 << "is not a signed-in model service" << 0;
+  }
+  // Without a sign-in of its own (as on a worker) the step sends rows to the hosts vouched for, and only there.
+  void vouched_hosts() {
+    QFETCH(QString, vouched);
+    QFETCH(int, fail_request);
+    QFETCH(QString, needle);
+    QFETCH(int, requests);
+    const QList<QVariantMap> signed_in = core_conf_glbl().k8s_config_list.get();
+    core_conf_glbl().k8s_config_list = {};
+    PredictApiStep::set_vouched_hosts({vouched.arg(hosting_.port.load())});
+    hosting_.fail_request = fail_request;
+    hosting_.fail_status = 401;
+    auto wsm = worksheet(10);
+    const OPResult r = wsm->run_step_list({predict_step(url_)}, false).value(0);
+    PredictApiStep::set_vouched_hosts({});
+    core_conf_glbl().k8s_config_list = signed_in;
+    QCOMPARE(hosting_.requests.load(), requests);
+    QCOMPARE(r.success, needle.isEmpty());
+    QVERIFY2(r.msg.contains(needle), qPrintable(r.msg));
+  }
+
   // The token is never in the friendly name, the log, a saved worksheet file or an autosave; both read back.
   void token_stays_protected() {
     auto wsm = worksheet(10);

@@ -1,5 +1,6 @@
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include "core/common/sim_worker.h"
+#include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -38,7 +40,9 @@
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/python/model_files.h"
@@ -172,6 +176,66 @@ class TestWorkerModels : public QObject {
     return cur;
   }
   QString real(const QString& node_path) { return w_.home + node_path.mid(CoreDef::NODE_HOME_PATH.size()); }
+
+  // A classification model of people.csv published on a fresh hosted service (its service.json given extra
+  // settings) where ann is signed in; the build is shared by the callers.
+  struct HostedModel {
+    QString host;
+    std::shared_ptr<K8sRegion> region;
+    qint64 model_id = 0;
+    QString url;
+  };
+  ModelConfigPtr hosted_build_;
+  HostedModel hosted_model(const QJsonObject& settings = {}) {
+    HostedModel h;
+    if (!hosted_build_) {
+      if (!load("/home/ubuntu/in/people.csv").success) return h;
+      auto done = build(config("classification", "grade", "lr"));
+      if (!done || done->state != QLatin1String("completed")) return h;
+      hosted_build_ = done;
+    }
+    h.host = tavrix_test::fresh_hosted_service();
+    const QString service_json = ServiceAutostart::state_dir(QUrl(h.host).port()) + QStringLiteral("/service.json");
+    QJsonObject s = SimEnv::read_json(service_json);
+    for (auto it = settings.begin(); it != settings.end(); ++it) s.insert(it.key(), it.value());
+    SimEnv::write_json_private(service_json, s);
+    h.region = tavrix_test::sign_in_hosted(h.host, QStringLiteral("ann@example.com"));
+    const QString user = h.region->k8s_config()->username().value_or(QString());
+    K8sConsoleClient console(h.region);
+    const qint64 id = console.create_model(QStringLiteral("churn"), user).first;
+    auto [v, vr] = console.create_model_meta_version(id, QStringLiteral("sim-prod"));
+    auto resp = std::dynamic_pointer_cast<UploadModelFilesResponse>(api_manager_glbl().get_response(
+        UploadModelFilesRequest(hosted_build_->model_dir, h.host, QStringLiteral("sim-prod"),
+                                console.get_model_token(id, true).first, user, id, QStringLiteral("churn"),
+                                QStringLiteral("1")),
+        w_.client));
+    if (!resp || !resp->op_result.success || !console.publish_model_meta_version(v.id).success) return h;
+    h.model_id = id;
+    h.url = resp->model_url;
+    return h;
+  }
+  static Step predict_api_step(const QString& url, qint64 model_id, const QString& token) {
+    return Step(StepType::PREDICT_API,
+                StepParams{{StepParam::PREDICT_API_URL, url},
+                           {StepParam::PREDICT_API_MODEL_ID, model_id},
+                           {StepParam::PREDICT_API_TOKEN, token},
+                           {StepParam::COLUMN_LIST,
+                            QStringList{"age", "income", "city", "member", "joined", "level", "churn", "spend"}},
+                           {StepParam::PREDICT_API_BATCH_SIZE, 1000},
+                           {StepParam::NEW_COLUMN_NAME, "predicted"}});
+  }
+  // True when no file below dir holds text.
+  static bool nowhere_below(const QString& dir, const QByteArray& text) {
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (f.size() < 50'000'000 && f.open(QIODevice::ReadOnly) && f.readAll().contains(text)) {
+        qWarning() << "found in" << f.fileName();
+        return false;
+      }
+    }
+    return true;
+  }
 
   std::shared_ptr<const DataFrame> run_steps(const QList<Step>& steps, QStringList* issues) {
     const OPResult r = api_manager_glbl().get_op_result(RunStepsRequest(
@@ -570,6 +634,105 @@ class TestWorkerModels : public QObject {
     QVERIFY(!fc.first().toObject().value("time").toString().isEmpty());
     core_conf_glbl().k8s_config_list = {};
     ServiceAutostart::stop_started();
+  }
+
+  void predict_api_on_the_worker_data() {
+    QTest::addColumn<QString>("target");  // "hosting" or a URL
+    QTest::addColumn<bool>("from_app");   // through the worksheet, which vouches for its signed-in hosts
+    QTest::addColumn<bool>("expired");    // the read token expired before the run
+    QTest::addColumn<QString>("issue");   // empty: the predicted column for every row
+    QTest::newRow("signed-in hosting") << "hosting" << true << false << "";
+    QTest::newRow("foreign host") << "http://elsewhere.example:8080/models/ann/churn/v1" << true << false
+                                  << "http://elsewhere.example:8080 is not a signed-in model service";
+    QTest::newRow("hosting nobody vouched for") << "hosting" << false << false << "is not a signed-in model service";
+    // The worker cannot ask for a fresh token: it says how to get one.
+    QTest::newRow("expired token") << "hosting" << true << true
+                                   << "refused the model's token; choose the model again with Predict";
+  }
+  // A worksheet on the worker predicts through the hosting of the application's signed-in service; the worker,
+  // which has no sign-in, sends rows only to hosts the application vouched for with the steps.
+  void predict_api_on_the_worker() {
+    QFETCH(QString, target);
+    QFETCH(bool, from_app);
+    QFETCH(bool, expired);
+    QFETCH(QString, issue);
+    const HostedModel h = hosted_model(expired ? QJsonObject{{"model_read_token_ttl_s", 1}} : QJsonObject());
+    QVERIFY(h.model_id > 0);
+    core_conf_glbl().k8s_config_list = {h.region->k8s_config()->to_map()};
+    const QString token = K8sConsoleClient(h.region).get_model_token(h.model_id, false).first;
+    QVERIFY(!token.isEmpty());
+    if (expired) QTest::qWait(2000);
+    const Step step = predict_api_step(target == QLatin1String("hosting") ? h.url : target, h.model_id, token);
+    std::shared_ptr<const DataFrame> df;
+    QStringList issues;
+    if (from_app) {
+      auto wsm = WorksheetManager::create(w_.node);
+      QVERIFY(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/in/people.csv"))).success);
+      QVERIFY(wsm->run_step_list_on_node({step}, false).success);
+      std::shared_ptr<GetWSStateResponse> st;
+      QVERIFY(QTest::qWaitFor(
+          [&] {
+            st = std::dynamic_pointer_cast<GetWSStateResponse>(
+                api_manager_glbl().get_response(GetWSStateRequest(), wsm->webs_client()));
+            return st && !st->busy;
+          },
+          60000));
+      if (st->async_op_issues_json_list) issues = *st->async_op_issues_json_list;
+      df = api_manager_glbl().get_df(wsm->webs_client(), GetDFRequest(QStringLiteral("ALL"), 100000)).first;
+      wsm->delete_();
+    } else {
+      QVERIFY(load("/home/ubuntu/in/people.csv").success);
+      df = run_steps({step}, &issues);
+    }
+    core_conf_glbl().k8s_config_list = {};
+    ServiceAutostart::stop_started();
+    QVERIFY(df);
+    QVERIFY(nowhere_below(w_.home, token.toUtf8()));
+    QFile log(log_manager_glbl().log_path());
+    if (log.open(QIODevice::ReadOnly)) QVERIFY(!log.readAll().contains(token.toUtf8()));
+    if (!issue.isEmpty()) {
+      QVERIFY2(issues.join("\n").contains(issue), qPrintable(issues.join("\n")));
+      QCOMPARE(df->column_index("predicted"), -1);
+      return;
+    }
+    QVERIFY2(issues.isEmpty(), qPrintable(issues.join("\n")));
+    QCOMPARE(df->row_count(), 2000);
+    const int c = df->column_index("predicted");
+    QVERIFY(c >= 0);
+    for (qint64 i = 0; i < df->row_count(); ++i) {
+      const QString v = df->value_text(i, c);
+      QVERIFY2(v == QLatin1String("stay") || v == QLatin1String("leave"), qPrintable(v));
+    }
+  }
+
+  // DataPrepC's own step runner keeps the fresh read token it got when the first one expired between two runs;
+  // the step writes it protected.
+  void data_prep_keeps_a_renewed_token() {
+    const HostedModel h = hosted_model(QJsonObject{{"model_read_token_ttl_s", 3}});
+    QVERIFY(h.model_id > 0);
+    core_conf_glbl().k8s_config_list = {h.region->k8s_config()->to_map()};
+    auto people = DataFrame::read_csv_text(QString::fromUtf8(people_csv(20)));
+    DataPrepC dp;
+    const QString first = K8sConsoleClient(h.region).get_model_token(h.model_id, false).first;
+    Step step = predict_api_step(h.url, h.model_id, first);
+    const StepRunOutput one = dp.run_step(people, step);
+    QVERIFY(one.df && one.df->column_index("predicted") >= 0);
+    QVERIFY(!one.step_params);
+    QCOMPARE(step.step_params.value(StepParam::PREDICT_API_TOKEN).toString(), first);
+    QTest::qWait(4000);
+    const StepRunOutput two = dp.run_step(people, step);
+    core_conf_glbl().k8s_config_list = {};
+    ServiceAutostart::stop_started();
+    QVERIFY(two.df && two.df->column_index("predicted") >= 0);
+    QVERIFY(two.step_params);
+    const QString renewed = step.step_params.value(StepParam::PREDICT_API_TOKEN).toString();
+    QVERIFY(!renewed.isEmpty() && renewed != first);
+    QCOMPARE(two.step_params->value(StepParam::PREDICT_API_TOKEN).toString(), renewed);
+    const QByteArray saved = QJsonDocument(step.to_dict()).toJson();
+    QVERIFY(saved.contains("PREDICT_API_TOKEN") && !saved.contains(renewed.toUtf8()));
+    QCOMPARE(Step::from_dict(step.to_dict()).step_params.value(StepParam::PREDICT_API_TOKEN).toString(), renewed);
+    QFile log(log_manager_glbl().log_path());
+    if (log.open(QIODevice::ReadOnly)) QVERIFY(!log.readAll().contains(renewed.toUtf8()));
   }
 
   void experiment_service_runs_data() {

@@ -430,7 +430,7 @@ void WorkerSession::file_status(const WireEnvelope& req) {
 void WorkerSession::download_files(const WireEnvelope& req) {
   const DownloadFilesRequest r = DownloadFilesRequest::from_json(req.body);
   if (r.conn_conf) return download_objects(req);
-  QStringList files;
+  QStringList files, links, others;
   for (const QString& p : r.node_path_list) {
     QString err;
     const QString real = map_path(p, &err);
@@ -442,20 +442,33 @@ void WorkerSession::download_files(const WireEnvelope& req) {
                    OPResult::fail(QStringLiteral("No such file on the Cloud Worker: %1").arg(p), {},
                                   OPResultErrorCode::NOT_FOUND));
     if (fi.isDir()) {
-      QDirIterator it(real, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+      // Links (and what lies behind them) and special files stay here; the answer names them.
+      QDirIterator it(real, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                       r.recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-      while (it.hasNext()) files << it.next();
+      while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink())
+          links << entry.filePath();
+        else if (entry.isFile())
+          files << entry.filePath();
+        else if (!entry.isDir())
+          others << entry.filePath();
+      }
     } else {
       files << real;
     }
   }
+  const auto relative = [&](const QString& real) {
+    QString rel = NodePaths::to_node_path(home_, real);
+    if (!r.node_path_to_cut.isEmpty() && rel.startsWith(r.node_path_to_cut)) rel = rel.mid(r.node_path_to_cut.size());
+    while (rel.startsWith(QLatin1Char('/'))) rel.remove(0, 1);
+    return rel;
+  };
   files.sort();
   int sent = 0;
   for (const QString& real : files) {
     const QString node_path = NodePaths::to_node_path(home_, real);
-    QString rel = node_path;
-    if (!r.node_path_to_cut.isEmpty() && rel.startsWith(r.node_path_to_cut)) rel = rel.mid(r.node_path_to_cut.size());
-    while (rel.startsWith(QLatin1Char('/'))) rel.remove(0, 1);
+    const QString rel = relative(real);
     const QFileInfo fi(real);
     const double mtime = fi.lastModified().toMSecsSinceEpoch() / 1000.0;
     if (r.known_mtimes.contains(rel) && r.known_mtimes.value(rel) == static_cast<qint64>(mtime)) continue;
@@ -464,7 +477,13 @@ void WorkerSession::download_files(const WireEnvelope& req) {
     send_file_chunks(req.id, f, rel, node_path, mtime);
     ++sent;
   }
-  reply(req.id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Sent %1 files").arg(sent)));
+  OPResult done = OPResult::ok(QStringLiteral("Sent %1 files").arg(sent));
+  links.sort();
+  others.sort();
+  for (const QString& real : links) done.msgs << QStringLiteral("Skipped the symbolic link %1").arg(relative(real));
+  for (const QString& real : others) done.msgs << QStringLiteral("Skipped %1: not a regular file").arg(relative(real));
+  done.warning = !done.msgs.isEmpty();
+  reply(req.id, QStringLiteral("Response"), done);
 }
 
 void WorkerSession::send_file_chunks(qint64 id, QFile& file, const QString& rel, const QString& node_path,

@@ -216,7 +216,20 @@ void CloudAppManager::request_k8s_login(const std::shared_ptr<K8sRegion>& region
                             QStringLiteral("Sign in"));
     return;
   }
-  const K8sConfigPtr new_config = k8s_login_dialog(_parent.data(), region->k8s_config());
+  const QString key = region->hash_key();
+  if (_k8s_login_open.contains(key)) {
+    log().info(QStringLiteral("The sign-in dialog of %1 is already open").arg(region->name));
+    return;
+  }
+  _k8s_login_open.insert(key);
+  K8sConfigPtr new_config;
+  try {
+    new_config = k8s_login_dialog(_parent.data(), region->k8s_config());
+  } catch (...) {
+    _k8s_login_open.remove(key);
+    throw;
+  }
+  _k8s_login_open.remove(key);
   if (!new_config) return;
   if (region->k8s_config()) _add_to_k8s_config(region->k8s_config(), new_config);
   region->set_k8s_config(new_config);

@@ -101,7 +101,8 @@ class CloudAppManager : public QObject {
   static bool _are_k8s_config_lists_same(const std::optional<K8sConfigList>& a, const std::optional<K8sConfigList>& b);
   // Puts new_config in the place of the first entry of old_config's sign-in, in a new list that is then set.
   void _add_to_k8s_config(const K8sConfigPtr& old_config, const K8sConfigPtr& new_config);
-  // Signing in again to a region whose sign-in was refused; then the region is refreshed.
+  // Signing in again to a region whose sign-in was refused; then the region is refreshed. While the dialog of a
+  // region is open, further requests for it (refreshes failing meanwhile) open no second one.
   void request_k8s_login(const std::shared_ptr<tavrixcore::K8sRegion>& region);
   // The sign-in dialog (parent, current sign-in): the new sign-in, or null when the user did not sign in. Set by
   // the settings; unset, signing in is not available and nothing changes.
@@ -276,4 +277,5 @@ class CloudAppManager : public QObject {
   tavrixcore::TimedMutex _region_list_lock{QStringLiteral("region list")};
   std::optional<K8sConfigList> _k8s_config_list;
   tavrixcore::TimedMutex _k8s_config_list_lock{QStringLiteral("k8s configs")};
+  QSet<QString> _k8s_login_open;  // hash keys of regions whose sign-in dialog is open (UI thread only)
 };

@@ -60,7 +60,8 @@ class WebEngineUrlRequestInterceptor : public QWebEngineUrlRequestInterceptor {
     if (!_node) return;
     // Checked before the token is asked for: other origins never cost a token.
     if (!web_bearer_header(info.requestUrl(), _opened, QStringLiteral("x"))) return;
-    if (auto header = web_bearer_header(info.requestUrl(), _opened, _node->get_jwt_access_token()))
+    // Called on the user-interface thread: the token in hand, never a wait for the service.
+    if (auto header = web_bearer_header(info.requestUrl(), _opened, _node->get_cached_jwt_access_token()))
       info.setHttpHeader(QByteArrayLiteral("Authorization"), *header);
   }
 

@@ -637,6 +637,41 @@ class TestCloudAppManager : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return m.finished.size() == 1; }, 5000));
   }
 
+  // A refresh refused while the region's sign-in dialog is open (its queued events run meanwhile) opens no
+  // second dialog; once it is closed, the next refusal asks again.
+  void request_k8s_login_opens_one_dialog_per_region() {
+    store_k8s({k8s("https://a.example.com", "a@x.org"), k8s("https://b.example.com", "b@x.org")});
+    Manager& m = make();
+    const auto regions = m.get_k8s_region_list();
+    QCOMPARE(regions.size(), 2);
+    auto a = std::dynamic_pointer_cast<K8sRegion>(regions.at(0));
+    auto b = std::dynamic_pointer_cast<K8sRegion>(regions.at(1));
+    QStringList opened;
+    CloudAppManager::k8s_login_dialog = [&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
+      opened << initial->host_url();
+      if (opened.size() == 1) {
+        m.request_k8s_login(a);
+        m.request_k8s_login(b);
+      }
+      return CloudAppManager::K8sConfigPtr();
+    };
+    m.request_k8s_login(a);
+    QCOMPARE(opened, QStringList({"https://a.example.com", "https://b.example.com"}));
+    m.request_k8s_login(a);
+    QCOMPARE(opened.size(), 3);
+    CloudAppManager::k8s_login_dialog = [&](QWidget*,
+                                            const CloudAppManager::K8sConfigPtr&) -> CloudAppManager::K8sConfigPtr {
+      throw std::runtime_error("dialog failed");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, m.request_k8s_login(a));
+    CloudAppManager::k8s_login_dialog = [&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
+      opened << initial->host_url();
+      return CloudAppManager::K8sConfigPtr();
+    };
+    m.request_k8s_login(a);
+    QCOMPARE(opened.size(), 4);
+  }
+
   void launch_completion_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("boxes");

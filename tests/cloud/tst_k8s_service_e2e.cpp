@@ -302,9 +302,16 @@ class TestK8sServiceE2E : public QObject {
                             false),
         client));
     QVERIFY(gen && gen->op_result.success);
+    // A symbolic link in the folder stays behind, named in the result; the files still go.
+    const QString flow_dir =
+        ServiceAutostart::state_dir(QUrl(host_).port()) + "/nodes/" + node->instance_id() + "/home/exports/people_flow";
+    QVERIFY(QFileInfo(flow_dir + "/people_flow_dag.py").isFile());
+    QVERIFY(QFile::link(flow_dir + "/people_flow_dag.py", flow_dir + "/linked_dag.py"));
     const OPResult deployed = api_manager_glbl().get_op_result(
         DeployWorkflowRequest("wf-default", "new.user/people_flow", "/home/ubuntu/exports/people_flow"), client);
     QVERIFY2(deployed.success, qPrintable(deployed.msg + deployed.details));
+    QVERIFY(deployed.warning);
+    QCOMPARE(deployed.msgs.mid(1), QStringList{"Skipped the symbolic link linked_dag.py"});
     const OPResult elsewhere = api_manager_glbl().get_op_result(
         DeployWorkflowRequest("wf-default", "someone/people_flow", "/home/ubuntu/exports/people_flow"), client);
     QVERIFY(!elsewhere.success);
@@ -314,6 +321,7 @@ class TestK8sServiceE2E : public QObject {
         std::find_if(dags.begin(), dags.end(), [](const auto& d) { return d.dag_id == "people_flow_dag"; });
     QVERIFY(dag != dags.end());
     QCOMPARE(dag->description, QStringLiteral("Airflow DAG running the exported steps of People."));
+    QVERIFY(std::none_of(dags.begin(), dags.end(), [](const auto& d) { return d.dag_id == "linked_dag"; }));
 
     // The region's file connection follows the worker.
     const auto files = DefinedConnectionProviderFactory::get_defined_conn_provider(region_)->get_conn_list(

@@ -101,14 +101,24 @@ OPResult APIManager::deploy_from_service_worker(const DeployWorkflowRequest& req
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/deploy-XXXXXX"));
   if (!dir.isValid())
     return OPResult::fail(QStringLiteral("Could not create a folder under %1").arg(CorePaths::temp_folder()));
+  // What the worker leaves out (symbolic links, special files) is named in the result, as for a local folder.
+  QStringList left_out;
   try {
-    download_files({request.files_dir_path}, dir.path(), request.files_dir_path, true, false, webs_client);
+    download_files({request.files_dir_path}, dir.path(), request.files_dir_path, true, false, webs_client, {}, nullptr,
+                   &left_out);
   } catch (const OperationError& e) {
     return e.op_result();
   }
   K8sConsoleClient client(region);
-  return WorkflowDeployMgrFactory::create_with_console_client(client)->deploy_flow(
+  OPResult r = WorkflowDeployMgrFactory::create_with_console_client(client)->deploy_flow(
       request.workflow_service_key, request.destination_dir_path, dir.path());
+  if (!r.success || left_out.isEmpty()) return r;
+  for (const QString& note : left_out) {
+    log_manager_glbl().get_logger().warning(note);
+    r.add_msg(note);
+  }
+  r.warning = true;
+  return r;
 }
 
 OPResult APIManager::get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client) {
@@ -295,7 +305,7 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
                                     const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
                                     const std::shared_ptr<WebsClient>& webs_client,
                                     const std::function<void(const QString&, qint64)>& on_package,
-                                    const ConnConfPtr& object_store) {
+                                    const ConnConfPtr& object_store, QStringList* worker_notes) {
   if (!webs_client) throw OperationError(wire::connection_failure(QStringLiteral("no worker process")));
   QMap<QString, qint64> known;
   const QDir target(client_dir_path);
@@ -359,6 +369,9 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
   }
   if (!resp->op_result.success) throw OperationError(resp->op_result);
   if (!failure.success) throw OperationError(failure);
+  if (worker_notes)
+    for (const QString& m : resp->op_result.msgs)
+      if (m != resp->op_result.msg) worker_notes->append(m);
   return OPResult::ok(QStringLiteral("Downloaded %1 files to %2").arg(files).arg(client_dir_path));
 }
 

@@ -64,12 +64,13 @@ class APIManager {
                           const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
                           const std::shared_ptr<WebsClient>& webs_client);
   // The same with a callback per received package: (node path as the worker lists it, package length); with
-  // object_store the paths are keys of that object storage, read through the worker.
+  // object_store the paths are keys of that object storage, read through the worker. `worker_notes`, when given,
+  // gets what the worker says it left out (symbolic links, special files), one line each.
   OPResult download_files(const QStringList& node_path_list, const QString& client_dir_path,
                           const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
                           const std::shared_ptr<WebsClient>& webs_client,
                           const std::function<void(const QString&, qint64)>& on_package,
-                          const ConnConfPtr& object_store = nullptr);
+                          const ConnConfPtr& object_store = nullptr, QStringList* worker_notes = nullptr);
 
   std::pair<std::shared_ptr<CloudNode>, OPResult> launch_node(const LaunchNodeArgs& a);
   bool wait_until_node_to_be_ready(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth,

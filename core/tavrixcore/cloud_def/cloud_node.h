@@ -87,6 +87,9 @@ class CloudNode {
   std::pair<std::optional<qint64>, std::optional<qint64>> get_worker_stat(std::optional<int> worker_id) const;
   // Bearer token for the worker's pages; "" for workers that need none.
   virtual QString get_jwt_access_token() const { return QString(); }
+  // The same without waiting for the service (the user-interface thread): the token in hand while it is valid,
+  // renewed in the background when it is about to expire; "" while there is none.
+  virtual QString get_cached_jwt_access_token() const { return QString(); }
   // Every field, for change detection: equal maps = unchanged worker.
   QVariantMap to_dict() const;
 

@@ -195,9 +195,10 @@ std::shared_ptr<CloudNode> CloudManager::k8s_node_from(const std::shared_ptr<Clo
   std::weak_ptr<CloudRegion> weak_region = region;
   const QString instance_id = rec.instance_id;
   K8sServiceBackend* backend = k8s_.get();
-  made->set_token_provider([backend, weak_region, instance_id] {
+  made->set_token_provider([backend, weak_region, instance_id](bool wait) {
     const auto r = weak_region.lock();
-    return r ? backend->worker_token(r, instance_id).first : QString();
+    if (!r) return QString();
+    return wait ? backend->worker_token(r, instance_id).first : backend->cached_worker_token(r, instance_id);
   });
   return made;
 }

@@ -1,5 +1,7 @@
 #include "tavrixcore/cloud_node/k8s_service_backend.h"
 
+#include <thread>
+
 #include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
@@ -184,6 +186,37 @@ std::pair<QString, OPResult> K8sServiceBackend::worker_token(const std::shared_p
   TimedLock lock(mutex_);
   tokens_.insert(key, CachedToken{token.token, token.expires_at.toUTC()});
   return {token.token, OPResult::ok()};
+}
+
+QString K8sServiceBackend::cached_worker_token(const std::shared_ptr<CloudRegion>& region, const QString& instance_id) {
+  if (!region) return {};
+  const QString key = token_key(region, instance_id);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  QString token;
+  bool renew = false;
+  {
+    TimedLock lock(mutex_);
+    const auto it = tokens_.constFind(key);
+    if (it != tokens_.constEnd() && it->expires_at > now) token = it->token;
+    renew =
+        (it == tokens_.constEnd() || it->expires_at <= now.addSecs(TOKEN_RENEW_AHEAD_S)) && !renewing_.contains(key);
+    if (renew) renewing_.insert(key);
+  }
+  if (renew) {
+    // The back end lives as long as the process's CloudManager.
+    std::thread([this, region, instance_id, key] {
+      try {
+        worker_token(region, instance_id);
+      } catch (...) {
+      }
+      try {
+        TimedLock lock(mutex_);
+        renewing_.remove(key);
+      } catch (...) {
+      }
+    }).detach();
+  }
+  return token;
 }
 
 }  // namespace tavrixcore

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ class K8sServiceBackend {
   // The worker's current token, fetched again when it expires within TOKEN_RENEW_AHEAD_S; "" and the failure
   // when the service gives none.
   std::pair<QString, OPResult> worker_token(const std::shared_ptr<CloudRegion>& region, const QString& instance_id);
+  // Never calls the service (the user-interface thread): the cached token while it has not expired, else "";
+  // when it is missing or expires within TOKEN_RENEW_AHEAD_S, one renewal at a time runs in the background.
+  QString cached_worker_token(const std::shared_ptr<CloudRegion>& region, const QString& instance_id);
 
  private:
   struct CachedClient {
@@ -69,6 +73,7 @@ class K8sServiceBackend {
   QMap<QString, CachedClient> clients_;   // region hash key -> client
   QMap<QString, K8sNodeRecord> records_;  // node uuid -> record
   QMap<QString, CachedToken> tokens_;     // region hash key + instance id -> token
+  QSet<QString> renewing_;                // token keys with a background renewal under way
 };
 
 }  // namespace tavrixcore

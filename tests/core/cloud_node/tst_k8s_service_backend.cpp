@@ -2,11 +2,13 @@
 // and connections stay apart, a refused sign-in is told as such, and stored bytes hold no secret in clear.
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -16,6 +18,7 @@
 #include "tavrixcore/cloud_def/defined_connection_provider_factory.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/cloud_node/k8s_service_backend.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/service_autostart.h"
@@ -146,7 +149,34 @@ class TestK8sServiceBackend : public QObject {
     QVERIFY2(lr.success && node, qPrintable(lr.msg + lr.details));
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(ann_, nullptr, node->instance_id(), {}, {}, false));
     QVERIFY(node->ready());
-    QVERIFY(!node->get_jwt_access_token().isEmpty());
+    const QString token = node->get_jwt_access_token();
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(node->get_cached_jwt_access_token(), token);
+
+    // Without a token in hand the non-waiting read answers "" at once and fetches one in the background; a
+    // service that never answers does not hold it up.
+    static K8sServiceBackend fresh;
+    QCOMPARE(fresh.cached_worker_token(ann_, node->instance_id()), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(fresh.cached_worker_token(ann_, node->instance_id()).isEmpty(), false, 10000);
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    auto mute = std::make_shared<K8sRegion>(std::make_shared<K8sConfig>(
+        QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("ann@example.com"),
+        QStringLiteral("rt-unused"), QStringLiteral("ann")));
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(fresh.cached_worker_token(mute, node->instance_id()), QString());
+    QCOMPARE(fresh.cached_worker_token(mute, node->instance_id()), QString());
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    // The background renewal's connections are dropped, so that it ends before the test does.
+    while (t.elapsed() < 3000) {
+      if (!silent.waitForNewConnection(100)) continue;
+      while (QTcpSocket* c = silent.nextPendingConnection()) {
+        c->abort();
+        delete c;
+      }
+    }
+    silent.close();
 
     QVERIFY(cm.refresh_node_list(bob_).success);
     QVERIFY(cm.get_node_list(bob_).isEmpty());

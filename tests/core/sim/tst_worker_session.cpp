@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -333,6 +334,10 @@ class TestWorkerSession : public QObject {
     QFile empty(home_ + "/tree/empty.txt");
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
+    // Links and special files are not sent; the answer names each.
+    QVERIFY(QFile::link(home_ + "/tree/sub/big.bin", home_ + "/tree/link.bin"));
+    QVERIFY(QFile::link(home_ + "/tree/sub", home_ + "/tree/linked"));
+    QCOMPARE(::mkfifo(QFile::encodeName(home_ + "/tree/pipe").constData(), 0600), 0);
     auto fs = std::dynamic_pointer_cast<GetFileStatusResponse>(api_manager_glbl().get_response(
         GetFileStatusRequest({"/home/ubuntu/tree", "/home/ubuntu/missing"}, true), client_));
     QVERIFY(fs && fs->op_result.success);
@@ -348,6 +353,11 @@ class TestWorkerSession : public QObject {
     QCOMPARE(total, 2 * 1024 * 1024 + 3);
     QCOMPARE(parts.size(), 4);  // three chunks of big.bin and one empty chunk
     QVERIFY(parts.contains(QPair<QString, qint64>("tree/empty.txt", 0)));
+    QCOMPARE(resp->op_result.msgs.mid(1),
+             QStringList({"Skipped the symbolic link tree/link.bin", "Skipped the symbolic link tree/linked",
+                          "Skipped tree/pipe: not a regular file"}));
+    QVERIFY(resp->op_result.warning);
+    for (const char* name : {"/tree/link.bin", "/tree/linked", "/tree/pipe"}) QVERIFY(QFile::remove(home_ + name));
     auto outside = client_->send(DownloadFilesRequest({"/home/ubuntu/../.."}, "", true, {}));
     QCOMPARE(outside->op_result.msg, NodePaths::outside_message());
   }

@@ -123,8 +123,10 @@ class WSTab : public Tab {
   inline static const QString LOW_MEMORY_TITLE = QStringLiteral("Low memory");
   inline static const QString BUILDING_NOTICE =
       QStringLiteral("Building AI model: \tPlease click model button to view the details");
-  // Takes each build job in place of starting it (tests).
+  // Takes each build job in place of starting it, and observes each hand-over of a completed build (tests).
   inline static std::function<void(CreateAndCheckModelThread*)> model_job_starter_for_tests;
+  inline static std::function<void(const tavrixcore::ModelConfig&, qint64, tavrixcore::ModelType)>
+      model_build_completed_observer_for_tests;
 
   // column selection
   void clear_selection();

@@ -347,6 +347,8 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
     return;
   }
   _long_running_node_task_finished();
+  if (model_build_completed_observer_for_tests)
+    model_build_completed_observer_for_tests(*config, build_duration_sec, problem_type);
   _on_model_build_completed(*config, build_duration_sec, problem_type);
 }
 

@@ -455,7 +455,8 @@ void WSTab::_on_future_action_due(const FutureAction& action) {
     std::optional<QStringList> columns;
     if (params.contains(QStringLiteral("selected_column_list")))
       columns = params.value(QStringLiteral("selected_column_list")).toStringList();
-    _on_model(nullptr, columns);  // a time-series model
+    const ModelOption time_series = ModelOption::TIME_SERIES;
+    _on_model(&time_series, columns);
     return;
   }
   if (action.future_action_type != FutureActionType::VISUALIZE_PLOT) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_k8s/experiment_service.h"
 #include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
@@ -35,6 +37,8 @@ class QuickPivotThread;
 class CreateProfileThread;
 class ReconfigureWorksheetThread;
 class NodeHeartBeatThread;
+class CreateAndCheckModelThread;
+class ModelStatusView;
 class ExportCodeThread;
 struct CloudWorkerConfigChoice;
 struct StepsReview;
@@ -105,8 +109,24 @@ class WSTab : public Tab {
   std::optional<QString> load_all_rows_source() const;
   inline static const QString LOAD_ALL_ROWS_LINK = QStringLiteral("load_all_rows");
 
-  inline static const QString MODEL_NOT_AVAILABLE_MSG =
-      QStringLiteral("Model building is not available in this build yet.");
+  // model building: the running build of this tab
+  bool building_model = false;
+  std::optional<QDateTime> model_build_start_time;
+  std::shared_ptr<ModelStatusView> model_build_status_dialogs_first;
+  std::shared_ptr<tavrixcore::ModelConfig> active_model_build_task_model_config;
+  QString active_model_build_task_build_log;
+  // Loaded when the worksheet opens; none until then.
+  std::optional<QList<tavrixcore::ExperimentService>> experiment_services;
+  // Writes the bar's value and text only when they change.
+  void update_progress_bar(int percent, const QString& text);
+  void gained_focus() override;
+  inline static const QString LOW_MEMORY_TITLE = QStringLiteral("Low memory");
+  inline static const QString BUILDING_NOTICE =
+      QStringLiteral("Building AI model: \tPlease click model button to view the details");
+  // Takes each build job in place of starting it, and observes each hand-over of a completed build (tests).
+  inline static std::function<void(CreateAndCheckModelThread*)> model_job_starter_for_tests;
+  inline static std::function<void(const tavrixcore::ModelConfig&, qint64, tavrixcore::ModelType)>
+      model_build_completed_observer_for_tests;
 
   // column selection
   void clear_selection();
@@ -276,6 +296,8 @@ class WSTab : public Tab {
   friend struct WSTabTestAccess;
   // The action table, whose handlers are the tab's commands.
   friend struct WSTabActionRows;
+  // Model building tests drive the build command and its poll handler.
+  friend struct WSTabModelTestAccess;
   // Opened from a worksheet file, which it saves back to.
   bool _is_worksheet_file() const;
 
@@ -308,12 +330,29 @@ class WSTab : public Tab {
   // Reports the end of loading of a replacement tab to the tab manager, once.
   void _send_replace_finished_signal(bool success);
 
-  // model building: only the least form a deferred action needs
+  // model building
   static QVariantList _generate_plot_struct(const QString& x_1, const QString& y_1,
                                             const std::optional<QString>& x_2 = std::nullopt,
                                             const std::optional<QString>& y_2 = std::nullopt);
+  // The Model command; while a build runs it opens the build's status dialog instead.
   void _on_model(const ModelOption* model_option = nullptr,
                  const std::optional<QStringList>& selected_column_list = std::nullopt);
+  // No worker: the upload question; little free memory: the "Low memory" question. True: go on.
+  bool _model_start_questions();
+  // The frequency of the first time-sample step over the date column; none without one.
+  std::optional<QString> _get_time_frequency_from_steps(const QString& time_col_name) const;
+  // One run of the build job: the start, or a check handing on the finished job's per-build state.
+  void _start_create_and_check_model_thread(const std::shared_ptr<tavrixcore::ModelConfig>& model_config,
+                                            bool status_check = false,
+                                            const CreateAndCheckModelThread* previous = nullptr);
+  void _on_create_and_check_model_thread_finished(CreateAndCheckModelThread* create_and_check_model_thread);
+  // (summary, build log) for the status dialog.
+  std::pair<QString, QString> _get_current_model_build_status() const;
+  // The built model's notebook, or the build's log file, in the worker's Jupyter Lab.
+  void _open_model_dir_in_jupyter(bool show_notebook = true);
+  // The worker heartbeat paused during a long worker task, and resumed.
+  void _starting_long_running_node_task();
+  void _long_running_node_task_finished();
   // A completed build with a usable model: its result dialog and the follow-ups ticked there.
   void _on_model_build_completed(const tavrixcore::ModelConfig& model_conf, qint64 build_duration_sec,
                                  tavrixcore::ModelType problem_type);

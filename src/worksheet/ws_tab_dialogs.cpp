@@ -1,5 +1,8 @@
 #include "worksheet/ws_tab_dialogs.h"
 
+#include <QPointer>
+
+#include "foundation/msg_box.h"
 #include "ui_form_join.h"
 
 namespace {
@@ -107,3 +110,38 @@ std::optional<tavrixcore::CloudConf> CloudWorkerServices::get_default_cloud_conf
 void CloudWorkerServices::refresh_node_system_stat(const std::shared_ptr<tavrixcore::CloudNode>&) {}
 
 bool CloudWorkerServices::verify_k8s_is_active() { return false; }
+
+namespace {
+
+void say_not_available(QWidget* parent, const QString& what) {
+  MsgBox box(parent);
+  box.information(what + QStringLiteral(" is not available in this build yet."));
+}
+
+class UnavailableModelStatus final : public ModelStatusView {
+ public:
+  explicit UnavailableModelStatus(QWidget* parent) : _parent(parent) {}
+  Answer exec() override {
+    say_not_available(_parent, QStringLiteral("The model build status dialog"));
+    return {};
+  }
+  bool saving_logs() const override { return false; }
+  void reject() override {}
+
+ private:
+  QPointer<QWidget> _parent;
+};
+
+}  // namespace
+
+BuildModelChoice WSModelBuildDialogs::build_model(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>&,
+                                                  const QString&, std::optional<ModelOption>,
+                                                  const std::optional<QStringList>&,
+                                                  const std::optional<QList<tavrixcore::ExperimentService>>&) {
+  say_not_available(parent, QStringLiteral("The build-model dialog"));
+  return {};
+}
+
+std::shared_ptr<ModelStatusView> WSModelBuildDialogs::model_status(QWidget* parent, const ModelBuildStatusHandler&) {
+  return std::make_shared<UnavailableModelStatus>(parent);
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,13 +13,16 @@
 
 #include "foundation/service_slot.h"
 #include "tavrixcore/api_base/conn_conf.h"
+#include "tavrixcore/api_k8s/experiment_service.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
+#include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/core_def/tvx_eng.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "widgets/save_mode.h"
 #include "worksheet/cloud_worker_config_task.h"
+#include "worksheet/model_option.h"
 
 class Tab;
 class Ui_join_dialog;
@@ -237,4 +241,65 @@ class CloudWorkerServices : public ServiceSlot<CloudWorkerServices> {
   virtual void refresh_node_system_stat(const std::shared_ptr<tavrixcore::CloudNode>& node);
   // True when an AI service is set up; otherwise it has offered to go online.
   virtual bool verify_k8s_is_active();
+};
+
+// The build-model dialog's answers, as the Model command reads them. The row counts stay the texts typed; a
+// parameter text that does not parse is kept as its error, which the command raises in its own order.
+struct BuildModelChoice {
+  bool accepted = false;
+  // Closed without being accepted: the chosen date column holds repeated values and the user wants to look at
+  // time summarisation first.
+  bool time_sampling_requested = false;
+  std::optional<tavrixcore::ModelType> model_type;
+  QString model_name;  // as typed
+  QString model_desc;  // plain text
+  std::optional<QString> target_column;
+  std::optional<QString> date_column;
+  int num_clusters = 0;
+  QString training_samples_text;
+  std::optional<int> feature_selection_percent;  // none when feature selection is off
+  QString limit_to_models;
+  bool use_gpu_checked = false;
+  bool explain = false;
+  QString sensitive_features;
+  bool build_excel = false;
+  QString excel_rows_text;
+  QString log_exp_name;
+  std::optional<QString> experiment_service_key;  // a service key, the worker's own service or none
+  std::optional<QVariantMap> setup_params;
+  QString setup_params_error;
+  std::optional<QVariantMap> tune_params;
+  QString tune_params_error;
+};
+
+// A model build's status dialog, created before it runs so that the build's completion can close it.
+class ModelStatusView {
+ public:
+  struct Answer {
+    bool accepted = false;
+    bool abort_requested = false;
+    bool open_log_folder_requested = false;
+  };
+  virtual ~ModelStatusView() = default;
+  // Modal; events keep flowing, and the dialog refreshes itself from its status handler meanwhile.
+  virtual Answer exec() = 0;
+  // True while the user saves the build log from it.
+  virtual bool saving_logs() const = 0;
+  // Closes it as not accepted; nothing once it has closed.
+  virtual void reject() = 0;
+};
+
+// (summary, build log) of the running build.
+using ModelBuildStatusHandler = std::function<std::pair<QString, QString>()>;
+
+// The dialogs of a model build: setting it up and following it.
+class WSModelBuildDialogs : public ServiceSlot<WSModelBuildDialogs> {
+ public:
+  virtual ~WSModelBuildDialogs() = default;
+  virtual BuildModelChoice build_model(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm,
+                                       const QString& tab_name, std::optional<ModelOption> initial_model_option,
+                                       const std::optional<QStringList>& selected_column_list,
+                                       const std::optional<QList<tavrixcore::ExperimentService>>& experiment_services);
+  // Asks the handler at once and then every refresh interval while it runs.
+  virtual std::shared_ptr<ModelStatusView> model_status(QWidget* parent, const ModelBuildStatusHandler& handler);
 };

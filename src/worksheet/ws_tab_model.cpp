@@ -1,9 +1,51 @@
-// Model commands: the least that the deferred actions of loading need until model building is built.
+// The Model command: setting up an AutoML build on the worksheet's Cloud Worker and following it until it
+// completes; a completed build with a usable model goes on to its result follow-ups.
 
+#include <QMessageBox>
+#include <QProgressBar>
+
+#include "foundation/app_conf.h"
+#include "foundation/app_def.h"
 #include "foundation/msg_box.h"
+#include "foundation/notifier.h"
+#include "foundation/signal_registry.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/os_helper.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/create_and_check_model_thread.h"
+#include "worksheet/future_action.h"
 #include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
+
+namespace {
+
+const QString MODEL_ACTION = QStringLiteral("model");
+constexpr qint64 BYTES_PER_GB = 1073741824LL;
+const QString STARTING_MSG = QStringLiteral("Starting to build AI model");
+const QString MODEL_ERROR_TITLE = QStringLiteral("Model error");
+
+// A row count typed in the build-model dialog; text that is not a whole number stops the command.
+qint64 whole_number(const QString& text, const QString& field) {
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  if (!ok) throw InvalidInputError(field + QStringLiteral(" is not a whole number: '") + text + QStringLiteral("'"));
+  return value;
+}
+
+std::optional<QString> non_empty(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
 
 QVariantList WSTab::_generate_plot_struct(const QString& x_1, const QString& y_1, const std::optional<QString>& x_2,
                                           const std::optional<QString>& y_2) {
@@ -17,7 +59,346 @@ QVariantList WSTab::_generate_plot_struct(const QString& x_1, const QString& y_1
   return layers;
 }
 
-void WSTab::_on_model(const ModelOption*, const std::optional<QStringList>&) {
-  // Model building comes with its own subsystem; until then the request is answered plainly.
-  if (alert_box) alert_box->information(MODEL_NOT_AVAILABLE_MSG);
+// ---- the command
+
+void WSTab::_on_model(const ModelOption* model_option, const std::optional<QStringList>& selected_column_list) {
+  if (state() == TabState::DELETED) return;
+  if (building_model) {
+    const QPointer<WSTab> self(this);
+    const auto status = WSModelBuildDialogs::get().model_status(
+        mainwnd(), [self] { return self ? self->_get_current_model_build_status() : std::pair<QString, QString>(); });
+    model_build_status_dialogs_first = status;
+    const ModelStatusView::Answer answer = status->exec();
+    if (!self || state() == TabState::DELETED || !answer.accepted) return;
+    // The build may have ended while the dialog was open.
+    if (answer.abort_requested && building_model) {
+      logger().debug(QStringLiteral("Aborting model build"));
+      _reconfigure_worksheet(core->node, sampling_settings());
+    }
+    if (answer.open_log_folder_requested) _open_model_dir_in_jupyter(false);
+    return;
+  }
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
+  if (!_model_start_questions()) return;
+
+  const std::optional<ModelOption> initial_option =
+      model_option ? std::optional<ModelOption>(*model_option) : std::nullopt;
+  const BuildModelChoice choice = WSModelBuildDialogs::get().build_model(mainwnd(), wsm(), tab_name(), initial_option,
+                                                                         selected_column_list, experiment_services);
+  // The tab may have been closed while the dialog was open.
+  if (state() == TabState::DELETED) return;
+  if (!choice.accepted) {
+    if (choice.time_sampling_requested) {
+      QStringList columns;
+      if (choice.date_column && !choice.date_column->isEmpty()) columns << *choice.date_column;
+      if (choice.target_column && !choice.target_column->isEmpty()) columns << *choice.target_column;
+      core->_add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES,
+                                            QVariantMap{{QStringLiteral("selected_column_list"), columns}}));
+      on_time_sample(columns, false);
+    }
+    return;
+  }
+
+  if (!choice.model_type) throw NotSupportedError(QStringLiteral("Model type is not implemented: none"));
+  const ModelType model_type = *choice.model_type;
+  QString model_name = choice.model_name;
+  std::optional<QString> target;
+  std::optional<QString> time_feature;
+  std::optional<QString> time_frequency;
+  std::optional<int> num_clusters;
+  switch (model_type) {
+    case ModelType::CLASSIFICATION:
+    case ModelType::REGRESSION:
+    case ModelType::TIME_SERIES:
+      target = choice.target_column;
+      if (!target || target->isEmpty()) {
+        notifier().popup_error(QStringLiteral("Please select target column."), {}, {}, {}, true);
+        return;
+      }
+      if (model_name.isEmpty()) model_name = *target + QStringLiteral(" prediction");
+      if (model_type == ModelType::TIME_SERIES) {
+        time_feature = choice.date_column;
+        if (time_feature) time_frequency = _get_time_frequency_from_steps(*time_feature);
+      }
+      break;
+    case ModelType::ANOMALY:
+      if (model_name.isEmpty()) model_name = QStringLiteral("Anomaly Detection");
+      break;
+    case ModelType::CLUSTERING:
+      num_clusters = choice.num_clusters;
+      if (model_name.isEmpty()) model_name = QStringLiteral("Clustering");
+      break;
+    default:
+      throw NotSupportedError(QStringLiteral("Model type is not implemented: ") +
+                              QString::number(static_cast<int>(model_type)));
+  }
+  // Both counts are read before anything changes.
+  const qint64 re_sample_size = whole_number(choice.training_samples_text, QStringLiteral("Training rows"));
+  std::optional<qint64> excel_rows_to_export;
+  if (choice.build_excel)
+    excel_rows_to_export = whole_number(choice.excel_rows_text, QStringLiteral("Spreadsheet model rows"));
+
+  const std::shared_ptr<CloudNode> node = core->node;
+  // The dialog preselects the key next time, the worker's own service included.
+  app_prefs.set_cloud__last_used_experiment_service_key(choice.experiment_service_key);
+  std::optional<QString> experiment_service_key = choice.experiment_service_key;
+  if (experiment_service_key == AppDef::CLOUD_WORKER_INTERNAL_EXP_SVC) experiment_service_key.reset();
+  if (!choice.setup_params_error.isEmpty()) throw InvalidInputError(choice.setup_params_error);
+  if (!choice.tune_params_error.isEmpty()) throw InvalidInputError(choice.tune_params_error);
+
+  ModelConfigInit init;
+  init.model_name = model_name;
+  init.model_desc = non_empty(choice.model_desc);
+  init.target = target;
+  init.re_sample_size = re_sample_size;
+  init.problem_type = to_string(model_type);
+  init.limit_to_models = non_empty(choice.limit_to_models);
+  init.use_gpu = node && node->is_aws_ami() && choice.use_gpu_checked;
+  init.explain = choice.explain;
+  init.sensitive_features = choice.sensitive_features;
+  if (choice.feature_selection_percent) init.feature_selection_percent = double(*choice.feature_selection_percent);
+  init.time_feature = time_feature;
+  init.time_frequency = time_frequency;
+  init.num_clusters = num_clusters;
+  init.user_name = OSHelper::get_current_user_name();
+  if (node) {
+    init.node_name = node->name();
+    init.node_instance_id = node->instance_id();
+  }
+  init.build_full_fledged = !choice.build_excel;
+  init.build_for_excel = choice.build_excel;
+  init.excel_rows_to_export = excel_rows_to_export;
+  init.log_exp_name = choice.log_exp_name.isEmpty() ? model_name : choice.log_exp_name;
+  init.setup_params = choice.setup_params;
+  init.tune_params = choice.tune_params;
+  init.log_experiment_service_key = experiment_service_key;
+  const auto config = std::make_shared<ModelConfig>(init);
+
+  active_model_build_task_model_config = config;
+  active_model_build_task_build_log.clear();
+  _starting_long_running_node_task();
+  _start_create_and_check_model_thread(config);
+  wsm()->add_sys_log_success(QStringLiteral("Creating model"));
+  // The worksheet's build step: kept apart from its step list, read by the code export.
+  if (auto ws = wsm()->ws())
+    ws->set_build_model_step(
+        Step(StepType::NODE_MODEL_BUILD, {{StepParam::MODEL_CONF, QVariant::fromValue<ModelConfigPtr>(config)}}));
+}
+
+bool WSTab::_model_start_questions() {
+  const std::shared_ptr<CloudNode> node = core->node;
+  if (!node) {
+    if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    return false;
+  }
+  const qint64 threshold =
+      node->is_aws_ami() ? AppDef::WARN_FOR_LOW_RAM_MODEL_AMI : AppDef::WARN_FOR_LOW_RAM_MODEL_CONTAINER;
+  const std::optional<qint64> free_mem = node->free_mem_bytes();
+  // Unknown figures ask nothing.
+  if (!free_mem || *free_mem == 0 || *free_mem >= threshold) return true;
+  if (!alert_box) return false;
+  const QString msg = QStringLiteral("This Cloud Worker has less than ") + QString::number(threshold / BYTES_PER_GB) +
+                      QStringLiteral(
+                          "GB available RAM\n\nDepending on your data structure, model building might require more "
+                          "memory\n\nWould you like to continue building the model?");
+  const auto answer =
+      alert_box->question(msg, {}, LOW_MEMORY_TITLE, std::nullopt, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return answer == QMessageBox::Yes;
+}
+
+std::optional<QString> WSTab::_get_time_frequency_from_steps(const QString& time_col_name) const {
+  const auto ws = core->wsm ? core->wsm->ws() : nullptr;
+  if (!ws) return std::nullopt;
+  for (const Step& step : ws->step_list()) {
+    if (step.step_type != StepType::TIME_SAMPLE) continue;
+    const StepParams& p = step.step_params;
+    if (!p.contains(StepParam::TIME_SAMPLE_DATE_COL) || !p.contains(StepParam::TIME_SAMPLE_FREQUENCY)) continue;
+    if (p.value(StepParam::TIME_SAMPLE_DATE_COL).toString() != time_col_name) continue;
+    return p.value(StepParam::TIME_SAMPLE_FREQUENCY).toString();
+  }
+  return std::nullopt;
+}
+
+// ---- the build job
+
+void WSTab::_start_create_and_check_model_thread(const std::shared_ptr<ModelConfig>& model_config, bool status_check,
+                                                 const CreateAndCheckModelThread* previous) {
+  set_ws_ready(false);
+  if (!status_check) model_build_start_time = QDateTime::currentDateTime();
+  // Pressing Model during the build opens its status.
+  set_action_enabled(MODEL_ACTION, true);
+  auto* job =
+      new CreateAndCheckModelThread(mainwnd(), wsm(), model_config, status_check,
+                                    QStringLiteral("Started building model"), QStringLiteral("Could not build model"));
+  if (previous) {
+    // A successful check starts the count of web-socket failures in a row again.
+    job->subsequent_webs_error_count = previous->success() ? 0 : previous->subsequent_webs_error_count;
+    job->notified_user_on_start = previous->notified_user_on_start;
+    job->last_reported_log_byte = previous->last_reported_log_byte;
+    // Each check brings only the log written since the last one.
+    job->build_log = previous->build_log;
+  }
+  if (model_job_starter_for_tests) {
+    model_job_starter_for_tests(job);
+    return;
+  }
+  thread_manager->start_thread(job, [self = QPointer<WSTab>(this)](TVXThread* t) {
+    if (self) self->_on_create_and_check_model_thread_finished(static_cast<CreateAndCheckModelThread*>(t));
+  });
+}
+
+void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread* create_and_check_model_thread) {
+  auto* job = create_and_check_model_thread;
+  if (!job || state() == TabState::DELETED || !core || core->is_deleted() || !core->wsm) return;
+  active_model_build_task_model_config = job->model_config;
+  active_model_build_task_build_log = job->build_log;
+
+  // Polling ends without follow-ups: the tab is usable again and its worker heartbeat resumes.
+  const auto end_polling = [this](bool build_gone) {
+    if (build_gone) {
+      building_model = false;
+      if (ui && ui->progress_bar) ui->progress_bar->hide();
+    }
+    _long_running_node_task_finished();
+    set_ws_ready(true);
+  };
+
+  if (!job->success()) {
+    if (!APIManager::is_webs_error(job->op_result)) {
+      notifier().notify_thread_result(job);
+      // A worker that is gone has nothing left to follow.
+      end_polling(!job->node_is_active);
+      return;
+    }
+    const QString error_text = job->op_result.msg + QStringLiteral("\n") + job->op_result.details;
+    if (job->subsequent_webs_error_count > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED) {
+      logger().error(QStringLiteral("Web socket connection error: ") + error_text);
+      notifier().popup_error(QStringLiteral("Too many web socket connection errors occurred. Please make sure Cloud "
+                                            "Worker is healthy, reset/reboot if necessary and try again."),
+                             error_text, QStringLiteral("Connection error"), {}, false, false);
+      end_polling(false);
+      return;
+    }
+    logger().warning(QStringLiteral("Web socket connection error: ") + error_text);
+  }
+
+  const std::shared_ptr<ModelConfig> config = job->model_config;
+  building_model = true;
+  int percent = config ? int(config->percent_complete) : 0;
+  if (percent == 0) percent = 3;
+  QString text = job->get_last_summary_log_msg();
+  if (text.isEmpty()) text = STARTING_MSG;
+  update_progress_bar(percent, text);
+  if (ui && ui->progress_bar) ui->progress_bar->setVisible(true);
+  if (!job->notified_user_on_start) {
+    job->notified_user_on_start = true;
+    notifier().show_status_bar(BUILDING_NOTICE);
+  }
+
+  if (!config || config->state != CoreDef::MODEL_STATE_COMPLETED) {
+    if (job->node_is_active && config) {
+      _start_create_and_check_model_thread(config, true, job);
+      return;
+    }
+    logger().info(QStringLiteral("No need to continue to check the model status."));
+    notifier().popup_error(CreateAndCheckModelThread::inactive_message(core->node ? core->node->name() : QString()), {},
+                           QStringLiteral("Could not build model"));
+    end_polling(true);
+    return;
+  }
+
+  core->wsm->add_sys_log_success(QStringLiteral("Completed creating model"));
+  building_model = false;
+  const qint64 build_duration_sec =
+      model_build_start_time ? model_build_start_time->secsTo(QDateTime::currentDateTime()) : 0;
+  model_build_start_time.reset();
+  set_ws_ready(true);
+  if (ui && ui->progress_bar) ui->progress_bar->hide();
+
+  QString error_text;
+  if (!config->errors.isEmpty()) error_text = QStringLiteral("Model build error:\n") + config->errors;
+  if (!config->excel_errors.isEmpty())
+    error_text += QStringLiteral("\n\nExcel Model build error:\n") + config->excel_errors;
+  if (!error_text.isEmpty()) {
+    notifier().popup_error(QStringLiteral("AI Model build failed.."), error_text, MODEL_ERROR_TITLE, {}, false, false);
+    logger().error(QStringLiteral("AI Model build failed.\n") + error_text);
+  }
+
+  ModelType problem_type;
+  try {
+    problem_type = ModelType_get_from_str(config->problem_type);
+  } catch (const InvalidInputError&) {
+    const QString msg =
+        QStringLiteral("AI Model build failed: unknown problem type '") + config->problem_type + QStringLiteral("'.");
+    logger().error(msg);
+    notifier().popup_error(msg, {}, MODEL_ERROR_TITLE, {}, false, false);
+    _long_running_node_task_finished();
+    return;
+  }
+  const bool needs_score = problem_type != ModelType::ANOMALY && problem_type != ModelType::CLUSTERING;
+  if (needs_score && !config->score && !config->excel_score) {
+    if (error_text.isEmpty()) {
+      logger().error(QStringLiteral("AI model build failed with no explanation.."));
+      notifier().popup_error(QStringLiteral("AI Model build failed. Please try again later. \nIf the problem persists, "
+                                            "restart the app and Cloud Worker."),
+                             {}, MODEL_ERROR_TITLE, {}, false, false);
+    }
+    _long_running_node_task_finished();
+    return;
+  }
+  _long_running_node_task_finished();
+  if (model_build_completed_observer_for_tests)
+    model_build_completed_observer_for_tests(*config, build_duration_sec, problem_type);
+  _on_model_build_completed(*config, build_duration_sec, problem_type);
+}
+
+std::pair<QString, QString> WSTab::_get_current_model_build_status() const {
+  return {active_model_build_task_model_config ? active_model_build_task_model_config->summary : QString(),
+          active_model_build_task_build_log};
+}
+
+void WSTab::update_progress_bar(int percent, const QString& text) {
+  if (!ui || !ui->progress_bar) return;
+  QProgressBar* bar = ui->progress_bar;
+  if (bar->value() != percent) bar->setValue(percent);
+  if (bar->format() != text) bar->setFormat(text);
+}
+
+void WSTab::_open_model_dir_in_jupyter(bool show_notebook) {
+  if (!active_model_build_task_model_config) {
+    logger().error(QStringLiteral("self.active_model_build_task_model_config is none"));
+    return;
+  }
+  const std::shared_ptr<CloudNode> node = core->node;
+  if (!node) {
+    logger().error(QStringLiteral("The worksheet has no Cloud Worker: the model folder cannot be opened"));
+    return;
+  }
+  const ModelConfig& conf = *active_model_build_task_model_config;
+  QString path = conf.short_model_name + QStringLiteral("/") + conf.version_name + QStringLiteral("/");
+  path += show_notebook ? CoreDef::MODEL_NOTEBOOK_NAME
+                        : CoreDef::MODEL_EXPERIMENT_DIR + QStringLiteral("/") + CoreDef::MODEL_LOG_FILE;
+  const QString suffix = (show_notebook ? QStringLiteral("/doc/") : QStringLiteral("/lab/")) + QStringLiteral("tree/") +
+                         CoreDef::MODELS_DIR + QStringLiteral("/") + path;
+  if (auto* hub = signal_hub())
+    hub->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
+                                  node, std::nullopt, suffix,
+                                  QStringLiteral("Jupyter notebook on Cloud Worker ") + node->name());
+}
+
+void WSTab::gained_focus() {
+  Tab::gained_focus();
+  if (!building_model) return;
+  set_action_enabled(MODEL_ACTION, true);
+  if (ui && ui->progress_bar) ui->progress_bar->setVisible(true);
+}
+
+// ---- worker tasks
+
+void WSTab::_starting_long_running_node_task() { core->keep_heart_beat_on = false; }
+
+void WSTab::_long_running_node_task_finished() {
+  // A closed tab sends no heartbeat again.
+  if (state() == TabState::DELETED || core->is_deleted()) return;
+  core->keep_heart_beat_on = true;
 }

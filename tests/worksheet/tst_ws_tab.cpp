@@ -236,9 +236,9 @@ class TestWSTab : public QObject {
     QTest::addColumn<QVariantMap>("params");
     QTest::addColumn<int>("charts");
     QTest::addColumn<QString>("box");
+    // Not online here: the Model command ends at its online check, without a box.
     QTest::newRow("model building") << int(FutureActionType::MODEL_TIME_SERIES)
-                                    << QVariantMap{{"selected_column_list", QStringList{"name"}}} << 0
-                                    << WSTab::MODEL_NOT_AVAILABLE_MSG;
+                                    << QVariantMap{{"selected_column_list", QStringList{"name"}}} << 0 << QString();
     // Two columns and no chart description: logged, nothing shown.
     QTest::newRow("chart without description")
         << int(FutureActionType::VISUALIZE_PLOT) << QVariantMap{} << 0 << QString();

@@ -1,0 +1,917 @@
+// The Model command of a worksheet on simulated Cloud Workers: the model configuration it builds from the
+// build-model dialog's answers, its checks before the dialog, the status dialog of a running build, and the
+// poll handler that follows a build to its end (driven with jobs whose results the test sets), then one build
+// run for real on the worker.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "common/worker_fixture.h"
+#include "common/ws_tab_driver.h"
+#include "feature_services.h"
+#include "foundation/app_conf.h"
+#include "foundation/app_def.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tab_kind_registry.h"
+#include "shell/tab_manager.h"
+#include "support/fake_feature_services.h"
+#include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
+#include "tab_kinds.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "widgets/tvx_status_bar.h"
+#include "worksheet/busy_notification_thread.h"
+#include "worksheet/create_and_check_model_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_ui.h"
+
+using namespace tavrixcore;
+
+struct WSTabModelTestAccess {
+  static void on_model(WSTab& tab, std::optional<ModelOption> option = std::nullopt,
+                       const std::optional<QStringList>& columns = std::nullopt) {
+    tab._on_model(option ? &*option : nullptr, columns);
+  }
+  static void finished(WSTab& tab, CreateAndCheckModelThread* job) {
+    tab._on_create_and_check_model_thread_finished(job);
+  }
+  static std::optional<QString> frequency(const WSTab& tab, const QString& col) {
+    return tab._get_time_frequency_from_steps(col);
+  }
+  static void pause_heart_beat(WSTab& tab) { tab._starting_long_running_node_task(); }
+  static void open_model_dir(WSTab& tab, bool show_notebook) { tab._open_model_dir_in_jupyter(show_notebook); }
+};
+
+namespace {
+
+// The build dialogs as the test answers them.
+class ModelDialogsDouble final : public WSModelBuildDialogs {
+ public:
+  int build_dialogs = 0;
+  std::optional<ModelOption> last_option;
+  std::optional<QStringList> last_columns;
+  BuildModelChoice answer;
+
+  int status_dialogs = 0;
+  ModelStatusView::Answer status_answer;
+  std::function<void()> while_status_open;
+  std::pair<QString, QString> status_shown;
+
+  BuildModelChoice build_model(QWidget*, const std::shared_ptr<WorksheetManager>&, const QString&,
+                               std::optional<ModelOption> initial_model_option,
+                               const std::optional<QStringList>& selected_column_list,
+                               const std::optional<QList<ExperimentService>>&) override {
+    ++build_dialogs;
+    last_option = initial_model_option;
+    last_columns = selected_column_list;
+    return answer;
+  }
+
+  class View final : public ModelStatusView {
+   public:
+    View(ModelDialogsDouble* owner, ModelBuildStatusHandler handler) : _owner(owner), _handler(std::move(handler)) {}
+    Answer exec() override {
+      _owner->status_shown = _handler();
+      if (_owner->while_status_open) _owner->while_status_open();
+      return _owner->status_answer;
+    }
+    bool saving_logs() const override { return false; }
+    void reject() override {}
+
+   private:
+    ModelDialogsDouble* _owner;
+    ModelBuildStatusHandler _handler;
+  };
+
+  std::shared_ptr<ModelStatusView> model_status(QWidget*, const ModelBuildStatusHandler& handler) override {
+    ++status_dialogs;
+    return std::make_shared<View>(this, handler);
+  }
+};
+
+// A supervised build over the shop data, as the dialog answers with its defaults.
+BuildModelChoice choice_of(ModelType type) {
+  BuildModelChoice c;
+  c.accepted = true;
+  c.model_type = type;
+  c.target_column = QStringLiteral("bought");
+  c.date_column = QStringLiteral("day");
+  c.num_clusters = 4;
+  c.training_samples_text = QStringLiteral("1000");
+  c.excel_rows_text = QStringLiteral("100");
+  c.experiment_service_key = AppDef::CLOUD_WORKER_INTERNAL_EXP_SVC;
+  return c;
+}
+
+QByteArray shop_csv() {
+  QByteArray csv = "price,kind,bought\n";
+  for (int i = 0; i < 400; ++i)
+    csv += QStringLiteral("%1,%2,%3\n")
+               .arg(i % 50)
+               .arg(i % 3 == 0 ? "book" : "toy")
+               .arg(i % 50 > 20 ? "yes" : "no")
+               .toUtf8();
+  return csv;
+}
+
+void set_free_memory(const std::shared_ptr<CloudNode>& node, std::optional<qint64> free_bytes) {
+  CloudNodeData d = node->data();
+  if (free_bytes)
+    d.system_stat = NodeSystemStat{.free_mem_bytes = *free_bytes, .total_mem_bytes = 16LL << 30};
+  else
+    d.system_stat.reset();
+  node->update(d);
+}
+
+}  // namespace
+
+class TestWSTabModel : public QObject {
+  Q_OBJECT
+
+  tavrix_test::FakeWSServices fakes;
+  ModelDialogsDouble dialogs;
+  std::unique_ptr<AppStarter> starter;
+  std::unique_ptr<MainWin> win;
+  QStringList texts, titles;
+  QList<QMessageBox::StandardButton> answers;
+  QString dir;
+  std::shared_ptr<CloudNode> container, ami;
+  WSTab* container_tab = nullptr;
+  WSTab* ami_tab = nullptr;
+  QList<CreateAndCheckModelThread*> jobs;  // started by the tab, taken by the test
+  QStringList notices;
+  QHash<int, int> heart_beats;
+  struct HandOver {
+    ModelConfig config;
+    qint64 duration = 0;
+    ModelType type = ModelType::CLASSIFICATION;
+    QStringList boxes_before;
+  };
+  QList<HandOver> hand_overs;
+  QList<CloudWorkerConfigTask> worker_config_tasks;
+  QList<std::shared_ptr<CloudNode>> reconfigured;
+  QStringList pages;
+
+  WSTab* moved_to_worker(const std::shared_ptr<CloudNode>& worker, const QString& name) {
+    const QString csv = tavrix_test::write_file(dir, name, shop_csv());
+    WSTab* local = ws_fixture::open_file(*win, csv);
+    if (!local) return nullptr;
+    const int old_id = local->tab_id;
+    local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
+                                       std::make_shared<const SamplingSettings>(), worker, true);
+    return ws_fixture::replacement_tab(*win, old_id, worker);
+  }
+
+  void drop_jobs() {
+    qDeleteAll(jobs);
+    jobs.clear();
+  }
+
+  // The tab as it is while a build of it runs: busy, its heartbeat paused.
+  void set_building(WSTab* tab, bool building_model, std::optional<QDateTime> start) {
+    tab->building_model = building_model;
+    tab->model_build_start_time = start;
+    tab->set_ws_ready(false);
+    tab->ui->progress_bar->setVisible(building_model);
+    WSTabModelTestAccess::pause_heart_beat(*tab);
+  }
+
+  // Whether the tab sends heartbeats again: several heartbeat pauses pass.
+  bool heart_beat_resumed(WSTab* tab) {
+    heart_beats.remove(tab->tab_id);
+    QTest::qWait(400);
+    return heart_beats.value(tab->tab_id) > 0;
+  }
+
+  static QStringList activity(WSTab* tab) {
+    QStringList out;
+    for (const auto& a : tab->wsm()->ws()->activity_log_list()) out << a.activity_text;
+    return out;
+  }
+
+  CreateAndCheckModelThread* poll_job(WSTab* tab, std::shared_ptr<ModelConfig> config) {
+    auto* job = new CreateAndCheckModelThread(win.get(), tab->wsm(), std::move(config), true, "Started building model",
+                                              "Could not build model");
+    job->op_result = OPResult::ok();
+    return job;
+  }
+
+ private slots:
+  void initTestCase() {
+    qputenv("TAVRIX_SIM_FAST", "1");
+    AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
+    WSModelBuildDialogs::install(&dialogs);
+    BusyNotificationThread::set_wait_msec_for_tests(50);
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      texts << box.text();
+      titles << box.windowTitle();
+      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
+    });
+    fakes.on.verify_wn_is_active = [] { return true; };
+    fakes.on.refresh_node_system_stat = [](const std::shared_ptr<CloudNode>&) {};
+    fakes.on.cloud_worker_config = [this](QWidget*, int, ConnConfPtr, std::shared_ptr<SamplingSettings>,
+                                          CloudWorkerConfigTask task, std::shared_ptr<CloudNode>, std::optional<int>,
+                                          const std::function<void(const CloudWorkerConfigChoice&)>&) {
+      worker_config_tasks << task;
+    };
+    WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    WSTab::model_build_completed_observer_for_tests = [this](const ModelConfig& c, qint64 d, ModelType t) {
+      hand_overs << HandOver{c, d, t, texts};
+    };
+    WSTab::heart_beat_msec_for_tests = 30;
+    WSTab::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
+    WSTab::reconfigure_observer_for_tests = [this](const ConnConfPtr&, const SamplingSettings&,
+                                                   const std::shared_ptr<CloudNode>& n,
+                                                   const QList<Step>&) { reconfigured << n; };
+    dir = tavrix_test::temp_dir(QStringLiteral("ws_model"));
+    container = ws_fixture::launch_worker(false);
+    ami = ws_fixture::launch_worker(true);
+    QVERIFY(container && ami);
+    QVERIFY(ws_fixture::start_window(starter, win));
+    connect(win->statusbar, &QStatusBar::messageChanged, this, [this](const QString& m) {
+      if (!m.isEmpty()) notices << m;
+    });
+    session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+        [this](QString, QString, SignalRegistry::K8sRegionPtr, SignalRegistry::CloudNodePtr, QString,
+               QString url_suffix, QString, int) { pages << url_suffix; });
+    container_tab = moved_to_worker(container, QStringLiteral("shop.csv"));
+    ami_tab = moved_to_worker(ami, QStringLiteral("shop_ami.csv"));
+    QVERIFY(container_tab && ami_tab);
+  }
+
+  void cleanupTestCase() {
+    WSTab::model_job_starter_for_tests = {};
+    WSTab::model_build_completed_observer_for_tests = {};
+    WSTab::heart_beat_observer_for_tests = {};
+    WSTab::reconfigure_observer_for_tests = {};
+    WSTab::heart_beat_msec_for_tests = 0;
+    drop_jobs();
+    ws_fixture::close_window(starter, win);
+    WSModelBuildDialogs::install(nullptr);
+    QVERIFY(ws_fixture::stop_all_workers());
+  }
+
+  void init() {
+    texts.clear();
+    titles.clear();
+    answers.clear();
+    notices.clear();
+    // A notice equal to the one shown would not be shown again.
+    if (win) win->statusbar->clearMessage();
+    hand_overs.clear();
+    worker_config_tasks.clear();
+    reconfigured.clear();
+    pages.clear();
+    drop_jobs();
+    dialogs = ModelDialogsDouble();
+    for (WSTab* tab : {container_tab, ami_tab}) {
+      if (!tab) continue;
+      tab->building_model = false;
+      tab->model_build_start_time.reset();
+      tab->set_ws_ready(true);
+      tab->ui->progress_bar->hide();
+    }
+    set_free_memory(container, std::nullopt);
+    set_free_memory(ami, std::nullopt);
+  }
+
+  // ---- the model configuration
+
+  void model_config_from_the_dialog_data() {
+    QTest::addColumn<bool>("on_ami");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");  // typed model name
+    QTest::addColumn<QString>("exp_name");
+    QTest::addColumn<QString>("desc");
+    QTest::addColumn<bool>("gpu_checked");
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<QString>("service");      // chosen experiment service key
+    QTest::addColumn<QString>("want_name");    // model name sent
+    QTest::addColumn<QString>("want_exp");     // experiment name sent
+    QTest::addColumn<QString>("want_target");  // "-" for none
+    QTest::addColumn<bool>("want_gpu");
+    QTest::addColumn<QString>("want_service");  // "-" for none
+    const QString internal = AppDef::CLOUD_WORKER_INTERNAL_EXP_SVC;
+    const int cls = int(ModelType::CLASSIFICATION), reg = int(ModelType::REGRESSION), ts = int(ModelType::TIME_SERIES),
+              an = int(ModelType::ANOMALY), cl = int(ModelType::CLUSTERING);
+    QTest::newRow("classification, empty names, worker's own service")
+        << false << cls << ""
+        << ""
+        << "" << false << false << internal << "bought prediction"
+        << "bought prediction"
+        << "bought" << false << "-";
+    QTest::newRow("GPU on a container worker is off") << false << reg << "Price"
+                                                      << "exp 1"
+                                                      << "about" << true << false << "svc-1"
+                                                      << "Price"
+                                                      << "exp 1"
+                                                      << "bought" << false << "svc-1";
+    QTest::newRow("GPU on a machine-image worker") << true << reg << "Price"
+                                                   << ""
+                                                   << "" << true << false << "svc-2"
+                                                   << "Price"
+                                                   << "Price"
+                                                   << "bought" << true << "svc-2";
+    QTest::newRow("time series") << false << ts << ""
+                                 << ""
+                                 << "" << false << false << internal << "bought prediction"
+                                 << "bought prediction"
+                                 << "bought" << false << "-";
+    QTest::newRow("anomaly, empty names") << false << an << ""
+                                          << ""
+                                          << "" << false << false << internal << "Anomaly Detection"
+                                          << "Anomaly Detection"
+                                          << "-" << false << "-";
+    QTest::newRow("clustering, spreadsheet model on") << true << cl << ""
+                                                      << ""
+                                                      << "" << false << true << internal << "Clustering"
+                                                      << "Clustering"
+                                                      << "-" << false << "-";
+  }
+  void model_config_from_the_dialog() {
+    QFETCH(bool, on_ami);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(QString, exp_name);
+    QFETCH(QString, desc);
+    QFETCH(bool, gpu_checked);
+    QFETCH(bool, excel);
+    QFETCH(QString, service);
+    QFETCH(QString, want_name);
+    QFETCH(QString, want_exp);
+    QFETCH(QString, want_target);
+    QFETCH(bool, want_gpu);
+    QFETCH(QString, want_service);
+    WSTab* tab = on_ami ? ami_tab : container_tab;
+    const auto node = on_ami ? ami : container;
+    const ModelType model_type = static_cast<ModelType>(type);
+    BuildModelChoice c = choice_of(model_type);
+    c.model_name = name;
+    c.log_exp_name = exp_name;
+    c.model_desc = desc;
+    c.use_gpu_checked = gpu_checked;
+    c.build_excel = excel;
+    c.experiment_service_key = service;
+    c.setup_params = QVariantMap{{"fold", 5}};
+    dialogs.answer = c;
+    const QList<Step> steps_before = tab->wsm()->ws()->step_list();
+
+    WSTabModelTestAccess::on_model(*tab);
+
+    QCOMPARE(dialogs.build_dialogs, 1);
+    QCOMPARE(jobs.size(), 1);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    CreateAndCheckModelThread* job = jobs.first();
+    QVERIFY(!job->status_check);
+    QCOMPARE(job->subsequent_webs_error_count, 0);
+    QVERIFY(!job->notified_user_on_start);
+    const ModelConfig& m = *job->model_config;
+    QCOMPARE(m.model_name, want_name);
+    QCOMPARE(m.log_exp_name, want_exp);
+    QCOMPARE(m.model_desc, desc.isEmpty() ? std::optional<QString>() : std::optional<QString>(desc));
+    QCOMPARE(m.target.value_or("-"), want_target);
+    QCOMPARE(m.problem_type, to_string(model_type));
+    QCOMPARE(m.use_gpu, want_gpu);
+    QCOMPARE(m.log_experiment_service_key.value_or("-"), want_service);
+    QCOMPARE(tab->app_prefs.cloud__last_used_experiment_service_key(), service);
+    QCOMPARE(m.build_full_fledged, !excel);
+    QCOMPARE(m.build_for_excel, excel);
+    QCOMPARE(m.excel_rows_to_export, excel ? std::optional<qint64>(100) : std::nullopt);
+    QCOMPARE(m.re_sample_size, std::optional<qint64>(1000));
+    QCOMPARE(m.num_clusters, model_type == ModelType::CLUSTERING ? std::optional<int>(4) : std::nullopt);
+    QCOMPARE(m.time_feature,
+             model_type == ModelType::TIME_SERIES ? std::optional<QString>("day") : std::optional<QString>());
+    QCOMPARE(m.node_name, std::optional<QString>(node->name()));
+    QCOMPARE(m.node_instance_id, std::optional<QString>(node->instance_id()));
+    QCOMPARE(m.setup_params, std::optional<QVariantMap>(QVariantMap{{"fold", 5}}));
+    QVERIFY(!m.tune_params);
+    // The build step holds the job's configuration, outside the step list.
+    const auto step = tab->wsm()->ws()->build_model_step();
+    QVERIFY(step);
+    QCOMPARE(step->step_type, StepType::NODE_MODEL_BUILD);
+    QVERIFY(step->step_params.value(StepParam::MODEL_CONF).value<ModelConfigPtr>() == job->model_config);
+    QCOMPARE(tab->wsm()->ws()->step_list().size(), steps_before.size());
+    QVERIFY(tab->active_model_build_task_model_config == job->model_config);
+    QCOMPARE(activity(tab).last(), QStringLiteral("Creating model"));
+    // Busy, with only the model action of the build's own actions enabled, and no heartbeat.
+    QVERIFY(!tab->ready());
+    QVERIFY(tab->model_build_start_time);
+    QVERIFY(!tab->building_model);
+    for (const auto& a : tab->tab_action_list)
+      if (a->name == "model" || a->name == "sort") QCOMPARE(a->toolbar_action->isEnabled(), a->name == "model");
+    QVERIFY(!heart_beat_resumed(tab));
+  }
+
+  // What ends the command before any build starts: nothing is sent and nothing recorded.
+  void refused_answers_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("error");  // the box or the thrown message; empty for nothing
+    QTest::addColumn<bool>("pref_set");  // the experiment service was remembered before the refusal
+    QTest::newRow("no target") << "no target"
+                               << "Please select target column." << false;
+    QTest::newRow("training rows not a number") << "rows"
+                                                << "Training rows is not a whole number: '1k'" << false;
+    QTest::newRow("spreadsheet rows empty") << "excel rows"
+                                            << "Spreadsheet model rows is not a whole number: ''" << false;
+    QTest::newRow("setup parameters do not parse") << "setup"
+                                                   << "Could not parse setup" << true;
+    QTest::newRow("cancelled") << "cancelled" << QString() << false;
+  }
+  void refused_answers() {
+    QFETCH(QString, what);
+    QFETCH(QString, error);
+    QFETCH(bool, pref_set);
+    container_tab->app_prefs.set_cloud__last_used_experiment_service_key(QStringLiteral("before"));
+    container_tab->wsm()->ws()->set_build_model_step(std::nullopt);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.experiment_service_key = QStringLiteral("svc-9");
+    if (what == "no target") c.target_column.reset();
+    if (what == "rows") c.training_samples_text = QStringLiteral("1k");
+    if (what == "excel rows") {
+      c.build_excel = true;
+      c.excel_rows_text.clear();
+    }
+    if (what == "setup") c.setup_params_error = QStringLiteral("Could not parse setup");
+    if (what == "cancelled") c.accepted = false;
+    dialogs.answer = c;
+    QString thrown;
+    try {
+      WSTabModelTestAccess::on_model(*container_tab);
+    } catch (const Error& e) {
+      thrown = e.message();
+    }
+    QStringList said = texts;
+    if (!thrown.isEmpty()) said << thrown;
+    QCOMPARE(said, error.isEmpty() ? QStringList{} : QStringList{error});
+    QVERIFY(jobs.isEmpty());
+    QVERIFY(!container_tab->wsm()->ws()->build_model_step());
+    QVERIFY(container_tab->ready());
+    QCOMPARE(container_tab->app_prefs.cloud__last_used_experiment_service_key(),
+             pref_set ? QStringLiteral("svc-9") : QStringLiteral("before"));
+  }
+
+  // ---- before the dialog
+
+  void low_memory_question_data() {
+    QTest::addColumn<bool>("on_ami");
+    QTest::addColumn<qint64>("free");  // -1: no figures
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("asked");  // the number in the question; empty when not asked
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("container, exactly 1 GiB") << false << AppDef::WARN_FOR_LOW_RAM_MODEL_CONTAINER << 0 << "" << true;
+    QTest::newRow("container, a byte less, No")
+        << false << AppDef::WARN_FOR_LOW_RAM_MODEL_CONTAINER - 1 << int(QMessageBox::No) << "1" << false;
+    QTest::newRow("machine image, exactly 4 GiB") << true << AppDef::WARN_FOR_LOW_RAM_MODEL_AMI << 0 << "" << true;
+    QTest::newRow("machine image, 4294967295, Yes")
+        << true << qint64(4294967295LL) << int(QMessageBox::Yes) << "4" << true;
+    QTest::newRow("machine image, 2 GiB, No") << true << (qint64(2) << 30) << int(QMessageBox::No) << "4" << false;
+    QTest::newRow("no figures") << true << qint64(-1) << 0 << "" << true;
+    QTest::newRow("zero bytes") << false << qint64(0) << 0 << "" << true;
+  }
+  void low_memory_question() {
+    QFETCH(bool, on_ami);
+    QFETCH(qint64, free);
+    QFETCH(int, answer);
+    QFETCH(QString, asked);
+    QFETCH(bool, dialog);
+    set_free_memory(on_ami ? ami : container, free < 0 ? std::nullopt : std::optional<qint64>(free));
+    if (answer) answers << QMessageBox::StandardButton(answer);
+    dialogs.answer.accepted = false;
+    WSTabModelTestAccess::on_model(on_ami ? *ami_tab : *container_tab);
+    if (asked.isEmpty()) {
+      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    } else {
+      QCOMPARE(titles, QStringList{"Low memory"});
+      QCOMPARE(texts, QStringList{"This Cloud Worker has less than " + asked +
+                                  "GB available RAM\n\nDepending on your data structure, model building might "
+                                  "require more memory\n\nWould you like to continue building the model?"});
+    }
+    QCOMPARE(dialogs.build_dialogs, dialog ? 1 : 0);
+    QVERIFY(jobs.isEmpty());
+  }
+
+  // A worksheet without a worker never shows the build-model dialog; Yes offers to move its data.
+  void without_a_worker_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes);
+    QTest::newRow("No") << int(QMessageBox::No);
+  }
+  void without_a_worker() {
+    QFETCH(int, answer);
+    WSTab* local = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "local.csv", "a,b\n1,2\n"));
+    QVERIFY(local);
+    answers << QMessageBox::StandardButton(answer);
+    WSTabModelTestAccess::on_model(*local);
+    QCOMPARE(texts, QStringList{WSTab::UPLOAD_QUESTION});
+    QCOMPARE(worker_config_tasks, answer == QMessageBox::Yes
+                                      ? QList<CloudWorkerConfigTask>{CloudWorkerConfigTask::UPLOAD_TO_CLOUD}
+                                      : QList<CloudWorkerConfigTask>{});
+    QCOMPARE(dialogs.build_dialogs, 0);
+    QVERIFY(jobs.isEmpty());
+    win->tab_registry->delete_tab(local);
+  }
+
+  // Time summarisation first: the chosen date column is queued for a time-series build, which the deferred
+  // action handling opens again with that kind and column.
+  void time_sampling_detour() {
+    BuildModelChoice c = choice_of(ModelType::TIME_SERIES);
+    c.accepted = false;
+    c.time_sampling_requested = true;
+    c.target_column.reset();  // only a date column chosen
+    dialogs.answer = c;
+    WSTabModelTestAccess::on_model(*container_tab);
+    QVERIFY(jobs.isEmpty());
+    QCOMPARE(WSTabTestAccess::future_action_count(*container_tab), 1);
+    dialogs.answer = BuildModelChoice{};
+    WSTabTestAccess::handle_future_actions(*container_tab);
+    QCOMPARE(dialogs.build_dialogs, 2);
+    QCOMPARE(dialogs.last_option, std::optional<ModelOption>(ModelOption::TIME_SERIES));
+    QCOMPARE(dialogs.last_columns, std::optional<QStringList>(QStringList{"day"}));
+    QCOMPARE(WSTabTestAccess::future_action_count(*container_tab), 0);
+  }
+
+  // The earliest time-sample step over the date column gives the frequency; one without a frequency is skipped.
+  void time_frequency_from_steps() {
+    WSTab* local = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "days.csv", "day,v\n2024-01-01,1\n"));
+    QVERIFY(local);
+    const auto sample = [](const QString& col, const std::optional<QString>& freq) {
+      StepParams p{{StepParam::TIME_SAMPLE_DATE_COL, col},
+                   {StepParam::TIME_SAMPLE_SUMMARY_COL, QStringLiteral("v")},
+                   {StepParam::TIME_SAMPLE_AGG_METHOD, QStringLiteral("sum")}};
+      if (freq) p.insert(StepParam::TIME_SAMPLE_FREQUENCY, *freq);
+      return Step(StepType::TIME_SAMPLE, p);
+    };
+    QList<Step> steps = local->wsm()->ws()->step_list();
+    steps << sample("other", "M") << sample("day", std::nullopt) << sample("day", "W") << sample("day", "D");
+    local->wsm()->update_steps(steps);
+    QCOMPARE(WSTabModelTestAccess::frequency(*local, "day"), std::optional<QString>("W"));
+    QCOMPARE(WSTabModelTestAccess::frequency(*local, "none"), std::nullopt);
+    win->tab_registry->delete_tab(local);
+  }
+
+  // ---- the status dialog of a running build
+
+  void status_dialog_while_building_data() {
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("abort");
+    QTest::addColumn<bool>("open_log");
+    QTest::addColumn<bool>("ends_meanwhile");
+    QTest::addColumn<bool>("reconfigures");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("closed") << false << true << true << false << false << "";
+    QTest::newRow("open the log") << true << false << true << false << false
+                                  << "/lab/tree/models/shop/v1/experiment/build.log";
+    QTest::newRow("abort after the build ended") << true << true << false << true << false << "";
+  }
+  void status_dialog_while_building() {
+    QFETCH(bool, accepted);
+    QFETCH(bool, abort);
+    QFETCH(bool, open_log);
+    QFETCH(bool, ends_meanwhile);
+    QFETCH(bool, reconfigures);
+    QFETCH(QString, page);
+    auto config = std::make_shared<ModelConfig>();
+    config->summary = QStringLiteral("10:00 - Training");
+    config->short_model_name = QStringLiteral("shop");
+    config->version_name = QStringLiteral("v1");
+    container_tab->active_model_build_task_model_config = config;
+    container_tab->active_model_build_task_build_log = QStringLiteral("log text");
+    set_building(container_tab, true, QDateTime::currentDateTime());
+    dialogs.status_answer = {.accepted = accepted, .abort_requested = abort, .open_log_folder_requested = open_log};
+    if (ends_meanwhile) dialogs.while_status_open = [this] { container_tab->building_model = false; };
+    WSTabModelTestAccess::on_model(*container_tab);
+    QCOMPARE(dialogs.status_dialogs, 1);
+    QCOMPARE(dialogs.build_dialogs, 0);
+    QCOMPARE(dialogs.status_shown, (std::pair<QString, QString>("10:00 - Training", "log text")));
+    QVERIFY(container_tab->model_build_status_dialogs_first);
+    QCOMPARE(reconfigured.size(), reconfigures ? 1 : 0);
+    QCOMPARE(pages, page.isEmpty() ? QStringList{} : QStringList{page});
+    QVERIFY(jobs.isEmpty());
+  }
+
+  // The notebook page needs a configuration; with one it opens the model's notebook.
+  void notebook_page() {
+    container_tab->active_model_build_task_model_config.reset();
+    WSTabModelTestAccess::open_model_dir(*container_tab, true);
+    QVERIFY(pages.isEmpty());
+    auto config = std::make_shared<ModelConfig>();
+    config->short_model_name = QStringLiteral("shop");
+    config->version_name = QStringLiteral("v2");
+    container_tab->active_model_build_task_model_config = config;
+    WSTabModelTestAccess::open_model_dir(*container_tab, true);
+    QCOMPARE(pages, QStringList{"/doc/tree/models/shop/v2/model.ipynb"});
+  }
+
+  // ---- the poll handler
+
+  void poll_handler_data() {
+    QTest::addColumn<QString>("outcome");  // "ok", "webs", "fail", "gone"
+    QTest::addColumn<int>("count");        // the finished job's web-socket failures in a row
+    QTest::addColumn<bool>("notified");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<double>("score");        // -1: none
+    QTest::addColumn<double>("excel_score");  // -1: none
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QString>("excel_errors");
+    QTest::addColumn<bool>("has_start");
+    // expected
+    QTest::addColumn<int>("next_count");  // the next poll's carried count; -1: no next poll
+    QTest::addColumn<int>("bar");         // progress value shown; -1: bar hidden
+    QTest::addColumn<QString>("bar_text");
+    QTest::addColumn<int>("notice_count");
+    QTest::addColumn<QStringList>("boxes");  // parts of each box shown before any hand-over
+    QTest::addColumn<bool>("building");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("heart_beat");
+    QTest::addColumn<bool>("handed_over");
+    const QString running = "running", done = CoreDef::MODEL_STATE_COMPLETED;
+    const QString noerr;
+    QTest::newRow("first answer: 0 shown as 3, the one notice")
+        << "ok" << 0 << false << running << 0.0 << ""
+        << "classification" << -1.0 << -1.0 << noerr << noerr << true << 0 << 3 << "Starting to build AI model" << 1
+        << QStringList{} << true << false << false << false;
+    QTest::newRow("progress, already told")
+        << "ok" << 0 << true << running << 42.0 << "10:00:01 - Training models"
+        << "classification" << -1.0 << -1.0 << noerr << noerr << true << 0 << 42 << "Training models" << 0
+        << QStringList{} << true << false << false << false;
+    QTest::newRow("a success resets the count") << "ok" << 7 << true << running << 50.0 << "a - b"
+                                                << "classification" << -1.0 << -1.0 << noerr << noerr << true << 0 << 50
+                                                << "b" << 0 << QStringList{} << true << false << false << false;
+    QTest::newRow("tenth web-socket failure goes on")
+        << "webs" << 10 << true << running << 10.0 << ""
+        << "classification" << -1.0 << -1.0 << noerr << noerr << true << 10 << 10 << "Starting to build AI model" << 0
+        << QStringList{} << true << false << false << false;
+    QTest::newRow("eleventh web-socket failure stops")
+        << "webs" << 11 << true << running << 10.0 << ""
+        << "classification" << -1.0 << -1.0 << noerr << noerr << true << -1 << 5 << "Before" << 0
+        << QStringList{"Too many web socket connection errors occurred."} << true << true << true << false;
+    QTest::newRow("other failure is reported")
+        << "fail" << 0 << true << running << 10.0 << ""
+        << "classification" << -1.0 << -1.0 << noerr << noerr << true << -1 << 5 << "Before" << 0
+        << QStringList{"Could not build model"} << true << true << true << false;
+    QTest::newRow("worker gone: reported, build over")
+        << "gone" << 0 << true << running << 10.0 << ""
+        << "classification" << -1.0 << -1.0 << noerr << noerr << true << -1 << -1 << "" << 0
+        << QStringList{"is no longer active"} << false << true << true << false;
+    QTest::newRow("completed with a score") << "ok" << 0 << true << done << 100.0 << "x - Done"
+                                            << "classification" << 0.8 << -1.0 << noerr << noerr << true << -1 << -1
+                                            << "" << 0 << QStringList{} << false << true << true << true;
+    QTest::newRow("spreadsheet errors with a score still hand over")
+        << "ok" << 0 << true << done << 100.0 << ""
+        << "classification" << 0.8 << -1.0 << noerr << "xl bad" << true << -1 << -1 << "" << 0
+        << QStringList{"AI Model build failed.."} << false << true << true << true;
+    QTest::newRow("errors without a score")
+        << "ok" << 0 << true << done << 100.0 << ""
+        << "regression" << -1.0 << -1.0 << "bad" << noerr << true << -1 << -1 << "" << 0
+        << QStringList{"AI Model build failed.."} << false << true << true << false;
+    QTest::newRow("no score, no explanation")
+        << "ok" << 0 << true << done << 100.0 << ""
+        << "regression" << -1.0 << -1.0 << noerr << noerr << true << -1 << -1 << "" << 0
+        << QStringList{"AI Model build failed. Please try again later."} << false << true << true << false;
+    QTest::newRow("spreadsheet score alone") << "ok" << 0 << true << done << 100.0 << ""
+                                             << "regression" << -1.0 << 0.5 << noerr << noerr << false << -1 << -1 << ""
+                                             << 0 << QStringList{} << false << true << true << true;
+    QTest::newRow("anomaly without a score") << "ok" << 0 << true << done << 100.0 << ""
+                                             << "anomaly" << -1.0 << -1.0 << noerr << noerr << true << -1 << -1 << ""
+                                             << 0 << QStringList{} << false << true << true << true;
+    QTest::newRow("clustering without a score") << "ok" << 0 << true << done << 100.0 << ""
+                                                << "clustering" << -1.0 << -1.0 << noerr << noerr << true << -1 << -1
+                                                << "" << 0 << QStringList{} << false << true << true << true;
+  }
+  void poll_handler() {
+    QFETCH(QString, outcome);
+    QFETCH(int, count);
+    QFETCH(bool, notified);
+    QFETCH(QString, state);
+    QFETCH(double, percent);
+    QFETCH(QString, summary);
+    QFETCH(QString, problem);
+    QFETCH(double, score);
+    QFETCH(double, excel_score);
+    QFETCH(QString, errors);
+    QFETCH(QString, excel_errors);
+    QFETCH(bool, has_start);
+    QFETCH(int, next_count);
+    QFETCH(int, bar);
+    QFETCH(QString, bar_text);
+    QFETCH(int, notice_count);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, building);
+    QFETCH(bool, ready);
+    QFETCH(bool, heart_beat);
+    QFETCH(bool, handed_over);
+    WSTab* tab = container_tab;
+    set_building(tab, true,
+                 has_start ? std::optional<QDateTime>(QDateTime::currentDateTime().addSecs(-65)) : std::nullopt);
+    tab->update_progress_bar(5, QStringLiteral("Before"));
+    auto config = std::make_shared<ModelConfig>();
+    config->problem_type = problem;
+    config->state = state;
+    config->percent_complete = percent;
+    config->summary = summary;
+    if (score >= 0) config->score = score;
+    if (excel_score >= 0) config->excel_score = excel_score;
+    config->errors = errors;
+    config->excel_errors = excel_errors;
+    CreateAndCheckModelThread* job = poll_job(tab, config);
+    job->subsequent_webs_error_count = count;
+    job->notified_user_on_start = notified;
+    job->build_log = QStringLiteral("log so far");
+    job->last_reported_log_byte = 77;
+    if (outcome == "webs") job->op_result = OPResult::fail("socket closed", "peer gone", OPResultErrorCode::WEBS_ERROR);
+    if (outcome == "fail") job->op_result = OPResult::fail("worker refused", {}, OPResultErrorCode::NONE);
+    if (outcome == "gone") {
+      job->node_is_active = false;
+      job->op_result = OPResult::fail(CreateAndCheckModelThread::inactive_message(container->name()), {},
+                                      OPResultErrorCode::NOT_FOUND);
+    }
+    const int activity_before = activity(tab).size();
+
+    WSTabModelTestAccess::finished(*tab, job);
+
+    QVERIFY(tab->active_model_build_task_model_config == config);
+    QCOMPARE(tab->active_model_build_task_build_log, QStringLiteral("log so far"));
+    QCOMPARE(jobs.size(), next_count >= 0 ? 1 : 0);
+    if (next_count >= 0) {
+      const CreateAndCheckModelThread* next = jobs.first();
+      QVERIFY(next->status_check);
+      QVERIFY(next->model_config == config);
+      QCOMPARE(next->subsequent_webs_error_count, next_count);
+      QVERIFY(next->notified_user_on_start);
+      QCOMPARE(next->last_reported_log_byte, qint64(77));
+      QCOMPARE(next->build_log, QStringLiteral("log so far"));
+    }
+    QProgressBar* progress = tab->ui->progress_bar;
+    QCOMPARE(!progress->isHidden(), bar >= 0);
+    if (bar >= 0) {
+      QCOMPARE(progress->value(), bar);
+      QCOMPARE(progress->format(), bar_text);
+    }
+    QCOMPARE(int(notices.count(WSTab::BUILDING_NOTICE)), notice_count);
+    const QStringList shown = handed_over && !hand_overs.isEmpty() ? hand_overs.first().boxes_before : texts;
+    QCOMPARE(shown.size(), boxes.size());
+    for (int i = 0; i < boxes.size(); ++i) QVERIFY2(shown[i].contains(boxes[i]), qPrintable(shown[i]));
+    if (shown.size() == 1 && !errors.isEmpty()) QVERIFY(shown.first().contains("AI Model build failed.."));
+    QCOMPARE(tab->building_model, building);
+    QCOMPARE(tab->ready(), ready);
+    QCOMPARE(hand_overs.size(), handed_over ? 1 : 0);
+    if (handed_over) {
+      QCOMPARE(hand_overs.first().type, ModelType_get_from_str(problem));
+      QCOMPARE(hand_overs.first().duration, has_start ? qint64(65) : qint64(0));
+    }
+    if (state == CoreDef::MODEL_STATE_COMPLETED) {
+      QCOMPARE(activity(tab).mid(activity_before), QStringList{"Completed creating model"});
+      QVERIFY(!tab->model_build_start_time);
+    }
+    QCOMPARE(heart_beat_resumed(tab), heart_beat);
+    delete job;
+  }
+
+  // One build's polls in a row: one notice for the build, ten web-socket failures in a row tolerated after a
+  // success, the eleventh ends the polling with one box and the tab usable again.
+  void a_build_polled_in_a_row() {
+    dialogs.answer = choice_of(ModelType::CLASSIFICATION);
+    WSTabModelTestAccess::on_model(*container_tab);
+    QCOMPARE(jobs.size(), 1);
+    const auto take = [this] {
+      CreateAndCheckModelThread* job = jobs.takeFirst();
+      job->model_config->state = QStringLiteral("running");
+      return job;
+    };
+    // The first answers: the build starts and goes on.
+    for (int i = 0; i < 3; ++i) {
+      std::unique_ptr<CreateAndCheckModelThread> job(take());
+      QCOMPARE(job->status_check, i > 0);
+      job->op_result = OPResult::ok();
+      job->model_config->percent_complete = 10 * i;
+      WSTabModelTestAccess::finished(*container_tab, job.get());
+      QCOMPARE(jobs.size(), 1);
+    }
+    // Web-socket failures, counted by each job from the count handed to it.
+    for (int i = 1; i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED + 1; ++i) {
+      std::unique_ptr<CreateAndCheckModelThread> job(take());
+      QCOMPARE(job->subsequent_webs_error_count, i - 1);
+      job->op_result = OPResult::fail("socket closed", {}, OPResultErrorCode::WEBS_ERROR);
+      ++job->subsequent_webs_error_count;
+      WSTabModelTestAccess::finished(*container_tab, job.get());
+      QCOMPARE(jobs.size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 1 : 0);
+      QCOMPARE(texts.size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 0 : 1);
+    }
+    QCOMPARE(titles, QStringList{"Connection error"});
+    QCOMPARE(int(notices.count(WSTab::BUILDING_NOTICE)), 1);
+    QVERIFY(container_tab->ready());
+    QVERIFY(heart_beat_resumed(container_tab));
+  }
+
+  // While the build runs, the tab coming back to the front keeps its model action and progress bar.
+  void focus_during_a_build() {
+    set_building(container_tab, true, QDateTime::currentDateTime());
+    container_tab->ui->progress_bar->hide();
+    container_tab->gained_focus();
+    QVERIFY(!container_tab->ui->progress_bar->isHidden());
+    for (const auto& a : container_tab->tab_action_list)
+      if (a->name == "model") QVERIFY(a->toolbar_action->isEnabled());
+    container_tab->building_model = false;
+    container_tab->ui->progress_bar->hide();
+    container_tab->gained_focus();
+    QVERIFY(container_tab->ui->progress_bar->isHidden());
+  }
+
+  // A poll that ends after its tab was closed changes nothing and says nothing.
+  void a_poll_after_the_tab_closed() {
+    WSTab* local = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "closed.csv", "a,b\n1,2\n"));
+    QVERIFY(local);
+    std::unique_ptr<CreateAndCheckModelThread> job(poll_job(local, std::make_shared<ModelConfig>()));
+    job->model_config->state = CoreDef::MODEL_STATE_COMPLETED;
+    job->model_config->score = 0.5;
+    win->tab_registry->delete_tab(local);
+    QCOMPARE(local->state(), TabState::DELETED);
+    WSTabModelTestAccess::finished(*local, job.get());
+    QVERIFY(texts.isEmpty());
+    QVERIFY(jobs.isEmpty());
+    QVERIFY(hand_overs.isEmpty());
+    QVERIFY(!notices.contains(WSTab::BUILDING_NOTICE));
+  }
+
+  // ---- a build on the worker
+
+  // The Model command on the simulated worker: the build is started, polled with the progress bar shown and one
+  // notice, and handed over with its score once completed; the tab is usable and its heartbeat runs again.
+  void a_build_on_the_worker() {
+    WSTab::model_job_starter_for_tests = {};
+    const auto restore = qScopeGuard(
+        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.limit_to_models = QStringLiteral("lr,dt");
+    dialogs.answer = c;
+    bool bar_seen = false;
+    QString bar_text;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+      if (!container_tab->ui->progress_bar->isHidden()) {
+        bar_seen = true;
+        bar_text = container_tab->ui->progress_bar->format();
+      }
+    });
+    watch.start(20);
+    WSTabModelTestAccess::on_model(*container_tab);
+    QTRY_VERIFY_WITH_TIMEOUT(!hand_overs.isEmpty(), 90000);
+    watch.stop();
+    QVERIFY(bar_seen);
+    QVERIFY(!bar_text.isEmpty());
+    QCOMPARE(int(notices.count(WSTab::BUILDING_NOTICE)), 1);
+    const HandOver& h = hand_overs.first();
+    QCOMPARE(h.config.state, CoreDef::MODEL_STATE_COMPLETED);
+    QVERIFY(h.config.score);
+    QCOMPARE(h.type, ModelType::CLASSIFICATION);
+    QVERIFY2(h.boxes_before.isEmpty(), qPrintable(h.boxes_before.join('|')));
+    QVERIFY(!container_tab->building_model);
+    QVERIFY(container_tab->ready());
+    QVERIFY(container_tab->ui->progress_bar->isHidden());
+    QVERIFY(!container_tab->active_model_build_task_build_log.isEmpty());
+    const QStringList lines = activity(container_tab);
+    QVERIFY(lines.contains("Creating model"));
+    QCOMPARE(lines.last(), QStringLiteral("Completed creating model"));
+    QVERIFY(heart_beat_resumed(container_tab));
+  }
+
+  // Abort from the status dialog rebuilds the worksheet on its own worker; runs last, as it replaces the tab.
+  void abort_rebuilds_on_the_same_worker() {
+    set_building(container_tab, true, QDateTime::currentDateTime());
+    dialogs.status_answer = {.accepted = true, .abort_requested = true};
+    const int old_id = container_tab->tab_id;
+    container_tab->building_model = true;
+    // The reconfiguration needs a free worksheet; the build's poll runs in its own job.
+    WSTabModelTestAccess::on_model(*container_tab);
+    QCOMPARE(reconfigured.size(), 1);
+    QVERIFY(reconfigured.first() == container);
+    WSTab* replacement = ws_fixture::replacement_tab(*win, old_id, container);
+    QVERIFY(replacement);
+    QVERIFY(!replacement->building_model);
+    container_tab = replacement;
+  }
+};
+
+QTEST_MAIN(TestWSTabModel)
+#include "tst_ws_tab_model.moc"

@@ -4,6 +4,7 @@
 #include "deploy/workflow_deployment.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "explorer/explorer_source_chooser.h"
+#include "model_upload/model_follow_up_dialog_forms.h"
 #include "snippets/snippet_data_op_dialogs.h"
 
 void install_feature_services() {
@@ -22,4 +23,6 @@ void install_feature_services() {
   CloudWorkerServices::install(&cloud_services);
   SourceChooser::install(&source_chooser);
   WorkerSource::install(&worker_source);
+  static ModelFollowUpDialogForms model_follow_ups;
+  WSModelFollowUpDialogs::install(&model_follow_ups);
 }

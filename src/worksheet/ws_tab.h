@@ -284,6 +284,8 @@ class WSTab : public Tab {
   inline static const QString MLFLOW_SVC_NAME = QStringLiteral("mlflow");
   // Seconds before an experiment page of a build with explanations or feature selection opens.
   static constexpr int MLFLOW_PAGE_DELAY_SEC = 5;
+  // Observes each prediction step as it is handed to the step pipeline (tests).
+  inline static std::function<void(const tavrixcore::Step&)> predict_step_observer_for_tests;
 
   std::unique_ptr<WSTabCore> core;
   // A child of the page widget, which goes with it.
@@ -347,6 +349,9 @@ class WSTab : public Tab {
 
   // prediction
   void _on_predict_dialog_ok(const PredictChoice& dialog);
+  // Hands a prediction step to the step pipeline; a refused run drops the chart queued for it since
+  // queued_before deferred actions were waiting.
+  bool _run_predict_step(const tavrixcore::Step& step, qsizetype queued_before);
   // Adds the forecast horizon, grows the application sample by it and queues the chart when asked; false after
   // the error box, with nothing changed, for a horizon of 0 or less.
   bool _predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name,

@@ -106,8 +106,7 @@ void WSTab::_on_model_build_completed(const ModelConfig& model_conf, qint64 buil
     if (!time_series ||
         _predict_time_series_extra_steps(choice->forecast_horizon, model_conf.model_name, step, choice->visualize_now,
                                          model_conf.time_feature, model_conf.target, new_col)) {
-      if (!_run_step(step))
-        core->_future_action_list.remove(queued_before, core->_future_action_list.size() - queued_before);
+      _run_predict_step(step, queued_before);
     }
   }
 

@@ -106,9 +106,15 @@ void WSTab::_on_predict_dialog_ok(const PredictChoice& dialog) {
                                         selected.size() == 1 ? std::optional<QString>(selected.first()) : std::nullopt,
                                         dialog.target_column, new_column_name))
     return;
+  _run_predict_step(step, queued_before);
+}
+
+bool WSTab::_run_predict_step(const Step& step, qsizetype queued_before) {
+  if (predict_step_observer_for_tests) predict_step_observer_for_tests(step);
+  if (_run_step(step)) return true;
   // A refused run shows no chart later.
-  if (!_run_step(step))
-    core->_future_action_list.remove(queued_before, core->_future_action_list.size() - queued_before);
+  core->_future_action_list.remove(queued_before, core->_future_action_list.size() - queued_before);
+  return false;
 }
 
 bool WSTab::_predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name, Step& step,

@@ -5,6 +5,7 @@
 #include "dialogs/ws_model_build_dialog_forms.h"
 #include "dialogs/ws_tab_dialog_forms.h"
 #include "explorer/explorer_source_chooser.h"
+#include "model_upload/model_follow_up_dialog_forms.h"
 #include "snippets/snippet_data_op_dialogs.h"
 
 void install_feature_services() {
@@ -25,4 +26,6 @@ void install_feature_services() {
   SourceChooser::install(&source_chooser);
   WorkerSource::install(&worker_source);
   WSModelBuildDialogs::install(&model_build_dialogs);
+  static ModelFollowUpDialogForms model_follow_ups;
+  WSModelFollowUpDialogs::install(&model_follow_ups);
 }

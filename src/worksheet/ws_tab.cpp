@@ -191,6 +191,8 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
   }
   set_state(TabState::LOADING);
   core->load();
+  // Listed beside the data, for the model build's choice of experiment service.
+  _start_get_experiment_services();
   return true;
 }
 

@@ -40,7 +40,11 @@ class NodeHeartBeatThread;
 class CreateAndCheckModelThread;
 class ModelStatusView;
 class ExportCodeThread;
+class GetExperimentServicesThread;
+class RegisterModelThread;
+class DownloadFilesThread;
 struct CloudWorkerConfigChoice;
+struct PredictChoice;
 struct StepsReview;
 
 namespace tavrixcore {
@@ -282,6 +286,26 @@ class WSTab : public Tab {
   // The activity log as text in the log dialog; its Save writes a text or Markdown file.
   void on_activity_log();
 
+  // prediction and the experiment services of the worksheet's Kubernetes region
+  // The Predict command: a prediction step with a model on the worker, in the experiment service or at the
+  // model hosting.
+  void on_predict();
+  // Listed once when the tab opens, for a worker of a Kubernetes region; none until then and elsewhere.
+  std::optional<QList<tavrixcore::ExperimentService>> experiment_services;
+  // A spreadsheet model download of this tab is running; a second one is refused meanwhile.
+  bool download_xl_files_thread_is_running = false;
+  inline static const QString FUTURE_HORIZON_REQUIRED_MSG =
+      QStringLiteral("Future horizon is required for time series");
+  inline static const QString XL_DOWNLOAD_RUNNING_MSG =
+      QStringLiteral("Still working on downloading files. Please retry in moment");
+  inline static const QString XL_DOWNLOAD_FAILED_MSG = QStringLiteral("Could not download Excel model.");
+  inline static const QString NEEDS_CLOUD_WORKER_MSG = QStringLiteral("A Cloud Worker is needed for this feature.");
+  inline static const QString MLFLOW_SVC_NAME = QStringLiteral("mlflow");
+  // Seconds before an experiment page of a build with explanations or feature selection opens.
+  static constexpr int MLFLOW_PAGE_DELAY_SEC = 5;
+  // Observes each prediction step as it is handed to the step pipeline (tests).
+  inline static std::function<void(const tavrixcore::Step&)> predict_step_observer_for_tests;
+
   std::unique_ptr<WSTabCore> core;
   // A child of the page widget, which goes with it.
   QPointer<WSTabUI> ui;
@@ -294,6 +318,8 @@ class WSTab : public Tab {
  private:
   // Tests run steps and answer the save dialog through it.
   friend struct WSTabTestAccess;
+  // Tests reach the model follow-ups, the prediction steps and the experiment pages through it.
+  friend struct WSTabModelTestAccess;
   // The action table, whose handlers are the tab's commands.
   friend struct WSTabActionRows;
   // Model building tests drive the build command and its poll handler.
@@ -356,6 +382,40 @@ class WSTab : public Tab {
   // A completed build with a usable model: its result dialog and the follow-ups ticked there.
   void _on_model_build_completed(const tavrixcore::ModelConfig& model_conf, qint64 build_duration_sec,
                                  tavrixcore::ModelType problem_type);
+  // The follow-ups' feature columns: the signature's input names, else the data frame's columns.
+  QStringList _model_feature_columns(const tavrixcore::ModelConfig& model_conf) const;
+
+  // prediction
+  void _on_predict_dialog_ok(const PredictChoice& dialog);
+  // Hands a prediction step to the step pipeline; a refused run drops the chart queued for it since
+  // queued_before deferred actions were waiting.
+  bool _run_predict_step(const tavrixcore::Step& step, qsizetype queued_before);
+  // Adds the forecast horizon, grows the application sample by it and queues the chart when asked; false after
+  // the error box, with nothing changed, for a horizon of 0 or less.
+  bool _predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name,
+                                        tavrixcore::Step& step, bool visualize,
+                                        const std::optional<QString>& date_col = std::nullopt,
+                                        const std::optional<QString>& target_col = std::nullopt,
+                                        const std::optional<QString>& new_col = std::nullopt);
+  void _visualize_after_predicting(const std::optional<QString>& graph_title = std::nullopt,
+                                   const std::optional<QString>& date_col = std::nullopt,
+                                   const std::optional<QString>& target_col = std::nullopt,
+                                   const std::optional<QString>& new_col = std::nullopt);
+  // True when both lists hold the same names equally often, in any order.
+  static bool _model_column_matches_selected_columns(const QStringList& model_col_list,
+                                                     const QStringList& selected_col_list);
+
+  // experiment services, experiment pages and model downloads
+  void _start_get_experiment_services();
+  void _get_experiment_services_thread_finished(GetExperimentServicesThread* thread);
+  std::optional<tavrixcore::ExperimentService> _get_experiment_service(const QString& service_key) const;
+  // The experiment view's address suffix; empty without an experiment id.
+  static QString _get_mlflow_exp_view_url(const std::optional<QString>& exp_id,
+                                          const std::optional<QString>& parent_run_id);
+  void _view_experiment_result(const tavrixcore::ModelConfig& model_config);
+  void _open_mlflow_ui();
+  void _on_model_registered(RegisterModelThread* register_model_thread);
+  void _xl_model_download_finished(DownloadFilesThread* download_xl_files_thread);
 
   // column selection and grid events
   void _handle_column_selection();

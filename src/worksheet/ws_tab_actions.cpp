@@ -197,7 +197,7 @@ struct WSTabActionRows {
         {"model", "Model", "Create AI/ML models to predict the unknown", ic.model_icon(), in_menu(ADVANCED), "Ctrl+M",
          [w] { w->_on_model(nullptr, std::nullopt); }},
         {"predict", "Predict", "Predict the unknown using AI/ML models", ic.predict_icon(), in_menu(ADVANCED), "Ctrl+P",
-         later(w, QStringLiteral("Predict"))},
+         [w] { w->on_predict(); }},
         {STEPS_MAIN, "Steps", {}, {}, menu_bar(), {}, {}},
         {"steps", "Steps", "View and update all the steps executed so far", ic.steps_icon(), in_menu(STEPS_MAIN, true),
          {}, [w] { w->on_steps(); }},

@@ -14,6 +14,7 @@
 #include "foundation/service_slot.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_k8s/experiment_service.h"
+#include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/core_def/step_value_types.h"
@@ -302,4 +303,64 @@ class WSModelBuildDialogs : public ServiceSlot<WSModelBuildDialogs> {
                                        const std::optional<QList<tavrixcore::ExperimentService>>& experiment_services);
   // Asks the handler at once and then every refresh interval while it runs.
   virtual std::shared_ptr<ModelStatusView> model_status(QWidget* parent, const ModelBuildStatusHandler& handler);
+};
+
+// What the model result dialog hands back once closed with OK: the next steps ticked and their values.
+struct ModelResultChoice {
+  bool register_model = false;  // register the model in the experiment service
+  bool predict_now = false;
+  int forecast_horizon = 0;  // periods of a time-series prediction
+  bool visualize_now = false;
+  bool download_xl = false;
+  QString xl_path;  // local path of the spreadsheet model
+  bool show_experiment = false;
+  bool open_notebook = false;
+  bool deploy_model = false;
+};
+
+// What the prediction dialog hands back once confirmed, read from it in this order.
+struct PredictChoice {
+  // The user asked, in the model search, for the experiment service instead of a model.
+  bool open_mlflow_ui = false;
+  bool is_mlflow_location = false;
+  bool is_cloud_worker_location = false;
+  bool is_api_location = false;
+  // Why the answers could not be read (the model's date column missing, no model chosen); nothing else holds.
+  std::optional<QString> error;
+  // The worksheet columns, one per model feature.
+  QStringList selected_features;
+  std::optional<QString> problem_type;
+  int future_horizon = 0;
+  bool visualize = false;
+  QString new_column_name;
+  std::optional<QString> model_name;
+  std::optional<QString> target_column;
+  QString model_path;         // the model address field as typed
+  QStringList features_list;  // the model's own feature names, in order
+  // The model service location: the model version's address, its id and its access token (never logged).
+  QString predict_api_url;
+  QVariant predict_api_model_id;
+  std::optional<QString> predict_api_token;
+};
+
+// The dialogs that follow a model build and the prediction command.
+class WSModelFollowUpDialogs : public ServiceSlot<WSModelFollowUpDialogs> {
+ public:
+  virtual ~WSModelFollowUpDialogs() = default;
+  // The result dialog of a completed build, modal; none unless closed with OK.
+  virtual std::optional<ModelResultChoice> model_result(QWidget* parent, const tavrixcore::ModelConfig& model_config,
+                                                        qint64 total_seconds);
+  // The prediction dialog, modal; once confirmed on_ok runs with its answers before this returns, on Cancel never.
+  virtual void predict(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm, int parent_tab_id,
+                       const QStringList& arr_all_columns, const std::function<void(const PredictChoice&)>& on_ok);
+  // The model upload dialog, then the upload of the model's files to the chosen model hosting; reports itself.
+  virtual void upload_model_files(QWidget* parent, const std::shared_ptr<tavrixcore::CloudNode>& node,
+                                  const QString& model_conf_path, const QString& default_model_name);
+
+  inline static const QString MODEL_RESULT_NOT_AVAILABLE_MSG =
+      QStringLiteral("The model result dialog is not available in this build yet.");
+  inline static const QString PREDICT_NOT_AVAILABLE_MSG =
+      QStringLiteral("Prediction is not available in this build yet.");
+  inline static const QString UPLOAD_NOT_AVAILABLE_MSG =
+      QStringLiteral("Model deployment is not available in this build yet.");
 };

@@ -1,10 +1,148 @@
-// Model result follow-ups: the result dialog of a completed build and what the user ticks there.
+// Model result follow-ups: the result dialog of a completed build and what the user ticks there, started in a
+// fixed order: register, predict, download the spreadsheet model, experiment page, notebook, deployment.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "worksheet/download_files_thread.h"
+#include "worksheet/register_model_thread.h"
 #include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
 
-void WSTab::_on_model_build_completed(const ModelConfig&, qint64, ModelType) {
-  if (alert_box) alert_box->information(QStringLiteral("Model results are not available in this build yet."));
+namespace {
+
+// "Two   Words " -> "two-words"
+QString default_deployment_name(const QString& model_name) {
+  return model_name.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(u'-');
+}
+
+QString new_column_name_for(const ModelConfig& conf) {
+  const QString kind = conf.problem_type.toUpper();
+  if (kind.contains(QStringLiteral("ANOMALY"))) return QStringLiteral("anomaly");
+  if (kind.contains(QStringLiteral("CLUSTER"))) return QStringLiteral("segment");
+  if (conf.target && !conf.target->isEmpty()) return QStringLiteral("predicted ") + *conf.target;
+  return QStringLiteral("prediction");
+}
+
+}  // namespace
+
+QStringList WSTab::_model_feature_columns(const ModelConfig& model_conf) const {
+  QStringList columns;
+  if (const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr)
+    for (int c = 0; c < df->column_count(); ++c) columns << df->column_name(c);
+  if (model_conf.model_signature_json.isEmpty()) return columns;
+  // A signature that cannot be read, whether the whole text or its inputs, leaves the frame's columns.
+  QJsonParseError error;
+  const QJsonDocument signature = QJsonDocument::fromJson(model_conf.model_signature_json.toUtf8(), &error);
+  QString problem;
+  QStringList names;
+  if (error.error != QJsonParseError::NoError || !signature.isObject()) {
+    problem = QStringLiteral("the signature is not a JSON object");
+  } else {
+    const QJsonDocument inputs =
+        QJsonDocument::fromJson(signature.object().value(QStringLiteral("inputs")).toString().toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !inputs.isArray()) {
+      problem = QStringLiteral("its inputs are not a JSON list");
+    } else {
+      for (const QJsonValue& record : inputs.array()) {
+        const QJsonValue name = record.toObject().value(QStringLiteral("name"));
+        if (!name.isString()) {
+          problem = QStringLiteral("an input has no name");
+          break;
+        }
+        names << name.toString();
+      }
+    }
+  }
+  if (!problem.isEmpty()) {
+    logger().error(QStringLiteral("Could not read model signature: ") + problem);
+    return columns;
+  }
+  return names.isEmpty() ? columns : names;
+}
+
+void WSTab::_on_model_build_completed(const ModelConfig& model_conf, qint64 build_duration_sec,
+                                      ModelType problem_type) {
+  // The build's status dialog was closed by the polling that hands over here. The heartbeat paused for the
+  // build runs again, whatever the user does next.
+  core->keep_heart_beat_on = true;
+  const auto choice = WSModelFollowUpDialogs::get().model_result(mainwnd(), model_conf, build_duration_sec);
+  if (!choice) return;
+  const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
+
+  if (choice->register_model) {
+    auto* job = new RegisterModelThread(
+        mainwnd(), wsm(), std::make_shared<ModelConfig>(model_conf),
+        QStringLiteral("Successfully registered model ") + model_conf.model_name + QStringLiteral(" to MLflow"),
+        QStringLiteral("Could not register model ") + model_conf.model_name + QStringLiteral(" to MLflow"));
+    thread_manager->start_thread(job, [self = QPointer<WSTab>(this)](TVXThread* t) {
+      if (self) self->_on_model_registered(static_cast<RegisterModelThread*>(t));
+    });
+  }
+
+  if (choice->predict_now) {
+    const bool time_series = problem_type == ModelType::TIME_SERIES;
+    const QString new_col = new_column_name_for(model_conf);
+    const QStringList features = model_conf.problem_type.toUpper().contains(QStringLiteral("TIME"))
+                                     ? QStringList{model_conf.time_feature.value_or(QString())}
+                                     : _model_feature_columns(model_conf);
+    Step step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_conf_path},
+                                       {StepParam::NEW_COLUMN_NAME, new_col},
+                                       {StepParam::COLUMN_LIST, features},
+                                       {StepParam::MODEL_PROBLEM_TYPE, to_string(problem_type)}});
+    // No activity line here: the run writes one with its outcome. A refused horizon skips only the prediction.
+    const qsizetype queued_before = core->_future_action_list.size();
+    if (!time_series ||
+        _predict_time_series_extra_steps(choice->forecast_horizon, model_conf.model_name, step, choice->visualize_now,
+                                         model_conf.time_feature, model_conf.target, new_col)) {
+      _run_predict_step(step, queued_before);
+    }
+  }
+
+  if (choice->download_xl) {
+    // Only this download waits for the one under way; the other follow-ups still open.
+    if (download_xl_files_thread_is_running) {
+      alert_box->information(XL_DOWNLOAD_RUNNING_MSG);
+    } else {
+      const QString node_dir = CoreDef::NODE_HOME_PATH + u'/' + CoreDef::MODELS_DIR + u'/' +
+                               model_conf.short_model_name + u'/' + model_conf.version_name;
+      const QString node_file = node_dir + u'/' + CoreDef::XL_MODEL_FILE_NAME;
+      auto* job = new DownloadFilesThread(
+          mainwnd(), wsm(), {node_file}, CoreDef::TEMP_FOLDER(), node_dir, false, false,
+          {{QStringLiteral("local_xl_path"), choice->xl_path}}, {},
+          QStringLiteral("Could not download Excel model ") + node_file + QStringLiteral(" from Cloud Worker"));
+      download_xl_files_thread_is_running = true;
+      thread_manager->start_thread(job, [self = QPointer<WSTab>(this)](TVXThread* t) {
+        if (self) self->_xl_model_download_finished(static_cast<DownloadFilesThread*>(t));
+      });
+    }
+  }
+
+  if (choice->show_experiment) _view_experiment_result(model_conf);
+
+  if (choice->open_notebook) {
+    if (const auto node = core->node) {
+      const QString suffix = QStringLiteral("/doc/tree/") + CoreDef::MODELS_DIR + u'/' + model_conf.short_model_name +
+                             u'/' + model_conf.version_name + u'/' + CoreDef::MODEL_NOTEBOOK_NAME;
+      if (auto* hub = signal_hub())
+        hub->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"),
+                                      nullptr, node, std::nullopt, suffix,
+                                      QStringLiteral("Jupyter notebook on Cloud Worker ") + node->name());
+    }
+  }
+
+  if (choice->deploy_model)
+    WSModelFollowUpDialogs::get().upload_model_files(mainwnd(), core->node, model_conf_path,
+                                                     default_deployment_name(model_conf.model_name));
 }

@@ -31,6 +31,8 @@ struct WSTabTestAccess {
   static void add_future_action(WSTab& tab, const FutureAction& action) { tab.core->_add_future_action(action); }
   static void handle_future_actions(WSTab& tab) { tab.core->_handle_future_actions(); }
   static qsizetype future_action_count(const WSTab& tab) { return tab.core->_future_action_list.size(); }
+  static QList<FutureAction> future_actions(const WSTab& tab) { return tab.core->_future_action_list; }
+  static void clear_future_actions(WSTab& tab) { tab.core->_future_action_list.clear(); }
   static void save_activity_log(WSTab& tab, const QStringList& paths) { tab._save_activity_log(paths); }
   // grid events and column statistics
   static void cell_clicked(WSTab& tab, int row, int col) {

@@ -1,0 +1,164 @@
+// Predict: a prediction step with a model on the worksheet's Cloud Worker, in the experiment service or at the
+// model hosting, and for a time-series model its forecast horizon and chart.
+
+#include <QHash>
+
+#include "foundation/msg_box.h"
+#include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "worksheet/future_action.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+bool is_time_series_problem(const std::optional<QString>& problem_type) {
+  return problem_type && problem_type->toUpper().contains(QStringLiteral("TIME"));
+}
+
+bool filled(const std::optional<QString>& s) { return s && !s->isEmpty(); }
+
+}  // namespace
+
+void WSTab::on_predict() {
+  if (!_ws_ready_check()) return;
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
+  // With a Kubernetes service configured the dialog offers its model hosting even without a worker.
+  const bool k8s_active = !core_conf_glbl().k8s_config_list.get().isEmpty();
+  if (!core->node && !k8s_active) {
+    if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    return;
+  }
+  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  QStringList columns;
+  if (df)
+    for (int c = 0; c < df->column_count(); ++c) columns << df->column_name(c);
+  WSModelFollowUpDialogs::get().predict(mainwnd(), wsm(), tab_id, columns,
+                                        [self = QPointer<WSTab>(this)](const PredictChoice& choice) {
+                                          if (self) self->_on_predict_dialog_ok(choice);
+                                        });
+}
+
+void WSTab::_on_predict_dialog_ok(const PredictChoice& dialog) {
+  if (dialog.open_mlflow_ui) {
+    _open_mlflow_ui();
+    return;
+  }
+  if (dialog.error) {
+    alert_box->error(*dialog.error, {}, {}, std::nullopt, false, true);
+    return;
+  }
+  const QStringList& selected = dialog.selected_features;
+  const bool time_series = is_time_series_problem(dialog.problem_type);
+  const QString problem_type = dialog.problem_type.value_or(QString());
+  QString new_column_name = dialog.new_column_name;
+
+  std::optional<Step> built;
+  if (dialog.is_mlflow_location) {
+    if (new_column_name.isEmpty()) new_column_name = QStringLiteral("prediction");
+    QString uri = dialog.model_path;
+    uri.remove(u'\'').remove(u'"');
+    built = Step(StepType::NODE_PREDICT, {{StepParam::NODE_MODEL_MLFLOW_MODEL_URI, uri.trimmed()},
+                                          {StepParam::NEW_COLUMN_NAME, new_column_name},
+                                          {StepParam::COLUMN_LIST, selected},
+                                          {StepParam::MODEL_PROBLEM_TYPE, problem_type}});
+  } else if (dialog.is_cloud_worker_location) {
+    built = Step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, dialog.model_path},
+                                          {StepParam::NEW_COLUMN_NAME, new_column_name},
+                                          {StepParam::COLUMN_LIST, selected},
+                                          {StepParam::MODEL_PROBLEM_TYPE, problem_type}});
+  } else if (dialog.is_api_location) {
+    // The token travels in the step's parameters only; the step's name and the logs never show it.
+    built = Step(StepType::PREDICT_API, {{StepParam::PREDICT_API_URL, dialog.predict_api_url},
+                                         {StepParam::PREDICT_API_MODEL_ID, dialog.predict_api_model_id},
+                                         {StepParam::PREDICT_API_TOKEN, dialog.predict_api_token.value_or(QString())},
+                                         {StepParam::COLUMN_LIST, selected},
+                                         {StepParam::PREDICT_API_BATCH_SIZE, CoreDef::DEFAULT_BATCH_SIZE},
+                                         {StepParam::NEW_COLUMN_NAME, new_column_name}});
+    const qint64 row_count = wsm()->ws() ? wsm()->ws()->row_count() : 0;
+    if (row_count > CoreDef::DO_NOT_COMPRESS_IF_ROW_COUNT_LESS_THAN)
+      built->step_params.insert(StepParam::COMPRESSION_ALGO, QStringLiteral("lz4"));
+  }
+  if (!built) return;
+  Step step = *built;
+
+  if (dialog.features_list.size() == selected.size()) {
+    if (_model_column_matches_selected_columns(dialog.features_list, selected)) {
+      logger().debug(QStringLiteral("Not sending model column list to predictor. "));
+    } else {
+      logger().debug(QStringLiteral(
+          "Sending model column list to predictor since selector feature names do not match requested col names."));
+      step.step_params.insert(StepParam::MODEL_COLUMN_LIST, dialog.features_list);
+    }
+  } else {
+    logger().warning(QStringLiteral("Model feature count does not match selected features. Prediction might fail"));
+  }
+
+  // No activity line here: the run writes one with its outcome.
+  const qsizetype queued_before = core->_future_action_list.size();
+  if (time_series &&
+      !_predict_time_series_extra_steps(dialog.future_horizon, dialog.model_name, step, dialog.visualize,
+                                        selected.size() == 1 ? std::optional<QString>(selected.first()) : std::nullopt,
+                                        dialog.target_column, new_column_name))
+    return;
+  _run_predict_step(step, queued_before);
+}
+
+bool WSTab::_run_predict_step(const Step& step, qsizetype queued_before) {
+  if (predict_step_observer_for_tests) predict_step_observer_for_tests(step);
+  if (_run_step(step)) return true;
+  // A refused run shows no chart later.
+  core->_future_action_list.remove(queued_before, core->_future_action_list.size() - queued_before);
+  return false;
+}
+
+bool WSTab::_predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name, Step& step,
+                                             bool visualize, const std::optional<QString>& date_col,
+                                             const std::optional<QString>& target_col,
+                                             const std::optional<QString>& new_col) {
+  if (future_horizon <= 0) {
+    alert_box->error(FUTURE_HORIZON_REQUIRED_MSG, {}, {}, std::nullopt, false, true);
+    return false;
+  }
+  step.step_params.insert(StepParam::MODEL_FORECAST_HORIZON, future_horizon);
+  // The worksheet's own settings: the sample fetched after the run holds the forecast rows too.
+  if (auto ws = wsm()->ws()) {
+    SamplingSettings& settings = ws->sampling_settings();
+    if (settings.sample_size_app && *settings.sample_size_app != 0) *settings.sample_size_app += future_horizon;
+  }
+  if (visualize) _visualize_after_predicting(model_name, date_col, target_col, new_col);
+  return true;
+}
+
+void WSTab::_visualize_after_predicting(const std::optional<QString>& graph_title,
+                                        const std::optional<QString>& date_col,
+                                        const std::optional<QString>& target_col,
+                                        const std::optional<QString>& new_col) {
+  QString title;
+  if (filled(graph_title))
+    title = graph_title->toLower().contains(QStringLiteral("forecast")) ? *graph_title
+                                                                        : *graph_title + QStringLiteral(" Forecast");
+  else
+    title = tab_name() + QStringLiteral(" forecast");
+  QVariantMap extra_params{{QStringLiteral("graph_title"), title}};
+  if (filled(date_col) && filled(target_col) && filled(new_col))
+    extra_params.insert(QStringLiteral("layer_struct"),
+                        _generate_plot_struct(*date_col, *target_col, date_col, new_col));
+  core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT, extra_params));
+}
+
+bool WSTab::_model_column_matches_selected_columns(const QStringList& model_col_list,
+                                                   const QStringList& selected_col_list) {
+  // Same names equally often: a repeated selected column never stands in for a missing one.
+  if (model_col_list.size() != selected_col_list.size()) return false;
+  QHash<QString, int> counts;
+  for (const QString& name : model_col_list) ++counts[name];
+  for (const QString& name : selected_col_list)
+    if (--counts[name] < 0) return false;
+  return true;
+}

@@ -1,0 +1,271 @@
+// What follows a completed model build: the result dialog's ticked follow-ups in their fixed order, the
+// prediction's column name by model kind and its feature columns from the model's signature, the forecast
+// horizon, the spreadsheet download refused alone while one runs, and the deployment's default name.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include "common/worker_fixture.h"
+#include "common/ws_tab_driver.h"
+#include "feature_services.h"
+#include "foundation/app_state.h"
+#include "foundation/msg_box.h"
+#include "foundation/signal_registry.h"
+#include "shell/app_starter.h"
+#include "shell/main_win.h"
+#include "shell/tab_kind_registry.h"
+#include "support/fake_feature_services.h"
+#include "support/test_support.h"
+#include "support/ws_tab_test_access.h"
+#include "tab_kinds.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/download_files_thread.h"
+#include "worksheet/register_model_thread.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
+
+using namespace tavrixcore;
+
+struct WSTabModelTestAccess {
+  static void build_completed(WSTab& tab, const ModelConfig& conf, qint64 secs, ModelType type) {
+    tab._on_model_build_completed(conf, secs, type);
+  }
+};
+
+namespace {
+
+// Stands in for the result dialog and the upload; records what it was asked.
+struct FollowUpDouble : WSModelFollowUpDialogs {
+  std::optional<ModelResultChoice> answer;
+  QStringList* events = nullptr;
+  QString conf_path, default_name;
+  int result_dialogs = 0;
+  std::optional<ModelResultChoice> model_result(QWidget*, const ModelConfig&, qint64) override {
+    ++result_dialogs;
+    return answer;
+  }
+  void upload_model_files(QWidget*, const std::shared_ptr<CloudNode>&, const QString& model_conf_path,
+                          const QString& default_model_name) override {
+    *events << "deploy";
+    conf_path = model_conf_path;
+    default_name = default_model_name;
+  }
+};
+
+ModelConfig built_model(const QString& problem_type, const std::optional<QString>& target = std::nullopt) {
+  ModelConfig conf;
+  conf.model_name = "  Two   Words ";
+  conf.problem_type = problem_type;
+  conf.target = target;
+  conf.model_dir = "/home/ubuntu/models/two_words/v1";
+  conf.short_model_name = "two_words";
+  conf.version_name = "v1";
+  return conf;
+}
+
+}  // namespace
+
+class TestWSTabModelResult : public QObject {
+  Q_OBJECT
+
+  tavrix_test::FakeWSServices fakes;
+  FollowUpDouble dialogs;
+  std::unique_ptr<AppStarter> starter;
+  std::unique_ptr<MainWin> win;
+  QString dir;
+  QStringList texts;
+  QStringList events;  // follow-ups in the order they were started
+  QList<Step> steps;
+  QMetaObject::Connection page_connection;
+  std::shared_ptr<CloudNode> node;
+  WSTab* local = nullptr;    // people.csv on this machine
+  WSTab* on_node = nullptr;  // the same on a local-container worker
+
+ private slots:
+  void initTestCase() {
+    qputenv("TAVRIX_SIM_FAST", "1");
+    AppStarter::print_line = [](const QString&) {};
+    register_tab_kinds(tab_kinds_glbl());
+    install_feature_services();
+    fakes.install();
+    fakes.on.verify_wn_is_active = [] { return true; };
+    dialogs.events = &events;
+    WSModelFollowUpDialogs::install(&dialogs);
+    MsgBox::set_exec_hook([this](QMessageBox& box) {
+      texts << box.text();
+      if (QAbstractButton* b = box.button(QMessageBox::Ok)) b->click();
+      return int(QMessageBox::Ok);
+    });
+    dir = tavrix_test::temp_dir(QStringLiteral("ws_model_result"));
+    node = ws_fixture::launch_worker();
+    QVERIFY(node);
+    QVERIFY(ws_fixture::start_window(starter, win));
+    const QString csv =
+        tavrix_test::write_file(dir, "people.csv", "date,sales,region\n2024-01-01,3,n\n2024-01-02,4,s\n");
+    local = ws_fixture::open_file(*win, csv);
+    QVERIFY(local);
+    WSTab* to_move = ws_fixture::open_file(*win, csv);
+    QVERIFY(to_move);
+    const int old_id = to_move->tab_id;
+    to_move->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
+                                         std::make_shared<const SamplingSettings>(), node, true);
+    on_node = ws_fixture::replacement_tab(*win, old_id, node);
+    QVERIFY(on_node);
+    WSTab::predict_step_observer_for_tests = [this](const Step& s) {
+      steps << s;
+      events << "predict";
+    };
+    page_connection = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+        [this](QString svc, QString, SignalRegistry::K8sRegionPtr, SignalRegistry::CloudNodePtr, QString, QString,
+               QString, int) {
+          events << (svc == "mlflow" ? "experiment" : svc == "jupyter_lab" ? "notebook" : svc);
+        });
+  }
+  void cleanupTestCase() {
+    QObject::disconnect(page_connection);
+    WSTab::predict_step_observer_for_tests = nullptr;
+    ws_fixture::close_window(starter, win);
+    WSModelFollowUpDialogs::install(nullptr);
+    MsgBox::set_exec_hook(nullptr);
+    QVERIFY(ws_fixture::stop_all_workers());
+  }
+  void init() {
+    texts.clear();
+    events.clear();
+    steps.clear();
+    dialogs.answer.reset();
+    dialogs.result_dialogs = 0;
+    dialogs.conf_path.clear();
+    dialogs.default_name.clear();
+  }
+  void cleanup() {
+    QVERIFY(ws_fixture::settle(*win, local));
+    QVERIFY(ws_fixture::settle(*win, on_node));
+    local->download_xl_files_thread_is_running = false;
+    on_node->download_xl_files_thread_is_running = false;
+  }
+
+  // ---- the prediction after a build
+
+  void predict_follow_up_data() {
+    QTest::addColumn<QString>("problem_type");
+    QTest::addColumn<std::optional<QString>>("target");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("new_col");
+    QTest::addColumn<QStringList>("columns");
+    const QStringList frame{"date", "sales", "region"};
+    const std::optional<QString> sales("sales"), none;
+    const QString inputs_ab =
+        "{\"inputs\": \"[{\\\"name\\\": \\\"region\\\", \\\"type\\\": \\\"string\\\"}, {\\\"name\\\": "
+        "\\\"sales\\\"}]\"}";
+    QTest::newRow("classification with target") << "classification" << sales << ""
+                                                << "predicted sales" << frame;
+    QTest::newRow("anomaly despite a target") << "anomaly" << sales << ""
+                                              << "anomaly" << frame;
+    QTest::newRow("clustering despite a target") << "clustering" << sales << ""
+                                                 << "segment" << frame;
+    QTest::newRow("no target, no kind") << "regression" << none << ""
+                                        << "prediction" << frame;
+    QTest::newRow("signature inputs name the features")
+        << "classification" << sales << inputs_ab << "predicted sales" << QStringList{"region", "sales"};
+    QTest::newRow("empty inputs keep the frame's columns") << "classification" << sales << "{\"inputs\": \"[]\"}"
+                                                           << "predicted sales" << frame;
+    QTest::newRow("inputs not JSON keep the frame's columns") << "classification" << sales << "{\"inputs\": \"[{oops\"}"
+                                                              << "predicted sales" << frame;
+    QTest::newRow("signature not JSON keeps the frame's columns") << "classification" << sales << "not json at all"
+                                                                  << "predicted sales" << frame;
+    QTest::newRow("time series: its date column alone")
+        << "time_series" << sales << inputs_ab << "predicted sales" << QStringList{"date"};
+  }
+  void predict_follow_up() {
+    QFETCH(QString, problem_type);
+    QFETCH(std::optional<QString>, target);
+    QFETCH(QString, signature);
+    QFETCH(QString, new_col);
+    QFETCH(QStringList, columns);
+    ModelConfig conf = built_model(problem_type, target);
+    conf.model_signature_json = signature;
+    conf.time_feature = "date";
+    dialogs.answer = ModelResultChoice{.predict_now = true, .forecast_horizon = 5, .deploy_model = true};
+    WSTabModelTestAccess::build_completed(*local, conf, 61, ModelType_get_from_str(problem_type));
+    QCOMPARE(steps.size(), 1);
+    const Step& s = steps.first();
+    QCOMPARE(s.step_type, StepType::NODE_PREDICT);
+    QCOMPARE(s.step_params.value(StepParam::MODEL_CONF_FILE).toString(),
+             QString("/home/ubuntu/models/two_words/v1/model.json"));
+    QCOMPARE(s.step_params.value(StepParam::NEW_COLUMN_NAME).toString(), new_col);
+    QCOMPARE(s.step_params.value(StepParam::COLUMN_LIST).toStringList(), columns);
+    QCOMPARE(s.step_params.value(StepParam::MODEL_PROBLEM_TYPE).toString(), problem_type);
+    QCOMPARE(s.step_params.contains(StepParam::MODEL_FORECAST_HORIZON), problem_type == "time_series");
+    if (problem_type == "time_series") QCOMPARE(s.step_params.value(StepParam::MODEL_FORECAST_HORIZON).toInt(), 5);
+    // Whatever the signature held, the follow-ups after the prediction still run.
+    QCOMPARE(events, (QStringList{"predict", "deploy"}));
+  }
+
+  // A horizon of 0 skips only the prediction, with the reason shown.
+  void time_series_without_horizon() {
+    dialogs.answer = ModelResultChoice{.predict_now = true, .forecast_horizon = 0, .deploy_model = true};
+    WSTabModelTestAccess::build_completed(*local, built_model("time_series"), 5, ModelType::TIME_SERIES);
+    QVERIFY(steps.isEmpty());
+    QVERIFY(texts.contains(WSTab::FUTURE_HORIZON_REQUIRED_MSG));
+    QCOMPARE(events, QStringList{"deploy"});
+  }
+
+  void nothing_without_ok() {
+    const int activities = local->wsm()->ws()->activity_log_list().size();
+    WSTabModelTestAccess::build_completed(*local, built_model("classification", "sales"), 5, ModelType::CLASSIFICATION);
+    QCOMPARE(dialogs.result_dialogs, 1);
+    QVERIFY(events.isEmpty());
+    QVERIFY(win->findChildren<RegisterModelThread*>().isEmpty());
+    QCOMPARE(local->wsm()->ws()->activity_log_list().size(), activities);
+  }
+
+  // ---- every follow-up, on a worksheet of a Cloud Worker
+
+  void order_data() {
+    QTest::addColumn<bool>("download_running");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all ticked") << false << QStringList{"predict", "experiment", "notebook", "deploy"};
+    QTest::newRow("a download under way: only the new download refused")
+        << true << QStringList{"predict", "experiment", "notebook", "deploy"};
+  }
+  void order() {
+    QFETCH(bool, download_running);
+    QFETCH(QStringList, expected);
+    on_node->download_xl_files_thread_is_running = download_running;
+    dialogs.answer = ModelResultChoice{.register_model = true,
+                                       .predict_now = true,
+                                       .download_xl = true,
+                                       .xl_path = dir + "/out/model.xlsx",
+                                       .show_experiment = true,
+                                       .open_notebook = true,
+                                       .deploy_model = true};
+    ModelConfig conf = built_model("classification", "sales");
+    conf.log_exp_id = "12";
+    const qsizetype registers = win->findChildren<RegisterModelThread*>().size();
+    const qsizetype downloads = win->findChildren<DownloadFilesThread*>().size();
+    WSTabModelTestAccess::build_completed(*on_node, conf, 5, ModelType::CLASSIFICATION);
+    QCOMPARE(events, expected);
+    QCOMPARE(win->findChildren<RegisterModelThread*>().size(), registers + 1);
+    QCOMPARE(win->findChildren<DownloadFilesThread*>().size(), downloads + (download_running ? 0 : 1));
+    QCOMPARE(texts.contains(WSTab::XL_DOWNLOAD_RUNNING_MSG), download_running);
+    // Names by kind: "  Two   Words " is deployed as "two-words" from its model file.
+    QCOMPARE(dialogs.default_name, QString("two-words"));
+    QCOMPARE(dialogs.conf_path, QString("/home/ubuntu/models/two_words/v1/model.json"));
+    // The download's job ends (the worker has no such model) and frees the next one.
+    if (!download_running) {
+      QVERIFY(on_node->download_xl_files_thread_is_running);
+      QVERIFY(tavrix_test::wait_until([&] { return !on_node->download_xl_files_thread_is_running; }, 30000));
+      QVERIFY(tavrix_test::wait_until(
+          [&] { return texts.join("|").contains("Could not download Excel model /home/ubuntu/models/two_words/v1/"); },
+          30000));
+    }
+  }
+};
+
+QTEST_MAIN(TestWSTabModelResult)
+#include "tst_ws_tab_model_result.moc"

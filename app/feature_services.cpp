@@ -3,6 +3,7 @@
 #include "cloud/cloud_manager_services.h"
 #include "deploy/workflow_deployment.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "explorer/explorer_model_chooser.h"
 #include "explorer/explorer_source_chooser.h"
 #include "snippets/snippet_data_op_dialogs.h"
 
@@ -15,6 +16,7 @@ void install_feature_services() {
   static CloudManagerServices cloud_services;
   static ExplorerSourceChooser source_chooser;
   static CloudManagerWorkerSource worker_source;
+  static ExplorerModelChooser model_chooser;
   WSDataOpDialogs::install(&data_op_dialogs);
   WSReviewDialogs::install(&review_dialogs);
   WSWorkerConfig::install(&worker_config);
@@ -22,4 +24,5 @@ void install_feature_services() {
   CloudWorkerServices::install(&cloud_services);
   SourceChooser::install(&source_chooser);
   WorkerSource::install(&worker_source);
+  ModelChooser::install(&model_chooser);
 }

@@ -5,9 +5,11 @@
 #include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_manager_services.h"
 #include "deploy/workflow_deployment.h"
+#include "dialogs/model_chooser.h"
 #include "dialogs/source_chooser.h"
 #include "dialogs/worker_source.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "explorer/explorer_model_chooser.h"
 #include "explorer/explorer_source_chooser.h"
 #include "feature_services.h"
 #include "support/fake_feature_services.h"
@@ -20,7 +22,7 @@ class TestFeatureServices : public QObject {
   static bool none_installed() {
     return !WSDataOpDialogs::installed() && !WSReviewDialogs::installed() && !WSWorkerConfig::installed() &&
            !WSDeployment::installed() && !CloudWorkerServices::installed() && !SourceChooser::installed() &&
-           !WorkerSource::installed();
+           !WorkerSource::installed() && !ModelChooser::installed();
   }
 
  private slots:
@@ -44,6 +46,7 @@ class TestFeatureServices : public QObject {
     QVERIFY(WorkerSource::get().get_region_list().isEmpty());
     QVERIFY(!WorkerSource::get().get_preferred_region());
     QVERIFY(!WorkerSource::get().worker_launcher());
+    QVERIFY(!ModelChooser::get().choose_model(nullptr, Explore2Task{.mode = Explore2Mode::SELECT_MODEL}));
   }
 
   void application_installs_every_interface() {
@@ -55,6 +58,7 @@ class TestFeatureServices : public QObject {
     QVERIFY(dynamic_cast<CloudManagerServices*>(&CloudWorkerServices::get()));
     QVERIFY(dynamic_cast<ExplorerSourceChooser*>(&SourceChooser::get()));
     QVERIFY(dynamic_cast<CloudManagerWorkerSource*>(&WorkerSource::get()));
+    QVERIFY(dynamic_cast<ExplorerModelChooser*>(&ModelChooser::get()));
   }
 
   // Before the Cloud Worker manager is made the installed services answer as the defaults do, except that the

@@ -6,6 +6,7 @@
 #include "explorer/explorer_model_chooser.h"
 #include "explorer/explorer_source_chooser.h"
 #include "snippets/snippet_data_op_dialogs.h"
+#include "tabs/web_page_widget_views.h"
 
 void install_feature_services() {
   // They live until exit, like the interfaces that reach them.
@@ -17,6 +18,7 @@ void install_feature_services() {
   static ExplorerSourceChooser source_chooser;
   static CloudManagerWorkerSource worker_source;
   static ExplorerModelChooser model_chooser;
+  static WebPageWidgetViews web_page_views;
   WSDataOpDialogs::install(&data_op_dialogs);
   WSReviewDialogs::install(&review_dialogs);
   WSWorkerConfig::install(&worker_config);
@@ -25,4 +27,5 @@ void install_feature_services() {
   SourceChooser::install(&source_chooser);
   WorkerSource::install(&worker_source);
   ModelChooser::install(&model_chooser);
+  Exp2WebPageViews::install(&web_page_views);
 }

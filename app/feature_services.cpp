@@ -4,9 +4,11 @@
 #include "deploy/workflow_deployment.h"
 #include "dialogs/ws_model_build_dialog_forms.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "explorer/explorer_model_chooser.h"
 #include "explorer/explorer_source_chooser.h"
 #include "model_upload/model_follow_up_dialog_forms.h"
 #include "snippets/snippet_data_op_dialogs.h"
+#include "tabs/web_page_widget_views.h"
 
 void install_feature_services() {
   // They live until exit, like the interfaces that reach them.
@@ -18,6 +20,8 @@ void install_feature_services() {
   static ExplorerSourceChooser source_chooser;
   static CloudManagerWorkerSource worker_source;
   static WSModelBuildDialogForms model_build_dialogs;
+  static ExplorerModelChooser model_chooser;
+  static WebPageWidgetViews web_page_views;
   WSDataOpDialogs::install(&data_op_dialogs);
   WSReviewDialogs::install(&review_dialogs);
   WSWorkerConfig::install(&worker_config);
@@ -28,4 +32,6 @@ void install_feature_services() {
   WSModelBuildDialogs::install(&model_build_dialogs);
   static ModelFollowUpDialogForms model_follow_ups;
   WSModelFollowUpDialogs::install(&model_follow_ups);
+  ModelChooser::install(&model_chooser);
+  Exp2WebPageViews::install(&web_page_views);
 }

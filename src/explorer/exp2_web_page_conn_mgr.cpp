@@ -1,8 +1,10 @@
 #include "explorer/exp2_web_page_conn_mgr.h"
 
 #include <QUrl>
-#include "explorer/exp2_unavailable_conn_widget.h"
 
+#include "explorer/exp2_unavailable_conn_widget.h"
+#include "explorer/exp2_web_page_views.h"
+#include "explorer/exp2_web_page_widget.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 
 Exp2WebPageConnMgr::Exp2WebPageConnMgr(DefinedConnectionPtr conn_in, const QString& url_in,
@@ -43,7 +45,24 @@ QString Exp2WebPageConnMgr::enrich_url(const QString& url_in,
   return out;
 }
 
+void Exp2WebPageConnMgr::create_widgets() {
+  Exp2ConnMgr::create_widgets();
+  // Loading starts while the panel is still hidden; showing it later loads nothing.
+  _display_page();
+}
+
 void Exp2WebPageConnMgr::create_conn_widget() {
-  conn_widget = Exp2ConnBaseWidget::create<Exp2UnavailableConnWidget>(conn_holder_widget.data(), explore2_task, SOURCE,
-                                                                      webs_client_mgr, conn);
+  if (!Exp2WebPageViews::installed()) {
+    conn_widget = Exp2ConnBaseWidget::create<Exp2UnavailableConnWidget>(conn_holder_widget.data(), explore2_task,
+                                                                        SOURCE, webs_client_mgr, conn);
+    return;
+  }
+  conn_widget = Exp2ConnBaseWidget::create<Exp2WebPageWidget>(conn_holder_widget.data(), explore2_task, nullptr,
+                                                              k8s_region, nullptr, nullptr, external_service_type);
+}
+
+void Exp2WebPageConnMgr::refresh() { _display_page(); }
+
+void Exp2WebPageConnMgr::_display_page() {
+  if (auto* panel = qobject_cast<Exp2WebPageWidget*>(conn_widget.data())) panel->display(url);
 }

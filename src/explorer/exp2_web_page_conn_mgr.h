@@ -13,7 +13,9 @@ class K8sRegion;
 
 // The page that shows a service of a Kubernetes-hosted region (workflows, experiments) as a web page. Its address
 // is completed once at construction (a trailing "/", and for a workflow service "home?search=" with the signed-in
-// user name, percent-encoded). Showing web pages in the explorer is not in this build yet: its panel says so.
+// user name, percent-encoded). Its panel is the browser view of the installed Exp2WebPageViews, which starts
+// loading the address, signed in with the region's browser session, as the page is made; without one installed
+// the panel says that showing service pages is not there.
 class Exp2WebPageConnMgr : public Exp2ConnMgr {
  public:
   Exp2WebPageConnMgr(DefinedConnectionPtr conn, const QString& url, const Explore2Task& explore2_task,
@@ -22,7 +24,8 @@ class Exp2WebPageConnMgr : public Exp2ConnMgr {
                      std::optional<tavrixcore::ExternalServiceType> external_service_type = std::nullopt);
 
   void on_display() override {}
-  void refresh() override {}
+  // Loads the completed address again.
+  void refresh() override;
   bool can_open_in_browser() const override { return true; }
 
   // The connection's address completed for the service kind; a workflow address that already ends in the
@@ -38,6 +41,10 @@ class Exp2WebPageConnMgr : public Exp2ConnMgr {
   inline static const QString SOURCE = QStringLiteral("Showing service pages");
 
  protected:
+  void create_widgets() override;
   void create_conn_widget() override;
   void _un_register_events() override {}
+
+ private:
+  void _display_page();
 };

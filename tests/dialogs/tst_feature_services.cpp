@@ -5,12 +5,16 @@
 #include "cloud/cloud_app_manager_factory.h"
 #include "cloud/cloud_manager_services.h"
 #include "deploy/workflow_deployment.h"
+#include "dialogs/model_chooser.h"
 #include "dialogs/source_chooser.h"
 #include "dialogs/worker_source.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "explorer/exp2_web_page_views.h"
+#include "explorer/explorer_model_chooser.h"
 #include "explorer/explorer_source_chooser.h"
 #include "feature_services.h"
 #include "support/fake_feature_services.h"
+#include "tabs/web_page_widget_views.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -20,7 +24,7 @@ class TestFeatureServices : public QObject {
   static bool none_installed() {
     return !WSDataOpDialogs::installed() && !WSReviewDialogs::installed() && !WSWorkerConfig::installed() &&
            !WSDeployment::installed() && !CloudWorkerServices::installed() && !SourceChooser::installed() &&
-           !WorkerSource::installed();
+           !WorkerSource::installed() && !ModelChooser::installed() && !Exp2WebPageViews::installed();
   }
 
  private slots:
@@ -44,6 +48,12 @@ class TestFeatureServices : public QObject {
     QVERIFY(WorkerSource::get().get_region_list().isEmpty());
     QVERIFY(!WorkerSource::get().get_preferred_region());
     QVERIFY(!WorkerSource::get().worker_launcher());
+    QVERIFY(!ModelChooser::get().choose_model(nullptr, Explore2Task{.mode = Explore2Mode::SELECT_MODEL}));
+    QWidget parent;
+    const Exp2WebPageView view = Exp2WebPageViews::get().create_view(&parent, nullptr, nullptr, std::nullopt);
+    QVERIFY(!view.widget);
+    QVERIFY(!view.display);
+    QVERIFY(parent.children().isEmpty());
   }
 
   void application_installs_every_interface() {
@@ -55,6 +65,8 @@ class TestFeatureServices : public QObject {
     QVERIFY(dynamic_cast<CloudManagerServices*>(&CloudWorkerServices::get()));
     QVERIFY(dynamic_cast<ExplorerSourceChooser*>(&SourceChooser::get()));
     QVERIFY(dynamic_cast<CloudManagerWorkerSource*>(&WorkerSource::get()));
+    QVERIFY(dynamic_cast<ExplorerModelChooser*>(&ModelChooser::get()));
+    QVERIFY(dynamic_cast<WebPageWidgetViews*>(&Exp2WebPageViews::get()));
   }
 
   // Before the Cloud Worker manager is made the installed services answer as the defaults do, except that the

@@ -1,7 +1,11 @@
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QtTest>
 
+#include "explorer/exp2_conn_mgr_factory.h"
+#include "explorer/exp2_web_page_widget.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -14,6 +18,7 @@
 #include "tabs/web_page_tab.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/cloud_def/workflows_connection.h"
 #include "tavrixcore/core_def/core_paths.h"
 
 using namespace tavrixcore;
@@ -118,6 +123,38 @@ class TestWebEngineView : public QObject {
                QString("To handle auth token a Cloud Worker must be assigned to web page"));
     }
     view.delete_();
+  }
+
+  // The application's view maker gives the explorer's workflow service page an embedded web page view, signed in
+  // with the region's session cookies and opened at the sign-in address leading to the page.
+  void explorer_service_page_is_a_signed_in_web_page() {
+    install_feature_services();
+    WebPageWidget::console_session_store().clear();
+    WebPageWidget::fetch_console_cookies = [](const std::shared_ptr<K8sRegion>&) {
+      return std::optional<QMap<QString, QString>>(QMap<QString, QString>{{"tvx_session", "s3cr3t"}});
+    };
+    auto region =
+        std::make_shared<K8sRegion>(std::make_shared<K8sConfig>("http://127.0.0.1:1", "a@b.c", QString("r"), "ann"));
+    auto conn = std::make_shared<WorkflowsConnection>();
+    conn->name = "Workflow Service";
+    conn->region = region;
+    conn->url = "http://127.0.0.1:1/airflow/wf-default";
+    QStackedWidget holder;
+    const auto page = Exp2ConnMgrFactory::create(conn, &holder, Explore2Task{}, nullptr);
+    auto* panel = qobject_cast<Exp2WebPageWidget*>(page->conn_widget.data());
+    QVERIFY(panel);
+    auto* view = qobject_cast<WebPageWidget*>(panel->browser_view.data());
+    QVERIFY(view);
+    QVERIFY(view->web_browser_enabled);
+    QVERIFY(view->web_view);
+    QCOMPARE(view->k8s_region, region);
+    QVERIFY(view->external_service_type == ExternalServiceType::AIRFLOW);
+    QCOMPARE(view->set_cookies().size(), 1);
+    QCOMPARE(view->loaded_url(), QUrl(web_login_url("http://127.0.0.1:1/airflow/wf-default/home?search=ann")));
+    QVERIFY(opened.isEmpty());
+    page->delete_();
+    view->delete_();
+    WebPageWidget::fetch_console_cookies = {};
   }
 
   void help_opens_once_and_comes_forward() {

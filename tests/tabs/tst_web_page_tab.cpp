@@ -15,6 +15,7 @@
 #include "tabs/help_tab.h"
 #include "tabs/tabs_registration.h"
 #include "tabs/web_page_tab.h"
+#include "tabs/web_page_widget_views.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -226,6 +227,35 @@ class TestWebPageTab : public QObject {
     view.on_back();
     view.on_reload();
     view.delete_();
+  }
+
+  // The explorer's service page view without the engine: a web page view of the page's region and kind whose
+  // label says why nothing is shown; nothing is fetched, loaded or opened.
+  void explorer_service_view_without_engine() {
+    _count_fetches(QMap<QString, QString>{{"tvx_session", "secret-value"}});
+    const auto region = _region("http://127.0.0.1:47810");
+    QWidget panel;
+    WebPageWidgetViews views;
+    const Exp2WebPageView made = views.create_view(&panel, region, nullptr, tavrixcore::ExternalServiceType::AIRFLOW);
+    auto* view = qobject_cast<WebPageWidget*>(made.widget.data());
+    QVERIFY(view);
+    QCOMPARE(view->parentWidget(), &panel);
+    QCOMPARE(view->k8s_region, region);
+    QVERIFY(!view->node);
+    QVERIFY(!view->parent_tab);
+    QVERIFY(view->external_service_type == tavrixcore::ExternalServiceType::AIRFLOW);
+    QCOMPARE(view->label_working->text(), QString("Loading..."));
+    made.display("http://127.0.0.1:47810/airflow/home?search=ann");
+    QCOMPARE(view->label_working->text(),
+             WebPageWidgetViews::NO_ENGINE_MSG.arg(WebPageWidget::engine_unavailable_reason()));
+    QVERIFY(view->label_working->text().startsWith("The embedded browser is not available: TAVRIX_NO_WEBENGINE"));
+    QVERIFY(view->loaded_url().isEmpty());
+    QCOMPARE(fetches, 0);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(boxes.isEmpty());
+    // A view already gone takes no load.
+    delete view;
+    made.display("http://127.0.0.1:47810/mlflow/");
   }
 
   void open_and_display_without_engine_data() {

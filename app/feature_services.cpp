@@ -16,6 +16,7 @@ void install_feature_services() {
   static WSReviewDialogForms review_dialogs;
   static WSWorkerConfigForm worker_config;
   static WorkflowDeployment deployment;
+  static ExplorerWorkflowDeployment explorer_deployment;
   static CloudManagerServices cloud_services;
   static ExplorerSourceChooser source_chooser;
   static CloudManagerWorkerSource worker_source;
@@ -26,6 +27,7 @@ void install_feature_services() {
   WSReviewDialogs::install(&review_dialogs);
   WSWorkerConfig::install(&worker_config);
   WSDeployment::install(&deployment);
+  Exp2WorkflowDeployment::install(&explorer_deployment);
   CloudWorkerServices::install(&cloud_services);
   SourceChooser::install(&source_chooser);
   WorkerSource::install(&worker_source);

@@ -1,5 +1,6 @@
 #include "deploy/workflow_deployment.h"
 
+#include "deploy/deploy_with_dialog.h"
 #include "deploy/workflow_files_deployer.h"
 #include "dialogs/ws_deploy_dialog.h"
 
@@ -29,3 +30,5 @@ void WorkflowDeployment::deploy_workflow_files(QWidget* parent, const std::share
       new WorkflowFilesDeployer(parent, region, workflow_service_key, workflow_key, workflow_files_dir, node);
   deployer->start_deployment();
 }
+
+void ExplorerWorkflowDeployment::deploy_with_dialog(QWidget* parent) { DeployWithDialog(parent).start(); }

@@ -14,6 +14,7 @@
 #include "explorer/exp2_widget_mgr.h"
 #include "explorer/exp2_widget_mgr_events.h"
 #include "explorer/exp2_wn_file_conn_mgr.h"
+#include "explorer/exp2_workflow_deployment.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
@@ -313,7 +314,6 @@ void Exp2Tab::_on_install_driver() {
   if (page && page->can_install_driver()) page->on_install_driver();
 }
 
-// Model upload and workflow deployment come with a later build.
 void Exp2Tab::_on_deploy_model() { ModelFilesUploadWithDialog(mainwnd()).start(); }
 
-void Exp2Tab::_on_deploy_flow() { alert_box->information(DEPLOY_NOT_AVAILABLE); }
+void Exp2Tab::_on_deploy_flow() { Exp2WorkflowDeployment::get().deploy_with_dialog(tab_widget); }

@@ -86,7 +86,6 @@ class Exp2Tab : public Tab {
   inline static const QString ACTION_NAME_OPEN_IN_NEW_TAB = QStringLiteral("open_in_new_tab");
   inline static const QString ACTION_NAME_OPEN_IN_BROWSER = QStringLiteral("open_in_browser");
 
-  inline static const QString DEPLOY_NOT_AVAILABLE = QStringLiteral("Deploying is not available in this build yet");
   inline static const QString WORKER_NOT_FOUND =
       QStringLiteral("Could not locate cloud worker. Please view app logs for more details");
 

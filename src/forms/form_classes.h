@@ -54,6 +54,7 @@
 #include "ui_form_tree_view_nav.h"
 #include "ui_form_welcome.h"
 #include "ui_form_worker_config.h"
+#include "ui_form_workflow_nav.h"
 // Settings dialog and its pages.
 #include "ui_form_k8s_login.h"
 #include "ui_form_pref_aws_user.h"

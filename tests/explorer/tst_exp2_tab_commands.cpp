@@ -7,6 +7,7 @@
 
 #include "explorer/exp2_widget.h"
 #include "explorer/exp2_widget_mgr.h"
+#include "explorer/exp2_workflow_deployment.h"
 #include "settle_jobs.h"
 
 #include "common/exp2_tab_fixture.h"
@@ -496,7 +497,7 @@ void TestExp2TabCommands::script_driver_and_deploy() {
   QCOMPARE(deploy_title, QString("Deploy Model (API)"));
   f.tab->_on_deploy_flow();
   QCOMPARE(f.boxes.size(), 1);
-  QCOMPARE(f.boxes[0].text, Exp2Tab::DEPLOY_NOT_AVAILABLE);
+  QCOMPARE(f.boxes[0].text, Exp2WorkflowDeployment::NOT_AVAILABLE);
 }
 
 QTEST_MAIN(TestExp2TabCommands)

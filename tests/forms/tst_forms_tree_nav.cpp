@@ -3,7 +3,7 @@
 
 #include "forms/form_classes.h"
 
-// The four navigation host forms: each only names and sizes its host and gives it one vertical layout, into
+// The five navigation host forms: each only names and sizes its host and gives it one vertical layout, into
 // which the host then puts its navigation widget.
 
 namespace {
@@ -33,6 +33,8 @@ Built build(int form) {
       return build<Ui_LocalFileNavForm>(&Ui_LocalFileNavForm::explorer_local_files_nav_vl);
     case 2:
       return build<Ui_ModelNavForm>(&Ui_ModelNavForm::explorer_models_nav_vl);
+    case 4:
+      return build<Ui_WorkflowNavForm>(&Ui_WorkflowNavForm::explorer_workflows_nav_vl);
     default:
       return build<Ui_NodeFileNavForm>(&Ui_NodeFileNavForm::exp2_node_file_nav_vl);
   }
@@ -66,6 +68,8 @@ void TestFormsTreeNav::hosts_data() {
                           << "explorer_models_nav_vl" << QSize(378, 35) << 0 << 0;
   QTest::newRow("node files") << 3 << "exp2_node_file_nav_widget"
                               << "exp2_node_file_nav_vl" << QSize(371, 33) << 0 << 0;
+  QTest::newRow("workflows") << 4 << "explorer_workflows_nav_widget"
+                             << "explorer_workflows_nav_vl" << QSize(378, 35) << 0 << 0;
 }
 
 void TestFormsTreeNav::hosts() {
@@ -109,6 +113,7 @@ void TestFormsTreeNav::added_widget_lies_inside_margins_data() {
   QTest::newRow("tree view") << 0 << QMargins(0, 5, 0, 0);
   QTest::newRow("local files") << 1 << QMargins(12, 0, 12, 0);
   QTest::newRow("models") << 2 << QMargins(12, 0, 12, 0);
+  QTest::newRow("workflows") << 4 << QMargins(12, 0, 12, 0);
 }
 
 void TestFormsTreeNav::added_widget_lies_inside_margins() {

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "foundation/icon_manager.h"
+#include "settings/settings_aws_page.h"
 #include "settings/settings_k8s_tab.h"
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
@@ -36,6 +37,11 @@ QList<SettingsDialog::PageRow> SettingsDialog::page_rows() {
                       "changes."),
        [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsK8sTab(dialog, changed); },
        &SettingsDialog::k8s_tab},
+      {QStringLiteral("AWS"), QStringLiteral(":/rc/img/other/aws.png"),
+       QStringLiteral("Could not initialize cloud user settings. If you manually changed .conf files, please revert "
+                      "your changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsAWSTab(dialog, changed); },
+       &SettingsDialog::cloud_nodes_tab},
       {QStringLiteral("Network"), QStringLiteral(":/rc/img/other/network.png"),
        QStringLiteral("Could not initialize network settings. If you manually changed .conf files, please revert "
                       "your changes."),
@@ -88,7 +94,10 @@ void SettingsDialog::_initialize_tabs() {
 
 void SettingsDialog::_on_node_home_aws_button_clicked() {
   if (!cloud_nodes_tab) {
-    alert_box.information(QStringLiteral("AWS account settings are not available in this build yet."));
+    // The page could not be built; the dialog said why when it was opened.
+    alert_box.error(
+        QStringLiteral("The AWS page could not be initialized; see the message shown when Settings "
+                       "opened."));
     return;
   }
   view_tab(cloud_nodes_tab);

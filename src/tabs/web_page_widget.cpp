@@ -46,8 +46,7 @@ namespace {
 tavrixcore::Logger& logger() { return tavrixcore::log_manager_glbl().get_logger(); }
 
 bool is_complex_service(std::optional<tavrixcore::ExternalServiceType> type) {
-  // Jupyter keeps its own sign-in and windows: it is shown in the system browser on a hosted service.
-  return type && *type == tavrixcore::ExternalServiceType::JUPYTER_LAB;
+  return type && tavrixcore::KNOWN_COMPLEX_WEB_SERVICES.contains(*type);
 }
 
 #ifdef TAVRIX_HAS_WEBENGINE

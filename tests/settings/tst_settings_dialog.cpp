@@ -196,16 +196,17 @@ class TestSettingsDialog : public QObject {
       titles << dialog.ui.tab_holder->tabText(i);
       QVERIFY(!dialog.ui.tab_holder->tabIcon(i).isNull());
     }
-    QCOMPARE(titles, (QStringList{"Cloud", "Network", "Other"}));
+    QCOMPARE(titles, (QStringList{"Cloud", "AWS", "Network", "Other"}));
     QVERIFY(dialog.general_tab);
     QVERIFY(dialog.k8s_tab);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
     QVERIFY(boxes.isEmpty());
-    // The next steps of pages this dialog does not hold say so and stay on the Cloud page.
+    // The AWS option's next step leads to the AWS page.
     auto* cloud = qobject_cast<SettingsK8sTab*>(dialog.k8s_tab.data());
     cloud->k8s_conf_widget->ui.aws_button->click();
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(dialog.cloud_nodes_tab);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.cloud_nodes_tab.data());
   }
 
   void cloud_page_options_data() {

@@ -1,6 +1,7 @@
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/ini_document.h"
@@ -10,10 +11,25 @@ namespace tavrixcore {
 
 namespace {
 
+// Far above any real AWS configuration; a larger file is not read.
+constexpr qint64 MAX_AWS_FILE_BYTES = 1024 * 1024;
+
+// Only a regular file of a sane size is read: a pipe or a device in its place would block or never end.
 IniDocument read_ini(const QString& name) {
-  QFile f(CorePaths::home() + QStringLiteral("/.aws/") + name);
+  const QString path = CorePaths::home() + QStringLiteral("/.aws/") + name;
+  const QFileInfo info(path);
+  if (!info.isFile() || info.size() > MAX_AWS_FILE_BYTES) return IniDocument();
+  QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return IniDocument();
-  return IniDocument::parse(QString::fromUtf8(f.readAll()));
+  return IniDocument::parse(QString::fromUtf8(f.read(MAX_AWS_FILE_BYTES)));
+}
+
+// The profile a section of ~/.aws/config names: "default" or "profile <name>"; other sections (sso-session,
+// services) name none.
+QString config_section_profile(const QString& section) {
+  if (section == QLatin1String("default")) return section;
+  if (section.startsWith(QLatin1String("profile "))) return section.mid(8).trimmed();
+  return {};
 }
 
 }  // namespace
@@ -67,10 +83,14 @@ std::optional<CloudConf> CloudConfManager::from_profile(const QString& profile) 
 }
 
 QStringList CloudConfManager::list_local_aws_profiles() const {
-  QStringList out = read_ini(QStringLiteral("credentials")).sections();
-  for (QString s : read_ini(QStringLiteral("config")).sections()) {
-    if (s.startsWith(QLatin1String("profile "))) s = s.mid(8).trimmed();
-    if (!out.contains(s)) out << s;
+  QStringList out;
+  for (const QString& s : read_ini(QStringLiteral("credentials")).sections()) {
+    const QString name = s.trimmed();
+    if (!name.isEmpty() && !out.contains(name)) out << name;
+  }
+  for (const QString& s : read_ini(QStringLiteral("config")).sections()) {
+    const QString name = config_section_profile(s);
+    if (!name.isEmpty() && !out.contains(name)) out << name;
   }
   return out;
 }

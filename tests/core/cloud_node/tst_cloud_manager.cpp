@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <signal.h>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -328,6 +331,56 @@ class TestCloudManager : public QObject {
     CloudConf by_profile({.profile = "default"});
     auto auth = std::dynamic_pointer_cast<AWSCloudAuth>(by_profile.cloud_auth());
     QCOMPARE(auth->aws_access_key_id, KEY);
+  }
+
+  // What the two files of ~/.aws list; "fifo" puts a pipe, "huge" a file over a megabyte in place of credentials.
+  void local_aws_profile_names_data() {
+    QTest::addColumn<QString>("credentials");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << QString() << QString() << QStringList();
+    QTest::newRow("credentials first, config adds") << "[b]\n[a]\n"
+                                                    << "[profile a]\n[profile c]\n[default]\n"
+                                                    << QStringList({"b", "a", "c", "default"});
+    QTest::newRow("other config sections name no profile")
+        << QString() << "[sso-session corp]\n[services dev]\n[profile x]\n"
+        << QStringList({"x"});
+    QTest::newRow("blank and repeated names") << "[ ]\n[a]\n[a]\n"
+                                              << "[profile  a ]\n"
+                                              << QStringList({"a"});
+    QTest::newRow("pipe in place of credentials") << "fifo"
+                                                  << "[profile p]\n"
+                                                  << QStringList({"p"});
+    QTest::newRow("oversized credentials") << "huge"
+                                           << "[profile p]\n"
+                                           << QStringList({"p"});
+  }
+  void local_aws_profile_names() {
+    QFETCH(QString, credentials);
+    QFETCH(QString, config);
+    QFETCH(QStringList, expected);
+    const QString dir = CorePaths::home() + "/.aws";
+    QDir(dir).removeRecursively();
+    QVERIFY(QDir().mkpath(dir));
+    auto cleanup = qScopeGuard([&] { QDir(dir).removeRecursively(); });
+    const QString creds_path = dir + "/credentials";
+    if (credentials == QLatin1String("fifo")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(creds_path).constData(), 0600), 0);
+    } else if (credentials == QLatin1String("huge")) {
+      QFile f(creds_path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("[big]\n" + QByteArray(1100 * 1024, '#'));
+    } else if (!credentials.isNull()) {
+      QFile f(creds_path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(credentials.toUtf8());
+    }
+    if (!config.isNull()) {
+      QFile f(dir + "/config");
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(config.toUtf8());
+    }
+    QCOMPARE(CloudConfManager().list_local_aws_profiles(), expected);
   }
 };
 

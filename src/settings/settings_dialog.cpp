@@ -3,9 +3,12 @@
 #include <QPushButton>
 
 #include "foundation/icon_manager.h"
+#include "settings/ini_text.h"
 #include "settings/settings_k8s_tab.h"
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
+#include "tavrixcore/cloud_def/cloud_region.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -36,6 +39,11 @@ QList<SettingsDialog::PageRow> SettingsDialog::page_rows() {
                       "changes."),
        [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsK8sTab(dialog, changed); },
        &SettingsDialog::k8s_tab},
+      {QStringLiteral("Container"), QStringLiteral(":/rc/img/other/docker.png"),
+       QStringLiteral("Could not initialize container settings. If you manually changed .conf files, please revert "
+                      "your changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsContainerTab(dialog, changed); },
+       &SettingsDialog::container_tab},
       {QStringLiteral("Network"), QStringLiteral(":/rc/img/other/network.png"),
        QStringLiteral("Could not initialize network settings. If you manually changed .conf files, please revert "
                       "your changes."),
@@ -95,11 +103,8 @@ void SettingsDialog::_on_node_home_aws_button_clicked() {
 }
 
 void SettingsDialog::_on_node_home_container_button_clicked() {
-  if (!container_tab) {
-    alert_box.information(QStringLiteral("Container settings are not available in this build yet."));
-    return;
-  }
-  view_tab(container_tab);
+  // A page that could not be built leaves the current page as it is.
+  if (container_tab) view_tab(container_tab);
 }
 
 void SettingsDialog::_add_tab(SettingsTab* tab, const QString& tab_name, const QString& icon_path) {
@@ -157,4 +162,36 @@ void SettingsDialog::accept() {
 void SettingsDialog::_on_ui_changed() {
   logger().debug(QStringLiteral("Adjusting size"));
   adjustSize();
+}
+
+void SettingsDialog::show() {
+  TVXDialog::show();
+  if (!auto_config.isEmpty()) handle_auto_config();
+}
+
+void SettingsDialog::handle_auto_config() {
+  try {
+    const IniText ini = IniText::parse(auto_config);
+    if (!ini.has_section(AUTO_CONFIG_SECTION)) return;
+    std::shared_ptr<tavrixcore::CloudRegion> region;
+    if (const auto name = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))) {
+      try {
+        region = tavrixcore::CloudRegions::find(QStringLiteral("AWS"), *name);
+      } catch (...) {
+        // The failure names the region, a value of the file: only its kind is logged.
+        logger().error(QStringLiteral("Could not read cloud region from auto config file. Will skip. (") +
+                       tavrixcore::Err::current_exception_text().first + QLatin1Char(')'));
+      }
+    }
+    _show_add_cloud_user_dialog(region, ini.value(AUTO_CONFIG_SECTION, QStringLiteral("access_key")),
+                                ini.value(AUTO_CONFIG_SECTION, QStringLiteral("secret_key")));
+  } catch (...) {
+    logger().error(QStringLiteral("Could not handle auto config file"), true);
+  }
+}
+
+void SettingsDialog::_show_add_cloud_user_dialog(const std::shared_ptr<tavrixcore::CloudRegion>&,
+                                                 const std::optional<QString>&, const std::optional<QString>&) {
+  // The AWS page and its account registration are not part of this build yet.
+  alert_box.information(AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE);
 }

@@ -196,7 +196,7 @@ class TestSettingsDialog : public QObject {
       titles << dialog.ui.tab_holder->tabText(i);
       QVERIFY(!dialog.ui.tab_holder->tabIcon(i).isNull());
     }
-    QCOMPARE(titles, (QStringList{"Cloud", "Network", "Other"}));
+    QCOMPARE(titles, (QStringList{"Cloud", "Container", "Network", "Other"}));
     QVERIFY(dialog.general_tab);
     QVERIFY(dialog.k8s_tab);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
@@ -206,6 +206,15 @@ class TestSettingsDialog : public QObject {
     cloud->k8s_conf_widget->ui.aws_button->click();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
+    cloud->k8s_conf_widget->ui.container_button->click();
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.container_tab.data());
+    QCOMPARE(dialog.container_tab->objectName(), QStringLiteral("settings_container_tab"));
+  }
+
+  void opened_on_the_container_page() {
+    SettingsDialog dialog(nullptr, {}, QStringLiteral("container_tab"));
+    QVERIFY(dialog.container_tab);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.container_tab.data());
   }
 
   void cloud_page_options_data() {

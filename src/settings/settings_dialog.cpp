@@ -171,27 +171,31 @@ void SettingsDialog::show() {
 
 void SettingsDialog::handle_auto_config() {
   try {
-    const IniText ini = IniText::parse(auto_config);
-    if (!ini.has_section(AUTO_CONFIG_SECTION)) return;
-    std::shared_ptr<tavrixcore::CloudRegion> region;
-    if (const auto name = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))) {
-      try {
-        region = tavrixcore::CloudRegions::find(QStringLiteral("AWS"), *name);
-      } catch (...) {
-        // The failure names the region, a value of the file: only its kind is logged.
-        logger().error(QStringLiteral("Could not read cloud region from auto config file. Will skip. (") +
-                       tavrixcore::Err::current_exception_text().first + QLatin1Char(')'));
-      }
-    }
-    _show_add_cloud_user_dialog(region, ini.value(AUTO_CONFIG_SECTION, QStringLiteral("access_key")),
-                                ini.value(AUTO_CONFIG_SECTION, QStringLiteral("secret_key")));
+    if (const auto account = _read_auto_config(auto_config)) _show_add_cloud_user_dialog(*account);
   } catch (...) {
     logger().error(QStringLiteral("Could not handle auto config file"), true);
   }
 }
 
-void SettingsDialog::_show_add_cloud_user_dialog(const std::shared_ptr<tavrixcore::CloudRegion>&,
-                                                 const std::optional<QString>&, const std::optional<QString>&) {
+std::optional<SettingsDialog::AutoConfigAccount> SettingsDialog::_read_auto_config(const QString& text) {
+  const IniText ini = IniText::parse(text);
+  if (!ini.has_section(AUTO_CONFIG_SECTION)) return std::nullopt;
+  AutoConfigAccount account;
+  if (const auto name = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))) {
+    try {
+      account.region = tavrixcore::CloudRegions::find(QStringLiteral("AWS"), *name);
+    } catch (...) {
+      // The failure names the region, a value of the file: only its kind is logged.
+      logger().error(QStringLiteral("Could not read cloud region from auto config file. Will skip. (") +
+                     tavrixcore::Err::current_exception_text().first + QLatin1Char(')'));
+    }
+  }
+  account.access_key = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("access_key"));
+  account.secret_key = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("secret_key"));
+  return account;
+}
+
+void SettingsDialog::_show_add_cloud_user_dialog(const AutoConfigAccount&) {
   // The AWS page and its account registration are not part of this build yet.
   alert_box.information(AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE);
 }

@@ -58,6 +58,16 @@ class SettingsDialog : public TVXDialog {
   // never with the text or its values, and changes nothing.
   void handle_auto_config();
 
+  // What a configuration text pre-fills; the region stays empty when the text names none or an unknown one.
+  struct AutoConfigAccount {
+    std::shared_ptr<tavrixcore::CloudRegion> region;
+    std::optional<QString> access_key;
+    std::optional<QString> secret_key;
+  };
+  // Nothing when the text has no "add_cloud_config" section. Throws InvalidInputError when the text cannot be read;
+  // an unknown region is logged and skipped.
+  static std::optional<AutoConfigAccount> _read_auto_config(const QString& text);
+
   const QString auto_config;
   Ui_SettingsDialog ui;
   QList<SettingsTab*> tab_list;
@@ -74,6 +84,5 @@ class SettingsDialog : public TVXDialog {
   void _add_tab(SettingsTab* tab, const QString& tab_name, const QString& icon_path = {});
   void _on_ui_changed();
   // The AWS page's registration, pre-filled; modal.
-  void _show_add_cloud_user_dialog(const std::shared_ptr<tavrixcore::CloudRegion>& region,
-                                   const std::optional<QString>& access_key, const std::optional<QString>& secret_key);
+  void _show_add_cloud_user_dialog(const AutoConfigAccount& account);
 };

@@ -196,6 +196,7 @@ std::optional<SettingsDialog::AutoConfigAccount> SettingsDialog::_read_auto_conf
 }
 
 void SettingsDialog::_show_add_cloud_user_dialog(const AutoConfigAccount&) {
-  // The AWS page and its account registration are not part of this build yet.
+  // The AWS page is not part of this build yet. With it, its account panel opens the registration pre-filled,
+  // telling the user that the values come from the opened file and that OK makes the account the default one.
   alert_box.information(AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE);
 }

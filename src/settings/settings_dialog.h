@@ -27,10 +27,6 @@ class SettingsDialog : public TVXDialog {
   SettingsDialog(QWidget* parent, const QString& auto_config = {}, const QString& view_tab_name = {});
 
   inline static const QString AUTO_CONFIG_SECTION = QStringLiteral("add_cloud_config");
-  // What the account dialog opened from a file's configuration tells the user.
-  inline static const QString AUTO_CONFIG_ACCOUNT_NOTE = QStringLiteral(
-      "The region and keys below come from the file you opened. OK registers this AWS account and makes it your "
-      "default AWS account.");
   inline static const QString AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE = QStringLiteral(
       "Registering an AWS account from a file's configuration is not available in this build yet. Nothing was "
       "changed.");

@@ -33,11 +33,14 @@ class ShellDialogsOfApp : public ShellDialogs {
     dialog.exec();
     return dialog.save_clicked;
   }
-  bool can_apply_auto_config() const override { return SettingsDialog::can_apply_auto_config; }
-  QString auto_config_refused_text() const override { return SettingsDialog::AUTO_CONFIG_REFUSED_TEXT; }
-  bool show_settings(QWidget* parent, const QString& auto_config, const QString& view_tab_name) override {
-    SettingsDialog dialog(parent, auto_config, view_tab_name);
+  bool show_settings(QWidget* parent, const QString& view_tab_name) override {
+    SettingsDialog dialog(parent, {}, view_tab_name);
     return dialog.exec() == QDialog::Accepted;
+  }
+  void show_settings_with_config(QWidget* parent, const QString& auto_config, const QString& view_tab_name) override {
+    auto* dialog = new SettingsDialog(parent, auto_config, view_tab_name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
   }
 };
 

@@ -4,9 +4,12 @@
 
 #include "foundation/icon_manager.h"
 #include "settings/settings_aws_page.h"
+#include "settings/ini_text.h"
 #include "settings/settings_k8s_tab.h"
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
+#include "tavrixcore/cloud_def/cloud_region.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -42,6 +45,11 @@ QList<SettingsDialog::PageRow> SettingsDialog::page_rows() {
                       "your changes."),
        [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsAWSTab(dialog, changed); },
        &SettingsDialog::cloud_nodes_tab},
+      {QStringLiteral("Container"), QStringLiteral(":/rc/img/other/docker.png"),
+       QStringLiteral("Could not initialize container settings. If you manually changed .conf files, please revert "
+                      "your changes."),
+       [](SettingsDialog* dialog, SettingsUiChanged changed) { return new SettingsContainerTab(dialog, changed); },
+       &SettingsDialog::container_tab},
       {QStringLiteral("Network"), QStringLiteral(":/rc/img/other/network.png"),
        QStringLiteral("Could not initialize network settings. If you manually changed .conf files, please revert "
                       "your changes."),
@@ -104,11 +112,8 @@ void SettingsDialog::_on_node_home_aws_button_clicked() {
 }
 
 void SettingsDialog::_on_node_home_container_button_clicked() {
-  if (!container_tab) {
-    alert_box.information(QStringLiteral("Container settings are not available in this build yet."));
-    return;
-  }
-  view_tab(container_tab);
+  // A page that could not be built leaves the current page as it is.
+  if (container_tab) view_tab(container_tab);
 }
 
 void SettingsDialog::_add_tab(SettingsTab* tab, const QString& tab_name, const QString& icon_path) {
@@ -166,4 +171,41 @@ void SettingsDialog::accept() {
 void SettingsDialog::_on_ui_changed() {
   logger().debug(QStringLiteral("Adjusting size"));
   adjustSize();
+}
+
+void SettingsDialog::show() {
+  TVXDialog::show();
+  if (!auto_config.isEmpty()) handle_auto_config();
+}
+
+void SettingsDialog::handle_auto_config() {
+  try {
+    if (const auto account = _read_auto_config(auto_config)) _show_add_cloud_user_dialog(*account);
+  } catch (...) {
+    logger().error(QStringLiteral("Could not handle auto config file"), true);
+  }
+}
+
+std::optional<SettingsDialog::AutoConfigAccount> SettingsDialog::_read_auto_config(const QString& text) {
+  const IniText ini = IniText::parse(text);
+  if (!ini.has_section(AUTO_CONFIG_SECTION)) return std::nullopt;
+  AutoConfigAccount account;
+  if (const auto name = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("cloud_region"))) {
+    try {
+      account.region = tavrixcore::CloudRegions::find(QStringLiteral("AWS"), *name);
+    } catch (...) {
+      // The failure names the region, a value of the file: only its kind is logged.
+      logger().error(QStringLiteral("Could not read cloud region from auto config file. Will skip. (") +
+                     tavrixcore::Err::current_exception_text().first + QLatin1Char(')'));
+    }
+  }
+  account.access_key = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("access_key"));
+  account.secret_key = ini.value(AUTO_CONFIG_SECTION, QStringLiteral("secret_key"));
+  return account;
+}
+
+void SettingsDialog::_show_add_cloud_user_dialog(const AutoConfigAccount&) {
+  // The AWS page is not part of this build yet. With it, its account panel opens the registration pre-filled,
+  // telling the user that the values come from the opened file and that OK makes the account the default one.
+  alert_box.information(AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE);
 }

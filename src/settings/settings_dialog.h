@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "settings/settings_tab.h"
@@ -11,20 +12,24 @@
 #include "widgets/tvx_dialog.h"
 
 class SettingsGeneralTab;
+namespace tavrixcore {
+class CloudRegion;
+}
 
 // The settings dialog: one page per settings area. Save verifies every page in order and saves each page that
-// passed at once; the dialog closes only when every page passed. Configuration text handed in from a file is not
-// applied yet: the opener refuses it with AUTO_CONFIG_REFUSED_TEXT.
+// passed at once; the dialog closes only when every page passed. Configuration text handed in from a file is applied
+// by show() only, never by exec(): it pre-fills the registration of an AWS account, which saves nothing before the
+// user's OK.
 class SettingsDialog : public TVXDialog {
   Q_OBJECT
 
  public:
   SettingsDialog(QWidget* parent, const QString& auto_config = {}, const QString& view_tab_name = {});
 
-  static constexpr bool can_apply_auto_config = false;
-  inline static const QString AUTO_CONFIG_REFUSED_TEXT = QStringLiteral(
-      "The configuration in this file was not applied: applying configuration from a file is not available in "
-      "this build yet. Nothing was changed.");
+  inline static const QString AUTO_CONFIG_SECTION = QStringLiteral("add_cloud_config");
+  inline static const QString AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE = QStringLiteral(
+      "Registering an AWS account from a file's configuration is not available in this build yet. Nothing was "
+      "changed.");
 
   // One row of the page set: how a page is built, titled and named, and what is said when it cannot be built.
   struct PageRow {
@@ -42,6 +47,22 @@ class SettingsDialog : public TVXDialog {
   // Exactly one of the two must be given; an unknown name is logged and changes nothing.
   void view_tab(SettingsTab* tab_widget = nullptr, const QString& tab_name = {});
   void accept() override;
+  // Shows the dialog without blocking, then applies the configuration text, if any: returns when the account dialog
+  // it may open has been closed. Hides QWidget::show on purpose.
+  void show();
+  // Opens the AWS account registration pre-filled from the text's "add_cloud_config" section. Any failure is logged,
+  // never with the text or its values, and changes nothing.
+  void handle_auto_config();
+
+  // What a configuration text pre-fills; the region stays empty when the text names none or an unknown one.
+  struct AutoConfigAccount {
+    std::shared_ptr<tavrixcore::CloudRegion> region;
+    std::optional<QString> access_key;
+    std::optional<QString> secret_key;
+  };
+  // Nothing when the text has no "add_cloud_config" section. Throws InvalidInputError when the text cannot be read;
+  // an unknown region is logged and skipped.
+  static std::optional<AutoConfigAccount> _read_auto_config(const QString& text);
 
   const QString auto_config;
   Ui_SettingsDialog ui;
@@ -58,4 +79,6 @@ class SettingsDialog : public TVXDialog {
   void _initialize_tabs();
   void _add_tab(SettingsTab* tab, const QString& tab_name, const QString& icon_path = {});
   void _on_ui_changed();
+  // The AWS page's registration, pre-filled; modal.
+  void _show_add_cloud_user_dialog(const AutoConfigAccount& account);
 };

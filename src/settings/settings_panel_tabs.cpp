@@ -33,3 +33,15 @@ void SettingsNetworkTab::_create_widgets() {
   scrollable_vl->addWidget(network_widget);
   add_closing_spacer(scrollable_vl);
 }
+
+SettingsContainerTab::SettingsContainerTab(QWidget* parent, SettingsUiChanged on_ui_changed)
+    : SettingsTab(parent), _on_ui_changed(std::move(on_ui_changed)) {
+  setObjectName(QStringLiteral("settings_container_tab"));
+  _create_widgets();
+}
+
+void SettingsContainerTab::_create_widgets() {
+  container_conf_widget = new SettingsContainerWidget(scroll_area);
+  scrollable_vl->addWidget(container_conf_widget);
+  add_closing_spacer(scrollable_vl);
+}

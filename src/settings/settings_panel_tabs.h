@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/settings_container_widget.h"
 #include "settings/settings_general_widget.h"
 #include "settings/settings_network_widget.h"
 #include "settings/settings_tab.h"
@@ -32,6 +33,23 @@ class SettingsNetworkTab : public SettingsTab {
   void on_save() override { network_widget->save(); }
 
   SettingsNetworkWidget* network_widget = nullptr;
+
+ private:
+  void _create_widgets();
+  SettingsUiChanged _on_ui_changed;
+};
+
+// The Container page: the container panel, no check of its own.
+class SettingsContainerTab : public SettingsTab {
+  Q_OBJECT
+
+ public:
+  SettingsContainerTab(QWidget* parent, SettingsUiChanged on_ui_changed);
+
+  bool verify() override { return true; }
+  void on_save() override { container_conf_widget->save(); }
+
+  SettingsContainerWidget* container_conf_widget = nullptr;
 
  private:
   void _create_widgets();

@@ -25,12 +25,10 @@ class ShellDialogs {
   virtual void show_about(QWidget* parent) = 0;
   // Shows text read-only with a save button; true when the user pressed it.
   virtual bool show_log(QWidget* parent, const QString& text, const QString& title) = 0;
-  // Whether configuration text given to the settings dialog can be applied in this build.
-  virtual bool can_apply_auto_config() const = 0;
-  // What the user is told when configuration text cannot be applied.
-  virtual QString auto_config_refused_text() const = 0;
-  // The settings dialog, on the given panel; true when the user saved.
-  virtual bool show_settings(QWidget* parent, const QString& auto_config, const QString& view_tab_name) = 0;
+  // The settings dialog, modal, on the given panel; true when the user saved.
+  virtual bool show_settings(QWidget* parent, const QString& view_tab_name) = 0;
+  // A settings dialog that applies configuration text from a file, shown without blocking and deleted when closed.
+  virtual void show_settings_with_config(QWidget* parent, const QString& auto_config, const QString& view_tab_name) = 0;
 };
 
 // The shell's services, installed once at start-up (tests install fakes). A service not installed does nothing:

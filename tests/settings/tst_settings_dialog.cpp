@@ -16,7 +16,9 @@
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
 #include "support/test_support.h"
+#include "tavrixcore/cloud_def/cloud_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -46,6 +48,12 @@ class ContactCatcher : public QObject {
  public slots:
   void open(const QUrl& url) { opened << url; }
 };
+
+int log_count(const QString& needle) {
+  QFile f(tavrixcore::log_manager_glbl().log_path());
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return int(QString::fromUtf8(f.readAll()).count(needle));
+}
 
 // A page that keeps the base's verdict.
 class BaseOnlyTab : public SettingsTab {
@@ -196,7 +204,7 @@ class TestSettingsDialog : public QObject {
       titles << dialog.ui.tab_holder->tabText(i);
       QVERIFY(!dialog.ui.tab_holder->tabIcon(i).isNull());
     }
-    QCOMPARE(titles, (QStringList{"Cloud", "AWS", "Network", "Other"}));
+    QCOMPARE(titles, (QStringList{"Cloud", "AWS", "Container", "Network", "Other"}));
     QVERIFY(dialog.general_tab);
     QVERIFY(dialog.k8s_tab);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
@@ -207,6 +215,15 @@ class TestSettingsDialog : public QObject {
     QVERIFY(boxes.isEmpty());
     QVERIFY(dialog.cloud_nodes_tab);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.cloud_nodes_tab.data());
+    cloud->k8s_conf_widget->ui.container_button->click();
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.container_tab.data());
+    QCOMPARE(dialog.container_tab->objectName(), QStringLiteral("settings_container_tab"));
+  }
+
+  void opened_on_the_container_page() {
+    SettingsDialog dialog(nullptr, {}, QStringLiteral("container_tab"));
+    QVERIFY(dialog.container_tab);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.container_tab.data());
   }
 
   void cloud_page_options_data() {
@@ -323,6 +340,109 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(app_prefs_glbl().confirmation_settings__warn_for_unsaved_while_closing(), !before);
     SettingsGeneralWidget reopened(nullptr);
     QCOMPARE(reopened.ui.warn_for_unsaved_checkbox->isChecked(), !before);
+  }
+
+  // What a file's configuration pre-fills. "!" as region: the text cannot be read.
+  void auto_config_reading_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("access_key");  // "<none>" when not given
+    QTest::addColumn<QString>("secret_key");
+    QTest::addColumn<bool>("region_logged");
+    QTest::newRow("region and keys") << "[add_cloud_config]\ncloud_region = us-east-1\naccess_key = AKIAFILE1\n"
+                                        "secret_key = fileSecret1\n"
+                                     << true << "us-east-1"
+                                     << "AKIAFILE1"
+                                     << "fileSecret1" << false;
+    QTest::newRow("keys in capitals") << "[add_cloud_config]\nCLOUD_REGION = eu-west-1\nAccess_Key = A\n"
+                                      << true << "eu-west-1"
+                                      << "A"
+                                      << "<none>" << false;
+    QTest::newRow("no keys") << "[add_cloud_config]\n"
+                             << true << ""
+                             << "<none>"
+                             << "<none>" << false;
+    QTest::newRow("unknown region: keys without region")
+        << "[add_cloud_config]\ncloud_region = nowhere-9\naccess_key = A\nsecret_key = S\n"
+        << true << ""
+        << "A"
+        << "S" << true;
+    QTest::newRow("other sections ignored") << "[proxy]\nhost = h\n[add_cloud_config]\naccess_key = A\n"
+                                            << true << ""
+                                            << "A"
+                                            << "<none>" << false;
+    QTest::newRow("no such section") << "[proxy]\nhost = h\n"
+                                     << false << ""
+                                     << ""
+                                     << "" << false;
+    QTest::newRow("section in another case") << "[Add_Cloud_Config]\naccess_key = A\n"
+                                             << false << ""
+                                             << ""
+                                             << "" << false;
+    QTest::newRow("empty text") << "" << false << ""
+                                << ""
+                                << "" << false;
+    QTest::newRow("repeated key") << "[add_cloud_config]\naccess_key = A\naccess_key = B\n"
+                                  << false << "!"
+                                  << ""
+                                  << "" << false;
+    QTest::newRow("entry before the header") << "access_key = A\n[add_cloud_config]\n"
+                                             << false << "!"
+                                             << ""
+                                             << "" << false;
+  }
+  void auto_config_reading() {
+    QFETCH(QString, text);
+    QFETCH(bool, opens);
+    QFETCH(QString, region);
+    QFETCH(QString, access_key);
+    QFETCH(QString, secret_key);
+    QFETCH(bool, region_logged);
+    const QString region_failure = QStringLiteral("Could not read cloud region from auto config file. Will skip.");
+    const int logged_before = log_count(region_failure);
+    if (region == u'!') {
+      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError, SettingsDialog::_read_auto_config(text));
+      return;
+    }
+    const auto account = SettingsDialog::_read_auto_config(text);
+    QCOMPARE(account.has_value(), opens);
+    QCOMPARE(log_count(region_failure) - logged_before, region_logged ? 1 : 0);
+    QCOMPARE(log_count(QStringLiteral("nowhere-9")), 0);
+    if (!opens) return;
+    QCOMPARE(account->region ? account->region->name : QString(), region);
+    if (account->region) QCOMPARE(account->region->cloud, QStringLiteral("AWS"));
+    QCOMPARE(account->access_key.value_or(QStringLiteral("<none>")), access_key);
+    QCOMPARE(account->secret_key.value_or(QStringLiteral("<none>")), secret_key);
+  }
+
+  // show() applies the text once the dialog is on screen; exec() never does. An unreadable text is logged without
+  // its values and opens nothing.
+  void auto_config_is_applied_by_show_only() {
+    use_pages(QStringLiteral("y"));
+    const QString text = QStringLiteral("[add_cloud_config]\nsecret_key = fileSecret2\n");
+    {
+      SettingsDialog dialog(nullptr, text);
+      QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
+      QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+      QVERIFY(boxes.isEmpty());
+    }
+    {
+      SettingsDialog dialog(nullptr, text);
+      dialog.show();
+      QVERIFY(dialog.isVisible());
+      QCOMPARE(boxes, QStringList{SettingsDialog::AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE});
+    }
+    boxes.clear();
+    const int failures_before = log_count(QStringLiteral("Could not handle auto config file"));
+    {
+      SettingsDialog dialog(nullptr, text + QStringLiteral("secret_key = fileSecret3\n"));
+      dialog.show();
+      QVERIFY(dialog.isVisible());
+    }
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(log_count(QStringLiteral("Could not handle auto config file")) - failures_before, 1);
+    QCOMPARE(log_count(QStringLiteral("fileSecret")), 0);
   }
 
   void a_panel_needs_the_cloud_worker_manager() {

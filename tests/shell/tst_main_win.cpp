@@ -143,11 +143,12 @@ class FakeShellDialogs : public ShellDialogs {
     _log.calls << QStringLiteral("log ") + title;
     return false;
   }
-  bool can_apply_auto_config() const override { return false; }
-  QString auto_config_refused_text() const override { return QStringLiteral("refused"); }
-  bool show_settings(QWidget*, const QString&, const QString& view_tab_name) override {
+  bool show_settings(QWidget*, const QString& view_tab_name) override {
     _log.calls << QStringLiteral("settings ") + view_tab_name;
     return _log.settings_saved;
+  }
+  void show_settings_with_config(QWidget*, const QString& auto_config, const QString&) override {
+    _log.calls << QStringLiteral("settings with ") + auto_config.trimmed();
   }
 
  private:
@@ -375,13 +376,15 @@ class TestMainWin : public QObject {
     action("action_main_app_log_0")->trigger();
     session_state_glbl().signal_hub->on_settings({}, QStringLiteral("Proxy"));
     QCOMPARE(win->statusbar->currentMessage(), QStringLiteral("Successfully saved settings"));
+    win->statusbar->clearMessage();
     session_state_glbl().signal_hub->on_settings(QStringLiteral("[proxy]\n"), {});
+    QVERIFY(win->statusbar->currentMessage().isEmpty());
     win->run_shutdown_cleanup_tasks();
     services.cloud_workers = std::move(app_workers);
     services.dialogs = std::move(app_dialogs);
-    QCOMPARE(log.calls,
-             (QStringList{"create", "about", "log Tavrix AI Application Log", "settings Proxy", "clean up"}));
-    QCOMPARE(boxes.texts, QStringList{"refused"});
+    QCOMPARE(log.calls, (QStringList{"create", "about", "log Tavrix AI Application Log", "settings Proxy",
+                                     "settings with [proxy]", "clean up"}));
+    QVERIFY(boxes.texts.isEmpty());
   }
 
   void open_asks_for_file_and_opens_a_worksheet() {
@@ -435,12 +438,14 @@ class TestMainWin : public QObject {
     QCOMPARE(df->value_text(1, 1), QStringLiteral("5"));
   }
 
-  // Configuration text from a file is never applied without the settings dialog's explicit save.
-  void auto_config_is_refused_until_settings_can_save() {
+  // Yes to a file's configuration opens the settings dialog without blocking, which applies the text; the dialog is
+  // deleted when it closes. No opens nothing.
+  void auto_config_opens_the_settings_without_blocking() {
+    win->create_cloud_node_mgr();
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("conf"))).filePath(QStringLiteral("team.tvxw"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[proxy]\nhttp_proxy = http://evil:8080\n");
+    f.write("[add_cloud_config]\ncloud_region = us-east-1\naccess_key = AKIAEXAMPLE1\nsecret_key = s3cret\n");
     f.close();
     QStringList configs;
     const auto c = session_state_glbl().signal_hub->connect_to_on_settings(
@@ -450,12 +455,21 @@ class TestMainWin : public QObject {
     QObject::disconnect(c);
     QCOMPARE(boxes.titles.value(0), QStringLiteral("Add configuration?"));
     QCOMPARE(configs.size(), 1);
-    QCOMPARE(boxes.texts.value(1), SettingsDialog::AUTO_CONFIG_REFUSED_TEXT);
-    QVERIFY(win->findChildren<SettingsDialog*>().isEmpty());
+    QCOMPARE(boxes.texts.mid(1), QStringList{SettingsDialog::AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE});
+    const QList<SettingsDialog*> dialogs = win->findChildren<SettingsDialog*>();
+    QCOMPARE(dialogs.size(), 1);
+    QPointer<SettingsDialog> dialog = dialogs.first();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), win.get());
+    QCOMPARE(dialog->ui.tab_holder->count(), int(SettingsDialog::page_rows().size()));
+    QCOMPARE(log_count(QStringLiteral("s3cret")), 0);
+    dialog->reject();
+    QVERIFY(tavrix_test::wait_until([&] { return dialog.isNull(); }));
 
     boxes = {};
     QVERIFY(win->_handle_auto_config(path));  // No: nothing else happens
     QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(win->findChildren<SettingsDialog*>().isEmpty());
     QVERIFY(!win->_handle_auto_config(path.toUpper().replace(QStringLiteral(".TVXW"), QStringLiteral(".TVXW"))));
   }
 

@@ -119,8 +119,6 @@ class WSTab : public Tab {
   std::shared_ptr<ModelStatusView> model_build_status_dialogs_first;
   std::shared_ptr<tavrixcore::ModelConfig> active_model_build_task_model_config;
   QString active_model_build_task_build_log;
-  // Loaded when the worksheet opens; none until then.
-  std::optional<QList<tavrixcore::ExperimentService>> experiment_services;
   // Writes the bar's value and text only when they change.
   void update_progress_bar(int percent, const QString& text);
   void gained_focus() override;

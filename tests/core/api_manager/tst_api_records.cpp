@@ -232,7 +232,7 @@ const QList<RecordCase>& record_cases() {
         r.std_err = "err";
       }),
       rec<RunStepsRequest>([](RunStepsRequest& r) {
-        r = RunStepsRequest({QJsonObject{{"step_type", "SORT"}, {"n", 2}}}, true);
+        r = RunStepsRequest({QJsonObject{{"step_type", "SORT"}, {"n", 2}}}, true, {"http://localhost:8080"});
       }),
       rec<SaveWSRequest>([](SaveWSRequest& r) { r = SaveWSRequest("/w.tvx", true, QStringLiteral("TOP"), 10); }),
       rec<SearchModelsRequest>([](SearchModelsRequest& r) { r = SearchModelsRequest(QStringLiteral("Zj0x"), 5); }),

@@ -30,6 +30,11 @@ QString failure_text() {
   }
 }
 
+SettingsDialog::AccountRegistration& account_registration_override() {
+  static SettingsDialog::AccountRegistration registration;
+  return registration;
+}
+
 }  // namespace
 
 QList<SettingsDialog::PageRow> SettingsDialog::page_rows() {
@@ -204,7 +209,15 @@ std::optional<SettingsDialog::AutoConfigAccount> SettingsDialog::_read_auto_conf
   return account;
 }
 
-void SettingsDialog::_show_add_cloud_user_dialog(const AutoConfigAccount&) {
+void SettingsDialog::set_account_registration(AccountRegistration registration) {
+  account_registration_override() = std::move(registration);
+}
+
+void SettingsDialog::_show_add_cloud_user_dialog(const AutoConfigAccount& account) {
+  if (account_registration_override()) {
+    account_registration_override()(*this, account);
+    return;
+  }
   // The AWS page is not part of this build yet. With it, its account panel opens the registration pre-filled,
   // telling the user that the values come from the opened file and that OK makes the account the default one.
   alert_box.information(AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE);

@@ -63,6 +63,9 @@ class SettingsDialog : public TVXDialog {
   // Nothing when the text has no "add_cloud_config" section. Throws InvalidInputError when the text cannot be read;
   // an unknown region is logged and skipped.
   static std::optional<AutoConfigAccount> _read_auto_config(const QString& text);
+  // Runs in place of the AWS page's pre-filled registration (tests record what reaches it); empty restores it.
+  using AccountRegistration = std::function<void(SettingsDialog&, const AutoConfigAccount&)>;
+  static void set_account_registration(AccountRegistration registration);
 
   const QString auto_config;
   Ui_SettingsDialog ui;

@@ -420,29 +420,42 @@ class TestSettingsDialog : public QObject {
   // its values and opens nothing.
   void auto_config_is_applied_by_show_only() {
     use_pages(QStringLiteral("y"));
+    QStringList registered;
+    SettingsDialog::set_account_registration([&](SettingsDialog& dialog, const SettingsDialog::AutoConfigAccount& a) {
+      QVERIFY(dialog.isVisible());
+      registered << a.secret_key.value_or(QStringLiteral("<none>"));
+    });
     const QString text = QStringLiteral("[add_cloud_config]\nsecret_key = fileSecret2\n");
     {
       SettingsDialog dialog(nullptr, text);
       QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
       QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-      QVERIFY(boxes.isEmpty());
+      QVERIFY(registered.isEmpty());
     }
     {
       SettingsDialog dialog(nullptr, text);
       dialog.show();
-      QVERIFY(dialog.isVisible());
-      QCOMPARE(boxes, QStringList{SettingsDialog::AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE});
+      QCOMPARE(registered, QStringList{"fileSecret2"});
     }
-    boxes.clear();
     const int failures_before = log_count(QStringLiteral("Could not handle auto config file"));
     {
       SettingsDialog dialog(nullptr, text + QStringLiteral("secret_key = fileSecret3\n"));
       dialog.show();
       QVERIFY(dialog.isVisible());
     }
+    SettingsDialog::set_account_registration({});
+    QCOMPARE(registered, QStringList{"fileSecret2"});
     QVERIFY(boxes.isEmpty());
     QCOMPARE(log_count(QStringLiteral("Could not handle auto config file")) - failures_before, 1);
     QCOMPARE(log_count(QStringLiteral("fileSecret")), 0);
+  }
+
+  // Until the AWS page is part of the build, the pre-filled registration says so and changes nothing.
+  void account_registration_from_a_file_is_not_available_yet() {
+    use_pages(QStringLiteral("y"));
+    SettingsDialog dialog(nullptr, QStringLiteral("[add_cloud_config]\naccess_key = A\n"));
+    dialog.show();
+    QCOMPARE(boxes, QStringList{SettingsDialog::AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE});
   }
 
   void a_panel_needs_the_cloud_worker_manager() {

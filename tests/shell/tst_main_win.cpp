@@ -26,6 +26,7 @@
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_def/cloud_region.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -450,12 +451,18 @@ class TestMainWin : public QObject {
     QStringList configs;
     const auto c = session_state_glbl().signal_hub->connect_to_on_settings(
         [&](const QString& text, const QString&) { configs << text; });
-    boxes.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    QStringList registered;
+    SettingsDialog::set_account_registration([&](SettingsDialog&, const SettingsDialog::AutoConfigAccount& a) {
+      registered << (a.region ? a.region->name : QString()) << a.access_key.value_or(QString())
+                 << a.secret_key.value_or(QString());
+    });
+    boxes.answers = {QMessageBox::Yes};
     QVERIFY(win->_handle_auto_config(path));
     QObject::disconnect(c);
-    QCOMPARE(boxes.titles.value(0), QStringLiteral("Add configuration?"));
+    SettingsDialog::set_account_registration({});
+    QCOMPARE(boxes.titles, QStringList{"Add configuration?"});
     QCOMPARE(configs.size(), 1);
-    QCOMPARE(boxes.texts.mid(1), QStringList{SettingsDialog::AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE});
+    QCOMPARE(registered, (QStringList{"us-east-1", "AKIAEXAMPLE1", "s3cret"}));
     const QList<SettingsDialog*> dialogs = win->findChildren<SettingsDialog*>();
     QCOMPARE(dialogs.size(), 1);
     QPointer<SettingsDialog> dialog = dialogs.first();

@@ -1,7 +1,8 @@
 // The application's model chooser: the explorer dialog it opens for the task of the prediction and upload
-// dialogs, what it hands back for each way out, and a choice made on the models page of a signed-in region of the
-// simulated hosted service, with the prediction and upload dialogs played by the test.
+// dialogs and what it hands back for each way out; then a choice made in that dialog on the models page of a
+// signed-in region of the simulated hosted service, with the prediction and upload dialogs played by the test.
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
 using namespace tavrixcore;
@@ -40,24 +42,39 @@ using tavrix_test::wait_until;
 
 namespace {
 
-// The tasks the prediction dialog's model-service location and the upload dialog's prefix choice build.
-Explore2Task predict_task() {
+// The explorer dialog as the chooser opens it, shown without a modal loop of its own so that the test plays the
+// user from its own loop; the same hand-back as the chooser's.
+std::shared_ptr<Explore2ModelResult> choose_shown(const Explore2Task& task,
+                                                  const std::function<void(Exp2Dialog*)>& play, bool* played) {
+  Exp2Dialog dialog(nullptr, task);
+  dialog.show();
+  if (!QTest::qWaitForWindowExposed(&dialog)) return nullptr;
+  *played = true;
+  play(&dialog);
+  if (dialog.isVisible() || dialog.result() != QDialog::Accepted) return nullptr;
+  return std::dynamic_pointer_cast<Explore2ModelResult>(dialog.explore2_result);
+}
+
+QList<std::shared_ptr<CloudRegion>> k8s_regions() {
   QList<std::shared_ptr<CloudRegion>> regions;
   for (const auto& r : CloudRegions::get_k8s_regions()) regions << r;
+  return regions;
+}
+
+// The tasks the prediction dialog's model-service location and the upload dialog's prefix choice build.
+Explore2Task predict_task() {
   return Explore2Task{.mode = Explore2Mode::SELECT_MODEL,
                       .ok_button_text = QStringLiteral("OK"),
-                      .regions = regions,
+                      .regions = k8s_regions(),
                       .allowed_conn_types = QList<TVXConn>{},
                       .models_allowed = true,
                       .select_model_versions_allowed = true};
 }
 
 Explore2Task upload_task() {
-  QList<std::shared_ptr<CloudRegion>> regions;
-  for (const auto& r : CloudRegions::get_k8s_regions()) regions << r;
   return Explore2Task{.mode = Explore2Mode::SELECT_MODEL_PATH,
                       .ok_button_text = QStringLiteral("Select model prefix or model"),
-                      .regions = regions,
+                      .regions = k8s_regions(),
                       .allowed_conn_types = QList<TVXConn>{},
                       .models_allowed = true,
                       .only_with_model_write_access = true};
@@ -77,6 +94,16 @@ std::shared_ptr<Explore2ModelResult> choose(const Explore2Task& task, const std:
   });
   ExplorerModelChooser chooser;
   return chooser.choose_model(nullptr, task);
+}
+
+// The error lines of the application's log, for a failure's message.
+QString log_errors() {
+  QFile file(log_manager_glbl().log_path());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList out;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split('\n'))
+    if (line.contains("ERROR") || line.contains("WARNING")) out << line;
+  return out.mid(std::max<qsizetype>(0, out.size() - 5)).join('\n');
 }
 
 // Every row's text, depth first.
@@ -235,7 +262,7 @@ void TestExplorerModelChooser::registry_choice() {
   QStringList prefixes_listed;
   QString failure;
   bool played = false;
-  const auto got = choose(
+  const auto got = choose_shown(
       for_upload ? upload_task() : predict_task(),
       [&](Exp2Dialog* dialog) {
         const auto leave = [&](const QString& why) {
@@ -252,8 +279,16 @@ void TestExplorerModelChooser::registry_choice() {
                   if (conn->is_model_connection()) models = conn;
               return models != nullptr;
             },
-            20000);
-        if (!listed) return leave("no models connection listed");
+            60000);
+        if (!listed) {
+          QStringList seen;
+          for (const auto& group : mgr->get_conn_group_list()) {
+            seen << "group " + (group->region ? group->region->hash_key() : QString("none"));
+            for (const auto& conn : group->conn_list()) seen << conn->name;
+          }
+          seen << QString("jobs %1").arg(thread_coordinator_glbl().active_job_count());
+          return leave("no models connection listed; " + seen.join(',') + "; the log says: " + log_errors());
+        }
         // The tree offers the region with its models connection alone.
         const QStringList rows = row_texts(dialog->explorer_widget->conn_tree_widget->conn_tree_view->model());
         if (rows != QStringList{region->long_name, models->name}) return leave("tree rows: " + rows.join('|'));

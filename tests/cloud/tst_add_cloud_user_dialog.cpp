@@ -1,7 +1,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSemaphore>
 #include <QtTest>
 #include <atomic>
@@ -67,6 +66,19 @@ class StandInUsers : public UserManager {
     if (!hold || held.exchange(true)) return;
     entered.release();
     QVERIFY(hold->tryAcquire(1, 10000));
+  }
+};
+
+// Holds the first AWS call of the next job until release(), which waits for the job to end; also on leaving.
+struct HeldAws {
+  QSemaphore hold;
+  HeldAws() { StandInUsers::hold = &hold; }
+  ~HeldAws() { release(); }
+  void release() {
+    if (!StandInUsers::hold) return;
+    hold.release();
+    cloud_fixture::jobs_ended();
+    StandInUsers::hold = nullptr;
   }
 };
 
@@ -411,23 +423,14 @@ class TestAddCloudUserDialog : public QObject {
   }
 
   void second_save_while_one_runs_is_refused() {
-    QSemaphore hold;
-    StandInUsers::hold = &hold;
-    auto release = qScopeGuard([&] {
-      hold.release();
-      QVERIFY(cloud_fixture::jobs_ended());
-      StandInUsers::hold = nullptr;
-    });
+    HeldAws held;
     AddCloudUserDialog d(nullptr);
     type_keys(d, KEY, SECRET);
     QVERIFY(d._start_save_user_info_thread());
     QVERIFY(!d._start_save_user_info_thread());
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.contains(QStringLiteral("Could not read cloud auth info")));
-    release.dismiss();
-    hold.release();
-    QVERIFY(cloud_fixture::jobs_ended());
-    StandInUsers::hold = nullptr;
+    held.release();
     QCoreApplication::processEvents();
     QCOMPARE(d.result(), int(QDialog::Accepted));
   }
@@ -441,13 +444,7 @@ class TestAddCloudUserDialog : public QObject {
   }
   void cancel_mid_job() {
     QFETCH(bool, create);
-    QSemaphore hold;
-    StandInUsers::hold = &hold;
-    auto release = qScopeGuard([&] {
-      hold.release();
-      QVERIFY(cloud_fixture::jobs_ended());
-      StandInUsers::hold = nullptr;
-    });
+    HeldAws held;
     AddCloudUserDialog d(nullptr);
     d.show();
     type_keys(d, KEY, SECRET);
@@ -462,10 +459,7 @@ class TestAddCloudUserDialog : public QObject {
     d.ui.button_box->button(QDialogButtonBox::Cancel)->click();
     QVERIFY(!d.isVisible());
     QCOMPARE(d.result(), int(QDialog::Rejected));
-    release.dismiss();
-    hold.release();
-    QVERIFY(cloud_fixture::jobs_ended());
-    StandInUsers::hold = nullptr;
+    held.release();
     QCoreApplication::processEvents();
     QVERIFY(core_conf_glbl().cloud_config_list.get().isEmpty());
     QCOMPARE(StandInUsers::instance_profile_calls.load(), 0);

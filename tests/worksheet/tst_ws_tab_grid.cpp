@@ -560,10 +560,10 @@ class TestWSTabGrid : public QObject {
     tab->back_toolbar_action->trigger();
     QVERIFY(!tab->back_toolbar_action->isVisible());
     QVERIFY(!find("filter_column")->toolbar_action->isVisible());
-    // A command of a later part answers that it is not available, and nothing else happens.
+    // Predict stops at the online check (no cloud here, and no box from it), and records nothing.
     const int steps = tab->wsm()->ws()->step_list().size();
     find("predict")->popup_action->trigger();
-    QCOMPARE(boxes_, QStringList({"Predict is not available in this build yet."}));
+    QVERIFY(boxes_.isEmpty());
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps);
     // The column commands are the grid's: Move Left by its shortcut's action.
     click_header(*tab, 1);

@@ -9,6 +9,7 @@
 #include "common/worker_fixture.h"
 #include "common/ws_tab_driver.h"
 #include "feature_services.h"
+#include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -21,8 +22,10 @@
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/create_and_check_model_thread.h"
 #include "worksheet/download_files_thread.h"
 #include "worksheet/register_model_thread.h"
 #include "worksheet/ws_tab.h"
@@ -108,10 +111,15 @@ class TestWSTabModelResult : public QObject {
         tavrix_test::write_file(dir, "people.csv", "date,sales,region\n2024-01-01,3,n\n2024-01-02,4,s\n");
     local = ws_fixture::open_file(*win, csv);
     QVERIFY(local);
-    WSTab* to_move = ws_fixture::open_file(*win, csv);
+    // The worker's worksheet holds enough rows for a model build.
+    QString shop = "qty,kind,bought\n";
+    for (int i = 0; i < 300; ++i)
+      shop += QStringLiteral("%1,%2,%3\n").arg(i % 50).arg(i % 3 == 0 ? "book" : "toy").arg(i % 50 > 20 ? "yes" : "no");
+    const QString shop_csv = tavrix_test::write_file(dir, "shop.csv", shop.toUtf8());
+    WSTab* to_move = ws_fixture::open_file(*win, shop_csv);
     QVERIFY(to_move);
     const int old_id = to_move->tab_id;
-    to_move->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
+    to_move->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(shop_csv),
                                          std::make_shared<const SamplingSettings>(), node, true);
     on_node = ws_fixture::replacement_tab(*win, old_id, node);
     QVERIFY(on_node);
@@ -264,6 +272,50 @@ class TestWSTabModelResult : public QObject {
           [&] { return texts.join("|").contains("Could not download Excel model /home/ubuntu/models/two_words/v1/"); },
           30000));
     }
+  }
+
+  // A model built on the worker and predicted from its result: the new column arrives, and the activity log
+  // holds the run's line written with its outcome, none before it.
+  void built_model_predicts_on_worker() {
+    ModelConfigInit init;
+    init.model_name = "Shop";
+    init.target = "bought";
+    init.problem_type = "classification";
+    init.limit_to_models = "lr";
+    init.user_name = "tester";
+    auto conf = std::make_shared<ModelConfig>(init);
+    QObject owner;
+    auto job = std::make_unique<CreateAndCheckModelThread>(&owner, on_node->wsm(), conf, false, "Started", "Failed");
+    job->start();
+    QVERIFY(job->wait(30000));
+    QVERIFY2(job->success(), qPrintable(job->op_result.msg));
+    for (int i = 0; i < 30 && job->model_config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
+      auto check = std::make_unique<CreateAndCheckModelThread>(&owner, on_node->wsm(), job->model_config, true,
+                                                               "Started", "Failed");
+      check->last_reported_log_byte = job->last_reported_log_byte;
+      check->start();
+      QVERIFY(check->wait(30000));
+      QVERIFY2(check->success(), qPrintable(check->op_result.msg));
+      job = std::move(check);
+    }
+    QCOMPARE(job->model_config->state, CoreDef::MODEL_STATE_COMPLETED);
+    const qsizetype activities = on_node->wsm()->ws()->activity_log_list().size();
+    dialogs.answer = ModelResultChoice{.predict_now = true};
+    WSTabModelTestAccess::build_completed(*on_node, *job->model_config, 4, ModelType::CLASSIFICATION);
+    QCOMPARE(steps.size(), 1);
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          const auto df = on_node->wsm()->ws()->df();
+          return on_node->ready() && df && df->column_index("predicted bought") >= 0;
+        },
+        60000));
+    // No line claims success before the run: the worker's run writes its own once its result is back.
+    const QString name = steps.first().get_friendly_name();
+    QStringList added;
+    const QList<ActivityLog> log = on_node->wsm()->ws()->activity_log_list();
+    for (qsizetype i = activities; i < log.size(); ++i) added << log[i].activity_text;
+    QVERIFY2(!added.contains(name), qPrintable(added.join("|")));
+    QVERIFY2(added.contains("Finished running step on Cloud Worker"), qPrintable(added.join("|")));
   }
 };
 

@@ -2,9 +2,10 @@
 
 #include <QPushButton>
 
+#include "cloud/add_cloud_user_dialog.h"
 #include "foundation/icon_manager.h"
-#include "settings/settings_aws_page.h"
 #include "settings/ini_text.h"
+#include "settings/settings_aws_page.h"
 #include "settings/settings_k8s_tab.h"
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
@@ -218,7 +219,14 @@ void SettingsDialog::_show_add_cloud_user_dialog(const AutoConfigAccount& accoun
     account_registration_override()(*this, account);
     return;
   }
-  // The AWS page is not part of this build yet. With it, its account panel opens the registration pre-filled,
-  // telling the user that the values come from the opened file and that OK makes the account the default one.
-  alert_box.information(AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE);
+  // The AWS page's account panel opens the registration pre-filled, telling the user that the values come from
+  // the opened file and that OK makes the account the default one.
+  auto* aws = qobject_cast<SettingsAWSTab*>(cloud_nodes_tab.data());
+  if (!aws) {
+    alert_box.error(AUTO_CONFIG_NO_AWS_PAGE);
+    return;
+  }
+  ui.tab_holder->setCurrentWidget(aws);
+  aws->cloud_user_widget->on_show_add_cloud_user_dialog(account.region, account.access_key, account.secret_key,
+                                                        AddCloudUserDialog::FROM_FILE_NOTE);
 }

@@ -27,9 +27,9 @@ class SettingsDialog : public TVXDialog {
   SettingsDialog(QWidget* parent, const QString& auto_config = {}, const QString& view_tab_name = {});
 
   inline static const QString AUTO_CONFIG_SECTION = QStringLiteral("add_cloud_config");
-  inline static const QString AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE = QStringLiteral(
-      "Registering an AWS account from a file's configuration is not available in this build yet. Nothing was "
-      "changed.");
+  inline static const QString AUTO_CONFIG_NO_AWS_PAGE = QStringLiteral(
+      "The AWS account in this file could not be registered: the AWS page of the settings could not be built. "
+      "Nothing was changed.");
 
   // One row of the page set: how a page is built, titled and named, and what is said when it cannot be built.
   struct PageRow {

@@ -5,11 +5,14 @@
 #include <QtTest>
 #include "foundation/thread_coordinator.h"
 
+#include "cloud/add_cloud_user_dialog.h"
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "foundation/app_conf.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
+#include "settings/settings_aws_page.h"
+#include "settings/settings_aws_panel.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_general_widget.h"
 #include "settings/settings_k8s_tab.h"
@@ -451,11 +454,36 @@ class TestSettingsDialog : public QObject {
   }
 
   // Until the AWS page is part of the build, the pre-filled registration says so and changes nothing.
-  void account_registration_from_a_file_is_not_available_yet() {
+  void account_registration_from_a_file_opens_the_aws_page_pre_filled() {
+    struct Seen {
+      QString access_key, secret_key, note;
+      bool masked = false;
+    };
+    std::optional<Seen> seen;
+    SettingsAWSUserWidget::set_dialog_runner([&seen](AddCloudUserDialog& d) {
+      seen = Seen{d.ui.aws_access_key_edit->text(), d.ui.aws_secret_key_edit->text(),
+                  d.source_note_label ? d.source_note_label->text() : QString(),
+                  d.ui.aws_secret_key_edit->echoMode() == QLineEdit::Password};
+      return false;
+    });
+    SettingsDialog dialog(nullptr,
+                          QStringLiteral("[add_cloud_config]\naccess_key = AKIAFROMFILE\nsecret_key = s3cr3t\n"));
+    dialog.show();
+    SettingsAWSUserWidget::set_dialog_runner({});
+    QVERIFY(seen);
+    QCOMPARE(seen->access_key, QStringLiteral("AKIAFROMFILE"));
+    QCOMPARE(seen->secret_key, QStringLiteral("s3cr3t"));
+    QVERIFY(seen->masked);
+    QCOMPARE(seen->note, AddCloudUserDialog::FROM_FILE_NOTE);
+    QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.cloud_nodes_tab.data());
+    QVERIFY(boxes.isEmpty());
+  }
+
+  void account_registration_from_a_file_without_the_aws_page() {
     use_pages(QStringLiteral("y"));
     SettingsDialog dialog(nullptr, QStringLiteral("[add_cloud_config]\naccess_key = A\n"));
     dialog.show();
-    QCOMPARE(boxes, QStringList{SettingsDialog::AUTO_CONFIG_ACCOUNT_NOT_AVAILABLE});
+    QCOMPARE(boxes, QStringList{SettingsDialog::AUTO_CONFIG_NO_AWS_PAGE});
   }
 
   void a_panel_needs_the_cloud_worker_manager() {

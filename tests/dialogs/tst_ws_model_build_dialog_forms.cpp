@@ -13,27 +13,11 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/common/ws_tab_driver.h"
 
 using namespace tavrixcore;
 
-namespace {
-
-// Runs handle on the next modal dialog of type D once it shows.
-template <class D>
-void on_next_dialog(QObject* owner, std::function<void(D*)> handle) {
-  auto* timer = new QTimer(owner);
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, owner, [timer, handle] {
-    auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    handle(dialog);
-  });
-  timer->start();
-}
-
-}  // namespace
+using ws_fixture::on_next_dialog;
 
 class TestWSModelBuildDialogForms : public QObject {
   Q_OBJECT

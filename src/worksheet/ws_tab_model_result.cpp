@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <utility>
 
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -74,9 +75,10 @@ QStringList WSTab::_model_feature_columns(const ModelConfig& model_conf) const {
 
 void WSTab::_on_model_build_completed(const ModelConfig& model_conf, qint64 build_duration_sec,
                                       ModelType problem_type) {
-  // The build's status dialog was closed by the polling that hands over here. The heartbeat paused for the
-  // build runs again, whatever the user does next.
-  core->keep_heart_beat_on = true;
+  // A status dialog still open closes, unless the user is saving its log; the polling that hands over here has
+  // already resumed the heartbeat.
+  if (const auto status = std::exchange(model_build_status_dialogs_first, nullptr); status && !status->saving_logs())
+    status->reject();
   const auto choice = WSModelFollowUpDialogs::get().model_result(mainwnd(), model_conf, build_duration_sec);
   if (!choice) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;

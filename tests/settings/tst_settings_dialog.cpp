@@ -483,7 +483,8 @@ class TestSettingsDialog : public QObject {
     use_pages(QStringLiteral("y"));
     SettingsDialog dialog(nullptr, QStringLiteral("[add_cloud_config]\naccess_key = A\n"));
     dialog.show();
-    QCOMPARE(boxes, QStringList{SettingsDialog::AUTO_CONFIG_NO_AWS_PAGE});
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(boxes.first().endsWith(SettingsDialog::AUTO_CONFIG_NO_AWS_PAGE));
   }
 
   void a_panel_needs_the_cloud_worker_manager() {

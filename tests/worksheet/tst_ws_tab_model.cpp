@@ -58,6 +58,11 @@ struct WSTabModelTestAccess {
 namespace {
 
 // The build dialogs as the test answers them.
+// Closes the result dialog of a completed build without a follow-up.
+struct NoFollowUps final : WSModelFollowUpDialogs {
+  std::optional<ModelResultChoice> model_result(QWidget*, const ModelConfig&, qint64) override { return std::nullopt; }
+};
+
 class ModelDialogsDouble final : public WSModelBuildDialogs {
  public:
   int build_dialogs = 0;
@@ -143,6 +148,7 @@ class TestWSTabModel : public QObject {
 
   tavrix_test::FakeWSServices fakes;
   ModelDialogsDouble dialogs;
+  NoFollowUps follow_ups;
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QStringList texts, titles;
@@ -217,6 +223,8 @@ class TestWSTabModel : public QObject {
     install_feature_services();
     fakes.install();
     WSModelBuildDialogs::install(&dialogs);
+    // The hand-over is observed; its result dialog is closed at once.
+    WSModelFollowUpDialogs::install(&follow_ups);
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
@@ -266,6 +274,7 @@ class TestWSTabModel : public QObject {
     drop_jobs();
     ws_fixture::close_window(starter, win);
     WSModelBuildDialogs::install(nullptr);
+    WSModelFollowUpDialogs::install(nullptr);
     QVERIFY(ws_fixture::stop_all_workers());
   }
 

@@ -223,6 +223,31 @@ class TestWSTabModelResult : public QObject {
     QCOMPARE(events, QStringList{"deploy"});
   }
 
+  // A status dialog still open when the build completes closes, unless its log is being saved.
+  void status_dialog_closes_unless_saving_logs_data() {
+    QTest::addColumn<bool>("saving_logs");
+    QTest::addColumn<bool>("rejected");
+    QTest::newRow("open") << false << true;
+    QTest::newRow("saving its log") << true << false;
+  }
+  void status_dialog_closes_unless_saving_logs() {
+    QFETCH(bool, saving_logs);
+    QFETCH(bool, rejected);
+    struct StatusDouble : ModelStatusView {
+      bool saving = false, was_rejected = false;
+      Answer exec() override { return {}; }
+      bool saving_logs() const override { return saving; }
+      void reject() override { was_rejected = true; }
+    };
+    auto status = std::make_shared<StatusDouble>();
+    status->saving = saving_logs;
+    local->model_build_status_dialogs_first = status;
+    WSTabModelTestAccess::build_completed(*local, built_model("classification", "sales"), 5, ModelType::CLASSIFICATION);
+    QCOMPARE(status->was_rejected, rejected);
+    QVERIFY(!local->model_build_status_dialogs_first);
+    QCOMPARE(dialogs.result_dialogs, 1);
+  }
+
   void nothing_without_ok() {
     const int activities = local->wsm()->ws()->activity_log_list().size();
     WSTabModelTestAccess::build_completed(*local, built_model("classification", "sales"), 5, ModelType::CLASSIFICATION);

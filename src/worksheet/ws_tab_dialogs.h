@@ -13,8 +13,8 @@
 
 #include "foundation/service_slot.h"
 #include "tavrixcore/api_base/conn_conf.h"
-#include "tavrixcore/api_k8s/experiment_service.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_k8s/experiment_service.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/core_def/step_value_types.h"

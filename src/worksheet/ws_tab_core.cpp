@@ -363,6 +363,12 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
     _node_carry_over.clear();
     _node_carry_over_reset = false;
   }
+  // On a worksheet of a worker this run is the step run: a failure drops the actions waiting on it, otherwise one
+  // is served once the tab is free again, after the sample the worker sends back.
+  if (wsm->node()) {
+    if (!job->success()) _future_action_list.clear();
+    _future_actions_waiting = !_future_action_list.isEmpty();
+  }
   if (!_deleted && !_note_worker_process_gone(job->op_result)) {
     emit node_steps_finished(job);
     // Steps that ran only on the worker: wait until it is free, then bring its sample back.

@@ -416,6 +416,9 @@ class TestWSTabCore : public QObject {
       queue_batches << job->batch_count;
       QCOMPARE(local.count(), 0);
     });
+    int due = 0;
+    connect(&core, &WSTabCore::future_action_due, &core, [&](const FutureAction&) { ++due; });
+    core._add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
     Step s = sort_step("name");
     s.run_on_node = worker_only;
     QVERIFY(core._run_step(s));
@@ -426,6 +429,9 @@ class TestWSTabCore : public QObject {
     QCOMPARE(queue_results, QList<bool>{false});  // this build has no worker back end: reported as a failure
     QCOMPARE(queue_batches, QList<int>{1});
     QVERIFY(!core.current_step_node_thread);
+    // The worker's run was the step run: its failure drops the action that waited on it.
+    QCOMPARE(due, 0);
+    QVERIFY(core._future_action_list.isEmpty());
   }
 
   void closing_waits_for_the_running_job() {

@@ -326,6 +326,9 @@ class TestWSTabModelResult : public QObject {
     QCOMPARE(job->model_config->state, CoreDef::MODEL_STATE_COMPLETED);
     const qsizetype activities = on_node->wsm()->ws()->activity_log_list().size();
     dialogs.answer = ModelResultChoice{.predict_now = true};
+    // An action deferred to the end of the run (a chart after a prediction) is served once the worker's run and
+    // the sample it sends back have ended.
+    WSTabTestAccess::add_future_action(*on_node, FutureAction(FutureActionType::VISUALIZE_PLOT));
     WSTabModelTestAccess::build_completed(*on_node, *job->model_config, 4, ModelType::CLASSIFICATION);
     QCOMPARE(steps.size(), 1);
     QVERIFY(tavrix_test::wait_until(
@@ -334,6 +337,7 @@ class TestWSTabModelResult : public QObject {
           return on_node->ready() && df && df->column_index("predicted bought") >= 0;
         },
         60000));
+    QVERIFY(tavrix_test::wait_until([&] { return WSTabTestAccess::future_action_count(*on_node) == 0; }, 10000));
     // No line claims success before the run: the worker's run writes its own once its result is back.
     const QString name = steps.first().get_friendly_name();
     QStringList added;

@@ -179,6 +179,7 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__default_config_index.set(-1);
     core_conf_glbl().k8s_config_list.set({});
     core_conf_glbl().cloud__local_container_enabled.set(false);
+    core_conf_glbl().sim__service_autostart.set(true);
     CloudRegions::reset_region_list();
     CloudAppManager::k8s_login_dialog = nullptr;
     texts.clear();
@@ -380,6 +381,9 @@ class TestCloudAppManager : public QObject {
     QFETCH(bool, local);
     QFETCH(QString, k8s_email);
     QFETCH(QString, preferred);
+    // The choice needs no service: a hosted region's refresh fails at once instead of starting one on the
+    // default port, which other tests may be using at the same time.
+    core_conf_glbl().sim__service_autostart.set(false);
     QList<std::shared_ptr<K8sConfig>> list;
     for (int i = 0; i < hosts.size(); ++i) list << k8s(hosts[i], QStringLiteral("u%1@x.org").arg(i));
     store_k8s(list);

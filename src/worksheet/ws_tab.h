@@ -174,8 +174,6 @@ class WSTab : public Tab {
   void on_reset_toolbar_actions() override;
   void insert_actions() override;
   void remove_actions() override;
-  // A command whose part is not built yet answers so.
-  static QString not_available_msg(const QString& command);
 
   std::optional<int> replacing_current_tab_id;
   bool replicate = false;
@@ -374,6 +372,8 @@ class WSTab : public Tab {
   std::pair<QString, QString> _get_current_model_build_status() const;
   // The built model's notebook, or the build's log file, in the worker's Jupyter Lab.
   void _open_model_dir_in_jupyter(bool show_notebook = true);
+  // The notebook (or the build log) of a built model, in a Jupyter tab of the worksheet's worker.
+  void _open_model_page_in_jupyter(const tavrixcore::ModelConfig& conf, bool show_notebook);
   // The worker heartbeat paused during a long worker task, and resumed.
   void _starting_long_running_node_task();
   void _long_running_node_task_finished();
@@ -535,7 +535,6 @@ class WSTab : public Tab {
   bool _copy_activity_selection();
   // Writes the activity log to each path: Markdown for a ".md" suffix, plain text otherwise.
   void _save_activity_log(const QStringList& paths);
-  void _not_available(const QString& command);
 
   void _connect_core();
   void _load_finished(LoaderThread* job);

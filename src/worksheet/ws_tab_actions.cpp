@@ -31,14 +31,6 @@ class HeaderReleaseFilter : public QObject {
 
 }  // namespace
 
-QString WSTab::not_available_msg(const QString& command) {
-  return command + QStringLiteral(" is not available in this build yet.");
-}
-
-void WSTab::_not_available(const QString& command) {
-  if (alert_box) alert_box->information(not_available_msg(command));
-}
-
 void WSTab::_create_widgets() {
   ui = new WSTabUI(tab_widget, tab_id, [this] { _on_comment_entry(); });
   connect(ui->row_count_label, &QLabel::linkActivated, this, [this](const QString& link) {
@@ -113,10 +105,6 @@ struct WSTabActionRows {
   static QList<ActionRow> rows(WSTab* w) {
     return analyze(w, w->icons()) + prepare(w, w->icons()) + advanced_and_steps(w, w->icons()) +
            activity_and_worker(w, w->icons()) + deploy_and_cell(w, w->icons());
-  }
-
-  static std::function<void()> later(WSTab* w, const QString& command) {
-    return [w, command] { w->_not_available(command); };
   }
 
   static QList<ActionRow> analyze(WSTab* w, IconManager& ic) {

@@ -369,12 +369,15 @@ void WSTab::_open_model_dir_in_jupyter(bool show_notebook) {
     logger().error(QStringLiteral("self.active_model_build_task_model_config is none"));
     return;
   }
+  _open_model_page_in_jupyter(*active_model_build_task_model_config, show_notebook);
+}
+
+void WSTab::_open_model_page_in_jupyter(const ModelConfig& conf, bool show_notebook) {
   const std::shared_ptr<CloudNode> node = core->node;
   if (!node) {
     logger().error(QStringLiteral("The worksheet has no Cloud Worker: the model folder cannot be opened"));
     return;
   }
-  const ModelConfig& conf = *active_model_build_task_model_config;
   QString path = conf.short_model_name + QStringLiteral("/") + conf.version_name + QStringLiteral("/");
   path += show_notebook ? CoreDef::MODEL_NOTEBOOK_NAME
                         : CoreDef::MODEL_EXPERIMENT_DIR + QStringLiteral("/") + CoreDef::MODEL_LOG_FILE;

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "foundation/msg_box.h"
-#include "foundation/signal_registry.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -133,16 +132,7 @@ void WSTab::_on_model_build_completed(const ModelConfig& model_conf, qint64 buil
 
   if (choice->show_experiment) _view_experiment_result(model_conf);
 
-  if (choice->open_notebook) {
-    if (const auto node = core->node) {
-      const QString suffix = QStringLiteral("/doc/tree/") + CoreDef::MODELS_DIR + u'/' + model_conf.short_model_name +
-                             u'/' + model_conf.version_name + u'/' + CoreDef::MODEL_NOTEBOOK_NAME;
-      if (auto* hub = signal_hub())
-        hub->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"),
-                                      nullptr, node, std::nullopt, suffix,
-                                      QStringLiteral("Jupyter notebook on Cloud Worker ") + node->name());
-    }
-  }
+  if (choice->open_notebook) _open_model_page_in_jupyter(model_conf, true);
 
   if (choice->deploy_model)
     WSModelFollowUpDialogs::get().upload_model_files(mainwnd(), core->node, model_conf_path,

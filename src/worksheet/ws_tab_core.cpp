@@ -13,6 +13,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/steps/step_type.h"
+#include "tavrixcore/util/os_helper.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/clean_up_thread.h"
 #include "worksheet/export_data_thread.h"
@@ -22,6 +23,7 @@
 #include "worksheet/step_builders.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
+#include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
 
@@ -506,6 +508,7 @@ void WSTabCore::_auto_save_ws() {
         throw Error(QStringLiteral("Could not create %1").arg(path));
       f.close();
     }
+    if (OSHelper::is_windows()) OSHelper::make_windows_file_hidden(path);
     wsm->save_ws_to_local_path(path, false);
   } catch (...) {
     log().error(QStringLiteral("Could not auto save worksheet"), true);
@@ -761,6 +764,8 @@ void WSTabCore::delete_() {
 
 void WSTabCore::_on_clean_up_thread_finished(CleanUpThread* job) {
   if (!job->success() && !_worker_process_gone) emit clean_up_failed(job);
+  // The worker's figures change with the process gone (or not): the views show them afresh.
+  if (const auto node = wsm ? wsm->node() : nullptr) CloudWorkerServices::get().refresh_node_system_stat(node);
   _job_ended();
 }
 

@@ -198,8 +198,14 @@ class TestWSTabWorker : public QObject {
     const auto [pid, mem] = node->get_worker_stat(worker_id);
     QVERIFY(pid.has_value());
     if (process_gone_first) QVERIFY(api_manager_glbl().kill_worker(node, worker_id).success);
+    // After the clean-up, whatever it found, the worker's figures are asked for afresh.
+    QList<std::shared_ptr<CloudNode>> refreshed;
+    fakes.on.refresh_node_system_stat = [&](const std::shared_ptr<CloudNode>& n) { refreshed << n; };
+    auto unset = qScopeGuard([&] { fakes.on.refresh_node_system_stat = {}; });
     win->tab_registry->delete_tab(tab);
     QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid); }, 10000));
+    QVERIFY(tavrix_test::wait_until([&] { return !refreshed.isEmpty(); }, 10000));
+    QCOMPARE(refreshed.first()->instance_id(), node->instance_id());
     if (process_gone_first) {
       QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 10000));
       QVERIFY2(texts.first().contains("Could not clean up node after worksheet is closed"), qPrintable(texts.first()));

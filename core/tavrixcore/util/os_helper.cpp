@@ -1,8 +1,13 @@
 #include "tavrixcore/util/os_helper.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/errors.h"
@@ -52,7 +57,18 @@ void OSHelper::open_file(const QString& path) {
     throw Error(QStringLiteral("Could not open %1: %2 did not start").arg(info.absoluteFilePath(), program));
 }
 
-void OSHelper::make_windows_file_hidden(const QString& path) { (void)path; }
+void OSHelper::make_windows_file_hidden(const QString& path) {
+#ifdef Q_OS_WIN
+  const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    throw Error(QStringLiteral("Could not read the attributes of %1").arg(path));
+  if (!(attributes & FILE_ATTRIBUTE_HIDDEN) && !SetFileAttributesW(native.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN))
+    throw Error(QStringLiteral("Could not hide %1").arg(path));
+#else
+  (void)path;
+#endif
+}
 
 QString OSHelper::get_current_user_name() { return core_conf_glbl().current_username.get(); }
 

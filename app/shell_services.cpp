@@ -12,6 +12,7 @@ namespace {
 class CloudWorkerManagerOfApp : public CloudWorkerManagerAccess {
  public:
   QObject* create_manager(QWidget* parent) override { return CloudAppManagerFactory::create_singleton(parent); }
+  QObject* get_manager() const override { return CloudAppManagerFactory::find_singleton(); }
   int known_worker_count() const override {
     CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
     return manager ? manager->known_worker_count() : 0;

@@ -19,6 +19,7 @@
 #include "cloud/cloud_worker_caches.h"
 #include "cloud/cloud_worker_pages.h"
 #include "foundation/thread_manager.h"
+#include "shell/shell_services.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/cloud_instance_type_def.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -37,7 +38,7 @@ class TVXThread;
 // The process's one Cloud Worker manager: the region list, the service sign-ins, per region the cached image
 // templates, instance types and the worker list last announced (in `caches`), the periodic
 // worker-list refreshes and the change announcements through `events`.
-class CloudAppManager : public QObject {
+class CloudAppManager : public QObject, public CloudWorkerLookup {
   Q_OBJECT
 
  public:
@@ -111,7 +112,7 @@ class CloudAppManager : public QObject {
   // ---- Workers ----
   // Virtual, like the other calls the explorer makes, so a stand-in manager can answer them.
   virtual QList<NodePtr> get_node_list(const RegionPtr& region) const;
-  NodePtr find_node_by_instance_id(const QString& instance_id, const RegionPtr& region) const;
+  NodePtr find_node_by_instance_id(const QString& instance_id, const RegionPtr& region) const override;
   void start_auto_refresh();
   virtual void refresh_nodes_async(const RegionPtr& region, std::optional<int> auto_refresh_seconds = {},
                                    std::optional<int> initial_sleep = {}, bool pop_up_error = true);

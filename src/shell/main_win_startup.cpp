@@ -41,8 +41,10 @@ void MainWin::start_up_tasks() {
 }
 
 void MainWin::create_cloud_node_mgr() {
-  if (CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get())
-    cloud_node_mgr = workers->create_manager(this);
+  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
+  if (!workers) return;
+  cloud_node_mgr = workers->create_manager(this);
+  tab_registry->assign_cloud_node_mgr();
 }
 
 void MainWin::_delayed_start_tasks_async_non_blocking() {

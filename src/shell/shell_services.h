@@ -6,12 +6,28 @@
 class QObject;
 class QWidget;
 
+namespace tavrixcore {
+class CloudNode;
+class CloudRegion;
+}  // namespace tavrixcore
+
+// What the tab manager asks of the Cloud Worker manager: the record it holds now of a worker.
+class CloudWorkerLookup {
+ public:
+  virtual ~CloudWorkerLookup() = default;
+  // The manager's current record of the worker (with its latest figures); null when it knows none.
+  virtual std::shared_ptr<tavrixcore::CloudNode> find_node_by_instance_id(
+      const QString& instance_id, const std::shared_ptr<tavrixcore::CloudRegion>& region) const = 0;
+};
+
 // What the main window asks of the Cloud Worker manager, which lives above the shell.
 class CloudWorkerManagerAccess {
  public:
   virtual ~CloudWorkerManagerAccess() = default;
   // Creates the process-wide manager with parent on the first call; later calls return the same one.
   virtual QObject* create_manager(QWidget* parent) = 0;
+  // The manager made by create_manager; null before.
+  virtual QObject* get_manager() const = 0;
   // The workers the manager knows of, in every region.
   virtual int known_worker_count() const = 0;
   // Stops the workers this session started where the user asked for it; run once at shut-down.

@@ -58,6 +58,13 @@ AppConf& TabManager::app_prefs() { return app_prefs_glbl(); }
 IconManager& TabManager::icons() { return icons_glbl(); }
 Notifier& TabManager::notifier() { return notifier_glbl(); }
 
+void TabManager::assign_cloud_node_mgr() {
+  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
+  QObject* manager = workers ? workers->get_manager() : nullptr;
+  if (!manager) throw tavrixcore::Error(QStringLiteral("Cloud App manager is None"));
+  cloud_node_mgr = manager;
+}
+
 QMainWindow* TabManager::mainwnd() const { return session_state().mainwnd.data(); }
 QTabWidget* TabManager::tab_holder() const { return session_state().tab_holder.data(); }
 
@@ -262,7 +269,7 @@ void TabManager::on_paste() {
     tab->paste();
     return;
   }
-  SignalRegistry::DataFramePtr df = _create_df_from_text(QGuiApplication::clipboard()->text());
+  SignalRegistry::DataFramePtr df = _create_df_from_clipboard();
   if (!df) {
     alert_box->error(QStringLiteral("Nothing to paste"), {}, {}, std::nullopt, false, true);
     return;
@@ -270,7 +277,8 @@ void TabManager::on_paste() {
   _on_display_in_memory_conn(df, DEFAULT_TAB_NAME, QStringLiteral("Pasted from clipboard"));
 }
 
-SignalRegistry::DataFramePtr TabManager::_create_df_from_text(const QString& text) {
+SignalRegistry::DataFramePtr TabManager::_create_df_from_clipboard() {
+  const QString text = QGuiApplication::clipboard()->text();
   try {
     SignalRegistry::DataFramePtr df = tavrixcore::DataFrame::read_csv_text(text, QLatin1Char('\t'));
     if (!df || df->row_count() == 0) return nullptr;
@@ -336,20 +344,10 @@ void TabManager::_connect_to_events() {
       [this](QString ext_svc_name, QString tab_name, SignalRegistry::K8sRegionPtr k8s_region,
              SignalRegistry::CloudNodePtr node, QString service_url, QString url_suffix, QString tool_tip,
              int delay_open_sec) {
-        auto payload = std::make_shared<ExtSvcTabPayload>();
-        payload->ext_svc_name = ext_svc_name;
-        payload->k8s_region = std::move(k8s_region);
-        payload->node = std::move(node);
-        payload->service_url = service_url;
-        payload->url_suffix = url_suffix;
-        payload->tool_tip = tool_tip;
-        payload->delay_open_sec = delay_open_sec;
-        open_tab({.kind = TabKind::EXT_SVC,
-                  .tab_name = tab_name,
-                  .payload = payload,
-                  .unavailable_what = QStringLiteral("Service pages"),
-                  .error_context = QStringLiteral("Could not open the service page"),
-                  .counts_to_limit = false});
+        _guarded(QStringLiteral("Could not open the service page"), [&]() {
+          _on_open_ext_svc_web_page(ext_svc_name, tab_name, k8s_region, node, service_url, url_suffix, tool_tip,
+                                    delay_open_sec);
+        });
       });
   _hub_connections << hub->connect_to_on_open_help([this](bool use_development_server) {
     _guarded(QStringLiteral("Could not open the documentation"), [&]() {

@@ -83,6 +83,9 @@ class TabManager : public QObject, public WsmListProvider {
   static IconManager& icons();
   static Notifier& notifier();
 
+  // Takes the Cloud Worker manager that the shell's services made; throws before it exists.
+  void assign_cloud_node_mgr();
+
   QMainWindow* mainwnd() const;
   QTabWidget* tab_holder() const;
 
@@ -157,10 +160,8 @@ class TabManager : public QObject, public WsmListProvider {
   Tab* single_explore2_tab = nullptr;
   Tab* single_cloud_nodes_tab = nullptr;
   const TabKindRegistry& tab_kinds;
-  // The Cloud Worker manager's current record of a worker; empty: workers are not checked.
-  std::function<SignalRegistry::CloudNodePtr(const QString& instance_id,
-                                             const std::shared_ptr<tavrixcore::CloudRegion>& region)>
-      find_node_by_instance_id;
+  // The process's Cloud Worker manager, from assign_cloud_node_mgr on; until then workers are not checked.
+  QPointer<QObject> cloud_node_mgr;
 
   inline static const QString WORKSHEETS_UNAVAILABLE_WHAT = QStringLiteral("Opening data as a worksheet");
   inline static const QString WORKSHEETS_NOT_AVAILABLE =
@@ -193,6 +194,11 @@ class TabManager : public QObject, public WsmListProvider {
   void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
   void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
   void _on_open_web_page(const QString& tab_name, const QString& web_url);
+  // A service page: a region's service at its address, else the service on the given worker.
+  void _on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
+                                 const SignalRegistry::K8sRegionPtr& k8s_region,
+                                 const SignalRegistry::CloudNodePtr& node, const QString& service_url,
+                                 const QString& url_suffix, const QString& tool_tip, int delay_open_sec);
   // The documentation or the tutorial: an open tab of the kind comes forward, else a new one opens.
   void _on_open_docs_page(const QString& kind, const QString& tab_name, const QString& unavailable_what,
                           bool use_development_server);
@@ -214,8 +220,8 @@ class TabManager : public QObject, public WsmListProvider {
   void _on_file_transfer_request(const SignalRegistry::FileTransferDefPtr& file_transfer_def);
   void _on_not_available(const QString& what);
   void _on_not_available_msg(const QString& msg);
-  // The conversion behind the paste, on given text.
-  static SignalRegistry::DataFramePtr _create_df_from_text(const QString& text);
+  // The clipboard's text read as tab-separated values; null when it gives no record.
+  static SignalRegistry::DataFramePtr _create_df_from_clipboard();
 
   struct PendingRemoval {
     QPointer<Tab> tab;

@@ -97,9 +97,10 @@ TabOpening TabManager::_worksheet_opening(ConnConfPtr conn_conf, const QString& 
 }
 
 bool TabManager::_has_worker_capacity(const SignalRegistry::CloudNodePtr& node) {
-  if (!node || !find_node_by_instance_id) return true;
+  const auto* workers = dynamic_cast<const CloudWorkerLookup*>(cloud_node_mgr.data());
+  if (!node || !workers || !node->region()) return true;
   // The manager's record holds the worker's current figures.
-  const SignalRegistry::CloudNodePtr current = find_node_by_instance_id(node->instance_id(), node->region());
+  const SignalRegistry::CloudNodePtr current = workers->find_node_by_instance_id(node->instance_id(), node->region());
   const std::optional<int> free_workers = current ? current->free_workers() : std::nullopt;
   if (!free_workers) return true;
   if (*free_workers < 1) {
@@ -353,8 +354,31 @@ void TabManager::_on_open_web_page(const QString& tab_name, const QString& web_u
   open_tab({.kind = TabKind::WEB_PAGE,
             .tab_name = tab_name,
             .payload = payload,
-            .unavailable_what = QStringLiteral("Web pages"),
-            .counts_to_limit = false});
+            .unavailable_what = QStringLiteral("Web pages")});
+}
+
+void TabManager::_on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
+                                           const SignalRegistry::K8sRegionPtr& k8s_region,
+                                           const SignalRegistry::CloudNodePtr& node, const QString& service_url,
+                                           const QString& url_suffix, const QString& tool_tip, int delay_open_sec) {
+  if (!k8s_region && !node)
+    throw tavrixcore::InvalidInputError(QStringLiteral("A Kubernetes region or Cloud Worker must be provided"));
+  // A region's service is reached at its address; without one the page needs a worker to tunnel to.
+  if (!node && service_url.isEmpty())
+    throw tavrixcore::InvalidInputError(
+        QStringLiteral("The %1 page of a Kubernetes region needs the service's address").arg(ext_svc_name));
+  auto payload = std::make_shared<ExtSvcTabPayload>();
+  payload->ext_svc_name = ext_svc_name;
+  payload->k8s_region = k8s_region;
+  payload->node = node;
+  payload->service_url = service_url;
+  payload->url_suffix = url_suffix;
+  payload->tool_tip = tool_tip;
+  payload->delay_open_sec = delay_open_sec;
+  open_tab({.kind = TabKind::EXT_SVC,
+            .tab_name = tab_name,
+            .payload = payload,
+            .unavailable_what = QStringLiteral("Service pages")});
 }
 
 void TabManager::_on_open_docs_page(const QString& kind, const QString& tab_name, const QString& unavailable_what,

@@ -103,10 +103,13 @@ void register_ext_svc_tab_kind(TabKindRegistry& registry) {
       TabKind::EXT_SVC, std::make_unique<TabFactoryOf<ExtSvcTab>>([](const TabSpec& spec) -> std::unique_ptr<Tab> {
         const auto* svc = spec.payload_as<ExtSvcTabPayload>();
         if (!svc) throw tavrixcore::InvalidInputError(QStringLiteral("A service page needs its service"));
-        if (svc->node)
-          return Tab::create<ExtSvcNodeTab>(spec.tab_id, spec.tab_name, svc->node, svc->k8s_region, svc->url_suffix,
-                                            svc->delay_open_sec, svc->tool_tip, svc->ext_svc_name);
-        return Tab::create<ExtSvcTab>(spec.tab_id, spec.tab_name, nullptr, svc->k8s_region, svc->service_url,
-                                      svc->url_suffix, svc->delay_open_sec, svc->tool_tip, svc->ext_svc_name);
+        // A region's service at its address wins over a worker given as well (an experiment's result).
+        if (svc->k8s_region && !svc->service_url.isEmpty())
+          return Tab::create<ExtSvcTab>(spec.tab_id, spec.tab_name, nullptr, svc->k8s_region, svc->service_url,
+                                        svc->url_suffix, svc->delay_open_sec, svc->tool_tip, svc->ext_svc_name);
+        if (!svc->node)
+          throw tavrixcore::InvalidInputError(QStringLiteral("A Kubernetes region or Cloud Worker must be provided"));
+        return Tab::create<ExtSvcNodeTab>(spec.tab_id, spec.tab_name, svc->node, svc->k8s_region, svc->url_suffix,
+                                          svc->delay_open_sec, svc->tool_tip, svc->ext_svc_name);
       }));
 }

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <csignal>
 
@@ -13,7 +14,15 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
+#include "shell/shell_services.h"
+#include "shell/tab.h"
+#include "shell/tab_kind_registry.h"
+#include "shell/tab_manager.h"
+#include "shell_services.h"
+#include "support/tab_host_window.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/aws_cloud_auth.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
@@ -95,6 +104,17 @@ QString processes_text(const QString& name, int free) {
              " free processes left and will not be able to perform new work soon.\n\nPlease consider "
              "starting a new Cloud Worker with more capacity or free up memory by closing worksheets.");
 }
+
+// A worksheet kind whose tabs are only made, for the tab manager's checks before a worksheet opens.
+class MadeSheet : public Tab {
+ public:
+  using Tab::Tab;
+  bool open(const std::optional<QVariantMap>&) override { return true; }
+
+ protected:
+  void _create_widgets() override {}
+  void _create_actions() override {}
+};
 
 // The log lines written since a mark.
 class LogTail {
@@ -585,6 +605,57 @@ class TestCloudWorkerCapacity : public QObject {
     QCOMPARE(log.lines_with(QStringLiteral("Could not kill processes of Worker-local")).size(), 1);
     // The worker answers again afterwards.
     QVERIFY(QTest::qWaitFor([&] { return api_manager_glbl().refresh_node(local_node).success; }, 10000));
+  }
+
+  // A new worksheet on a worker asks the process's manager, reached from the tab manager, for the worker's
+  // current record: with every worker process taken it is refused; low on disk and memory it warns, then opens.
+  void worksheet_on_a_full_worker_is_refused() {
+    QVERIFY(workers());
+    install_shell_services();
+    tavrix_test::TabHostWindow win;
+    auto* m = static_cast<CloudAppManager*>(shell_services_glbl().cloud_workers->create_manager(&win));
+    QVERIFY(start_up_ended(*m));
+    TabKindRegistry kinds;
+    kinds.register_kind(TabKind::WORKSHEET, std::make_unique<TabFactoryOf<MadeSheet>>([](const TabSpec& spec) {
+                          return Tab::create<MadeSheet>(spec.tab_id, spec.tab_name);
+                        }));
+    TabManager tabs(kinds);
+    tabs.assign_cloud_node_mgr();
+    QCOMPARE(tabs.cloud_node_mgr.data(), m);
+    // Every process the simulated worker allows is started.
+    QList<int> ids;
+    QList<std::shared_ptr<WebsClient>> clients;
+    for (int i = 0; i < 64; ++i) {
+      auto [client, id, r] = api_manager_glbl().create_worker(aws_node);
+      if (!r.success) break;
+      ids << id;
+      clients << client;
+    }
+    QVERIFY(!ids.isEmpty());
+    auto kill_all = qScopeGuard([&] { api_manager_glbl().kill_workers(aws_node, ids); });
+    m->refresh_node_system_stat(aws_node);
+    const auto manager_record = [&] { return m->find_node_by_instance_id(aws_node->instance_id(), aws_region()); };
+    QVERIFY(QTest::qWaitFor([&] { return manager_record() && manager_record()->free_workers() == 0; }, 20000));
+    // The request carries a copy of the worker without figures: the manager's record decides.
+    const auto requested =
+        std::make_shared<CloudNode>(CloudNodeData{.instance_id = aws_node->instance_id(), .region = aws_region()});
+    texts.clear();
+    QVERIFY(!tabs.create_datasheet_tab(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested));
+    QCOMPARE(texts, QStringList{QStringLiteral("You have used all the processes available on the Cloud Worker.\n\n"
+                                               "Please try opening with another Cloud Worker, or free resources on "
+                                               "the existing one.")});
+    // Processes free again, disk and memory low.
+    kill_all.dismiss();
+    QVERIFY(api_manager_glbl().kill_workers(aws_node, ids).success);
+    set_figures(aws_node, 5.0, 5.0, 2);
+    texts.clear();
+    QVERIFY(tabs.create_datasheet_tab(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested));
+    const QString intro = QStringLiteral("Your Cloud Worker : ") + aws_node->name();
+    QCOMPARE(texts, (QStringList{intro + QStringLiteral(" is running low on disk space. \nPlease free up some space "
+                                                        "to use the Cloud Worker as expected."),
+                                 intro + QStringLiteral(" is running low on memory (% 5.0). \nPlease consider "
+                                                        "launching a new Cloud Worker with more memory capacity")}));
+    shell_services_glbl().cloud_workers.reset();
   }
 };
 

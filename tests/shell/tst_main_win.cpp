@@ -128,6 +128,7 @@ class FakeCloudWorkers : public CloudWorkerManagerAccess {
     if (!_manager) _manager = new QObject(parent);
     return _manager;
   }
+  QObject* get_manager() const override { return _manager; }
   int known_worker_count() const override { return 0; }
   void clean_up_workers_for_all_regions() override { _log.calls << QStringLiteral("clean up"); }
 
@@ -354,6 +355,8 @@ class TestMainWin : public QObject {
     QVERIFY(win->menubar->isVisible());
     QVERIFY(win->toolbar->isVisible());
     QVERIFY(win->cloud_node_mgr);
+    // The tab manager checks new worksheets' workers with the manager made at start-up.
+    QCOMPARE(win->tab_registry->cloud_node_mgr.data(), win->cloud_node_mgr);
     QCOMPARE(win->tab_holder->count(), 1);
     QVERIFY(win->tab_holder->currentWidget()->findChild<Exp2Widget*>());
     // The Explore page hides the save commands it cannot serve.

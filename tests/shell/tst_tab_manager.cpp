@@ -11,6 +11,7 @@
 #include "foundation/signal_registry.h"
 #include "foundation/text_util.h"
 #include "shell/deleted_tab.h"
+#include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
@@ -20,6 +21,7 @@
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/local_test_cloud_node.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -613,16 +615,23 @@ class TestTabManager : public QObject {
         .free_mem_bytes = mem_free_pct, .total_mem_bytes = 100, .workers_count = 4 - free_workers};
     std::shared_ptr<tavrixcore::CloudNode> current =
         local ? std::make_shared<tavrixcore::LocalTestCloudNode>(data) : std::make_shared<tavrixcore::CloudNode>(data);
-    QString looked_up;
-    _mgr->find_node_by_instance_id = [&](const QString& id, const auto&) {
-      looked_up = id;
-      return current;
-    };
+    struct Workers : QObject, CloudWorkerLookup {
+      std::shared_ptr<tavrixcore::CloudNode> current;
+      mutable QString looked_up;
+      std::shared_ptr<tavrixcore::CloudNode> find_node_by_instance_id(
+          const QString& id, const std::shared_ptr<tavrixcore::CloudRegion>&) const override {
+        looked_up = id;
+        return current;
+      }
+    } workers;
+    workers.current = current;
+    _mgr->cloud_node_mgr = &workers;
     // The request carries an older copy of the worker; the manager's record decides.
-    auto requested = std::make_shared<tavrixcore::CloudNode>(tavrixcore::CloudNodeData{.instance_id = "i-1"});
+    auto requested = std::make_shared<tavrixcore::CloudNode>(tavrixcore::CloudNodeData{
+        .instance_id = "i-1", .region = tavrixcore::CloudRegions::get_local_container_region()});
     const bool made =
         _mgr->create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(), "S", requested) != nullptr;
-    QCOMPARE(looked_up, QString("i-1"));
+    QCOMPARE(workers.looked_up, QString("i-1"));
     QCOMPARE(made, created);
     QStringList texts;
     for (const Box& b : _boxes) texts << b.text;
@@ -1023,11 +1032,11 @@ class TestTabManager : public QObject {
   }
 
   void paste_drops_empty_columns_and_rows() {
-    const auto df = TabManagerTestAccess::df_from_text("a\tb\tc\n1\t\t\n\t\t\n\t\tz\n");
+    const auto df = TabManagerTestAccess::df_from_clipboard("a\tb\tc\n1\t\t\n\t\t\n\t\tz\n");
     QVERIFY(df);
     QCOMPARE(df->columns(), (QStringList{"a", "c"}));
     QCOMPARE(df->row_count(), 2);
-    const auto single = TabManagerTestAccess::df_from_text("only\nv1\nv2\n");
+    const auto single = TabManagerTestAccess::df_from_clipboard("only\nv1\nv2\n");
     QVERIFY(single);
     QCOMPARE(single->columns(), QStringList{"only"});
   }

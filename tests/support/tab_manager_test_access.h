@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <optional>
 
 #include "foundation/explore2_result.h"
@@ -14,8 +16,10 @@ struct TabManagerTestAccess {
   static QString script_tab_name(const TabManager& mgr, const QString& parent, const QString& mode) {
     return mgr._generate_script_tab_name(parent, mode);
   }
-  static SignalRegistry::DataFramePtr df_from_text(const QString& text) {
-    return TabManager::_create_df_from_text(text);
+  // Puts text on the clipboard and converts it as the paste does.
+  static SignalRegistry::DataFramePtr df_from_clipboard(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    return TabManager::_create_df_from_clipboard();
   }
   static void explore_2_ok(TabManager& mgr, const Explore2Result& result) { mgr._on_explore_2_ok(result); }
 };

@@ -319,6 +319,100 @@ class TestWebPageTab : public QObject {
     QVERIFY(boxes.isEmpty());
   }
 
+  // A service request opens the tab its rules choose, within the tab limit; one that names neither a region nor
+  // a worker is refused before it takes a tab id.
+  void service_page_requests_data() {
+    QTest::addColumn<bool>("region");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("worker");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("opened");  // class of the tab made; "" for none
+    QTest::addColumn<QString>("box");
+    const QString limit = "You can have a maximum of 100 number of worksheets.";
+    QTest::newRow("region and address") << true << "http://h/mlflow" << false << false << "ExtSvcTab"
+                                        << "";
+    QTest::newRow("worker only") << false << "" << true << false << "ExtSvcNodeTab"
+                                 << "";
+    QTest::newRow("region, address and worker (an experiment's result)")
+        << true << "http://h/mlflow" << true << false << "ExtSvcTab"
+        << "";
+    QTest::newRow("region and worker, no address") << true << "" << true << false << "ExtSvcNodeTab"
+                                                   << "";
+    QTest::newRow("neither") << false << "http://h/mlflow" << false << false << ""
+                             << "A Kubernetes region or Cloud Worker must be provided";
+    QTest::newRow("region without address or worker")
+        << true << "" << false << false << ""
+        << "The mlflow page of a Kubernetes region needs the service's address";
+    QTest::newRow("at the limit") << true << "http://h/mlflow" << true << true << "" << limit;
+  }
+  void service_page_requests() {
+    QFETCH(bool, region);
+    QFETCH(QString, address);
+    QFETCH(bool, worker);
+    QFETCH(bool, full);
+    QFETCH(QString, opened);
+    QFETCH(QString, box);
+    // The real service kind chooses the class; its tab is looked at and a stand-in opens in its place, so no
+    // tunnel or browser starts.
+    struct StandIn : Tab {
+      using Tab::Tab;
+      bool open(const std::optional<QVariantMap>&) override { return true; }
+      void _create_widgets() override {}
+      void _create_actions() override {}
+    };
+    struct LookingKind : TabFactory {
+      TabKindRegistry real;
+      mutable QString made;
+      mutable SignalRegistry::CloudNodePtr node;
+      mutable SignalRegistry::K8sRegionPtr k8s_region;
+      mutable QString url;
+      LookingKind() { register_ext_svc_tab_kind(real); }
+      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+        const std::unique_ptr<Tab> tab = real.create(TabKind::EXT_SVC, spec);
+        const auto* svc = qobject_cast<const ExtSvcTab*>(tab.get());
+        made = QString::fromLatin1(tab->metaObject()->className());
+        node = svc->node;
+        k8s_region = svc->k8s_region;
+        url = svc->web_url;
+        return Tab::create<StandIn>(spec.tab_id, spec.tab_name);
+      }
+      bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const StandIn*>(tab); }
+    };
+    TabKindRegistry kinds;
+    auto* looking = new LookingKind;
+    kinds.register_kind(TabKind::EXT_SVC, std::unique_ptr<TabFactory>(looking));
+    TabManager mgr(kinds);
+    for (int i = 0; full && i < 100; ++i) mgr.add_tab(Tab::create<StandIn>(++mgr.last_tab_id, "Other"));
+    const qsizetype listed = mgr.tab_list.size();
+    const int id_before = mgr.last_tab_id;
+    const auto k8s = region ? _region("http://h") : nullptr;
+    CloudNodeData d;
+    d.instance_id = "i-1";
+    d.name = "w1";
+    const auto node = worker ? std::make_shared<CloudNode>(d) : nullptr;
+    session_state_glbl().signal_hub->on_open_ext_svc_web_page("mlflow", "Experiments", k8s, node, address, "/runs/1",
+                                                              "Runs", 0);
+    QCOMPARE(looking->made, opened);
+    // A request the rules refuse takes no id; one refused at the limit has taken its id.
+    const bool refused_by_rules = !box.isEmpty() && !full;
+    QCOMPARE(mgr.last_tab_id, id_before + (refused_by_rules ? 0 : 1));
+    if (box.isEmpty()) {
+      QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('|')));
+    } else {
+      QCOMPARE(boxes.size(), 1);
+      QVERIFY2(boxes[0].endsWith(box), qPrintable(boxes[0]));
+    }
+    QCOMPARE(mgr.tab_list.size(), listed + (opened.isEmpty() ? 0 : 1));
+    if (opened == "ExtSvcTab") {
+      QVERIFY(!looking->node);
+      QCOMPARE(looking->k8s_region, k8s);
+      QCOMPARE(looking->url, QString("http://h/mlflow/runs/1"));
+      QCOMPARE(mgr.get_current_tab()->tab_name(), QString("Experiments"));
+    } else if (opened == "ExtSvcNodeTab") {
+      QCOMPARE(looking->node, node);
+    }
+  }
+
   void service_address_joins_data() {
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("suffix");

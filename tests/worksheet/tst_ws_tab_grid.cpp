@@ -489,7 +489,7 @@ class TestWSTabGrid : public QObject {
     const auto frame = DataFrame::read_csv_text(csv);
     const QString text = WSTab::copy_text(frame, columns);
     QCOMPARE(text.section('\n', 0, 0), header);
-    const auto back = TabManagerTestAccess::df_from_text(text);
+    const auto back = TabManagerTestAccess::df_from_clipboard(text);
     QVERIFY(back);
     const QStringList names = columns.isEmpty() ? frame->columns() : columns;
     QCOMPARE(back->columns(), names);

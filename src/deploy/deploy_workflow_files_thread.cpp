@@ -56,7 +56,9 @@ DeployWorkflowFilesThread::DeployWorkflowFilesThread(QObject* parent, std::share
       workflow_key(workflow_key_in),
       node(std::move(node_in)),
       _user_name(region ? region->username() : QString()),
-      _calls(calls ? std::move(calls) : WorkflowDeployCalls::create_for_region(region)) {}
+      _calls(calls ? std::move(calls) : WorkflowDeployCalls::create_for_region(region)) {
+  set_writes_data(true);
+}
 
 QString DeployWorkflowFilesThread::destination_dir_path() const { return _user_name + QLatin1Char('/') + workflow_key; }
 

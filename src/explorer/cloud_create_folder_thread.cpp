@@ -16,7 +16,9 @@ CloudCreateFolderThread::CloudCreateFolderThread(QObject* parent, tavrixcore::Co
       root_element_uuid(root_element_uuid),
       webs_client_mgr(std::move(webs_client_mgr)),
       api_manager(std::make_unique<tavrixcore::APIManager>()),
-      api(NavigationJobApi::current()) {}
+      api(NavigationJobApi::current()) {
+  set_writes_data(true);
+}
 
 CloudCreateFolderThread::~CloudCreateFolderThread() = default;
 

@@ -13,7 +13,9 @@ DeleteKeyThread::DeleteKeyThread(QObject* parent, tavrixcore::ConnConfPtr conn_c
       delete_sub_keys(delete_sub_keys),
       webs_client_mgr(std::move(webs_client_mgr)),
       api_manager(std::make_unique<tavrixcore::APIManager>()),
-      api(NavigationJobApi::current()) {}
+      api(NavigationJobApi::current()) {
+  set_writes_data(true);
+}
 
 DeleteKeyThread::~DeleteKeyThread() = default;
 

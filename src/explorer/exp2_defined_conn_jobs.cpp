@@ -24,7 +24,9 @@ CreateNewDefinedConnThread::CreateNewDefinedConnThread(QObject* parent, RegionPt
       conn_name(conn_name_in),
       conn_conf_to_create(std::move(conn_conf_in)),
       tree_path(tree_path_in),
-      can_write(can_write_in) {}
+      can_write(can_write_in) {
+  set_writes_data(true);
+}
 
 void CreateNewDefinedConnThread::_run() {
   try {
@@ -49,7 +51,9 @@ UpdateDefinedConnThread::UpdateDefinedConnThread(QObject* parent, RegionPtr regi
       conn_name(conn_name_in),
       conn_conf_to_create(std::move(conn_conf_in)),
       tree_path(tree_path_in),
-      can_write(can_write_in) {}
+      can_write(can_write_in) {
+  set_writes_data(true);
+}
 
 void UpdateDefinedConnThread::_run() {
   try {
@@ -81,7 +85,9 @@ void GetEditableDefinedConnThread::_run() {
 
 DeleteDefinedConnThread::DeleteDefinedConnThread(QObject* parent, RegionPtr region_in, const QString& conn_uuid_in,
                                                  const QString& success_msg, const QString& error_msg)
-    : TVXThread(parent, success_msg, error_msg), region(std::move(region_in)), conn_uuid(conn_uuid_in) {}
+    : TVXThread(parent, success_msg, error_msg), region(std::move(region_in)), conn_uuid(conn_uuid_in) {
+  set_writes_data(true);
+}
 
 void DeleteDefinedConnThread::_run() {
   try {

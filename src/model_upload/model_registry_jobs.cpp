@@ -44,7 +44,9 @@ CreateModelAndVersionThread::CreateModelAndVersionThread(QObject* parent, QStrin
       deployment_key(std::move(deployment_key_in)),
       existing_model_id(existing_model_id_in),
       new_model_name(std::move(new_model_name_in)),
-      client(std::make_unique<K8sConsoleClient>(region)) {}
+      client(std::make_unique<K8sConsoleClient>(region)) {
+  set_writes_data(true);
+}
 
 CreateModelAndVersionThread::~CreateModelAndVersionThread() = default;
 

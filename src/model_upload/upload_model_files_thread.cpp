@@ -19,7 +19,9 @@ UploadModelFilesThread::UploadModelFilesThread(QObject* parent, std::shared_ptr<
       model_conf_path(std::move(model_conf_path_in)),
       node(std::move(node_in)),
       console_client(std::make_unique<K8sConsoleClient>(region_to_upload)),
-      model_host_client(std::make_unique<ModelHostClient>()) {}
+      model_host_client(std::make_unique<ModelHostClient>()) {
+  set_writes_data(true);
+}
 
 UploadModelFilesThread::~UploadModelFilesThread() = default;
 

@@ -39,6 +39,8 @@ K8sLoginThread::K8sLoginThread(QObject* parent, const QString& task, const QStri
       password(std::move(password)),
       old_password(std::move(old_password)),
       reset_code(std::move(reset_code)) {
+  // A sign-in writes nothing; a password change or reset does on the service.
+  set_writes_data(task != LOGIN);
   if (task != LOGIN && task != CHANGE_PWD && task != RESET_PWD_SEND_CODE && task != RESET_PWD_CHANGE_WITH_CODE)
     throw tavrixcore::InvalidInputError(QStringLiteral("Unknown task"));
 }

@@ -18,6 +18,7 @@ DownloadProfileThread::DownloadProfileThread(QObject* parent, std::shared_ptr<Cl
                                              const QString& profile_uuid, const QString& success_msg,
                                              const QString& error_msg)
     : TVXThread(parent, success_msg, error_msg), node(std::move(node)), profile_uuid(profile_uuid) {
+  set_writes_data(true);
   api.create_worker = [](const std::shared_ptr<CloudNode>& n) { return api_manager_glbl().create_worker(n); };
   api.get_response = [](const Request& r, const std::shared_ptr<WebsClient>& c) {
     return api_manager_glbl().get_response(r, c);

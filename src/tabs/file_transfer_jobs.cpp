@@ -8,7 +8,9 @@
 
 TransferThread::TransferThread(QObject* parent, std::shared_ptr<tavrixcore::FileTransferManager> file_transfer_mgr,
                                const QString& success_msg, const QString& error_msg)
-    : TVXThread(parent, success_msg, error_msg), file_transfer_mgr(std::move(file_transfer_mgr)) {}
+    : TVXThread(parent, success_msg, error_msg), file_transfer_mgr(std::move(file_transfer_mgr)) {
+  set_writes_data(true);
+}
 
 void TransferThread::_run() { op_result = file_transfer_mgr->transfer(); }
 

@@ -14,7 +14,9 @@ DownloadFilesThread::DownloadFilesThread(QObject* parent, tavrixcore::WorksheetM
       node_path_to_cut(std::move(node_path_to_cut_in)),
       recursive(recursive_in),
       skip_unmodified_files(skip_unmodified_files_in),
-      dynamic_args(std::move(dynamic_args_in)) {}
+      dynamic_args(std::move(dynamic_args_in)) {
+  set_writes_data(true);
+}
 
 void DownloadFilesThread::_run() {
   // A failed download throws, and the job fails with its error text; a failed answer counts the same.

@@ -53,7 +53,9 @@ ExportCodeThread::ExportCodeThread(QObject* parent, QList<WorksheetManagerPtr> w
       workflow_deployment_region(std::move(workflow_deployment_region_in)),
       workflow_deployment_service_key(std::move(workflow_deployment_service_key_in)),
       view_exported_code_after_complete(view_exported_code_after_complete_in),
-      save_cloud_credentials(save_cloud_credentials_in) {}
+      save_cloud_credentials(save_cloud_credentials_in) {
+  set_writes_data(true);
+}
 
 QString ExportCodeThread::default_worker_image() {
   return QStringLiteral("registry.sim.local/%1:%2")

@@ -6,7 +6,9 @@
 RegisterModelThread::RegisterModelThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in,
                                          std::shared_ptr<tavrixcore::ModelConfig> model_config_in,
                                          const QString& success_msg, const QString& error_msg)
-    : TVXThread(parent, success_msg, error_msg), wsm(std::move(wsm_in)), model_config(std::move(model_config_in)) {}
+    : TVXThread(parent, success_msg, error_msg), wsm(std::move(wsm_in)), model_config(std::move(model_config_in)) {
+  set_writes_data(true);
+}
 
 void RegisterModelThread::_run() {
   const tavrixcore::RegisterModelRequest request(model_config->model_dir);

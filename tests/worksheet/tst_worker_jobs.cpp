@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
+#include "foundation/thread_coordinator.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/wire_connection.h"
@@ -15,6 +18,7 @@
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/clean_up_thread.h"
+#include "worksheet/download_files_thread.h"
 #include "worksheet/get_df_thread.h"
 #include "worksheet/get_ws_state_thread.h"
 #include "worksheet/loader_thread.h"
@@ -88,6 +92,37 @@ class TestWorkerJobs : public QObject {
     run_job(clean);
     QVERIFY2(clean.success(), qPrintable(clean.op_result.msgs_text()));
     QVERIFY(QTest::qWaitFor([&] { return ws_fixture::gone(*pid); }, 5000));
+  }
+
+  // Quitting while a model file download still runs never cuts the file off: the job is not ended from outside,
+  // it stops at the interruption request and leaves the file whole or absent, without a part file.
+  void slow_download_at_quit_leaves_the_file_whole_or_absent() {
+    const QString model_dir = ws_fixture::node_home(node_) + QStringLiteral("/models/m1");
+    QVERIFY(QDir().mkpath(model_dir));
+    const QByteArray bytes(24 * 1024 * 1024, 'm');
+    {
+      QFile f(model_dir + QStringLiteral("/model.bin"));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    }
+    auto wsm = loaded();
+    QFile faults(SimEnv::root() + QStringLiteral("/faults.json"));
+    QVERIFY(faults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    faults.write(R"({"slow_requests_ms": {"DownloadFilesRequest": 2500}})");
+    faults.close();
+    const QString target = tavrix_test::temp_dir(QStringLiteral("download_at_quit"));
+    QPointer<DownloadFilesThread> job =
+        new DownloadFilesThread(&owner_, wsm, {QStringLiteral("/home/ubuntu/models/m1")}, target,
+                                QStringLiteral("/home/ubuntu/models"), true, false);
+    QVERIFY(job->writes_data());
+    thread_coordinator_glbl().start_thread(job, nullptr);
+    QTest::qWait(300);
+    thread_coordinator_glbl().kill_running_threads();
+    QVERIFY(faults.remove());
+    QVERIFY(job && job->isFinished());
+    const QString file = target + QStringLiteral("/m1/model.bin");
+    if (QFile::exists(file)) QCOMPARE(QFileInfo(file).size(), qint64(bytes.size()));
+    QVERIFY(!QFile::exists(file + QStringLiteral(".tvx-part")));
   }
 
   void the_404_repair_loads_on_a_new_worker_process() {

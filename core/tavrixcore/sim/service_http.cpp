@@ -108,6 +108,17 @@ bool dechunk(const QByteArray& raw, QByteArray& out) {
 }  // namespace
 
 ServiceAnswer ServiceHttp::send(const ServiceRequest& request) {
+  // Never a word to another home's service: no sign-in, user or worker may land there.
+  if (is_loopback(request.url)) {
+    const OPResult owner = ServiceAutostart::check_owner(request.url);
+    if (!owner.success && owner.error_code != OPResultErrorCode::NOT_SUPPORTED) {
+      ServiceAnswer refused;
+      refused.host =
+          request.url.host() + (request.url.port() > 0 ? QStringLiteral(":%1").arg(request.url.port()) : QString());
+      refused.failure = owner;
+      return refused;
+    }
+  }
   ServiceAnswer a = send_once(request);
   if (!(a.refused || a.closed) || !is_loopback(request.url)) return a;
   const OPResult started = ServiceAutostart::ensure_started(request.url);

@@ -100,6 +100,9 @@ bool HostedService::start() {
   settings_.insert("pid", QCoreApplication::applicationPid());
   settings_.insert("host_url", own_url());
   settings_.insert("started", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+  // New at every start: the health answer carries it, so a home tells its own service from another home's.
+  instance_id_ = SimEnv::new_token().left(32);
+  settings_.insert("instance_id", instance_id_);
   settings_.insert("signing_key", QString::fromLatin1(signing_key_.toHex()));
   if (!SimEnv::write_json_private(dir_ + QStringLiteral("/service.json"), settings_)) {
     QTextStream(stderr) << "Could not write " << dir_ << "/service.json\n";
@@ -262,8 +265,10 @@ ServiceReply HostedService::route(const ServiceReq& r, Slow* slow) {
     return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such page"));
   const QString area = s.value(1);
   if (area == QLatin1String("health"))
-    return json_reply(
-        QJsonObject{{"service", "tavrix-sim service"}, {"port", port_}, {"pid", QCoreApplication::applicationPid()}});
+    return json_reply(QJsonObject{{"service", "tavrix-sim service"},
+                                  {"port", port_},
+                                  {"pid", QCoreApplication::applicationPid()},
+                                  {"instance_id", instance_id_}});
   if (area == QLatin1String("auth")) {
     if (r.method != "POST") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use POST"));
     const QString op = s.value(2);

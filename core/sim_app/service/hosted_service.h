@@ -125,7 +125,8 @@ class HostedService : public QAbstractHttpServer {
   QString dir_;
   QJsonObject settings_;  // service.json
   QByteArray signing_key_;
-  QJsonObject users_;  // users.json
+  QString instance_id_;  // random at every start; in service.json and the health answer
+  QJsonObject users_;    // users.json
   struct Grant {
     QString email;
     qint64 expires = 0;

@@ -1,5 +1,6 @@
 #include "tavrixcore/cloud_node/cloud_manager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -79,7 +80,13 @@ CloudManager::CloudManager()
         std::move(region), std::move(client),
         [this](const std::shared_ptr<CloudRegion>& r) { return get_node_list(r); }));
   });
+  // Worker-token renewals end with the event loop, before the process's statics go.
+  if (QCoreApplication::instance()) {
+    K8sServiceBackend* backend = k8s_.get();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [backend] { backend->shut_down(); });
+  }
 }
+
 CloudManager::~CloudManager() {
   DefinedConnectionProviderFactory::set_service_provider_maker({});
   LocalStoreConnectionProvider::set_node_list_source({});

@@ -6,6 +6,7 @@
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/sim/service_http.h"
 
 namespace tavrixcore {
 
@@ -188,6 +189,30 @@ std::pair<QString, OPResult> K8sServiceBackend::worker_token(const std::shared_p
   return {token.token, OPResult::ok()};
 }
 
+K8sServiceBackend::~K8sServiceBackend() { shut_down(); }
+
+void K8sServiceBackend::shut_down() {
+  stopping_ = true;
+  std::list<Renewal> running;
+  {
+    TimedLock lock(mutex_);
+    running.swap(renewals_);
+  }
+  for (Renewal& r : running)
+    if (r.thread.joinable()) r.thread.join();
+}
+
+void K8sServiceBackend::reap_renewals() {
+  for (auto it = renewals_.begin(); it != renewals_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = renewals_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 QString K8sServiceBackend::cached_worker_token(const std::shared_ptr<CloudRegion>& region, const QString& instance_id) {
   if (!region) return {};
   const QString key = token_key(region, instance_id);
@@ -203,18 +228,28 @@ QString K8sServiceBackend::cached_worker_token(const std::shared_ptr<CloudRegion
     if (renew) renewing_.insert(key);
   }
   if (renew) {
-    // The back end lives as long as the process's CloudManager.
-    std::thread([this, region, instance_id, key] {
-      try {
-        worker_token(region, instance_id);
-      } catch (...) {
-      }
-      try {
-        TimedLock lock(mutex_);
-        renewing_.remove(key);
-      } catch (...) {
-      }
-    }).detach();
+    TimedLock lock(mutex_);
+    reap_renewals();
+    if (stopping_) {
+      renewing_.remove(key);
+    } else {
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      renewals_.push_back(Renewal{std::thread([this, region, instance_id, key, done] {
+                                    // A service that does not answer is given up at shut-down.
+                                    ServiceHttp::CancelScope cancel(&stopping_);
+                                    try {
+                                      worker_token(region, instance_id);
+                                    } catch (...) {
+                                    }
+                                    try {
+                                      TimedLock lock(mutex_);
+                                      renewing_.remove(key);
+                                    } catch (...) {
+                                    }
+                                    *done = true;
+                                  }),
+                                  done});
+    }
   }
   return token;
 }

@@ -5,8 +5,11 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <atomic>
+#include <list>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "tavrixcore/api_k8s/k8s_node_record.h"
@@ -31,6 +34,13 @@ class K8sRegion;
 class K8sServiceBackend {
  public:
   static constexpr int TOKEN_RENEW_AHEAD_S = 60;
+
+  K8sServiceBackend() = default;
+  ~K8sServiceBackend();
+  K8sServiceBackend(const K8sServiceBackend&) = delete;
+  K8sServiceBackend& operator=(const K8sServiceBackend&) = delete;
+  // Starts no renewal from now on, cancels the running ones (their service requests end early) and joins them.
+  void shut_down();
 
   // The console client of the region's current sign-in; null for a region that is not a service region.
   std::shared_ptr<K8sConsoleClient> client(const std::shared_ptr<CloudRegion>& region);
@@ -67,6 +77,12 @@ class K8sServiceBackend {
     QString token;
     QDateTime expires_at;
   };
+  struct Renewal {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // Joins the renewals that have ended; under mutex_.
+  void reap_renewals();
   static QString token_key(const std::shared_ptr<CloudRegion>& region, const QString& instance_id);
 
   mutable TimedMutex mutex_{QStringLiteral("k8s service back end")};
@@ -74,6 +90,8 @@ class K8sServiceBackend {
   QMap<QString, K8sNodeRecord> records_;  // node uuid -> record
   QMap<QString, CachedToken> tokens_;     // region hash key + instance id -> token
   QSet<QString> renewing_;                // token keys with a background renewal under way
+  std::list<Renewal> renewals_;           // background renewals, joined at shut-down
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace tavrixcore

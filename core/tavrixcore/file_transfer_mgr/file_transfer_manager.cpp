@@ -5,6 +5,8 @@
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/copy_objects_request.h"
 #include "tavrixcore/api_manager/copy_objects_response.h"
+#include "tavrixcore/api_manager/delete_keys_request.h"
+#include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/get_file_status_request.h"
 #include "tavrixcore/api_manager/get_file_status_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
@@ -23,9 +25,6 @@
 namespace tavrixcore {
 
 namespace {
-
-const QString kNotAvailable =
-    QStringLiteral("File transfer between two different Cloud Workers is not available in this build yet");
 
 bool is_cloud(const ConnConfPtr& c) { return c && c->conn_type == TVXConn::S3; }
 
@@ -157,11 +156,7 @@ OPResult FileTransferManager::get_ready() {
   if (!begin(FileTransferStatus::PREPARING, refusal)) return refusal;
   OPResult r = check_paths();
   if (r.success) {
-    const FileTransferType type = def_->file_transfer_type();
-    if (type == FileTransferType::NODE_TO_NODE && def_->source_node && def_->target_node &&
-        def_->source_node->instance_id() != def_->target_node->instance_id()) {
-      r = OPResult::fail(kNotAvailable, {}, OPResultErrorCode::NOT_SUPPORTED);
-    } else if (def_->source_conn_conf->conn_type == TVXConn::NODE_FILE) {
+    if (def_->source_conn_conf->conn_type == TVXConn::NODE_FILE) {
       r = list_node_sources();
     } else if (is_cloud(def_->source_conn_conf)) {
       r = list_cloud_sources();
@@ -251,6 +246,8 @@ OPResult FileTransferManager::transfer() {
       r = upload_local_to_node(def_->target_conn_conf);
     } else if (type == FileTransferType::CLOUD_TO_LOCAL) {
       r = download_node_to_local(def_->source_conn_conf);
+    } else if (type == FileTransferType::NODE_TO_NODE && is_between_two_nodes()) {
+      r = relay_node_to_node();
     } else if (type == FileTransferType::NODE_TO_NODE || type == FileTransferType::NODE_TO_CLOUD) {
       r = copy_on_worker(def_->source_node);
     } else if (type == FileTransferType::CLOUD_TO_NODE) {
@@ -288,9 +285,98 @@ std::pair<std::shared_ptr<WebsClient>, OPResult> FileTransferManager::worker_cli
 }
 
 void FileTransferManager::end_worker_client() {
-  if (!client_) return;
-  auto c = std::move(client_);
-  api_manager_glbl().kill_worker(c->node(), c->worker_id(), c->worker_uuid());
+  for (std::shared_ptr<WebsClient>* slot : {&client_, &target_client_}) {
+    if (!*slot) continue;
+    auto c = std::move(*slot);
+    api_manager_glbl().kill_worker(c->node(), c->worker_id(), c->worker_uuid());
+  }
+}
+
+bool FileTransferManager::is_between_two_nodes() const {
+  return def_->source_node && def_->target_node && def_->source_node->instance_id() != def_->target_node->instance_id();
+}
+
+OPResult FileTransferManager::relay_node_to_node() {
+  handler_.target_file_status_list.clear();
+  // Each worker is reached only through this machine's authenticated channel, so every package read from the
+  // source's worker process is written to the target's as it arrives; neither worker learns the other's token.
+  auto [source, sr] = worker_client(def_->source_node);
+  if (!sr.success) return sr;
+  {
+    auto [target, id, tr] = api_manager_glbl().create_worker(def_->target_node);
+    if (!tr.success) return tr;
+    target_client_ = target;
+  }
+  QString cut = def_->source_path_to_cut;
+  if (cut.isEmpty() && !def_->source_path_list.isEmpty())
+    cut = QFileInfo(norm(def_->source_path_list.first(), false)).path();
+  QStringList targets;
+  for (const FileStatus& fs : handler_.source_file_status_list)
+    targets << target_name(def_->target_dir_path, relative_to_cut(fs.file_path, cut, false), false);
+  QList<FileStatus> existing;
+  if (def_->skip_unmodified_files) {
+    auto st =
+        std::dynamic_pointer_cast<GetFileStatusResponse>(target_client_->send(GetFileStatusRequest(targets, false)));
+    if (st && st->op_result.success) existing = st->file_status_list;
+  }
+  const OPResult cancelled(
+      {.success = false, .msg = QStringLiteral("File transfer cancelled"), .error_code = OPResultErrorCode::CANCELLED});
+  for (int i = 0; i < handler_.source_file_status_list.size(); ++i) {
+    const FileStatus& fs = handler_.source_file_status_list.at(i);
+    const QString& dest = targets.at(i);
+    if (interrupted()) return cancelled;
+    const auto same = std::find_if(existing.begin(), existing.end(), [&](const FileStatus& e) {
+      return e.file_path == dest && e.file_size == fs.file_size &&
+             static_cast<qint64>(e.file_epoch) == static_cast<qint64>(fs.file_epoch);
+    });
+    if (same != existing.end()) {
+      if (progress_callback_ && fs.file_size > 0)
+        progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
+      continue;
+    }
+    OPResult failure = OPResult::ok();
+    bool started = false;
+    bool written = false;
+    qint64 size = 0;
+    auto on_part = [&](const WireEnvelope& chunk) {
+      if (!failure.success) return;
+      if (interrupted()) {
+        failure = cancelled;
+      } else {
+        const qint64 offset = static_cast<qint64>(chunk.body.value("offset").toDouble());
+        size = static_cast<qint64>(chunk.body.value("size").toDouble());
+        const bool last = chunk.body.value("last").toBool();
+        UploadFileRequest part(dest, offset, size, chunk.body.value("mtime").toDouble(), last);
+        started = true;
+        const auto resp =
+            target_client_->send(part, WireConnection::DEFAULT_TIMEOUT_MS, chunk.payload, QStringLiteral("bytes"));
+        if (!resp->op_result.success) {
+          failure = resp->op_result;
+        } else {
+          if (progress_callback_ && !chunk.payload.isEmpty())
+            progress_callback_(fs.file_path, chunk.payload.size(), {});
+          written = written || last;
+          return;
+        }
+      }
+      // Ends the source's stream: the rest of the file is not read.
+      client_->close();
+    };
+    const QString parent = QFileInfo(norm(fs.file_path, false)).path();
+    const auto answer = client_->send(DownloadFilesRequest({fs.file_path}, parent, false, {}),
+                                      APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+    if (failure.success && !answer->op_result.success) failure = answer->op_result;
+    if (failure.success && !written)
+      failure = OPResult::fail(QStringLiteral("The Cloud Worker did not send all of %1").arg(fs.file_path), {},
+                               OPResultErrorCode::WEBS_ERROR);
+    if (!failure.success) {
+      // A file cut short is never left on the target, under its name or its temporary one.
+      if (started) target_client_->send(DeleteKeysRequest({dest + QStringLiteral(".tvx-part")}, false, nullptr));
+      return failure;
+    }
+    handler_.target_file_status_list << FileStatus{dest, size, fs.file_epoch};
+  }
+  return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
 }
 
 OPResult FileTransferManager::list_node_sources() {

@@ -53,6 +53,9 @@ class FileTransferManager {
   // object_store: the target or source is that object storage, else the worker's home.
   OPResult upload_local_to_node(const ConnConfPtr& object_store = nullptr);
   OPResult download_node_to_local(const ConnConfPtr& object_store = nullptr);
+  bool is_between_two_nodes() const;
+  // Two different workers: the bytes pass through this machine.
+  OPResult relay_node_to_node();
   // Both sides on the worker: its home and object storage, or one of them twice.
   OPResult copy_on_worker(const std::shared_ptr<CloudNode>& node);
 
@@ -64,6 +67,7 @@ class FileTransferManager {
   std::atomic<bool> ready_{false};
   FileTransferHandler handler_;
   std::shared_ptr<WebsClient> client_;
+  std::shared_ptr<WebsClient> target_client_;  // the second worker of a transfer between two workers
 };
 
 }  // namespace tavrixcore

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -33,7 +34,15 @@ QList<qint64>& started() {
   return l;
 }
 
-enum class Health { OURS, FOREIGN, NONE };
+// OURS: the service this home started (its instance id is the one in this home's service state); OTHER_HOME: a
+// simulated service of another home; FOREIGN: any other program.
+enum class Health { OURS, OTHER_HOME, FOREIGN, NONE };
+
+QString recorded_instance_id(int port) {
+  return SimEnv::read_json(ServiceAutostart::state_dir(port) + QStringLiteral("/service.json"))
+      .value("instance_id")
+      .toString();
+}
 
 Health health(int port, int timeout_ms) {
   ServiceRequest req;
@@ -41,8 +50,27 @@ Health health(int port, int timeout_ms) {
   req.timeout_ms = timeout_ms;
   const ServiceAnswer a = ServiceHttp::send_once(req);
   if (a.refused) return Health::NONE;
-  if (a.ok() && a.json.value("service").toString() == QLatin1String("tavrix-sim service")) return Health::OURS;
-  return Health::FOREIGN;
+  if (!a.ok() || a.json.value("service").toString() != QLatin1String("tavrix-sim service")) return Health::FOREIGN;
+  const QString id = a.json.value("instance_id").toString();
+  return !id.isEmpty() && id == recorded_instance_id(port) ? Health::OURS : Health::OTHER_HOME;
+}
+
+OPResult other_home(int port) {
+  return OPResult::fail(
+      QStringLiteral("Port %1 is used by another Tavrix service; choose another port in Settings").arg(port),
+      QStringLiteral("The service on this port was started for another home folder"),
+      OPResultErrorCode::NOT_CONFIGURED);
+}
+
+OPResult other_program(int port) {
+  return OPResult::fail(QStringLiteral("Port %1 is used by another program").arg(port), {},
+                        OPResultErrorCode::NOT_CONFIGURED);
+}
+
+int port_of(const QUrl& host_url) { return host_url.port(host_url.scheme() == QLatin1String("https") ? 443 : 80); }
+
+bool applies(const QUrl& host_url) {
+  return ServiceHttp::is_loopback(host_url) && core_conf_glbl().sim__service_autostart.get();
 }
 
 bool is_service_process(qint64 pid, int port) {
@@ -105,9 +133,8 @@ OPResult start_once(int port) {
           QStringLiteral("Started the simulated service on port %1 (pid %2)").arg(port).arg(pid));
       return OPResult::ok();
     }
-    if (h == Health::FOREIGN && !is_service_process(pid, port))
-      return OPResult::fail(QStringLiteral("Port %1 is used by another program").arg(port), {},
-                            OPResultErrorCode::NOT_CONFIGURED);
+    if (h == Health::OTHER_HOME && !is_service_process(pid, port)) return other_home(port);
+    if (h == Health::FOREIGN && !is_service_process(pid, port)) return other_program(port);
     if (!is_service_process(pid, port) && ::kill(pid_t(pid), 0) != 0) break;
     QThread::msleep(SimEnv::fast() ? 20 : 100);
   }
@@ -116,9 +143,9 @@ OPResult start_once(int port) {
     std::lock_guard<std::mutex> g(start_mutex());
     started().removeAll(pid);
   }
-  if (health(port, 1000) == Health::FOREIGN)
-    return OPResult::fail(QStringLiteral("Port %1 is used by another program").arg(port), {},
-                          OPResultErrorCode::NOT_CONFIGURED);
+  const Health after = health(port, 1000);
+  if (after == Health::OTHER_HOME) return other_home(port);
+  if (after == Health::FOREIGN) return other_program(port);
   return OPResult::fail(QStringLiteral("The simulated service on port %1 did not start").arg(port),
                         QStringLiteral("See %1/service.out").arg(dir));
 }
@@ -126,11 +153,11 @@ OPResult start_once(int port) {
 }  // namespace
 
 OPResult ServiceAutostart::ensure_started(const QUrl& host_url) {
-  if (!ServiceHttp::is_loopback(host_url) || !core_conf_glbl().sim__service_autostart.get())
+  if (!applies(host_url))
     return OPResult::fail(
         QStringLiteral("Auto-start does not apply to %1").arg(host_url.toString(QUrl::RemoveUserInfo)), {},
         OPResultErrorCode::NOT_SUPPORTED);
-  const int port = host_url.port(host_url.scheme() == QLatin1String("https") ? 443 : 80);
+  const int port = port_of(host_url);
   // One start in this process, and across processes through the lock file.
   static std::mutex process_lock;
   std::lock_guard<std::mutex> g(process_lock);
@@ -143,9 +170,10 @@ OPResult ServiceAutostart::ensure_started(const QUrl& host_url) {
   switch (health(port, 2000)) {
     case Health::OURS:
       return OPResult::ok();
+    case Health::OTHER_HOME:
+      return other_home(port);
     case Health::FOREIGN:
-      return OPResult::fail(QStringLiteral("Port %1 is used by another program").arg(port), {},
-                            OPResultErrorCode::NOT_CONFIGURED);
+      return other_program(port);
     case Health::NONE:
       break;
   }
@@ -155,6 +183,26 @@ OPResult ServiceAutostart::ensure_started(const QUrl& host_url) {
   OPResult r = start_once(port);
   if (!r.success && r.error_code != OPResultErrorCode::NOT_CONFIGURED) r = start_once(port);
   return r;
+}
+
+OPResult ServiceAutostart::check_owner(const QUrl& host_url) {
+  if (!applies(host_url)) return OPResult::fail({}, {}, OPResultErrorCode::NOT_SUPPORTED);
+  const int port = port_of(host_url);
+  const QString recorded = recorded_instance_id(port);
+  static std::mutex m;
+  static QHash<int, QString> verified;  // port -> instance id last proven to be this home's
+  {
+    std::lock_guard<std::mutex> g(m);
+    if (!recorded.isEmpty() && verified.value(port) == recorded) return OPResult::ok();
+  }
+  const Health h = health(port, 2000);
+  if (h == Health::OTHER_HOME) return other_home(port);
+  if (h == Health::OURS) {
+    std::lock_guard<std::mutex> g(m);
+    verified.insert(port, recorded);
+  }
+  // Nothing listening (or another program): the request itself goes ahead and auto-start deals with it.
+  return OPResult::ok();
 }
 
 QString ServiceAutostart::state_dir(int port) {

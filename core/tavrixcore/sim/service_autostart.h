@@ -13,8 +13,13 @@ class ServiceAutostart {
  public:
   // One start however many threads ask (a lock file under sim/): waits for /api/health at most 10 s and
   // tries once more; a stale service.json is replaced; a port held by another program fails NOT_CONFIGURED
-  // "Port <n> is used by another program".
+  // "Port <n> is used by another program"; a simulated service of another home (its health answer's instance
+  // id is not the one in this home's service.json) fails NOT_CONFIGURED "Port <n> is used by another Tavrix
+  // service; choose another port in Settings".
   static OPResult ensure_started(const QUrl& host_url);
+  // Before a request: fails with the other-home message when the service answering on the port is another
+  // home's; NOT_SUPPORTED when auto-start does not apply; otherwise success (a proven owner is remembered).
+  static OPResult check_owner(const QUrl& host_url);
   // sim/service for the port of SAAS_SERVICE_URL, else sim/service-<port>.
   static QString state_dir(int port);
   // Stops the services this process started (application exit).

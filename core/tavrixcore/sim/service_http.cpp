@@ -70,18 +70,30 @@ constexpr qint64 MAX_ANSWER_BYTES = 256LL * 1024 * 1024;
 
 qint64 left_ms(const QElapsedTimer& t, int limit) { return qMax<qint64>(1, limit - t.elapsed()); }
 
-// Reads until the head is complete; false on time-out or a closed connection.
+thread_local const std::atomic<bool>* cancel_flag = nullptr;
+
+bool cancelled() { return cancel_flag && cancel_flag->load(); }
+
+// Waits for more of the answer in short slices, so that a cancel is seen; false on time-out, cancel or a
+// closed connection.
 bool read_more(QTcpSocket& s, QByteArray& buf, const QElapsedTimer& t, int limit) {
-  if (s.bytesAvailable() == 0 && !s.waitForReadyRead(int(left_ms(t, limit)))) {
-    buf += s.readAll();
-    return false;
+  while (s.bytesAvailable() == 0) {
+    if (cancelled() || t.elapsed() >= limit) return false;
+    const int slice = int(cancel_flag ? std::min<qint64>(left_ms(t, limit), 100) : left_ms(t, limit));
+    if (s.waitForReadyRead(slice)) break;
+    if (s.state() != QAbstractSocket::ConnectedState || !cancel_flag) {
+      buf += s.readAll();
+      return false;
+    }
   }
   buf += s.readAll();
   return true;
 }
 
 void set_error(ServiceAnswer& a, const QTcpSocket& s, const QElapsedTimer& t, int limit) {
-  if (t.elapsed() >= limit)
+  if (cancelled())
+    a.network_error = QStringLiteral("Cancelled");
+  else if (t.elapsed() >= limit)
     a.network_error = QStringLiteral("The request timed out after %1 s").arg(limit / 1000.0);
   else
     a.network_error = s.errorString();
@@ -107,7 +119,22 @@ bool dechunk(const QByteArray& raw, QByteArray& out) {
 
 }  // namespace
 
+ServiceHttp::CancelScope::CancelScope(const std::atomic<bool>* flag) : previous_(cancel_flag) { cancel_flag = flag; }
+
+ServiceHttp::CancelScope::~CancelScope() { cancel_flag = previous_; }
+
 ServiceAnswer ServiceHttp::send(const ServiceRequest& request) {
+  // Never a word to another home's service: no sign-in, user or worker may land there.
+  if (is_loopback(request.url)) {
+    const OPResult owner = ServiceAutostart::check_owner(request.url);
+    if (!owner.success && owner.error_code != OPResultErrorCode::NOT_SUPPORTED) {
+      ServiceAnswer refused;
+      refused.host =
+          request.url.host() + (request.url.port() > 0 ? QStringLiteral(":%1").arg(request.url.port()) : QString());
+      refused.failure = owner;
+      return refused;
+    }
+  }
   ServiceAnswer a = send_once(request);
   if (!(a.refused || a.closed) || !is_loopback(request.url)) return a;
   const OPResult started = ServiceAutostart::ensure_started(request.url);

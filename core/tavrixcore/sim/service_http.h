@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <optional>
 
 #include "tavrixcore/core_def/op_result.h"
@@ -55,6 +56,18 @@ class ServiceHttp {
   static bool is_loopback(const QUrl& url);
   // host_url + path (path begins with "/").
   static QUrl api_url(const QString& host_url, const QString& path);
+
+  // While one lives, the requests of its thread end early with "Cancelled" once *flag turns true.
+  class CancelScope {
+   public:
+    explicit CancelScope(const std::atomic<bool>* flag);
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+   private:
+    const std::atomic<bool>* previous_;
+  };
 };
 
 }  // namespace tavrixcore

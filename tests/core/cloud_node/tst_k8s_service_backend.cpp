@@ -53,6 +53,10 @@ QByteArray all_bytes_under(const QString& dir) {
   return out;
 }
 
+int thread_count() {
+  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 }  // namespace
 
 class TestK8sServiceBackend : public QObject {
@@ -201,6 +205,30 @@ class TestK8sServiceBackend : public QObject {
   }
 
   // A sign-in the service no longer accepts is told as such, so that the application asks for a new one.
+  // A background renewal still waiting for the service ends with its back end: cancelled, never left running
+  // on a destroyed object.
+  void renewal_under_way_ends_with_the_back_end() {
+    {
+      K8sServiceBackend warm;  // what a first renewal starts once per process (logging, network)
+      warm.cached_worker_token(ann_, QStringLiteral("i-none"));
+      QTest::qWait(500);
+    }
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    auto mute = std::make_shared<K8sRegion>(std::make_shared<K8sConfig>(
+        QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("ann@example.com"),
+        QStringLiteral("rt-unused"), QStringLiteral("ann")));
+    const int before = thread_count();
+    auto backend = std::make_unique<K8sServiceBackend>();
+    QCOMPARE(backend->cached_worker_token(mute, QStringLiteral("i-1")), QString());
+    QVERIFY(silent.waitForNewConnection(10000));  // the renewal waits for an answer that never comes
+    QElapsedTimer t;
+    t.start();
+    backend.reset();
+    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(thread_count(), before);
+  }
+
   void refused_sign_in_is_unauthorized_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("unknown refresh token") << "token";

@@ -1,6 +1,8 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -34,13 +36,23 @@ void write(const QString& path, const QByteArray& bytes, const QDateTime& mtime 
   if (mtime.isValid()) QVERIFY(f.setFileTime(mtime, QFileDevice::FileModificationTime));
 }
 
+QByteArray sha256_of(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(&f);
+  return h.result().toHex();
+}
+
 }  // namespace
 
 class TestNodeTransfer : public QObject {
   Q_OBJECT
 
   std::shared_ptr<CloudNode> node_;
+  std::shared_ptr<CloudNode> other_;
   QString home_;
+  QString other_home_;
   QString local_;
 
   std::shared_ptr<FileTransferDef> upload(const QStringList& paths, const QString& cut, const QString& target,
@@ -67,6 +79,11 @@ class TestNodeTransfer : public QObject {
     node_ = node;
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));
     home_ = api_manager_glbl().cloud_manager().node_dir(node) + "/home";
+    auto [other, or_] = api_manager_glbl().launch_node(a);
+    QVERIFY(or_.success);
+    other_ = other;
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, other->instance_id(), {}, {}, false));
+    other_home_ = api_manager_glbl().cloud_manager().node_dir(other) + "/home";
     local_ = CorePaths::home() + "/local";
     const QDateTime old = QDateTime::currentDateTime().addDays(-2);
     write(local_ + "/tree/a.csv", "a\n1\n", old);
@@ -141,6 +158,84 @@ class TestNodeTransfer : public QObject {
     QVERIFY(QFileInfo::exists(local_ + "/got/x/zero.txt"));
     QCOMPARE(progress.value("/home/ubuntu/down/x/deeper/2.txt"), 4);
     QCOMPARE(m.handler().target_file_status_list.size(), 3);
+  }
+
+  std::shared_ptr<FileTransferDef> between_workers(const QStringList& paths, const QString& target, bool skip = false) {
+    return std::make_shared<FileTransferDef>(
+        FileTransferDef::Init{.source_conn_conf = std::make_shared<NodeFileConnConf>(),
+                              .source_node = node_,
+                              .source_path_list = paths,
+                              .target_conn_conf = std::make_shared<NodeFileConnConf>(),
+                              .target_node = other_,
+                              .target_dir_path = target,
+                              .skip_unmodified_files = skip});
+  }
+
+  void between_two_workers_moves_every_byte() {
+    QByteArray big(50 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator gen(71);
+    gen.fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    const QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    write(home_ + "/pair/set/big.bin", big, old);
+    write(home_ + "/pair/set/sub/small.txt", "small", old);
+    write(home_ + "/pair/set/zero.txt", "", old);
+    big.clear();
+    QMap<QString, qint64> progress;
+    QSet<QThread*> threads;
+    FileTransferManager m(between_workers({"/home/ubuntu/pair/set"}, "/home/ubuntu/in"),
+                          [&](const QString& p, qint64 n, const QVariantList&) {
+                            progress[p] += n;
+                            threads << QThread::currentThread();
+                          });
+    const OPResult ready = m.get_ready();
+    QVERIFY2(ready.success, qPrintable(ready.msg));
+    QCOMPARE(m.handler().source_file_status_list.size(), 3);
+    const OPResult r = m.transfer();
+    QVERIFY2(r.success, qPrintable(r.msg + r.details));
+    QCOMPARE(m.status(), FileTransferStatus::COMPLETED);
+    QCOMPARE(sha256_of(other_home_ + "/in/set/big.bin"), sha256_of(home_ + "/pair/set/big.bin"));
+    QCOMPARE(QFileInfo(other_home_ + "/in/set/big.bin").lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    QCOMPARE(sha256_of(other_home_ + "/in/set/sub/small.txt"), sha256_of(home_ + "/pair/set/sub/small.txt"));
+    QVERIFY(QFileInfo(other_home_ + "/in/set/zero.txt").exists());
+    QCOMPARE(progress.value("/home/ubuntu/pair/set/big.bin"), qint64(50 * 1024 * 1024));
+    QCOMPARE(progress.value("/home/ubuntu/pair/set/sub/small.txt"), 5);
+    QCOMPARE(threads, QSet<QThread*>{QThread::currentThread()});
+    QCOMPARE(m.handler().target_file_status_list.size(), 3);
+    QVERIFY(node_->worker_id_list().isEmpty() && other_->worker_id_list().isEmpty());
+
+    // Unchanged files are skipped when asked, and reported whole.
+    QStringList skipped;
+    FileTransferManager again(between_workers({"/home/ubuntu/pair/set"}, "/home/ubuntu/in", true),
+                              [&](const QString& p, qint64, const QVariantList& extra) {
+                                if (extra.value(0).toString() == QLatin1String("skipped")) skipped << p;
+                              });
+    QVERIFY(again.transfer().success);
+    QCOMPARE(skipped.size(), 2);
+  }
+
+  void between_two_workers_cancel_leaves_no_part() {
+    write(home_ + "/pair/cut/big.bin", QByteArray(8 * FileTransferManager::PACKAGE_SIZE, 'c'));
+    qint64 seen = 0;
+    FileTransferManager m(between_workers({"/home/ubuntu/pair/cut/big.bin"}, "/home/ubuntu/cut_in"),
+                          [&](const QString&, qint64 n, const QVariantList&) {
+                            seen += n;
+                            QThread::currentThread()->requestInterruption();
+                          });
+    QThread runner;
+    OPResult r;
+    QObject::connect(&runner, &QThread::started, [&] {
+      r = m.transfer();
+      runner.quit();
+    });
+    runner.start();
+    QVERIFY(runner.wait(60000));
+    QCOMPARE(r.error_code, OPResultErrorCode::CANCELLED);
+    QCOMPARE(m.status(), FileTransferStatus::CANCELLED);
+    QVERIFY(seen > 0 && seen < 8 * FileTransferManager::PACKAGE_SIZE);
+    QVERIFY(!QFileInfo::exists(other_home_ + "/cut_in/big.bin"));
+    QVERIFY(!QFileInfo::exists(other_home_ + "/cut_in/big.bin.tvx-part"));
+    QVERIFY(
+        QTest::qWaitFor([&] { return node_->worker_id_list().isEmpty() && other_->worker_id_list().isEmpty(); }, 5000));
   }
 
   void download_files_throws_on_failure() {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -911,6 +912,58 @@ class TestHostedService : public QObject {
     t.join();
     QCOMPARE(r.error_code, OPResultErrorCode::NOT_CONFIGURED);
     QCOMPARE(r.msg, QStringLiteral("Port %1 is used by another program").arg(port_));
+  }
+
+  // A service started by hand with the given simulation folder (a home of its own, or this one).
+  static void start_service_by_hand(QProcess& p, const QString& sim_root, int port) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), sim_root);
+    env.insert(QStringLiteral("TAVRIX_HOME"), QFileInfo(sim_root).path());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(SimEnv::sim_exe(), {QStringLiteral("service"), QStringLiteral("--port"), QString::number(port)});
+    QVERIFY(p.waitForStarted());
+    ServiceRequest h;
+    h.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/health").arg(port));
+    h.timeout_ms = 1000;
+    QVERIFY(QTest::qWaitFor([&] { return ServiceHttp::send_once(h).ok(); }, 10000));
+  }
+
+  void service_of_another_home_is_named_never_used() {
+    fresh_service();
+    const QString other_root = tavrix_test::temp_dir(QStringLiteral("other-home")) + QStringLiteral("/sim");
+    QProcess other;
+    start_service_by_hand(other, other_root, port_);
+    auto stop = qScopeGuard([&] {
+      other.kill();
+      other.waitForFinished();
+    });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      OPResult r;
+      try {
+        K8sTokenManager(host(), QStringLiteral("ann@example.com"), PASSWORD).login_with_credentials();
+      } catch (const OperationError& e) {
+        r = e.op_result();
+      }
+      QCOMPARE(r.error_code, OPResultErrorCode::NOT_CONFIGURED);
+      QCOMPARE(r.msg,
+               QStringLiteral("Port %1 is used by another Tavrix service; choose another port in Settings").arg(port_));
+    }
+    const QString other_users = ServiceAutostart::state_dir(port_).replace(SimEnv::root(), other_root) + "/users.json";
+    QVERIFY(QFileInfo::exists(QFileInfo(other_users).path() + "/service.json"));
+    for (const QJsonValue& u : SimEnv::read_json(other_users).value("users").toArray())
+      QVERIFY(u.toObject().value("email").toString() != QLatin1String("ann@example.com"));
+    other.kill();
+    other.waitForFinished();
+
+    // This home's own service, started by another process of this home, is used.
+    QProcess ours;
+    start_service_by_hand(ours, SimEnv::root(), port_);
+    auto stop_ours = qScopeGuard([&] {
+      ours.kill();
+      ours.waitForFinished();
+    });
+    QVERIFY(sign_in(QStringLiteral("ann@example.com"))->k8s_config());
   }
 
   void auto_start_off_names_the_host() {

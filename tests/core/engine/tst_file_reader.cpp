@@ -341,27 +341,27 @@ class TestFileReader : public QObject {
     QTest::newRow("short and long rows")
         << QByteArray("a,b,c\n1,2,3\n4,5\n6,7,8,9\n") << QStringList{"a", "b", "c", "Unnamed: 3"}
         << QStringList{"int64", "int64", "int64", "int64"} << QStringList{"1|2|3|", "6|7|8|9"} << qint64(3)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
-           "fields, kept in the added column \"Unnamed: 3\".";
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
+           "more fields, kept in the added column \"Unnamed: 3\": line 4.";
     QTest::newRow("first line shorter")
         << QByteArray("a,b\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"a", "b", "Unnamed: 2"}
         << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "7|8|9"} << qint64(3)
-        << "ragged.csv: 3 rows had more fields, kept in the added column \"Unnamed: 2\".";
+        << "ragged.csv: 3 rows had more fields, kept in the added column \"Unnamed: 2\": lines 2, 3, 4.";
     QTest::newRow("quoted fields and two extra")
         << QByteArray("name,city,n\n\"x, y\",K\xc3\xb6ln,1\nz,Rom\nq,Paris,3,e1,e2\n")
         << QStringList{"name", "city", "n", "Unnamed: 3", "Unnamed: 4"}
         << QStringList{"object", "object", "int64", "object", "object"}
         << QStringList{QString::fromUtf8("x, y|Köln|1||"), "q|Paris|3|e1|e2"} << qint64(3)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
-           "fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\".";
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
+           "more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\": line 4.";
     QByteArray late = "a,b,c\n";
     for (int i = 0; i < 30000; ++i) late += QByteArray::number(i) + ",x," + QByteArray::number(i) + '\n';
     late += "1,2\n3,4,5,6\n";
     QTest::newRow("ragged rows after the sniffed rows")
         << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"}
         << QStringList{"0|x|0|", "3|4|5|6"} << qint64(30002)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
-           "fields, kept in the added column \"Unnamed: 3\".";
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 30002; 1 row "
+           "had more fields, kept in the added column \"Unnamed: 3\": line 30003.";
     QTest::newRow("regular file") << QByteArray("a,b\n1,\n2,x\n") << QStringList{"a", "b"}
                                   << QStringList{"int64", "object"} << QStringList{"1|", "2|x"} << qint64(2)
                                   << QString();
@@ -505,12 +505,13 @@ class TestFileReader : public QObject {
     QTest::newRow("short row and decimal commas")
         << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y\n") << QStringList{"object", "float64"}
         << QStringList{"x", "0.5"} << QStringList{"y", ""}
-        << "late.csv: 1 row had fewer fields than the header and was padded with empty values; the column \"n\" was "
-           "read as numbers written with a decimal comma.";
+        << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25002; the "
+           "column \"n\" was read as numbers written with a decimal comma.";
     QTest::newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
                               << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
                               << QStringList{"1", "y", "z"}
-                              << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\".";
+                              << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\": line "
+                                 "25002.";
   }
   void values_beyond_the_sniffed_rows() {
     QFETCH(QByteArray, head);

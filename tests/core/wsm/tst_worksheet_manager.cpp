@@ -145,13 +145,13 @@ class TestWorksheetManager : public QObject {
     QTest::addColumn<QString>("warning");
     QTest::newRow("ragged") << "ragged.csv" << QByteArray("a,b,c\n1,2,3\n4,5\n6,7,8,9\n")
                             << QStringList{"a", "b", "c", "Unnamed: 3"} << qint64(3)
-                            << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; "
-                               "1 row had more fields, kept in the added column \"Unnamed: 3\".";
+                            << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: "
+                               "line 3; 1 row had more fields, kept in the added column \"Unnamed: 3\": line 4.";
     QTest::newRow("semicolon ragged first line")
         << "semi.csv" << QByteArray("k;v;w\nx;1,5;a;extra\ny;2,25;b\nz;-0,5;c\n")
         << QStringList{"k", "v", "w", "Unnamed: 3"} << qint64(3)
-        << "semi.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\"; the column \"v\" was read as "
-           "numbers written with a decimal comma.";
+        << "semi.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line 2; the column \"v\" was "
+           "read as numbers written with a decimal comma.";
     QTest::newRow("reserved") << "res.csv" << QByteArray("__tvx_pos,b\n1,2\n") << QStringList{"tvx_pos", "b"}
                               << qint64(1)
                               << "res.csv: the column \"__tvx_pos\" was renamed to \"tvx_pos\" because names beginning "

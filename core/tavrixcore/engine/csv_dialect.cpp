@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -113,10 +114,12 @@ int filled_fields(const QList<QByteArray>& fields) {
 }
 
 QString rows_could_not(qint64 n) {
-  return n == 1 ? QStringLiteral("1 row could not be read exactly under the file's quoting: %1; its fields were kept "
-                                 "as read")
-                : QStringLiteral("%1 rows could not be read exactly under the file's quoting: %2; their fields were "
-                                 "kept as read")
+  return n == 1 ? QStringLiteral(
+                      "1 row could not be read exactly under the file's quoting: %1; its fields were kept "
+                      "as read")
+                : QStringLiteral(
+                      "%1 rows could not be read exactly under the file's quoting: %2; their fields were "
+                      "kept as read")
                       .arg(n);
 }
 
@@ -205,6 +208,24 @@ QList<qint64> lines_at(const QString& path, QList<qint64> offsets) {
   return out;
 }
 
+QString csv_reason_in_user_words(const QString& engine_reason) {
+  const QString lower = engine_reason.toLower();
+  if (lower.contains(QLatin1String("null_padding")) && lower.contains(QLatin1String("quoted new line")))
+    return QStringLiteral("rows of uneven length and quoted line breaks could not be read together");
+  if (lower.contains(QLatin1String("unterminated quote")))
+    return QStringLiteral("a quoted value is not closed before the end of the file");
+  static const QRegularExpression columns(QStringLiteral("expected number of columns: (\\d+) found: (\\d+)"));
+  const auto m = columns.match(lower);
+  if (m.hasMatch())
+    return QStringLiteral("the row has %1 fields where the header has %2").arg(m.captured(2), m.captured(1));
+  static const QRegularExpression advice(
+      QStringLiteral("\\b(parallel|null_padding|strict_mode|ignore_errors|store_rejects|auto_detect|sample_size|"
+                     "max_line_size|buffer_size|all_varchar|quote|escape|delim|skip|header)\\s*=|null_padding|"
+                     "strict_mode|ignore_errors|please disable|possible (fix|solution)"));
+  if (advice.match(lower).hasMatch()) return QStringLiteral("the line cannot be read");
+  return engine_reason;
+}
+
 CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv)
     : con_(con), path_(read_path), read_path_(read_path), options_(options), tsv_(tsv) {
   sniff = sniff_with(tsv ? QStringLiteral(", delim = '\t'") : QString());
@@ -273,9 +294,8 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   if (chosen == '\0' || chosen == current) return;
   const CsvSniff strict = sniff;
   const QString q = quote_literal(QString(QLatin1Char(chosen)));
-  const QString forced = QStringLiteral(", delim = %1, quote = %2, skip = %3")
-                             .arg(quote_literal(sniff.delim), q)
-                             .arg(sniff.skip);
+  const QString forced =
+      QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), q).arg(sniff.skip);
   try {
     sniff = sniff_with(forced + QStringLiteral(", strict_mode = false"));
   } catch (const Error&) {
@@ -321,12 +341,12 @@ bool CsvDialect::repair_quoting() {
     }
   };
   try {
-    good = con_.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
-                                         "parallel = false, ignore_errors = true, store_rejects = true, "
-                                         "rejects_table = %5, rejects_scan = %6)")
-                              .arg(quote_literal(read_path_), dialect_options(sniff, sniff.header),
-                                   columns_option(names, types), options_, quote_literal(rejects),
-                                   quote_literal(scans)));
+    good =
+        con_.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
+                                      "parallel = false, ignore_errors = true, store_rejects = true, "
+                                      "rejects_table = %5, rejects_scan = %6)")
+                           .arg(quote_literal(read_path_), dialect_options(sniff, sniff.header),
+                                columns_option(names, types), options_, quote_literal(rejects), quote_literal(scans)));
     QueryResult r = con_.query(
         QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
                        "('UNQUOTED VALUE', 'INVALID STATE') ORDER BY 1")
@@ -397,9 +417,8 @@ bool CsvDialect::repair_quoting() {
   // The repaired rows parse: the strict sniff of the copy gives the columns' types.
   try {
     const QString ql = quote_literal(sniff.quote);
-    CsvSniff clean = sniff_with(QStringLiteral(", delim = %1, quote = %2, skip = %3")
-                                    .arg(quote_literal(sniff.delim), ql)
-                                    .arg(sniff.skip));
+    CsvSniff clean = sniff_with(
+        QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), ql).arg(sniff.skip));
     if (clean.names.size() >= sniff.names.size() || sniff.header == clean.header) sniff = std::move(clean);
   } catch (const Error&) {
   }
@@ -514,7 +533,8 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
   if (!text_above_numbers) return;
   CsvSniff other;
   try {
-    QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h + 2);
+    QString forced =
+        QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h + 2);
     if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
     other = sniff_with(forced);
   } catch (const Error&) {

@@ -35,6 +35,10 @@ QString lines_text(const QList<qint64>& lines, qint64 total = -1);
 // The 1-based line numbers (counting every line end of the file) of the given byte offsets.
 QList<qint64> lines_at(const QString& path, QList<qint64> offsets);
 
+// An engine's reason for refusing a delimited file in the user's words: advice about reader options
+// (parallel=false, null_padding, strict_mode, ...) never reaches the user; known causes are named plainly.
+QString csv_reason_in_user_words(const QString& engine_reason);
+
 // The dialect of a delimited file, sniffed so that a few bad rows cannot decide it: the quote is the one
 // most fields are wrapped in, title lines above the header are skipped, a second header line is joined to
 // the first, a comma followed by a space everywhere or spaces alone are the separator, and header names

@@ -812,11 +812,17 @@ QString FileReader::plain_reason(Kind kind, const QString& engine_message, qint6
     }
     static const QRegularExpression hint(QStringLiteral("^Possible (fixes|Solution)"));
     if (reason.isEmpty() || hint.match(reason).hasMatch()) reason = QStringLiteral("the line cannot be read");
-    return QStringLiteral("line %1: %2").arg(cm.captured(1), reason);
+    return QStringLiteral("line %1: %2").arg(cm.captured(1), csv_reason_in_user_words(reason));
   }
   static const QRegularExpression internal(QStringLiteral("CREATE |SELECT |stage_\\d|__tvx_|rejects_\\d"));
   if (first.isEmpty() || internal.match(first).hasMatch())
     return QStringLiteral("the data engine could not read it (the details say why)");
+  if (kind == Kind::CSV || kind == Kind::TSV) {
+    const QString plain = csv_reason_in_user_words(first);
+    return plain == QLatin1String("the line cannot be read")
+               ? QStringLiteral("the file cannot be read as delimited text")
+               : plain;
+  }
   return first;
 }
 

@@ -686,6 +686,32 @@ class TestFileReader : public QObject {
     }
   }
 
+  // The engine's advice about its own options stays in the details: the user reads what is wrong with the file.
+  void engine_advice_stays_in_the_details_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("parallel reader")
+        << "Parameter Not Allowed Error: CSV Error on Line: 2\n The parallel scanner does not support null_padding in "
+           "conjunction with quoted new lines. Please disable the parallel csv reader with parallel=false\n  file = x"
+        << "line 2: rows of uneven length and quoted line breaks could not be read together";
+    QTest::newRow("unterminated quote")
+        << "Invalid Input Error: CSV Error on Line: 7\nOriginal Line: 3,\"x\nValue with unterminated quote found.\n\n"
+           "Possible fixes:\n* Disable the parser's strict mode (strict_mode=false)"
+        << "line 7: a quoted value is not closed before the end of the file";
+    QTest::newRow("column count")
+        << "Invalid Input Error: CSV Error on Line: 4\nOriginal Line: 1,2\nExpected Number of Columns: 3 Found: 2\n"
+           "Possible fixes:\n* Enable null padding (null_padding=true)"
+        << "line 4: the row has 2 fields where the header has 3";
+    QTest::newRow("option advice on the first line")
+        << "Invalid Input Error: set strict_mode=false or ignore_errors=true to read this file"
+        << "the file cannot be read as delimited text";
+  }
+  void engine_advice_stays_in_the_details() {
+    QFETCH(QString, engine);
+    QFETCH(QString, reason);
+    QCOMPARE(FileReader::plain_reason(FileReader::Kind::CSV, engine, 100), reason);
+  }
+
   void missing_file() {
     try {
       read(dir_ + "/missing.csv");

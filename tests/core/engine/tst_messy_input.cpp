@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QStringEncoder>
 
+#include "support/polluted_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -221,75 +222,8 @@ class TestMessyInput : public QObject {
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<QStringList>("rows");  // cells joined with '|'
     QTest::addColumn<QString>("warning");
-    QTest::newRow("stray quote") << QByteArray(
-                                        "id,desc,url,n\n1,\"red, big\",a.html,10\n2,\"blue, small\",b.html,20\n"
-                                        "3,\"green, x\",\"\"https://example.com/x.html\",30\n4,\"pink, y\",d.html,40\n")
-                                 << QStringList{"id", "desc", "url", "n"}
-                                 << QStringList{"1|red, big|a.html|10", "2|blue, small|b.html|20",
-                                                "3|green, x|\"https://example.com/x.html|30", "4|pink, y|d.html|40"}
-                                 << "polluted.csv: 1 row could not be read exactly under the file's quoting: line 4; "
-                                    "its fields were kept as read.";
-    QTest::newRow("unescaped inner quotes")
-        << QByteArray("id,quote,n\n1,\"plain, text\",3\n2,\"He said \"no\" twice\",3\n3,\"ok, fine\",4\n")
-        << QStringList{"id", "quote", "n"} << QStringList{"1|plain, text|3", "2|He said \"no\" twice|3", "3|ok, fine|4"}
-        << "polluted.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept "
-           "as read.";
-    QTest::newRow("apostrophe quote")
-        << QByteArray("id,desc,n\n1,'warm, dry; won't leak',4\n2,'cold, wet',5\n3,'hot, dry',6\n")
-        << QStringList{"id", "desc", "n"} << QStringList{"1|warm, dry; won't leak|4", "2|cold, wet|5", "3|hot, dry|6"}
-        << "polluted.csv: the values are quoted with apostrophes ('); 1 row could not be read exactly under the "
-           "file's quoting: line 2; its fields were kept as read.";
-    QTest::newRow("quoted fields, one stray quote among many rows")
-        <<
-        [] {
-          QByteArray b = "id,desc,n\n";
-          for (int i = 0; i < 40; ++i) b += QByteArray::number(i) + (i == 30 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
-          return b;
-        }()
-        << QStringList{"id", "desc", "n"} << QStringList{"0|a, b|x", "30|a, \"b|\"x", "39|a, b|x"}
-        << "polluted.csv: 1 row could not be read exactly under the file's quoting: line 32; its fields were kept "
-           "as read.";
-    QTest::newRow("extra field") << QByteArray("a,b,c\n1,2,3\n4,5,6,7\n8,9,10\n")
-                                 << QStringList{"a", "b", "c", "Unnamed: 3"}
-                                 << QStringList{"1|2|3|", "4|5|6|7", "8|9|10|"}
-                                 << "polluted.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": "
-                                    "line 3.";
-    QTest::newRow("extra trailing field, quoted file")
-        << QByteArray("name,city,n\n\"x, y\",Rom,1\n\"z\",Paris,2,e1\n\"w\",Oslo,3\n")
-        << QStringList{"name", "city", "n", "Unnamed: 3"} << QStringList{"x, y|Rom|1|", "z|Paris|2|e1", "w|Oslo|3|"}
-        << "polluted.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line 3.";
-    QTest::newRow("uneven rows and a quoted line break")
-        << QByteArray("a,b,c\n1,\"x\ny\",3\n4,5\n6,z,7\n") << QStringList{"a", "b", "c"}
-        << QStringList{"1|x\ny|3", "4|5|", "6|z|7"}
-        << "polluted.csv: 1 row had fewer fields than the header and was padded with empty values: line 4.";
-    QTest::newRow("line break in a header name")
-        << QByteArray("a,\"b\nc\",\"d\te\"\n1,2,3\n") << QStringList{"a", "b c", "d e"} << QStringList{"1|2|3"}
-        << "polluted.csv: line breaks and other control characters in the header names \"b c\", \"d e\" were "
-           "replaced by spaces.";
-    QTest::newRow("title lines") << QByteArray("REPORT 2018,,,\n,,,\nid,name,n,m\n1,x,2,3\n2,y,4,5\n")
-                                 << QStringList{"id", "name", "n", "m"} << QStringList{"1|x|2|3", "2|y|4|5"}
-                                 << "polluted.csv: skipped 2 lines above the header.";
-    QTest::newRow("two header rows")
-        << QByteArray("station,temp,rain\n,celsius,mm\nA,12.5,3\nB,13.5,0\n")
-        << QStringList{"station", "temp celsius", "rain mm"} << QStringList{"A|12.5|3", "B|13.5|0"}
-        << "polluted.csv: the first two lines were read as the header (line 2 holds only text above number "
-           "columns).";
-    QTest::newRow("no header") << QByteArray("1,x,2.5\n2,y,4.5\n3,z,6.5\n")
-                               << QStringList{"column0", "column1", "column2"}
-                               << QStringList{"1|x|2.5", "2|y|4.5", "3|z|6.5"}
-                               << "polluted.csv: the first line was read as data, not as column names (it looks "
-                                  "like the other rows).";
-    QTest::newRow("comma-space separator")
-        << QByteArray("date, time, n, code\n28/01/2018, 00:00, 2, MG-8769\n29/01/2018, 01:00, 3, MG-8770\n")
-        << QStringList{"date", "time", "n", "code"}
-        << QStringList{"2018-01-28|00:00:00|2|MG-8769", "2018-01-29|01:00:00|3|MG-8770"}
-        << "polluted.csv: every separator is followed by a space: \", \" was read as the separator.";
-    QTest::newRow("space-separated") << QByteArray("id name n\n1 x 2\n2 y 4\n") << QStringList{"id", "name", "n"}
-                                     << QStringList{"1|x|2", "2|y|4"}
-                                     << "polluted.csv: the values are separated by spaces.";
-    QTest::newRow("clean quoted file") << QByteArray("id,desc\n1,\"say \"\"hi\"\", ok\"\n2,plain\n")
-                                       << QStringList{"id", "desc"} << QStringList{"1|say \"hi\", ok", "2|plain"}
-                                       << QString();
+    for (const auto& p : tavrix_test::polluted_files())
+      QTest::newRow(p.tag) << p.bytes << p.columns << p.rows << p.warning;
   }
   void polluted_files() {
     QFETCH(QByteArray, bytes);
@@ -304,13 +238,8 @@ class TestMessyInput : public QObject {
     }
     auto f = DataFrame::from_table(out.table);
     QCOMPARE(f->columns(), columns);
-    QList<QStringList> got = cells(f);
     QStringList joined;
-    for (const auto& r : got) joined << r.join(QLatin1Char('|'));
-    if (rows.size() == 3 && joined.size() > 3 && rows[0].startsWith(QLatin1String("0|"))) {
-      QCOMPARE(joined.size(), 40);
-      joined = QStringList{joined[0], joined[30], joined[39]};
-    }
+    for (const auto& r : cells(f)) joined << r.join(QLatin1Char('|'));
     QCOMPARE(joined, rows);
     QCOMPARE(out.warning, warning);
   }

@@ -13,6 +13,7 @@
 
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
@@ -212,80 +213,11 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
 
 namespace {
 
-// What the CSV sniffer found (with short rows allowed, so that a ragged file keeps its real dialect).
-struct CsvSniff {
-  QString delim, quote, escape, new_line, comment, date_format, timestamp_format;
-  qint64 skip = 0;
-  bool header = true;
-  QStringList names;
-  QStringList types;
-};
-
-// Rows the sniffer reads, and the rows that decide how number columns are read.
-constexpr int SNIFF_ROWS = 20480;
 // The longest line (a row with its fields) a delimited file may hold; files with lines beyond the engine's
 // default are read again with this limit.
 constexpr qint64 MAX_LINE_MB = 64;
 constexpr qint64 MAX_LINE_BYTES = MAX_LINE_MB * 1024 * 1024;
 constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limit
-
-QString sniff_text(const QVariant& v) {
-  const QString t = v.isNull() ? QString() : v.toString();
-  return t == QLatin1String("(empty)") ? QString() : t;
-}
-
-CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options) {
-  QueryResult r = con.query(
-      QStringLiteral("SELECT Delimiter, Quote, Escape, NewLineDelimiter, Comment, SkipRows::BIGINT, HasHeader, "
-                     "DateFormat, TimestampFormat, to_json(Columns)::VARCHAR "
-                     "FROM sniff_csv(%1, sample_size = %2, null_padding = true%3)")
-          .arg(lit)
-          .arg(SNIFF_ROWS)
-          .arg(options));
-  auto f = result_to_frame(r);
-  if (f->row_count() < 1) throw Error(QStringLiteral("the file's layout could not be detected"));
-  CsvSniff s;
-  s.delim = sniff_text(f->iat(0, 0));
-  s.quote = sniff_text(f->iat(0, 1));
-  s.escape = sniff_text(f->iat(0, 2));
-  s.new_line = sniff_text(f->iat(0, 3));
-  s.comment = sniff_text(f->iat(0, 4));
-  s.skip = f->iat(0, 5).toLongLong();
-  s.header = f->iat(0, 6).toBool();
-  s.date_format = sniff_text(f->iat(0, 7));
-  s.timestamp_format = sniff_text(f->iat(0, 8));
-  const QJsonArray cols = QJsonDocument::fromJson(f->iat(0, 9).toString().toUtf8()).array();
-  for (const auto& c : cols) {
-    s.names << c.toObject().value(QStringLiteral("name")).toString();
-    s.types << c.toObject().value(QStringLiteral("type")).toString();
-  }
-  if (s.names.isEmpty()) throw Error(QStringLiteral("the file's layout could not be detected"));
-  return s;
-}
-
-// read_csv options that repeat the sniffed dialect without detecting anything again.
-QString dialect_options(const CsvSniff& s, bool header) {
-  QString o =
-      QStringLiteral(
-          "auto_detect = false, delim = %1, quote = %2, escape = %3, comment = %4, skip = %5, "
-          "header = %6")
-          .arg(quote_literal(s.delim), quote_literal(s.quote), quote_literal(s.escape), quote_literal(s.comment))
-          .arg(s.skip)
-          .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
-  if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") || s.new_line == QLatin1String("\\r\\n"))
-    o += QStringLiteral(", new_line = %1").arg(quote_literal(s.new_line));
-  if (!s.date_format.isEmpty()) o += QStringLiteral(", dateformat = %1").arg(quote_literal(s.date_format));
-  if (!s.timestamp_format.isEmpty())
-    o += QStringLiteral(", timestampformat = %1").arg(quote_literal(s.timestamp_format));
-  return o;
-}
-
-QString columns_option(const QStringList& names, const QStringList& types) {
-  QStringList parts;
-  for (int c = 0; c < names.size(); ++c)
-    parts << quote_literal(names[c]) + QStringLiteral(": ") + quote_literal(types[c]);
-  return QStringLiteral("columns = {%1}").arg(parts.join(QStringLiteral(", ")));
-}
 
 // A column name the sniffer made up for a field without a header.
 bool generated_name(const QString& name, int index) {
@@ -387,15 +319,17 @@ struct RaggedRows {
   qint64 short_rows = 0;
   qint64 long_rows = 0;
   int max_fields = 0;
+  QList<qint64> short_lines, long_lines;  // the first of them
 };
 
-RaggedRows count_ragged_rows(DbConnection& con, const QString& lit, const CsvSniff& s, int header_fields,
+RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSniff& s, int header_fields,
                              const QString& enc, std::optional<qint64> line_limit) {
   QStringList names, types;
   for (int c = 0; c < header_fields; ++c) {
     names << QStringLiteral("c%1").arg(c);
     types << QStringLiteral("VARCHAR");
   }
+  const QString lit = quote_literal(path);
   auto& eng = Engine::instance();
   const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
   const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
@@ -424,6 +358,20 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& lit, const CsvSni
     out.short_rows = f->iat(0, 0).toLongLong();
     out.long_rows = f->iat(0, 1).toLongLong();
     out.max_fields = static_cast<int>(f->iat(0, 2).toLongLong());
+    if (out.short_rows > 0 || out.long_rows > 0) {
+      QueryResult at = con.query(
+          QStringLiteral("SELECT error_type::VARCHAR = 'TOO MANY COLUMNS', p FROM (SELECT DISTINCT error_type, "
+                         "line_byte_position::BIGINT AS p, row_number() OVER (PARTITION BY error_type ORDER BY "
+                         "line_byte_position) AS k FROM (SELECT DISTINCT error_type, line_byte_position FROM %1 "
+                         "WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2)) WHERE k <= 10")
+              .arg(quote_identifier(rejects), limit));
+      auto g = result_to_frame(at);
+      QList<qint64> short_at, long_at;
+      for (qint64 i = 0; i < g->row_count(); ++i)
+        (g->iat(i, 0).toBool() ? long_at : short_at) << g->iat(i, 1).toLongLong();
+      out.short_lines = lines_at(path, short_at);
+      out.long_lines = lines_at(path, long_at);
+    }
   } catch (...) {
     drop();
     throw;
@@ -634,38 +582,27 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
                            const QString& encoding, bool long_lines, QStringList input_notes, const QString& table_name,
                            const SampleSpec& spec) {
   const QString file_name = QFileInfo(path).fileName();
-  const QString lit = quote_literal(read_path);
   QString enc = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
   if (long_lines)
     enc += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
-  CsvSniff s = sniff_csv(con, lit, enc + (tsv ? QStringLiteral(", delim = '\t'") : QString()));
-  // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
-  // the header holds a likelier delimiter, the split that gives more header fields wins.
-  if (!tsv && s.header) {
-    for (const QString& d : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")}) {
-      if (d == s.delim || !s.names.value(0).contains(d)) continue;
-      try {
-        CsvSniff other = sniff_csv(con, lit, enc + QStringLiteral(", delim = %1").arg(quote_literal(d)));
-        if (other.names.size() > s.names.size()) s = std::move(other);
-      } catch (const Error&) {
-      }
-      break;
-    }
-  }
+  CsvDialect dialect(con, read_path, enc, tsv);
+  CsvSniff& s = dialect.sniff;
+  QString lit = quote_literal(dialect.read_path());
   // Fields of the header: the sniffer names fields beyond it (and empty header fields) itself.
   int header_fields = static_cast<int>(s.names.size());
   if (s.header)
     while (header_fields > 0 && generated_name(s.names[header_fields - 1], header_fields - 1)) --header_fields;
   if (header_fields == 0) header_fields = static_cast<int>(s.names.size());
   if (s.header)
-    input_notes << renamed_header_notes(raw_header(read_path, s, encoding == QLatin1String("latin-1")), s.names,
-                                        header_fields);
+    input_notes << renamed_header_notes(raw_header(dialect.read_path(), s, encoding == QLatin1String("latin-1")),
+                                        s.names, header_fields);
 
   NumberPlan plan;
   plan.types = s.types;
   plan.decimal_comma = QList<bool>(s.types.size(), false);
   check_numbers(con, lit, s, enc, plan, {}, s.delim == QLatin1String(";"));
   bool doubles_checked = false;
+  bool quoting_repaired = false;
   QStringList names = s.names;
   QStringList ragged_notes;
   bool ragged = false;
@@ -675,7 +612,7 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     std::optional<qint64> line_limit;
     if (technique_of(spec) == SamplingTechnique::TOP)
       line_limit = std::max<qint64>(0, *spec.sample_size) + s.skip + (s.header ? 1 : 0);
-    const RaggedRows rows = count_ragged_rows(con, lit, s, header_fields, enc, line_limit);
+    const RaggedRows rows = count_ragged_rows(con, dialect.read_path(), s, header_fields, enc, line_limit);
     const int width = std::max<int>(static_cast<int>(names.size()), rows.max_fields);
     QStringList added;
     for (int c = 0; c < width; ++c) {
@@ -698,13 +635,15 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     QStringList parts;
     const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");
     if (rows.short_rows > 0)
-      parts << QStringLiteral("%1 had fewer fields than %2 and %3 padded with empty values")
+      parts << QStringLiteral("%1 had fewer fields than %2 and %3 padded with empty values: %4")
                    .arg(rows_text(rows.short_rows), than,
-                        rows.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+                        rows.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                        lines_text(rows.short_lines, rows.short_rows));
     if (rows.long_rows > 0)
-      parts << QStringLiteral("%1 had more fields, kept in the added %2 %3")
+      parts << QStringLiteral("%1 had more fields, kept in the added %2 %3: %4")
                    .arg(rows_text(rows.long_rows),
-                        added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"), quoted_list(added));
+                        added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"), quoted_list(added),
+                        lines_text(rows.long_lines, rows.long_rows));
     ragged_notes << parts.join(QStringLiteral("; "));
   };
   // The sniffer (which allows short rows) found more fields than the header holds.
@@ -745,10 +684,10 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
         items << q;
       }
     }
-    QString from =
-        QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
-            .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit, dialect_options(s, s.header),
-                 columns_option(names, read_types), enc, ragged ? QStringLiteral("true") : QStringLiteral("false"));
+    QString from = QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
+                       .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit,
+                            dialect_options(s, s.header), columns_option(names, read_types), enc,
+                            ragged ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
     if (one_check) {
       QStringList values, indexes;
       for (int c : integers) {
@@ -760,7 +699,7 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     }
     try {
       ReadOutcome out = FileReader::sample_query(con, from, table_name, spec, false, file_name,
-                                                 input_notes + ragged_notes + plan.notes());
+                                                 input_notes + dialect.notes() + ragged_notes + plan.notes());
       if (!doubles_checked) {
         doubles_checked = true;
         const QList<int> unsure = whole_number_doubles(con, *out.table, s, plan, names);
@@ -770,6 +709,14 @@ ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString
     } catch (const Error& e) {
       if (attempt >= max_attempts) throw;
       const QString m = e.message();
+      // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again.
+      if (!quoting_repaired && m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive)) {
+        quoting_repaired = true;
+        if (dialect.repair_quoting()) {
+          lit = quote_literal(dialect.read_path());
+          continue;
+        }
+      }
       if (!ragged && structural.match(m).hasMatch()) {
         read_ragged();
         continue;
@@ -865,11 +812,17 @@ QString FileReader::plain_reason(Kind kind, const QString& engine_message, qint6
     }
     static const QRegularExpression hint(QStringLiteral("^Possible (fixes|Solution)"));
     if (reason.isEmpty() || hint.match(reason).hasMatch()) reason = QStringLiteral("the line cannot be read");
-    return QStringLiteral("line %1: %2").arg(cm.captured(1), reason);
+    return QStringLiteral("line %1: %2").arg(cm.captured(1), csv_reason_in_user_words(reason));
   }
   static const QRegularExpression internal(QStringLiteral("CREATE |SELECT |stage_\\d|__tvx_|rejects_\\d"));
   if (first.isEmpty() || internal.match(first).hasMatch())
     return QStringLiteral("the data engine could not read it (the details say why)");
+  if (kind == Kind::CSV || kind == Kind::TSV) {
+    const QString plain = csv_reason_in_user_words(first);
+    return plain == QLatin1String("the line cannot be read")
+               ? QStringLiteral("the file cannot be read as delimited text")
+               : plain;
+  }
   return first;
 }
 

@@ -341,27 +341,27 @@ class TestFileReader : public QObject {
     QTest::newRow("short and long rows")
         << QByteArray("a,b,c\n1,2,3\n4,5\n6,7,8,9\n") << QStringList{"a", "b", "c", "Unnamed: 3"}
         << QStringList{"int64", "int64", "int64", "int64"} << QStringList{"1|2|3|", "6|7|8|9"} << qint64(3)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
-           "fields, kept in the added column \"Unnamed: 3\".";
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
+           "more fields, kept in the added column \"Unnamed: 3\": line 4.";
     QTest::newRow("first line shorter")
         << QByteArray("a,b\n1,2,3\n4,5,6\n7,8,9\n") << QStringList{"a", "b", "Unnamed: 2"}
         << QStringList{"int64", "int64", "int64"} << QStringList{"1|2|3", "7|8|9"} << qint64(3)
-        << "ragged.csv: 3 rows had more fields, kept in the added column \"Unnamed: 2\".";
+        << "ragged.csv: 3 rows had more fields, kept in the added column \"Unnamed: 2\": lines 2, 3, 4.";
     QTest::newRow("quoted fields and two extra")
         << QByteArray("name,city,n\n\"x, y\",K\xc3\xb6ln,1\nz,Rom\nq,Paris,3,e1,e2\n")
         << QStringList{"name", "city", "n", "Unnamed: 3", "Unnamed: 4"}
         << QStringList{"object", "object", "int64", "object", "object"}
         << QStringList{QString::fromUtf8("x, y|Köln|1||"), "q|Paris|3|e1|e2"} << qint64(3)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
-           "fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\".";
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 3; 1 row had "
+           "more fields, kept in the added columns \"Unnamed: 3\", \"Unnamed: 4\": line 4.";
     QByteArray late = "a,b,c\n";
     for (int i = 0; i < 30000; ++i) late += QByteArray::number(i) + ",x," + QByteArray::number(i) + '\n';
     late += "1,2\n3,4,5,6\n";
     QTest::newRow("ragged rows after the sniffed rows")
         << late << QStringList{"a", "b", "c", "Unnamed: 3"} << QStringList{"int64", "object", "int64", "object"}
         << QStringList{"0|x|0|", "3|4|5|6"} << qint64(30002)
-        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; 1 row had more "
-           "fields, kept in the added column \"Unnamed: 3\".";
+        << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: line 30002; 1 row "
+           "had more fields, kept in the added column \"Unnamed: 3\": line 30003.";
     QTest::newRow("regular file") << QByteArray("a,b\n1,\n2,x\n") << QStringList{"a", "b"}
                                   << QStringList{"int64", "object"} << QStringList{"1|", "2|x"} << qint64(2)
                                   << QString();
@@ -505,12 +505,13 @@ class TestFileReader : public QObject {
     QTest::newRow("short row and decimal commas")
         << QByteArray("t;n\n") << QByteArray("x;%1,5\n") << QByteArray("y\n") << QStringList{"object", "float64"}
         << QStringList{"x", "0.5"} << QStringList{"y", ""}
-        << "late.csv: 1 row had fewer fields than the header and was padded with empty values; the column \"n\" was "
-           "read as numbers written with a decimal comma.";
+        << "late.csv: 1 row had fewer fields than the header and was padded with empty values: line 25002; the "
+           "column \"n\" was read as numbers written with a decimal comma.";
     QTest::newRow("long row") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,y,z\n")
                               << QStringList{"int64", "object", "object"} << QStringList{"0", "x", ""}
                               << QStringList{"1", "y", "z"}
-                              << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\".";
+                              << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\": line "
+                                 "25002.";
   }
   void values_beyond_the_sniffed_rows() {
     QFETCH(QByteArray, head);
@@ -683,6 +684,32 @@ class TestFileReader : public QObject {
       QVERIFY2(m.count(QLatin1Char('\n')) == 0, qPrintable(m));
       if (name != "bin.csv" && name != "bin.json") QVERIFY2(!e.details().isEmpty(), qPrintable(m));
     }
+  }
+
+  // The engine's advice about its own options stays in the details: the user reads what is wrong with the file.
+  void engine_advice_stays_in_the_details_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("parallel reader")
+        << "Parameter Not Allowed Error: CSV Error on Line: 2\n The parallel scanner does not support null_padding in "
+           "conjunction with quoted new lines. Please disable the parallel csv reader with parallel=false\n  file = x"
+        << "line 2: rows of uneven length and quoted line breaks could not be read together";
+    QTest::newRow("unterminated quote")
+        << "Invalid Input Error: CSV Error on Line: 7\nOriginal Line: 3,\"x\nValue with unterminated quote found.\n\n"
+           "Possible fixes:\n* Disable the parser's strict mode (strict_mode=false)"
+        << "line 7: a quoted value is not closed before the end of the file";
+    QTest::newRow("column count")
+        << "Invalid Input Error: CSV Error on Line: 4\nOriginal Line: 1,2\nExpected Number of Columns: 3 Found: 2\n"
+           "Possible fixes:\n* Enable null padding (null_padding=true)"
+        << "line 4: the row has 2 fields where the header has 3";
+    QTest::newRow("option advice on the first line")
+        << "Invalid Input Error: set strict_mode=false or ignore_errors=true to read this file"
+        << "the file cannot be read as delimited text";
+  }
+  void engine_advice_stays_in_the_details() {
+    QFETCH(QString, engine);
+    QFETCH(QString, reason);
+    QCOMPARE(FileReader::plain_reason(FileReader::Kind::CSV, engine, 100), reason);
   }
 
   void missing_file() {

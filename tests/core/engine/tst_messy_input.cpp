@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QStringEncoder>
 
+#include "support/polluted_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -212,6 +213,34 @@ class TestMessyInput : public QObject {
     auto f = DataFrame::from_table(out.table);
     QCOMPARE(f->columns(), columns);
     QCOMPARE(cells(f), rows);
+    QCOMPARE(out.warning, warning);
+  }
+
+  // Polluted exports, one per kind of fault: every loaded cell and the warning that says what was repaired.
+  void polluted_files_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("rows");  // cells joined with '|'
+    QTest::addColumn<QString>("warning");
+    for (const auto& p : tavrix_test::polluted_files())
+      QTest::newRow(p.tag) << p.bytes << p.columns << p.rows << p.warning;
+  }
+  void polluted_files() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    ReadOutcome out;
+    try {
+      out = read_file(write_file(dir_, QStringLiteral("polluted.csv"), bytes));
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), columns);
+    QStringList joined;
+    for (const auto& r : cells(f)) joined << r.join(QLatin1Char('|'));
+    QCOMPARE(joined, rows);
     QCOMPARE(out.warning, warning);
   }
 

@@ -1,13 +1,16 @@
 #include <QtTest>
 
+#include <QDir>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
 
 #include "core/wsm/common/wsm_test_helpers.h"
+#include "support/polluted_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -145,13 +148,13 @@ class TestWorksheetManager : public QObject {
     QTest::addColumn<QString>("warning");
     QTest::newRow("ragged") << "ragged.csv" << QByteArray("a,b,c\n1,2,3\n4,5\n6,7,8,9\n")
                             << QStringList{"a", "b", "c", "Unnamed: 3"} << qint64(3)
-                            << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values; "
-                               "1 row had more fields, kept in the added column \"Unnamed: 3\".";
+                            << "ragged.csv: 1 row had fewer fields than the header and was padded with empty values: "
+                               "line 3; 1 row had more fields, kept in the added column \"Unnamed: 3\": line 4.";
     QTest::newRow("semicolon ragged first line")
         << "semi.csv" << QByteArray("k;v;w\nx;1,5;a;extra\ny;2,25;b\nz;-0,5;c\n")
         << QStringList{"k", "v", "w", "Unnamed: 3"} << qint64(3)
-        << "semi.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\"; the column \"v\" was read as "
-           "numbers written with a decimal comma.";
+        << "semi.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line 2; the column \"v\" was "
+           "read as numbers written with a decimal comma.";
     QTest::newRow("reserved") << "res.csv" << QByteArray("__tvx_pos,b\n1,2\n") << QStringList{"tvx_pos", "b"}
                               << qint64(1)
                               << "res.csv: the column \"__tvx_pos\" was renamed to \"tvx_pos\" because names beginning "
@@ -174,6 +177,45 @@ class TestWorksheetManager : public QObject {
     }
     QCOMPARE(wsm->ws()->df()->columns(), columns);
     QCOMPARE(wsm->ws()->df()->row_count(), rows);
+  }
+
+  // Polluted files load with the reader's repairs and warning, and a worksheet file saved with or without
+  // its rows opens with the same cells.
+  void polluted_files_save_and_reopen_data() {
+    QTest::addColumn<int>("index");
+    const auto files = tavrix_test::polluted_files();
+    for (int i = 0; i < files.size(); ++i) QTest::newRow(files[i].tag) << i;
+  }
+  void polluted_files_save_and_reopen() {
+    QFETCH(int, index);
+    const auto p = tavrix_test::polluted_files().at(index);
+    const QString dir = dir_ + QStringLiteral("/polluted_%1").arg(index);
+    QDir().mkpath(dir);
+    auto rows_of = [](const DataFramePtr& f) {
+      QStringList out;
+      for (qint64 r = 0; r < f->row_count(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(r, c);
+        out << cells.join(QLatin1Char('|'));
+      }
+      return out;
+    };
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(write_csv(dir, "polluted.csv", p.bytes)));
+    QVERIFY2(r.success, qPrintable(r.msgs_text()));
+    QCOMPARE(r.warning ? r.msg : QString(), p.warning);
+    QCOMPARE(wsm->ws()->df()->columns(), p.columns);
+    QCOMPARE(rows_of(wsm->ws()->df()), p.rows);
+    for (const bool with_data : {true, false}) {
+      const QString ws = dir + (with_data ? "/rows" : "/steps") + CoreDef::APP_FILE_TYPE;
+      const OPResult saved = wsm->save_ws(std::make_shared<LocalFileConnConf>(ws), with_data);
+      QVERIFY2(saved.success, qPrintable(saved.msgs_text() + saved.details));
+      auto back = WorksheetManager::create({}, SamplingSettings());
+      const OPResult opened = back->load(std::make_shared<LocalFileConnConf>(ws));
+      QVERIFY2(opened.success, qPrintable(opened.msgs_text() + opened.details));
+      QCOMPARE(back->ws()->df()->columns(), p.columns);
+      QCOMPARE(rows_of(back->ws()->df()), p.rows);
+    }
   }
 
   void load_error_is_plain() {

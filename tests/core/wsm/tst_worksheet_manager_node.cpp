@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include "support/polluted_files.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/get_ws_state_request.h"
@@ -113,6 +114,36 @@ class TestWorksheetManagerNode : public QObject {
     QCOMPARE(wsm->ws()->df()->value_text(3, 0), QStringLiteral("zoe"));
     // Local runs are refused for a worksheet on a worker.
     QCOMPARE(wsm->run_step_list({sort_step("age")}, false).first().error_code, OPResultErrorCode::NOT_SUPPORTED);
+  }
+
+  // A Cloud Worker reads polluted files with the same reader: the same cells and the same warning.
+  void polluted_files_on_the_worker_data() {
+    QTest::addColumn<int>("index");
+    const auto files = tavrix_test::polluted_files();
+    for (int i = 0; i < files.size(); ++i) QTest::newRow(files[i].tag) << i;
+  }
+  void polluted_files_on_the_worker() {
+    QFETCH(int, index);
+    const auto p = tavrix_test::polluted_files().at(index);
+    const QString rel = QStringLiteral("polluted/%1/polluted.csv").arg(index);
+    QDir().mkpath(QFileInfo(home_ + "/" + rel).path());
+    QFile f(home_ + "/" + rel);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(p.bytes);
+    f.close();
+    auto wsm = WorksheetManager::create(node_);
+    const OPResult r = wsm->load(std::make_shared<NodeFileConnConf>("/home/ubuntu/" + rel));
+    QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+    QCOMPARE(r.warning ? r.msg : QString(), p.warning);
+    const auto df = wsm->ws()->df();
+    QCOMPARE(df->columns(), p.columns);
+    QStringList rows;
+    for (qint64 i = 0; i < df->row_count(); ++i) {
+      QStringList cells;
+      for (int c = 0; c < df->column_count(); ++c) cells << df->value_text(i, c);
+      rows << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows, p.rows);
   }
 
   void save_to_worker_files() {

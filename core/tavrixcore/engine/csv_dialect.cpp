@@ -1,0 +1,589 @@
+#include "tavrixcore/engine/csv_dialect.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <algorithm>
+
+#include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+QString sniff_text(const QVariant& v) {
+  const QString t = v.isNull() ? QString() : v.toString();
+  return t == QLatin1String("(empty)") ? QString() : t;
+}
+
+// The first lines of a file (at most max_bytes), without their line ends.
+QList<QByteArray> head_lines(const QString& path, qint64 max_bytes, int max_lines) {
+  QList<QByteArray> out;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  const QByteArray head = f.read(max_bytes);
+  qsizetype start = 0;
+  while (start < head.size() && out.size() < max_lines) {
+    const qsizetype nl = head.indexOf('\n', start);
+    if (nl < 0) {
+      // A last line cut by max_bytes is left out; a whole file's last line is kept.
+      if (head.size() < max_bytes) out << head.mid(start);
+      break;
+    }
+    QByteArray line = head.mid(start, nl - start);
+    if (line.endsWith('\r')) line.chop(1);
+    out << line;
+    start = nl + 1;
+  }
+  return out;
+}
+
+// One line split into fields the lenient way: a quote opens a field only at its start and closes it only
+// before a separator or the line's end; a doubled quote inside is one quote; any other quote is text.
+// `clean` becomes false when the line breaks the quoting rules.
+QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr) {
+  QList<QByteArray> fields{QByteArray()};
+  const qsizetype n = line.size();
+  auto delim_at = [&](qsizetype i) { return !delim.isEmpty() && line.mid(i, delim.size()) == delim; };
+  bool ok = true;
+  qsizetype i = 0;
+  bool field_start = true;
+  while (i < n) {
+    if (field_start && quote != '\0' && line[i] == quote) {
+      // A quoted field.
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        if (line[i] == quote) {
+          if (i + 1 < n && line[i + 1] == quote) {
+            fields.last() += quote;
+            i += 2;
+          } else if (i + 1 == n || delim_at(i + 1)) {
+            ++i;
+            closed = true;
+            break;
+          } else {
+            fields.last() += quote;
+            ok = false;
+            ++i;
+          }
+        } else {
+          fields.last() += line[i];
+          ++i;
+        }
+      }
+      if (!closed) ok = false;
+      field_start = false;
+      continue;
+    }
+    if (delim_at(i)) {
+      fields << QByteArray();
+      i += delim.size();
+      field_start = true;
+      continue;
+    }
+    if (quote != '\0' && line[i] == quote) ok = false;
+    fields.last() += line[i];
+    field_start = false;
+    ++i;
+  }
+  if (clean) *clean = ok;
+  return fields;
+}
+
+bool looks_numeric(const QByteArray& field) {
+  const QByteArray t = field.trimmed();
+  if (t.isEmpty()) return false;
+  bool ok = false;
+  t.toDouble(&ok);
+  if (!ok) QByteArray(t).replace(',', '.').toDouble(&ok);
+  return ok;
+}
+
+int filled_fields(const QList<QByteArray>& fields) {
+  return static_cast<int>(
+      std::count_if(fields.begin(), fields.end(), [](const QByteArray& f) { return !f.trimmed().isEmpty(); }));
+}
+
+QString rows_could_not(qint64 n) {
+  return n == 1 ? QStringLiteral(
+                      "1 row could not be read exactly under the file's quoting: %1; its fields were kept "
+                      "as read")
+                : QStringLiteral(
+                      "%1 rows could not be read exactly under the file's quoting: %2; their fields were "
+                      "kept as read")
+                      .arg(n);
+}
+
+}  // namespace
+
+CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options) {
+  QueryResult r = con.query(
+      QStringLiteral("SELECT Delimiter, Quote, Escape, NewLineDelimiter, Comment, SkipRows::BIGINT, HasHeader, "
+                     "DateFormat, TimestampFormat, to_json(Columns)::VARCHAR "
+                     "FROM sniff_csv(%1, sample_size = %2, null_padding = true%3)")
+          .arg(lit)
+          .arg(SNIFF_ROWS)
+          .arg(options));
+  auto f = result_to_frame(r);
+  if (f->row_count() < 1) throw Error(QStringLiteral("the file's layout could not be detected"));
+  CsvSniff s;
+  s.delim = sniff_text(f->iat(0, 0));
+  s.quote = sniff_text(f->iat(0, 1));
+  s.escape = sniff_text(f->iat(0, 2));
+  s.new_line = sniff_text(f->iat(0, 3));
+  s.comment = sniff_text(f->iat(0, 4));
+  s.skip = f->iat(0, 5).toLongLong();
+  s.header = f->iat(0, 6).toBool();
+  s.date_format = sniff_text(f->iat(0, 7));
+  s.timestamp_format = sniff_text(f->iat(0, 8));
+  const QJsonArray cols = QJsonDocument::fromJson(f->iat(0, 9).toString().toUtf8()).array();
+  for (const auto& c : cols) {
+    s.names << c.toObject().value(QStringLiteral("name")).toString();
+    s.types << c.toObject().value(QStringLiteral("type")).toString();
+  }
+  if (s.names.isEmpty()) throw Error(QStringLiteral("the file's layout could not be detected"));
+  return s;
+}
+
+QString dialect_options(const CsvSniff& s, bool header) {
+  QString o =
+      QStringLiteral(
+          "auto_detect = false, delim = %1, quote = %2, escape = %3, comment = %4, skip = %5, "
+          "header = %6")
+          .arg(quote_literal(s.delim), quote_literal(s.quote), quote_literal(s.escape), quote_literal(s.comment))
+          .arg(s.skip)
+          .arg(header ? QStringLiteral("true") : QStringLiteral("false"));
+  if (s.new_line == QLatin1String("\\n") || s.new_line == QLatin1String("\\r") || s.new_line == QLatin1String("\\r\\n"))
+    o += QStringLiteral(", new_line = %1").arg(quote_literal(s.new_line));
+  if (!s.date_format.isEmpty()) o += QStringLiteral(", dateformat = %1").arg(quote_literal(s.date_format));
+  if (!s.timestamp_format.isEmpty())
+    o += QStringLiteral(", timestampformat = %1").arg(quote_literal(s.timestamp_format));
+  return o;
+}
+
+QString columns_option(const QStringList& names, const QStringList& types) {
+  QStringList parts;
+  for (int c = 0; c < names.size(); ++c)
+    parts << quote_literal(names[c]) + QStringLiteral(": ") + quote_literal(types[c]);
+  return QStringLiteral("columns = {%1}").arg(parts.join(QStringLiteral(", ")));
+}
+
+QString lines_text(const QList<qint64>& lines, qint64 total) {
+  constexpr int SHOWN = 10;
+  if (total < 0) total = lines.size();
+  QStringList shown;
+  for (int i = 0; i < lines.size() && i < SHOWN; ++i) shown << QString::number(lines[i]);
+  QString text = (total == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) + shown.join(QStringLiteral(", "));
+  if (total > shown.size()) text += QStringLiteral(" and %1 more").arg(total - shown.size());
+  return text;
+}
+
+QList<qint64> lines_at(const QString& path, QList<qint64> offsets) {
+  std::sort(offsets.begin(), offsets.end());
+  QList<qint64> out;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return out;
+  qint64 line = 1, pos = 0;
+  int k = 0;
+  while (k < offsets.size()) {
+    const QByteArray chunk = f.read(1 << 20);
+    if (chunk.isEmpty()) break;
+    for (qsizetype i = 0; i < chunk.size() && k < offsets.size(); ++i, ++pos) {
+      while (k < offsets.size() && offsets[k] == pos) {
+        if (out.isEmpty() || out.last() != line) out << line;
+        ++k;
+      }
+      if (chunk[i] == '\n') ++line;
+    }
+  }
+  return out;
+}
+
+QString csv_reason_in_user_words(const QString& engine_reason) {
+  const QString lower = engine_reason.toLower();
+  if (lower.contains(QLatin1String("null_padding")) && lower.contains(QLatin1String("quoted new line")))
+    return QStringLiteral("rows of uneven length and quoted line breaks could not be read together");
+  if (lower.contains(QLatin1String("unterminated quote")))
+    return QStringLiteral("a quoted value is not closed before the end of the file");
+  static const QRegularExpression columns(QStringLiteral("expected number of columns: (\\d+) found: (\\d+)"));
+  const auto m = columns.match(lower);
+  if (m.hasMatch())
+    return QStringLiteral("the row has %1 fields where the header has %2").arg(m.captured(2), m.captured(1));
+  static const QRegularExpression advice(
+      QStringLiteral("\\b(parallel|null_padding|strict_mode|ignore_errors|store_rejects|auto_detect|sample_size|"
+                     "max_line_size|buffer_size|all_varchar|quote|escape|delim|skip|header)\\s*=|null_padding|"
+                     "strict_mode|ignore_errors|please disable|possible (fix|solution)"));
+  if (advice.match(lower).hasMatch()) return QStringLiteral("the line cannot be read");
+  return engine_reason;
+}
+
+CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv)
+    : con_(con), path_(read_path), read_path_(read_path), options_(options), tsv_(tsv) {
+  sniff = sniff_with(tsv ? QStringLiteral(", delim = '\t'") : QString());
+  // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
+  // the header holds a likelier delimiter, the split that gives more header fields wins.
+  if (!tsv && sniff.header) {
+    for (const QString& d : {QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|"), QStringLiteral(",")}) {
+      if (d == sniff.delim || !sniff.names.value(0).contains(d)) continue;
+      try {
+        CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)));
+        if (other.names.size() > sniff.names.size()) sniff = std::move(other);
+      } catch (const Error&) {
+      }
+      break;
+    }
+  }
+  const QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
+  if (!lines.isEmpty()) {
+    choose_quote(lines);
+    if (!tsv) choose_separator(lines);
+    skip_title_lines(lines);
+    join_second_header(lines);
+  }
+  if (!sniff.header && !two_header_lines_)
+    notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
+  clean_names();
+}
+
+CsvDialect::~CsvDialect() = default;
+
+QStringList CsvDialect::notes() const {
+  QStringList out;
+  if (!quote_note_.isEmpty()) out << quote_note_;
+  if (!repaired_lines_.isEmpty()) out << rows_could_not(repaired_lines_.size()).arg(lines_text(repaired_lines_));
+  return out + notes_;
+}
+
+CsvSniff CsvDialect::sniff_with(const QString& extra) const {
+  return sniff_csv(con_, quote_literal(path_), options_ + extra);
+}
+
+// The quote is the character most fields are wrapped in: opened at a field's start and closed before a
+// separator or the line's end. The strict sniffer drops a quote that one field breaks.
+void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (delim.isEmpty()) return;
+  auto wrapped = [&](char q) {
+    qint64 opens = 0, closes = 0;
+    for (const QByteArray& line : lines) {
+      for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != q) continue;
+        if (i == 0 || (i >= delim.size() && line.mid(i - delim.size(), delim.size()) == delim)) ++opens;
+        if (i + 1 == line.size() || line.mid(i + 1, delim.size()) == delim) ++closes;
+      }
+    }
+    return std::min(opens, closes);
+  };
+  const qint64 dq = wrapped('"');
+  const qint64 sq = wrapped('\'');
+  char chosen = '\0';
+  if (sq >= 2 && sq > dq)
+    chosen = '\'';
+  else if (dq >= 1)
+    chosen = '"';
+  const char current = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  if (chosen == '\0' || chosen == current) return;
+  const CsvSniff strict = sniff;
+  const QString q = quote_literal(QString(QLatin1Char(chosen)));
+  const QString forced =
+      QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), q).arg(sniff.skip);
+  try {
+    sniff = sniff_with(forced + QStringLiteral(", strict_mode = false"));
+  } catch (const Error&) {
+    return;
+  }
+  sniff.quote = QString(QLatin1Char(chosen));
+  sniff.escape = sniff.quote;
+  if (!repair_quoting()) {
+    if (repaired_lines_.isEmpty() && quote_note_.isEmpty()) {
+      // Every row parses under the quote: the strict sniff with it gives the columns' types.
+      try {
+        CsvSniff clean = sniff_with(forced);
+        if (!clean.quote.isEmpty()) sniff = std::move(clean);
+      } catch (const Error&) {
+        sniff = strict;
+      }
+    } else {
+      sniff = strict;
+    }
+  }
+  if (chosen == '\'' && sniff.quote == QLatin1String("'"))
+    quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
+}
+
+bool CsvDialect::repair_quoting() {
+  if (sniff.quote.isEmpty()) return false;
+  auto& eng = Engine::instance();
+  const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
+  const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
+  QStringList names, types;
+  for (int c = 0; c < sniff.names.size(); ++c) {
+    names << QStringLiteral("c%1").arg(c);
+    types << QStringLiteral("VARCHAR");
+  }
+  QList<std::pair<qint64, QByteArray>> bad;  // offset (at or just after the line's start) and the line
+  qint64 good = 0;
+  auto drop = [&] {
+    for (const QString& t : {rejects, scans}) {
+      try {
+        con_.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
+      } catch (const Error&) {
+      }
+    }
+  };
+  try {
+    good =
+        con_.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
+                                      "parallel = false, ignore_errors = true, store_rejects = true, "
+                                      "rejects_table = %5, rejects_scan = %6)")
+                           .arg(quote_literal(read_path_), dialect_options(sniff, sniff.header),
+                                columns_option(names, types), options_, quote_literal(rejects), quote_literal(scans)));
+    QueryResult r = con_.query(
+        QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
+                       "('UNQUOTED VALUE', 'INVALID STATE') ORDER BY 1")
+            .arg(quote_identifier(rejects)));
+    auto f = result_to_frame(r);
+    for (qint64 i = 0; i < f->row_count(); ++i)
+      bad.append({f->iat(i, 0).toLongLong(), f->iat(i, 1).toString().toUtf8()});
+  } catch (...) {
+    drop();
+    throw;
+  }
+  drop();
+  if (bad.isEmpty()) return false;
+  // Most rows breaking the quoting: the file does not use it.
+  if (bad.size() > good) {
+    quote_note_ = QStringLiteral("quote marks were kept as part of the values: most rows do not follow the quoting");
+    return false;
+  }
+  // The copy: every bad line rewritten with its fields as the lenient split reads them. The engine's offset
+  // may point one byte into the line, so the line is also matched by its text.
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.at(0).toLatin1();
+  const QByteArray qq(2, q);
+  QList<qint64> lines;
+  qint64 pos = 0, line_no = 0;
+  int k = 0;
+  while (!in.atEnd()) {
+    QByteArray line = in.readLine();
+    const qint64 start = pos;
+    pos += line.size();
+    ++line_no;
+    while (k < bad.size() && bad[k].first < start - 1) ++k;
+    if (k >= bad.size() || bad[k].first >= pos) {
+      out->write(line);
+      if (k >= bad.size()) break;
+      continue;
+    }
+    QByteArray ending;
+    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
+      ending.prepend(line.back());
+      line.chop(1);
+    }
+    if (line != bad[k].second) {
+      out->write(line + ending);
+      continue;
+    }
+    ++k;
+    QList<QByteArray> fields = split_fields(line, delim, q);
+    for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
+    out->write(fields.join(delim) + ending);
+    lines << line_no;
+  }
+  while (!in.atEnd()) out->write(in.read(1 << 20));
+  out->flush();
+  in.close();
+  if (lines.isEmpty()) return false;
+  repaired_ = std::move(out);
+  read_path_ = repaired_->fileName();
+  path_ = read_path_;
+  repaired_lines_ += lines;
+  std::sort(repaired_lines_.begin(), repaired_lines_.end());
+  repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
+  // The repaired rows parse: the strict sniff of the copy gives the columns' types.
+  try {
+    const QString ql = quote_literal(sniff.quote);
+    CsvSniff clean = sniff_with(
+        QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), ql).arg(sniff.skip));
+    if (clean.names.size() >= sniff.names.size() || sniff.header == clean.header) sniff = std::move(clean);
+  } catch (const Error&) {
+  }
+  return true;
+}
+
+// A comma followed by a space everywhere is the separator ", "; a file of one column whose lines split at
+// spaces into the same number of fields is space-separated.
+void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int from = static_cast<int>(std::min<qint64>(sniff.skip, lines.size()));
+  const int to = std::min<int>(static_cast<int>(lines.size()), from + 200);
+  if (to - from < 2) return;
+  auto try_delim = [&](const QString& d, const QString& note) {
+    try {
+      CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)));
+      if (other.names.size() < 2) return;
+      sniff = std::move(other);
+      notes_ << note;
+    } catch (const Error&) {
+    }
+  };
+  if (sniff.delim == QLatin1String(",") && sniff.names.size() >= 2) {
+    bool every = true;
+    for (int i = from; i < to && every; ++i) {
+      if (lines[i].isEmpty()) continue;
+      const QList<QByteArray> plain = split_fields(lines[i], ",", q);
+      if (plain.size() < 2) every = false;
+      for (int k = 1; k < plain.size() && every; ++k)
+        if (!plain[k].startsWith(' ')) every = false;
+    }
+    if (every)
+      try_delim(QStringLiteral(", "),
+                QStringLiteral("every separator is followed by a space: \", \" was read as the separator"));
+    return;
+  }
+  if (sniff.names.size() != 1) return;
+  qsizetype fields = -1;
+  for (int i = from; i < to; ++i) {
+    if (lines[i].isEmpty()) continue;
+    const qsizetype n = split_fields(lines[i], " ", q).size();
+    if (fields >= 0 && n != fields) return;
+    fields = n;
+  }
+  if (fields >= 2) try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"));
+}
+
+// Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
+// next full line is the header.
+void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int n = std::min<int>(static_cast<int>(lines.size()), 60);
+  if (n < 3) return;
+  QList<int> filled;
+  for (int i = 0; i < n; ++i) filled << filled_fields(split_fields(lines[i], delim, q));
+  QList<int> sorted = filled;
+  std::sort(sorted.begin(), sorted.end());
+  const int typical = sorted[sorted.size() / 2];
+  if (typical < 2) return;
+  int titles = 0;
+  while (titles < std::min(10, n - 2) && filled[titles] * 2 < typical) ++titles;
+  if (titles <= sniff.skip || filled[titles] < typical) {
+    if (sniff.skip > 0)
+      notes_ << (sniff.skip == 1 ? QStringLiteral("skipped 1 line above the header")
+                                 : QStringLiteral("skipped %1 lines above the header").arg(sniff.skip));
+    return;
+  }
+  try {
+    QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(titles);
+    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+    CsvSniff other = sniff_with(forced);
+    if (!other.header || other.names.size() < typical) return;
+    sniff = std::move(other);
+  } catch (const Error&) {
+    return;
+  }
+  notes_ << (titles == 1 ? QStringLiteral("skipped 1 line above the header")
+                         : QStringLiteral("skipped %1 lines above the header").arg(titles));
+}
+
+// A header line followed by a line of text alone (or empty fields) above columns of numbers is a header of
+// two lines: their names are joined and the data starts below them.
+void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
+  if (!sniff.header) return;
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int h = static_cast<int>(sniff.skip);
+  if (h + 2 >= lines.size()) return;
+  const QList<QByteArray> first = split_fields(lines[h], delim, q);
+  const QList<QByteArray> second = split_fields(lines[h + 1], delim, q);
+  if (second.size() != first.size() || first.size() != sniff.names.size() || filled_fields(second) == 0) return;
+  for (const QByteArray& f : second)
+    if (looks_numeric(f)) return;
+  const int below_to = std::min<int>(static_cast<int>(lines.size()), h + 22);
+  bool text_above_numbers = false;
+  for (int c = 0; c < second.size() && !text_above_numbers; ++c) {
+    if (second[c].trimmed().isEmpty()) continue;
+    int numbers = 0;
+    bool all = true;
+    for (int i = h + 2; i < below_to && all; ++i) {
+      const QList<QByteArray> row = split_fields(lines[i], delim, q);
+      const QByteArray v = row.value(c).trimmed();
+      if (v.isEmpty()) continue;
+      if (looks_numeric(v))
+        ++numbers;
+      else
+        all = false;
+    }
+    text_above_numbers = all && numbers > 0;
+  }
+  if (!text_above_numbers) return;
+  CsvSniff other;
+  try {
+    QString forced =
+        QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h + 2);
+    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+    other = sniff_with(forced);
+  } catch (const Error&) {
+    return;
+  }
+  if (other.names.size() != sniff.names.size()) return;
+  QStringList names;
+  for (int c = 0; c < sniff.names.size(); ++c) {
+    const QString top = QString::fromUtf8(first[c]).trimmed();
+    const QString low = QString::fromUtf8(second[c]).trimmed();
+    QString name = top.isEmpty() ? low : low.isEmpty() ? top : top + QLatin1Char(' ') + low;
+    if (name.isEmpty()) name = sniff.names[c];
+    names << name;
+  }
+  other.names = names;
+  other.header = false;
+  sniff = std::move(other);
+  two_header_lines_ = true;
+  notes_ << (h == 0 ? QStringLiteral("the first two lines were read as the header (line 2 holds only text above "
+                                     "number columns)")
+                    : QStringLiteral("lines %1 and %2 were read as the header (line %2 holds only text above number "
+                                     "columns)")
+                          .arg(h + 1)
+                          .arg(h + 2));
+}
+
+// Header names with line breaks, tabs or other control characters get a space in their place.
+void CsvDialect::clean_names() {
+  QStringList changed;
+  for (QString& name : sniff.names) {
+    bool dirty = false;
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+      if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+        if (!dirty || !out.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
+        dirty = true;
+      } else {
+        out += c;
+      }
+    }
+    if (!dirty) continue;
+    name = out;
+    changed << QLatin1Char('"') + out + QLatin1Char('"');
+  }
+  if (changed.isEmpty()) return;
+  notes_ << QStringLiteral("line breaks and other control characters in the header %1 %2 were replaced by spaces")
+                .arg(changed.size() == 1 ? QStringLiteral("name") : QStringLiteral("names"),
+                     changed.join(QStringLiteral(", ")));
+}
+
+}  // namespace tavrixcore::engine

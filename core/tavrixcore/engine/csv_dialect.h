@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "tavrixcore/engine/db_connection.h"
+
+class QTemporaryFile;
+
+namespace tavrixcore::engine {
+
+// A delimited file's dialect as the engine's sniffer reports it (short rows allowed, so that a ragged file
+// keeps its real dialect), possibly corrected for a messy file.
+struct CsvSniff {
+  QString delim, quote, escape, new_line, comment, date_format, timestamp_format;
+  qint64 skip = 0;
+  bool header = true;
+  QStringList names;
+  QStringList types;
+};
+
+// Rows the sniffer reads, and the rows that decide how number columns are read.
+constexpr int SNIFF_ROWS = 20480;
+
+CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options);
+// read_csv options that repeat the sniffed dialect without detecting anything again.
+QString dialect_options(const CsvSniff& s, bool header);
+QString columns_option(const QStringList& names, const QStringList& types);
+
+// "line 4" / "lines 33, 57, 90" (the first ten, then how many more of `total`; -1: the list is all).
+QString lines_text(const QList<qint64>& lines, qint64 total = -1);
+// The 1-based line numbers (counting every line end of the file) of the given byte offsets.
+QList<qint64> lines_at(const QString& path, QList<qint64> offsets);
+
+// An engine's reason for refusing a delimited file in the user's words: advice about reader options
+// (parallel=false, null_padding, strict_mode, ...) never reaches the user; known causes are named plainly.
+QString csv_reason_in_user_words(const QString& engine_reason);
+
+// The dialect of a delimited file, sniffed so that a few bad rows cannot decide it: the quote is the one
+// most fields are wrapped in, title lines above the header are skipped, a second header line is joined to
+// the first, a comma followed by a space everywhere or spaces alone are the separator, and header names
+// lose their control characters. Rows that do not parse under the quoting are rewritten into a copy of the
+// file (read_path then names it) with their fields as a lenient reading splits them.
+class CsvDialect {
+ public:
+  CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv);
+  ~CsvDialect();
+  CsvDialect(const CsvDialect&) = delete;
+  CsvDialect& operator=(const CsvDialect&) = delete;
+
+  CsvSniff sniff;
+  // The file the engine reads (a repaired copy or the given path).
+  const QString& read_path() const { return read_path_; }
+  // Sentences about what was decided or repaired.
+  QStringList notes() const;
+  // Whether the first lines hold a second header line (joined to the names, the data starts below it).
+  bool two_header_lines() const { return two_header_lines_; }
+
+  // Rewrites the rows that do not parse under the sniffed quoting (a quote error met while reading, beyond
+  // the sniffed rows). Returns whether any row was rewritten.
+  bool repair_quoting();
+
+ private:
+  void choose_quote(const QList<QByteArray>& lines);
+  void skip_title_lines(const QList<QByteArray>& lines);
+  void choose_separator(const QList<QByteArray>& lines);
+  void join_second_header(const QList<QByteArray>& lines);
+  void clean_names();
+  CsvSniff sniff_with(const QString& extra) const;
+
+  DbConnection& con_;
+  QString path_, read_path_, options_;
+  bool tsv_ = false;
+  std::unique_ptr<QTemporaryFile> repaired_;
+  QList<qint64> repaired_lines_;
+  QStringList notes_;
+  QString quote_note_;
+  bool two_header_lines_ = false;
+};
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,114 @@
+#pragma once
+
+// Small delimited files as real exports pollute them, one per kind of fault, with every cell the reader must
+// load (joined with '|', row by row) and the warning it must give. Shared by the reader, worksheet file and
+// Cloud Worker tests, which use the same reader.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tavrix_test {
+
+struct PollutedFile {
+  const char* tag;
+  QByteArray bytes;  // written as "polluted.csv"
+  QStringList columns;
+  QStringList rows;
+  QString warning;
+};
+
+inline QList<PollutedFile> polluted_files() {
+  QList<PollutedFile> out;
+  out.append({"stray quote",
+              QByteArray("id,desc,url,n\n1,\"red, big\",a.html,10\n2,\"blue, small\",b.html,20\n"
+                         "3,\"green, x\",\"\"https://example.com/x.html\",30\n4,\"pink, y\",d.html,40\n"),
+              {"id", "desc", "url", "n"},
+              {"1|red, big|a.html|10", "2|blue, small|b.html|20", "3|green, x|\"https://example.com/x.html|30",
+               "4|pink, y|d.html|40"},
+              "polluted.csv: 1 row could not be read exactly under the file's quoting: line 4; "
+              "its fields were kept as read."});
+  out.append({"unescaped inner quotes",
+              QByteArray("id,quote,n\n1,\"plain, text\",3\n2,\"He said \"no\" twice\",3\n3,\"ok, fine\",4\n"),
+              {"id", "quote", "n"},
+              {"1|plain, text|3", "2|He said \"no\" twice|3", "3|ok, fine|4"},
+              "polluted.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept "
+              "as read."});
+  out.append({"apostrophe quote",
+              QByteArray("id,desc,n\n1,'warm, dry; won't leak',4\n2,'cold, wet',5\n3,'hot, dry',6\n"),
+              {"id", "desc", "n"},
+              {"1|warm, dry; won't leak|4", "2|cold, wet|5", "3|hot, dry|6"},
+              "polluted.csv: the values are quoted with apostrophes ('); 1 row could not be read exactly under the "
+              "file's quoting: line 2; its fields were kept as read."});
+  {
+    QByteArray b = "id,desc,n\n";
+    QStringList rows;
+    for (int i = 0; i < 40; ++i) {
+      b += QByteArray::number(i) + (i == 30 ? ",\"a, \"b\",\"\"x\n" : ",\"a, b\",x\n");
+      rows << (i == 30 ? QStringLiteral("30|a, \"b|\"x") : QStringLiteral("%1|a, b|x").arg(i));
+    }
+    out.append({"quoted fields, one stray quote among many rows",
+                b,
+                {"id", "desc", "n"},
+                rows,
+                "polluted.csv: 1 row could not be read exactly under the file's quoting: line 32; its fields were "
+                "kept as read."});
+  }
+  out.append({"extra field",
+              QByteArray("a,b,c\n1,2,3\n4,5,6,7\n8,9,10\n"),
+              {"a", "b", "c", "Unnamed: 3"},
+              {"1|2|3|", "4|5|6|7", "8|9|10|"},
+              "polluted.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": "
+              "line 3."});
+  out.append({"extra trailing field, quoted file",
+              QByteArray("name,city,n\n\"x, y\",Rom,1\n\"z\",Paris,2,e1\n\"w\",Oslo,3\n"),
+              {"name", "city", "n", "Unnamed: 3"},
+              {"x, y|Rom|1|", "z|Paris|2|e1", "w|Oslo|3|"},
+              "polluted.csv: 1 row had more fields, kept in the added column \"Unnamed: 3\": line 3."});
+  out.append({"uneven rows and a quoted line break",
+              QByteArray("a,b,c\n1,\"x\ny\",3\n4,5\n6,z,7\n"),
+              {"a", "b", "c"},
+              {"1|x\ny|3", "4|5|", "6|z|7"},
+              "polluted.csv: 1 row had fewer fields than the header and was padded with empty values: line 4."});
+  out.append({"line break in a header name",
+              QByteArray("a,\"b\nc\",\"d\te\"\n1,2,3\n"),
+              {"a", "b c", "d e"},
+              {"1|2|3"},
+              "polluted.csv: line breaks and other control characters in the header names \"b c\", \"d e\" were "
+              "replaced by spaces."});
+  out.append({"title lines",
+              QByteArray("REPORT 2018,,,\n,,,\nid,name,n,m\n1,x,2,3\n2,y,4,5\n"),
+              {"id", "name", "n", "m"},
+              {"1|x|2|3", "2|y|4|5"},
+              "polluted.csv: skipped 2 lines above the header."});
+  out.append({"two header rows",
+              QByteArray("station,temp,rain\n,celsius,mm\nA,12.5,3\nB,13.5,0\n"),
+              {"station", "temp celsius", "rain mm"},
+              {"A|12.5|3", "B|13.5|0"},
+              "polluted.csv: the first two lines were read as the header (line 2 holds only text above number "
+              "columns)."});
+  out.append({"no header",
+              QByteArray("1,x,2.5\n2,y,4.5\n3,z,6.5\n"),
+              {"column0", "column1", "column2"},
+              {"1|x|2.5", "2|y|4.5", "3|z|6.5"},
+              "polluted.csv: the first line was read as data, not as column names (it looks "
+              "like the other rows)."});
+  out.append({"comma-space separator",
+              QByteArray("date, time, n, code\n28/01/2018, 00:00, 2, MG-8769\n29/01/2018, 01:00, 3, MG-8770\n"),
+              {"date", "time", "n", "code"},
+              {"2018-01-28|00:00:00|2|MG-8769", "2018-01-29|01:00:00|3|MG-8770"},
+              "polluted.csv: every separator is followed by a space: \", \" was read as the separator."});
+  out.append({"space-separated",
+              QByteArray("id name n\n1 x 2\n2 y 4\n"),
+              {"id", "name", "n"},
+              {"1|x|2", "2|y|4"},
+              "polluted.csv: the values are separated by spaces."});
+  out.append({"clean quoted file",
+              QByteArray("id,desc\n1,\"say \"\"hi\"\", ok\"\n2,plain\n"),
+              {"id", "desc"},
+              {"1|say \"hi\", ok", "2|plain"},
+              QString()});
+  return out;
+}
+
+}  // namespace tavrix_test

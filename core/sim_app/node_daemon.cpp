@@ -40,6 +40,62 @@ void http_reply(QTcpSocket* sock, const QByteArray& status, const QByteArray& bo
   sock->disconnectFromHost();
 }
 
+QString cell(const QString& text) { return QStringLiteral("<td>%1</td>").arg(text.toHtmlEscaped()); }
+
+QString score_text(const QJsonValue& score) {
+  return score.isDouble() ? QString::number(score.toDouble(), 'g', 6) : QStringLiteral("-");
+}
+
+// The worker's experiment page: its registered models with their versions, and each experiment with its runs,
+// from the worker's registry file.
+QString models_and_runs_html(const QJsonObject& reg) {
+  const QJsonObject models = reg.value("models").toObject();
+  const QJsonObject runs = reg.value("runs").toObject();
+  const QJsonObject experiments = reg.value("experiments").toObject();
+  QString html = QStringLiteral("<h2>Registered models</h2>");
+  if (models.isEmpty()) {
+    html += QStringLiteral("<p>No model is registered on this Cloud Worker yet.</p>");
+  } else {
+    html += QStringLiteral(
+        "<table border=\"1\" cellpadding=\"4\"><tr><th>Model</th><th>Version</th><th>Stage</th><th>Registered</th>"
+        "<th>Run</th><th>Score</th></tr>");
+    for (auto it = models.begin(); it != models.end(); ++it) {
+      for (const QJsonValue& v : it.value().toObject().value("versions").toArray()) {
+        const QJsonObject o = v.toObject();
+        const QString run_id = o.value("run_id").toString();
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(o.value("timestamp").toDouble()));
+        html += QStringLiteral("<tr>") + cell(it.key()) + cell(QString::number(o.value("version").toInt())) +
+                cell(o.value("stage").toString()) + cell(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) +
+                cell(run_id.isEmpty() ? QStringLiteral("-") : run_id) +
+                cell(score_text(runs.value(run_id).toObject().value("score"))) + QStringLiteral("</tr>");
+      }
+    }
+    html += QStringLiteral("</table>");
+  }
+  html += QStringLiteral("<h2>Experiments</h2>");
+  if (experiments.isEmpty()) {
+    html += QStringLiteral("<p>No run is recorded on this Cloud Worker yet.</p>");
+    return html;
+  }
+  for (auto e = experiments.begin(); e != experiments.end(); ++e) {
+    const QString id = e.value().toObject().value("id").toString();
+    html += QStringLiteral("<h3>%1 (experiment %2)</h3>").arg(e.key().toHtmlEscaped(), id.toHtmlEscaped());
+    html += QStringLiteral(
+        "<table border=\"1\" cellpadding=\"4\"><tr><th>Run</th><th>Model</th><th>Version</th><th>Algorithm</th>"
+        "<th>Score</th></tr>");
+    for (auto r = runs.begin(); r != runs.end(); ++r) {
+      const QJsonObject run = r.value().toObject();
+      if (run.value("experiment_id").toString() != id) continue;
+      html += QStringLiteral("<tr>") + cell(r.key()) + cell(run.value("model_name").toString()) +
+              cell(QFileInfo(run.value("model_dir").toString()).fileName()) +
+              cell(run.value("final_model").toString()) + cell(score_text(run.value("score"))) +
+              QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+  }
+  return html;
+}
+
 qint64 rss_bytes(qint64 pid) {
   QFile f(QStringLiteral("/proc/%1/status").arg(pid));
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -703,11 +759,8 @@ void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
   };
   const QString token = QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(page_token_)));
   if (svc_name == QLatin1String("mlflow")) {
-    const QJsonObject reg = SimEnv::read_json(home_ + QStringLiteral("/.tavrix/mlruns/registry.json"));
-    QString list = QStringLiteral("<ul>");
-    for (auto it = reg.begin(); it != reg.end(); ++it)
-      list += QStringLiteral("<li>%1</li>").arg(it.key().toHtmlEscaped());
-    page(QStringLiteral("Registered models"), list + QStringLiteral("</ul>"));
+    page(QStringLiteral("Models and runs on this Cloud Worker"),
+         models_and_runs_html(SimEnv::read_json(home_ + QStringLiteral("/.tavrix/mlruns/registry.json"))));
     return;
   }
   QString path = url.path();

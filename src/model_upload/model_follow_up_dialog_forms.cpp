@@ -43,7 +43,13 @@ PredictChoice read_predict_answers(PredictDialog& d) {
 std::optional<ModelResultChoice> ModelFollowUpDialogForms::model_result(QWidget* parent,
                                                                         const tavrixcore::ModelConfig& model_config,
                                                                         qint64 total_seconds) {
+  return model_result_for_tab(parent, {}, model_config, total_seconds);
+}
+
+std::optional<ModelResultChoice> ModelFollowUpDialogForms::model_result_for_tab(
+    QWidget* parent, const QString& tab_name, const tavrixcore::ModelConfig& model_config, qint64 total_seconds) {
   ModelResultDialog dialog(parent, model_config, total_seconds);
+  if (!tab_name.isEmpty()) dialog.setWindowTitle(dialog.windowTitle() + QStringLiteral(" - ") + tab_name);
   if (!dialog.exec()) return std::nullopt;
   const Ui_model_result_dialog& ui = dialog.ui;
   return ModelResultChoice{.register_model = ui.mlflow_register_model_check->isChecked(),

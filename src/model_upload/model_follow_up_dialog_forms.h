@@ -7,6 +7,9 @@ class ModelFollowUpDialogForms : public WSModelFollowUpDialogs {
  public:
   std::optional<ModelResultChoice> model_result(QWidget* parent, const tavrixcore::ModelConfig& model_config,
                                                 qint64 total_seconds) override;
+  std::optional<ModelResultChoice> model_result_for_tab(QWidget* parent, const QString& tab_name,
+                                                        const tavrixcore::ModelConfig& model_config,
+                                                        qint64 total_seconds) override;
   void predict(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm, int parent_tab_id,
                const QStringList& arr_all_columns, const std::function<void(const PredictChoice&)>& on_ok) override;
   void upload_model_files(QWidget* parent, const std::shared_ptr<tavrixcore::CloudNode>& node,

@@ -350,6 +350,10 @@ class WSModelFollowUpDialogs : public ServiceSlot<WSModelFollowUpDialogs> {
   // The result dialog of a completed build, modal; none unless closed with OK.
   virtual std::optional<ModelResultChoice> model_result(QWidget* parent, const tavrixcore::ModelConfig& model_config,
                                                         qint64 total_seconds);
+  // The same for the build of one worksheet tab, titled with the tab's name; by default model_result.
+  virtual std::optional<ModelResultChoice> model_result_for_tab(QWidget* parent, const QString& tab_name,
+                                                                const tavrixcore::ModelConfig& model_config,
+                                                                qint64 total_seconds);
   // The prediction dialog, modal; once confirmed on_ok runs with its answers before this returns, on Cancel never.
   virtual void predict(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>& wsm, int parent_tab_id,
                        const QStringList& arr_all_columns, const std::function<void(const PredictChoice&)>& on_ok);

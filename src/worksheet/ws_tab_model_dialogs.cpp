@@ -9,6 +9,11 @@ std::optional<ModelResultChoice> WSModelFollowUpDialogs::model_result(QWidget* p
   return std::nullopt;
 }
 
+std::optional<ModelResultChoice> WSModelFollowUpDialogs::model_result_for_tab(
+    QWidget* parent, const QString&, const tavrixcore::ModelConfig& model_config, qint64 total_seconds) {
+  return model_result(parent, model_config, total_seconds);
+}
+
 void WSModelFollowUpDialogs::predict(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>&, int,
                                      const QStringList&, const std::function<void(const PredictChoice&)>&) {
   MsgBox(parent).information(PREDICT_NOT_AVAILABLE_MSG);

@@ -1,10 +1,13 @@
 // Model result follow-ups: the result dialog of a completed build and what the user ticks there, started in a
 // fixed order: register, predict, download the spreadsheet model, experiment page, notebook, deployment.
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <utility>
 
 #include "foundation/msg_box.h"
@@ -21,6 +24,9 @@
 using namespace tavrixcore;
 
 namespace {
+
+// How often a result waiting for another dialog to close looks again.
+constexpr int RESULT_WAIT_MSEC = 250;
 
 // "Two   Words " -> "two-words"
 QString default_deployment_name(const QString& model_name) {
@@ -78,7 +84,18 @@ void WSTab::_on_model_build_completed(const ModelConfig& model_conf, qint64 buil
   // already resumed the heartbeat.
   if (const auto status = std::exchange(model_build_status_dialogs_first, nullptr); status && !status->saving_logs())
     status->reject();
-  const auto choice = WSModelFollowUpDialogs::get().model_result(mainwnd(), model_conf, build_duration_sec);
+  // The result never opens over another dialog (another tab's result, the quit question, a status dialog
+  // saving its log): it waits until none is open, so no click meant for one reaches the other.
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(RESULT_WAIT_MSEC, this,
+                       [self = QPointer<WSTab>(this), model_conf, build_duration_sec, problem_type] {
+                         if (self && self->state() != TabState::DELETED)
+                           self->_on_model_build_completed(model_conf, build_duration_sec, problem_type);
+                       });
+    return;
+  }
+  const auto choice =
+      WSModelFollowUpDialogs::get().model_result_for_tab(mainwnd(), tab_name(), model_conf, build_duration_sec);
   if (!choice) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
 

@@ -2,6 +2,8 @@
 // prediction's column name by model kind and its feature columns from the model's signature, the forecast
 // horizon, the spreadsheet download refused alone while one runs, and the deployment's default name.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QtTest>
@@ -13,6 +15,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "model_upload/model_follow_up_dialog_forms.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
@@ -47,9 +50,25 @@ struct FollowUpDouble : WSModelFollowUpDialogs {
   QStringList* events = nullptr;
   QString conf_path, default_name;
   int result_dialogs = 0;
-  std::optional<ModelResultChoice> model_result(QWidget*, const ModelConfig&, qint64) override {
+  QStringList result_tabs;  // the tab each result dialog was titled with
+  // Above 0: each result runs a modal dialog of its own for this long, as the real one waits for a click.
+  int result_open_msec = 0;
+  int open_results = 0, most_open_results = 0;
+  std::optional<ModelResultChoice> model_result(QWidget* parent, const ModelConfig&, qint64) override {
     ++result_dialogs;
+    if (result_open_msec > 0) {
+      most_open_results = std::max(most_open_results, ++open_results);
+      QDialog shown(parent);
+      QTimer::singleShot(result_open_msec, &shown, &QDialog::reject);
+      shown.exec();
+      --open_results;
+    }
     return answer;
+  }
+  std::optional<ModelResultChoice> model_result_for_tab(QWidget* parent, const QString& tab_name,
+                                                        const ModelConfig& conf, qint64 secs) override {
+    result_tabs << tab_name;
+    return model_result(parent, conf, secs);
   }
   void upload_model_files(QWidget*, const std::shared_ptr<CloudNode>&, const QString& model_conf_path,
                           const QString& default_model_name) override {
@@ -147,6 +166,9 @@ class TestWSTabModelResult : public QObject {
     steps.clear();
     dialogs.answer.reset();
     dialogs.result_dialogs = 0;
+    dialogs.result_tabs.clear();
+    dialogs.result_open_msec = 0;
+    dialogs.most_open_results = 0;
     dialogs.conf_path.clear();
     dialogs.default_name.clear();
   }
@@ -246,6 +268,48 @@ class TestWSTabModelResult : public QObject {
     QCOMPARE(status->was_rejected, rejected);
     QVERIFY(!local->model_build_status_dialogs_first);
     QCOMPARE(dialogs.result_dialogs, 1);
+  }
+
+  // Two builds of two tabs ending together: each result is titled with its tab and opens only once the other is
+  // closed, never over it.
+  void results_of_two_tabs_take_turns() {
+    dialogs.result_open_msec = 400;
+    QTimer::singleShot(100, this, [this] {
+      WSTabModelTestAccess::build_completed(*on_node, built_model("classification", "sales"), 5,
+                                            ModelType::CLASSIFICATION);
+    });
+    WSTabModelTestAccess::build_completed(*local, built_model("regression", "sales"), 5, ModelType::REGRESSION);
+    QVERIFY(tavrix_test::wait_until([&] { return dialogs.result_dialogs == 2; }, 5000));
+    QCOMPARE(dialogs.most_open_results, 1);
+    QCOMPARE(dialogs.result_tabs, (QStringList{local->tab_name(), on_node->tab_name()}));
+
+    // The real dialog carries the tab's name in its title.
+    ModelFollowUpDialogForms forms;
+    WSModelFollowUpDialogs::install(&forms);
+    const auto restore = qScopeGuard([this] { WSModelFollowUpDialogs::install(&dialogs); });
+    QString title;
+    QTimer::singleShot(300, this, [&title] {
+      if (auto* shown = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        title = shown->windowTitle();
+        shown->reject();
+      }
+    });
+    WSTabModelTestAccess::build_completed(*local, built_model("regression", "sales"), 5, ModelType::REGRESSION);
+    QCOMPARE(title, QStringLiteral("AI/ML Model completed - ") + local->tab_name());
+  }
+
+  // A question open when the build ends (the quit question) is never covered: the result waits for its answer.
+  void result_waits_for_an_open_question() {
+    QMessageBox question(QMessageBox::Question, "Quit", "Quit the application?", QMessageBox::Yes | QMessageBox::No,
+                         win.get());
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    QVERIFY(QApplication::activeModalWidget() == &question);
+    WSTabModelTestAccess::build_completed(*local, built_model("classification", "sales"), 5, ModelType::CLASSIFICATION);
+    QTest::qWait(800);
+    QCOMPARE(dialogs.result_dialogs, 0);
+    question.done(QMessageBox::No);
+    QVERIFY(tavrix_test::wait_until([&] { return dialogs.result_dialogs == 1; }, 5000));
   }
 
   void nothing_without_ok() {

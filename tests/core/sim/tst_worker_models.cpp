@@ -50,6 +50,7 @@
 #include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/tcp_tunnel/tcp_tunnel.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "xl_formula_eval.h"
@@ -538,6 +539,48 @@ class TestWorkerModels : public QObject {
     QVERIFY(load("/home/ubuntu/in/people.csv").success);
     auto [df, issues] = predict({});
     QVERIFY2(issues.contains(ModelFiles::MISMATCH), qPrintable(issues));
+  }
+
+  void worker_pages_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("models page") << "models";
+    QTest::newRow("experiment page") << "experiment";
+  }
+  // The worker's experiment service, reached as the application builds its address (the page token in the
+  // query, the page's own route after "#"), lists a registered model with its version and its run.
+  void worker_pages() {
+    QFETCH(QString, page);
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    auto c = config("classification", "grade", "lr");
+    c->model_name = QStringLiteral("Page <b>model</b>");
+    auto done = build(c);
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    QVERIFY(api_manager_glbl().get_op_result(RegisterModelRequest(done->model_dir), w_.client).success);
+    auto [port, token, started] = api_manager_glbl().start_node_service(w_.node, QStringLiteral("mlflow"));
+    QVERIFY2(started.success && token, qPrintable(started.msg));
+    const QString suffix = page == QLatin1String("models")
+                               ? QStringLiteral("#/models")
+                               : QStringLiteral("#/experiments/") + done->log_exp_id +
+                                     QStringLiteral(
+                                         "?searchFilter=&orderByKey=attributes.start_time&orderByAsc=false&startTime="
+                                         "LAST_7_DAYS&runsExpanded[") +
+                                     done->log_exp_full_parent_run_id + QStringLiteral("]=true");
+    QString url = TCPTunnel::generate_ext_svc_url(QStringLiteral("mlflow"), w_.node, suffix, true);
+    url.replace(QStringLiteral("{port}"), QString::number(port))
+        .replace(QStringLiteral("{token}"), QString::fromLatin1(QUrl::toPercentEncoding(*token)));
+    ServiceRequest req;
+    req.url = QUrl(url);
+    const ServiceAnswer answer = ServiceHttp::send_once(req);
+    QCOMPARE(answer.status, 200);
+    const QString html = QString::fromUtf8(answer.body);
+    QVERIFY2(html.contains(QStringLiteral("<td>Page &lt;b&gt;model&lt;/b&gt;</td>")), qPrintable(html));
+    QVERIFY2(html.contains(QStringLiteral("<td>") + done->log_exp_full_parent_run_id + QStringLiteral("</td>")),
+             qPrintable(html));
+    QVERIFY2(html.contains(QStringLiteral("(experiment ") + done->log_exp_id + QStringLiteral(")")), qPrintable(html));
+    QVERIFY2(!html.contains(QStringLiteral("<li>runs</li>")), qPrintable(html));
+    // Without the token the page stays closed.
+    req.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port) + suffix);
+    QCOMPARE(ServiceHttp::send_once(req).status, 401);
   }
 
   // UploadModelFilesRequest sends the known files of a built model to the hosting and answers its URL; once

@@ -33,6 +33,12 @@ void TestTCPTunnel::url_templates_data() {
   QTest::newRow("token") << "lab" << true << "http://127.0.0.1:{port}/lab?token={token}";
   QTest::newRow("token after query") << "lab?x=1" << true << "http://127.0.0.1:{port}/lab?x=1&token={token}";
   QTest::newRow("leading slash") << "/#/models" << false << "http://127.0.0.1:{port}/#/models";
+  // A page's own route after "#" stays last; the token must reach the server in the query.
+  QTest::newRow("token before a fragment") << "#/models" << true << "http://127.0.0.1:{port}/?token={token}#/models";
+  QTest::newRow("fragment with its own query")
+      << "#/experiments/3?searchFilter=&orderByAsc=false" << true
+      << "http://127.0.0.1:{port}/?token={token}#/experiments/3?searchFilter=&orderByAsc=false";
+  QTest::newRow("query and fragment") << "lab?x=1#cell" << true << "http://127.0.0.1:{port}/lab?x=1&token={token}#cell";
 }
 
 void TestTCPTunnel::url_templates() {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -86,12 +87,22 @@ MainWin::MainWin(AppStarter* app_launcher, bool is_dark_mode, std::shared_ptr<QS
 MainWin::~MainWin() {
   for (const auto& c : std::as_const(_hub_connections)) QObject::disconnect(c);
   if (tab_holder) tab_holder->tabBar()->removeEventFilter(this);
-  // Jobs are children of the window: never let Qt delete a thread that still runs.
-  for (QThread* job : findChildren<QThread*>()) {
+  // Jobs are children of the window: never let Qt delete a thread that still runs. A job that does not end
+  // within the bound is let go (taken from the window) so that quitting never hangs on it.
+  const QList<QThread*> jobs = findChildren<QThread*>();
+  for (QThread* job : jobs) {
     if (!job->isRunning()) continue;
     job->requestInterruption();
     job->quit();
-    job->wait();
+  }
+  QDeadlineTimer deadline(QUIT_WAIT_MS);
+  for (QThread* job : jobs) {
+    if (job->wait(deadline)) continue;
+    job->setParent(nullptr);
+    try {
+      logger().warning(QStringLiteral("Quitting without waiting for job %1").arg(job->objectName()));
+    } catch (...) {
+    }
   }
   tab_registry.reset();
 }

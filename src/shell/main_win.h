@@ -159,6 +159,8 @@ class MainWin : public QMainWindow {
   // Short UTF-8 INI text with at least one section: what a configuration file carries.
   static bool _is_configuration_text(const QByteArray& bytes);
   static constexpr qint64 MAX_CONFIGURATION_BYTES = 64 * 1024;
+  // How long quitting waits for the running jobs together.
+  static constexpr qint64 QUIT_WAIT_MS = 3000;
   void _on_app_log();
 
   void _start_ready_checker();

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -623,6 +624,28 @@ class TestMainWin : public QObject {
     win->run_shutdown_cleanup_tasks();
     QVERIFY(paused);
     QVERIFY(!watched || watched->isFinished());
+  }
+
+  // A job that does not heed the stop (blocked on a busy network thread, a long engine call) does not hold
+  // quitting for more than a few seconds; it is left to end on its own.
+  void quitting_does_not_wait_for_a_stuck_job() {
+    std::atomic<bool> release{false};
+    QThread* stuck = QThread::create([&] {
+      QElapsedTimer spin;
+      spin.start();
+      while (!release && spin.elapsed() < 20000) QThread::msleep(5);
+    });
+    stuck->setParent(win.get());
+    stuck->start();
+    QElapsedTimer t;
+    t.start();
+    win.reset();
+    QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(stuck->isRunning());
+    QVERIFY(stuck->parent() == nullptr);
+    release = true;
+    QVERIFY(stuck->wait(5000));
+    delete stuck;
   }
 
   // Quitting with a ready worker whose worksheets hold worker processes ends those processes.

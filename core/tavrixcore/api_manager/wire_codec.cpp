@@ -1,5 +1,6 @@
 #include "tavrixcore/api_manager/wire_codec.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -162,14 +163,50 @@ QList<QByteArray> StreamDeframer::feed(const QByteArray& bytes) {
   return out;
 }
 
+namespace {
+
+bool is_secret_name(const QString& key) {
+  static const char* const parts[] = {"token", "password", "secret", "key_pem", "private"};
+  for (const char* p : parts)
+    if (key.contains(QLatin1String(p), Qt::CaseInsensitive)) return true;
+  return secret_fields::is_secret_key(key);
+}
+
+// Text values under secret names replaced by "***", at any depth; texts longer than max_chars cut to it.
+QJsonValue without_secrets(const QJsonValue& v, qsizetype max_chars) {
+  if (v.isArray()) {
+    QJsonArray out;
+    for (const QJsonValue& item : v.toArray()) out.append(without_secrets(item, max_chars));
+    return out;
+  }
+  if (v.isString() && max_chars >= 0) {
+    const QString text = v.toString();
+    return text.size() > max_chars ? QJsonValue(text.left(max_chars)) : v;
+  }
+  if (!v.isObject()) return v;
+  QJsonObject o = v.toObject();
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    if (it.value().isString() && is_secret_name(it.key()))
+      it.value() = QStringLiteral("***");
+    else if (it.value().isObject() || it.value().isArray() || it.value().isString())
+      it.value() = without_secrets(it.value(), max_chars);
+  }
+  return o;
+}
+
+}  // namespace
+
 QString redacted_text(const WireEnvelope& env, qint64 max_bytes) {
-  static const QRegularExpression secret_key(
-      QStringLiteral(R"re(("[^"]*(?:token|password|secret|key_pem|private)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*")re"),
-      QRegularExpression::CaseInsensitiveOption);
-  QString text = QString::fromUtf8(QJsonDocument(envelope_json(env)).toJson(QJsonDocument::Compact));
-  text.replace(secret_key, QStringLiteral(R"(\1"***")"));
+  WireEnvelope shown = env;
+  shown.body = without_secrets(env.body, max_bytes).toObject();
+  QString text = QString::fromUtf8(QJsonDocument(envelope_json(shown)).toJson(QJsonDocument::Compact));
+  // Cut first, so that a large answer costs no more than the logged part. The margin keeps a secret that
+  // straddles the cut whole for the redaction.
+  constexpr qsizetype margin = 4096;
+  const bool cut = max_bytes >= 0 && text.size() > max_bytes;
+  if (cut) text.truncate(max_bytes + margin);
   text = log_manager_glbl().redact(text);
-  if (max_bytes >= 0 && text.size() > max_bytes) text = text.left(max_bytes) + QStringLiteral("...");
+  if (cut) text = text.left(max_bytes) + QStringLiteral("...");
   return text;
 }
 

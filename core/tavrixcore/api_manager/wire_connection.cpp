@@ -58,10 +58,12 @@ class WireSocket : public QObject {
       finish(p, OPResult::ok());
       return;
     }
+    connected_ = false;
     delete ws_;
     ws_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     open_waiter_ = p;
     QObject::connect(ws_, &QWebSocket::connected, this, [this] {
+      connected_ = true;
       if (open_waiter_) finish(open_waiter_, OPResult::ok());
       open_waiter_.reset();
     });
@@ -74,6 +76,7 @@ class WireSocket : public QObject {
                        }
                      });
     QObject::connect(ws_, &QWebSocket::disconnected, this, [this] {
+      connected_ = false;
       const QString reason = ws_->errorString().isEmpty() ? QStringLiteral("connection closed") : ws_->errorString();
       if (open_waiter_) {
         finish(open_waiter_, wire::connection_failure(reason, reason.contains(QLatin1String("404"))));
@@ -100,6 +103,7 @@ class WireSocket : public QObject {
   }
 
   void do_close() {
+    connected_ = false;
     if (ws_) ws_->close();
     fail_all(wire::connection_failure(QStringLiteral("connection closed")));
   }
@@ -160,6 +164,8 @@ class WireSocket : public QObject {
 
   QUrl url_;
   QWebSocket* ws_ = nullptr;
+  // Read from any thread without waiting for the network thread.
+  std::atomic<bool> connected_{false};
   std::shared_ptr<Pending> open_waiter_;
   std::mutex map_m_;
   std::map<qint64, std::shared_ptr<Pending>> pending_;
@@ -220,13 +226,15 @@ OPResult WireConnection::open(int timeout_ms) {
   return p->failure;
 }
 
-bool WireConnection::is_open() const {
-  bool open = false;
-  auto s = sock_;
-  QMetaObject::invokeMethod(
-      s.get(), [s] { return s->ws_ && s->ws_->state() == QAbstractSocket::ConnectedState; },
-      Qt::BlockingQueuedConnection, &open);
-  return open;
+bool WireConnection::is_open() const { return sock_->connected_.load(); }
+
+void WireConnection::run_on_network_thread(std::function<void()> work) {
+  auto* context = new QObject();
+  context->moveToThread(network_thread());
+  QMetaObject::invokeMethod(context, [context, work = std::move(work)] {
+    work();
+    delete context;
+  });
 }
 
 void WireConnection::close() {

@@ -35,6 +35,7 @@ class WireConnection {
   // Opens the connection (once; again after it closed). Failure: WEBS_ERROR with the
   // "WebSocketBadStatusException" marker, or NOT_FOUND with "404" for an unknown worker id.
   OPResult open(int timeout_ms = CONNECT_TIMEOUT_MS);
+  // Never waits for the network thread.
   bool is_open() const;
   void close();
   QUrl url() const { return url_; }
@@ -48,6 +49,8 @@ class WireConnection {
                                             const QByteArray& payload = {}, const QString& payload_kind = {},
                                             int timeout_ms = DEFAULT_TIMEOUT_MS,
                                             const std::function<void(const WireEnvelope&)>& on_part = {});
+  // Queues work on the core network thread (tests of a busy thread).
+  static void run_on_network_thread(std::function<void()> work);
   // Sends an envelope as it stands (tests of the peer's handling of bad input).
   std::pair<WireEnvelope, OPResult> request_raw(qint64 id, const QByteArray& message, int timeout_ms,
                                                 const std::function<void(const WireEnvelope&)>& on_part = {});

@@ -147,6 +147,157 @@ QString hide_value(const QString& text, qsizetype start, qsizetype end) {
 
 }  // namespace
 
+namespace {
+
+bool is_key_char(QChar c) {
+  return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+         (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') || c == QLatin1Char('.') ||
+         c == QLatin1Char('-');
+}
+
+bool is_ascii_letter(QChar c) {
+  return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool is_ascii_alnum(QChar c) { return is_ascii_letter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); }
+
+bool is_word_char(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+bool is_quote(QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); }
+
+// Every scanner below looks at each character a bounded number of times, so that a long word, a Base64 body
+// or a large JSON string costs time in proportion to its length.
+
+// scheme://user:password@ keeps the scheme and the user.
+QString hide_url_userinfo(const QString& text) {
+  static const QString scheme_chars = QStringLiteral("+.-");
+  static const QString user_stops = QStringLiteral("/@:'\"");
+  static const QString pass_stops = QStringLiteral("/@'\"");
+  const qsizetype n = text.size();
+  QString out;
+  qsizetype copied = 0;
+  qsizetype from = 0;
+  qsizetype c = text.indexOf(QStringLiteral("://"), from);
+  while (c >= 0) {
+    qsizetype r = c;
+    while (r > from && (is_ascii_alnum(text.at(r - 1)) || scheme_chars.contains(text.at(r - 1)))) --r;
+    qsizetype p = r;
+    while (p < c && !(is_ascii_letter(text.at(p)) && (p == 0 || !is_word_char(text.at(p - 1))))) ++p;
+    qsizetype next = c + 1;
+    if (p < c) {
+      qsizetype u = c + 3;
+      while (u < n && !text.at(u).isSpace() && !user_stops.contains(text.at(u))) ++u;
+      if (u < n && text.at(u) == QLatin1Char(':')) {
+        qsizetype k = u + 1;
+        while (k < n && !text.at(k).isSpace() && !pass_stops.contains(text.at(k))) ++k;
+        if (k > u + 1 && k < n && text.at(k) == QLatin1Char('@')) {
+          out += QStringView(text).mid(copied, u + 1 - copied);
+          out += kHidden;
+          copied = k;
+          from = k + 1;
+          next = from;
+        }
+      }
+    }
+    c = text.indexOf(QStringLiteral("://"), next);
+  }
+  if (copied == 0) return text;
+  out += QStringView(text).mid(copied);
+  return out;
+}
+
+// user:password@host without a scheme, after a separator (or at the start).
+QString hide_bare_userinfo(const QString& text) {
+  static const QString separators = QStringLiteral("'\"=(,;<");
+  static const QString pass_stops = QStringLiteral("/@:'\"");
+  static const QString user_extra = QStringLiteral("._%+-");
+  const qsizetype n = text.size();
+  QString out;
+  qsizetype copied = 0;
+  qsizetype from = 0;
+  for (qsizetype a = text.indexOf(QLatin1Char('@')); a >= 0; a = text.indexOf(QLatin1Char('@'), a + 1)) {
+    if (a + 1 >= n || !(is_ascii_alnum(text.at(a + 1)) || text.at(a + 1) == QLatin1Char('['))) continue;
+    qsizetype q = a;
+    while (q > from && !text.at(q - 1).isSpace() && !pass_stops.contains(text.at(q - 1))) --q;
+    if (q == a || q - 1 < from || text.at(q - 1) != QLatin1Char(':')) continue;
+    const qsizetype colon = q - 1;
+    qsizetype r = colon;
+    while (r > from && (is_ascii_alnum(text.at(r - 1)) || user_extra.contains(text.at(r - 1)))) --r;
+    if (r == colon) continue;
+    const bool at_separator =
+        r == 0 ? from == 0 : (r - 1 >= from && (text.at(r - 1).isSpace() || separators.contains(text.at(r - 1))));
+    if (!at_separator) continue;
+    out += QStringView(text).mid(copied, colon + 1 - copied);
+    out += kHidden;
+    copied = a;
+    from = a + 1;
+  }
+  if (copied == 0) return text;
+  out += QStringView(text).mid(copied);
+  return out;
+}
+
+// A cheap test before the full one: every secret key holds one of these words.
+bool may_be_secret_key(QStringView key) {
+  static const QString words[] = {QStringLiteral("pass"), QStringLiteral("pwd"),  QStringLiteral("token"),
+                                  QStringLiteral("auth"), QStringLiteral("cred"), QStringLiteral("secret"),
+                                  QStringLiteral("key")};
+  if (key.size() < 3) return false;
+  for (const QString& w : words)
+    if (key.contains(w, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// key=value and key: value forms of secret keys, the key quoted or not (also JSON-escaped quotes). The key is
+// a whole run of letters, digits, "_", "." and "-" from its first letter.
+QString hide_secret_values(const QString& text) {
+  const qsizetype n = text.size();
+  QString out;
+  qsizetype copied = 0;
+  qsizetype from = 0;
+  while (from < n) {
+    const qsizetype start = from;
+    qsizetype r = from;
+    while (r < n && !is_key_char(text.at(r))) ++r;
+    if (r >= n) break;
+    qsizetype e = r;
+    while (e < n && is_key_char(text.at(e))) ++e;
+    qsizetype ks = r;
+    while (ks < e && !is_ascii_letter(text.at(ks))) ++ks;
+    from = e;
+    if (ks == e) continue;
+    // The quote before the key, if any, must close it.
+    qsizetype after = -1;
+    const auto closes = [&](QStringView q) {
+      return QStringView(text).mid(e, q.size()) == q ? e + q.size() : qsizetype(-1);
+    };
+    if (ks == r) {
+      if (r - 2 >= start && text.at(r - 2) == QLatin1Char('\\') && is_quote(text.at(r - 1)))
+        after = closes(QStringView(text).mid(r - 2, 2));
+      if (after < 0 && r - 1 >= start && (is_quote(text.at(r - 1)) || text.at(r - 1) == QLatin1Char('\\')))
+        after = closes(QStringView(text).mid(r - 1, 1));
+    }
+    if (after < 0) after = e;
+    qsizetype i = after;
+    while (i < n && text.at(i).isSpace()) ++i;
+    if (i >= n || (text.at(i) != QLatin1Char(':') && text.at(i) != QLatin1Char('='))) continue;
+    ++i;
+    while (i < n && text.at(i).isSpace()) ++i;
+    const QStringView key = QStringView(text).mid(ks, e - ks);
+    if (!may_be_secret_key(key) || !secret_fields::is_secret_key(key.toString())) continue;
+    const qsizetype vend = value_end(text, i);
+    out += QStringView(text).mid(copied, i - copied);
+    out += hide_value(text, i, vend);
+    copied = vend;
+    from = std::max(vend, i + 1);
+  }
+  if (copied == 0) return text;
+  out += QStringView(text).mid(std::min(copied, n));
+  return out;
+}
+
+}  // namespace
+
 QString LogManager::redact_patterns(const QString& text) {
   QString out = text;
   // Authorization headers: the whole value (scheme and credentials) up to a quote or the line end.
@@ -156,15 +307,9 @@ QString LogManager::redact_patterns(const QString& text) {
   static const QRegularExpression bearer_re(QStringLiteral("\\b(bearer|basic)\\s+[A-Za-z0-9._~+/=-]{6,}"),
                                             QRegularExpression::CaseInsensitiveOption);
   out.replace(bearer_re, QStringLiteral("\\1 ") + kHidden);
-  // User-info of URLs: scheme://user:password@host keeps the user.
-  static const QRegularExpression userinfo_re(
-      QStringLiteral("\\b([a-z][a-z0-9+.-]*://)([^\\s/@:'\"]*):([^\\s/@'\"]+)@"),
-      QRegularExpression::CaseInsensitiveOption);
-  out.replace(userinfo_re, QStringLiteral("\\1\\2:") + kHidden + QStringLiteral("@"));
-  // The same without a scheme (user:password@host), after a separator so that URLs above stay as they are.
-  static const QRegularExpression bare_userinfo_re(
-      QStringLiteral("(^|[\\s'\"=(,;<])([A-Za-z0-9._%+-]+):([^\\s/@:'\"]+)@(?=[A-Za-z0-9\\[])"));
-  out.replace(bare_userinfo_re, QStringLiteral("\\1\\2:") + kHidden + QStringLiteral("@"));
+  out = hide_url_userinfo(out);
+  // After the URLs, so that they stay as they are.
+  out = hide_bare_userinfo(out);
   // A password glued to -p on a command line (mysql -pSECRET); a number after -p is a port.
   static const QRegularExpression dash_p_re(QStringLiteral("(^|\\s)-p(?![0-9]+(?:\\s|$))[^\\s'\"]+"));
   out.replace(dash_p_re, QStringLiteral("\\1-p") + kHidden);
@@ -172,28 +317,7 @@ QString LogManager::redact_patterns(const QString& text) {
   static const QRegularExpression amz_signature_re(QStringLiteral("(\\bX-Amz-Signature=)[^&\\s'\"<>]+"),
                                                    QRegularExpression::CaseInsensitiveOption);
   out.replace(amz_signature_re, QStringLiteral("\\1") + kHidden);
-  // key=value and key: value forms of secret keys, the key quoted or not (also JSON-escaped quotes).
-  static const QRegularExpression kv_re(QStringLiteral("(\\\\?[\"']?)([A-Za-z][A-Za-z0-9_.-]*)\\1\\s*[:=]\\s*"));
-  QString result;
-  qsizetype copied = 0;
-  qsizetype from = 0;
-  while (from < out.size()) {
-    const QRegularExpressionMatch m = kv_re.match(out, from);
-    if (!m.hasMatch()) break;
-    const qsizetype vstart = m.capturedEnd(0);
-    if (!secret_fields::is_secret_key(m.captured(2))) {
-      from = m.capturedStart(2) + m.capturedLength(2);
-      continue;
-    }
-    const qsizetype vend = value_end(out, vstart);
-    result += out.mid(copied, vstart - copied);
-    result += hide_value(out, vstart, vend);
-    copied = vend;
-    from = std::max(vend, vstart + 1);
-  }
-  if (copied == 0) return out;
-  result += out.mid(copied);
-  return result;
+  return hide_secret_values(out);
 }
 
 void LogManager::add_redaction(const QString& secret) {

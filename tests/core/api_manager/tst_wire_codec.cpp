@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QtEndian>
 #include <QtTest>
@@ -123,6 +124,26 @@ class TestWireCodec : public QObject {
     QVERIFY(!text.contains(QLatin1String("hunter22-secret")));
     QVERIFY(text.contains(QLatin1String("GetDFRequest")));
     QVERIFY(wire::redacted_text(e, 10).size() <= 13);
+  }
+
+  // A large answer costs only its logged part; secrets after or across the cut stay hidden.
+  void traffic_text_of_a_large_answer() {
+    WireEnvelope e = sample();
+    QString rows;
+    rows.reserve(4 * 1024 * 1024);
+    for (int i = 0; rows.size() < 4 * 1024 * 1024; ++i) rows += QStringLiteral("row%1,abc%1def,").arg(i);
+    e.body.insert("csv", rows);
+    e.body.insert("conn", QJsonObject{{"password", "hunter22-secret"}});
+    QElapsedTimer t;
+    t.start();
+    const QString text = wire::redacted_text(e, 64 * 1024);
+    QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(text.size() <= 64 * 1024 + 3);
+    QVERIFY(text.endsWith(QLatin1String("...")));
+    QVERIFY(!wire::redacted_text(e, -1).contains(QLatin1String("hunter22-secret")));
+    WireEnvelope small = sample();
+    small.body = QJsonObject{{"a", QString(60, 'x')}, {"password", "hunter22-secret"}};
+    for (int cut = 60; cut < 110; ++cut) QVERIFY(!wire::redacted_text(small, cut).contains(QLatin1String("hunter22")));
   }
 };
 

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -78,6 +79,39 @@ class TestWireToken : public QObject {
     QTRY_COMPARE(server.headers().size(), 3);
     QCOMPARE(server.headers(), (QStringList{QStringLiteral("Bearer jwt-1"), QStringLiteral("Bearer jwt-2"),
                                             QStringLiteral("Bearer node-token")}));
+  }
+
+  // While the network thread is busy (a long log line, a large answer), callers are not held: is_open answers
+  // at once and a waiting request ends on interruption, as at quitting.
+  void a_busy_network_thread_never_holds_the_caller() {
+    HeaderRecorder server;
+    WireConnection conn(QUrl(QStringLiteral("ws://127.0.0.1:%1/node").arg(server.port())), QStringLiteral("t"));
+    QVERIFY(conn.open().success);
+    std::atomic<bool> release{false};
+    std::atomic<bool> busy{false};
+    WireConnection::run_on_network_thread([&] {
+      busy = true;
+      QElapsedTimer spin;
+      spin.start();
+      while (!release && spin.elapsed() < 10000) QThread::msleep(5);
+    });
+    QTRY_VERIFY(busy);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(conn.is_open());
+    QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+
+    OPResult result = OPResult::ok();
+    QThread* job = QThread::create([&] { result = conn.request(QStringLiteral("Ping"), {}).second; });
+    job->start();
+    QThread::msleep(100);
+    t.restart();
+    job->requestInterruption();
+    QVERIFY(job->wait(2000));
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(result.error_code, OPResultErrorCode::CANCELLED);
+    delete job;
+    release = true;
   }
 };
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -57,6 +58,8 @@ class TestLogManager : public QObject {
   void line_format_and_levels();
   void redaction_data();
   void redaction();
+  void redaction_is_linear_data();
+  void redaction_is_linear();
   void exc_info_appends_exception_redacted();
   void rotation_keeps_backups();
   void write_failure_prints_one_line_and_carries_on();
@@ -172,6 +175,65 @@ void TestLogManager::redaction() {
   QVERIFY2(line.endsWith("] " + expected_tail), qPrintable(line));
   for (const QString& s : secrets)
     if (s.size() >= LogManager::MIN_REDACTED_LENGTH) QVERIFY(!line.contains(s));
+}
+
+namespace {
+
+QString repeated(const QString& unit, qsizetype size) {
+  QString out;
+  out.reserve(size + unit.size());
+  while (out.size() < size) out += unit;
+  return out;
+}
+
+QString letters_and_digits(qsizetype size) {
+  QString out;
+  out.reserve(size);
+  for (qsizetype i = 0; i < size; ++i) out += QChar(i % 7 == 3 ? QChar('0' + int(i % 10)) : QChar('a' + int(i % 26)));
+  return out;
+}
+
+}  // namespace
+
+void TestLogManager::redaction_is_linear_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("secret");
+  const QString word = letters_and_digits(200 * 1024);
+  QTest::newRow("200 KB word of letters and digits") << word + " password=Pw-hidden-1"
+                                                     << "Pw-hidden-1";
+  QTest::newRow("word then key") << word + "=1 token: Tk-hidden-2"
+                                 << "Tk-hidden-2";
+  QByteArray raw;
+  for (int i = 0; i < 150 * 1024; ++i) raw += char((i * 131 + i / 7) % 256);
+  const QString b64 = QString::fromLatin1(raw.toBase64());
+  QTest::newRow("200 KB base64 reply")
+      << QStringLiteral(R"({"type":"GetDFReply","payload":"%1","password":"Pw-hidden-3"})").arg(b64) << "Pw-hidden-3";
+  QTest::newRow("1 MB JSON string")
+      << QStringLiteral(R"({"data":"%1","api_key":"Key-hidden-4"})").arg(repeated("ab+c1.d-e:f9 ", 1024 * 1024))
+      << "Key-hidden-4";
+  QTest::newRow("1 MB JSON string, escaped quotes")
+      << QStringLiteral(R"({"data":"%1","secret":"Sec-hidden-5"})").arg(repeated(R"(x\"y:z@)", 1024 * 1024))
+      << "Sec-hidden-5";
+  QTest::newRow("1 MB of a=b pairs") << repeated("a=b&", 1024 * 1024) + "password=Pw-hidden-6"
+                                     << "Pw-hidden-6";
+  QTest::newRow("1 MB of a=b pairs, spaces") << repeated("a=b ", 1024 * 1024) + "secret=Sec-hidden-7"
+                                             << "Sec-hidden-7";
+  QTest::newRow("1 MB of scheme-like words") << repeated("a+b.c-d", 1024 * 1024) + " https://me:Url-hidden-8@host/"
+                                             << "Url-hidden-8";
+  QTest::newRow("1 MB of user:pass-like text") << repeated("=a:b", 1024 * 1024) + " =me:Bare-hidden-9@host"
+                                               << "Bare-hidden-9";
+}
+
+void TestLogManager::redaction_is_linear() {
+  QFETCH(QString, text);
+  QFETCH(QString, secret);
+  QElapsedTimer t;
+  t.start();
+  const QString out = LogManager::redact_patterns(text);
+  const qint64 ms = t.elapsed();
+  QVERIFY2(ms < 100, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+  QVERIFY(!out.contains(secret));
+  QVERIFY(out.contains(QLatin1String("***")));
 }
 
 void TestLogManager::exc_info_appends_exception_redacted() {

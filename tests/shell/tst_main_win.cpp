@@ -805,6 +805,7 @@ class TestMainWin : public QObject {
     QTest::newRow("the application's own version") << "24.1.0" << worker << 1 << false;
     QTest::newRow("older than the application") << "24.0.9" << worker << 1 << false;
     QTest::newRow("not a version") << "latest" << worker << 1 << false;
+    QTest::newRow("the application's version with trailing zeros") << "24.1.0.0" << worker << 1 << false;
   }
   void version_prompt_decision() {
     QFETCH(QString, newer);

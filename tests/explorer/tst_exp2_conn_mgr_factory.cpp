@@ -134,7 +134,7 @@ void TestExp2ConnMgrFactory::pages_data() {
 }
 
 // Every page is built with the connection, the task and the holder; the worker only where the page uses one; the
-// panel sits in the holder and says the source is not available yet.
+// panel sits in the holder and names the internal error.
 void TestExp2ConnMgrFactory::pages() {
   QFETCH(ConnMaker, make);
   QFETCH(QString, page);

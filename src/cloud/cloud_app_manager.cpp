@@ -16,6 +16,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
+#include "foundation/service_slot.h"
 #include "foundation/signal_registry.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
@@ -212,8 +213,7 @@ void CloudAppManager::_add_to_k8s_config(const K8sConfigPtr& old_config, const K
 
 void CloudAppManager::request_k8s_login(const std::shared_ptr<K8sRegion>& region) {
   if (!k8s_login_dialog) {
-    _alert_box->information(NOT_AVAILABLE.arg(QStringLiteral("Signing in to the service again")), {},
-                            QStringLiteral("Sign in"));
+    report_not_installed(parent_widget(), QStringLiteral("service sign-in dialog"));
     return;
   }
   const QString key = region->hash_key();

@@ -65,7 +65,6 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
       "Your local container is stopped.\n\nYou can only have one local container on your laptop: start the stopped "
       "one again from the Cloud Workers tab, or terminate it first to start a new one.");
   inline static const QString REFRESH_ERROR = QStringLiteral("Could not refresh Cloud Workers");
-  inline static const QString NOT_AVAILABLE = QStringLiteral("%1 is not available in this build yet.");
 
   // ---- Service-configuration refresh ----
   // Leads the status-bar message of a failed refresh.
@@ -106,7 +105,7 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
   // region is open, further requests for it (refreshes failing meanwhile) open no second one.
   void request_k8s_login(const std::shared_ptr<tavrixcore::K8sRegion>& region);
   // The sign-in dialog (parent, current sign-in): the new sign-in, or null when the user did not sign in. Set by
-  // the settings; unset, signing in is not available and nothing changes.
+  // the settings at start-up; unset, asking is an internal error and nothing changes.
   inline static std::function<K8sConfigPtr(QWidget*, const K8sConfigPtr&)> k8s_login_dialog;
 
   // ---- Workers ----

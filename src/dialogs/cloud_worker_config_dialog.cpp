@@ -6,6 +6,7 @@
 #include "dialogs/source_chooser.h"
 #include "dialogs/worker_source.h"
 #include "foundation/icon_manager.h"
+#include "foundation/service_slot.h"
 #include "foundation/text_util.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -265,7 +266,7 @@ void CloudWorkerConfigDialog::_on_selected_cloud_node_changed() {
   if (data.metaType() != QMetaType::fromType<QString>() || data.toString() != LAUNCH_NEW) return;
   _on_cancel();
   if (!WorkerSource::installed()) {
-    alert_box.information(LAUNCH_NOT_AVAILABLE_MSG);
+    report_not_installed(this, QStringLiteral("Cloud Worker source"));
     return;
   }
   RegionPtr region = _current_worker_region();
@@ -315,7 +316,7 @@ void CloudWorkerConfigDialog::_set_selected_node_as_none() {
 void CloudWorkerConfigDialog::_on_data_source_tool_button_clicked() {
   const Explore2Task explore_task{.mode = Explore2Mode::SELECT_PATH, .ok_button_text = QStringLiteral("Select")};
   if (!SourceChooser::installed()) {
-    alert_box.information(EXPLORER_NOT_AVAILABLE_MSG);
+    report_not_installed(this, QStringLiteral("data source chooser"));
     return;
   }
   const std::optional<Explore2Result> result = SourceChooser::get().choose_data_source(this, explore_task);

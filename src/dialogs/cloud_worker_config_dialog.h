@@ -46,10 +46,6 @@ class CloudWorkerConfigDialog : public TVXDialog {
       "different data source. Move to an entirely new Cloud Worker if you need more capacity.");
   inline static const QString NO_CLOUD_CONFIG_MSG =
       QStringLiteral("You do not have an active Cloud Worker configuration. Please open settings to configure.");
-  inline static const QString LAUNCH_NOT_AVAILABLE_MSG =
-      QStringLiteral("Starting a Cloud Worker is not available in this build yet.");
-  inline static const QString EXPLORER_NOT_AVAILABLE_MSG =
-      QStringLiteral("Choosing a data source from the explorer is not available in this build yet.");
 
   void refresh_ui();
   // Fills the worker details from node, then the process details; nothing without a node.

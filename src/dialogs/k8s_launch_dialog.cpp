@@ -10,6 +10,7 @@
 #include "tavrixcore/cloud_def/cloud_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/tvx_conn.h"
+#include "tavrixcore/util/version_util.h"
 
 using tavrixcore::CloudInstanceTypeDef;
 using tavrixcore::InstanceTemplate;
@@ -106,11 +107,11 @@ void K8sLaunchDialog::_load_instance_templates() {
                    [](const InstanceTemplate& a, const InstanceTemplate& b) {
                      return a.order.value_or(NO_ORDER) > b.order.value_or(NO_ORDER);
                    });
-  const auto app = LaunchDialogCommon::parse_version(AppDef::APP_VERSION);
+  const auto app = tavrixcore::parse_version(AppDef::APP_VERSION);
   for (const InstanceTemplate& t : *_instance_templates) {
     const QString text = _get_instance_template_user_friendly_text(t);
     // A minimum that cannot be read stays listed: the version check refuses it with a warning.
-    const auto min = LaunchDialogCommon::parse_version(t.min_app_version);
+    const auto min = tavrixcore::parse_version(t.min_app_version);
     if (min && app && QVersionNumber::compare(*min, *app) > 0) {
       logger().info(QStringLiteral("Skipping image ") + text + QStringLiteral(" since App version < min version ") +
                     t.min_app_version);

@@ -13,6 +13,7 @@
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/user_node_conf/user_node_conf.h"
+#include "tavrixcore/util/version_util.h"
 #include "widgets/font_helper.h"
 
 using tavrixcore::InstanceTemplate;
@@ -46,20 +47,11 @@ void LaunchDialogCommon::update_widget_visibility() {
   _w.dialog->adjustSize();
 }
 
-std::optional<QVersionNumber> LaunchDialogCommon::parse_version(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
-  qsizetype suffix = 0;
-  const QVersionNumber v = QVersionNumber::fromString(text, &suffix);
-  if (v.isNull() || suffix != text.size()) return std::nullopt;
-  // Trailing zeros do not make a version newer: "24.1.0.0" is "24.1.0".
-  return v.normalized();
-}
-
 LaunchDialogCommon::VersionCheck LaunchDialogCommon::check_versions(const InstanceTemplate& t,
                                                                     const QString& app_version) {
-  const auto app = parse_version(app_version);
+  const auto app = tavrixcore::parse_version(app_version);
   if (!t.min_app_version.isEmpty()) {
-    const auto min = parse_version(t.min_app_version);
+    const auto min = tavrixcore::parse_version(t.min_app_version);
     if (!min || !app) {
       tavrixcore::log_manager_glbl().get_logger().error(UNABLE_TO_COMPARE + QStringLiteral(" Minimum App version: ") +
                                                         t.min_app_version);
@@ -75,7 +67,7 @@ LaunchDialogCommon::VersionCheck LaunchDialogCommon::check_versions(const Instan
                   QStringLiteral(" \nPlease upgrade your app, or choose an older Cloud Worker version")};
   }
   if (t.rec_app_version.isEmpty()) return {};
-  const auto rec = parse_version(t.rec_app_version);
+  const auto rec = tavrixcore::parse_version(t.rec_app_version);
   if (!rec || !app) {
     tavrixcore::log_manager_glbl().get_logger().error(UNABLE_TO_COMPARE + QStringLiteral(" Recommended App version: ") +
                                                       t.rec_app_version);

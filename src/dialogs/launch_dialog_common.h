@@ -78,8 +78,6 @@ class LaunchDialogCommon {
 
   // An empty minimum means no limit; an unreadable recommended version is logged and not warned about.
   static VersionCheck check_versions(const tavrixcore::InstanceTemplate& t, const QString& app_version);
-  // A whole release number ("24.1", "24.10.0"), normalised (no trailing zeros); none for anything else.
-  static std::optional<QVersionNumber> parse_version(const QString& text);
   // Minutes to store: the digits-only text when checked, else -1 (off).
   static int auto_shutdown_minutes(const QString& text, bool checked);
 

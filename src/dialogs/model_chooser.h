@@ -8,13 +8,9 @@
 #include "foundation/service_slot.h"
 
 // Lets the user choose a model, a model version or a model prefix on the explorer's model service pages, which
-// sit above the dialogs; the application installs it once those pages exist. Until then a dialog says that
-// choosing from the model service is not there.
+// sit above the dialogs; the application installs it at start-up.
 class ModelChooser : public ServiceSlot<ModelChooser> {
  public:
-  inline static const QString NOT_AVAILABLE_MSG =
-      QStringLiteral("Choosing from the model service is not available in this build yet.");
-
   virtual ~ModelChooser() = default;
   // null when cancelled
   virtual std::shared_ptr<Explore2ModelResult> choose_model(QWidget* parent, const Explore2Task& task);

@@ -189,7 +189,7 @@ void PredictDialog::_start_explore() {
                             .models_allowed = true,
                             .select_model_versions_allowed = true};
     if (!ModelChooser::installed()) {
-      alert_box.information(ModelChooser::NOT_AVAILABLE_MSG);
+      report_not_installed(this, QStringLiteral("model chooser"));
       return;
     }
     const auto result = ModelChooser::get().choose_model(this, task);
@@ -203,7 +203,7 @@ void PredictDialog::_start_explore() {
                           .allowed_conn_types = QList<TVXConn>{TVXConn::NODE_FILE},
                           .allowed_node_instance_ids = QStringList{node->instance_id()}};
   if (!SourceChooser::installed()) {
-    alert_box.information(QStringLiteral("Choosing from the explorer is not available in this build yet."));
+    report_not_installed(this, QStringLiteral("data source chooser"));
     return;
   }
   const auto result = SourceChooser::get().choose_data_source(this, task);
@@ -503,4 +503,5 @@ void PredictDialog::_on_open_model_ws() {
 }
 
 // Compiled here, after the core metatype declarations this class relies on.
+#include "foundation/service_slot.h"
 #include "moc_predict_dialog.cpp"

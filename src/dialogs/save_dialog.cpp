@@ -9,6 +9,7 @@
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
+#include "foundation/service_slot.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -335,7 +336,7 @@ void SaveDialog::_start_explore(bool is_input, const std::optional<QList<std::sh
       .default_file_name = default_file_name,
   };
   if (!SourceChooser::installed()) {
-    alert_box.information(EXPLORER_NOT_AVAILABLE_MSG);
+    report_not_installed(this, QStringLiteral("data source chooser"));
     return;
   }
   const std::optional<Explore2Result> result = SourceChooser::get().choose_data_source(this, task);

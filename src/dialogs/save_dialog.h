@@ -71,8 +71,6 @@ class SaveDialog : public TVXDialog {
   inline static const QString PARQUET_TITLE = QStringLiteral("Cloud Worker needed");
   inline static const QString PARQUET_MSG = QStringLiteral(
       "Parquet files need to be processed on a Cloud Worker. \nPlease select a Cloud Worker file as data destination");
-  inline static const QString EXPLORER_NOT_AVAILABLE_MSG =
-      QStringLiteral("Choosing a data source from the explorer is not available in this build yet.");
   inline static const QString ROWS_TITLE = QStringLiteral("Rows to include");
 
  private:

@@ -10,6 +10,7 @@
 #include "dialogs/flex_edit_dialog.h"
 #include "dialogs/source_chooser.h"
 #include "foundation/icon_manager.h"
+#include "foundation/service_slot.h"
 #include "tavrixcore/api_base/conn_conf_factory.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -283,7 +284,7 @@ void StepsDialog::_change_load_step() {
   logger().debug(QStringLiteral("LOAd_STEP_WILL_CHANGE"));
   const Explore2Task task{.mode = Explore2Mode::SELECT_PATH, .ok_button_text = QStringLiteral("Select")};
   if (!SourceChooser::installed()) {
-    alert_box.information(EXPLORER_NOT_AVAILABLE_MSG);
+    report_not_installed(this, QStringLiteral("data source chooser"));
     return;
   }
   const std::optional<Explore2Result> result = SourceChooser::get().choose_data_source(this, task);

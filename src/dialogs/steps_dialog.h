@@ -52,9 +52,6 @@ class StepsDialog : public TVXDialog {
   QString udf_codes;
   std::shared_ptr<tavrixcore::SamplingSettings> sampling_settings;
 
-  inline static const QString EXPLORER_NOT_AVAILABLE_MSG =
-      QStringLiteral("Choosing a data source from the explorer is not available in this build yet.");
-
  private:
   friend struct StepsDialogTestAccess;
 

@@ -13,15 +13,11 @@
 #include "dialogs/time_sample_dialog.h"
 #include "dialogs/xl_prep_dialog.h"
 #include "foundation/msg_box.h"
+#include "foundation/service_slot.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 namespace {
-
-void say_not_available(QWidget* parent, const QString& dialog) {
-  MsgBox box(parent);
-  box.information(dialog + QStringLiteral(" is not available in this build yet."));
-}
 
 StepsReview steps_review_of(const StepsDialog& dialog) {
   StepsReview review;
@@ -141,7 +137,7 @@ std::optional<FormulaChoice> WSDataOpDialogForms::formula_again(
 }
 
 std::optional<SnippetChoice> WSDataOpDialogForms::snippet(QWidget* parent, Tab*) {
-  say_not_available(parent, QStringLiteral("The snippet dialog"));
+  report_not_installed(parent, QStringLiteral("snippet dialog"));
   return std::nullopt;
 }
 

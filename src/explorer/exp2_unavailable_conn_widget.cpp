@@ -11,7 +11,7 @@ Exp2UnavailableConnWidget::Exp2UnavailableConnWidget(QWidget* parent, const Expl
     : Exp2ConnBaseWidget(parent, explore2_task, std::move(webs_client_mgr), std::move(conn)), source(source_in) {}
 
 QString Exp2UnavailableConnWidget::not_available_text(const QString& source) {
-  return source + QStringLiteral(" is not available in this build yet.");
+  return QStringLiteral("internal error: no page view for %1 was installed").arg(source);
 }
 
 void Exp2UnavailableConnWidget::create_widgets() {

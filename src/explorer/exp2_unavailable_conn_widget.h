@@ -6,14 +6,14 @@
 
 class QLabel;
 
-// The panel of a source page whose browsing is not in this build yet: one line saying so, and none of the
-// base's widgets.
+// The panel of a source page whose view the application did not install: one line naming the internal error,
+// and none of the base's widgets.
 class Exp2UnavailableConnWidget : public Exp2ConnBaseWidget {
   Q_OBJECT
   friend class Exp2ConnBaseWidget;
 
  public:
-  // "<source> is not available in this build yet."
+  // "internal error: no page view for <source> was installed"
   static QString not_available_text(const QString& source);
 
   QString source;

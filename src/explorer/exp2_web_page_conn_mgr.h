@@ -38,7 +38,7 @@ class Exp2WebPageConnMgr : public Exp2ConnMgr {
   std::shared_ptr<tavrixcore::K8sRegion> k8s_region;
   std::optional<tavrixcore::ExternalServiceType> external_service_type;
 
-  inline static const QString SOURCE = QStringLiteral("Showing service pages");
+  inline static const QString SOURCE = QStringLiteral("service pages");
 
  protected:
   void create_widgets() override;

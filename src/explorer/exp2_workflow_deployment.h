@@ -7,12 +7,10 @@
 class QWidget;
 
 // The Explore tab's "Deploy Workflow": the deployment dialog and the deployment it starts. Installed at start-up
-// by the deployment dialogs' folder; until then it says the command is not available.
+// by the deployment dialogs' folder.
 class Exp2WorkflowDeployment : public ServiceSlot<Exp2WorkflowDeployment> {
  public:
   virtual ~Exp2WorkflowDeployment() = default;
   // Returns once the dialog is closed; the deployment, if any, runs on and reports itself.
   virtual void deploy_with_dialog(QWidget* parent);
-
-  inline static const QString NOT_AVAILABLE = QStringLiteral("Deploying is not available in this build yet");
 };

@@ -1,5 +1,14 @@
 #pragma once
 
+#include <QString>
+
+class QWidget;
+
+// What an interface's default does where the application always installs the real implementation: logs and
+// shows an internal error naming the missing piece, e.g. what = "save dialog" gives "internal error: no save
+// dialog was installed".
+void report_not_installed(QWidget* parent, const QString& what);
+
 // The one installed implementation of an interface that a lower folder calls and a higher folder implements.
 // The application installs each at start-up; until then get() answers with the interface's own defaults, which
 // stand for a feature that is not there ("cancelled", false, empty). Used on the user-interface thread only.

@@ -69,7 +69,7 @@ void UploadModelDialog::_start_explore_model_path() {
                           .allowed_conn_types = QList<TVXConn>{TVXConn::NODE_FILE, TVXConn::LOCAL_FILE},
                           .allowed_node_instance_ids = node ? QStringList{node->instance_id()} : QStringList{}};
   if (!SourceChooser::installed()) {
-    alert_box.information(QStringLiteral("Choosing from the explorer is not available in this build yet."));
+    report_not_installed(this, QStringLiteral("data source chooser"));
     return;
   }
   const auto result = SourceChooser::get().choose_data_source(this, task);
@@ -110,7 +110,7 @@ void UploadModelDialog::_start_explore_model_prefix() {
                           .models_allowed = true,
                           .only_with_model_write_access = true};
   if (!ModelChooser::installed()) {
-    alert_box.information(ModelChooser::NOT_AVAILABLE_MSG);
+    report_not_installed(this, QStringLiteral("model chooser"));
     return;
   }
   const auto result = ModelChooser::get().choose_model(this, task);
@@ -236,4 +236,5 @@ void UploadModelDialog::_on_help_button(QToolButton* btn_clicked) {
 }
 
 // Compiled here, after the core metatype declarations this class relies on.
+#include "foundation/service_slot.h"
 #include "moc_upload_model_dialog.cpp"

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QSysInfo>
@@ -408,6 +409,47 @@ void AppStarter::set_dark_theme() {
   qApp->setStyleSheet(
       QStringLiteral("QToolTip { color: #ffffff; background-color: rgb(53, 53, 53); border: 1px solid Gray; }"));
   QApplication::setPalette(*dark_palette);
+}
+
+void AppStarter::_print_palette() {
+  const bool is_dark_mode = detect_dark_mode();
+  const QPalette palette = QApplication::palette();
+  static const QList<QPalette::ColorGroup> groups = {QPalette::Active, QPalette::Disabled, QPalette::Inactive,
+                                                     QPalette::Current};
+  for (int r = 0; r < QPalette::NColorRoles; ++r) {
+    const auto role = static_cast<QPalette::ColorRole>(r);
+    const QColor active = palette.color(QPalette::Active, role);
+    // Alpha does not count.
+    bool by_group = false;
+    for (QPalette::ColorGroup g : groups) {
+      const QColor c = palette.color(g, role);
+      by_group = by_group || c.red() != active.red() || c.green() != active.green() || c.blue() != active.blue();
+    }
+    if (!by_group) {
+      _print_palette_line(role, is_dark_mode);
+      continue;
+    }
+    for (QPalette::ColorGroup g : groups) _print_palette_line(role, is_dark_mode, g);
+  }
+}
+
+void AppStarter::_print_palette_line(QPalette::ColorRole role, bool is_dark_mode,
+                                     std::optional<QPalette::ColorGroup> group) {
+  const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+  const QMetaEnum groups = QMetaEnum::fromType<QPalette::ColorGroup>();
+  const QPalette palette = QApplication::palette();
+  const QColor c = group ? palette.color(*group, role) : palette.color(role);
+  const QString rgb = QStringLiteral("QColor(%1, %2, %3))").arg(c.red()).arg(c.green()).arg(c.blue());
+  QString line =
+      QStringLiteral("self.") + (is_dark_mode ? QStringLiteral("dark_palette") : QStringLiteral("light_palette"));
+  if (group)
+    line += QStringLiteral(".setColor(QPalette.ColorGroup.") + QString::fromLatin1(groups.valueToKey(*group)) +
+            QStringLiteral(", QPalette.ColorRole.") + QString::fromLatin1(roles.valueToKey(role)) +
+            QStringLiteral(", ") + rgb + QStringLiteral("  # generated code - changes by color group!");
+  else
+    line += QStringLiteral(".setColor(QPalette.ColorRole.") + QString::fromLatin1(roles.valueToKey(role)) +
+            QStringLiteral(", ") + rgb + QStringLiteral("  # generated code");
+  print_line(line);
 }
 
 // ---- Supporting files ----

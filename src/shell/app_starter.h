@@ -66,6 +66,11 @@ class AppStarter {
   static void _set_cert_location();
   static void _setup_proxy();
   bool _set_theme();
+  // Developer aid, called by nothing: prints the application's palette, one palette assignment per line (one per
+  // colour group for a role whose colour depends on the group), through print_line.
+  void _print_palette();
+  void _print_palette_line(QPalette::ColorRole role, bool is_dark_mode,
+                           std::optional<QPalette::ColorGroup> group = std::nullopt);
   static bool _is_dark_mode_mac();
   static bool _is_dark_mode_windows();
   static bool _is_dark_mode_linux();

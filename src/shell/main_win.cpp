@@ -34,6 +34,7 @@
 #include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/uncaught_exc_hook.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_store.h"
@@ -296,6 +297,16 @@ bool MainWin::_is_configuration_text(const QByteArray& bytes) {
     }
   }
   return in_section;
+}
+
+void MainWin::_dev_open() {
+  const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("tavrix/samples/boston.csv"));
+  if (!QFileInfo::exists(path)) return;
+  std::unique_ptr<Tab> tab = tab_registry->create_datasheet_tab(std::make_shared<tavrixcore::LocalFileConnConf>(path),
+                                                                QStringLiteral("boston"));
+  if (!tab) return;
+  tab->open();
+  tab_registry->add_tab(std::move(tab));
 }
 
 bool MainWin::_handle_auto_config(const QString& file_path) {

@@ -156,6 +156,8 @@ class MainWin : public QMainWindow {
   void _on_about();
   void _on_open();
   bool _handle_auto_config(const QString& file_path);
+  // Developer aid, called by nothing: opens ~/tavrix/samples/boston.csv as the worksheet "boston" when it exists.
+  void _dev_open();
   // Short UTF-8 INI text with at least one section: what a configuration file carries.
   static bool _is_configuration_text(const QByteArray& bytes);
   static constexpr qint64 MAX_CONFIGURATION_BYTES = 64 * 1024;

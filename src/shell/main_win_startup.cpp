@@ -1,7 +1,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
-#include <QVersionNumber>
 
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
@@ -14,6 +13,7 @@
 #include "shell/uncaught_exc_hook.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/util/version_util.h"
 #include "widgets/get_available_container_image_versions_thread.h"
 
 namespace {
@@ -89,8 +89,9 @@ void MainWin::check_tvx_available_container_image_thread_finished(
 bool MainWin::_offer_newer_node_version(const std::optional<QString>& newer_version,
                                         const QStringList& installed_versions, int known_workers) {
   if (!newer_version) return false;
-  const QVersionNumber newer = QVersionNumber::fromString(*newer_version);
-  if (newer.isNull() || newer <= QVersionNumber::fromString(AppDef::APP_VERSION)) return false;
+  const auto newer = tavrixcore::parse_version(*newer_version);
+  const auto app = tavrixcore::parse_version(AppDef::APP_VERSION);
+  if (!newer || !app || *newer <= *app) return false;
   // Nobody who runs no Cloud Worker (a first run, say) needs a newer application for one.
   return !installed_versions.isEmpty() || known_workers > 0;
 }

@@ -350,16 +350,12 @@ void TabManager::_connect_to_events() {
         });
       });
   _hub_connections << hub->connect_to_on_open_help([this](bool use_development_server) {
-    _guarded(QStringLiteral("Could not open the documentation"), [&]() {
-      _on_open_docs_page(TabKind::HELP, AppDef::HELP_TAB_NAME, QStringLiteral("The documentation"),
-                         use_development_server);
-    });
+    _guarded(QStringLiteral("Could not open the documentation"),
+             [&]() { _on_open_docs_page(TabKind::HELP, AppDef::HELP_TAB_NAME, use_development_server); });
   });
   _hub_connections << hub->connect_to_on_open_tutorial([this](bool use_development_server) {
-    _guarded(QStringLiteral("Could not open the tutorial"), [&]() {
-      _on_open_docs_page(TabKind::TUTORIAL, AppDef::TUTORIAL_TAB_NAME, QStringLiteral("The tutorial"),
-                         use_development_server);
-    });
+    _guarded(QStringLiteral("Could not open the tutorial"),
+             [&]() { _on_open_docs_page(TabKind::TUTORIAL, AppDef::TUTORIAL_TAB_NAME, use_development_server); });
   });
   _hub_connections << hub->connect_to_on_open_datasheet_tab(
       [this](const QString& path, const QString& name, bool delete_after_open) {

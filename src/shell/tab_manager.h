@@ -39,8 +39,6 @@ struct TabOpening {
   // Made session-unique; empty takes the default name.
   QString tab_name;
   std::shared_ptr<const TabPayload> payload;
-  // Named in the box shown when the kind is not registered: "<what> is not available in this build yet."
-  QString unavailable_what;
   // When set, an error while building or opening the tab is logged and shown in an error box with this title;
   // when empty it reaches the caller.
   QString error_context;
@@ -107,7 +105,7 @@ class TabManager : public QObject, public WsmListProvider {
   QString generate_tab_name_from_file_path(const std::optional<QString>& file_path) const;
 
   // The one way a new tab is made: next id, tab limit, the request's own check, a session-unique name, the
-  // kind's factory (a box when the kind is not registered), then opened, added and shown. Null when the
+  // kind's factory (an internal error when the kind is not registered), then opened, added and shown. Null when the
   // request was refused, the tab did not open or (with an error context) building it failed.
   Tab* open_tab(const TabOpening& opening);
 
@@ -163,9 +161,6 @@ class TabManager : public QObject, public WsmListProvider {
   // The process's Cloud Worker manager, from assign_cloud_node_mgr on; until then workers are not checked.
   QPointer<QObject> cloud_node_mgr;
 
-  inline static const QString WORKSHEETS_UNAVAILABLE_WHAT = QStringLiteral("Opening data as a worksheet");
-  inline static const QString WORKSHEETS_NOT_AVAILABLE =
-      QStringLiteral("Opening data as a worksheet is not available in this build yet.");
   inline static const QString DEFAULT_TAB_NAME = QStringLiteral("Sheet");
   static constexpr int TAB_NAME_TRY_LIMIT = 10000;
   inline static const QString TAB_NAME_LIMIT_MSG =
@@ -200,8 +195,7 @@ class TabManager : public QObject, public WsmListProvider {
                                  const SignalRegistry::CloudNodePtr& node, const QString& service_url,
                                  const QString& url_suffix, const QString& tool_tip, int delay_open_sec);
   // The documentation or the tutorial: an open tab of the kind comes forward, else a new one opens.
-  void _on_open_docs_page(const QString& kind, const QString& tab_name, const QString& unavailable_what,
-                          bool use_development_server);
+  void _on_open_docs_page(const QString& kind, const QString& tab_name, bool use_development_server);
   void _on_explore_2_ok(const Explore2Result& explore2_result);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
                                  SignalRegistry::EngConfPtr eng_conf,
@@ -215,11 +209,11 @@ class TabManager : public QObject, public WsmListProvider {
   void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                       const QString& sql_table_name, bool run_on_node);
   void _replace_with_deleted_tab(Tab* tab);
-  // singleton tabs, unavailable commands, paste
+  // singleton tabs, paste
   void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
   void _on_file_transfer_request(const SignalRegistry::FileTransferDefPtr& file_transfer_def);
-  void _on_not_available(const QString& what);
-  void _on_not_available_msg(const QString& msg);
+  // The application registers every kind: one missing is an internal error.
+  void _on_kind_not_installed(const QString& what);
   // The clipboard's text read as tab-separated values; null when it gives no record.
   static SignalRegistry::DataFramePtr _create_df_from_clipboard();
 

@@ -5,6 +5,7 @@
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
+#include "foundation/service_slot.h"
 #include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/tab_manager.h"
@@ -20,12 +21,6 @@
 
 // Opening tabs: the one path every request takes, the requests of each kind, the singleton tabs and the
 // settings dialog.
-
-namespace {
-
-const QString NOT_AVAILABLE = QStringLiteral(" is not available in this build yet.");
-
-}  // namespace
 
 // The path every new tab takes.
 
@@ -63,7 +58,7 @@ std::unique_ptr<Tab> TabManager::_create_tab(const TabOpening& opening) {
   if (opening.precondition && !opening.precondition()) return nullptr;
   const QString unique_name = _get_session_unique_tab_name(opening.tab_name);
   if (!tab_kinds.has_kind(opening.kind)) {
-    _on_not_available(opening.unavailable_what);
+    _on_kind_not_installed(opening.kind + QStringLiteral(" tab kind"));
     return nullptr;
   }
   const TabSpec spec{
@@ -89,11 +84,9 @@ TabOpening TabManager::_worksheet_opening(ConnConfPtr conn_conf, const QString& 
   payload->node = std::move(node);
   payload->eng_conf = std::move(eng_conf);
   payload->sampling_settings = std::move(sampling_settings);
-  return {.kind = TabKind::WORKSHEET,
-          .tab_name = tab_name,
-          .payload = payload,
-          .unavailable_what = WORKSHEETS_UNAVAILABLE_WHAT,
-          .precondition = [this, payload]() { return _has_worker_capacity(payload->node); }};
+  return {.kind = TabKind::WORKSHEET, .tab_name = tab_name, .payload = payload, .precondition = [this, payload]() {
+            return _has_worker_capacity(payload->node);
+          }};
 }
 
 bool TabManager::_has_worker_capacity(const SignalRegistry::CloudNodePtr& node) {
@@ -237,7 +230,6 @@ void TabManager::on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegi
   open_tab({.kind = TabKind::CHART,
             .tab_name = parent_datasheet_tab ? parent_datasheet_tab->tab_name() + QStringLiteral(" graph") : QString(),
             .payload = payload,
-            .unavailable_what = QStringLiteral("The chart tab"),
             .error_context = QStringLiteral("Could not open the chart"),
             .precondition = [parent_datasheet_tab]() { return parent_datasheet_tab != nullptr; }});
 }
@@ -248,7 +240,6 @@ void TabManager::_on_file_transfer_request(const SignalRegistry::FileTransferDef
   open_tab({.kind = TabKind::FILE_TRANSFER,
             .tab_name = QStringLiteral("File Transfer"),
             .payload = payload,
-            .unavailable_what = QStringLiteral("File transfer"),
             .error_context = QStringLiteral("Could not start file transfer request"),
             .counts_to_limit = false});
 }
@@ -261,7 +252,6 @@ void TabManager::on_create_profiling_tab(const SignalRegistry::CloudNodePtr& clo
   open_tab({.kind = TabKind::PROFILE,
             .tab_name = tab_name,
             .payload = payload,
-            .unavailable_what = QStringLiteral("The profile tab"),
             .error_context = QStringLiteral("Could not open the profile")});
 }
 
@@ -277,7 +267,6 @@ void TabManager::on_create_script_tab(Tab* parent_datasheet_tab, const QString& 
   open_tab({.kind = TabKind::CODE,
             .tab_name = name,
             .payload = payload,
-            .unavailable_what = QStringLiteral("The code tab"),
             .error_context = QStringLiteral("Could not open the code tab"),
             .counts_to_limit = false,
             .precondition = [parent_datasheet_tab]() { return parent_datasheet_tab != nullptr; }});
@@ -304,7 +293,7 @@ void TabManager::_on_apply_code(int datasheet_tab_id, int script_tab_id, const Q
   }
   const WorksheetTabFactory* worksheets = _worksheet_kind();
   if (!worksheets || !worksheets->can_apply_custom_code()) {
-    _on_not_available(QStringLiteral("Applying code to a worksheet"));
+    _on_kind_not_installed(QStringLiteral("worksheet tab kind that applies code"));
     return;
   }
   QPointer<Tab> ws_guard(datasheet_tab);
@@ -335,7 +324,6 @@ void TabManager::on_explore2() {
   }
   open_tab({.kind = TabKind::EXPLORE,
             .tab_name = QStringLiteral("Explore"),
-            .unavailable_what = QStringLiteral("The Explore tab"),
             .counts_to_limit = false,
             .tab_id = AppDef::TAB_ID_EXPLORE,
             .singleton_slot = &single_explore2_tab,
@@ -351,10 +339,7 @@ void TabManager::on_explore2() {
 void TabManager::_on_open_web_page(const QString& tab_name, const QString& web_url) {
   auto payload = std::make_shared<WebPageTabPayload>();
   payload->web_url = web_url;
-  open_tab({.kind = TabKind::WEB_PAGE,
-            .tab_name = tab_name,
-            .payload = payload,
-            .unavailable_what = QStringLiteral("Web pages")});
+  open_tab({.kind = TabKind::WEB_PAGE, .tab_name = tab_name, .payload = payload});
 }
 
 void TabManager::_on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
@@ -375,14 +360,10 @@ void TabManager::_on_open_ext_svc_web_page(const QString& ext_svc_name, const QS
   payload->url_suffix = url_suffix;
   payload->tool_tip = tool_tip;
   payload->delay_open_sec = delay_open_sec;
-  open_tab({.kind = TabKind::EXT_SVC,
-            .tab_name = tab_name,
-            .payload = payload,
-            .unavailable_what = QStringLiteral("Service pages")});
+  open_tab({.kind = TabKind::EXT_SVC, .tab_name = tab_name, .payload = payload});
 }
 
-void TabManager::_on_open_docs_page(const QString& kind, const QString& tab_name, const QString& unavailable_what,
-                                    bool use_development_server) {
+void TabManager::_on_open_docs_page(const QString& kind, const QString& tab_name, bool use_development_server) {
   for (Tab* tab : tab_list)
     if (tab_kinds.is_kind(tab, kind) && !tab->is_hidden_tab && tab->state() != TabState::DELETED) {
       tab_holder()->setCurrentWidget(tab->tab_widget);
@@ -390,11 +371,7 @@ void TabManager::_on_open_docs_page(const QString& kind, const QString& tab_name
     }
   auto payload = std::make_shared<WebPageTabPayload>();
   payload->use_development_server = use_development_server;
-  open_tab({.kind = kind,
-            .tab_name = tab_name,
-            .payload = payload,
-            .unavailable_what = unavailable_what,
-            .counts_to_limit = false});
+  open_tab({.kind = kind, .tab_name = tab_name, .payload = payload, .counts_to_limit = false});
 }
 
 void TabManager::on_cloud() { _on_open_cloud_nodes_tab_requested(false); }
@@ -405,7 +382,6 @@ void TabManager::_on_open_cloud_nodes_tab_requested(bool also_start_launch) {
   else
     open_tab({.kind = TabKind::CLOUD_WORKERS,
               .tab_name = QStringLiteral("Cloud Workers"),
-              .unavailable_what = QStringLiteral("Managing Cloud Workers"),
               .counts_to_limit = false,
               .tab_id = AppDef::TAB_ID_CLOUD,
               .singleton_slot = &single_cloud_nodes_tab});
@@ -426,6 +402,4 @@ void TabManager::on_settings(const QString& auto_config, const QString& view_tab
       bar->showMessage(QStringLiteral("Successfully saved settings"));
 }
 
-void TabManager::_on_not_available(const QString& what) { _on_not_available_msg(what + NOT_AVAILABLE); }
-
-void TabManager::_on_not_available_msg(const QString& msg) { alert_box->information(msg); }
+void TabManager::_on_kind_not_installed(const QString& what) { report_not_installed(mainwnd(), what); }

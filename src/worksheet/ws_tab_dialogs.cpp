@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "foundation/msg_box.h"
+#include "foundation/service_slot.h"
 #include "ui_form_join.h"
 
 namespace {
@@ -113,16 +114,11 @@ bool CloudWorkerServices::verify_k8s_is_active() { return false; }
 
 namespace {
 
-void say_not_available(QWidget* parent, const QString& what) {
-  MsgBox box(parent);
-  box.information(what + QStringLiteral(" is not available in this build yet."));
-}
-
 class UnavailableModelStatus final : public ModelStatusView {
  public:
   explicit UnavailableModelStatus(QWidget* parent) : _parent(parent) {}
   Answer exec() override {
-    say_not_available(_parent, QStringLiteral("The model build status dialog"));
+    report_not_installed(_parent, QStringLiteral("model build status dialog"));
     return {};
   }
   bool saving_logs() const override { return false; }
@@ -138,7 +134,7 @@ BuildModelChoice WSModelBuildDialogs::build_model(QWidget* parent, const std::sh
                                                   const QString&, std::optional<ModelOption>,
                                                   const std::optional<QStringList>&,
                                                   const std::optional<QList<tavrixcore::ExperimentService>>&) {
-  say_not_available(parent, QStringLiteral("The build-model dialog"));
+  report_not_installed(parent, QStringLiteral("build-model dialog"));
   return {};
 }
 

@@ -360,11 +360,4 @@ class WSModelFollowUpDialogs : public ServiceSlot<WSModelFollowUpDialogs> {
   // The model upload dialog, then the upload of the model's files to the chosen model hosting; reports itself.
   virtual void upload_model_files(QWidget* parent, const std::shared_ptr<tavrixcore::CloudNode>& node,
                                   const QString& model_conf_path, const QString& default_model_name);
-
-  inline static const QString MODEL_RESULT_NOT_AVAILABLE_MSG =
-      QStringLiteral("The model result dialog is not available in this build yet.");
-  inline static const QString PREDICT_NOT_AVAILABLE_MSG =
-      QStringLiteral("Prediction is not available in this build yet.");
-  inline static const QString UPLOAD_NOT_AVAILABLE_MSG =
-      QStringLiteral("Model deployment is not available in this build yet.");
 };

@@ -1,11 +1,12 @@
-// Defaults of the dialogs that follow a model build: each says the feature is missing and is not accepted.
+// Defaults of the dialogs that follow a model build, which the application always installs: an internal error.
 
 #include "foundation/msg_box.h"
+#include "foundation/service_slot.h"
 #include "worksheet/ws_tab_dialogs.h"
 
 std::optional<ModelResultChoice> WSModelFollowUpDialogs::model_result(QWidget* parent, const tavrixcore::ModelConfig&,
                                                                       qint64) {
-  MsgBox(parent).information(MODEL_RESULT_NOT_AVAILABLE_MSG);
+  report_not_installed(parent, QStringLiteral("model result dialog"));
   return std::nullopt;
 }
 
@@ -16,10 +17,10 @@ std::optional<ModelResultChoice> WSModelFollowUpDialogs::model_result_for_tab(
 
 void WSModelFollowUpDialogs::predict(QWidget* parent, const std::shared_ptr<tavrixcore::WorksheetManager>&, int,
                                      const QStringList&, const std::function<void(const PredictChoice&)>&) {
-  MsgBox(parent).information(PREDICT_NOT_AVAILABLE_MSG);
+  report_not_installed(parent, QStringLiteral("prediction dialog"));
 }
 
 void WSModelFollowUpDialogs::upload_model_files(QWidget* parent, const std::shared_ptr<tavrixcore::CloudNode>&,
                                                 const QString&, const QString&) {
-  MsgBox(parent).information(UPLOAD_NOT_AVAILABLE_MSG);
+  report_not_installed(parent, QStringLiteral("model upload dialog"));
 }

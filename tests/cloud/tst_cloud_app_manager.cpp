@@ -612,7 +612,7 @@ class TestCloudAppManager : public QObject {
   }
 
   // Signing in again: a new sign-in is merged, given to the region and the region refreshed; a cancelled one
-  // changes nothing; without a sign-in dialog the user is told.
+  // changes nothing; without the sign-in dialog the application installs it is an internal error.
   void request_k8s_login() {
     store_k8s({k8s("https://a.example.com", "a@x.org")});
     Manager& m = make();
@@ -622,7 +622,8 @@ class TestCloudAppManager : public QObject {
     texts.clear();
     m.request_k8s_login(region);
     QCOMPARE(texts.size(), 1);
-    QVERIFY(texts.first().contains("not available"));
+    QVERIFY2(texts.first().endsWith("internal error: no service sign-in dialog was installed"),
+             qPrintable(texts.first()));
     QVERIFY(region->k8s_config() == old);
 
     CloudAppManager::k8s_login_dialog = [](QWidget*, const CloudAppManager::K8sConfigPtr&) { return nullptr; };

@@ -335,8 +335,10 @@ class TestCloudWorkerConfigDialog : public QObject {
     QTest::addColumn<QString>("preferred_region");
     QTest::addColumn<QStringList>("launched_in");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("starting not available") << false << ""
-                                            << "eu" << QStringList{} << QStringList{Dialog::LAUNCH_NOT_AVAILABLE_MSG};
+    QTest::newRow("no worker source installed")
+        << false << ""
+        << "eu" << QStringList{}
+        << QStringList{"An error occurred:\n\ninternal error: no Cloud Worker source was installed"};
     QTest::newRow("current worker's region over the preferred one")
         << true << "c"
         << "eu" << QStringList{"us-east-1"} << QStringList{};
@@ -564,7 +566,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     SourceChooser::install(nullptr);
     const auto d = open();
     d->ui.data_source_tool_button->click();
-    QCOMPARE(boxes, QStringList{Dialog::EXPLORER_NOT_AVAILABLE_MSG});
+    QCOMPARE(boxes, QStringList{"An error occurred:\n\ninternal error: no data source chooser was installed"});
   }
 };
 

@@ -594,7 +594,7 @@ class TestSaveDialog : public QObject {
     chooser.reset();
     SourceChooser::install(nullptr);
     d.ui.output_conn_browse_button->click();
-    QCOMPARE(boxes, QStringList{"Info: " + SaveDialog::EXPLORER_NOT_AVAILABLE_MSG});
+    QCOMPARE(boxes, QStringList{"Error: An error occurred:\n\ninternal error: no data source chooser was installed"});
     QVERIFY(!d.output_conn_conf());
   }
 

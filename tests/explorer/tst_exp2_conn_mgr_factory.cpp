@@ -134,7 +134,7 @@ void TestExp2ConnMgrFactory::pages_data() {
 }
 
 // Every page is built with the connection, the task and the holder; the worker only where the page uses one; the
-// panel sits in the holder and says the source is not available yet.
+// panel sits in the holder and names the internal error.
 void TestExp2ConnMgrFactory::pages() {
   QFETCH(ConnMaker, make);
   QFETCH(QString, page);
@@ -176,12 +176,12 @@ void TestExp2ConnMgrFactory::pages() {
     // Only the pages reached through a chosen worker give their panel the connection.
     if (page == "s3" || page == "relational") QCOMPARE(mgr->conn_widget->conn, conn);
     auto* panel = qobject_cast<Exp2UnavailableConnWidget*>(mgr->conn_widget.data());
-    // The source pages browse; the others say they are not available yet.
+    // The source pages browse; the service pages, without the view the application installs, name the error.
     QCOMPARE(panel == nullptr,
              page == "local" || page == "wn" || page == "s3" || page == "relational" || page == "models");
     if (panel) {
       QCOMPARE(panel->conn, conn);
-      QVERIFY(panel->message_label->text().endsWith(" is not available in this build yet."));
+      QVERIFY(panel->message_label->text().startsWith("internal error: no page view for "));
     }
     mgr->delete_async();
 

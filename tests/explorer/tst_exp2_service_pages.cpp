@@ -139,7 +139,7 @@ void TestExp2ServicePages::pages() {
   QCOMPARE(views.loads.size(), 3);
 }
 
-// The least form: the panel says that showing service pages is not there, and nothing is loaded.
+// Without the view the application installs, the panel names the internal error and nothing is loaded.
 void TestExp2ServicePages::without_a_view_maker() {
   QVERIFY(!Exp2WebPageViews::installed());
   QStackedWidget holder;
@@ -147,7 +147,7 @@ void TestExp2ServicePages::without_a_view_maker() {
       Exp2ConnMgrFactory::create(service<WorkflowsConnection>(region_of("ann"), HOST + "/airflow"), &holder, {}, {});
   auto* panel = qobject_cast<Exp2UnavailableConnWidget*>(page->conn_widget.data());
   QVERIFY(panel);
-  QCOMPARE(panel->message_label->text(), QString("Showing service pages is not available in this build yet."));
+  QCOMPARE(panel->message_label->text(), QString("internal error: no page view for service pages was installed"));
   page->refresh();
   page->delete_();
 }

@@ -497,7 +497,8 @@ void TestExp2TabCommands::script_driver_and_deploy() {
   QCOMPARE(deploy_title, QString("Deploy Model (API)"));
   f.tab->_on_deploy_flow();
   QCOMPARE(f.boxes.size(), 1);
-  QCOMPARE(f.boxes[0].text, Exp2WorkflowDeployment::NOT_AVAILABLE);
+  QCOMPARE(f.boxes[0].text,
+           QString("An error occurred:\n\ninternal error: no workflow deployment dialog was installed"));
 }
 
 QTEST_MAIN(TestExp2TabCommands)

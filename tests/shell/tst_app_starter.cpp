@@ -325,6 +325,42 @@ class TestAppStarter : public QObject {
     QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Base), QColor(236, 236, 236));
     QCOMPARE(QApplication::palette().color(QPalette::Inactive, QPalette::Link), QColor(0, 0, 255));
   }
+
+  // The developer's palette print: one line per role, four (Active, Disabled, Inactive, Current) for a role that
+  // differs by group; named after the detected mode, not the installed palette.
+  void palette_print() {
+    AppStarter starter(qApp);
+    starter.set_dark_theme();
+    printed.clear();
+    starter._print_palette();
+    QCOMPARE(printed.size(), int(QPalette::NColorRoles) + 4 * 3);  // ButtonText, Base, Highlight, Link by group
+    for (const QString& line : std::as_const(printed))
+      QVERIFY2(line.startsWith(QStringLiteral("self.light_palette.setColor(QPalette.Color")), qPrintable(line));
+    QVERIFY(printed.contains(QStringLiteral(
+        "self.light_palette.setColor(QPalette.ColorRole.Window, QColor(50, 50, 50))  # generated code")));
+    const QString by_group = QStringLiteral("  # generated code - changes by color group!");
+    QCOMPARE(printed.filter(QStringLiteral("ColorRole.ButtonText")),
+             (QStringList{"self.light_palette.setColor(QPalette.ColorGroup.Active, QPalette.ColorRole.ButtonText, "
+                          "QColor(255, 255, 255))" +
+                              by_group,
+                          "self.light_palette.setColor(QPalette.ColorGroup.Disabled, QPalette.ColorRole.ButtonText, "
+                          "QColor(255, 255, 255))" +
+                              by_group,
+                          "self.light_palette.setColor(QPalette.ColorGroup.Inactive, QPalette.ColorRole.ButtonText, "
+                          "QColor(0, 0, 0))" +
+                              by_group,
+                          "self.light_palette.setColor(QPalette.ColorGroup.Current, QPalette.ColorRole.ButtonText, "
+                          "QColor(255, 255, 255))" +
+                              by_group}));
+    // A colour that differs only in alpha counts as the same.
+    QPalette p = QApplication::palette();
+    p.setColor(QPalette::Inactive, QPalette::Window, QColor(50, 50, 50, 10));
+    QApplication::setPalette(p);
+    printed.clear();
+    starter._print_palette();
+    QCOMPARE(printed.filter(QStringLiteral("ColorRole.Window,")).size(), 1);
+    starter.set_light_theme();
+  }
 };
 
 QTEST_MAIN(TestAppStarter)

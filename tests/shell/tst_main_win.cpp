@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTimer>
 #include <QtTest>
@@ -390,6 +391,26 @@ class TestMainWin : public QObject {
     QCOMPARE(log.calls, (QStringList{"create", "about", "log Tavrix AI Application Log", "settings Proxy",
                                      "settings with [proxy]", "clean up"}));
     QVERIFY(boxes.texts.isEmpty());
+  }
+
+  // The developer's open: the sample in the home folder becomes the worksheet "boston"; without it nothing opens.
+  void dev_open_opens_the_sample_when_there() {
+    const QByteArray home = qgetenv("HOME");
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("dev_home"));
+    qputenv("HOME", dir.toUtf8());
+    auto restore = qScopeGuard([&] { qputenv("HOME", home); });
+    const int tabs = win->tab_holder->count();
+    win->_dev_open();
+    QCOMPARE(win->tab_holder->count(), tabs);
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/tavrix/samples")));
+    QFile f(dir + QStringLiteral("/tavrix/samples/boston.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("crim,medv\n0.006,24\n");
+    f.close();
+    win->_dev_open();
+    QCOMPARE(win->tab_holder->count(), tabs + 1);
+    QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), QStringLiteral("boston"));
+    win->tab_registry->close_current_tab();
   }
 
   void open_asks_for_file_and_opens_a_worksheet() {
@@ -828,6 +849,7 @@ class TestMainWin : public QObject {
     QTest::newRow("the application's own version") << "24.1.0" << worker << 1 << false;
     QTest::newRow("older than the application") << "24.0.9" << worker << 1 << false;
     QTest::newRow("not a version") << "latest" << worker << 1 << false;
+    QTest::newRow("the application's version with trailing zeros") << "24.1.0.0" << worker << 1 << false;
   }
   void version_prompt_decision() {
     QFETCH(QString, newer);

@@ -166,9 +166,11 @@ class TestTabKindRegistry : public QObject {
     manager.on_explore2();
     session_state_glbl().signal_hub->on_open_datasheet_tab(QStringLiteral("/tmp/none.csv"), {}, false);
     manager.on_cloud();
-    QCOMPARE(_boxes, (QStringList{QStringLiteral("The Explore tab is not available in this build yet."),
-                                  TabManager::WORKSHEETS_NOT_AVAILABLE,
-                                  QStringLiteral("Managing Cloud Workers is not available in this build yet.")}));
+    QCOMPARE(
+        _boxes,
+        (QStringList{QStringLiteral("An error occurred:\n\ninternal error: no explore tab kind was installed"),
+                     QStringLiteral("An error occurred:\n\ninternal error: no worksheet tab kind was installed"),
+                     QStringLiteral("An error occurred:\n\ninternal error: no cloud_workers tab kind was installed")}));
     QVERIFY(manager.tab_list.isEmpty());
 
     // A kind registered later reaches a manager built earlier.

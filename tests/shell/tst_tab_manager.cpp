@@ -769,8 +769,8 @@ class TestTabManager : public QObject {
     QVERIFY(_boxes.isEmpty());
   }
 
-  void requests_for_tabs_not_in_this_build_say_so() {
-    // The application registers no code kind yet: a manager whose registry lacks one.
+  void requests_for_kinds_not_registered_are_internal_errors() {
+    // The application registers every kind; a registry that lacks some stands for a fault in its start-up.
     _mgr.reset();
     auto without_code = std::make_unique<TabKindRegistry>();
     without_code->register_kind(TabKind::WORKSHEET, std::make_unique<FakeSheetKind>());
@@ -783,7 +783,9 @@ class TestTabManager : public QObject {
     hub.on_create_script_tab(sheet, "sql", QString());
     QCOMPARE(_boxes.size(), 3);
     for (const Box& box : _boxes)
-      QVERIFY2(box.text.endsWith("is not available in this build yet."), qPrintable(box.text));
+      QVERIFY2(box.text.startsWith("An error occurred:\n\ninternal error: no ") &&
+                   box.text.endsWith(" tab kind was installed"),
+               qPrintable(box.text));
     QCOMPARE(_mgr->tab_list.size(), 1);
   }
 
@@ -825,7 +827,7 @@ class TestTabManager : public QObject {
     QTest::newRow("opens under a unique name, focused") << true << false << true << true << true << false << ""
                                                         << "Report 2" << QStringList{};
     QTest::newRow("kind not registered") << false << false << true << true << true << false << ""
-                                         << "" << QStringList{"The report is not available in this build yet."};
+                                         << "" << QStringList{"internal error: no report tab kind was installed"};
     QTest::newRow("at the tab limit") << true << true << true << true << true << false << ""
                                       << "" << QStringList{limit};
     QTest::newRow("not counted at the limit") << true << true << false << true << true << false << ""
@@ -884,7 +886,6 @@ class TestTabManager : public QObject {
     TabOpening opening{.kind = "report",
                        .tab_name = "Report",
                        .payload = std::make_shared<Payload>(),
-                       .unavailable_what = "The report",
                        .error_context = context,
                        .counts_to_limit = counts,
                        .precondition = [allowed] { return allowed; }};

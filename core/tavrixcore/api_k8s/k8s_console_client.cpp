@@ -120,11 +120,6 @@ K8sConsoleClient::~K8sConsoleClient() = default;
 
 QString K8sConsoleClient::host_url() const { return token_manager_->host_url(); }
 
-OPResult K8sConsoleClient::not_available() {
-  return OPResult::fail(QStringLiteral("The Kubernetes-hosted service is not available in this build yet"), {},
-                        OPResultErrorCode::NOT_SUPPORTED);
-}
-
 ServiceAnswer K8sConsoleClient::call(const QByteArray& method, const QString& path, const QJsonObject& body,
                                      int timeout_ms) {
   const QString host = host_url();

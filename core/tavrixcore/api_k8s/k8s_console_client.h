@@ -96,8 +96,6 @@ class K8sConsoleClient {
   // Tokens of the region's sign-in, as current after the last request. [any]
   K8sTokenManager& k8s_token_manager() { return *token_manager_; }
 
-  static OPResult not_available();
-
   // One authenticated call: access token, one silent refresh and retry on a 401. Used by the service's other
   // clients (workflow deployment, workflow listings).
   ServiceAnswer call(const QByteArray& method, const QString& path, const QJsonObject& body = {}, int timeout_ms = 0);

@@ -12,12 +12,15 @@ DefinedConnectionProvider::DefinedConnectionProvider(std::shared_ptr<CloudRegion
 DefinedConnectionProvider::~DefinedConnectionProvider() = default;
 
 OPResult DefinedConnectionProvider::not_available() const {
+  const QString name = region_ ? region_->long_name : QString();
   if (region_ && region_->is_k8s())
-    return OPResult::fail(QStringLiteral("Kubernetes service regions are not available in this build yet"), {},
-                          OPResultErrorCode::NOT_SUPPORTED);
-  return OPResult::fail(QStringLiteral("Stored connections of %1 are not available in this build yet")
-                            .arg(region_ ? region_->long_name : QString()),
-                        {}, OPResultErrorCode::NOT_SUPPORTED);
+    return OPResult::fail(
+        QStringLiteral("The Kubernetes region %1 has no signed-in service to keep its connections: sign in under "
+                       "Settings")
+            .arg(name),
+        {}, OPResultErrorCode::NOT_SUPPORTED);
+  return OPResult::fail(QStringLiteral("The region %1 keeps no stored connections").arg(name), {},
+                        OPResultErrorCode::NOT_SUPPORTED);
 }
 
 OPResult DefinedConnectionProvider::check_input(const QString& name, const ConnConfPtr& conn_conf,

@@ -9,11 +9,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QVersionNumber>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/util/version_util.h"
 
 namespace tavrixcore {
 
@@ -131,25 +131,25 @@ QString ContainerHelper::simulated_workers_note() const {
 }
 
 std::pair<QString, std::optional<QString>> ContainerHelper::get_image_tags(const QString& app_version) const {
-  const QVersionNumber app = QVersionNumber::fromString(app_version);
-  if (app.isNull()) throw InvalidInputError(QStringLiteral("Not a version number: %1").arg(app_version));
-  QVersionNumber best, newer;
+  const auto app = parse_version(app_version);
+  if (!app) throw InvalidInputError(QStringLiteral("Not a version number: %1").arg(app_version));
+  std::optional<QVersionNumber> best, newer;
   QString best_text, newer_text;
   for (const auto& e : read_catalogue().value(QStringLiteral("catalogue")).toArray()) {
     const QJsonObject o = e.toObject();
     const QString text = o.value(QStringLiteral("version")).toString();
-    const QVersionNumber v = QVersionNumber::fromString(text);
-    const QVersionNumber min_app = QVersionNumber::fromString(o.value(QStringLiteral("min_app_version")).toString());
-    if (v.isNull()) continue;
-    if (min_app.isNull() || min_app <= app) {
-      if (best.isNull() || v > best) best = v, best_text = text;
-    } else if (newer.isNull() || v > newer) {
+    const auto v = parse_version(text);
+    const auto min_app = parse_version(o.value(QStringLiteral("min_app_version")).toString());
+    if (!v) continue;
+    if (!min_app || *min_app <= *app) {
+      if (!best || *v > *best) best = v, best_text = text;
+    } else if (!newer || *v > *newer) {
       newer = v, newer_text = text;
     }
   }
   if (best_text.isEmpty())
     throw Error(QStringLiteral("No worker image version suits application version %1").arg(app_version));
-  if (!newer.isNull() && newer > best) return {best_text, newer_text};
+  if (newer && *newer > *best) return {best_text, newer_text};
   return {best_text, std::nullopt};
 }
 

@@ -202,8 +202,8 @@ namespace {
 CompiledStep compile_step(DbConnection& con, const TableHandlePtr& prev, const Step& step) {
   auto fn = StepCompiler::find(step.step_type);
   if (!fn)
-    throw NotSupportedError(
-        QStringLiteral("The step type %1 cannot run in this build yet").arg(to_string(step.step_type)));
+    throw NotSupportedError(QStringLiteral("internal error: no engine compiler for the step type %1 was installed")
+                                .arg(to_string(step.step_type)));
   StepInput input{con, *prev, prev};
   return fn(input, step);
 }

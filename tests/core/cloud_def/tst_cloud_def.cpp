@@ -261,7 +261,10 @@ void TestCloudDef::connection_store_fails_honestly() {
     QFAIL("listing must fail until the service exists");
   } catch (const OperationError& e) {
     QCOMPARE(e.op_result().error_code, OPResultErrorCode::NOT_SUPPORTED);
-    QCOMPARE(e.op_result().msg, QStringLiteral("Kubernetes service regions are not available in this build yet"));
+    QVERIFY2(e.op_result().msg.startsWith(QStringLiteral("The Kubernetes region ")) &&
+                 e.op_result().msg.endsWith(QStringLiteral(" has no signed-in service to keep its connections: sign "
+                                                           "in under Settings")),
+             qPrintable(e.op_result().msg));
   }
   const auto [uuid, r] = p->create(QStringLiteral("x"), std::make_shared<LocalFileConnConf>(), std::nullopt, true);
   QVERIFY(uuid.isEmpty());

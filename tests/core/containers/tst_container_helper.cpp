@@ -59,6 +59,7 @@ class TestContainerHelper : public QObject {
   void image_tags_from_catalogue_data();
   void image_tags_from_catalogue();
   void unreadable_catalogue_throws();
+  void trailing_zeros_do_not_make_a_version_newer();
   void default_catalogue_written_on_first_use();
   void engine_status_is_honest();
   void image_versions_by_engine_state_data();
@@ -124,6 +125,16 @@ void TestContainerHelper::image_tags_from_catalogue() {
   const auto [got, got_newer] = ContainerHelper(QStringLiteral("podman")).get_image_tags(app_version);
   QCOMPARE(got, suitable);
   QCOMPARE(got_newer.value_or(QString()), newer);
+}
+
+// Trailing zeros make neither an image nor its minimum application version newer.
+void TestContainerHelper::trailing_zeros_do_not_make_a_version_newer() {
+  write_catalogue({{"pulled_versions", QJsonArray{}},
+                   {"catalogue", QJsonArray{version("24.1.0", "24.1.0"), version("24.1.3", "24.1.0.0"),
+                                            version("24.1.3.0", "24.1.0")}}});
+  const auto [suitable, newer] = ContainerHelper(QStringLiteral("podman")).get_image_tags(QStringLiteral("24.1"));
+  QCOMPARE(suitable, QStringLiteral("24.1.3"));
+  QCOMPARE(newer, std::nullopt);
 }
 
 void TestContainerHelper::unreadable_catalogue_throws() {

@@ -81,6 +81,12 @@ const ConsoleSession* ConsoleSessionStore::get_console_session(
   return nullptr;
 }
 
+void ConsoleSessionStore::remove_console_session(const std::shared_ptr<tavrixcore::K8sRegion>& k8s_region) {
+  if (!k8s_region) return;
+  const QString key = k8s_region->hash_key();
+  _sessions.removeIf([&](const ConsoleSession& s) { return s.k8s_region && s.k8s_region->hash_key() == key; });
+}
+
 QMetaObject::Connection WebPageWidgetEvents::connect_on_download_completed(
     QObject* context, const std::function<void(QString)>& handler) {
   return connect(this, &WebPageWidgetEvents::_on_download_completed, context, handler);
@@ -205,7 +211,10 @@ void WebPageWidget::_create_widgets() {
     connect(page, &QWebEnginePage::certificateError, page,
             [](QWebEngineCertificateError error) { error.acceptCertificate(); });
   view->setPage(page);
-  connect(view, &QWebEngineView::loadFinished, this, [this](bool) { _on_load_completed(); });
+  connect(view, &QWebEngineView::loadFinished, this, [this, view](bool) {
+    _on_load_completed();
+    _renew_session_if_signed_out(view->url());
+  });
   connect(profile, &QWebEngineProfile::downloadRequested, this,
           [this](QWebEngineDownloadRequest* download) { _on_download_requested(download); });
   vbox_layout->addWidget(view, 1);
@@ -227,6 +236,33 @@ void WebPageWidget::_on_load_completed() {
   if (!label_working) return;
   label_working->setVisible(false);
   vbox_layout->removeWidget(label_working);
+}
+
+void WebPageWidget::_renew_session_if_signed_out(const QUrl& landed) {
+  if (!_uses_session_cookies || _session_renewed || !k8s_region) return;
+  const auto same_port = [](const QUrl& a, const QUrl& b) {
+    return a.port(a.scheme() == QStringLiteral("https") ? 443 : 80) ==
+           b.port(b.scheme() == QStringLiteral("https") ? 443 : 80);
+  };
+  if (landed.host().compare(_loaded_url.host(), Qt::CaseInsensitive) != 0 || !same_port(landed, _loaded_url) ||
+      !landed.path().startsWith(QStringLiteral("/login/")))
+    return;
+  const auto conf = k8s_region->k8s_config();
+  if (!conf || conf->refresh_token().value_or(QString()).isEmpty()) return;  // no sign-in to renew it with
+  _session_renewed = true;
+  logger().info(QStringLiteral("The console session of region %1 has ended; renewing it").arg(k8s_region->name));
+  console_session_store().remove_console_session(k8s_region);
+  try {
+    const qsizetype before = _set_cookies.size();
+    _set_session_cookies();
+    if (_set_cookies.size() == before) return;  // no new session: the login form stays
+  } catch (const std::exception& e) {
+    logger().error(QStringLiteral("Could not renew the console session: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+#ifdef TAVRIX_HAS_WEBENGINE
+  if (web_view) static_cast<QWebEngineView*>(web_view.data())->setUrl(_loaded_url);
+#endif
 }
 
 bool WebPageWidget::is_busy() const { return label_working && !label_working->isHidden(); }
@@ -331,6 +367,8 @@ void WebPageWidget::display_web_page(const QString& url_in, bool inject_jwt_auth
     url = web_login_url(url);
     _set_session_cookies();
   }
+  _uses_session_cookies = inject_session_cookie;
+  _session_renewed = false;
   if (inject_jwt_auth_token) {
     if (!node)
       throw tavrixcore::InvalidInputError(

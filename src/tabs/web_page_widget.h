@@ -34,6 +34,8 @@ struct ConsoleSession {
 class ConsoleSessionStore {
  public:
   void add_console_session(const ConsoleSession& console_session) { _sessions.append(console_session); }
+  // Drops the region's session (it has ended), so that the next request fetches a new one.
+  void remove_console_session(const std::shared_ptr<tavrixcore::K8sRegion>& k8s_region);
   // The first session whose region has the same hash key; null when none matches.
   const ConsoleSession* get_console_session(const std::shared_ptr<tavrixcore::K8sRegion>& k8s_region) const;
   void clear() { _sessions.clear(); }
@@ -139,6 +141,9 @@ class WebPageWidget : public QWidget {
   void _create_widgets();
   void _show_status_bar(const QString& message);
   void _on_load_completed();
+  // A page of a signed-in view that lands on the service's login form: the session has ended. Once per
+  // display, new session cookies are fetched (which needs the application's sign-in) and the page reloaded.
+  void _renew_session_if_signed_out(const QUrl& landed);
   void _set_session_cookies();
 #ifdef TAVRIX_HAS_WEBENGINE
   void _on_download_requested(QObject* download);
@@ -149,4 +154,6 @@ class WebPageWidget : public QWidget {
   QObject* _interceptor = nullptr;
   QList<QNetworkCookie> _set_cookies;
   QUrl _loaded_url;
+  bool _uses_session_cookies = false;
+  bool _session_renewed = false;
 };

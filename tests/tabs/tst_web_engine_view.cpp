@@ -11,15 +11,18 @@
 #include "foundation/signal_registry.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/hosted_service_region.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tabs/help_tab.h"
 #include "tabs/tabs_registration.h"
 #include "tabs/web_page_tab.h"
+#include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/cloud_def/workflows_connection.h"
 #include "tavrixcore/core_def/core_paths.h"
+#include "tavrixcore/sim/service_autostart.h"
 
 using namespace tavrixcore;
 using tavrix_test::wait_until;
@@ -123,6 +126,59 @@ class TestWebEngineView : public QObject {
                QString("To handle auth token a Cloud Worker must be assigned to web page"));
     }
     view.delete_();
+  }
+
+  // The console session of the store ended (its lifetime passed): a page that lands on the login form while the
+  // application is signed in gets new session cookies once and reloads onto the page.
+  void ended_session_is_renewed_once() {
+    WebPageWidget::console_session_store().clear();
+    int fetched = 0;
+    WebPageWidget::fetch_console_cookies = [&fetched](const std::shared_ptr<K8sRegion>& region) {
+      ++fetched;
+      return K8sConsoleClient(region).get_console_browser_session_cookies();
+    };
+    const QString host = tavrix_test::fresh_hosted_service();
+    const QString state = ServiceAutostart::state_dir(QUrl(host).port()) + "/service.json";
+    QJsonObject settings = SimEnv::read_json(state);
+    settings.insert("access_ttl_s", 2);
+    SimEnv::write_json_private(state, settings);
+    const auto region = tavrix_test::sign_in_hosted(host, "ann@example.com");
+    const QString page = host + "/mlflow/exp-default/";
+    auto landed_path = [](WebPageWidget& view) {
+      return wait_until([&] { return !view.is_busy(); }, 30000) ? view.current_url().path() : QString("(busy)");
+    };
+    {
+      WebPageWidget first(win.get(), nullptr, region);
+      first.display_web_page(page, false, true);
+      QVERIFY(wait_until([&] { return first.current_url().path() == "/mlflow/exp-default/"; }, 30000));
+      first.delete_();
+    }
+    QCOMPARE(fetched, 1);
+    QTest::qWait(3000);  // the stored session has ended
+    WebPageWidget second(win.get(), nullptr, region);
+    second.display_web_page(page, false, true);
+    QVERIFY2(wait_until([&] { return second.current_url().path() == "/mlflow/exp-default/"; }, 30000),
+             qPrintable(landed_path(second)));
+    QCOMPARE(fetched, 2);
+    QCOMPARE(second.set_cookies().size(), 2);  // the stored one, then the new one
+    QVERIFY(second.set_cookies()[0].value() != second.set_cookies()[1].value());
+
+    // The console gives no new session: the login form stays, and it is not tried again.
+    QTest::qWait(3000);
+    WebPageWidget::fetch_console_cookies = [&fetched](const std::shared_ptr<K8sRegion>&) {
+      ++fetched;
+      return std::optional<QMap<QString, QString>>();
+    };
+    WebPageWidget third(win.get(), nullptr, region);
+    third.display_web_page(page, false, true);
+    QVERIFY(wait_until([&] { return third.current_url().path().startsWith("/login/"); }, 30000));
+    QTest::qWait(1000);
+    QCOMPARE(fetched, 3);
+    QVERIFY(third.current_url().path().startsWith("/login/"));
+    second.delete_();
+    third.delete_();
+    WebPageWidget::fetch_console_cookies = {};
+    ServiceAutostart::stop_started();
   }
 
   // The application's view maker gives the explorer's workflow service page an embedded web page view, signed in

@@ -91,6 +91,7 @@ bool HostedService::start() {
                           {"worker_token_ttl_s", 900},
                           {"model_read_token_ttl_s", 30LL * 24 * 3600},
                           {"model_upload_token_ttl_s", 3600},
+                          {"max_model_file_mb", 512},
                           {"auto_register_users", core_conf_glbl().sim__auto_register_users.get()}};
   for (const QString& k : settings_.keys())
     if (old.contains(k)) settings_.insert(k, old.value(k));

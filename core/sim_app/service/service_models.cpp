@@ -407,6 +407,12 @@ ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
     if (rest.size() != 2 || !ServiceRules::known_model_files().contains(file))
       return error(400, QStringLiteral("INVALID_INPUT"),
                    QStringLiteral("Not a model file the hosting accepts: %1").arg(file));
+    // Qt's HTTP server hands the body over only whole (in memory), so a model file has a cap.
+    const qint64 cap_mb = ttl("max_model_file_mb", 512);
+    if (r.body.size() > cap_mb * 1024 * 1024)
+      return error(
+          413, QStringLiteral("INVALID_INPUT"),
+          QStringLiteral("%1 is larger than the %2 MB the simulated model service accepts").arg(file).arg(cap_mb));
     QDir().mkpath(vdir);
     QSaveFile out(vdir + QLatin1Char('/') + file);
     if (!out.open(QIODevice::WriteOnly) || out.write(r.body) != r.body.size() || !out.commit())

@@ -255,6 +255,20 @@ QStringList PredictApiStep::vouched_hosts() {
   return v.hosts;
 }
 
+std::optional<QString> PredictApiStep::renew_refused_token(const StepParams& p) {
+  const QString base = p.value_or(StepParam::PREDICT_API_URL, QString()).toString().trimmed();
+  const QString host = host_of(base);
+  const QString token = p.value_or(StepParam::PREDICT_API_TOKEN, QString()).toString();
+  if (host.isEmpty() || token.isEmpty() || !signed_in_hosts().contains(host)) return std::nullopt;
+  // The model's own address answers its description: the token is checked, no row is sent.
+  ServiceRequest req;
+  req.url = QUrl(base);
+  req.bearer = token.toUtf8();
+  req.timeout_ms = REQUEST_TIMEOUT_MS;
+  if (ServiceHttp::send_once(req).status != 401) return std::nullopt;
+  return fresh_read_token(host, p.value_or(StepParam::PREDICT_API_MODEL_ID, 0).toLongLong());
+}
+
 QStringList PredictApiStep::allowed_hosts() { return signed_in_hosts() + vouched_hosts(); }
 
 QStringList PredictApiStep::signed_in_hosts() {

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "tavrixcore/steps/step_params.h"
 
 namespace tavrixcore {
 
@@ -16,6 +19,10 @@ class PredictApiStep {
   static QStringList vouched_hosts();
   // Where a step may send rows: the signed-in hosts and the vouched ones.
   static QStringList allowed_hosts();
+  // For a step a worker is to run (it holds no sign-in): when the model service refuses the step's read token
+  // (expired), one fresh token of the same model from this application's sign-in; nullopt when the token is
+  // accepted or the host is not signed in here. A renewal the service refuses throws OperationError.
+  static std::optional<QString> renew_refused_token(const StepParams& params);
   // "scheme://host:port" of a URL, lower case; "" for a URL without a host.
   static QString host_of(const QString& url);
   inline static const QString TOKEN_UNREADABLE =

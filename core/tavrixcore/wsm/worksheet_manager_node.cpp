@@ -120,7 +120,19 @@ OPResult WorksheetManager::run_step_list_on_node(const QList<Step>& step_list, b
   auto client = webs_client();
   if (!client) return no_client();
   QList<QJsonObject> dicts;
-  for (const Step& s : step_list) dicts.append(s.to_dict(SecretForm::CLEAR));
+  for (const Step& s : step_list) {
+    Step sent = s;
+    // The worker cannot renew a model's read token: an expired one is renewed here once, before it goes.
+    if (s.step_type == StepType::PREDICT_API) {
+      try {
+        if (const auto fresh = PredictApiStep::renew_refused_token(s.step_params))
+          sent.step_params.insert(StepParam::PREDICT_API_TOKEN, *fresh);
+      } catch (const OperationError& e) {
+        return e.op_result();
+      }
+    }
+    dicts.append(sent.to_dict(SecretForm::CLEAR));
+  }
   // The worker has no sign-in: this application vouches for its signed-in model services.
   return api_manager_glbl().get_op_result(RunStepsRequest(dicts, reset_steps, PredictApiStep::signed_in_hosts()),
                                           client);

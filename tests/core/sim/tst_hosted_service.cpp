@@ -567,6 +567,37 @@ class TestHostedService : public QObject {
   }
 
   // ---- registry and hosting ----
+  // Qt's HTTP server hands a request over only whole, so the service caps a model file's size and says so.
+  void model_file_above_the_cap_is_refused() {
+    fresh_service(QJsonObject{{"auto_register_users", true}, {"max_model_file_mb", 1}});
+    K8sConsoleClient c(sign_in(QStringLiteral("ann@example.com")));
+    auto [model_id, mr] = c.create_model(QStringLiteral("big"), QStringLiteral("ann"));
+    QVERIFY2(mr.success, qPrintable(mr.msg));
+    QVERIFY(c.create_model_meta_version(model_id, QStringLiteral("sim-prod")).second.success);
+    const QString upload = c.get_model_token(model_id, true).first;
+    secrets_ << upload;
+    const QString dir = tavrix_test::temp_dir(QStringLiteral("big-model"));
+    ModelConfig mc;
+    mc.model_name = QStringLiteral("big");
+    tavrix_test::write_file(dir, QStringLiteral("model.json"), mc.to_json().toUtf8());
+    for (const qint64 size : {qint64(900 * 1024), qint64(1024 * 1024 + 1)}) {
+      tavrix_test::write_file(dir, QStringLiteral("model.pkl"), QByteArray(size, 'p'));
+      auto [url, r] =
+          ModelHostClient().model_upload_files(host(), QStringLiteral("sim-prod"), upload, QStringLiteral("ann"),
+                                               model_id, QStringLiteral("big"), QStringLiteral("1"), dir);
+      const QString stored = service_dir() + QStringLiteral("/models/files/%1/v1/model.pkl").arg(model_id);
+      if (size < 1024 * 1024) {
+        QVERIFY2(r.success, qPrintable(r.msg));
+        QCOMPARE(QFileInfo(stored).size(), size);
+        continue;
+      }
+      QVERIFY(!r.success);
+      QCOMPARE(r.error_code, OPResultErrorCode::INVALID_INPUT);
+      QCOMPARE(r.msg, QStringLiteral("model.pkl is larger than the 1 MB the simulated model service accepts"));
+      QCOMPARE(QFileInfo(stored).size(), qint64(900 * 1024));  // the earlier file stays
+    }
+  }
+
   void registry_hosting_rights_and_tokens() {
     fresh_service();
     auto ann = sign_in(QStringLiteral("ann@example.com"));

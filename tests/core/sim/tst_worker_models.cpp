@@ -43,6 +43,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
+#include "tavrixcore/dataprep/predict_api_step.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/python/model_files.h"
@@ -238,7 +239,9 @@ class TestWorkerModels : public QObject {
     return true;
   }
 
-  std::shared_ptr<const DataFrame> run_steps(const QList<Step>& steps, QStringList* issues) {
+  // hosts: the model services the steps are vouched to send rows to.
+  std::shared_ptr<const DataFrame> run_steps(const QList<Step>& steps, QStringList* issues,
+                                             const QStringList& hosts = {}) {
     const OPResult r = api_manager_glbl().get_op_result(RunStepsRequest(
                                                             [&] {
                                                               QList<QJsonObject> d;
@@ -246,7 +249,7 @@ class TestWorkerModels : public QObject {
                                                                 d << s.to_dict(SecretForm::CLEAR);
                                                               return d;
                                                             }(),
-                                                            false),
+                                                            false, hosts),
                                                         w_.client);
     if (!r.success) return nullptr;
     std::shared_ptr<GetWSStateResponse> st;
@@ -688,9 +691,11 @@ class TestWorkerModels : public QObject {
     QTest::newRow("foreign host") << "http://elsewhere.example:8080/models/ann/churn/v1" << true << false
                                   << "http://elsewhere.example:8080 is not a signed-in model service";
     QTest::newRow("hosting nobody vouched for") << "hosting" << false << false << "is not a signed-in model service";
-    // The worker cannot ask for a fresh token: it says how to get one.
-    QTest::newRow("expired token") << "hosting" << true << true
-                                   << "refused the model's token; choose the model again with Predict";
+    // The application renews an expired token once before the steps go; the worker alone cannot, and says how
+    // to get one.
+    QTest::newRow("expired token, renewed by the application") << "hosting" << true << true << "";
+    QTest::newRow("expired token on the worker alone")
+        << "hosting" << false << true << "refused the model's token; choose the model again with Predict";
   }
   // A worksheet on the worker predicts through the hosting of the application's signed-in service; the worker,
   // which has no sign-in, sends rows only to hosts the application vouched for with the steps.
@@ -699,12 +704,22 @@ class TestWorkerModels : public QObject {
     QFETCH(bool, from_app);
     QFETCH(bool, expired);
     QFETCH(QString, issue);
-    const HostedModel h = hosted_model(expired ? QJsonObject{{"model_read_token_ttl_s", 1}} : QJsonObject());
+    const HostedModel h = hosted_model();
     QVERIFY(h.model_id > 0);
     core_conf_glbl().k8s_config_list = {h.region->k8s_config()->to_map()};
     const QString token = K8sConsoleClient(h.region).get_model_token(h.model_id, false).first;
     QVERIFY(!token.isEmpty());
-    if (expired) QTest::qWait(2000);
+    if (expired) {
+      // Every read token given so far has expired.
+      const QString tokens = ServiceAutostart::state_dir(QUrl(h.host).port()) + QStringLiteral("/models/tokens.json");
+      QJsonArray past;
+      for (const QJsonValue& t : SimEnv::read_json(tokens).value("tokens").toArray()) {
+        QJsonObject o = t.toObject();
+        o.insert("expires", QDateTime::currentSecsSinceEpoch() - 10);
+        past.append(o);
+      }
+      QVERIFY(SimEnv::write_json_private(tokens, QJsonObject{{"tokens", past}}));
+    }
     const Step step = predict_api_step(target == QLatin1String("hosting") ? h.url : target, h.model_id, token);
     std::shared_ptr<const DataFrame> df;
     QStringList issues;
@@ -725,12 +740,14 @@ class TestWorkerModels : public QObject {
       wsm->delete_();
     } else {
       QVERIFY(load("/home/ubuntu/in/people.csv").success);
-      df = run_steps({step}, &issues);
+      // The expired case as if the application had sent the step unchanged.
+      df = run_steps({step}, &issues, expired ? QStringList{PredictApiStep::host_of(h.host)} : QStringList());
     }
     core_conf_glbl().k8s_config_list = {};
     ServiceAutostart::stop_started();
     QVERIFY(df);
     QVERIFY(nowhere_below(w_.home, token.toUtf8()));
+    QVERIFY(nowhere_below(w_.home, h.region->k8s_config()->refresh_token().value_or(QString()).toUtf8()));
     QFile log(log_manager_glbl().log_path());
     if (log.open(QIODevice::ReadOnly)) QVERIFY(!log.readAll().contains(token.toUtf8()));
     if (!issue.isEmpty()) {

@@ -212,8 +212,7 @@ QString csv_reason_in_user_words(const QString& engine_reason) {
   const QString lower = engine_reason.toLower();
   if (lower.contains(QLatin1String("null_padding")) && lower.contains(QLatin1String("quoted new line")))
     return QStringLiteral("rows of uneven length and quoted line breaks could not be read together");
-  if (lower.contains(QLatin1String("unterminated quote")))
-    return QStringLiteral("a quoted value is not closed before the end of the file");
+  if (lower.contains(QLatin1String("unterminated quote"))) return QStringLiteral("a quoted value is not closed");
   static const QRegularExpression columns(QStringLiteral("expected number of columns: (\\d+) found: (\\d+)"));
   const auto m = columns.match(lower);
   if (m.hasMatch())
@@ -227,7 +226,7 @@ QString csv_reason_in_user_words(const QString& engine_reason) {
 }
 
 CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv)
-    : con_(con), path_(read_path), read_path_(read_path), options_(options), tsv_(tsv) {
+    : con_(con), path_(read_path), read_path_(read_path), options_(options) {
   sniff = sniff_with(tsv ? QStringLiteral(", delim = '\t'") : QString());
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.

@@ -108,6 +108,22 @@ inline QList<PollutedFile> polluted_files() {
               {"id", "desc"},
               {"1|say \"hi\", ok", "2|plain"},
               QString()});
+  out.append({"quote marks that wrap no field",
+              QByteArray("a,b\n1,\"x\n2,\"y\n3,\"z\n4,\"w\"\n"),
+              {"a", "b"},
+              {"1|\"x", "2|\"y", "3|\"z", "4|\"w\""},
+              "polluted.csv: quote marks were kept as part of the values: most rows do not follow the quoting."});
+  // Look-alikes that stay as they are.
+  out.append({"words with spaces in one column",
+              QByteArray("full name\nJohn Smith\nAda Lovelace\n"),
+              {"full name"},
+              {"John Smith", "Ada Lovelace"},
+              QString()});
+  out.append({"missing value in the first row",
+              QByteArray("city,temp\nParis,n/a\nRome,12\nOslo,5\n"),
+              {"city", "temp"},
+              {"Paris|n/a", "Rome|12", "Oslo|5"},
+              QString()});
   return out;
 }
 

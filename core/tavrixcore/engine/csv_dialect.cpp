@@ -212,8 +212,7 @@ QString csv_reason_in_user_words(const QString& engine_reason) {
   const QString lower = engine_reason.toLower();
   if (lower.contains(QLatin1String("null_padding")) && lower.contains(QLatin1String("quoted new line")))
     return QStringLiteral("rows of uneven length and quoted line breaks could not be read together");
-  if (lower.contains(QLatin1String("unterminated quote")))
-    return QStringLiteral("a quoted value is not closed before the end of the file");
+  if (lower.contains(QLatin1String("unterminated quote"))) return QStringLiteral("a quoted value is not closed");
   static const QRegularExpression columns(QStringLiteral("expected number of columns: (\\d+) found: (\\d+)"));
   const auto m = columns.match(lower);
   if (m.hasMatch())
@@ -227,7 +226,7 @@ QString csv_reason_in_user_words(const QString& engine_reason) {
 }
 
 CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv)
-    : con_(con), path_(read_path), read_path_(read_path), options_(options), tsv_(tsv) {
+    : con_(con), path_(read_path), read_path_(read_path), options_(options) {
   sniff = sniff_with(tsv ? QStringLiteral(", delim = '\t'") : QString());
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
@@ -463,7 +462,21 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
     if (fields >= 0 && n != fields) return;
     fields = n;
   }
-  if (fields >= 2) try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"));
+  if (fields < 2) return;
+  // Words of a text column split at spaces as well: a column of numbers below the first line tells a table.
+  for (qsizetype c = 0; c < fields; ++c) {
+    bool numbers = true;
+    int seen = 0;
+    for (int i = from + 1; i < to && numbers; ++i) {
+      if (lines[i].isEmpty()) continue;
+      numbers = looks_numeric(split_fields(lines[i], " ", q).value(c));
+      ++seen;
+    }
+    if (numbers && seen > 0) {
+      try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"));
+      return;
+    }
+  }
 }
 
 // Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
@@ -513,24 +526,23 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
   if (second.size() != first.size() || first.size() != sniff.names.size() || filled_fields(second) == 0) return;
   for (const QByteArray& f : second)
     if (looks_numeric(f)) return;
+  // Every text of the second line sits above a column of numbers (a unit line), and none is a missing-value
+  // marker of the first data row.
   const int below_to = std::min<int>(static_cast<int>(lines.size()), h + 22);
-  bool text_above_numbers = false;
-  for (int c = 0; c < second.size() && !text_above_numbers; ++c) {
-    if (second[c].trimmed().isEmpty()) continue;
+  static const QList<QByteArray> missing{"na", "n/a", "nan", "null", "none", "-", "?", "."};
+  for (int c = 0; c < second.size(); ++c) {
+    const QByteArray cell = second[c].trimmed();
+    if (cell.isEmpty()) continue;
+    if (missing.contains(cell.toLower())) return;
     int numbers = 0;
-    bool all = true;
-    for (int i = h + 2; i < below_to && all; ++i) {
-      const QList<QByteArray> row = split_fields(lines[i], delim, q);
-      const QByteArray v = row.value(c).trimmed();
+    for (int i = h + 2; i < below_to; ++i) {
+      const QByteArray v = split_fields(lines[i], delim, q).value(c).trimmed();
       if (v.isEmpty()) continue;
-      if (looks_numeric(v))
-        ++numbers;
-      else
-        all = false;
+      if (!looks_numeric(v)) return;
+      ++numbers;
     }
-    text_above_numbers = all && numbers > 0;
+    if (numbers == 0) return;
   }
-  if (!text_above_numbers) return;
   CsvSniff other;
   try {
     QString forced =

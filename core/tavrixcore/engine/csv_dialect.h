@@ -73,7 +73,6 @@ class CsvDialect {
 
   DbConnection& con_;
   QString path_, read_path_, options_;
-  bool tsv_ = false;
   std::unique_ptr<QTemporaryFile> repaired_;
   QList<qint64> repaired_lines_;
   QStringList notes_;

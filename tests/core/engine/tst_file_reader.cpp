@@ -697,7 +697,7 @@ class TestFileReader : public QObject {
     QTest::newRow("unterminated quote")
         << "Invalid Input Error: CSV Error on Line: 7\nOriginal Line: 3,\"x\nValue with unterminated quote found.\n\n"
            "Possible fixes:\n* Disable the parser's strict mode (strict_mode=false)"
-        << "line 7: a quoted value is not closed before the end of the file";
+        << "line 7: a quoted value is not closed";
     QTest::newRow("column count")
         << "Invalid Input Error: CSV Error on Line: 4\nOriginal Line: 1,2\nExpected Number of Columns: 3 Found: 2\n"
            "Possible fixes:\n* Enable null padding (null_padding=true)"

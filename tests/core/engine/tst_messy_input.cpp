@@ -244,6 +244,27 @@ class TestMessyInput : public QObject {
     QCOMPARE(out.warning, warning);
   }
 
+  // A row that breaks the quoting beyond the sniffed rows is rewritten when the read meets it.
+  void stray_quote_beyond_the_sniffed_rows() {
+    QByteArray bytes = "id,desc\n";
+    for (int i = 0; i < 25000; ++i) bytes += QByteArray::number(i) + ",\"a, b\"\n";
+    bytes += "25000,\"\"x, y\"\n25001,\"a, b\"\n";
+    ReadOutcome out;
+    try {
+      out = read_file(write_file(dir_, QStringLiteral("late_quote.csv"), bytes));
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->columns(), (QStringList{"id", "desc"}));
+    QCOMPARE(f->row_count(), qint64(25002));
+    QCOMPARE(f->value_text(0, 1), QStringLiteral("a, b"));
+    QCOMPARE(f->value_text(25000, 1), QStringLiteral("\"x, y"));
+    QCOMPARE(f->value_text(25001, 1), QStringLiteral("a, b"));
+    QCOMPARE(out.warning, QStringLiteral("late_quote.csv: 1 row could not be read exactly under the file's quoting: "
+                                         "line 25002; its fields were kept as read."));
+  }
+
   // A wide file loads with every cell exact. Its number checks are one aggregate per column, which must not
   // cost memory per pair of columns (10,000 columns of numbers once took more than 10 GB).
   void wide_file() {

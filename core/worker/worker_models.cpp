@@ -76,6 +76,7 @@ void merge_progress(ModelConfig& c, const QJsonObject& p) {
   c.excel_score =
       p.value("excel_score").isDouble() ? std::optional<double>(p.value("excel_score").toDouble()) : std::nullopt;
   c.final_model = p.value("final_model").toString(c.final_model);
+  c.score_note = p.value("score_note").toString(c.score_note);
   QStringList cols;
   for (const QJsonValue& v : p.value("input_columns").toArray()) cols << v.toString();
   if (!cols.isEmpty()) c.input_columns = cols;
@@ -134,6 +135,19 @@ OPResult validate(const ModelConfig& c, const QStringList& columns) {
 }
 
 QJsonObject config_json(const ModelConfig& c) { return QJsonDocument::fromJson(c.to_json().toUtf8()).object(); }
+
+const QString ABORTED_MSG = QStringLiteral("Model build aborted");
+
+// An aborted build's folder: marked, and its half-written model files gone, so that nothing offers it as a model.
+void mark_aborted(const QString& dir) {
+  for (const QString& f : {QStringLiteral("model.pkl"), QStringLiteral("model.pkl.tmp"),
+                           QStringLiteral("excel_spec.json"), CoreDef::MODEL_CONF_JSON_FILE_NAME})
+    QFile::remove(dir + QLatin1Char('/') + f);
+  QFile m(dir + QLatin1Char('/') + CoreDef::MODEL_ABORTED_MARKER);
+  if (m.open(QIODevice::WriteOnly))
+    m.write(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + " " + ABORTED_MSG.toUtf8() + "\n");
+  append_log(dir, ABORTED_MSG);
+}
 
 }  // namespace
 
@@ -232,6 +246,7 @@ QString ModelRegistry::resolve_uri(const QString& uri) const {
 void WorkerSession::create_model(const WireEnvelope& req) {
   const CreateModelRequest r = CreateModelRequest::from_json(req.body);
   const QString rtype = QStringLiteral("CreateModelResponse");
+  if (r.abort) return abort_model(req.id, rtype);
   if (r.status_check) {
     auto b = build_;
     if (!b)
@@ -245,7 +260,8 @@ void WorkerSession::create_model(const WireEnvelope& req) {
       c = *b->config;
     }
     if (running) merge_progress(c, read_json(b->real_dir + QStringLiteral("/progress.json")));
-    if (running && c.state != QLatin1String("failed")) c.state = QStringLiteral("running");
+    if (running && c.state != QLatin1String("failed") && c.state != CoreDef::MODEL_STATE_ABORTED)
+      c.state = QStringLiteral("running");
     const auto chunk = ModelFiles::log_chunk(b->real_dir + QStringLiteral("/experiment/build.log"),
                                              r.last_reported_log_byte, !running);
     QJsonObject body{{"model_config", record_codec::to_json(std::make_shared<ModelConfig>(c))},
@@ -313,6 +329,8 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
   }
   QElapsedTimer t;
   t.start();
+  // An abort ends the trainer's process group.
+  const PythonCancelScope cancel_scope(b->cancel);
   try {
     const BridgeResult br = PythonBridge::run(
         QStringLiteral("model_build"), QJsonObject{{"config", config_json(c)}, {"out_dir", b->real_dir}}, {df}, 0);
@@ -355,16 +373,54 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
                    QStringLiteral(" - Build completed");
     }
   } catch (...) {
-    const OPResult e({.exc_info = true});
-    c.state = QStringLiteral("failed");
-    c.errors = e.msg;
-    append_log(b->real_dir, QStringLiteral("Failed: ") + e.msg);
+    if (b->cancel->is_cancelled()) {
+      mark_aborted(b->real_dir);
+      c.state = CoreDef::MODEL_STATE_ABORTED;
+      c.errors = ABORTED_MSG;
+      c.score.reset();
+      c.excel_score.reset();
+    } else {
+      const OPResult e({.exc_info = true});
+      c.state = QStringLiteral("failed");
+      c.errors = e.msg;
+      append_log(b->real_dir, QStringLiteral("Failed: ") + e.msg);
+    }
   }
   {
     std::lock_guard g(b->mutex);
     *b->config = c;
   }
   b->running = false;
+}
+
+void WorkerSession::abort_model(qint64 request_id, const QString& rtype) {
+  auto b = build_;
+  if (!b || !b->running)
+    return reply(request_id, rtype,
+                 OPResult::fail(QStringLiteral("No model build is running on this worker process"), {},
+                                OPResultErrorCode::NOT_FOUND));
+  b->cancel->cancel();
+  // The trainer's process group is ended within a poll of the bridge; the answer waits for it.
+  QElapsedTimer t;
+  t.start();
+  while (b->running && t.elapsed() < 15000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ModelConfig c;
+  {
+    std::lock_guard g(b->mutex);
+    c = *b->config;
+  }
+  if (b->running) {
+    mark_aborted(b->real_dir);
+    return reply(request_id, rtype,
+                 OPResult::fail(QStringLiteral("The model build did not stop within 15 seconds"), b->real_dir,
+                                OPResultErrorCode::BUSY));
+  }
+  // The trainer may have finished before the abort reached it.
+  const bool completed = c.state == CoreDef::MODEL_STATE_COMPLETED;
+  reply(request_id, rtype, OPResult::ok(completed ? QStringLiteral("The model build had completed") : ABORTED_MSG),
+        QJsonObject{{"model_config", record_codec::to_json(std::make_shared<ModelConfig>(c))},
+                    {"current_log", QString()},
+                    {"last_reported_log_byte", 0}});
 }
 
 std::pair<QString, QString> WorkerSession::log_run(const QString& real_dir, const ModelConfig& c,
@@ -487,6 +543,12 @@ QString WorkerSession::locate_model(const QString& conf_file, const QString& uri
   // Whatever the registry says, a model is read only from inside this worker's home.
   if (NodePaths::map(home_, NodePaths::to_node_path(home_, json_path)).isEmpty()) {
     if (error) *error = NodePaths::outside_message();
+    return {};
+  }
+  if (QFileInfo::exists(QFileInfo(json_path).dir().filePath(CoreDef::MODEL_ABORTED_MARKER))) {
+    if (error)
+      *error = QStringLiteral("%1 holds an aborted model build")
+                   .arg(NodePaths::to_node_path(home_, QFileInfo(json_path).path()));
     return {};
   }
   if (!QFileInfo::exists(json_path)) {

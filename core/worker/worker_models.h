@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "tavrixcore/core_def/step_value_types.h"
+#include "tavrixcore/util/cancel_token.h"
 
 namespace tavrixcore {
 class DataFrame;
@@ -21,6 +22,7 @@ struct ModelBuild {
   tavrixcore::ModelConfigPtr config;  // guarded by mutex
   QString real_dir;                   // the model folder on this machine
   std::atomic<bool> running{false};
+  tavrixcore::CancelTokenPtr cancel = std::make_shared<tavrixcore::CancelToken>();  // ends the trainer
 };
 
 // The worker's model registry (home/.tavrix/mlruns/registry.json) and the model folder conventions.

@@ -81,6 +81,7 @@ class WorkerSession {
 
   // Models (worker_models.cpp).
   void create_model(const tavrixcore::WireEnvelope& req);
+  void abort_model(qint64 request_id, const QString& rtype);
   void run_build(const std::shared_ptr<ModelBuild>& build, const std::shared_ptr<const tavrixcore::DataFrame>& df,
                  const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
   // Logs a finished build's run (to its experiment service on a Kubernetes worker, else to this worker's

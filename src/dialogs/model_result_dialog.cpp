@@ -122,7 +122,9 @@ ModelResultDialog::ModelResultDialog(QWidget* parent, const ModelConfig& config,
     ui.visualize_now_check->show();
     ui.visualize_now_check->setChecked(true);
     ui.download_xl_check->hide();
-    ui.help_button->hide();
+    ui.help_button->setText(QStringLiteral("What is MAE?"));
+    help_text = REGRESSION_HELP;
+    score_sentence = mae_sentence(score_text, std::nullopt);
   } else if (model_type == ModelType::ANOMALY || model_type == ModelType::CLUSTERING) {
     ui.predict_now_check->setChecked(true);
     ui.forecast_horizon_widget->hide();
@@ -130,6 +132,10 @@ ModelResultDialog::ModelResultDialog(QWidget* parent, const ModelConfig& config,
     ui.download_xl_check->hide();
     ui.help_button->hide();
   }
+  // How the score was measured, and the rows used when they were a sample.
+  if (!model_config.score_note.isEmpty())
+    score_sentence += (score_sentence.isEmpty() ? QString() : QStringLiteral("<br>")) +
+                      model_config.score_note.toHtmlEscaped() + QLatin1Char('.');
   ui.model_summary_label_2->setText(score_sentence);
   change_font_size(ui.header_label, {.increment_size = 1});
   adjustSize();

@@ -35,9 +35,9 @@ QString CreateAndCheckModelThread::get_last_summary_log_msg() const {
 
 void CreateAndCheckModelThread::_run() {
   using namespace tavrixcore;
-  if (!status_check)
+  if (!status_check && !abort)
     build_start_time = QDateTime::currentDateTime();
-  else
+  else if (!abort)
     QThread::sleep(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
   const auto node = wsm->node();
   const auto current =
@@ -50,11 +50,13 @@ void CreateAndCheckModelThread::_run() {
                                OPResultErrorCode::NOT_FOUND);
     return;
   }
-  const CreateModelRequest request(model_config, status_check, last_reported_log_byte);
+  CreateModelRequest request(model_config, status_check, last_reported_log_byte);
+  request.abort = abort;
   const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
   const auto answer = std::dynamic_pointer_cast<CreateModelResponse>(response);
   if (response->op_result.success && answer && answer->model_config) {
     model_config = answer->model_config;
+    op_result = response->op_result;
     if (!answer->current_log.isEmpty()) build_log += answer->current_log;
     if (answer->last_reported_log_byte > 0) last_reported_log_byte = answer->last_reported_log_byte;
     subsequent_webs_error_count = 0;

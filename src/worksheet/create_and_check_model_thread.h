@@ -30,6 +30,8 @@ class CreateAndCheckModelThread : public TVXThread {
   int subsequent_webs_error_count = 0;  // carried from the previous job; web-socket errors in a row
   QString build_log;
   qint64 last_reported_log_byte = 0;  // carried from the previous job: the log is asked from there
+  bool abort = false;                 // ends the running build on the worker instead
+  int build_generation = 0;           // the tab's build this job follows; an aborted build's jobs are stale
 
  protected:
   void _run() override;

@@ -119,6 +119,8 @@ class WSTab : public Tab {
   std::shared_ptr<ModelStatusView> model_build_status_dialogs_first;
   std::shared_ptr<tavrixcore::ModelConfig> active_model_build_task_model_config;
   QString active_model_build_task_build_log;
+  // Counts this tab's builds; a job of an earlier (aborted) build changes nothing.
+  int model_build_generation = 0;
   // Writes the bar's value and text only when they change.
   void update_progress_bar(int percent, const QString& text);
   void gained_focus() override;
@@ -368,6 +370,13 @@ class WSTab : public Tab {
                                             bool status_check = false,
                                             const CreateAndCheckModelThread* previous = nullptr);
   void _on_create_and_check_model_thread_finished(CreateAndCheckModelThread* create_and_check_model_thread);
+  // Abort from the status dialog: the build is ended on the worker, its folder marked as aborted.
+  void _start_model_abort();
+  void _on_model_abort_finished(CreateAndCheckModelThread* job);
+  // A build that ended without a model (failed, aborted, lost): the tab is free and its heartbeat resumes.
+  void _end_model_build();
+  // Why the objective cannot make a model from the rows at hand; empty when it can.
+  QString _model_objective_refusal(tavrixcore::ModelType model_type, const QString& target) const;
   // (summary, build log) for the status dialog.
   std::pair<QString, QString> _get_current_model_build_status() const;
   // The built model's notebook, or the build's log file, in the worker's Jupyter Lab.

@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSet>
 
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
@@ -14,6 +15,7 @@
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -31,6 +33,9 @@ const QString MODEL_ACTION = QStringLiteral("model");
 constexpr qint64 BYTES_PER_GB = 1073741824LL;
 const QString STARTING_MSG = QStringLiteral("Starting to build AI model");
 const QString MODEL_ERROR_TITLE = QStringLiteral("Model error");
+const QString ABORTED_MSG = QStringLiteral("Model build aborted");
+// The trainer's smallest build: a training part for the model search and a held-out test part.
+constexpr qint64 MODEL_MIN_ROWS = 10;
 
 // A row count typed in the build-model dialog; text that is not a whole number stops the command.
 qint64 whole_number(const QString& text, const QString& field) {
@@ -73,7 +78,7 @@ void WSTab::_on_model(const ModelOption* model_option, const std::optional<QStri
     // The build may have ended while the dialog was open.
     if (answer.abort_requested && building_model) {
       logger().debug(QStringLiteral("Aborting model build"));
-      _reconfigure_worksheet(core->node, sampling_settings());
+      _start_model_abort();
     }
     if (answer.open_log_folder_requested) _open_model_dir_in_jupyter(false);
     return;
@@ -85,8 +90,17 @@ void WSTab::_on_model(const ModelOption* model_option, const std::optional<QStri
       model_option ? std::optional<ModelOption>(*model_option) : std::nullopt;
   const BuildModelChoice choice = WSModelBuildDialogs::get().build_model(mainwnd(), wsm(), tab_name(), initial_option,
                                                                          selected_column_list, experiment_services);
-  // The tab may have been closed while the dialog was open.
-  if (state() == TabState::DELETED) return;
+  // The tab may have been closed, or replaced by one on a re-created worker process, while the dialog was open.
+  if (state() == TabState::DELETED) {
+    if (choice.accepted)
+      MsgBox(mainwnd()).warning(
+          QStringLiteral("The model build was not started: the worksheet ") + tab_name() +
+              QStringLiteral(" was reopened while the build dialog was open (its worker process was "
+                             "re-created or the tab was closed).\n\nPress Model on the reopened "
+                             "worksheet to build the model there."),
+          {}, QStringLiteral("Could not build model"));
+    return;
+  }
   if (!choice.accepted) {
     if (choice.time_sampling_requested) {
       QStringList columns;
@@ -113,6 +127,10 @@ void WSTab::_on_model(const ModelOption* model_option, const std::optional<QStri
       target = choice.target_column;
       if (!target || target->isEmpty()) {
         notifier().popup_error(QStringLiteral("Please select target column."), {}, {}, {}, true);
+        return;
+      }
+      if (const QString refusal = _model_objective_refusal(model_type, *target); !refusal.isEmpty()) {
+        notifier().popup_error(refusal, {}, QStringLiteral("Could not build model"), {}, true);
         return;
       }
       if (model_name.isEmpty()) model_name = *target + QStringLiteral(" prediction");
@@ -230,6 +248,8 @@ void WSTab::_start_create_and_check_model_thread(const std::shared_ptr<ModelConf
   auto* job =
       new CreateAndCheckModelThread(mainwnd(), wsm(), model_config, status_check,
                                     QStringLiteral("Started building model"), QStringLiteral("Could not build model"));
+  if (!status_check) ++model_build_generation;
+  job->build_generation = model_build_generation;
   if (previous) {
     // A successful check starts the count of web-socket failures in a row again.
     job->subsequent_webs_error_count = previous->success() ? 0 : previous->subsequent_webs_error_count;
@@ -250,6 +270,8 @@ void WSTab::_start_create_and_check_model_thread(const std::shared_ptr<ModelConf
 void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread* create_and_check_model_thread) {
   auto* job = create_and_check_model_thread;
   if (!job || state() == TabState::DELETED || !core || core->is_deleted() || !core->wsm) return;
+  // A check of a build that was aborted meanwhile.
+  if (job->build_generation != model_build_generation) return;
   active_model_build_task_model_config = job->model_config;
   active_model_build_task_build_log = job->build_log;
 
@@ -266,8 +288,8 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
   if (!job->success()) {
     if (!APIManager::is_webs_error(job->op_result)) {
       notifier().notify_thread_result(job);
-      // A worker that is gone has nothing left to follow.
-      end_polling(!job->node_is_active);
+      // A worker, or worker process, that is gone has no build left to follow.
+      end_polling(!job->node_is_active || job->op_result.error_code == OPResultErrorCode::NOT_FOUND);
       return;
     }
     const QString error_text = job->op_result.msg + QStringLiteral("\n") + job->op_result.details;
@@ -283,6 +305,24 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
   }
 
   const std::shared_ptr<ModelConfig> config = job->model_config;
+  // A build the worker ended without a model: its reason heads the box.
+  if (config && (config->state == CoreDef::MODEL_STATE_FAILED || config->state == CoreDef::MODEL_STATE_ABORTED)) {
+    const bool aborted = config->state == CoreDef::MODEL_STATE_ABORTED;
+    QString reason = config->errors.trimmed();
+    if (reason.isEmpty()) reason = aborted ? ABORTED_MSG : QStringLiteral("the Cloud Worker gave no reason");
+    core->wsm->add_sys_log_success(aborted ? ABORTED_MSG : QStringLiteral("Model build failed"));
+    model_build_start_time.reset();
+    end_polling(true);
+    if (aborted) {
+      MsgBox(mainwnd()).information(ABORTED_MSG, {}, MODEL_ERROR_TITLE);
+    } else {
+      logger().error(QStringLiteral("AI Model build failed.\n") + reason);
+      // The reason is the data's, said as the first line.
+      notifier().popup_error(QStringLiteral("AI Model build failed: ") + reason.section(QLatin1Char('\n'), 0, 0),
+                             reason, MODEL_ERROR_TITLE, {}, true, false);
+    }
+    return;
+  }
   building_model = true;
   int percent = config ? int(config->percent_complete) : 0;
   if (percent == 0) percent = 3;
@@ -350,6 +390,87 @@ void WSTab::_on_create_and_check_model_thread_finished(CreateAndCheckModelThread
   if (model_build_completed_observer_for_tests)
     model_build_completed_observer_for_tests(*config, build_duration_sec, problem_type);
   _on_model_build_completed(*config, build_duration_sec, problem_type);
+}
+
+void WSTab::_end_model_build() {
+  building_model = false;
+  model_build_start_time.reset();
+  if (ui && ui->progress_bar) ui->progress_bar->hide();
+  _long_running_node_task_finished();
+  set_ws_ready(true);
+}
+
+void WSTab::_start_model_abort() {
+  auto* job = new CreateAndCheckModelThread(mainwnd(), wsm(), active_model_build_task_model_config, true, ABORTED_MSG,
+                                            QStringLiteral("Could not abort the model build"));
+  job->abort = true;
+  job->build_generation = model_build_generation;
+  if (ui && ui->progress_bar)
+    update_progress_bar(ui->progress_bar->value(), QStringLiteral("Aborting the model build"));
+  if (model_job_starter_for_tests) {
+    model_job_starter_for_tests(job);
+    return;
+  }
+  thread_manager->start_thread(job, [self = QPointer<WSTab>(this)](TVXThread* t) {
+    if (self) self->_on_model_abort_finished(static_cast<CreateAndCheckModelThread*>(t));
+  });
+}
+
+void WSTab::_on_model_abort_finished(CreateAndCheckModelThread* job) {
+  if (!job || state() == TabState::DELETED || !core || core->is_deleted() || !core->wsm) return;
+  if (job->build_generation != model_build_generation) return;
+  const bool no_build = job->op_result.error_code == OPResultErrorCode::NOT_FOUND;
+  if (!job->success() && !no_build) {
+    // The build goes on; its checks still follow it.
+    notifier().notify_thread_result(job);
+    return;
+  }
+  if (job->success() && job->model_config && job->model_config->state == CoreDef::MODEL_STATE_COMPLETED) return;
+  // The checks still under way belong to the ended build.
+  ++model_build_generation;
+  if (job->model_config) active_model_build_task_model_config = job->model_config;
+  core->wsm->add_sys_log_success(ABORTED_MSG);
+  _end_model_build();
+  MsgBox(mainwnd()).information(no_build ? ABORTED_MSG + QStringLiteral(": ") + job->op_result.msg : ABORTED_MSG, {},
+                                MODEL_ERROR_TITLE);
+}
+
+QString WSTab::_model_objective_refusal(ModelType model_type, const QString& target) const {
+  const auto ws = core->wsm ? core->wsm->ws() : nullptr;
+  const auto df = ws ? ws->df() : nullptr;
+  if (!df) return {};
+  const int col = df->column_index(target);
+  if (col < 0) return QStringLiteral("The objective column '%1' does not exist").arg(target);
+  qint64 filled = 0;
+  QSet<QString> distinct;
+  for (qint64 r = 0; r < df->row_count(); ++r) {
+    if (df->is_null(r, col)) continue;
+    ++filled;
+    distinct.insert(df->value_text(r, col));
+  }
+  if (filled == 0)
+    return QStringLiteral("Too few rows to build a model: 0\n\nThe objective column '%1' holds no values.").arg(target);
+  if (distinct.size() == 1)
+    return QStringLiteral(
+               "The objective column '%1' holds one value only ('%2'): a model needs at least two "
+               "different values to learn from.")
+        .arg(target, *distinct.begin());
+  if (filled < MODEL_MIN_ROWS)
+    return QStringLiteral(
+               "Too few rows to build a model: %1\n\nThe objective column '%2' has a value in %1 rows; "
+               "at least %3 are needed for a training part and a held-out test part.")
+        .arg(filled)
+        .arg(target)
+        .arg(MODEL_MIN_ROWS);
+  if (model_type == ModelType::CLASSIFICATION && distinct.size() >= filled * 9 / 10)
+    return QStringLiteral(
+               "The objective column '%1' looks like an identifier: %2 of its %3 values are distinct, so "
+               "a classification has no classes to learn.\n\nChoose Regression for a numeric objective, "
+               "or another column.")
+        .arg(target)
+        .arg(distinct.size())
+        .arg(filled);
+  return {};
 }
 
 std::pair<QString, QString> WSTab::_get_current_model_build_status() const {

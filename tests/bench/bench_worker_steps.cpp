@@ -10,8 +10,9 @@
 // With "model" first: a classification model built on the worker from 100,000 rows x 20 columns (15 numbers, 4
 // text categories, a text class; fixed seed) with the build dialog's defaults (five algorithms, 95 % feature
 // selection, no explain, no spreadsheet model), timed from the start request to the check that reports
-// "completed", beside one python3 process that reads the same rows from CSV, splits 80/20 alike and fits and
-// scores a plain scikit-learn pipeline (imputing, one-hot) with the same five estimators. The report gives both
+// "completed", beside one python3 process that reads the same rows from CSV and does the same work with a plain
+// scikit-learn pipeline (imputing, one-hot): the 80/20 split, the five estimators fit on 80 % of the training part
+// and chosen on the rest, the chosen one scored on the test part and refit on all rows. The report gives both
 // times, their ratio and the build's time for data transfer, fitting and writing outputs.
 //
 // Run: build/bench/bench_worker_steps model [rows]
@@ -203,6 +204,7 @@ from sklearn.pipeline import Pipeline
 from sklearn.preprocessing import OneHotEncoder
 from sklearn.model_selection import train_test_split
 from sklearn.metrics import accuracy_score
+from sklearn.base import clone
 from sklearn import ensemble, linear_model, naive_bayes, neighbors, tree
 df = pd.read_csv(sys.argv[1])
 y = df.pop("label")
@@ -213,11 +215,18 @@ prep = ColumnTransformer([("num", SimpleImputer(strategy="median"), nums),
                                              ("onehot", OneHotEncoder(handle_unknown="ignore", sparse_output=False))]),
                            texts)], sparse_threshold=0)
 x_train, x_test, y_train, y_test = train_test_split(df, y, test_size=0.2, random_state=42, stratify=y)
+x_fit, x_val, y_fit, y_val = train_test_split(x_train, y_train, test_size=0.2, random_state=7, stratify=y_train)
+best = None
 for est in [linear_model.LogisticRegression(max_iter=1000),
             ensemble.RandomForestClassifier(n_estimators=100, random_state=42, n_jobs=-1),
             tree.DecisionTreeClassifier(random_state=42), neighbors.KNeighborsClassifier(), naive_bayes.GaussianNB()]:
-    p = Pipeline([("prepare", prep), ("model", est)]).fit(x_train, y_train)
-    print(type(est).__name__, accuracy_score(y_test, p.predict(x_test)))
+    p = Pipeline([("prepare", prep), ("model", est)]).fit(x_fit, y_fit)
+    s = accuracy_score(y_val, p.predict(x_val))
+    print(type(est).__name__, s)
+    if best is None or s > best[0]:
+        best = (s, p, est)
+print("test", accuracy_score(y_test, best[1].predict(x_test)))
+Pipeline([("prepare", prep), ("model", clone(best[2]))]).fit(df, y)
 print("seconds", time.time() - t0)
 )";
 
@@ -281,7 +290,7 @@ int run_model_bench(qint64 rows) {
               py.readAllStandardOutput().constData());
   api_manager_glbl().kill_worker(node, wsm->webs_client()->worker_id(), wsm->worker_uuid());
   wsm->delete_();
-  return build_s <= 1.5 * plain_s ? 0 : 1;
+  return build_s <= 1.2 * plain_s ? 0 : 1;
 }
 
 double median(std::vector<double> v) {

@@ -53,6 +53,12 @@ struct WSTabModelTestAccess {
   }
   static void pause_heart_beat(WSTab& tab) { tab._starting_long_running_node_task(); }
   static void open_model_dir(WSTab& tab, bool show_notebook) { tab._open_model_dir_in_jupyter(show_notebook); }
+  // A build started on the worker as the command would, past the command's own checks.
+  static void start_build(WSTab& tab, const std::shared_ptr<ModelConfig>& config) {
+    tab.active_model_build_task_model_config = config;
+    tab._starting_long_running_node_task();
+    tab._start_create_and_check_model_thread(config);
+  }
 };
 
 namespace {
@@ -66,6 +72,7 @@ struct NoFollowUps final : WSModelFollowUpDialogs {
 class ModelDialogsDouble final : public WSModelBuildDialogs {
  public:
   int build_dialogs = 0;
+  std::function<void()> while_build_open;
   std::optional<ModelOption> last_option;
   std::optional<QStringList> last_columns;
   BuildModelChoice answer;
@@ -80,6 +87,7 @@ class ModelDialogsDouble final : public WSModelBuildDialogs {
                                const std::optional<QStringList>& selected_column_list,
                                const std::optional<QList<ExperimentService>>&) override {
     ++build_dialogs;
+    if (while_build_open) while_build_open();
     last_option = initial_model_option;
     last_columns = selected_column_list;
     return answer;
@@ -132,6 +140,35 @@ QByteArray shop_csv() {
   return csv;
 }
 
+// Objectives that make no model: one value, no value, every value distinct; a numeric input beside them.
+QByteArray objectives_csv(int rows) {
+  QByteArray csv = "x,same,blank,code,label\n";
+  for (int i = 0; i < rows; ++i)
+    csv += QStringLiteral("%1,a,,C%2,%3\n").arg(i % 13).arg(i).arg(i % 2 ? "yes" : "no").toUtf8();
+  return csv;
+}
+
+// Many rows for a forest: a build that runs long enough to be aborted.
+QByteArray long_build_csv() {
+  QByteArray csv = "a,b,c,kind\n";
+  for (int i = 0; i < 60000; ++i)
+    csv += QStringLiteral("%1,%2,%3,%4\n").arg(i % 97).arg((i * 7) % 89).arg((i * 13) % 83).arg(i % 5).toUtf8();
+  return csv;
+}
+
+// The simulated worker's Python processes of a home (the trainer runs there).
+QStringList python_under(const QString& home) {
+  QStringList out;
+  for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    if (p.isEmpty() || !p[0].isDigit()) continue;
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(p));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray cmd = f.readAll();
+    if (cmd.contains("tavrix_bridge.py") && cmd.contains(home.toUtf8()) && !ws_fixture::gone(p.toLongLong())) out << p;
+  }
+  return out;
+}
+
 void set_free_memory(const std::shared_ptr<CloudNode>& node, std::optional<qint64> free_bytes) {
   CloudNodeData d = node->data();
   if (free_bytes)
@@ -171,14 +208,34 @@ class TestWSTabModel : public QObject {
   QList<std::shared_ptr<CloudNode>> reconfigured;
   QStringList pages;
 
-  WSTab* moved_to_worker(const std::shared_ptr<CloudNode>& worker, const QString& name) {
-    const QString csv = tavrix_test::write_file(dir, name, shop_csv());
+  WSTab* moved_to_worker(const std::shared_ptr<CloudNode>& worker, const QString& name,
+                         const QByteArray& bytes = shop_csv()) {
+    const QString csv = tavrix_test::write_file(dir, name, bytes);
     WSTab* local = ws_fixture::open_file(*win, csv);
     if (!local) return nullptr;
-    const int old_id = local->tab_id;
+    QSet<int> before;
+    for (Tab* t : win->tab_registry->tab_list) before << t->tab_id;
     local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(csv),
                                        std::make_shared<const SamplingSettings>(), worker, true);
-    return ws_fixture::replacement_tab(*win, old_id, worker);
+    // The new tab on the worker, not one opened there before.
+    WSTab* moved = nullptr;
+    tavrix_test::wait_until(
+        [&] {
+          for (Tab* t : win->tab_registry->tab_list) {
+            auto* ws = qobject_cast<WSTab*>(t);
+            if (ws && !before.contains(ws->tab_id) && ws->state() != TabState::DELETED && ws->wsm()->node() == worker &&
+                ws->ready() && ws->wsm()->ws() && !ws->replacing_current_tab_id)
+              moved = ws;
+          }
+          return moved != nullptr;
+        },
+        30000);
+    if (moved) ws_fixture::settle(*win, moved);
+    QTest::qWait(200);
+    // The move's own boxes are not the test's.
+    texts.clear();
+    titles.clear();
+    return moved;
   }
 
   void drop_jobs() {
@@ -212,6 +269,7 @@ class TestWSTabModel : public QObject {
     auto* job = new CreateAndCheckModelThread(win.get(), tab->wsm(), std::move(config), true, "Started building model",
                                               "Could not build model");
     job->op_result = OPResult::ok();
+    job->build_generation = tab->model_build_generation;  // a check of the tab's current build
     return job;
   }
 
@@ -905,20 +963,173 @@ class TestWSTabModel : public QObject {
     QVERIFY(heart_beat_resumed(container_tab));
   }
 
-  // Abort from the status dialog rebuilds the worksheet on its own worker; runs last, as it replaces the tab.
-  void abort_rebuilds_on_the_same_worker() {
-    set_building(container_tab, true, QDateTime::currentDateTime());
+  // ---- builds that end without a model
+
+  void objective_refused_before_the_build_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("one value") << "same" << int(ModelType::CLASSIFICATION) << 40 << "holds one value only ('a')";
+    QTest::newRow("no value") << "blank" << int(ModelType::REGRESSION) << 40 << "Too few rows to build a model: 0";
+    QTest::newRow("identifier-like") << "code" << int(ModelType::CLASSIFICATION) << 40 << "looks like an identifier";
+    QTest::newRow("too few rows") << "label" << int(ModelType::CLASSIFICATION) << 6
+                                  << "Too few rows to build a model: 6";
+  }
+  // The command's own check refuses with the reason and sends nothing to the worker.
+  void objective_refused_before_the_build() {
+    QFETCH(QString, target);
+    QFETCH(int, type);
+    QFETCH(int, rows);
+    QFETCH(QString, reason);
+    WSTab* tab = moved_to_worker(container, QStringLiteral("objectives_%1.csv").arg(rows), objectives_csv(rows));
+    QVERIFY(tab);
+    BuildModelChoice c = choice_of(ModelType(type));
+    c.target_column = target;
+    dialogs.answer = c;
+    WSTabModelTestAccess::on_model(*tab);
+    QCOMPARE(dialogs.build_dialogs, 1);
+    QVERIFY2(jobs.isEmpty(), qPrintable(QString::number(tab->wsm()->ws()->df()->row_count())));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().section('\n', 0, 0).contains(reason), qPrintable(texts.first()));
+    QVERIFY(!tab->building_model);
+    QVERIFY(tab->ready());
+    win->tab_registry->delete_tab(tab);
+  }
+
+  void failed_build_ends_the_polling_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("one value") << "same"
+                               << "classification" << 40 << "one value only";
+    QTest::newRow("no value") << "blank"
+                              << "regression" << 40 << "Too few rows to build a model: 0";
+    QTest::newRow("identifier-like") << "code"
+                                     << "classification" << 40 << "looks like an identifier";
+    QTest::newRow("too few rows") << "label"
+                                  << "classification" << 6 << "Too few rows to build a model: 6";
+  }
+  // The worker ends such a build as failed: the polling ends with one box whose first line is the worker's
+  // reason, and the tab is free again.
+  void failed_build_ends_the_polling() {
+    QFETCH(QString, target);
+    QFETCH(QString, type);
+    QFETCH(int, rows);
+    QFETCH(QString, reason);
+    WSTab::model_job_starter_for_tests = {};
+    const auto restore = qScopeGuard(
+        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    WSTab* tab = moved_to_worker(container, QStringLiteral("failing_%1.csv").arg(rows), objectives_csv(rows));
+    QVERIFY(tab);
+    ModelConfigInit init;
+    init.model_name = QStringLiteral("failing");
+    init.problem_type = type;
+    init.target = target;
+    init.re_sample_size = 1000;
+    WSTabModelTestAccess::start_build(*tab, std::make_shared<ModelConfig>(init));
+    QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 60000);
+    QTest::qWait(300);  // no further poll, no second box
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(titles.first(), QStringLiteral("Model error"));
+    QVERIFY2(texts.first().section('\n', 0, 0).contains(reason), qPrintable(texts.first()));
+    QVERIFY(!tab->building_model);
+    QVERIFY(tab->ready());
+    QVERIFY(tab->ui->progress_bar->isHidden());
+    QVERIFY(hand_overs.isEmpty());
+    QVERIFY(heart_beat_resumed(tab));
+    win->tab_registry->delete_tab(tab);
+  }
+
+  // A worker process that disappears during a build ends the polling with its reason; Model then opens the build
+  // dialog, not the stale status of the lost build.
+  void a_build_whose_worker_process_is_killed() {
+    WSTab::model_job_starter_for_tests = {};
+    auto restore = qScopeGuard(
+        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    WSTab* tab = moved_to_worker(container, QStringLiteral("killed.csv"), long_build_csv());
+    QVERIFY(tab);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.target_column = QStringLiteral("kind");
+    c.training_samples_text = QStringLiteral("60000");
+    c.limit_to_models = QStringLiteral("rf");
+    dialogs.answer = c;
+    WSTabModelTestAccess::on_model(*tab);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->building_model, qPrintable(texts.join('|')), 20000);
+    QVERIFY(api_manager_glbl().kill_worker(container, tab->wsm()->webs_client()->worker_id()).success);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->building_model, 20000);
+    QVERIFY(!texts.isEmpty());
+    QVERIFY2(texts.first().contains("Could not build model") || titles.first().contains("Could not build model"),
+             qPrintable(texts.join('|')));
+    QVERIFY(tab->ui->progress_bar->isHidden());
+    restore.dismiss();
+    WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    dialogs.answer.accepted = false;
+    if (tab->state() != TabState::DELETED) {
+      WSTabModelTestAccess::on_model(*tab);
+      QCOMPARE(dialogs.status_dialogs, 0);
+      QCOMPARE(dialogs.build_dialogs, 2);
+    }
+    QVERIFY(python_under(api_manager_glbl().cloud_manager().node_dir(container)).isEmpty() ||
+            QTest::qWaitFor(
+                [&] { return python_under(api_manager_glbl().cloud_manager().node_dir(container)).isEmpty(); }, 10000));
+  }
+
+  // A worksheet reopened (its worker process re-created) while the build dialog is open: OK says why nothing
+  // was built.
+  void worksheet_reopened_while_the_build_dialog_is_open() {
+    WSTab* tab = moved_to_worker(container, QStringLiteral("reopened.csv"));
+    QVERIFY(tab);
+    dialogs.answer = choice_of(ModelType::CLASSIFICATION);
+    dialogs.while_build_open = [&] { win->tab_registry->delete_tab(tab); };
+    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(jobs.isEmpty());
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith("The model build was not started"), qPrintable(texts.first()));
+  }
+
+  // Abort ends the build on the worker: no trainer is left, the model folder is marked as aborted, the user is
+  // told, and a new build starts at once on the same worksheet.
+  void abort_ends_the_build_on_the_worker() {
+    WSTab::model_job_starter_for_tests = {};
+    const auto restore = qScopeGuard(
+        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    WSTab* tab = moved_to_worker(container, QStringLiteral("aborted.csv"), long_build_csv());
+    QVERIFY(tab);
+    const QString node_dir = api_manager_glbl().cloud_manager().node_dir(container);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.target_column = QStringLiteral("kind");
+    c.training_samples_text = QStringLiteral("60000");
+    c.limit_to_models = QStringLiteral("rf");
+    dialogs.answer = c;
+    WSTabModelTestAccess::on_model(*tab);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->building_model && !python_under(node_dir).isEmpty(), 30000);
+    const QString model_dir = tab->active_model_build_task_model_config->model_dir;
+    QVERIFY(!model_dir.isEmpty());
     dialogs.status_answer = {.accepted = true, .abort_requested = true};
-    const int old_id = container_tab->tab_id;
-    container_tab->building_model = true;
-    // The reconfiguration needs a free worksheet; the build's poll runs in its own job.
-    WSTabModelTestAccess::on_model(*container_tab);
-    QCOMPARE(reconfigured.size(), 1);
-    QVERIFY(reconfigured.first() == container);
-    WSTab* replacement = ws_fixture::replacement_tab(*win, old_id, container);
-    QVERIFY(replacement);
-    QVERIFY(!replacement->building_model);
-    container_tab = replacement;
+    WSTabModelTestAccess::on_model(*tab);
+    QTRY_VERIFY_WITH_TIMEOUT(texts.contains("Model build aborted"), 20000);
+    QVERIFY(!tab->building_model);
+    QVERIFY(tab->ready());
+    QVERIFY(tab->ui->progress_bar->isHidden());
+    QVERIFY(python_under(node_dir).isEmpty());
+    const QString real_dir = ws_fixture::node_home(container) + model_dir.mid(CoreDef::NODE_HOME_PATH.size());
+    QVERIFY2(QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_ABORTED_MARKER), qPrintable(real_dir));
+    QVERIFY(!QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_CONF_JSON_FILE_NAME));
+    QVERIFY(activity(tab).contains("Model build aborted"));
+    QTest::qWait(2500);  // a check of the aborted build still under way changes nothing
+    QCOMPARE(texts.count("Model build aborted"), 1);
+    QVERIFY(hand_overs.isEmpty());
+    // A new build starts at once.
+    texts.clear();
+    c.limit_to_models = QStringLiteral("lr");
+    c.training_samples_text = QStringLiteral("2000");
+    dialogs.answer = c;
+    WSTabModelTestAccess::on_model(*tab);
+    QTRY_VERIFY_WITH_TIMEOUT(!hand_overs.isEmpty(), 90000);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QCOMPARE(hand_overs.first().config.state, CoreDef::MODEL_STATE_COMPLETED);
   }
 };
 

@@ -80,6 +80,7 @@ QString ModelConfig::to_json() const {
       {"excel_errors", excel_errors},
       {"score", opt_json(score)},
       {"excel_score", opt_json(excel_score)},
+      {"score_note", score_note},
       {"model_dir", model_dir},
       {"short_model_name", short_model_name},
       {"version_name", version_name},
@@ -129,6 +130,7 @@ std::shared_ptr<ModelConfig> ModelConfig::from_json(const QString& json_text) {
   m->excel_errors = o.value("excel_errors").toString();
   m->score = opt_double(o, "score");
   m->excel_score = opt_double(o, "excel_score");
+  m->score_note = o.value("score_note").toString();
   m->model_dir = o.value("model_dir").toString();
   m->short_model_name = o.value("short_model_name").toString();
   m->version_name = o.value("version_name").toString();

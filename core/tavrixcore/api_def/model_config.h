@@ -48,6 +48,8 @@ class ModelConfig : public ModelConfigInit {
   QString excel_errors;
   std::optional<double> score;
   std::optional<double> excel_score;
+  // How the score was measured (metric, held-out rows, model search, refit) and the rows used when a sample.
+  QString score_note;
   QString model_dir;
   QString short_model_name;
   QString version_name;

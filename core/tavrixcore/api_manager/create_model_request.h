@@ -4,7 +4,7 @@
 
 namespace tavrixcore {
 
-// Starts a model build, or reports its progress (status_check).
+// Starts a model build, reports its progress (status_check), or ends the running build (abort).
 class CreateModelRequest : public RequestRecord<CreateModelRequest> {
  public:
   CreateModelRequest() = default;
@@ -17,6 +17,7 @@ class CreateModelRequest : public RequestRecord<CreateModelRequest> {
   ModelConfigPtr model_config;
   bool status_check = false;
   qint64 last_reported_log_byte = 0;
+  bool abort = false;
 };
 
 }  // namespace tavrixcore

@@ -85,7 +85,8 @@ const RecordLayout<CreateModelRequest>& CreateModelRequest::layout() {
       "CreateModelRequest",
       {{"model_config", &CreateModelRequest::model_config},
        {"status_check", &CreateModelRequest::status_check},
-       {"last_reported_log_byte", &CreateModelRequest::last_reported_log_byte}}};
+       {"last_reported_log_byte", &CreateModelRequest::last_reported_log_byte},
+       {"abort", &CreateModelRequest::abort}}};
   return l;
 }
 

@@ -37,6 +37,9 @@ class CoreDef {
   inline static const QString MODEL_LOG_FILE = QStringLiteral("build.log");
   inline static const QString XL_MODEL_FILE_NAME = QStringLiteral("excel_model.xlsx");
   inline static const QString MODEL_STATE_COMPLETED = QStringLiteral("completed");
+  inline static const QString MODEL_STATE_ABORTED = QStringLiteral("aborted");
+  // In the folder of a model build that was aborted.
+  inline static const QString MODEL_ABORTED_MARKER = QStringLiteral("ABORTED");
   inline static const QString MODEL_STATE_CREATED = QStringLiteral("created");
   inline static const QString MODEL_STATE_RUNNING = QStringLiteral("running");
   inline static const QString MODEL_STATE_FAILED = QStringLiteral("failed");
@@ -52,9 +55,9 @@ class CoreDef {
       QStringLiteral("lr -Linear Regression"), QStringLiteral("ridge -Ridge Regression"),
       QStringLiteral("rf -Random Forest Regressor"), QStringLiteral("dt -Decision Tree Regressor"),
       QStringLiteral("knn -K Neighbors Regressor")};
-  inline static const QStringList MODEL_TIME_SERIES_ALGO_LIST = {QStringLiteral("naive -Naive Forecaster"),
-                                                                 QStringLiteral("snaive -Seasonal Naive Forecaster"),
-                                                                 QStringLiteral("trend -Linear Trend Forecaster")};
+  inline static const QStringList MODEL_TIME_SERIES_ALGO_LIST = {
+      QStringLiteral("naive -Naive Forecaster"), QStringLiteral("snaive -Seasonal Naive Forecaster"),
+      QStringLiteral("trend -Linear Trend Forecaster"), QStringLiteral("reg -Regression Forecaster")};
   inline static const QStringList MODEL_ANOMALY_DETECTION_ALGO_LIST = {QStringLiteral("iforest -Isolation Forest"),
                                                                        QStringLiteral("lof -Local Outlier Factor")};
   inline static const QStringList MODEL_CLUSTERING_ALGO_LIST = {QStringLiteral("kmeans -K-Means Clustering"),

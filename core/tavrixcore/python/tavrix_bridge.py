@@ -571,7 +571,7 @@ def parse_python(code):
 MODEL_ALGOS = {
     "classification": ["lr", "rf", "dt", "knn", "nb"],
     "regression": ["lr", "ridge", "rf", "dt", "knn"],
-    "time_series": ["naive", "snaive", "trend"],
+    "time_series": ["naive", "snaive", "trend", "reg"],
     "anomaly": ["iforest", "lof"],
     "clustering": ["kmeans", "agglo"],
 }
@@ -582,7 +582,8 @@ MODEL_ALGO_NAMES = {
     ("regression", "ridge"): "Ridge Regression", ("regression", "rf"): "Random Forest Regressor",
     ("regression", "dt"): "Decision Tree Regressor", ("regression", "knn"): "K Neighbors Regressor",
     ("time_series", "naive"): "Naive Forecaster", ("time_series", "snaive"): "Seasonal Naive Forecaster",
-    ("time_series", "trend"): "Linear Trend Forecaster", ("anomaly", "iforest"): "Isolation Forest",
+    ("time_series", "trend"): "Linear Trend Forecaster",
+    ("time_series", "reg"): "Regression Forecaster (trend, calendar, lags)", ("anomaly", "iforest"): "Isolation Forest",
     ("anomaly", "lof"): "Local Outlier Factor", ("clustering", "kmeans"): "K-Means Clustering",
     ("clustering", "agglo"): "Agglomerative Clustering",
 }
@@ -770,7 +771,7 @@ class Trainer:
         self.log_path = os.path.join(self.exp_dir, "build.log")
         self.progress_path = os.path.join(out_dir, "progress.json")
         self.state = {"state": "running", "percent_complete": 0, "summary": "", "errors": "", "excel_errors": "",
-                      "score": None, "excel_score": None, "final_model": "", "input_columns": [],
+                      "score": None, "excel_score": None, "score_note": "", "final_model": "", "input_columns": [],
                       "model_signature_json": ""}
         self.timing = {}
 
@@ -795,51 +796,161 @@ class Trainer:
         self.save()
 
 
-def split_xy(features, y, stratify):
+MIN_MODEL_ROWS = 10  # a training part for the model search and a held-out test part
+SMALL_TEST_ROWS = 30  # fewer held-out rows make an uncertain score
+CV_MAX_ROWS = 5000  # up to this many training rows the search cross-validates; above, one validation split
+
+
+def check_objective(y, target, ptype):
+    """An objective that gives nothing to learn: one value, or (for classes) nearly every value distinct."""
+    values = y.dropna()
+    distinct = int(values.astype(str).nunique()) if len(values) else 0
+    if distinct == 1:
+        raise BuildFailed("The objective column '%s' holds one value only ('%s'): a model needs at least two "
+                          "different values to learn from" % (target, values.astype(str).iloc[0]))
+    if ptype == "classification" and distinct >= len(values) * 0.9:
+        raise BuildFailed("The objective column '%s' looks like an identifier: %d of its %d values are distinct, "
+                          "so a classification has no classes to learn. Choose Regression for a numeric "
+                          "objective, or another column" % (target, distinct, len(values)))
+
+
+def derived_from_objective(df, col, target):
+    """An earlier prediction of the objective ("predicted <objective>", numbered or not) or a plain copy of it."""
+    name = str(col).strip().lower()
+    if name == "predicted " + str(target).strip().lower() or name.startswith(
+            "predicted " + str(target).strip().lower() + " "):
+        return True
+    try:
+        return bool(df[col].astype(str).equals(df[target].astype(str)))
+    except Exception:
+        return False
+
+
+def write_protocol(tr, protocol):
+    with open(os.path.join(tr.exp_dir, "score_protocol.json"), "w", encoding="utf-8") as f:
+        json.dump(protocol, f)
+
+
+def split_xy(features, y, stratify, test_size=0.2, seed=42):
     from sklearn.model_selection import train_test_split
 
     strat = None
     if stratify:
         counts = y.value_counts()
-        if len(counts) > 1 and counts.min() >= 2 and len(y) * 0.2 >= len(counts):
+        if len(counts) > 1 and counts.min() >= 2 and len(y) * test_size >= len(counts):
             strat = y
-    return train_test_split(features, y, test_size=0.2, random_state=42, stratify=strat)
+    return train_test_split(features, y, test_size=test_size, random_state=seed, stratify=strat)
 
 
-def fit_supervised(tr, ptype, codes, params, features, y):
-    import time
+def new_pipeline(ptype, code, params, features, pct):
     from sklearn.feature_selection import SelectPercentile, f_classif, f_regression
-    from sklearn.metrics import accuracy_score, mean_absolute_error
     from sklearn.pipeline import Pipeline
 
+    steps = [("prepare", feature_transformer(features))]
+    if pct is not None and 0 < float(pct) < 100:
+        steps.append(("select", SelectPercentile(f_classif if ptype == "classification" else f_regression,
+                                                 percentile=float(pct))))
+    est = new_estimator(ptype, code)
+    est.set_params(**params.get(code, {}))
+    steps.append(("model", est))
+    return Pipeline(steps)
+
+
+def score_of(ptype, y_true, pred):
+    from sklearn.metrics import accuracy_score, mean_absolute_error
+
+    return float(accuracy_score(y_true, pred)) if ptype == "classification" else float(
+        mean_absolute_error(y_true, pred))
+
+
+def quiet_fit(pipe, x, y):
+    import warnings as _w
+
+    with _w.catch_warnings():
+        _w.simplefilter("ignore")
+        return pipe.fit(x, y)
+
+
+def quiet_predict(pipe, x):
+    import warnings as _w
+
+    with _w.catch_warnings():
+        _w.simplefilter("ignore")
+        return pipe.predict(x)
+
+
+def fit_supervised(tr, ptype, codes, params, features, y, refit=True):
+    """The model search on the training part (cross-validation, or one validation split for many rows), the
+    chosen pipeline's score on a held-out test part that played no part in the choice, then the chosen pipeline
+    refit on all rows. Returns (code, test score, saved pipeline, test-part pipeline), the split and the
+    protocol."""
+    import time
+
     cfg = tr.cfg
+    metric = "accuracy" if ptype == "classification" else "mean absolute error"
+    better = (lambda a, b: a > b) if ptype == "classification" else (lambda a, b: a < b)
     x_train, x_test, y_train, y_test = split_xy(features, y, ptype == "classification")
     pct = cfg.get("feature_selection_percent")
-    results = []
+    use_cv = len(x_train) <= CV_MAX_ROWS
+    if use_cv:
+        from sklearn.model_selection import KFold, StratifiedKFold
+
+        folds = max(2, min(5, len(x_train) // 2))
+        if ptype == "classification":
+            least = int(y_train.value_counts().min())
+            folds = max(2, min(folds, least)) if least >= 2 else folds
+            splitter = StratifiedKFold(folds, shuffle=True, random_state=42) if least >= folds else KFold(
+                folds, shuffle=True, random_state=42)
+        else:
+            splitter = KFold(folds, shuffle=True, random_state=42)
+        parts = list(splitter.split(x_train, y_train))
+        selection = "%d-fold cross-validation on %d training rows" % (folds, len(x_train))
+    else:
+        x_fit, x_val, y_fit, y_val = split_xy(x_train, y_train, ptype == "classification", 0.2, 7)
+        selection = "a validation split of %d of %d training rows" % (len(x_val), len(x_train))
+    best = None
     for i, code in enumerate(codes):
         t0 = time.time()
-        steps = [("prepare", feature_transformer(features))]
-        if pct is not None and 0 < float(pct) < 100:
-            steps.append(("select", SelectPercentile(f_classif if ptype == "classification" else f_regression,
-                                                     percentile=float(pct))))
-        est = new_estimator(ptype, code)
-        est.set_params(**params.get(code, {}))
-        steps.append(("model", est))
-        pipe = Pipeline(steps)
-        import warnings as _w
-        with _w.catch_warnings():
-            _w.simplefilter("ignore")
-            pipe.fit(x_train, y_train)
-            pred = pipe.predict(x_test)
-        score = float(accuracy_score(y_test, pred)) if ptype == "classification" else float(
-            mean_absolute_error(y_test, pred))
+        if use_cv:
+            scores = []
+            for fit_at, val_at in parts:
+                pipe = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_train.iloc[fit_at],
+                                 y_train.iloc[fit_at])
+                scores.append(score_of(ptype, y_train.iloc[val_at], quiet_predict(pipe, x_train.iloc[val_at])))
+            sel = sum(scores) / len(scores)
+            held = None
+        else:
+            held = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_fit, y_fit)
+            sel = score_of(ptype, y_val, quiet_predict(held, x_val))
         tr.timing["fit"] = tr.timing.get("fit", 0) + time.time() - t0
-        results.append((code, score, pipe))
-        tr.log("%s (%s): %s %.4f" % (MODEL_ALGO_NAMES[(ptype, code)], code,
-                                      "accuracy" if ptype == "classification" else "mean absolute error", score))
-        tr.percent(10 + 75.0 * (i + 1) / len(codes))
-    best = max(results, key=lambda r: r[1]) if ptype == "classification" else min(results, key=lambda r: r[1])
-    return best, (x_train, x_test, y_train, y_test)
+        tr.log("%s (%s): %s %.4f (model search)" % (MODEL_ALGO_NAMES[(ptype, code)], code, metric, sel))
+        if best is None or better(sel, best[1]):
+            best = (code, sel, held)
+        tr.percent(10 + 65.0 * (i + 1) / len(codes))
+    code, sel, held = best
+    t0 = time.time()
+    # The test part scores a pipeline that never saw it; with cross-validation it is fit on the training part.
+    if held is None:
+        held = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_train, y_train)
+    score = score_of(ptype, y_test, quiet_predict(held, x_test))
+    saved = held
+    if refit:
+        saved = quiet_fit(new_pipeline(ptype, code, params, features, pct), features, y)
+    tr.timing["fit"] = tr.timing.get("fit", 0) + time.time() - t0
+    tr.percent(85)
+    protocol = {"selection": selection, "metric": metric, "test_rows": int(len(x_test)),
+                "training_rows": int(len(x_train)), "refit_rows": int(len(features)) if refit else int(len(x_train)),
+                "test_labels": [str(v) for v in x_test.index.tolist()],
+                "training_labels": [str(v) for v in x_train.index.tolist()]}
+    return (code, score, saved, held), (x_train, x_test, y_train, y_test), protocol
+
+
+def score_note(protocol, sample_note=None):
+    note = "%s on %d held-out rows; model chosen by %s, then refit on all %d rows" % (
+        protocol["metric"].capitalize(), protocol["test_rows"], protocol["selection"], protocol["refit_rows"])
+    if protocol["test_rows"] < SMALL_TEST_ROWS:
+        note += ". Only %d rows were held out: the score is uncertain" % protocol["test_rows"]
+    return note
 
 
 def explain_model(tr, pipe, ptype, x_test, y_test):
@@ -877,19 +988,59 @@ def ts_series(df, time_col, target, freq):
     return d["t"].reset_index(drop=True), d["y"].astype("float64").reset_index(drop=True)
 
 
-def ts_fit(code, y, season):
+def ts_calendar(times, freq):
+    """Calendar terms of the times as the frequency allows: hour and weekday, weekday and month, or month."""
+    import numpy as np
+    import pandas as pd
+
+    t = pd.DatetimeIndex(pd.to_datetime(list(times)))
+    f = (freq or "D").upper()
+    terms = []
+    if f == "H":
+        terms = [(t.hour, 24), (t.dayofweek, 7)]
+    elif f in ("D", "B"):
+        terms = [(t.dayofweek, 7), (t.month - 1, 12)]
+    elif f in ("W", "M", "MS"):
+        terms = [(t.month - 1, 12)]
+    elif f in ("Q", "QS"):
+        terms = [(t.quarter - 1, 4)]
+    cols = [(np.asarray(v) == k).astype("float64") for v, size in terms for k in range(1, size)]
+    return np.column_stack(cols) if cols else np.zeros((len(t), 0))
+
+
+def ts_reg_row(i, cal_row, history, lags):
+    import numpy as np
+
+    return np.concatenate([[1.0, float(i)], cal_row, [history[i - k] for k in range(1, lags + 1)]])
+
+
+def ts_fit(code, y, season, t=None, freq=None):
     import numpy as np
 
     model = {"code": code, "season": season, "last": [float(v) for v in y.values[-max(season, 1):]],
-             "n": int(len(y))}
+             "n": int(len(y)), "freq": freq}
     if code == "trend":
-        t = np.arange(len(y), dtype="float64")
-        b, a = np.polyfit(t, y.values, 1) if len(y) > 1 else (0.0, float(y.values[0]))
+        tt = np.arange(len(y), dtype="float64")
+        b, a = np.polyfit(tt, y.values, 1) if len(y) > 1 else (0.0, float(y.values[0]))
         model["a"], model["b"] = float(a), float(b)
+    elif code == "reg":
+        # Least squares on trend, calendar terms and the recent lags, slightly damped.
+        vals = [float(v) for v in y.values]
+        lags = max(1, min(max(season, 1), len(vals) // 5))
+        cal = ts_calendar(t if t is not None else [], freq)
+        rows = [ts_reg_row(i, cal[i], vals, lags) for i in range(lags, len(vals))]
+        x = np.array(rows) if rows else np.zeros((0, 2 + cal.shape[1] + lags))
+        target = np.array(vals[lags:])
+        penalty = np.eye(x.shape[1]) * 1e-3
+        penalty[0, 0] = 0.0
+        coef = np.linalg.solve(x.T @ x + penalty, x.T @ target) if len(rows) else np.zeros(x.shape[1])
+        model.update(coef=[float(c) for c in coef], lags=lags, last=vals[-lags:])
     return model
 
 
-def ts_forecast(model, h):
+def ts_forecast(model, h, times=None):
+    import numpy as np
+
     code, season, last = model["code"], max(model["season"], 1), model["last"]
     if code == "naive":
         return [last[-1]] * h
@@ -897,15 +1048,32 @@ def ts_forecast(model, h):
         base = last[-season:] if len(last) >= season else last
         return [base[i % len(base)] for i in range(h)]
     n = model["n"]
+    if code == "reg":
+        lags, coef = model["lags"], np.array(model["coef"])
+        cal = ts_calendar(times if times is not None else [], model.get("freq"))
+        history = {n - len(last) + j: v for j, v in enumerate(last)}
+        out = []
+        for k in range(h):
+            row = ts_reg_row(n + k, cal[k] if k < len(cal) else np.zeros(len(coef) - 2 - lags), history, lags)
+            v = float(row @ coef)
+            history[n + k] = v
+            out.append(v)
+        return out
     return [model["a"] + model["b"] * (n + i) for i in range(h)]
 
 
-def ts_fitted(model, y):
+def ts_fitted(model, y, t=None):
     import numpy as np
 
     code = model["code"]
     if code == "trend":
         return model["a"] + model["b"] * np.arange(len(y), dtype="float64")
+    if code == "reg":
+        lags, coef = model["lags"], np.array(model["coef"])
+        vals = [float(v) for v in y.values]
+        cal = ts_calendar(t if t is not None else [], model.get("freq"))
+        return np.array([vals[i] if i < lags else float(ts_reg_row(i, cal[i], vals, lags) @ coef)
+                         for i in range(len(vals))])
     lag = 1 if code == "naive" else max(model["season"], 1)
     v = y.shift(lag)
     return v.fillna(y.iloc[0] if len(y) else np.nan).values
@@ -1035,8 +1203,12 @@ def op_model_build(args, inputs, folder, frames):
         t0 = time.time()
         df = inputs[0]
         size = cfg.get("re_sample_size")
+        all_rows = len(df)
         if size and len(df) > int(size):
             df = df.sample(n=int(size), random_state=42).sort_index()
+            tr.state["sample_note"] = "Trained on a random sample of %d of the worksheet's %d rows" % (
+                len(df), all_rows)
+            tr.log(tr.state["sample_note"])
         tr.log("Preparing data: %d rows, %d columns" % (len(df), len(df.columns)))
         if cfg.get("use_gpu"):
             tr.log("No GPU available; building on CPU")
@@ -1049,11 +1221,19 @@ def op_model_build(args, inputs, folder, frames):
             df = df[df[target].notna()]
             if len(df) < before:
                 tr.log("Dropped %d rows without a target value" % (before - len(df)))
-        if len(df) < 5:
-            raise BuildFailed("Too few rows to build a model: %d" % len(df))
+        if len(df) < MIN_MODEL_ROWS:
+            raise BuildFailed("Too few rows to build a model: %d (at least %d rows with a value in the objective "
+                              "column are needed)" % (len(df), MIN_MODEL_ROWS))
+        if ptype in ("classification", "regression", "time_series"):
+            check_objective(df[target], target, ptype)
         sensitive = [c.strip() for c in (cfg.get("sensitive_features") or "").split(",") if c.strip()]
         excluded = {target, time_col} if ptype == "time_series" else {target}
         inputs_cols = [c for c in df.columns if c not in excluded and not str(c).startswith("__tvx")]
+        if target and ptype in ("classification", "regression"):
+            derived = [c for c in inputs_cols if derived_from_objective(df, c, target)]
+            if derived:
+                inputs_cols = [c for c in inputs_cols if c not in derived]
+                tr.log("Left out of the inputs (predictions or copies of %s): %s" % (target, ", ".join(derived)))
         if ptype == "time_series":
             inputs_cols = [time_col] if time_col else []
         spec = [(c, column_kind(df[c])) for c in inputs_cols]
@@ -1077,22 +1257,33 @@ def op_model_build(args, inputs, folder, frames):
             want_excel = bool(cfg.get("build_for_excel"))
             run_codes = codes if full or not want_excel else []
             split = None
+            missing = [c for c in sensitive if c not in df.columns]
+            if missing:
+                raise BuildFailed("sensitive_features: column '%s' does not exist" % missing[0])
+            notes = []
             if run_codes:
-                (code, score, pipe), split = fit_supervised(tr, ptype, run_codes, params, features, y)
+                (code, score, pipe, held), split, protocol = fit_supervised(tr, ptype, run_codes, params, features, y)
                 tr.state["score"] = score
                 tr.state["final_model"] = code
                 model_obj.update(algo=code, pipeline=pipe)
-                tr.log("Best model: %s (%s)" % (MODEL_ALGO_NAMES[(ptype, code)], code))
+                tr.log("Best model: %s (%s): %s %.4f on %d held-out rows" % (
+                    MODEL_ALGO_NAMES[(ptype, code)], code, protocol["metric"], score, protocol["test_rows"]))
+                notes.append(score_note(protocol))
+                write_protocol(tr, protocol)
                 if cfg.get("explain"):
-                    explain_model(tr, pipe, ptype, split[1], split[3])
+                    explain_model(tr, held, ptype, split[1], split[3])
                 if sensitive:
-                    missing = [c for c in sensitive if c not in df.columns]
-                    if missing:
-                        raise BuildFailed("sensitive_features: column '%s' does not exist" % missing[0])
-                    group_scores(tr, pipe, ptype, df.loc[split[1].index], split[1], split[3], sensitive)
+                    group_scores(tr, held, ptype, df.loc[split[1].index], split[1], split[3], sensitive)
             if want_excel:
-                (code, score, pipe), split = fit_supervised(tr, ptype, ["lr"], {"lr": {}}, features, y)
+                (code, score, pipe, held), split, protocol = fit_supervised(tr, ptype, ["lr"], {"lr": {}}, features, y)
                 tr.state["excel_score"] = score
+                notes.append("Excel model: " + score_note(protocol))
+                if not run_codes:
+                    write_protocol(tr, protocol)
+                if sensitive and not run_codes:
+                    group_scores(tr, held, ptype, df.loc[split[1].index], split[1], split[3], sensitive)
+                    notes.append("Fairness check run on the Excel model's held-out rows (scores by %s in the "
+                                 "build log)" % ", ".join(sensitive))
                 rows = int(cfg.get("excel_rows_to_export") or 100)
                 sample = df.iloc[:rows]
                 xr = features.loc[sample.index]
@@ -1105,6 +1296,9 @@ def op_model_build(args, inputs, folder, frames):
                     model_obj.update(algo="lr", pipeline=pipe)
                 tr.log("Spreadsheet model (lr): %s %.4f" % (
                     "accuracy" if ptype == "classification" else "mean absolute error", score))
+            if sensitive and run_codes:
+                notes.append("Fairness check: scores by %s in the build log" % ", ".join(sensitive))
+            tr.state["score_note"] = ". ".join(notes)
         elif ptype == "time_series":
             if not time_col or time_col not in df.columns:
                 raise BuildFailed("The time column '%s' does not exist" % (time_col or ""))
@@ -1116,16 +1310,25 @@ def op_model_build(args, inputs, folder, frames):
             cut = max(1, int(len(y) * 0.8))
             results = []
             for i, code in enumerate(codes):
-                m = ts_fit(code, y.iloc[:cut], season)
-                fc = ts_forecast(m, len(y) - cut)
+                m = ts_fit(code, y.iloc[:cut], season, t.iloc[:cut], freq)
+                fc = ts_forecast(m, len(y) - cut, t.iloc[cut:])
                 mae = float(np.mean(np.abs(np.array(fc) - y.iloc[cut:].values))) if len(y) > cut else 0.0
                 results.append((code, mae))
-                tr.log("%s (%s): mean absolute error %.4f" % (MODEL_ALGO_NAMES[(ptype, code)], code, mae))
+                tr.log("%s (%s): mean absolute error %.4f on the last %d periods" % (
+                    MODEL_ALGO_NAMES[(ptype, code)], code, mae, len(y) - cut))
                 tr.percent(10 + 75.0 * (i + 1) / len(codes))
             code, score = min(results, key=lambda r: r[1])
             tr.state["score"] = score
             tr.state["final_model"] = code
-            model_obj.update(algo=code, ts=ts_fit(code, y, season), freq=freq, time_col=time_col,
+            held = len(y) - cut
+            tr.state["score_note"] = (
+                "Mean absolute error of a %d-period forecast on the last %d periods held out (%s to %s), chosen "
+                "among %d forecasters; refit on all %d periods" % (
+                    held, held, t.iloc[cut].date().isoformat() if held else "", t.iloc[-1].date().isoformat(),
+                    len(codes), len(y)))
+            if held < SMALL_TEST_ROWS:
+                tr.state["score_note"] += ". Only %d periods were held out: the score is uncertain" % held
+            model_obj.update(algo=code, ts=ts_fit(code, y, season, t, freq), freq=freq, time_col=time_col,
                              last_time=t.iloc[-1].isoformat())
             tr.log("Best model: %s (%s)" % (MODEL_ALGO_NAMES[(ptype, code)], code))
         else:
@@ -1178,6 +1381,8 @@ def op_model_build(args, inputs, folder, frames):
                 json.dump(excel, f)
         elif cfg.get("build_for_excel"):
             tr.state["excel_errors"] = "Spreadsheet models are available for linear and logistic models only"
+        if tr.state.get("sample_note"):
+            tr.state["score_note"] = ". ".join(n for n in (tr.state.get("score_note"), tr.state["sample_note"]) if n)
         tr.state["model_pkl_sha256"] = sha256_of(pkl)
         tr.timing["outputs"] = time.time() - t2
         tr.percent(95)
@@ -1232,10 +1437,12 @@ def predict_frame(model, df, horizon):
             order = t.sort_values(kind="stable").index
             ys = y.loc[order].reset_index(drop=True)
             valid = ys.dropna().reset_index(drop=True)
+            ts_sorted = t.loc[order].reset_index(drop=True)
             if len(valid):
-                m = ts_fit(m["code"], valid, m["season"])
+                m = ts_fit(m["code"], valid, m["season"], ts_sorted[ys.notna()].reset_index(drop=True),
+                           model.get("freq"))
         if ys is not None and len(ys):
-            fitted_sorted = ts_fitted(m, ys.fillna(method="ffill").fillna(0.0))
+            fitted_sorted = ts_fitted(m, ys.ffill().fillna(0.0), ts_sorted)
             fitted = pd.Series(fitted_sorted, index=order).loc[df.index].values
         else:
             fitted = np.full(len(df), np.nan)
@@ -1245,7 +1452,7 @@ def predict_frame(model, df, horizon):
             times = times[1:]
         else:
             times = times[:horizon]
-        return fitted, (times, ts_forecast(m, horizon))
+        return fitted, (times, ts_forecast(m, horizon, times))
     feats = prepare_features(df, model["spec"])
     if ptype in ("classification", "regression"):
         return model["pipeline"].predict(feats), None

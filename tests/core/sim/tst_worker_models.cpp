@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +107,41 @@ QByteArray series_csv(const QString& freq, int rows) {
       t = t.addDays(1);
   }
   return out;
+}
+
+// Numbers and a noisy two-class label; a copy of the label named as an earlier prediction of it.
+QByteArray scored_csv(int rows) {
+  QRandomGenerator g(11);
+  QByteArray out = "x1,x2,x3,label,predicted label\n";
+  for (int i = 0; i < rows; ++i) {
+    const double x1 = g.bounded(10.0), x2 = g.bounded(10.0), x3 = g.bounded(10.0);
+    const bool yes = x1 + 0.5 * x2 + g.bounded(6.0) > 10;
+    const char* label = yes ? "yes" : "no";
+    out +=
+        QStringLiteral("%1,%2,%3,%4,%4\n").arg(x1, 0, 'f', 3).arg(x2, 0, 'f', 3).arg(x3, 0, 'f', 3).arg(label).toUtf8();
+  }
+  return out;
+}
+
+// 400 days of a trend plus a weekly pattern and noise.
+QByteArray weekly_series_csv() {
+  QRandomGenerator g(5);
+  const int week[] = {0, 4, 8, 3, -2, -10, -6};
+  QByteArray out = "day,sales\n";
+  const QDate first(2021, 1, 1);
+  for (int i = 0; i < 400; ++i) {
+    const QDate d = first.addDays(i);
+    const double v = 50 + 0.3 * i + week[d.dayOfWeek() - 1] + (g.bounded(4.0) - 2.0);
+    out += QStringLiteral("%1,%2\n").arg(d.toString(Qt::ISODate)).arg(v, 0, 'f', 3).toUtf8();
+  }
+  return out;
+}
+
+// The mean absolute error the build log gives for an algorithm code.
+double logged_mae(const QString& log, const QString& code) {
+  const QRegularExpression re(QStringLiteral("\\(%1\\): mean absolute error ([0-9.]+)").arg(code));
+  const auto m = re.match(log);
+  return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
 ModelConfigPtr config(const QString& type, const QString& target, const QString& limit = {}) {
@@ -971,6 +1008,121 @@ class TestWorkerModels : public QObject {
     QVERIFY(api_manager_glbl().kill_worker(w_.node, id, client->worker_uuid()).success);
     QVERIFY2(QTest::qWaitFor([&] { return bridge_pids(w_.home).isEmpty(); }, 10000),
              qPrintable(bridge_pids(w_.home).join(",")));
+  }
+
+  // The model search and the reported score use different rows; the saved model is refit on all rows, so its
+  // predictions on the training rows differ from those of the model fit on the training part alone. The earlier
+  // prediction column of the objective is no input.
+  void score_protocol() {
+    QVERIFY(upload("/home/ubuntu/in/scored.csv", scored_csv(1000)));
+    QVERIFY(load("/home/ubuntu/in/scored.csv").success);
+    QString log;
+    auto done = build(config("classification", "label", "lr,dt"), &log);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    QVERIFY2(done->score_note.startsWith("Accuracy on 200 held-out rows"), qPrintable(done->score_note));
+    QVERIFY2(done->score_note.contains("refit on all 1000 rows"), qPrintable(done->score_note));
+    QVERIFY(!done->input_columns.contains("predicted label"));
+    QCOMPARE(done->input_columns, (QStringList{"x1", "x2", "x3"}));
+    QVERIFY2(log.contains("Left out of the inputs (predictions or copies of label): predicted label"), qPrintable(log));
+    const QString dir = real(done->model_dir);
+    const QJsonObject protocol = SimEnv::read_json(dir + "/experiment/score_protocol.json");
+    QSet<QString> test, training;
+    for (const QJsonValue& v : protocol.value("test_labels").toArray()) test << v.toString();
+    for (const QJsonValue& v : protocol.value("training_labels").toArray()) training << v.toString();
+    QCOMPARE(test.size(), 200);
+    QCOMPARE(training.size(), 800);
+    QVERIFY(!test.intersects(training));
+    QCOMPARE(protocol.value("refit_rows").toInt(), 1000);
+    // The saved pipeline against the same pipeline fit on the training part only.
+    QFile csv(dir + "/scored.csv");
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(scored_csv(1000));
+    csv.close();
+    const QString script = QStringLiteral(
+        "import sys, json, pickle\n"
+        "import pandas as pd\n"
+        "from sklearn.base import clone\n"
+        "d = sys.argv[1]\n"
+        "m = pickle.load(open(d + '/model.pkl', 'rb'))\n"
+        "p = json.load(open(d + '/experiment/score_protocol.json'))\n"
+        "df = pd.read_csv(d + '/scored.csv')\n"
+        "x = df[['x1', 'x2', 'x3']].astype('float64')\n"
+        "train = [int(v) for v in p['training_labels']]\n"
+        "held = clone(m['pipeline']).fit(x.loc[train], df.loc[train, 'label'])\n"
+        "a = m['pipeline'].predict_proba(x.loc[train])\n"
+        "b = held.predict_proba(x.loc[train])\n"
+        "print(float(abs(a - b).max()))\n");
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", script, dir});
+    QVERIFY(py.waitForFinished(60000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    QCOMPARE(done->final_model, QStringLiteral("lr"));
+    QVERIFY2(py.readAllStandardOutput().trimmed().toDouble() > 1e-6, "the saved model is the training-part model");
+  }
+
+  // On a trend with a weekly pattern the regression forecaster wins on the held-out days, well below the
+  // straight trend, and the score says how it was measured.
+  void time_series_forecaster_beats_the_trend() {
+    QVERIFY(upload("/home/ubuntu/in/weekly.csv", weekly_series_csv()));
+    QVERIFY(load("/home/ubuntu/in/weekly.csv").success);
+    auto c = config("time_series", "sales");
+    c->time_feature = QStringLiteral("day");
+    c->time_frequency = QStringLiteral("D");
+    QString log;
+    auto done = build(c, &log);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    QCOMPARE(done->final_model, QStringLiteral("reg"));
+    const double reg = logged_mae(log, "reg"), trend = logged_mae(log, "trend");
+    QVERIFY2(reg > 0 && trend > 0, qPrintable(log));
+    QVERIFY2(reg < trend * 0.6, qPrintable(log));
+    QVERIFY(done->score);
+    QVERIFY(qAbs(*done->score - reg) < 1e-3);
+    QVERIFY2(done->score_note.contains("last 80 periods held out"), qPrintable(done->score_note));
+  }
+
+  // Abort ends the running build on the worker: no Python is left, the folder is marked and offers no model,
+  // the build reads as aborted, and a new build starts at once.
+  void abort_a_running_build() {
+    QByteArray csv = "a,b,kind\n";
+    for (int i = 0; i < 60000; ++i)
+      csv += QStringLiteral("%1,%2,%3\n").arg(i % 97).arg((i * 7) % 89).arg(i % 5).toUtf8();
+    QVERIFY(upload("/home/ubuntu/in/long.csv", csv));
+    QVERIFY(load("/home/ubuntu/in/long.csv").success);
+    auto c = config("classification", "kind", "rf");
+    auto start = ask(c, false);
+    QVERIFY(start && start->op_result.success);
+    QVERIFY(QTest::qWaitFor([&] { return !bridge_pids(w_.home).isEmpty(); }, 20000));
+    CreateModelRequest abort(start->model_config, true, 0);
+    abort.abort = true;
+    auto r = std::dynamic_pointer_cast<CreateModelResponse>(api_manager_glbl().get_response(abort, w_.client));
+    QVERIFY(r);
+    QVERIFY2(r->op_result.success, qPrintable(r->op_result.msg));
+    QCOMPARE(r->op_result.msg, QStringLiteral("Model build aborted"));
+    QCOMPARE(r->model_config->state, CoreDef::MODEL_STATE_ABORTED);
+    QVERIFY2(bridge_pids(w_.home).isEmpty(), qPrintable(bridge_pids(w_.home).join(",")));
+    const QString dir = real(start->model_config->model_dir);
+    QVERIFY(QFileInfo::exists(dir + "/" + CoreDef::MODEL_ABORTED_MARKER));
+    QVERIFY(!QFileInfo::exists(dir + "/model.pkl"));
+    auto check = ask(start->model_config, true);
+    QVERIFY(check && check->op_result.success);
+    QCOMPARE(check->model_config->state, CoreDef::MODEL_STATE_ABORTED);
+    auto meta = std::dynamic_pointer_cast<GetModelMetaResponse>(api_manager_glbl().get_response(
+        GetModelMetaRequest(std::nullopt, start->model_config->model_dir + "/model.json"), w_.client));
+    QVERIFY(meta && !meta->op_result.success);
+    QVERIFY2(meta->op_result.msg.contains("aborted"), qPrintable(meta->op_result.msg));
+    // Nothing left to abort; a new build starts at once.
+    r = std::dynamic_pointer_cast<CreateModelResponse>(api_manager_glbl().get_response(abort, w_.client));
+    QVERIFY(r && r->op_result.error_code == OPResultErrorCode::NOT_FOUND);
+    auto again = ask(config("classification", "kind", "nb"), false);
+    QVERIFY2(again && again->op_result.success, again ? qPrintable(again->op_result.msg) : "no answer");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          auto st = ask(again->model_config, true);
+          return st && st->model_config && st->model_config->state == CoreDef::MODEL_STATE_COMPLETED;
+        },
+        60000));
   }
 };
 

@@ -452,6 +452,7 @@ void CloudAppManager::launch_aws(const RegionPtr& aws_region, const QString& use
   auto* job = new LaunchNodeThread(_job_parent(), aws_region, auth, instance_type, config, username, wait_for_vendor,
                                    QStringLiteral("Starting Cloud Worker is successful"),
                                    QStringLiteral("Could not launch Cloud Worker"));
+  _carry_launch_continuation(job);
   _thread_manager.start_thread(job, [this](TVXThread* t) { _on_launch_finished(t); });
   if (name.startsWith(AppDef::CLOUD_INSTANCE_DEFAULT_NAME_PREFIX)) conf.increment_cloud_latest_node_number();
   const bool gpu = instance_template && instance_template->is_gpu;
@@ -472,14 +473,17 @@ std::optional<QString> CloudAppManager::_get_instance_profile_name() const {
 void CloudAppManager::_on_launch_finished(TVXThread* thread) {
   auto* job = static_cast<LaunchNodeThread*>(thread);
   const RegionPtr region = job->region;
+  LaunchReady on_ready = _launch_continuations.take(thread);
   std::exception_ptr error;
   try {
     if (job->op_result.success && !job->node)
       job->op_result = OPResult::fail(job->error_msg, QStringLiteral("The launch answered without a Cloud Worker."));
     notifier_glbl().notify_thread_result(job);
     if (job->op_result.success) {
+      _next_launch_on_ready = std::move(on_ready);
       start_wait_node_until_ready_thread(region, job->node->instance_id(), job->cloud_auth, job->username,
                                          job->node->name(), {}, job->wait_until_cloud_provider_ready);
+      _next_launch_on_ready = {};
     } else {
       log().error(QStringLiteral("Launch was unsuccessful. Error msg : ") + job->op_result.msg);
     }
@@ -499,13 +503,16 @@ void CloudAppManager::start_wait_node_until_ready_thread(const RegionPtr& region
                                            initial_wait_secs, wait_until_cloud_provider_ready,
                                            QStringLiteral("New Cloud Worker is ready"),
                                            QStringLiteral("Could not get Cloud Worker ready"));
+  _carry_launch_continuation(job);
   _thread_manager.start_thread(job, [this](TVXThread* t) { _on_wait_for_node_after_launch_finished(t); });
 }
 
 void CloudAppManager::_on_wait_for_node_after_launch_finished(TVXThread* thread) {
   auto* job = static_cast<WaitNodeUntilReadyThread*>(thread);
   const RegionPtr region = job->region;
+  const LaunchReady on_ready = _launch_continuations.take(thread);
   QString node_name;
+  NodePtr ready_node;
   bool ready = false;
   std::exception_ptr error;
   try {
@@ -513,6 +520,7 @@ void CloudAppManager::_on_wait_for_node_after_launch_finished(TVXThread* thread)
     const NodePtr node = find_node_by_instance_id(job->instance_id, region);
     if (node && node->ready()) {
       ready = true;
+      ready_node = node;
       if (!job->node_name.isEmpty() && !std::dynamic_pointer_cast<LocalTestCloudNode>(node)) node_name = job->node_name;
     }
   } catch (...) {
@@ -528,6 +536,7 @@ void CloudAppManager::_on_wait_for_node_after_launch_finished(TVXThread* thread)
   if (!region->is_k8s())
     notifier_glbl().show_status_bar(QStringLiteral(
         "Please note that fresh Cloud Workers need to warm up for a few minutes before they reach peak performance."));
+  if (on_ready) on_ready(ready_node);
 }
 
 // ---- Change handling ----

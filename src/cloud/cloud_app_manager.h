@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -126,6 +127,11 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
   // (none for the local container) and starts the launch.
   virtual void launch_with_dialog(const RegionPtr& region, const QString& subtitle = {},
                                   const QString& extension_requested = {});
+  // What waits for a launched worker: called with it once it is ready (after the "ready" box); never when the
+  // launch is not started, fails or the worker does not become ready.
+  using LaunchReady = std::function<void(const NodePtr& node)>;
+  // launch_with_dialog, then on_ready with the new worker.
+  void launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready);
   void launch_k8s(const std::shared_ptr<tavrixcore::K8sRegion>& region,
                   const tavrixcore::InstanceTemplate& instance_template,
                   const tavrixcore::CloudInstanceTypeDef& instance_type, const QString& name,
@@ -253,6 +259,11 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
   // "jupyter_lab service", "jupyter_lab, mlflow services".
   static QString _used_port_services_text(const QStringList& service_names);
   bool _local_launch_options_loading = false;
+  // The continuation of the launch being started, taken by the first job the launch starts.
+  LaunchReady _next_launch_on_ready;
+  // Continuations by the launch job (look-ups, launch, wait until ready) that carries them on.
+  QHash<const TVXThread*, LaunchReady> _launch_continuations;
+  void _carry_launch_continuation(const TVXThread* job);
 
  private:
   friend class TestCloudAppManager;

@@ -35,6 +35,7 @@ void CloudAppManager::launch_k8s(const std::shared_ptr<K8sRegion>& region, const
       .name = name, .instance_template = std::make_shared<InstanceTemplate>(instance_template)});
   auto* job = new LaunchTvxContainerThread(_job_parent(), region, config, instance_type, startup_script, LAUNCH_SUCCESS,
                                            LAUNCH_ERROR);
+  _carry_launch_continuation(job);
   _thread_manager.start_thread(job, [this](TVXThread* t) { _on_launch_tvx_container_thread_finished(t); });
   if (name.startsWith(AppDef::CLOUD_INSTANCE_DEFAULT_NAME_PREFIX))
     core_conf_glbl().increment_cloud_latest_node_number();
@@ -51,12 +52,15 @@ void CloudAppManager::launch_local_container(const RegionPtr& region) {
   }
   _local_launch_options_loading = true;
   auto* job = new GetLocalContainerLaunchOptionsThread(_job_parent(), region, {}, LISTING_ERROR);
+  _carry_launch_continuation(job);
   _thread_manager.start_thread(job, [this](TVXThread* t) { _on_local_launch_options_finished(t); });
 }
 
 void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
   _local_launch_options_loading = false;
   auto* job = static_cast<GetLocalContainerLaunchOptionsThread*>(thread);
+  // Handed on only to the launch this look-up starts.
+  LaunchReady on_ready = _launch_continuations.take(thread);
   if (job->worker_count > 0) {
     _alert_box->warning(
         QStringLiteral("You can only run one local container on your laptop.\n\nTo start a new container, please "
@@ -110,6 +114,8 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
       new LaunchTvxContainerThread(_job_parent(), CloudRegions::get_local_container_region(), config,
                                    CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container")),
                                    std::nullopt, LAUNCH_SUCCESS, LAUNCH_ERROR);
+  _next_launch_on_ready = std::move(on_ready);
+  _carry_launch_continuation(launch);
   _thread_manager.start_thread(launch, [this](TVXThread* t) { _on_launch_tvx_container_thread_finished(t); });
   if (used_services.isEmpty()) {
     _alert_box->information(
@@ -128,10 +134,14 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
 
 void CloudAppManager::_on_launch_tvx_container_thread_finished(TVXThread* thread) {
   auto* job = static_cast<LaunchTvxContainerThread*>(thread);
+  LaunchReady on_ready = _launch_continuations.take(thread);
   notifier_glbl().notify_thread_result(job);
   refresh_nodes_async(job->region, std::nullopt, 0);
-  if (job->success() && job->node)
+  if (job->success() && job->node) {
+    _next_launch_on_ready = std::move(on_ready);
     start_wait_node_until_ready_thread(job->region, job->node->instance_id(), {}, {}, job->node->name(), 1);
+    _next_launch_on_ready = {};
+  }
 }
 
 QStringList CloudAppManager::_get_versions_from_instance_templates(const QList<InstanceTemplate>& templates) {

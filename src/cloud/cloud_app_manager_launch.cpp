@@ -1,5 +1,6 @@
 #include <QDialog>
 #include <stdexcept>
+#include <utility>
 
 #include "cloud/cloud_app_manager.h"
 #include "dialogs/cloud_launch_dialog.h"
@@ -27,6 +28,22 @@ void CloudAppManager::launch_with_dialog(const RegionPtr& region, const QString&
   } else {
     throw NotSupportedError(QStringLiteral("Cloud region type not implemented: ") + region->to_string());
   }
+}
+
+void CloudAppManager::launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready) {
+  _next_launch_on_ready = std::move(on_ready);
+  try {
+    launch_with_dialog(region);
+  } catch (...) {
+    _next_launch_on_ready = {};
+    throw;
+  }
+  // A flow that started no job (cancelled, refused, a retry later) drops it.
+  _next_launch_on_ready = {};
+}
+
+void CloudAppManager::_carry_launch_continuation(const TVXThread* job) {
+  if (_next_launch_on_ready) _launch_continuations.insert(job, std::exchange(_next_launch_on_ready, {}));
 }
 
 int CloudAppManager::_exec_launch_dialog(QDialog& dialog) {

@@ -23,6 +23,11 @@ void CloudManagerWorkerSource::launch_with_dialog(const RegionPtr& region) {
   if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton()) manager->launch_with_dialog(region);
 }
 
+void CloudManagerWorkerSource::launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready) {
+  if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton())
+    manager->launch_with_dialog_then(region, std::move(on_ready));
+}
+
 WorkerSource::WorkerLauncher CloudManagerWorkerSource::worker_launcher() {
   QPointer<CloudAppManager> manager = CloudAppManagerFactory::get_singleton();
   return [manager](const RegionPtr& region) {

@@ -11,6 +11,7 @@ class CloudManagerWorkerSource : public WorkerSource {
   QList<NodePtr> get_node_list(const RegionPtr& region) override;
   RegionPtr get_preferred_region() override;
   void launch_with_dialog(const RegionPtr& region) override;
+  void launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready) override;
   // Throws when the manager is not made yet.
   WorkerLauncher worker_launcher() override;
 };

@@ -264,6 +264,7 @@ void CloudWorkerConfigDialog::_on_selected_cloud_node_changed() {
     return;
   }
   if (data.metaType() != QMetaType::fromType<QString>() || data.toString() != LAUNCH_NEW) return;
+  WorkerSource::LaunchReady on_ready = continue_with_new_worker ? continue_with_new_worker() : nullptr;
   _on_cancel();
   if (!WorkerSource::installed()) {
     report_not_installed(this, QStringLiteral("Cloud Worker source"));
@@ -275,7 +276,10 @@ void CloudWorkerConfigDialog::_on_selected_cloud_node_changed() {
     alert_box.information(NO_CLOUD_CONFIG_MSG);
     return;
   }
-  WorkerSource::get().launch_with_dialog(region);
+  if (on_ready)
+    WorkerSource::get().launch_with_dialog_then(region, std::move(on_ready));
+  else
+    WorkerSource::get().launch_with_dialog(region);
 }
 
 CloudWorkerConfigDialog::RegionPtr CloudWorkerConfigDialog::_current_worker_region() const {

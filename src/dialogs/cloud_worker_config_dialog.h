@@ -61,6 +61,9 @@ class CloudWorkerConfigDialog : public TVXDialog {
 
   Ui_CloudWorkerConfigDialogBase ui;
   OkCallback on_cloud_worker_config_ok;
+  // Asked when "Start New" is chosen, while the dialog still holds the user's choices: what it answers is called
+  // with the new worker once that is ready, so the worksheet goes on as if the worker had been chosen here.
+  std::function<std::function<void(const NodePtr& new_node)>()> continue_with_new_worker;
   int parent_tab_id = 0;
   tavrixcore::ConnConfPtr conn_conf;
   CloudWorkerConfigTask task = CloudWorkerConfigTask::DEFAULT;

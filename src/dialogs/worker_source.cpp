@@ -8,4 +8,6 @@ WorkerSource::RegionPtr WorkerSource::get_preferred_region() { return nullptr; }
 
 void WorkerSource::launch_with_dialog(const RegionPtr&) {}
 
+void WorkerSource::launch_with_dialog_then(const RegionPtr& region, LaunchReady) { launch_with_dialog(region); }
+
 WorkerSource::WorkerLauncher WorkerSource::worker_launcher() { return {}; }

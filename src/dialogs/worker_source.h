@@ -27,6 +27,11 @@ class WorkerSource : public ServiceSlot<WorkerSource> {
   virtual RegionPtr get_preferred_region();
   // Starts the launch flow for region with the manager of the moment.
   virtual void launch_with_dialog(const RegionPtr& region);
+  // What waits for a launched worker, called with it once it is ready.
+  using LaunchReady = std::function<void(const NodePtr& node)>;
+  // The launch flow, then on_ready with the new worker once it is ready; never when no worker gets ready. By
+  // default launch_with_dialog alone.
+  virtual void launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready);
   // The launch flow bound to the process's manager as it is now; throws when there is none yet. Empty by
   // default.
   virtual WorkerLauncher worker_launcher();

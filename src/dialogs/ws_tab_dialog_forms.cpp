@@ -190,5 +190,16 @@ void WSWorkerConfigForm::cloud_worker_config(QWidget* parent, int parent_tab_id,
   };
   CloudWorkerConfigDialog dialog(parent, answer, parent_tab_id, std::move(conn_conf), std::move(sampling_settings),
                                  task, std::move(node), worker_id);
+  // "Start New": once the new worker is ready the choice is handed back as if it had been picked here.
+  dialog.continue_with_new_worker = [&dialog, on_ok]() -> std::function<void(const CloudWorkerConfigDialog::NodePtr&)> {
+    CloudWorkerConfigChoice choice{.conn_conf = dialog.conn_conf, .task = dialog.task};
+    if (auto settings = dialog.get_selected_sampling_settings()) choice.sampling_settings = *settings;
+    return [choice, on_ok](const CloudWorkerConfigDialog::NodePtr& new_node) {
+      if (!new_node || !on_ok) return;
+      CloudWorkerConfigChoice chosen = choice;
+      chosen.selected_node = new_node;
+      on_ok(chosen);
+    };
+  };
   dialog.exec();
 }

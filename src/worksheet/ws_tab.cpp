@@ -222,6 +222,8 @@ void WSTab::_load_finished(LoaderThread* job) {
       if (state() != TabState::DELETED) _check_to_load_from_original_source();
     });
   const bool was_replacing = replacing_current_tab_id.has_value();
+  const std::optional<int> replaced_tab_id = replacing_current_tab_id;
+  if (replaced_tab_id) _run_command_after_replace(*replaced_tab_id, job->success());
   if (job->success()) {
     _send_replace_finished_signal(true);
     if (state() == TabState::DELETED) return;

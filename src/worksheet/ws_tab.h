@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QModelIndex>
 #include <QPoint>
 #include <QPointer>
@@ -241,8 +242,12 @@ class WSTab : public Tab {
   bool ask_for_uploading_file_to_cloud_node();
   inline static const QString UPLOAD_QUESTION = QStringLiteral(
       "This operation requires a Tavrix AI Cloud Worker.\n\nWould you like to upload your data to a Cloud Worker?");
-  // Opens the worker configuration dialog for the task; what it hands back reloads or reconfigures the tab.
-  void start_cloud_worker_config_task(CloudWorkerConfigTask task);
+  // A command to carry out on the worksheet's tab once it has moved to a worker.
+  using CommandAfterMove = std::function<void(WSTab& tab)>;
+  // Opens the worker configuration dialog for the task; what it hands back reloads or reconfigures the tab. When
+  // the worksheet moves to a worker (one chosen, or one started with "Start New" once ready), the tab that
+  // replaces this one carries out then after its load.
+  void start_cloud_worker_config_task(CloudWorkerConfigTask task, CommandAfterMove then = {});
   // Replaces this tab by one on another worker, source, engine or sampling (a replica when asked), uploading
   // local or in-memory data to the worker first when requires_cloud_upload is set.
   void start_reconfigure_worksheet(tavrixcore::ConnConfPtr conn_conf,
@@ -361,8 +366,10 @@ class WSTab : public Tab {
   // The Model command; while a build runs it opens the build's status dialog instead.
   void _on_model(const ModelOption* model_option = nullptr,
                  const std::optional<QStringList>& selected_column_list = std::nullopt);
-  // No worker: the upload question; little free memory: the "Low memory" question. True: go on.
-  bool _model_start_questions();
+  // No worker: the upload question (the move then goes on with Model); little free memory: the "Low memory"
+  // question. True: go on.
+  bool _model_start_questions(const ModelOption* model_option = nullptr,
+                              const std::optional<QStringList>& selected_column_list = std::nullopt);
   // The frequency of the first time-sample step over the date column; none without one.
   std::optional<QString> _get_time_frequency_from_steps(const QString& time_col_name) const;
   // One run of the build job: the start, or a check handing on the finished job's per-build state.
@@ -491,6 +498,14 @@ class WSTab : public Tab {
   // worker configuration
   void _on_cloud_worker_config_clicked();
   void _on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog);
+  // The command handed to the reconfiguration started by the dialog's answer, and those waiting for the tab
+  // that replaces theirs, by the replaced tab's id.
+  CommandAfterMove _command_after_move;
+  static QHash<int, CommandAfterMove>& _commands_after_replace();
+  // In the replacing tab once its load has ended: the command of the replaced tab, when the load succeeded,
+  // once no dialog is open.
+  void _run_command_after_replace(int replaced_tab_id, bool success);
+  void _carry_out_when_free(CommandAfterMove command, int waited_msec);
   void _on_cloud_reload();
   // steps: what the new tab applies after its load, in place of the recorded steps.
   void _reconfigure_worksheet(std::shared_ptr<tavrixcore::CloudNode> node,

@@ -184,8 +184,13 @@ void WSTab::on_handle_missing() {
   if (technique == QLatin1String("polynomial")) {
     if (!CloudWorkerServices::get().verify_wn_is_active()) return;
     if (!core->node) {
-      if (ask_for_uploading_file_to_cloud_node())
-        start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+      if (ask_for_uploading_file_to_cloud_node()) {
+        Step on_node = step;
+        on_node.run_on_node = true;
+        // The same interpolation, once the worksheet is on its worker.
+        start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD,
+                                       [on_node](WSTab& t) { t._run_step(on_node); });
+      }
       return;
     }
     step.run_on_node = true;

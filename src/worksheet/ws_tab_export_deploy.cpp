@@ -60,7 +60,8 @@ void WSTab::on_ws_deploy() {
   if (!_ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   const auto offer_upload = [this] {
-    if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    if (ask_for_uploading_file_to_cloud_node())
+      start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_ws_deploy(); });
   };
   if (!core->node) {
     offer_upload();

@@ -84,7 +84,7 @@ void WSTab::_on_model(const ModelOption* model_option, const std::optional<QStri
     return;
   }
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
-  if (!_model_start_questions()) return;
+  if (!_model_start_questions(model_option, selected_column_list)) return;
 
   const std::optional<ModelOption> initial_option =
       model_option ? std::optional<ModelOption>(*model_option) : std::nullopt;
@@ -203,10 +203,15 @@ void WSTab::_on_model(const ModelOption* model_option, const std::optional<QStri
         Step(StepType::NODE_MODEL_BUILD, {{StepParam::MODEL_CONF, QVariant::fromValue<ModelConfigPtr>(config)}}));
 }
 
-bool WSTab::_model_start_questions() {
+bool WSTab::_model_start_questions(const ModelOption* model_option,
+                                   const std::optional<QStringList>& selected_column_list) {
   const std::shared_ptr<CloudNode> node = core->node;
   if (!node) {
-    if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    const std::optional<ModelOption> option = model_option ? std::optional(*model_option) : std::nullopt;
+    if (ask_for_uploading_file_to_cloud_node())
+      start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [option, selected_column_list](WSTab& t) {
+        t._on_model(option ? &*option : nullptr, selected_column_list);
+      });
     return false;
   }
   const qint64 threshold =

@@ -31,7 +31,8 @@ void WSTab::on_predict() {
   // With a Kubernetes service configured the dialog offers its model hosting even without a worker.
   const bool k8s_active = !core_conf_glbl().k8s_config_list.get().isEmpty();
   if (!core->node && !k8s_active) {
-    if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    if (ask_for_uploading_file_to_cloud_node())
+      start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_predict(); });
     return;
   }
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;

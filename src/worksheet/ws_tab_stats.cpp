@@ -181,7 +181,8 @@ void WSTab::on_profile() {
   if (!_ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   if (!core->node) {
-    if (ask_for_uploading_file_to_cloud_node()) start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
+    if (ask_for_uploading_file_to_cloud_node())
+      start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_profile(); });
     return;
   }
   const bool compare = _profile_compare_to_original();

@@ -26,6 +26,9 @@ namespace {
 
 const QString CLOUD_PIXMAP = QStringLiteral(":/rc/img/toolbar/cloud.png");
 constexpr int WORKER_PROCESS_RETRY_MSEC = 100;
+// How often a command waiting for the replacing tab's dialogs to close looks again.
+constexpr int COMMAND_AFTER_MOVE_WAIT_MSEC = 250;
+constexpr int COMMAND_AFTER_MOVE_GIVE_UP_MSEC = 10 * 60 * 1000;
 // Worksheets of one worker that lose their processes within this time (a restarted service) share one box.
 constexpr int GONE_NOTICE_QUIET_SEC = 60;
 // How the worksheet manager's load of a worksheet file names a source it could not read here.
@@ -110,7 +113,7 @@ void WSTab::_on_cloud_worker_config_clicked() {
   start_cloud_worker_config_task(task);
 }
 
-void WSTab::start_cloud_worker_config_task(CloudWorkerConfigTask task) {
+void WSTab::start_cloud_worker_config_task(CloudWorkerConfigTask task, CommandAfterMove then) {
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   std::optional<int> worker_id;
   if (auto client = core->wsm->webs_client()) worker_id = client->worker_id();
@@ -121,9 +124,11 @@ void WSTab::start_cloud_worker_config_task(CloudWorkerConfigTask task) {
   WSWorkerConfig::get().cloud_worker_config(mainwnd(), tab_id, original ? original->clone() : nullptr,
                                             std::make_shared<SamplingSettings>(sampling_settings()), task,
                                             core->wsm->node(), worker_id,
-                                            [self](const CloudWorkerConfigChoice& choice) {
-                                              if (self && self->state() != TabState::DELETED)
-                                                self->_on_cloud_worker_config_ok(choice);
+                                            [self, then](const CloudWorkerConfigChoice& choice) {
+                                              if (!self || self->state() == TabState::DELETED) return;
+                                              self->_command_after_move = then;
+                                              self->_on_cloud_worker_config_ok(choice);
+                                              self->_command_after_move = {};
                                             });
 }
 
@@ -195,6 +200,8 @@ void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr& conn_conf, co
   job_conn_conf->sample_size_app = sampling_settings.sample_size_app;
   job_conn_conf->sample_size = sampling_settings.sample_size_node;
   if (requires_cloud_upload) notifier().show_status_bar(QStringLiteral("Uploading file to Cloud Worker..."));
+  // The replacing tab carries out the command that asked for the move.
+  if (_command_after_move) _commands_after_replace().insert(tab_id, std::exchange(_command_after_move, {}));
   auto* job = new ReconfigureWorksheetThread(
       mainwnd(), std::move(job_conn_conf), std::make_shared<const SamplingSettings>(sampling_settings), tab_id,
       tab_name(), requires_cloud_upload, node, existing_steps, replicate,
@@ -209,13 +216,43 @@ void WSTab::_start_reconfigure_worksheet_thread(const ConnConfPtr& conn_conf, co
 void WSTab::_reconfigure_worksheet_thread_finished(ReconfigureWorksheetThread* reconfigure_worksheet_thread) {
   notifier().notify_thread_result(reconfigure_worksheet_thread);
   // A rebuild that could not start may be tried again by the next job that finds the process gone.
-  if (!reconfigure_worksheet_thread->success()) core->_worker_process_gone = false;
+  if (!reconfigure_worksheet_thread->success()) {
+    core->_worker_process_gone = false;
+    _commands_after_replace().remove(tab_id);
+  }
   if (!reconfigure_worksheet_thread->success() || !reconfigure_worksheet_thread->requires_cloud_upload) return;
   if (!alert_box) return;
   alert_box->information(QStringLiteral("Your data is uploaded to the Cloud Worker, and you can use advanced features "
                                         "that require the cloud.\n\nNew file location on Cloud Worker: ") +
                              reconfigure_worksheet_thread->upload_node_file_path.value_or(QString()),
                          {}, QStringLiteral("Upload completed"), std::nullopt, CLOUD_PIXMAP);
+}
+
+QHash<int, WSTab::CommandAfterMove>& WSTab::_commands_after_replace() {
+  static QHash<int, CommandAfterMove> commands;
+  return commands;
+}
+
+void WSTab::_run_command_after_replace(int replaced_tab_id, bool success) {
+  CommandAfterMove command = _commands_after_replace().take(replaced_tab_id);
+  if (command && success) _carry_out_when_free(std::move(command), 0);
+}
+
+void WSTab::_carry_out_when_free(CommandAfterMove command, int waited_msec) {
+  // Never over another dialog (the upload's box, a load warning) nor beside a running step: it waits for them.
+  QTimer::singleShot(COMMAND_AFTER_MOVE_WAIT_MSEC, this, [this, command, waited_msec] {
+    if (state() == TabState::DELETED) return;
+    if (!QApplication::activeModalWidget() && ready()) {
+      command(*this);
+      return;
+    }
+    if (waited_msec >= COMMAND_AFTER_MOVE_GIVE_UP_MSEC) {
+      notifier().show_status_bar(tab_name() +
+                                 QStringLiteral(" moved to its Cloud Worker; please run the command again."));
+      return;
+    }
+    _carry_out_when_free(command, waited_msec + COMMAND_AFTER_MOVE_WAIT_MSEC);
+  });
 }
 
 bool WSTab::ask_for_uploading_file_to_cloud_node() {

@@ -303,6 +303,44 @@ class TestCloudLocalLaunch : public QObject {
       QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), counter);
   }
 
+  void continuation_gets_the_ready_worker_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("handed_over");
+    QTest::newRow("launched and ready") << "" << true;
+    QTest::newRow("a worker already there") << "worker" << false;
+    QTest::newRow("version question cancelled") << "two versions" << false;
+  }
+  // What waits for a launch gets the new worker once it is ready, after the "ready" box, and only then; a launch
+  // that does not start hands nothing, and the next launch does not inherit it.
+  void continuation_gets_the_ready_worker() {
+    QFETCH(QString, setup);
+    QFETCH(bool, handed_over);
+    if (!TCPTunnelManager::get_used_port_service_names().isEmpty())
+      QSKIP("a worker service port is in use on this machine");
+    if (setup == "worker") QVERIFY(launch_local_directly());
+    if (setup == "two versions") write_catalogue({"23.9.0"});
+    Manager& m = make();
+    QStringList asked;
+    const QPointer<QTimer> answerer = answer_version_question({}, &asked);
+    const auto stop_answering = qScopeGuard([&] {
+      if (answerer) answerer->deleteLater();
+    });
+    QList<std::shared_ptr<CloudNode>> handed;
+    QStringList shown_before;
+    m.launch_with_dialog_then(local_container(), [&](const std::shared_ptr<CloudNode>& n) {
+      handed << n;
+      shown_before = texts;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return m.option_lookups == 1; }, 20000));
+    if (handed_over) QVERIFY(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 30000));
+    QVERIFY(jobs_ended());
+    QCOMPARE(handed.size(), handed_over ? 1 : 0);
+    if (!handed_over) return;
+    QVERIFY(handed.first() && handed.first()->ready());
+    QCOMPARE(handed.first()->instance_id(), m.get_node_list(local_container()).value(0)->instance_id());
+    QCOMPARE(shown_before.last(), READY);
+  }
+
   // Without the pull answer nothing opens.
   void no_image_declined() {
     write_catalogue({}, false);

@@ -367,6 +367,36 @@ class TestCloudWorkerConfigDialog : public QObject {
     QCOMPARE(boxes, messages);
   }
 
+  // With a continuation, "Start New" takes it while the dialog still holds the user's choices and hands it to the
+  // launch, which calls it with the new worker once ready.
+  void start_new_continues_with_the_new_worker() {
+    preferred = QStringLiteral("eu");
+    std::function<void(const Dialog::NodePtr&)> pending;
+    QString launched_region;
+    worker_source->on.launch_with_dialog_then = [&](const std::shared_ptr<CloudRegion>& r,
+                                                    WorkerSource::LaunchReady on_ready) {
+      launched_region = r->name;
+      pending = std::move(on_ready);
+    };
+    const auto d = open(Task::UPLOAD_TO_CLOUD, QString(), std::nullopt, [](Dialog*) {});
+    d->show();
+    bool asked_while_open = false;
+    Dialog::NodePtr received;
+    d->continue_with_new_worker = [&]() -> std::function<void(const Dialog::NodePtr&)> {
+      asked_while_open = d->isVisible();
+      return [&received](const Dialog::NodePtr& n) { received = n; };
+    };
+    select(*d, QStringLiteral("Start New"));
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QVERIFY(asked_while_open);
+    QCOMPARE(launched_region, QStringLiteral("eu-west-1"));
+    QVERIFY(launched.isEmpty());
+    QVERIFY(pending);
+    QVERIFY(!received);
+    pending(by_id.value(QStringLiteral("d")));
+    QVERIFY(received == by_id.value(QStringLiteral("d")));
+  }
+
   // ---- details
 
   void details_figures_data() {

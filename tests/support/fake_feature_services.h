@@ -164,6 +164,7 @@ class FakeWorkerSource final : public WorkerSource {
     std::function<QList<NodePtr>(const RegionPtr&)> get_node_list;
     std::function<RegionPtr()> get_preferred_region;
     std::function<void(const RegionPtr&)> launch_with_dialog;
+    std::function<void(const RegionPtr&, LaunchReady)> launch_with_dialog_then;
     std::function<WorkerLauncher()> worker_launcher;
   };
   explicit FakeWorkerSource(Answers answers) : on(std::move(answers)) { WorkerSource::install(this); }
@@ -181,6 +182,12 @@ class FakeWorkerSource final : public WorkerSource {
   RegionPtr get_preferred_region() override { return on.get_preferred_region ? on.get_preferred_region() : nullptr; }
   void launch_with_dialog(const RegionPtr& region) override {
     if (on.launch_with_dialog) on.launch_with_dialog(region);
+  }
+  void launch_with_dialog_then(const RegionPtr& region, LaunchReady on_ready) override {
+    if (on.launch_with_dialog_then)
+      on.launch_with_dialog_then(region, std::move(on_ready));
+    else
+      WorkerSource::launch_with_dialog_then(region, std::move(on_ready));
   }
   WorkerLauncher worker_launcher() override { return on.worker_launcher ? on.worker_launcher() : WorkerLauncher{}; }
 };

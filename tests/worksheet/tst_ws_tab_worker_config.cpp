@@ -4,6 +4,7 @@
 // the heartbeat with its offline and online messages and its end with the tab.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "common/ws_tab_driver.h"
+#include "dialogs/build_model_dialog.h"
 #include "dialogs/cloud_worker_config_dialog.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
@@ -376,6 +378,69 @@ class TestWSTabWorkerConfig : public QObject {
     QVERIFY2(texts.join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"),
              qPrintable(texts.join('|')));
     QCOMPARE(ws_fixture::column(moved->wsm(), "name"), QStringList({"ann", "bob", "cid"}));
+  }
+
+  void start_new_moves_then_goes_on_data() {
+    QTest::addColumn<bool>("start_new");
+    QTest::newRow("a worker started with Start New") << true;
+    QTest::newRow("a running worker chosen") << false;
+  }
+  // Model on local data asks to move to a worker. Whether the worker is chosen or started with "Start New" (then
+  // nothing moves until it is ready), the worksheet moves there and the tab that replaces it opens Model.
+  void start_new_moves_then_goes_on() {
+    QFETCH(bool, start_new);
+    fakes.on.cloud_worker_config = real_dialogs.cloud_worker_config;
+    const auto region = node->region();
+    QList<WorkerSource::LaunchReady> launches;
+    tavrix_test::FakeWorkerSource workers({
+        .get_region_list = [region] { return QList<WorkerSource::RegionPtr>{region}; },
+        .get_node_list =
+            [this, start_new](const WorkerSource::RegionPtr&) {
+              return start_new ? QList<WorkerSource::NodePtr>{} : QList<WorkerSource::NodePtr>{node};
+            },
+        .get_preferred_region = [region] { return region; },
+        .launch_with_dialog_then = [&launches](const WorkerSource::RegionPtr&,
+                                               WorkerSource::LaunchReady on_ready) { launches << on_ready; },
+    });
+    WSTab* tab = local_tab();
+    QVERIFY(tab);
+    const int old_id = tab->tab_id;
+    const QStringList steps_before = steps_text(tab);
+    answers << QMessageBox::Yes;  // "Cloud Worker required"
+    bool chose = false;
+    ws_fixture::on_next_dialog<CloudWorkerConfigDialog>(this, [&](CloudWorkerConfigDialog* d) {
+      chose = true;
+      QComboBox* combo = d->ui.cloud_nodes_combo;
+      if (start_new) {
+        combo->setCurrentIndex(combo->findText("Start New"));
+      } else {
+        combo->setCurrentIndex(1);
+        d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+      }
+    });
+    std::shared_ptr<WorksheetManager> build_dialog_wsm;
+    ws_fixture::on_next_dialog<BuildModelDialog>(this, [&](BuildModelDialog* d) {
+      build_dialog_wsm = d->wsm;
+      d->reject();
+    });
+    for (const auto& a : tab->tab_action_list)
+      if (a->name == QStringLiteral("model")) a->popup_action->trigger();
+    QVERIFY(tavrix_test::wait_until([&] { return chose; }, 10000));
+    QCOMPARE(titles.value(0), QStringLiteral("Cloud Worker required"));
+    if (start_new) {
+      QCOMPARE(launches.size(), 1);
+      QTest::qWait(300);
+      QVERIFY(reconfigured.isEmpty());  // nothing moves before the new worker is ready
+      QVERIFY(!gone(old_id));
+      launches.first()(node);
+    }
+    WSTab* moved = ws_fixture::replacement_tab(*win, old_id, node);
+    QVERIFY(moved);
+    QCOMPARE(reconfigured.size(), 1);
+    QVERIFY(reconfigured.first().node == node);
+    QCOMPARE(steps_text(moved), steps_before);
+    QVERIFY(tavrix_test::wait_until([&] { return build_dialog_wsm != nullptr; }, 20000));
+    QVERIFY(build_dialog_wsm == moved->wsm());
   }
 
   // An upload that fails requests no tab: the worksheet, its steps and its records stay as they were.

@@ -38,6 +38,7 @@
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "widgets/tvx_status_bar.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
@@ -176,6 +177,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(tab);
     texts.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(path), nullptr, false, false);
+    QCOMPARE(win->statusbar->currentMessage(), QStringLiteral("Communicating with the Cloud Worker to export data.."));
     QVERIFY(settle(tab));
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts.first().contains("Data export started successfully"), qPrintable(texts.first()));

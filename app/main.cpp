@@ -3,6 +3,7 @@
 #include "feature_services.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
+#include "shell/quit_signals.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tvx_application.h"
 #include "shell/uncaught_exc_hook.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TVXApplication tavrix_app(argc, argv);
   qt_exception_hook();
+  quit_on_termination_signals();
   register_tab_kinds(tab_kinds_glbl());
   install_shell_services();
   install_feature_services();

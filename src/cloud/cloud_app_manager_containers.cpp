@@ -117,19 +117,15 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
   _next_launch_on_ready = std::move(on_ready);
   _carry_launch_continuation(launch);
   _thread_manager.start_thread(launch, [this](TVXThread* t) { _on_launch_tvx_container_thread_finished(t); });
-  if (used_services.isEmpty()) {
-    _alert_box->information(
-        STARTING_MSG + QStringLiteral("It should be ready in less than a minute.\n\n") + job->workers_note, {},
-        STARTING_TITLE, std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));
-  } else {
-    _alert_box->warning(
-        STARTING_MSG + QStringLiteral("IMPORTANT: Cloud worker container might not start since ") +
-            _used_port_services_text(used_services) +
-            QStringLiteral(" ports are already being used.\n\nPlease consider freeing up these ports on "
-                           "your computer.\n\n") +
-            job->workers_note,
-        {}, STARTING_TITLE);
-  }
+  // The worker starts either way: a service whose port another program holds takes a free port instead.
+  const QString ports_note = used_services.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("Note: another program on this computer uses the port of the ") +
+                                       _used_port_services_text(used_services) +
+                                       QStringLiteral("; the Cloud Worker's service takes another free port.\n\n");
+  _alert_box->information(
+      STARTING_MSG + QStringLiteral("It should be ready in less than a minute.\n\n") + ports_note + job->workers_note,
+      {}, STARTING_TITLE, std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));
 }
 
 void CloudAppManager::_on_launch_tvx_container_thread_finished(TVXThread* thread) {

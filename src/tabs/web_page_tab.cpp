@@ -68,7 +68,8 @@ bool WebPageTab::open(const std::optional<QVariantMap>&) {
     display_web_page(QUrl(web_url), true, false, inject_session_cookie);
     return true;
   }
-  open_url(QUrl(web_url));
+  // Without the embedded browser the page goes to the system browser; when none starts, a box names it.
+  _open_in_system_browser(QUrl(web_url));
   return false;
 }
 
@@ -91,22 +92,25 @@ void WebPageTab::display_web_page(const QUrl& url, bool called_from_open, bool i
     _delay_timer->start(delay_open_sec * 1000);
     return;
   }
-  if (!open_url(url)) {
-    const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
-    const QString what = url.isLocalFile() ? QStringLiteral("The page is saved at:\n") : QStringLiteral("Address:\n");
-    if (browser_view && browser_view->label_working) {
-      browser_view->label_working->setText(
-          QStringLiteral("Could not open %1 in your browser.\n\n%2%3").arg(page_name().toLower(), what, where));
-      browser_view->label_working->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
-    notifier().popup_error(
-        QStringLiteral("Could not open %1 in your browser: the desktop did not start one").arg(page_name().toLower()),
-        what + where, {}, {}, true);
-    return;
-  }
+  if (!_open_in_system_browser(url)) return;
   notifier().popup_success(QStringLiteral("Opening in your browser"));
   if (!called_from_open)
     if (SignalRegistry* hub = signal_hub()) hub->on_remove_tab(tab_id);
+}
+
+bool WebPageTab::_open_in_system_browser(const QUrl& url) {
+  if (open_url(url)) return true;
+  const QString where = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+  const QString what = url.isLocalFile() ? QStringLiteral("The page is saved at:\n") : QStringLiteral("Address:\n");
+  if (browser_view && browser_view->label_working) {
+    browser_view->label_working->setText(
+        QStringLiteral("Could not open %1 in your browser.\n\n%2%3").arg(page_name().toLower(), what, where));
+    browser_view->label_working->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
+  notifier().popup_error(QStringLiteral("Could not open %1 in your browser: the desktop did not start one.\n\n%2%3")
+                             .arg(page_name().toLower(), what, where),
+                         what + where, {}, {}, true);
+  return false;
 }
 
 bool WebPageTab::is_display_pending() const { return _delay_timer && _delay_timer->isActive(); }

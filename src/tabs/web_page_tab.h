@@ -29,6 +29,8 @@ class WebPageTab : public Tab {
   };
 
   bool open(const std::optional<QVariantMap>& open_dict = std::nullopt) override;
+  // Opens url in the system browser; when none starts, the page's file or address is shown in a box.
+  bool _open_in_system_browser(const QUrl& url);
   void delete_() override;
   void gained_focus() override;
   QStringList get_mainwnd_actions_to_hide() override;

@@ -183,6 +183,7 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
       } else {
         core->initial_steps = steps.value<QList<Step>>();
       }
+      core->pending_replay_steps = core->initial_steps;
     }
     if (open_dict->contains(QStringLiteral("replacing_current_tab_id")))
       replacing_current_tab_id = open_dict->value(QStringLiteral("replacing_current_tab_id")).toInt();

@@ -250,6 +250,9 @@ class WSTab : public Tab {
   void start_cloud_worker_config_task(CloudWorkerConfigTask task, CommandAfterMove then = {});
   // Replaces this tab by one on another worker, source, engine or sampling (a replica when asked), uploading
   // local or in-memory data to the worker first when requires_cloud_upload is set.
+  // Rebuilds the worksheet on a new worker process of its Cloud Worker, in a new tab, replaying its whole step
+  // list (the list of a rebuild still pending, if any) and the steps the lost process never took.
+  void rebuild_on_new_worker_process();
   void start_reconfigure_worksheet(tavrixcore::ConnConfPtr conn_conf,
                                    std::shared_ptr<const tavrixcore::SamplingSettings> sampling_settings,
                                    std::shared_ptr<tavrixcore::CloudNode> node, bool requires_cloud_upload,
@@ -547,6 +550,10 @@ class WSTab : public Tab {
   void _start_refresh_node_memory_stat_thread();
   // The worker no longer runs the worksheet's process: the tab is rebuilt on the same worker with its steps.
   void _on_worker_process_gone();
+  // Hands the rebuild back here when the replacing worksheet fails to load.
+  void _watch_rebuild();
+  QMetaObject::Connection _rebuild_watch;
+  int _failed_rebuilds = 0;
 
   void _copy_df();
 

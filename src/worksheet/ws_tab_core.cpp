@@ -238,6 +238,11 @@ bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, 
     emit popup_error(WORKER_ONLY_MSG, QStringLiteral("Cloud Worker only step"));
     return false;
   }
+  // Once the worker process is gone the worksheet is rebuilt from its recorded steps: a run now would be lost.
+  if (_worker_process_gone) {
+    emit popup_error(REBUILDING_MSG, QStringLiteral("Worksheet is being rebuilt"));
+    return false;
+  }
   // One job at a time changes the worksheet: a run asked for while another job works is refused.
   if (_running_jobs > 0) {
     emit busy_refused(BUSY_MSG);
@@ -272,6 +277,8 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   // A replay from the loaded data repeats renames the records already follow.
   if (!job->reset_steps) _follow_renames(job->step_list, job->op_result_list);
   _reset_col_view_stat_if_needed(job->step_list);
+  if (!wsm->node()) pending_replay_steps.reset();
+  _settle_pending_replay();
   emit step_run_finished(job);
   ws_changed(job->trigger_auto_save && !job->step_list.isEmpty());
   // The worker's copy follows only once the local run has left the worksheet manager.
@@ -354,7 +361,11 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
     _node_carry_over_reset = _node_carry_over_reset || reset;
   }
   if (current_step_node_thread == job) current_step_node_thread = nullptr;
-  if (!job->success() && APIManager::is_worker_process_gone(job->op_result)) {
+  const bool process_gone = !job->success() && APIManager::is_worker_process_gone(job->op_result);
+  // A replay the worker refused is over; one it took ends once the worksheet's own list holds its steps.
+  if (!process_gone && !job->success()) pending_replay_steps.reset();
+  _settle_pending_replay();
+  if (process_gone) {
     // The worker never took these: the rebuilt worksheet applies them after its recorded steps.
     if (job->unsent_reset) _unsent_node_steps.clear();
     _unsent_node_steps.append(job->unsent_steps);
@@ -405,6 +416,7 @@ void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
       intro = QStringLiteral("Cloud Worker had the below issues during data export operation:");
     }
   }
+  if (job->success()) _settle_pending_replay();
   if (!_deleted && !_note_worker_process_gone(job->op_result)) emit ws_state_finished(job, intro);
   _job_ended();
 }
@@ -427,6 +439,7 @@ void WSTabCore::_start_get_df_thread(bool prev_req_had_node_only_step, const QSt
 }
 
 void WSTabCore::_get_df_finished(GetDFThread* job) {
+  if (job->success()) _settle_pending_replay();
   if (!_deleted && !_note_worker_process_gone(job->op_result)) {
     emit df_fetched(job);
     if (job->success()) {
@@ -767,6 +780,12 @@ void WSTabCore::_on_clean_up_thread_finished(CleanUpThread* job) {
   // The worker's figures change with the process gone (or not): the views show them afresh.
   if (const auto node = wsm ? wsm->node() : nullptr) CloudWorkerServices::get().refresh_node_system_stat(node);
   _job_ended();
+}
+
+void WSTabCore::_settle_pending_replay() {
+  if (!pending_replay_steps) return;
+  auto ws = wsm->ws();
+  if (ws && ws->steps_without_load_step().size() >= pending_replay_steps->size()) pending_replay_steps.reset();
 }
 
 bool WSTabCore::_note_worker_process_gone(const OPResult& result) {

@@ -45,6 +45,9 @@ class WSTabCore : public QObject {
   inline static const QString EXPORT_BUSY_MSG = QStringLiteral(
       "Worksheet is still busy with other operations.\n\nPlease wait for the worksheet to be free before exporting "
       "data.");
+  inline static const QString REBUILDING_MSG = QStringLiteral(
+      "The worksheet is being rebuilt on a new worker process of its Cloud Worker, with every step it holds. "
+      "Run this again once it is back.");
   inline static const QString WORKER_ONLY_MSG = QStringLiteral(
       "This advanced step can only run on a Cloud Worker.\nPlease start a new Cloud Worker or use an existing one to "
       "run this step.");
@@ -198,6 +201,9 @@ class WSTabCore : public QObject {
   tavrixcore::WorksheetManagerPtr wsm;
   QList<tavrixcore::Step> undo_step_list;
   std::optional<QList<tavrixcore::Step>> initial_steps;
+  // The whole list a rebuilt worksheet replays, kept until the replay got through: a rebuild started before
+  // then replays this list again, never the shorter one the worksheet holds meanwhile.
+  std::optional<QList<tavrixcore::Step>> pending_replay_steps;
   std::unique_ptr<ThreadManager> thread_manager;
   QPointer<StepOnNodeThread> current_step_node_thread;
   bool keep_heart_beat_on = false;
@@ -221,6 +227,8 @@ class WSTabCore : public QObject {
   void _on_clean_up_thread_finished(CleanUpThread* job);
   // True when result says the worker process is gone; the first such result sends worker_process_gone.
   bool _note_worker_process_gone(const tavrixcore::OPResult& result);
+  // Drops the pending replay once the worksheet's own step list holds it.
+  void _settle_pending_replay();
   void _on_export_data_finished(ExportDataThread* job);
 
   QObject* _jobs_parent;

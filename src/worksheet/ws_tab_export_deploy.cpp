@@ -9,6 +9,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -47,8 +48,14 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
     _refresh_activity_pane();
     return;
   }
-  if (core->export_data(output_conn_conf, input_conn_conf))
+  if (!core->export_data(output_conn_conf, input_conn_conf)) return;
+  if (core->wsm->node()) {
     notifier().show_status_bar(QStringLiteral("Communicating with the Cloud Worker to export data.."));
+    return;
+  }
+  const auto* local = dynamic_cast<const LocalFileConnConf*>(output_conn_conf.get());
+  notifier().show_status_bar(QStringLiteral("Exporting data to ") +
+                             (local ? QDir::toNativeSeparators(local->file_path) : output_conn_conf->friendly_desc()));
 }
 
 void WSTab::_on_export_data_finished(ExportDataThread* job) {

@@ -9,6 +9,7 @@
 
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
+#include "foundation/signal_registry.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -29,6 +30,8 @@ constexpr int WORKER_PROCESS_RETRY_MSEC = 100;
 // How often a command waiting for the replacing tab's dialogs to close looks again.
 constexpr int COMMAND_AFTER_MOVE_WAIT_MSEC = 250;
 constexpr int COMMAND_AFTER_MOVE_GIVE_UP_MSEC = 10 * 60 * 1000;
+// Rebuilt worksheets that fail to load in a row before a lost worksheet stops trying by itself.
+constexpr int MAX_FAILED_REBUILDS = 3;
 // Worksheets of one worker that lose their processes within this time (a restarted service) share one box.
 constexpr int GONE_NOTICE_QUIET_SEC = 60;
 // How the worksheet manager's load of a worksheet file names a source it could not read here.
@@ -80,6 +83,8 @@ bool WSTab::_has_loadable_original_conn_conf() const {
 }
 
 std::optional<QList<Step>> WSTab::_get_existing_steps() const {
+  // A rebuilt worksheet holds only its load until its replay got through; the full list stands until then.
+  if (core->pending_replay_steps) return core->pending_replay_steps;
   auto ws = core->wsm->ws();
   if (!ws) return std::nullopt;
   const QList<Step> steps = ws->step_list();
@@ -355,12 +360,7 @@ void WSTab::_on_worker_process_gone() {
       return;
     }
     const QString worker = core->node->name().isEmpty() ? core->node->instance_id() : core->node->name();
-    logger().warning(QStringLiteral("Re-creating the worker process of %1 on %2").arg(tab_name(), worker));
-    QList<Step> steps = core->_unsent_node_reset ? QList<Step>{} : _get_existing_steps().value_or(QList<Step>{});
-    steps.append(core->_unsent_node_steps);
-    core->_unsent_node_steps.clear();
-    core->_unsent_node_reset = false;
-    _reconfigure_worksheet(core->node, sampling_settings(), nullptr, false, false, steps);
+    rebuild_on_new_worker_process();
     const QString text = tab_name() + QStringLiteral(" worksheet lost its worker process on Cloud Worker ") + worker +
                          QStringLiteral(
                              ".\n\nA new worker process is being started on the same Cloud Worker, and "
@@ -375,6 +375,46 @@ void WSTab::_on_worker_process_gone() {
       notifier().show_status_bar(text.section(u'\n', 0, 0));
     }
   });
+}
+
+void WSTab::rebuild_on_new_worker_process() {
+  if (state() == TabState::DELETED || !core->node) return;
+  const QString worker = core->node->name().isEmpty() ? core->node->instance_id() : core->node->name();
+  logger().warning(QStringLiteral("Re-creating the worker process of %1 on %2").arg(tab_name(), worker));
+  QList<Step> steps = core->_unsent_node_reset ? QList<Step>{} : _get_existing_steps().value_or(QList<Step>{});
+  steps.append(core->_unsent_node_steps);
+  core->_unsent_node_steps.clear();
+  core->_unsent_node_reset = false;
+  // Kept whole on this worksheet until its replacement has taken over: a replacement whose load fails hands
+  // the rebuild back here.
+  core->pending_replay_steps = steps;
+  _watch_rebuild();
+  _reconfigure_worksheet(core->node, sampling_settings(), nullptr, false, false, steps);
+}
+
+void WSTab::_watch_rebuild() {
+  auto* hub = signal_hub();
+  if (!hub || _rebuild_watch) return;
+  _rebuild_watch = hub->connect_to_on_replace_datasheet_tab_finished(
+      [self = QPointer<WSTab>(this)](int old_id, int, bool success, bool) {
+        if (!self || old_id != self->tab_id || self->state() == TabState::DELETED) return;
+        QObject::disconnect(self->_rebuild_watch);
+        self->_rebuild_watch = {};
+        if (success) {
+          self->_failed_rebuilds = 0;
+          return;
+        }
+        // The rebuilt worksheet did not load (its new worker process lost too): this one tries again, a few
+        // times, and then waits for the next command to find the process gone.
+        if (++self->_failed_rebuilds < MAX_FAILED_REBUILDS) {
+          self->_on_worker_process_gone();
+          return;
+        }
+        self->_failed_rebuilds = 0;
+        self->core->_worker_process_gone = false;
+        notifier().show_status_bar_warning(self->tab_name() +
+                                           QStringLiteral(" worksheet could not be rebuilt on a new worker process"));
+      });
 }
 
 void WSTab::_start_refresh_node_memory_stat_thread() {

@@ -117,6 +117,7 @@ class TestCloudLocalLaunch : public QObject {
   Q_OBJECT
   QStringList texts;
   QStringList titles;
+  QList<QMessageBox::Icon> icons;
   QList<int> answers;
   RecordingBar* bar = nullptr;
   std::unique_ptr<Manager> mgr;
@@ -128,6 +129,7 @@ class TestCloudLocalLaunch : public QObject {
     [&] { QVERIFY(start_up_ended(*mgr)); }();
     texts.clear();
     titles.clear();
+    icons.clear();
     bar->messages.clear();
     return *mgr;
   }
@@ -174,6 +176,7 @@ class TestCloudLocalLaunch : public QObject {
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
       titles << box.windowTitle();
+      icons << box.icon();
       const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
       if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
       return answer;
@@ -386,12 +389,13 @@ class TestCloudLocalLaunch : public QObject {
     m.launch_local_container(local_container());
     QVERIFY(QTest::qWaitFor([&] { return !m.launched.isEmpty(); }, 20000));
     QVERIFY(!texts.isEmpty());
-    QCOMPARE(texts.first(), "Starting your Cloud Worker.\n\nIMPORTANT: Cloud worker container might not start since " +
-                                services +
-                                " ports are already being used.\n\nPlease consider freeing up these ports on your "
-                                "computer.\n\n" +
-                                NOTE_DOWN);
+    QCOMPARE(texts.first(),
+             "Starting your Cloud Worker.\n\nIt should be ready in less than a minute.\n\nNote: another "
+             "program on this computer uses the port of the " +
+                 services + "; the Cloud Worker's service takes another free port.\n\n" + NOTE_DOWN);
     QCOMPARE(titles.first(), QStringLiteral("Starting Cloud Worker"));
+    // An announcement, not a warning: the worker starts.
+    QCOMPARE(icons.first(), QMessageBox::NoIcon);
     QVERIFY(m.launched.first().success);
   }
 

@@ -277,9 +277,13 @@ void TestTVXTM::frame_without_rows() {
   TVXTM m(nullptr, typed_frame()->head(0));
   QCOMPARE(m.rowCount(), 0);
   QCOMPARE(m.columnCount(), 8);
-  for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::TextAlignmentRole)}) {
-    QVERIFY(!m.headerData(0, Qt::Horizontal, role).isValid());
-    QVERIFY(!m.headerData(0, Qt::Vertical, role).isValid());
+  // A filter that keeps no row leaves the column names and type icons in place.
+  TVXTM with_ws(worksheet(typed_frame()->head(0)));
+  for (TVXTM* model : {&m, &with_ws}) {
+    QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("name"));
+    QCOMPARE(model->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("cat"));
+    QVERIFY(!model->headerData(1, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(model->headerData(0, Qt::Vertical, Qt::DisplayRole).toString().isEmpty());
   }
   QCOMPARE(m.get_column_index("qty"), 1);  // the column exists even without rows
   QCOMPARE(m.get_column_index("nope"), -1);

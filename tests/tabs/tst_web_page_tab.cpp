@@ -413,6 +413,29 @@ class TestWebPageTab : public QObject {
     }
   }
 
+  // Neither the embedded browser nor a launcher (root in a container): a box names the page's file or address.
+  void page_no_browser_can_open_is_named_in_a_box() {
+    TabKindRegistry kinds;
+    register_web_page_tab_kinds(kinds);
+    TabManager mgr(kinds);
+    WebPageWidget::open_url_externally = [this](const QUrl& url) {
+      opened << url;
+      return false;
+    };
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    hub.on_open_tutorial(false);
+    hub.on_open_web_page("Page", "http://127.0.0.1:1/p");
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(mgr.tab_list.isEmpty());
+    QCOMPARE(boxes.size(), 2);
+    const QUrl tutorial(TVXDocsPageUrl::TUTORIAL());
+    const QString where =
+        tutorial.isLocalFile() ? QDir::toNativeSeparators(tutorial.toLocalFile()) : tutorial.toString();
+    QVERIFY2(boxes[0].contains("Could not open tutorial in your browser") && boxes[0].contains(where),
+             qPrintable(boxes[0]));
+    QVERIFY2(boxes[1].contains("http://127.0.0.1:1/p"), qPrintable(boxes[1]));
+  }
+
   void service_address_joins_data() {
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("suffix");

@@ -1,10 +1,12 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -12,6 +14,7 @@
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "foundation/status_display.h"
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
 #include "support/tab_host_window.h"
@@ -150,6 +153,28 @@ class TestWSTab : public QObject {
     QCOMPARE(win_->tab_holder->tabText(index), QString("sorted"));
     QVERIFY(tavrix_test::wait_until([&] { return renamed_id == 4; }));
     QCOMPARE(renamed, QString("saved"));
+    tab->set_state(TabState::DELETED);
+    tab->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
+  }
+
+  // A local export says where it writes; the worker's wording is for a worker's worksheet only.
+  void local_export_names_its_file() {
+    struct Bar : QStatusBar, StatusDisplay {
+      QStringList messages;
+      void show_status_message(const QString& m, int) override { messages << m; }
+      void show_status_message2(const QString& m, int) override { messages << m; }
+    } bar;
+    const QPointer<QStatusBar> saved = session_state_glbl().statusbar;
+    session_state_glbl().statusbar = &bar;
+    auto restore = qScopeGuard([&] { session_state_glbl().statusbar = saved; });
+    auto tab = opened(9, "exported");
+    const QString path = tavrix_test::temp_dir("wstab_export") + "/out.csv";
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, false, true);
+    QVERIFY2(bar.messages.contains("Exporting data to " + QDir::toNativeSeparators(path)),
+             qPrintable(bar.messages.join('|')));
+    for (const QString& m : std::as_const(bar.messages)) QVERIFY2(!m.contains("Cloud Worker"), qPrintable(m));
+    QVERIFY(tavrix_test::wait_until([&] { return QFile::exists(path) && tab->ready(); }, 30000));
     tab->set_state(TabState::DELETED);
     tab->delete_();
     QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QtTest>
@@ -37,6 +38,7 @@
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "widgets/tvx_status_bar.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
@@ -175,6 +177,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(tab);
     texts.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(path), nullptr, false, false);
+    QCOMPARE(win->statusbar->currentMessage(), QStringLiteral("Communicating with the Cloud Worker to export data.."));
     QVERIFY(settle(tab));
     QCOMPARE(texts.size(), 2);
     QVERIFY2(texts.first().contains("Data export started successfully"), qPrintable(texts.first()));
@@ -325,6 +328,120 @@ class TestWSTabWorker : public QObject {
       firsts << grid_column(w, 0).join(',') + QStringLiteral(" (%1 steps)").arg(w->wsm()->ws()->step_list().size());
     firsts.sort();
     QCOMPARE(firsts, (QStringList{"bob,ann (1 steps)", "dan,cid (2 steps)"}));
+  }
+
+  // The worker process is lost again while the rebuilt worksheet replays its steps: every rebuild replays the
+  // whole list, and the last one shows every step, the unsaved mark and the filtered rows.
+  void losses_during_the_replay_keep_every_step_data() {
+    QTest::addColumn<int>("losses");
+    QTest::addColumn<int>("after_requests");  // how many requests each worker process of the worker serves
+    QTest::newRow("one loss") << 1 << 5;
+    QTest::newRow("a second loss early in the replay") << 2 << 2;
+    QTest::newRow("a second loss late in the replay") << 2 << 5;
+    QTest::newRow("two losses during replays") << 3 << 5;
+  }
+  void losses_during_the_replay_keep_every_step() {
+    QFETCH(int, losses);
+    QFETCH(int, after_requests);
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    QByteArray csv = "name,age\n";
+    for (int i = 0; i < 40; ++i) csv += "p" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+    WSTab* tab = moved_to_worker(csv, "t40.csv", worker);
+    QVERIFY(tab);
+    const QString name = tab->tab_name();
+    QList<Step> typed{ws_fixture::sort_step("age", false),
+                      Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] > 9"}}),
+                      Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] < 31"}})};
+    for (Step& s : typed) {
+      s.run_on_node = true;
+      QVERIFY(WSTabTestAccess::run_step(*tab, s));
+      QVERIFY(settle(tab));
+    }
+    QCOMPARE(tab->wsm()->ws()->step_list().size(), 4);
+    // Every worker process of this worker is dropped after its first requests: the next step loses the
+    // process, and so does each replay until the fault is cleared at the rebuild that is to get through.
+    const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
+    auto clear = qScopeGuard([&] {
+      QFile::remove(faults);
+      WSTab::reconfigure_observer_for_tests = nullptr;
+    });
+    const auto write_faults = [&] {
+      QFile f(faults);
+      if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+      f.write(QJsonDocument(
+                  QJsonObject{{"drop_worker_after_requests", QJsonObject{{worker->instance_id(), after_requests}}}})
+                  .toJson());
+      return true;
+    };
+    QVERIFY(write_faults());
+    int rebuilds = 0;
+    QList<int> replayed;
+    const auto live_tabs = [&] {
+      QList<QPointer<WSTab>> live;
+      for (Tab* t : win->tab_registry->tab_list) {
+        auto* w = qobject_cast<WSTab*>(t);
+        if (w && w->state() != TabState::DELETED && w->wsm()->node() == worker) live << w;
+      }
+      return live;
+    };
+    // Commands given while the worksheet is lost or rebuilt: a step is refused with a word, undo and redo too.
+    Step late(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] != 11"}});
+    late.run_on_node = true;
+    int refused = 0;
+    const auto press_undo_redo = [&] {
+      for (const QPointer<WSTab>& w : live_tabs()) {
+        if (!w) continue;
+        w->on_undo();
+        if (w) w->on_redo();
+      }
+    };
+    WSTab::reconfigure_observer_for_tests = [&](const ConnConfPtr&, const SamplingSettings&,
+                                                const std::shared_ptr<CloudNode>&, const QList<Step>& steps) {
+      replayed << int(steps.size());
+      if (++rebuilds == losses) QFile::remove(faults);
+      for (const QPointer<WSTab>& w : live_tabs())
+        if (w && !WSTabTestAccess::run_step(*w, late)) ++refused;
+      press_undo_redo();
+      for (int ms : {20, 60, 150, 400}) QTimer::singleShot(ms, this, press_undo_redo);
+    };
+    texts.clear();
+    Step more(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] != 20"}});
+    more.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, more));
+    WSTab* last = nullptr;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   QList<WSTab*> live;
+                   for (Tab* t : win->tab_registry->tab_list) {
+                     auto* w = qobject_cast<WSTab*>(t);
+                     if (w && w->state() != TabState::DELETED && w->wsm()->node() == worker) live << w;
+                   }
+                   last = live.size() == 1 && rebuilds >= losses && live.first()->ready() &&
+                                  !live.first()->replacing_current_tab_id
+                              ? live.first()
+                              : nullptr;
+                   return last && settle(last);
+                 },
+                 30000),
+             qPrintable(texts.join('|')));
+    QTest::qWait(300);
+    QCOMPARE(rebuilds, losses);
+    QVERIFY(last->state() != TabState::DELETED);
+    QCOMPARE(last->tab_name(), name);
+    // Each rebuild was handed the whole list: the three typed steps and the one the loss caught.
+    QCOMPARE(replayed, QList<int>(losses, 4));
+    QStringList kinds;
+    for (const Step& s : last->wsm()->ws()->step_list()) kinds << to_string(s.step_type);
+    QCOMPARE(kinds.size(), 5);
+    QCOMPARE(last->wsm()->ws()->step_list().last().step_params.value(StepParam::FILTER_EXPRESSION).toString(),
+             QStringLiteral("col[age] != 20"));
+    QVERIFY(last->has_changes());
+    // Ages 10..30 without 20.
+    QCOMPARE(last->wsm()->ws()->df()->row_count(), 20);
+    QCOMPARE(last->grid_model->rowCount(), 20);
+    QVERIFY(refused >= losses);
+    QVERIFY2(texts.join('|').contains(WSTabCore::REBUILDING_MSG), qPrintable(texts.join('|')));
   }
 
   // A worksheet saved from a worker, reopened without it: one true message, the worker chosen for its source

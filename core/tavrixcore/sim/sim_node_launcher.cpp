@@ -130,7 +130,13 @@ std::pair<SimNodeStatus, OPResult> SimNodeLauncher::launch(const SimLaunchSpec& 
     }
   }
   const OPResult r = spawn(dir);
-  return {status(dir), r.success ? OPResult::ok(QStringLiteral("Launched %1").arg(rec.value("name").toString())) : r};
+  if (!r.success) {
+    // A launch that did not start leaves nothing behind: no record holds a later launch back.
+    const SimNodeStatus failed = status(dir);
+    QDir(dir).removeRecursively();
+    return {failed, r};
+  }
+  return {status(dir), OPResult::ok(QStringLiteral("Launched %1").arg(rec.value("name").toString()))};
 }
 
 OPResult SimNodeLauncher::spawn(const QString& node_dir) {
@@ -138,7 +144,8 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   const QString exe = SimEnv::sim_exe();
   if (!QFileInfo(exe).isExecutable())
     return OPResult::fail(QStringLiteral("The Cloud Worker simulation program is missing: %1").arg(exe),
-                          QStringLiteral("Set TAVRIX_SIM_EXE to the tavrix-sim executable"),
+                          QStringLiteral("It is built with the application (scripts/run.sh, or cmake --build build "
+                                         "--target tavrix-sim); TAVRIX_SIM_EXE may name another tavrix-sim."),
                           OPResultErrorCode::NOT_CONFIGURED);
   const QStringList args{exe,
                          QStringLiteral("node"),

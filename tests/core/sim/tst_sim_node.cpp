@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QtTest>
 #include <memory>
@@ -209,6 +210,20 @@ class TestSimNode : public QObject {
     QCOMPARE(r.error_code, OPResultErrorCode::CAPACITY_NOT_AVAILABLE);
     QCOMPARE(st.state, NodeState::CAPACITY_NOT_AVAILABLE);
     QCOMPARE(st.pid, 0);
+  }
+
+  // A launch whose daemon cannot start leaves no node record behind.
+  void failed_launch_leaves_no_record() {
+    const QByteArray saved = qgetenv("TAVRIX_SIM_EXE");
+    qputenv("TAVRIX_SIM_EXE", QFile::encodeName(nodes_root() + "/no-such-dir/tavrix-sim"));
+    auto restore = qScopeGuard([&] { qputenv("TAVRIX_SIM_EXE", saved); });
+    const qsizetype before = SimNodeLauncher::list(nodes_root()).size();
+    auto [st, r] = SimNodeLauncher::launch(spec());
+    QVERIFY(!r.success);
+    QVERIFY2(r.msg.contains("The Cloud Worker simulation program is missing"), qPrintable(r.msg));
+    QVERIFY2(r.details.contains("tavrix-sim"), qPrintable(r.details));
+    QCOMPARE(SimNodeLauncher::list(nodes_root()).size(), before);
+    QVERIFY(!QFileInfo::exists(st.dir));
   }
 
   void handshakes_data() {

@@ -1,0 +1,15 @@
+# Checks that building the application's target (what scripts/run.sh builds) also builds tavrix-sim next to it.
+# Run with -DBUILD_DIR=<build folder> -DGENERATOR=<CMake generator>.
+if(GENERATOR MATCHES "Ninja")
+  find_program(NINJA ninja REQUIRED)
+  execute_process(COMMAND "${NINJA}" -C "${BUILD_DIR}" -t commands tavrix OUTPUT_VARIABLE commands RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ninja could not list the commands of the tavrix target in ${BUILD_DIR}")
+  endif()
+  if(NOT commands MATCHES "-o app/tavrix-sim")
+    message(FATAL_ERROR "Building the tavrix target does not build app/tavrix-sim")
+  endif()
+endif()
+if(NOT EXISTS "${BUILD_DIR}/app/tavrix-sim")
+  message(FATAL_ERROR "${BUILD_DIR}/app/tavrix-sim is missing after the build")
+endif()

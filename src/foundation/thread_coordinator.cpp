@@ -215,7 +215,7 @@ bool ThreadCoordinator::_postpone_for_breathing_room(quint64 thread_id, const QP
 
 void ThreadCoordinator::_deliver(quint64 thread_id, const QPointer<TVXThread>& job) {
   try {
-    if (job->final_on_finished && !job->interruption_requested()) {
+    if (job->final_on_finished && !job->dropped()) {
       if (job->handling_parent.isNull()) {
         if (_verbose())
           logger().debug(QStringLiteral("Underlying c/c++ instance of ") + job->handling_parent_class_name() +

@@ -99,6 +99,11 @@ void TVXThread::requestInterruption() {
   QThread::requestInterruption();
 }
 
+void TVXThread::request_stop() {
+  _stop_requested.store(true);
+  QThread::requestInterruption();
+}
+
 // A cancelled thread unwinds with abi::__forced_unwind, which has no exception object: the handler below binds
 // its reference to null by design, so the sanitizer's null check is off here.
 __attribute__((no_sanitize("null"))) void TVXThread::run() {
@@ -106,7 +111,7 @@ __attribute__((no_sanitize("null"))) void TVXThread::run() {
   struct RememberInterruption {
     TVXThread* job;
     ~RememberInterruption() {
-      if (job->isInterruptionRequested()) job->_interruption_requested.store(true);
+      if (job->isInterruptionRequested() && !job->stop_requested()) job->_interruption_requested.store(true);
     }
   } remember{this};
 

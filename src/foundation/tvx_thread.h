@@ -53,6 +53,11 @@ class TVXThread : public QThread {
 
   // Qt forgets an interruption request once the thread has ended; the job remembers it for its hand-back.
   void requestInterruption();
+  // A user's Stop: the work is interrupted as above, but the job still hands its result back.
+  void request_stop();
+  bool stop_requested() const { return _stop_requested.load(); }
+  // Interrupted for good (shut-down, closed owner): its result is not handed back.
+  bool dropped() const { return _interruption_requested.load() || (isInterruptionRequested() && !stop_requested()); }
   bool interruption_requested() const { return _interruption_requested.load() || isInterruptionRequested(); }
 
   // A job that writes (files, settings, uploads) is never hard-terminated at shut-down; it is waited for.
@@ -87,6 +92,7 @@ class TVXThread : public QThread {
   std::atomic<qint64> _start_msecs;
   std::atomic<bool> _writes_data{false};
   std::atomic<bool> _interruption_requested{false};
+  std::atomic<bool> _stop_requested{false};
   quint64 _thread_id;
   QString _handling_parent_class_name;
   QMetaObject::Connection _finished_connection;

@@ -106,14 +106,14 @@ void SettingsContainerWidget::_start_check_tvx_available_container_image_thread(
 void SettingsContainerWidget::_check_container_status_thread_finished(TVXThread* check_container_status_thread) {
   auto* job = qobject_cast<CheckContainerStatusThread*>(check_container_status_thread);
   if (!job) return;
-  if (!job->success()) {
-    logger.error(QStringLiteral("CheckContainerStatusThread failed. ") + job->op_result.msgs_text());
-    return;
-  }
-  container_is_running = job->container_is_running;
+  // A failed check (no engine installed) shows the engine as not running: every label is set either way.
+  if (!job->success()) logger.error(QStringLiteral("CheckContainerStatusThread failed. ") + job->op_result.msgs_text());
+  engine_missing = !job->success();
+  container_is_running = job->success() && job->container_is_running;
   ui.container_header_ok_img_label->setVisible(container_is_running);
   ui.container_ready_label->setVisible(container_is_running);
   ui.container_not_ready_widget->setVisible(!container_is_running);
+  if (!job->success()) _update_ui_for_existing_images(std::nullopt);
 }
 
 void SettingsContainerWidget::_check_tvx_container_image_thread_finished(TVXThread* check_tvx_container_image_thread) {
@@ -121,13 +121,14 @@ void SettingsContainerWidget::_check_tvx_container_image_thread_finished(TVXThre
   if (!job) return;
   if (!job->success()) {
     logger.error(QStringLiteral("CheckTvxContainerImagesThread failed. ") + job->op_result.msgs_text());
+    _update_ui_for_existing_images(std::nullopt);
     return;
   }
   _update_ui_for_existing_images(job->image_versions);
 }
 
 void SettingsContainerWidget::_update_ui_for_existing_images(const std::optional<QStringList>& image_versions) {
-  const bool images_exist = image_versions && !image_versions->isEmpty();
+  const bool images_exist = !engine_missing && image_versions && !image_versions->isEmpty();
   ui.tvx_container_header_ok_img_label->setVisible(images_exist);
   if (!images_exist) {
     ui.tvx_container_image_label->setText(tvx_container_image_label_original_text);

@@ -48,6 +48,8 @@ class SettingsContainerWidget : public SettingsWidget {
 
   Ui_SettingsContainerConfWidget ui;
   bool container_is_running = false;
+  // The last status check failed (no engine): no image is shown as pulled.
+  bool engine_missing = false;
   ThreadManager thread_manager;
   QString tvx_container_image_label_original_text;
   QString pull_button_original_text;

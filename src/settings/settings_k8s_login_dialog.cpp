@@ -197,6 +197,9 @@ void SettingsK8sLoginDialog::_on_forgot_password() {
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer != QMessageBox::Yes) return;
   password_reset_code_sent = true;
+  // The field now asks for the new password: what was typed before (a wrong password) is not it.
+  ui.password_line_edit->clear();
+  ui.password_again_line_edit->clear();
   _set_visibility_and_labels();
   _change_or_reset_password(K8sLoginThread::RESET_PWD_SEND_CODE);
 }

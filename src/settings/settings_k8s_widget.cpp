@@ -92,6 +92,15 @@ void SettingsK8sWidget::on_add_new_k8s_cluster() {
   const K8sConfigPtr added = _run_login_dialog(nullptr, host_url, false, default_to_tvx_cloud);
   if (!added) return;
   if (!ks8_config_list) ks8_config_list = QList<K8sConfigPtr>{};
+  // A new sign-in of a listed account (same address and e-mail) replaces its entry.
+  const QString key = added->hash_key();
+  for (K8sConfigPtr& c : *ks8_config_list) {
+    if (c && c->hash_key() == key) {
+      c = added;
+      refresh_ui();
+      return;
+    }
+  }
   ks8_config_list->append(added);
   refresh_ui();
 }

@@ -199,7 +199,11 @@ void SnippetDialog::_populate_code_edit() {
 QStringList SnippetDialog::_get_mandatory_params_with_missing_values() {
   QStringList missing;
   for (const auto& row : snippet_param_container_list) {
-    if (row->snippet_param.optional) continue;
+    const SnippetParam& p = row->snippet_param;
+    // A number whose default is a number is needed as much as a value without a default: empty, Python gets None.
+    const bool number_needed = !p.is_list && p.default_value.isValid() && !p.default_value.isNull() &&
+                               (p.param_type == SnippetParamTypes::INT || p.param_type == SnippetParamTypes::FLOAT);
+    if (p.optional && !number_needed) continue;
     const QVariant value = row->get_current_value();
     if (!value.isValid() || (row->snippet_param.is_list && value.toList().isEmpty()))
       missing << row->snippet_param.name_for_users;
@@ -207,13 +211,16 @@ QStringList SnippetDialog::_get_mandatory_params_with_missing_values() {
   return missing;
 }
 
-void SnippetDialog::_on_ok() {
+bool SnippetDialog::_refuse_missing_values() {
   const QString names = snippet_texts::missing_names_text(_get_mandatory_params_with_missing_values());
-  if (!names.isEmpty()) {
-    alert_box.error(QStringLiteral("Please fill in the below mandatory parameters to continue.\n\n") + names, {},
-                    QStringLiteral("Missing parameter values"), std::nullopt, false, true, snippet_err_icon_resource);
-    return;
-  }
+  if (names.isEmpty()) return false;
+  alert_box.error(QStringLiteral("Please fill in the below mandatory parameters to continue.\n\n") + names, {},
+                  QStringLiteral("Missing parameter values"), std::nullopt, false, true, snippet_err_icon_resource);
+  return true;
+}
+
+void SnippetDialog::_on_ok() {
+  if (_refuse_missing_values()) return;
   accept();
 }
 

@@ -49,6 +49,8 @@ class SnippetDialog : public TVXDialog {
   static QList<SnippetTreeElement::Ptr> _generate_snippet_elements();
   static int param_label_width(const QList<tavrixcore::SnippetParam>& params);
   QStringList _get_mandatory_params_with_missing_values();
+  // Tells which mandatory values are missing; true when it did.
+  bool _refuse_missing_values();
 
   // Tree and search.
   void bind_snippets_tree(const QList<SnippetTreeElement::Ptr>& elements);

@@ -12,6 +12,7 @@
 #include "ui_form_snippet_picker.h"
 
 void SnippetDialog::_on_test() {
+  if (selected_snippet && _refuse_missing_values()) return;
   ui->test_button->setEnabled(false);
   const QString method = ui->sampling_combo->currentText().toUpper();
   std::optional<qint64> size;

@@ -180,6 +180,10 @@ void CodeTab::_create_widgets() {
       "apply_code_button", QSizePolicy::Preferred);
   cancel_button = row_widget(new QPushButton(icons().cancel_icon(), QStringLiteral("Cancel"), test_code_group_widget),
                              "cancel_button", QSizePolicy::Preferred);
+  stop_button = row_widget(new QPushButton(icons().cancel_icon(), QStringLiteral("Stop"), test_code_group_widget),
+                           "stop_button", QSizePolicy::Preferred);
+  stop_button->setToolTip(QStringLiteral("Stop the running test"));
+  stop_button->hide();
   test_code_group_h_layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
   splitter->addWidget(test_code_group_widget);
 
@@ -198,6 +202,7 @@ void CodeTab::_create_widgets() {
   connect(test_code_button, &QPushButton::clicked, this, [this] { _on_test_code(false); });
   connect(apply_code_button, &QPushButton::clicked, this, [this] { _on_apply_code(); });
   connect(cancel_button, &QPushButton::clicked, this, [this] { _on_cancel(); });
+  connect(stop_button, &QPushButton::clicked, this, [this] { _on_stop_test(); });
   connect(code_result_table_view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
           [this](int section) { _on_table_double_clicked(section); });
   gpt_engine_combo->addItem(icons().code_icon(), GPT_PYTHON);
@@ -366,6 +371,7 @@ void CodeTab::delete_() {
   // A job still running keeps its worksheet from its commands; the worksheet is released with the tab.
   if (_holds_parent && parent_datasheet_tab) parent_datasheet_tab->set_ws_ready(true);
   _holds_parent = false;
+  if (_test_job && _test_job->isRunning()) _test_job->requestInterruption();
   _job_is_running = false;
   grid_model.reset();
   Tab::delete_();

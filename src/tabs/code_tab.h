@@ -139,6 +139,8 @@ class CodeTab : public Tab {
   QPushButton* test_code_button = nullptr;
   QPushButton* apply_code_button = nullptr;
   QPushButton* cancel_button = nullptr;
+  // Shown while a test runs.
+  QPushButton* stop_button = nullptr;
   QPlainTextEdit* console_text_edit = nullptr;
 
   // Commands (public so that one handler serves a button and an action alike).
@@ -147,6 +149,8 @@ class CodeTab : public Tab {
   void _on_apply_toolbar();
   void _on_apply_code();
   void _on_cancel();
+  // Ends a running test (its Python process with it); the test reports "Test stopped".
+  void _on_stop_test();
   void _on_exec_gpt(bool apply_after_finish = false);
   void _on_advanced_button();
   void _on_gpt_engine_changed();
@@ -174,6 +178,8 @@ class CodeTab : public Tab {
   tavrixcore::DataFramePtr _worksheet_df() const;
 
   bool _job_is_running = false;
+  QPointer<TVXThread> _test_job;
+  bool _test_stopped = false;
   // Whether this tab has marked its worksheet not ready and not yet released it.
   bool _holds_parent = false;
 };

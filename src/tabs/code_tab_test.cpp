@@ -113,12 +113,31 @@ void CodeTab::_on_test_code(bool apply_after_finish) {
       new TestCodeThread(tab_widget, parent_datasheet_tab->wsm(), sampling_method, sample_size, current_code(), on_node,
                          is_sql, sql_table_name, apply_after_finish, {}, QStringLiteral("Could not test ") + kind);
   _set_yourself_and_parent_enabled(false);
+  _test_job = job;
+  _test_stopped = false;
+  stop_button->show();
+  stop_button->setEnabled(true);
   _start_job(job, [this](TVXThread* finished) { _on_test_code_finished(finished); });
+}
+
+void CodeTab::_on_stop_test() {
+  if (!_test_job || !_test_job->isRunning()) return;
+  _test_stopped = true;
+  stop_button->setEnabled(false);
+  notifier().show_status_bar(QStringLiteral("Stopping test.."));
+  _test_job->request_stop();
 }
 
 void CodeTab::_on_test_code_finished(TVXThread* thread) {
   _set_yourself_and_parent_enabled(true);
+  _test_job = nullptr;
+  stop_button->hide();
   auto* job = static_cast<TestCodeThread*>(thread);
+  if (_test_stopped || job->stop_requested()) {
+    _test_stopped = false;
+    add_to_console_text(QStringLiteral("Test stopped"), true, true);
+    return;
+  }
   const OPResult& result = job->op_result;
   QString message = run_on_node() ? QStringLiteral("Response from Cloud Worker:\n") : QString();
   if (!result.msg.isEmpty()) message += result.msg;
@@ -233,6 +252,11 @@ void CodeTab::_on_apply_code() {
 }
 
 void CodeTab::_on_cancel() {
+  // While a test runs, Cancel stops it and the tab stays.
+  if (_test_job && _test_job->isRunning()) {
+    _on_stop_test();
+    return;
+  }
   // The worksheet is free at once; the tab itself stays busy while its job runs, so that jobs never overlap.
   if (_holds_parent && parent_datasheet_tab) parent_datasheet_tab->set_ws_ready(true);
   _holds_parent = false;

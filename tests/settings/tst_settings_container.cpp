@@ -209,9 +209,9 @@ class TestSettingsContainer : public QObject {
     QTest::newRow("stopped") << "docker" << 1 << true << true << false << true;
     // The status answer is shown whatever the switch says.
     QTest::newRow("stopped, switched off") << "docker" << 1 << false << true << false << false;
-    // A failed check changes nothing: the notice follows the switch.
-    QTest::newRow("not installed") << "" << 0 << true << true << true << true;
-    QTest::newRow("not installed, switched off") << "" << 0 << false << false << true << false;
+    // A failed check sets every label: no engine, nothing running, no image.
+    QTest::newRow("not installed") << "" << 0 << true << true << false << true;
+    QTest::newRow("not installed, switched off") << "" << 0 << false << true << false << false;
   }
   void panel_status() {
     QFETCH(QString, installed);
@@ -229,6 +229,11 @@ class TestSettingsContainer : public QObject {
     QCOMPARE(!panel.ui.container_ready_label->isHidden(), ready_label);
     QCOMPARE(!panel.ui.container_engine_widget->isHidden(), engine_widget);
     QCOMPARE(!panel.ui.tvx_image_groupbox->isHidden(), enabled);
+    QCOMPARE(!panel.ui.container_header_ok_img_label->isHidden(), ready_label);
+    if (installed.isEmpty()) {
+      QTRY_VERIFY(panel.ui.tvx_container_header_ok_img_label->isHidden());
+      QCOMPARE(panel.ui.tvx_container_image_label->text(), panel.tvx_container_image_label_original_text);
+    }
     if (installed.isEmpty())
       QVERIFY(log_count(QStringLiteral("CheckContainerStatusThread failed. No container engine is installed")) > 0);
     QVERIFY(boxes.isEmpty());

@@ -203,10 +203,12 @@ class TestSettingsK8sLoginDialog : public QObject {
     answer = QMessageBox::Yes;
     boxes.clear();
     SettingsK8sLoginDialog d(nullptr);
-    fill(d, email, {});
+    // The wrong password typed before asking for the reset is not offered as the new one.
+    fill(d, email, QStringLiteral("Wrong1234"));
     d.open();
     d._on_forgot_password();
     QVERIFY(d.password_reset_code_sent);
+    QCOMPARE(d.ui.password_line_edit->text(), QString());
     QCOMPARE(d.windowTitle(), QStringLiteral("Reset Password"));
     QVERIFY(!d.ui.password_reset_line_edit->isHidden());
     QVERIFY(wait_for_job(d));

@@ -164,6 +164,40 @@ class TestSettingsK8sWidget : public QObject {
     const QVariantMap raw = tavrixcore::core_conf_glbl().k8s_config_list.get().at(0);
     for (const QVariant& v : raw) QVERIFY(!v.toString().contains(QStringLiteral("Secret123")));
   }
+
+  // Signing in again (after a password reset) with the same address and e-mail replaces the stored entry in its
+  // place; another e-mail or address is a new entry.
+  void signing_in_again_replaces_the_same_account_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("same address and e-mail") << "https://svc.example"
+                                             << "b@x.io" << QStringList{"a (r) - a@x.io", "b (r) - b@x.io"};
+    QTest::newRow("address differs in case and slash") << "https://SVC.example/"
+                                                       << "B@x.io" << QStringList{"a (r) - a@x.io", "b (r) - b@x.io"};
+    QTest::newRow("another e-mail") << "https://svc.example"
+                                    << "c@x.io" << QStringList{"a (r) - a@x.io", "b (r) - b@x.io", "b (r) - c@x.io"};
+    QTest::newRow("another address") << "https://other.example"
+                                     << "b@x.io" << QStringList{"a (r) - a@x.io", "b (r) - b@x.io", "b (r) - b@x.io"};
+  }
+  void signing_in_again_replaces_the_same_account() {
+    QFETCH(QString, host);
+    QFETCH(QString, email);
+    QFETCH(QStringList, expected);
+    store({account("a", "r", "a@x.io"), account("b", "r", "b@x.io", "old-token")});
+    SettingsK8sWidget w(nullptr);
+    auto again = std::make_shared<K8sConfig>(host, email, QStringLiteral("new-token"), QStringLiteral("u"));
+    again->set_cluster_name(QStringLiteral("b"));
+    again->set_region_name(QStringLiteral("r"));
+    answer = again;
+    w.on_add_new_k8s_cluster();
+    QCOMPARE(rows(w), expected);
+    w.save();
+    const QList<QVariantMap> stored = tavrixcore::core_conf_glbl().k8s_config_list.get();
+    QCOMPARE(stored.size(), expected.size());
+    if (expected.size() == 2)
+      QCOMPARE(K8sConfig::from_map(stored.at(1))->refresh_token().value_or(QString()), QStringLiteral("new-token"));
+  }
 };
 
 QTEST_MAIN(TestSettingsK8sWidget)

@@ -165,6 +165,7 @@ class TestSnippetDialog : public QObject {
   void click_shows_snippet();
   void unreadable_snippet_file();
   void ok_checks_mandatory_values();
+  void an_emptied_number_is_refused_by_name();
   void label_width_data();
   void label_width();
   void step_of_selection();
@@ -381,6 +382,31 @@ void TestSnippetDialog::ok_checks_mandatory_values() {
   d->_on_ok();
   QCOMPARE(boxes, QStringList{"Please fill in the below mandatory parameters to continue.\n\nColumns"});
   d->snippet_param_container_list[0]->ui->param_combo->setCurrentIndex(1);
+  boxes.clear();
+  d->_on_ok();
+  QVERIFY(boxes.isEmpty());
+  QCOMPARE(d->result(), int(QDialog::Accepted));
+}
+
+// A number parameter whose default is a number cannot be left empty (Python would get None): OK and the trial
+// refuse it by name, as missing mandatory values are refused.
+void TestSnippetDialog::an_emptied_number_is_refused_by_name() {
+  auto d = dialog();
+  click(*d, "Double it");
+  d->snippet_param_container_list[0]->ui->param_edit->setText("");
+  titles.clear();
+  d->_on_ok();
+  QCOMPARE(boxes.size(), 1);
+  QVERIFY2(boxes[0].startsWith("Please fill in the below mandatory parameters to continue.\n\n"), qPrintable(boxes[0]));
+  QVERIFY2(boxes[0].contains(d->snippet_param_container_list[0]->snippet_param.name_for_users), qPrintable(boxes[0]));
+  QCOMPARE(titles, QStringList{"Missing parameter values"});
+  QCOMPARE(d->result(), int(QDialog::Rejected));
+  boxes.clear();
+  d->_on_test();
+  QCOMPARE(boxes.size(), 1);
+  QVERIFY(boxes[0].startsWith("Please fill in the below mandatory parameters"));
+  QVERIFY(d->ui->test_button->isEnabled());
+  d->snippet_param_container_list[0]->ui->param_edit->setText("3");
   boxes.clear();
   d->_on_ok();
   QVERIFY(boxes.isEmpty());

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 // The code tab over a real worksheet in a running main window: its modes, panes and commands, the test job on the
 // real bridge and engine (and on a scripted Cloud Worker), applying, GPT answers through a scripted service call,
 // and saving snippets.
@@ -99,6 +100,22 @@ class TestCodeTab : public QObject {
   CodeTab* open_code(WSTab* ws, const QString& mode, const QString& code = {}) {
     session_state_glbl().signal_hub->on_create_script_tab(ws, mode, code);
     return qobject_cast<CodeTab*>(tabs().get_current_tab());
+  }
+
+  // Python driver processes started by this test program.
+  static int bridge_processes() {
+    int count = 0;
+    const QString me = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QString text = QString::fromUtf8(stat.readAll());
+      const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() < 2 || fields.at(1) != me || fields.at(0) == "Z") continue;
+      QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+      if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("tavrix_bridge")) ++count;
+    }
+    return count;
   }
 
   bool wait_job(CodeTab* tab) {
@@ -568,10 +585,18 @@ class TestCodeTab : public QObject {
     QTest::newRow("raising on line 3") << "python"
                                        << "def f(df):\n    print('x')\n    return 1 / 0\n"
                                        << "10"
-                                       << "division by zero"
+                                       << "ZeroDivisionError: division by zero"
                                        << "Code error"
-                                       << "division by zero (line 3)"
-                                       << "" << QStringList();
+                                       << "ZeroDivisionError: division by zero (line 3)"
+                                       << "line 3, in f" << QStringList();
+    QTest::newRow("missing column names its type")
+        << "python"
+        << "def f(df):\n    x = 1\n    return df['no_such_column']\n"
+        << "10"
+        << "KeyError: 'no_such_column'"
+        << "Code error"
+        << "KeyError: 'no_such_column' (line 3)"
+        << "Traceback (most recent call last):\n  File \"<string>\", line 3" << QStringList();
     QTest::newRow("sample size 0") << "python"
                                    << "def f(df):\n    return df"
                                    << "0"
@@ -642,6 +667,7 @@ class TestCodeTab : public QObject {
       QVERIFY2(texts.first().contains(box_text), qPrintable(texts.first()));
       QVERIFY2(details.first().contains(box_details), qPrintable(details.first()));
       QVERIFY(!texts.first().contains("__") && !details.first().contains("tvx_"));
+      QVERIFY2(!details.first().contains("tavrix_bridge"), qPrintable(details.first()));
     }
     if (!columns.isEmpty()) QCOMPARE(tab->grid_model->df->columns(), columns);
     const QByteArray row = QTest::currentDataTag();
@@ -811,24 +837,50 @@ class TestCodeTab : public QObject {
     QCOMPARE(!now || now->state() == TabState::DELETED, closed);
   }
 
-  void cancel_during_a_test_frees_the_worksheet() {
+  // An endless test is stopped by the tab's Stop, by its Cancel or by closing the tab: the Python process ends
+  // within a second, the worksheet is free and nothing is recorded.
+  void stopping_an_endless_test_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Stop") << "stop";
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("closing the tab") << "close";
+  }
+  void stopping_an_endless_test() {
+    QFETCH(QString, how);
     CodeTab* tab = open_code(orders, "python");
-    set_code(tab, "import time\ndef f(df):\n    time.sleep(1.5)\n    return df\n");
+    set_code(tab, "def f(df):\n    while True:\n        pass\n");
+    const QList<Step> before = steps(orders);
     tab->_on_test_code();
     QVERIFY(tab->job_running());
-    QVERIFY(!orders->ready());
-    answers = {QMessageBox::No};
-    tab->_on_cancel();
-    // Declined: the worksheet is free at once, the tab stays busy until its job has ended.
+    QVERIFY(tab->stop_button->isEnabled());
+    QVERIFY(tab->cancel_button->isEnabled());
+    QVERIFY(tavrix_test::wait_until([] { return bridge_processes() > 0; }, 20000));
+    QElapsedTimer t;
+    t.start();
+    if (how == "stop") tab->stop_button->click();
+    if (how == "cancel") tab->_on_cancel();
+    if (how == "close") tabs().delete_tab(tab);
+    QVERIFY(tavrix_test::wait_until([] { return bridge_processes() == 0; }, 5000));
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    if (how == "close") {
+      QVERIFY(ws_fixture::settle(*win, orders));
+      QVERIFY(orders->ready());
+      QCOMPARE(steps(orders).size(), before.size());
+      return;
+    }
+    QVERIFY(wait_job(tab));
     QVERIFY(orders->ready());
+    QCOMPARE(texts, QStringList{});
+    QCOMPARE(steps(orders).size(), before.size());
     QCOMPARE(tabs().get_tab(tab->tab_id), tab);
-    QVERIFY(!tab->test_code_button->isEnabled());
+    QVERIFY2(console(tab).startsWith("Test stopped"), qPrintable(console(tab)));
+    QVERIFY(tab->test_code_button->isEnabled());
+    QVERIFY(!tab->stop_button->isVisibleTo(tab->tab_widget));
+    // The tab works again.
+    set_code(tab, "def f(df):\n    return df\n");
     tab->_on_test_code();
     QVERIFY(wait_job(tab));
-    QVERIFY(tab->test_code_button->isEnabled());
-    QVERIFY(orders->ready());
-    QVERIFY(console(tab).startsWith("Completed running code"));
-    QCOMPARE(console(tab).count("Started testing"), 1);
+    QVERIFY2(console(tab).startsWith("Completed running code"), qPrintable(console(tab)));
   }
 
   void deleting_during_a_test_frees_the_worksheet() {

@@ -387,10 +387,18 @@ def user_line(tb):
     return line
 
 
+def user_traceback(e):
+    """The traceback from the first frame of the user's code: the driver's own frames are left out."""
+    tb = e.__traceback__
+    while tb is not None and tb.tb_frame.f_code.co_filename != USER_FILE:
+        tb = tb.tb_next
+    return "".join(traceback.format_exception(type(e), e, tb if tb is not None else e.__traceback__))
+
+
 def error_record(e):
     """The exception as the application reports it: class, message with the user's line, traceback."""
     name = type(e).__name__
-    text = "".join(traceback.format_exception(type(e), e, e.__traceback__))
+    text = user_traceback(e)
     if isinstance(e, SyntaxError) and e.filename == USER_FILE:
         return {"type": name, "message": str(e), "line": e.lineno, "traceback": text}
     line = user_line(e.__traceback__)
@@ -398,7 +406,8 @@ def error_record(e):
     if isinstance(e, KeyError) and len(e.args) == 1:
         msg = repr(e.args[0])
     if line is not None:
-        msg = "%s (line %d)" % (msg, line)
+        # An error of the user's code names its class, as Python's own report does.
+        msg = "%s: %s (line %d)" % (name, msg, line) if msg else "%s (line %d)" % (name, line)
     return {"type": name, "message": msg, "line": line, "traceback": text}
 
 

@@ -13,8 +13,8 @@ class SaveWsThread : public TVXThread {
 
  public:
   // col_views: the column views read on the user-interface thread when the save was asked for.
-  SaveWsThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm, tavrixcore::ConnConfPtr target,
-               bool include_data, QList<tavrixcore::ColViewStat> col_views);
+  SaveWsThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm, tavrixcore::ConnConfPtr target, bool include_data,
+               QList<tavrixcore::ColViewStat> col_views);
 
   tavrixcore::WorksheetManagerPtr wsm;
   tavrixcore::ConnConfPtr target;

@@ -92,7 +92,9 @@ void GraphTab::_draw_graph() {
   for (const QString& name : names)
     if (df->column_index(name) < 0)
       throw tavrixcore::InvalidInputError(QStringLiteral("Column '%1' is not in the worksheet's data").arg(name));
-  auto* job = new ChartColumnsThread(mainwnd(), df, names, graph_drawer->line_x_names());
+  // Lines and scatters are reduced and made ready there too: the window's thread hands them to the chart.
+  auto* job = new ChartColumnsThread(mainwnd(), df, names, graph_drawer->line_x_names(), graph_drawer->scatter_layers(),
+                                     graph_drawer->plot_pixels(), graph_drawer->line_layers());
   thread_manager->start_thread(job, [this](TVXThread* t) { _on_columns_read(t); });
 }
 
@@ -103,7 +105,8 @@ void GraphTab::_on_columns_read(TVXThread* thread) {
     if (!job->success())
       throw tavrixcore::InvalidInputError(job->op_result.details.isEmpty() ? job->op_result.msg
                                                                            : job->op_result.details);
-    graph_drawer->draw(std::move(job->columns), std::move(job->x_orders));
+    graph_drawer->draw(std::move(job->columns), std::move(job->x_orders), std::move(job->scatters),
+                       std::move(job->lines));
     _on_drawn();
   } catch (const std::exception& e) {
     const QString cause = QString::fromUtf8(e.what());

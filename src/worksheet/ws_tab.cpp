@@ -94,6 +94,7 @@ void WSTab::_connect_core() {
     if (auto* hub = signal_hub()) hub->on_rename_tab(tab_id, name);
   });
   connect(c, &WSTabCore::export_finished, this, &WSTab::_on_export_data_finished);
+  connect(c, &WSTabCore::save_finished, this, [this](const OPResult&) { _refresh_activity_pane(); });
   connect(c, &WSTabCore::node_steps_finished, this,
           [](StepOnNodeThread* job) { notifier().notify_thread_result(job); });
   connect(c, &WSTabCore::ws_state_finished, this, [](GetWSStateThread* job, const QString& intro) {
@@ -430,7 +431,6 @@ void WSTab::_reset_tab_name_with_edited_info() {
 void WSTab::save(SaveMode save_mode) {
   if (save_mode == SaveMode::SAVE && core->save_conn_conf) {
     core->_save_ws(core->save_conn_conf, true);
-    _refresh_activity_pane();
     return;
   }
   const auto ws = core->wsm->ws();

@@ -20,6 +20,7 @@
 #include "worksheet/get_df_thread.h"
 #include "worksheet/get_ws_state_thread.h"
 #include "worksheet/loader_thread.h"
+#include "worksheet/save_ws_thread.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
@@ -545,26 +546,46 @@ bool WSTabCore::has_changes() const {
 
 // ---- saving and exporting
 
-OPResult WSTabCore::_save_ws(ConnConfPtr target, bool include_data) {
+OPResult WSTabCore::_save_ws(ConnConfPtr target, bool include_data, bool rename_after) {
   if (!ready()) {
     emit busy_refused(BUSY_MSG);
     return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
   }
+  // The job gets the column views read here: the live list belongs to this thread.
+  const auto ws = wsm->ws();
+  auto* job =
+      new SaveWsThread(_jobs_parent, wsm, target, include_data, ws ? ws->col_view_stat_list() : QList<ColViewStat>());
+  job->rename_after = rename_after;
   const QString old_autosave = _get_autosave_path();
-  OPResult r;
-  try {
-    r = wsm->save_ws(target, include_data);
-  } catch (...) {
-    r = OPResult::from_exception(QStringLiteral("Could not save worksheet"));
-  }
+  start_ws_job(job, [self = QPointer<WSTabCore>(this), old_autosave](TVXThread* t) {
+    if (self) self->_on_save_finished(static_cast<SaveWsThread*>(t), old_autosave);
+  });
+  const QString path = ws_file_path(target);
+  auto* busy = new BusyNotificationThread(_jobs_parent, QStringLiteral("Saving worksheet to ") + path);
+  thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+    if (self) self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
+  });
+  return OPResult::ok(QStringLiteral("Saving worksheet to %1").arg(path));
+}
+
+void WSTabCore::_on_save_finished(SaveWsThread* job, const QString& old_autosave) {
+  const OPResult r = job->op_result;
   emit op_result_reported(r);
   if (r.success) {
-    if (include_data) _data_saved = true;
-    save_conn_conf = target;
+    if (job->include_data) _data_saved = true;
+    save_conn_conf = job->target;
     if (QFile::exists(old_autosave)) QFile::remove(old_autosave);
     emit tab_title_changed(has_changes());
+    if (job->rename_after) {
+      const QString path = ws_file_path(job->target);
+      const QString new_name = QFileInfo(path).completeBaseName().isEmpty()
+                                   ? QString()
+                                   : QFileInfo(path).fileName().section(QLatin1Char('.'), 0, -2);
+      const QString name = new_name.isEmpty() ? QFileInfo(path).fileName() : new_name;
+      if (name != _tab_name) emit rename_requested(name);
+    }
   }
-  return r;
+  emit save_finished(r);
 }
 
 OPResult WSTabCore::save_to(ConnConfPtr target, bool include_data) {
@@ -572,15 +593,7 @@ OPResult WSTabCore::save_to(ConnConfPtr target, bool include_data) {
   if (path.isEmpty())
     throw NotSupportedError(QStringLiteral("Saving to location : %1 is not implemented")
                                 .arg(target ? target->type_name() : QStringLiteral("None")));
-  const OPResult r = _save_ws(target, include_data);
-  if (r.success) {
-    const QString new_name = QFileInfo(path).completeBaseName().isEmpty()
-                                 ? QString()
-                                 : QFileInfo(path).fileName().section(QLatin1Char('.'), 0, -2);
-    const QString name = new_name.isEmpty() ? QFileInfo(path).fileName() : new_name;
-    if (name != _tab_name) emit rename_requested(name);
-  }
-  return r;
+  return _save_ws(target, include_data, true);
 }
 
 bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf) {

@@ -20,6 +20,7 @@
 #include "worksheet/future_action.h"
 
 class BusyNotificationThread;
+class SaveWsThread;
 class CleanUpThread;
 class ExportDataThread;
 class LoaderThread;
@@ -88,7 +89,8 @@ class WSTabCore : public QObject {
   bool data_only_here() const;
 
   // saving and exporting
-  // Save or Save As to a chosen worksheet file; asks for the tab's rename only after a successful write.
+  // Save or Save As to a chosen worksheet file, written by a job: the answer says it started (or was refused);
+  // save_finished reports the write, and the tab's rename is asked for only after a successful one.
   tavrixcore::OPResult save_to(tavrixcore::ConnConfPtr conn_conf, bool include_data);
   // Export data (input none) or apply the steps to input; false when refused.
   bool export_data(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf = {});
@@ -138,9 +140,10 @@ class WSTabCore : public QObject {
  signals:
   void ready_changed(bool ready);
   void busy_refused(const QString& msg);
-  void busy_message(const QString& msg);  // show the busy label
-  void load_finished(LoaderThread* job);  // report and fill the grid
-  void step_run_starting();               // before a step job starts: keep the grid's view state
+  void busy_message(const QString& msg);                   // show the busy label
+  void save_finished(const tavrixcore::OPResult& result);  // a save's write ended (reported already)
+  void load_finished(LoaderThread* job);                   // report and fill the grid
+  void step_run_starting();                                // before a step job starts: keep the grid's view state
   // A rename step succeeded: the view states and statistics already carry the new names.
   void columns_renamed(const QList<std::pair<QString, QString>>& pairs);
   void step_run_finished(StepThread* job);   // refresh the grid and report the results
@@ -186,7 +189,8 @@ class WSTabCore : public QObject {
   QString _get_autosave_path() const;
   void _auto_save_ws();
   // Writes the worksheet file when the worksheet is free; reports through op_result_reported.
-  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true);
+  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true, bool rename_after = false);
+  void _on_save_finished(SaveWsThread* job, const QString& old_autosave);
 
   // deferred actions
   void _add_future_action(const FutureAction& action);

@@ -45,7 +45,6 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
   }
   if (save_mode) {
     core->save_to(output_conn_conf, include_data);
-    _refresh_activity_pane();
     return;
   }
   if (!core->export_data(output_conn_conf, input_conn_conf)) return;

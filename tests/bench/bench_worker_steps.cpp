@@ -16,6 +16,12 @@
 // times, their ratio and the build's time for data transfer, fitting and writing outputs.
 //
 // Run: build/bench/bench_worker_steps model [rows]
+//
+// With "predict" first: the same model built outside the clock, then a NODE_PREDICT step over the same rows on
+// the worker (sent until the worker is idle again) beside one python3 process that loads model.pkl, reads the
+// rows from CSV and predicts. The check compares the count of every predicted value on both sides.
+//
+// Run: build/bench/bench_worker_steps predict [rows] [runs]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -230,14 +237,8 @@ Pipeline([("prepare", prep), ("model", clone(best[2]))]).fit(df, y)
 print("seconds", time.time() - t0)
 )";
 
-int run_model_bench(qint64 rows) {
-  const auto node = launch_worker();
-  const QString home = api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home");
-  const QString csv = home + QStringLiteral("/model_rows.csv");
-  generate_model_rows(csv, rows);
-  auto wsm = WorksheetManager::create(node, SamplingSettings());
-  check(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/model_rows.csv"))), "worker load");
-
+// Builds the model on the worksheet's rows; the completed config.
+std::shared_ptr<ModelConfig> build_model(const std::shared_ptr<WorksheetManager>& wsm) {
   ModelConfigInit init;
   init.model_name = QStringLiteral("Bench");
   init.target = QStringLiteral("label");
@@ -245,8 +246,6 @@ int run_model_bench(qint64 rows) {
   init.feature_selection_percent = 95;
   init.user_name = QStringLiteral("bench");
   auto config = std::make_shared<ModelConfig>(init);
-  QElapsedTimer clock;
-  clock.start();
   auto start = std::dynamic_pointer_cast<CreateModelResponse>(
       api_manager_glbl().get_response(CreateModelRequest(config, false, 0), wsm->webs_client()));
   if (!start) throw Error(QStringLiteral("no answer to the build start"));
@@ -262,6 +261,19 @@ int run_model_bench(qint64 rows) {
     if (config->state == QLatin1String("failed")) throw Error(QStringLiteral("build failed: ") + config->errors);
     if (config->state == CoreDef::MODEL_STATE_COMPLETED) break;
   }
+  return config;
+}
+
+int run_model_bench(qint64 rows) {
+  const auto node = launch_worker();
+  const QString home = api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home");
+  const QString csv = home + QStringLiteral("/model_rows.csv");
+  generate_model_rows(csv, rows);
+  auto wsm = WorksheetManager::create(node, SamplingSettings());
+  check(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/model_rows.csv"))), "worker load");
+  QElapsedTimer clock;
+  clock.start();
+  const auto config = build_model(wsm);
   const double build_s = since(clock);
   QFile mj(home + config->model_dir.mid(CoreDef::NODE_HOME_PATH.size()) + QStringLiteral("/model.json"));
   const QJsonObject timing = mj.open(QIODevice::ReadOnly)
@@ -299,6 +311,97 @@ double median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// ---- predicting with a built model
+
+const char* PLAIN_PREDICT = R"(
+import sys, pickle, collections
+import pandas as pd
+with open(sys.argv[1], "rb") as f:
+    model = pickle.load(f)
+df = pd.read_csv(sys.argv[2])
+feats = {}
+for name, kind in model["spec"]:
+    s = df[name]
+    if kind == "num":
+        feats[name] = pd.to_numeric(s, errors="coerce").astype("float64")
+    else:
+        feats[name] = s.astype(object).where(s.notna(), None).map(lambda v: None if v is None else str(v))
+pred = model["pipeline"].predict(pd.DataFrame(feats, index=df.index))
+print(len(pred), sorted(collections.Counter(str(v) for v in pred).items()))
+)";
+
+// Every prediction of the worksheet's column, counted by value, as the plain process prints them.
+QString prediction_counts(const DataFrame& df, const QString& column) {
+  const int c = df.column_index(column);
+  std::map<QString, qint64> counts;
+  for (qint64 r = 0; r < df.row_count(); ++r) ++counts[c < 0 ? QString() : df.value_text(r, c)];
+  QStringList parts;
+  for (const auto& [k, n] : counts) parts << QStringLiteral("('%1', %2)").arg(k).arg(n);
+  return QStringLiteral("%1 [%2]").arg(df.row_count()).arg(parts.join(QStringLiteral(", ")));
+}
+
+int run_predict_bench(qint64 rows, int runs) {
+  const auto node = launch_worker();
+  const QString home = api_manager_glbl().cloud_manager().node_dir(node) + QStringLiteral("/home");
+  const QString csv = home + QStringLiteral("/model_rows.csv");
+  generate_model_rows(csv, rows);
+  auto wsm = WorksheetManager::create(node, SamplingSettings());
+  const auto load = [&] {
+    check(wsm->load(std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/model_rows.csv"))), "worker load");
+  };
+  load();
+  const auto config = build_model(wsm);
+  const QString model_dir = home + config->model_dir.mid(CoreDef::NODE_HOME_PATH.size());
+  const QString pkl = model_dir + QStringLiteral("/model.pkl");
+  const Step step(StepType::NODE_PREDICT,
+                  StepParams{{StepParam::MODEL_CONF_FILE, config->model_dir + QStringLiteral("/model.json")},
+                             {StepParam::NEW_COLUMN_NAME, QStringLiteral("predicted")},
+                             {StepParam::COLUMN_LIST, QStringList()},
+                             {StepParam::MODEL_PROBLEM_TYPE, QStringLiteral("classification")}});
+  std::vector<double> worker, plain, ratio;
+  QString worker_counts, plain_counts;
+  for (int i = 0; i < runs; ++i) {
+    load();
+    QElapsedTimer clock;
+    clock.start();
+    check(wsm->run_step_list_on_node({step}, false), "predict");
+    for (;;) {
+      auto response = api_manager_glbl().get_response(GetWSStateRequest(), wsm->webs_client());
+      check(response->op_result, "worker state");
+      auto state = std::dynamic_pointer_cast<GetWSStateResponse>(response);
+      if (!state || !state->busy) break;
+      QThread::msleep(10);
+    }
+    worker.push_back(since(clock));
+    auto [after, ar] = api_manager_glbl().get_df(wsm->webs_client(), GetDFRequest(QStringLiteral("ALL"), std::nullopt));
+    check(ar, "worker result");
+    worker_counts = prediction_counts(*after, QStringLiteral("predicted"));
+
+    QProcess py;
+    clock.restart();
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(PLAIN_PREDICT), pkl, csv});
+    py.waitForFinished(-1);
+    plain.push_back(since(clock));
+    if (py.exitCode() != 0)
+      throw Error(QStringLiteral("plain prediction failed: ") + QString::fromUtf8(py.readAllStandardError()));
+    plain_counts = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    ratio.push_back(worker.back() / plain.back());
+  }
+  std::printf("%lld rows x 20 columns, model %s (%.0f MB), %d runs each; medians in seconds\n",
+              static_cast<long long>(rows), qPrintable(config->final_model),
+              static_cast<double>(QFileInfo(pkl).size()) / 1048576.0, runs);
+  std::printf("%-44s %9.2f s\n", "NODE_PREDICT on the worker (sent to idle)", median(worker));
+  std::printf("%-44s %9.2f s\n", "plain python3: load model, read CSV, predict", median(plain));
+  std::printf("%-44s %9.2f (min %.2f, max %.2f)\n", "paired ratio worker / plain", median(ratio),
+              *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()));
+  const bool same = worker_counts == plain_counts;
+  std::printf("check %s: worker %s; plain %s\n", same ? "ok" : "DIFFERENT", qPrintable(worker_counts),
+              qPrintable(plain_counts));
+  api_manager_glbl().kill_worker(node, wsm->webs_client()->worker_id(), wsm->worker_uuid());
+  wsm->delete_();
+  return same ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +416,17 @@ int main(int argc, char** argv) {
     int status = 1;
     try {
       status = run_model_bench(argc > 2 ? std::atoll(argv[2]) : 100000);
+    } catch (const Error& e) {
+      std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
+    }
+    SimNodeLauncher::stop_all_under(SimEnv::root());
+    return status;
+  }
+  if (argc > 1 && QByteArray(argv[1]) == "predict") {
+    int status = 1;
+    try {
+      status =
+          run_predict_bench(argc > 2 ? std::atoll(argv[2]) : 100000, argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
     } catch (const Error& e) {
       std::fprintf(stderr, "failed: %s\n", qPrintable(e.message()));
     }

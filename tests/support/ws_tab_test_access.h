@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "models/tvxtm.h"
+#include "support/test_support.h"
 #include "tavrixcore/steps/step.h"
 #include "worksheet/create_profile_thread.h"
 #include "worksheet/export_code_thread.h"
@@ -24,6 +25,8 @@ struct WSTabTestAccess {
   static void save_dialog_ok(WSTab& tab, tavrixcore::ConnConfPtr output_conn_conf,
                              tavrixcore::ConnConfPtr input_conn_conf, bool save_mode, bool include_data) {
     tab._on_save_dialog_ok(std::move(output_conn_conf), std::move(input_conn_conf), save_mode, include_data);
+    // A save writes in a job: wait for its hand-back, as the user waits for the busy note to go.
+    if (save_mode) tavrix_test::wait_until([&] { return tab.core->ready(); }, 30000);
   }
   static QVariantList plot_struct(const QString& x_1, const QString& y_1) {
     return WSTab::_generate_plot_struct(x_1, y_1);

@@ -127,6 +127,7 @@ class TestGraphDrawer : public QObject {
   void errors_name_what_is_wrong();
   void large_data_is_drawn_from_part_with_a_note();
   void large_scatter_is_painted_from_its_reduced_points();
+  void layers_made_ready_off_the_window_thread_draw_the_same();
 };
 
 void TestGraphDrawer::feature_values_are_typed_data() {
@@ -433,6 +434,56 @@ void TestGraphDrawer::large_scatter_is_painted_from_its_reduced_points() {
     QVERIFY(QTest::qWaitFor([&] { return cloud->rendered(); }, 5000));
     QVERIFY2(cloud->shown() > at_home / 4 && cloud->shown() != at_home, qPrintable(QString::number(cloud->shown())));
     QVERIFY(d.ax()->notes()[0].contains(QStringLiteral("shows %1 of").arg(QLocale::system().toString(cloud->shown()))));
+  }
+}
+
+// A large chart's lines and scatters are reduced by the job that reads the columns; the window's thread only hands
+// them to the chart, which shows the same points and notes as when it reduces them itself.
+void TestGraphDrawer::layers_made_ready_off_the_window_thread_draw_the_same() {
+  constexpr int n = 60000;
+  Column x(QStringLiteral("x"), DType::INT64);
+  Column y(QStringLiteral("y"), DType::FLOAT64);
+  for (int i = 0; i < n; ++i) {
+    x.append_int((i * 7919) % n);
+    if (i % 101 == 5)
+      y.append_null();
+    else
+      y.append_double(std::sin(i / 100.0) + (i == 31234 ? 1e6 : 0));
+  }
+  std::vector<Column> cols;
+  cols.push_back(std::move(x));
+  cols.push_back(std::move(y));
+  const DataFramePtr df = DataFrame::from_columns(std::move(cols));
+  for (const QString& kind : {QStringLiteral("plot"), QStringLiteral("scatter")}) {
+    QVariantList layers{layer({"type=" + kind, "x=x", "y=y"})};
+    if (kind == QLatin1String("scatter")) layers = {layer({"type=scatter", "x=x", "y=y", "s=", "c="})};
+    Drawn here = draw(layers, true, df);
+    Drawn ready{std::make_unique<ChartCanvas>(8, 6)};
+    ready.canvas->resize(800, 600);
+    GraphDrawer drawer(df, ready.canvas.get(), ready.ax(), true, layers);
+    auto columns = GraphDrawer::read_columns(*df, drawer.column_names());
+    QHash<QString, std::vector<qint64>> orders;
+    QHash<QString, GraphDrawer::LinePrep> lines;
+    QHash<QString, GraphDrawer::ScatterPrep> scatters;
+    for (const auto& [lx, ly] : drawer.line_layers()) {
+      orders.insert(lx, GraphDrawer::x_order(columns.value(lx)));
+      lines.insert(GraphDrawer::line_key(lx, ly),
+                   *GraphDrawer::prepare_line(columns.value(lx), columns.value(ly), orders.value(lx)));
+    }
+    for (const auto& l : drawer.scatter_layers())
+      scatters.insert(l.key(), *GraphDrawer::prepare_scatter(columns.value(l.x), columns.value(l.y), nullptr, nullptr,
+                                                             drawer.plot_pixels()));
+    QCOMPARE(lines.size() + scatters.size(), 1);
+    drawer.draw(std::move(columns), std::move(orders), std::move(scatters), std::move(lines));
+    QCoreApplication::processEvents();
+    auto* a = qobject_cast<QXYSeries*>(here.series().value(0));
+    auto* b = qobject_cast<QXYSeries*>(ready.series().value(0));
+    QVERIFY(a && b);
+    QCOMPARE(b->points(), a->points());
+    QCOMPARE(ready.ax()->notes(), here.ax()->notes());
+    QCOMPARE(ready.ax()->clouds().size(), here.ax()->clouds().size());
+    for (qsizetype i = 0; i < here.ax()->clouds().size(); ++i)
+      QCOMPARE(ready.ax()->clouds()[i]->count(), here.ax()->clouds()[i]->count());
   }
 }
 

@@ -271,6 +271,8 @@ class TestWSTabCommands : public QObject {
     QTest::keySequence(win.get(), QKeySequence(QStringLiteral("Ctrl+S")));
     QCOMPARE(title, QStringLiteral("Save Worksheet"));
     QCOMPARE(proposed, QDir(CoreDef::WORKING_DIR()).filePath(QStringLiteral("people.tvxw")));
+    // The file is written by a job.
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     QVERIFY(QFile::exists(path));
     // Saved once: a change and Ctrl+S write the file again, without a dialog.
     QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
@@ -279,6 +281,7 @@ class TestWSTabCommands : public QObject {
     QApplication::setActiveWindow(win.get());
     QVERIFY(QTest::qWaitForWindowActive(win.get()));
     QTest::keySequence(win.get(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     QVERIFY(!tab->has_changes());
     QCOMPARE(WsFile::read(path, QStringLiteral("ctrl_s_check")).content.steps.size(), 2);
   }

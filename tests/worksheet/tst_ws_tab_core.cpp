@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
+#include <optional>
 
 #include "common/ws_fixture.h"
 #include "support/test_support.h"
@@ -53,11 +56,24 @@ class TestWSTabCore : public QObject {
     return tavrix_test::wait_until([&] { return core.ready(); }, 30000);
   }
 
-  std::unique_ptr<WSTabCore> loaded(const QString& name) {
-    auto core = make(name);
+  std::unique_ptr<WSTabCore> loaded(const QString& name, ConnConfPtr cc = {}) {
+    auto core = make(name, cc);
     core->load();
     if (!wait_ready(*core)) qFatal("load did not end");
     return core;
+  }
+
+  // Save or Save As through the tab and the result of its job (or of the refusal).
+  static OPResult saved(WSTabCore& core, const QString& path, bool include_data = true) {
+    std::optional<OPResult> done;
+    const auto c = QObject::connect(&core, &WSTabCore::save_finished, [&](const OPResult& r) { done = r; });
+    OPResult r = core.save_to(std::make_shared<LocalFileConnConf>(path), include_data);
+    if (r.success && !tavrix_test::wait_until([&] { return done.has_value(); }, 30000))
+      r = OPResult::fail(QStringLiteral("the save did not end"));
+    else if (r.success)
+      r = *done;
+    QObject::disconnect(c);
+    return r;
   }
 
  private slots:
@@ -277,7 +293,7 @@ class TestWSTabCore : public QObject {
     const QString autosave = core->_get_autosave_path();
     QVERIFY(QFile::exists(autosave));
     const QString path = dir_ + "/round" + CoreDef::APP_FILE_TYPE;
-    const OPResult r = core->save_to(std::make_shared<LocalFileConnConf>(path), true);
+    const OPResult r = saved(*core, path);
     QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
     QVERIFY(QFile::exists(path));
     QVERIFY(!QFile::exists(autosave));
@@ -296,13 +312,14 @@ class TestWSTabCore : public QObject {
     QVERIFY(wait_ready(*back));
     QVERIFY(back->has_changes());
     QVERIFY(back->_save_ws(back->save_conn_conf, true).success);
+    QVERIFY(wait_ready(*back));
     QVERIFY(!back->has_changes());
   }
 
   void autosave_left_by_a_killed_run_marks_the_reopened_file() {
     auto core = loaded("Killed");
     const QString path = dir_ + "/killed" + CoreDef::APP_FILE_TYPE;
-    QVERIFY(core->save_to(std::make_shared<LocalFileConnConf>(path), true).success);
+    QVERIFY(saved(*core, path).success);
     QVERIFY(core->_run_step(sort_step("age")));
     QVERIFY(wait_ready(*core));
     const QString autosave = core->_get_autosave_path();
@@ -335,13 +352,69 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->has_changes());
   }
 
+  // Save with data is a job: the window's thread only starts it, the busy note names the file, and the rows
+  // are written under a temporary name that replaces the old file only once complete.
+  void save_with_data_runs_as_a_job_through_a_temporary_file() {
+    const QString folder = tavrix_test::temp_dir("wstab_save_job");
+    const QString big = folder + "/big.csv";
+    {
+      QFile f(big);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      QByteArray text = "id,name,amount\n";
+      for (int i = 0; i < 300000; ++i)
+        text +=
+            QByteArray::number(i) + ",name " + QByteArray::number(i % 977) + "," + QByteArray::number(i * 0.25) + "\n";
+      f.write(text);
+    }
+    auto core = loaded("Big", std::make_shared<LocalFileConnConf>(big));
+    const QString path = folder + "/big" + CoreDef::APP_FILE_TYPE;
+    {
+      QFile old(path);
+      QVERIFY(old.open(QIODevice::WriteOnly));
+      old.write("an older save");
+    }
+    BusyNotificationThread::set_wait_msec_for_tests(1);
+    QSignalSpy busy(core.get(), &WSTabCore::busy_message);
+    std::optional<OPResult> done;
+    connect(core.get(), &WSTabCore::save_finished, this, [&](const OPResult& r) { done = r; });
+    QVERIFY(core->save_to(std::make_shared<LocalFileConnConf>(path), true).success);
+    QVERIFY(!core->ready());  // still writing
+    // Meanwhile the old file stays whole; the new rows go to a hidden file beside it.
+    bool temp_seen = false, old_kept = true;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (done) return;
+      const QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+      if (hidden.isEmpty()) return;
+      temp_seen = true;
+      // While the temporary file is written, the old one is untouched.
+      old_kept = old_kept && QFileInfo(path).size() == 13;
+    });
+    poll.start(1);
+    QVERIFY(tavrix_test::wait_until([&] { return done.has_value(); }, 30000));
+    poll.stop();
+    BusyNotificationThread::set_wait_msec_for_tests(-1);
+    QVERIFY2(done->success, qPrintable(done->msgs_text() + done->details));
+    QVERIFY(temp_seen);
+    QVERIFY(old_kept);
+    QVERIFY(busy.count() >= 1);
+    QCOMPARE(busy.first().first().toString(), "Saving worksheet to " + path);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")), QStringList());
+    QVERIFY(QFileInfo(path).size() > 13);
+    QVERIFY(wait_ready(*core));
+    QVERIFY(!core->has_changes());
+    auto back = make("big", std::make_shared<LocalFileConnConf>(path));
+    back->load();
+    QVERIFY(wait_ready(*back));
+    QCOMPARE(back->wsm->ws()->row_count(), 300000);
+  }
+
   void failed_save_keeps_name_and_changes() {
     auto core = loaded("Keep");
     QSignalSpy rename(core.get(), &WSTabCore::rename_requested);
     QVERIFY(core->_run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
-    const OPResult r =
-        core->save_to(std::make_shared<LocalFileConnConf>(dir_ + "/no/such/dir/x" + CoreDef::APP_FILE_TYPE), true);
+    const OPResult r = saved(*core, dir_ + "/no/such/dir/x" + CoreDef::APP_FILE_TYPE);
     QVERIFY(!r.success);
     QCOMPARE(rename.count(), 0);
     QVERIFY(!core->save_conn_conf);

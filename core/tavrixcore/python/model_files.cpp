@@ -1,9 +1,11 @@
 #include "tavrixcore/python/model_files.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
+#include <memory>
 #include <mutex>
+
+#include <openssl/evp.h>
 
 #include "tavrixcore/core_def/errors.h"
 
@@ -52,9 +54,21 @@ ModelFiles::LogChunk ModelFiles::log_chunk(const QString& path, qint64 from, boo
 QString ModelFiles::sha256_of_file(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Could not read %1: %2").arg(path, f.errorString()));
-  QCryptographicHash h(QCryptographicHash::Sha256);
-  h.addData(&f);
-  return QString::fromLatin1(h.result().toHex());
+  // OpenSSL's SHA-256 is several times faster than Qt's on model files of hundreds of megabytes.
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+    throw Error(QStringLiteral("Could not start a SHA-256 digest of %1").arg(path));
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = f.read(block.data(), block.size());
+    if (n < 0) throw Error(QStringLiteral("Could not read %1: %2").arg(path, f.errorString()));
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), block.constData(), static_cast<size_t>(n));
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx.get(), md, &len);
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), static_cast<int>(len)).toHex());
 }
 
 QJsonObject ModelFiles::read_model_json(const QString& path) {

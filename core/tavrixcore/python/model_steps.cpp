@@ -1,5 +1,5 @@
 // NODE_PREDICT: a Cloud Worker's prediction step. The model's pickle is loaded only by the bridge process,
-// after its SHA-256 matches model.json.
+// which reads it once and unpickles those bytes only after their SHA-256 matches model.json.
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,7 +36,8 @@ engine::CompiledStep compile_node_predict(engine::StepInput& in, const Step& ste
   const QJsonObject conf = ModelFiles::read_model_json(json_path);
   const QString pkl = QFileInfo(json_path).dir().filePath(QStringLiteral("model.pkl"));
   const QString sha = conf.value(QStringLiteral("model_pkl_sha256")).toString();
-  if (sha.isEmpty() || ModelFiles::sha256_of_file(pkl) != sha) throw Error(ModelFiles::MISMATCH);
+  if (sha.isEmpty()) throw Error(ModelFiles::MISMATCH);
+  if (!QFileInfo(pkl).isFile()) throw Error(QStringLiteral("Could not read %1: the file does not exist").arg(pkl));
   const QJsonObject args{
       {QStringLiteral("mode"), QStringLiteral("step")},
       {QStringLiteral("model_path"), pkl},

@@ -904,7 +904,8 @@ std::shared_ptr<ColStats> WorksheetManager::get_col_stats(const QString& col_nam
 
 // ---- saving and exporting
 
-OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
+OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data,
+                                   std::optional<QList<ColViewStat>> col_views) {
   if (closed_) return closed_result();
   auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(conn_conf);
   if (!lf) {
@@ -924,7 +925,7 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data) {
         data.sample_size = file_data_choice_->second;
       }
     }
-    save_to_path(lf->file_path, data);
+    save_to_path(lf->file_path, data, std::nullopt, col_views);
   } catch (...) {
     return current_failure(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path), lf->file_path);
   }
@@ -943,7 +944,8 @@ void WorksheetManager::save_ws_to_local_path(const QString& file_path, bool incl
   save_to_path(file_path, data, 0600);
 }
 
-void WorksheetManager::save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode) {
+void WorksheetManager::save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode,
+                                    const std::optional<QList<ColViewStat>>& col_views) {
   auto w = ws();
   if (!w) throw InvalidInputError(QStringLiteral("The worksheet has no data yet"));
   WsFileContent c;
@@ -961,7 +963,8 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data,
   auto df = w->df();
   c.row_count = w->row_count();
   for (int i = 0; i < df->column_count(); ++i) c.columns << qMakePair(df->column_name(i), df->dtype_name(i));
-  c.col_views = w->col_view_stat_list();  // saves run on the user-interface thread, which owns this list
+  // The live list belongs to the user-interface thread; a job brings the copy it was given there.
+  c.col_views = col_views ? *col_views : w->col_view_stat_list();
   WsFile::write(path, c, data, new_mode);
 }
 

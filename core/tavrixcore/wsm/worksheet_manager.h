@@ -88,7 +88,10 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   std::shared_ptr<ColStats> get_col_stats(const QString& col_name) const;             // [job] throws
 
   // saving and exporting: failures are returned (save_ws_to_local_path, the autosave, throws)
-  OPResult save_ws(ConnConfPtr conn_conf, bool include_data);
+  // col_views: the column views as the user-interface thread read them, for a save run by a job; without
+  // them the save reads the live list and runs on the user-interface thread.
+  OPResult save_ws(ConnConfPtr conn_conf, bool include_data,
+                   std::optional<QList<ColViewStat>> col_views = std::nullopt);
   void save_ws_to_local_path(const QString& file_path, bool include_data = false);
   OPResult export_to_xl(const QString& export_file_path, const QString& sampling_method = QStringLiteral("ALL"),
                         qint64 sample_size = 50000, bool for_xl_prep = false);
@@ -137,7 +140,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   OPResult load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_conf);  // run lock held
   OPResult save_ws_on_node(ConnConfPtr conn_conf, bool include_data);
   OPResult load_ws_file(const QString& path, ConnConfPtr conn_conf);
-  void save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode = std::nullopt);
+  void save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode = std::nullopt,
+                    const std::optional<QList<ColViewStat>>& col_views = std::nullopt);
   QList<OPResult> run_steps_locked(const QList<Step>& step_list, bool reset_steps);  // run lock held
   void add_activity(const QString& text, ActivityState state, bool is_comment);
   QString next_table_name();

@@ -380,10 +380,13 @@ QSize GraphDrawer::_plot_pixels() const {
 
 void GraphDrawer::draw() { draw({}); }
 
-void GraphDrawer::draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders) {
+void GraphDrawer::draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders,
+                       QHash<QString, ScatterPrep> scatters, QHash<QString, LinePrep> lines) {
   timer.start();
   _columns = std::move(columns);
   _x_orders = std::move(x_orders);
+  _scatters = std::move(scatters);
+  _lines = std::move(lines);
   _draw_graph_layers();
   ax->redraw();
   if (canvas) {
@@ -406,6 +409,73 @@ QStringList GraphDrawer::column_names() const {
     }
   }
   return names;
+}
+
+QList<GraphDrawer::ScatterLayer> GraphDrawer::scatter_layers() const {
+  QList<ScatterLayer> out;
+  for (const QVariant& entry : layer_struct) {
+    const QVariantList layer = entry.toList();
+    if (layer.value(0).toStringList().value(1) != QLatin1String("scatter")) continue;
+    const auto at = [&](int pos) { return layer.value(pos).toStringList().value(1); };
+    out.append(ScatterLayer{at(1), at(2), at(3), at(4)});
+  }
+  return out;
+}
+
+std::optional<GraphDrawer::ScatterPrep> GraphDrawer::prepare_scatter(const PlotColumn& xc, const PlotColumn& yc,
+                                                                     const PlotColumn* sc, const PlotColumn* cc,
+                                                                     QSize plot) {
+  if (xc.is_text() || yc.is_text() || (sc && sc->is_text())) return std::nullopt;
+  return _prepare_points(xc.num, yc.num, sc, cc, plot);
+}
+
+GraphDrawer::ScatterPrep GraphDrawer::_prepare_points(const std::vector<double>& px, const std::vector<double>& py,
+                                                      const PlotColumn* sc, const PlotColumn* cc, QSize plot) {
+  ScatterPrep p;
+  p.plot = plot;
+  p.rows = placeable_rows(px, py, sc, cc);
+  p.total = static_cast<qint64>(p.rows.size());
+  if (p.total > SCATTER_REDUCE_ABOVE) {
+    if (!sc && !cc) p.all_rows = p.rows;
+    p.rows = PointReduction::scatter_rows(px, py, p.rows, std::max(1, plot.width() / SCATTER_CELL_PIXELS),
+                                          std::max(1, plot.height() / SCATTER_CELL_PIXELS));
+    p.reduced = true;
+  }
+  if (static_cast<qint64>(p.rows.size()) > SCATTER_SERIES_CAP) {
+    p.on_series = outermost(px, py, p.rows);
+    const std::vector<qint64>& held = p.all_rows.empty() ? p.rows : p.all_rows;
+    p.painted.reserve(held.size());
+    for (qint64 r : held) p.painted.emplace_back(px[static_cast<size_t>(r)], py[static_cast<size_t>(r)]);
+  } else {
+    p.on_series.resize(p.rows.size());
+    std::iota(p.on_series.begin(), p.on_series.end(), size_t{0});
+  }
+  return p;
+}
+
+QList<std::pair<QString, QString>> GraphDrawer::line_layers() const {
+  QList<std::pair<QString, QString>> out;
+  for (const QVariant& entry : layer_struct) {
+    const QVariantList layer = entry.toList();
+    if (layer.value(0).toStringList().value(1) != QLatin1String("plot")) continue;
+    out.append({layer.value(1).toStringList().value(1), layer.value(2).toStringList().value(1)});
+  }
+  return out;
+}
+
+std::optional<GraphDrawer::LinePrep> GraphDrawer::prepare_line(const PlotColumn& xc, const PlotColumn& yc,
+                                                               const std::vector<qint64>& order) {
+  if (xc.is_text() || yc.is_text()) return std::nullopt;
+  LinePrep p;
+  p.points.reserve(static_cast<qsizetype>(order.size()));
+  for (qint64 r : order) {
+    const double vx = xc.num[static_cast<size_t>(r)];
+    const double vy = yc.num[static_cast<size_t>(r)];
+    if (std::isfinite(vx) && std::isfinite(vy)) p.points.append(QPointF(vx, vy));
+  }
+  p.total = p.points.size();
+  if (p.total > LINE_POINT_CAP) p.points = line_peaks(p.points, LINE_STEPS);
+  return p;
 }
 
 QStringList GraphDrawer::line_x_names() const {
@@ -547,24 +617,30 @@ void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
   const bool markers = kw.contains(QStringLiteral("marker"));
   if (markers) marker_shape(text(kw, QStringLiteral("marker"), QStringLiteral("o")));
 
-  // A background read may have sorted the rows already.
-  const auto sorted = _x_orders.constFind(x);
-  const auto [sx, sy] = sorted_by_x(xc, yc, sorted != _x_orders.constEnd() ? *sorted : x_order(xc));
-  const std::vector<double> px = ax->positions(Qt::Horizontal, sx);
-  const std::vector<double> py = ax->positions(Qt::Vertical, sy);
   QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(px.size()));
-  for (size_t k = 0; k < px.size(); ++k)
-    if (std::isfinite(px[k]) && std::isfinite(py[k])) points.append(QPointF(px[k], py[k]));
-
-  const qint64 total = points.size();
-  if (total > LINE_POINT_CAP) {
-    QList<QPointF> kept = line_peaks(points, LINE_STEPS);
+  qint64 total = 0;
+  // A background read may have made the points ready, or sorted the rows at least.
+  if (const auto ready = _lines.find(line_key(x, y)); ready != _lines.end() && !xc.is_text() && !yc.is_text()) {
+    ax->positions_kind(Qt::Horizontal, xc);
+    ax->positions_kind(Qt::Vertical, yc);
+    total = ready->total;
+    points = std::move(ready->points);
+    _lines.erase(ready);
+  } else {
+    const auto sorted = _x_orders.constFind(x);
+    const auto [sx, sy] = sorted_by_x(xc, yc, sorted != _x_orders.constEnd() ? *sorted : x_order(xc));
+    const std::vector<double> px = ax->positions(Qt::Horizontal, sx);
+    const std::vector<double> py = ax->positions(Qt::Vertical, sy);
+    points.reserve(static_cast<qsizetype>(px.size()));
+    for (size_t k = 0; k < px.size(); ++k)
+      if (std::isfinite(px[k]) && std::isfinite(py[k])) points.append(QPointF(px[k], py[k]));
+    total = points.size();
+    if (total > LINE_POINT_CAP) points = line_peaks(points, LINE_STEPS);
+  }
+  if (total > LINE_POINT_CAP)
     ax->add_note(
         QStringLiteral("Line of %1 drawn through the lowest and highest of every %2 points (%3 of %4 points)")
-            .arg(y, count_text((total + LINE_STEPS - 1) / LINE_STEPS), count_text(kept.size()), count_text(total)));
-    points = std::move(kept);
-  }
+            .arg(y, count_text((total + LINE_STEPS - 1) / LINE_STEPS), count_text(points.size()), count_text(total)));
   auto* series = new QLineSeries;
   series->replace(points);
   series->setPen(pen);
@@ -726,10 +802,24 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   const double plain_size = marker == QLatin1String(".") ? 4 : 8;
   const bool per_point = sc || cc;
 
-  const std::vector<double> px = ax->positions(Qt::Horizontal, xc);
-  const std::vector<double> py = ax->positions(Qt::Vertical, yc);
-  std::vector<qint64> rows = placeable_rows(px, py, sc, cc);
-  const auto total = static_cast<qint64>(rows.size());
+  // The heavy part comes prepared from the job that read the columns, or is done here.
+  const auto found = _scatters.find(ScatterLayer{x, y, s.value_or(QString()), c.value_or(QString())}.key());
+  std::vector<double> px_own, py_own;
+  ScatterPrep prep;
+  if (found != _scatters.end() && !xc.is_text() && !yc.is_text()) {
+    ax->positions_kind(Qt::Horizontal, xc);
+    ax->positions_kind(Qt::Vertical, yc);
+    prep = std::move(found.value());
+    _scatters.erase(found);
+  } else {
+    px_own = ax->positions(Qt::Horizontal, xc);
+    py_own = ax->positions(Qt::Vertical, yc);
+    prep = _prepare_points(px_own, py_own, sc, cc, _plot_pixels());
+  }
+  const std::vector<double>& px = px_own.empty() ? xc.num : px_own;
+  const std::vector<double>& py = py_own.empty() ? yc.num : py_own;
+  const std::vector<qint64>& rows = prep.rows;
+  const qint64 total = prep.total;
   const auto describe = [y, x, total](qint64 shown) {
     return QStringLiteral(
                "Scatter of %1 against %2 shows %3 of %4 points: one in each spot of %5 pixels that "
@@ -737,15 +827,9 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
         .arg(y, x, count_text(shown), count_text(total))
         .arg(SCATTER_CELL_PIXELS);
   };
+  if (prep.reduced) ax->add_note(describe(static_cast<qint64>(rows.size())));
   // A plain cloud keeps every point and reduces them again for each view.
-  std::vector<qint64> all_rows;
-  if (total > SCATTER_REDUCE_ABOVE) {
-    if (!per_point) all_rows = rows;
-    const QSize plot = _plot_pixels();
-    rows = PointReduction::scatter_rows(px, py, rows, std::max(1, plot.width() / SCATTER_CELL_PIXELS),
-                                        std::max(1, plot.height() / SCATTER_CELL_PIXELS));
-    ax->add_note(describe(static_cast<qint64>(rows.size())));
-  }
+  const bool plain_reduced = !prep.all_rows.empty();
   const auto shown = static_cast<qint64>(rows.size());
   // Markers shrink as points grow many, sized markers in proportion.
   const double size = PointReduction::marker_size(shown, plain_size);
@@ -764,13 +848,7 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   auto* series = new QScatterSeries;
   // Large layers are painted as one image; their series keeps only the outermost points, which fit the axes.
   const bool cloud = shown > SCATTER_SERIES_CAP;
-  std::vector<size_t> on_series;
-  if (cloud) {
-    on_series = outermost(px, py, rows);
-  } else {
-    on_series.resize(rows.size());
-    std::iota(on_series.begin(), on_series.end(), size_t{0});
-  }
+  const std::vector<size_t>& on_series = prep.on_series;
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(on_series.size()));
   for (size_t k : on_series) {
@@ -796,21 +874,19 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   }
   if (cloud) {
     ScatterCloudItem::Points painted;
-    const std::vector<qint64>& held = all_rows.empty() ? rows : all_rows;
-    painted.xy.reserve(held.size());
-    for (qint64 r : held) painted.xy.emplace_back(px[static_cast<size_t>(r)], py[static_cast<size_t>(r)]);
+    painted.xy = std::move(prep.painted);
     painted.colours = std::move(colours);
     painted.sizes = std::move(sizes);
     painted.colour = base;
-    painted.size = all_rows.empty() ? size : plain_size;
+    painted.size = plain_reduced ? plain_size : size;
     painted.shape = shape;
-    if (!all_rows.empty()) {
+    if (plain_reduced) {
       painted.reduce_above = SCATTER_REDUCE_ABOVE;
       painted.cell_pixels = SCATTER_CELL_PIXELS;
     }
     auto* item = new ScatterCloudItem(ax->chart(), series, std::move(painted));
     item->setOpacity(alpha);
-    ax->add_cloud(item, all_rows.empty() ? std::function<QString(qint64)>() : describe);
+    ax->add_cloud(item, plain_reduced ? describe : std::function<QString(qint64)>());
   }
   series->setOpacity(alpha);
   series->setName(kw.value(QStringLiteral("label")).toString());

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPointF>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -32,10 +35,47 @@ class GraphDrawer {
   GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes* ax, bool display_legend,
               const QVariantList& layer_struct);
 
+  // The heavy part of a scatter layer over numbers or times, computed from its columns on any thread: the
+  // placeable points, reduced to the plot's spots when many, those on the chart series and the painted cloud.
+  struct ScatterPrep {
+    QSize plot;        // the plot size the reduction was made for
+    qint64 total = 0;  // placeable points
+    bool reduced = false;
+    std::vector<qint64> rows;       // rows drawn, in row order
+    std::vector<qint64> all_rows;   // a plain reduced cloud: every placeable row (it reduces again per view)
+    std::vector<size_t> on_series;  // positions in rows of the points on the chart series
+    std::vector<QPointF> painted;   // the cloud's points (axis values) when painted as one image
+  };
+  // A line layer over numbers or times made ready on any thread: its points in X order, through the peaks of
+  // its steps when long.
+  struct LinePrep {
+    qint64 total = 0;  // placeable points
+    QList<QPointF> points;
+  };
+  struct ScatterLayer {
+    QString x, y, s, c;  // s and c empty for none
+    QString key() const { return x + QChar(0) + y + QChar(0) + s + QChar(0) + c; }
+  };
+
   void draw();
-  // Draws from columns read beforehand (read_columns), e.g. on another thread, and line layers' row orders by
-  // X column (x_order).
-  void draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders = {});
+  // Draws from columns read beforehand (read_columns), e.g. on another thread, line layers' row orders by X
+  // column (x_order) and scatter layers prepared beforehand (prepare_scatter), by ScatterLayer::key().
+  void draw(QHash<QString, PlotColumn> columns, QHash<QString, std::vector<qint64>> x_orders = {},
+            QHash<QString, ScatterPrep> scatters = {}, QHash<QString, LinePrep> lines = {});
+  // The (X, Y) columns of line layers, in order; line_key() names the prepared points of one.
+  QList<std::pair<QString, QString>> line_layers() const;
+  static QString line_key(const QString& x, const QString& y) { return x + QChar(0) + y; }
+  // Line points from columns that are not texts, in `order` (x_order of the X column); nullopt for texts.
+  static std::optional<LinePrep> prepare_line(const PlotColumn& xc, const PlotColumn& yc,
+                                              const std::vector<qint64>& order);
+  // The scatter layers, in order.
+  QList<ScatterLayer> scatter_layers() const;
+  // A scatter of columns that are not texts, for a plot area of `plot` pixels; safe on any thread. nullopt when
+  // an axis column holds texts (their positions depend on the other layers).
+  static std::optional<ScatterPrep> prepare_scatter(const PlotColumn& x, const PlotColumn& y, const PlotColumn* s,
+                                                    const PlotColumn* c, QSize plot);
+  // The plot area's size in pixels, or most of the canvas before it is laid out.
+  QSize plot_pixels() const { return _plot_pixels(); }
   // The columns the layers name, each once, in order of first use.
   QStringList column_names() const;
   // The X columns of line layers, each once.
@@ -78,9 +118,13 @@ class GraphDrawer {
   void _hist(const QString& x, QVariantMap kw);
   void _boxplot(const QString& x, QVariantMap kw);
   void _bars(const QString& cat, const QString& value, QVariantMap kw, bool horizontal);
+  static ScatterPrep _prepare_points(const std::vector<double>& px, const std::vector<double>& py, const PlotColumn* sc,
+                                     const PlotColumn* cc, QSize plot);
   void _scatter(const QString& x, const QString& y, const std::optional<QString>& s, const std::optional<QString>& c,
                 QVariantMap kw);
 
   QHash<QString, PlotColumn> _columns;
   QHash<QString, std::vector<qint64>> _x_orders;
+  QHash<QString, ScatterPrep> _scatters;
+  QHash<QString, LinePrep> _lines;
 };

@@ -69,7 +69,7 @@ PlotAxes::~PlotAxes() {
 
 PlotAxes::AxisKind PlotAxes::axis_kind(Qt::Orientation axis) const { return _kinds[_index(axis)]; }
 
-std::vector<double> PlotAxes::positions(Qt::Orientation axis, const PlotColumn& column) {
+void PlotAxes::positions_kind(Qt::Orientation axis, const PlotColumn& column) {
   const int i = _index(axis);
   const AxisKind wanted = kind_of(column);
   if (_kinds[i] == AxisKind::NONE) {
@@ -80,6 +80,11 @@ std::vector<double> PlotAxes::positions(Qt::Orientation axis, const PlotColumn& 
                                                  QLatin1String(i == 0 ? "X" : "Y"),
                                                  QLatin1String(kind_text(_kinds[i]))));
   }
+}
+
+std::vector<double> PlotAxes::positions(Qt::Orientation axis, const PlotColumn& column) {
+  const int i = _index(axis);
+  positions_kind(axis, column);
   if (!column.is_text()) return column.num;
   std::vector<double> out(static_cast<size_t>(column.size()));
   for (qint64 r = 0; r < column.size(); ++r) {

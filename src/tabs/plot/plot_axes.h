@@ -38,6 +38,8 @@ class PlotAxes {
   // value axis, dates a date axis, texts a category axis whose categories take the positions 0, 1, 2, ... in
   // order of appearance. Throws InvalidInputError naming the column when it does not fit the axis.
   std::vector<double> positions(Qt::Orientation axis, const PlotColumn& column);
+  // The axis check of positions() alone, for a column of numbers or times whose positions are its values.
+  void positions_kind(Qt::Orientation axis, const PlotColumn& column);
   // Fixes an axis as a value axis (a histogram's counts, a box plot's positions).
   void use_value_axis(Qt::Orientation axis, const QString& what);
   AxisKind axis_kind(Qt::Orientation axis) const;

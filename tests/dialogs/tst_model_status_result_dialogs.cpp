@@ -349,9 +349,10 @@ class TestModelStatusResultDialogs : public QObject {
     QCOMPARE(!d.ui.forecast_horizon_widget->isHidden(), ts);
     QCOMPARE(!d.ui.visualize_now_check->isHidden(), ts);
     QCOMPARE(d.ui.visualize_now_check->isChecked(), ts);
-    QVERIFY(d.ui.help_button->isHidden());
+    // A forecast's score is a mean absolute error, with its help.
+    QCOMPARE(d.ui.help_button->isHidden(), !ts);
     QVERIFY(d.ui.download_xl_check->isHidden());
-    QVERIFY(d.ui.model_summary_label_2->text().isEmpty());
+    QCOMPARE(d.ui.model_summary_label_2->text().isEmpty(), !ts);
     if (ts) {
       QCOMPARE(d.ui.forecast_horizon_spinbox->value(), CoreDef::MODEL_BUILD_TIME_SERIES_FORECAST_HORIZON_DEFAULT_VALUE);
       QCOMPARE(d.ui.frequency_label->text(), frequency_label);

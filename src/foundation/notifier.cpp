@@ -148,6 +148,13 @@ void Notifier::show_status_bar_warning(const QString& msg, const QString& detail
 }
 
 OPResult* Notifier::_simplify_known_error_messages(OPResult* op_result) {
+  // Nothing listens on the worker's address any more: its service has stopped.
+  if (op_result && op_result->details.contains(QStringLiteral("WebSocketBadStatusException")) &&
+      op_result->details.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) {
+    op_result->msg = WORKER_SERVICE_STOPPED_MSG;
+    op_result->details = CONNECTION_ERROR_ADVICE;
+    return op_result;
+  }
   if (op_result && !op_result->details.isNull() &&
       op_result->details.contains(QStringLiteral("WebSocketBadStatusException")))
     op_result->details = tavrixcore::APIManager::is_worker_process_gone(*op_result) ? WORKER_PROCESS_GONE_ADVICE

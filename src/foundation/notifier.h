@@ -33,6 +33,9 @@ class Notifier {
   static inline const QString CONNECTION_ERROR_ADVICE = QStringLiteral(
       "Connection error. Please make sure that the Cloud Worker is available and you are online. You can view error "
       "details in application logs.");
+  static inline const QString WORKER_SERVICE_STOPPED_MSG = QStringLiteral(
+      "The Cloud Worker's service has stopped. Resume the Cloud Worker in the Cloud Workers tab: its worksheets "
+      "come back there with their steps.");
   static inline const QString WORKER_PROCESS_GONE_ADVICE = QStringLiteral(
       "The worksheet's worker process on the Cloud Worker has ended, or the Cloud Worker's service was restarted. "
       "The worksheet starts a new worker process there and re-applies its steps.");

@@ -17,6 +17,7 @@
 #include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
 #include "shell/app_starter.h"
@@ -299,6 +300,17 @@ class TestWSTabWorker : public QObject {
     QVERIFY(pid > 0);
     QCOMPARE(::kill(-pid_t(pid), SIGKILL), 0);
     QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(pid); }, 10000));
+    {
+      // A command on a worksheet of the stopped service.
+      Step probe = ws_fixture::sort_step("name");
+      probe.run_on_node = true;
+      QVERIFY(WSTabTestAccess::run_step(*first, probe));
+      QVERIFY(settle(first));
+      // The step's box says that the service stopped and how the worksheets come back.
+      QVERIFY2(texts.join('|').contains(Notifier::WORKER_SERVICE_STOPPED_MSG), qPrintable(texts.join('|')));
+      texts.clear();
+      titles.clear();
+    }
     QVERIFY(tavrix_test::wait_until([&] { return first->heart_beat_warned_user && second->heart_beat_warned_user; },
                                     20000));
     QCOMPARE(titles, QStringList{"Working offline"});

@@ -190,7 +190,7 @@ void CodeTab::_on_gpt_get_code_finished(TVXThread* thread) {
     if (job->no_region)
       box_msg = GptThread::NO_REGION_MSG;
     else if (result.error_code == OPResultErrorCode::NOT_CONFIGURED ||
-             result.error_code == OPResultErrorCode::NOT_SUPPORTED)
+             result.error_code == OPResultErrorCode::NOT_SUPPORTED || result.error_code == OPResultErrorCode::NOT_FOUND)
       box_msg = result.msg;
     alert_box->warning(box_msg, result.msg + u'\n' + result.details, QStringLiteral("GPT error"), std::nullopt, false,
                        gpt_err_icon_resource);

@@ -97,7 +97,10 @@ void TestCodeThread::_run_on_app() {
   } catch (const PythonError& e) {
     // The interpreter's exit and interrupt requests are no error of the user's code: the job's own failure.
     if (e.type_name() == QLatin1String("SystemExit") || e.type_name() == QLatin1String("KeyboardInterrupt")) throw;
-    fail_with(e);
+    // The class first, as Python's own report: "KeyError: 'no_such_column' (line 3)".
+    test_df = nullptr;
+    result_is_not_a_table = false;
+    op_result = OPResult({.msg = e.type_name() + QStringLiteral(": ") + QString::fromUtf8(e.what()), .exc_info = true});
   } catch (const std::exception& e) {
     fail_with(e);
   }

@@ -1065,6 +1065,7 @@ class TestCodeTab : public QObject {
     QTest::addColumn<QString>("box");
     QTest::newRow("not configured") << int(OPResultErrorCode::NOT_CONFIGURED)
                                     << "GPT code generation is not configured on this service";
+    QTest::newRow("no answer") << int(OPResultErrorCode::NOT_FOUND) << "No answer was found for the question";
     QTest::newRow("other failure") << int(OPResultErrorCode::INTERNAL) << CodeTab::GPT_ERROR_MSG;
     QTest::newRow("no region") << int(OPResultErrorCode::NONE) << QString();
   }
@@ -1075,7 +1076,8 @@ class TestCodeTab : public QObject {
                                         const std::optional<QString>&) -> std::pair<QString, OPResult> {
       const QString msg = code == int(OPResultErrorCode::NOT_CONFIGURED)
                               ? "GPT code generation is not configured on this service"
-                              : "boom";
+                          : code == int(OPResultErrorCode::NOT_FOUND) ? "No answer was found for the question"
+                                                                      : "boom";
       return {QString(), OPResult::fail(msg, "d", OPResultErrorCode(code))};
     };
     GptThread::region_for_tests = [box] { return box.isEmpty() ? nullptr : service_region(); };

@@ -195,13 +195,17 @@ ServiceReply HostedService::gpt(const ServiceReq& r) {
   const QString query = r.json.value("user_query").toString();
   const QString language = r.json.value("code_language").toString().trimmed().toLower();
   const QJsonObject conf = SimEnv::read_json(dir_ + QStringLiteral("/gpt_answers.json"));
-  for (const QJsonValue& v : conf.value("answers").toArray()) {
+  const QJsonArray answers = conf.value("answers").toArray();
+  for (const QJsonValue& v : answers) {
     const QJsonObject a = v.toObject();
     if (a.value("language").toString().trimmed().toLower() != language) continue;
     const QRegularExpression re(a.value("pattern").toString(), QRegularExpression::CaseInsensitiveOption);
     if (re.isValid() && re.match(query).hasMatch())
       return json_reply(QJsonObject{{"code", a.value("answer").toString()}});
   }
+  if (!answers.isEmpty())
+    return error(404, QStringLiteral("NOT_FOUND"),
+                 QStringLiteral("No answer was found for the question \"%1\"").arg(query.left(200)));
   return error(501, QStringLiteral("NOT_CONFIGURED"),
                QStringLiteral("GPT code generation is not configured on this service"));
 }

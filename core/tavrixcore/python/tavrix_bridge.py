@@ -406,8 +406,7 @@ def error_record(e):
     if isinstance(e, KeyError) and len(e.args) == 1:
         msg = repr(e.args[0])
     if line is not None:
-        # An error of the user's code names its class, as Python's own report does.
-        msg = "%s: %s (line %d)" % (name, msg, line) if msg else "%s (line %d)" % (name, line)
+        msg = "%s (line %d)" % (msg, line)
     return {"type": name, "message": msg, "line": line, "traceback": text}
 
 

@@ -878,7 +878,11 @@ class TestHostedService : public QObject {
                        QJsonArray{QJsonObject{
                            {"pattern", "sort.*by"}, {"language", "python"}, {"answer", "df = df.sort_values('a')"}}}}});
     auto [code, r] = K8sConsoleClient(ann).gpt_get_code(QStringLiteral("Sort the rows BY a"), language, QString());
-    if (expected.isEmpty()) {
+    if (expected.isEmpty() && configured) {
+      // The service answers other questions: this one has no answer.
+      QCOMPARE(r.error_code, OPResultErrorCode::NOT_FOUND);
+      QCOMPARE(r.msg, QStringLiteral("No answer was found for the question \"Sort the rows BY a\""));
+    } else if (expected.isEmpty()) {
       QCOMPARE(r.error_code, OPResultErrorCode::NOT_CONFIGURED);
       QCOMPARE(r.msg, QStringLiteral("GPT code generation is not configured on this service"));
     } else {

@@ -254,8 +254,8 @@ class TestSettingsContainer : public QObject {
                                                          << "docker pull tavrix/tavrix:latest" << false;
     QTest::newRow("a newer incompatible one") << QStringList{} << QStringList{"24.1.0", "25.0.0"} << "24.1.0"
                                               << "docker pull tavrix/tavrix:24.1.0" << true;
-    // A version of the registry becomes part of a command: one that is no image tag is not used.
-    QTest::newRow("not an image tag") << QStringList{"1"} << QStringList{"24.1.0;rm -rf x"} << "1, 24.1.0;rm -rf x"
+    // A version of the registry becomes part of a command: one that is no image tag is neither offered nor used.
+    QTest::newRow("not an image tag") << QStringList{"1"} << QStringList{"24.1.0;rm -rf x"} << "1"
                                       << "docker pull tavrix/tavrix:latest" << false;
   }
   void panel_images() {

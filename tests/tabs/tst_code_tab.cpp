@@ -597,6 +597,14 @@ class TestCodeTab : public QObject {
         << "Code error"
         << "KeyError: 'no_such_column' (line 3)"
         << "Traceback (most recent call last):\n  File \"<string>\", line 3" << QStringList();
+    QTest::newRow("syntax error shows the user's lines only")
+        << "python"
+        << "def f(df):\n    while True:\n    pass\n"
+        << "10"
+        << "IndentationError: expected an indented block"
+        << "Code error"
+        << "IndentationError: expected an indented block after 'while' statement on line 2"
+        << "File \"<string>\", line 3" << QStringList();
     QTest::newRow("sample size 0") << "python"
                                    << "def f(df):\n    return df"
                                    << "0"

@@ -392,7 +392,9 @@ def user_traceback(e):
     tb = e.__traceback__
     while tb is not None and tb.tb_frame.f_code.co_filename != USER_FILE:
         tb = tb.tb_next
-    return "".join(traceback.format_exception(type(e), e, tb if tb is not None else e.__traceback__))
+    if tb is None and not (isinstance(e, SyntaxError) and e.filename == USER_FILE):
+        tb = e.__traceback__  # raised by the driver itself: its frames say where
+    return "".join(traceback.format_exception(type(e), e, tb))
 
 
 def error_record(e):

@@ -3,7 +3,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cloud/cloud_node_jobs.h"
 #include "common/cloud_fixture.h"
@@ -208,6 +212,69 @@ class TestCloudJobs : public QObject {
       QVERIFY2(job.op_result.msg.startsWith(msg), qPrintable(job.op_result.msg));
     else
       QCOMPARE(job.op_result.msg, msg);
+  }
+
+  // A worker left running by an application that ended is stopped by the next start's refresh (a normal quit
+  // would have stopped it), or kept and shown running with keep_nodes_running; one whose owner lives is left alone.
+  void left_running_workers_data() {
+    QTest::addColumn<QString>("owner");  // "gone", "reused pid", "alive"
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<NodeState>("state");
+    QTest::newRow("owner gone: stopped") << "gone" << false << NodeState::STOPPED;
+    QTest::newRow("owner's pid reused: stopped") << "reused pid" << false << NodeState::STOPPED;
+    QTest::newRow("owner gone, keep_nodes_running: shown running") << "gone" << true << NodeState::RUNNING;
+    QTest::newRow("owner alive: untouched") << "alive" << false << NodeState::RUNNING;
+  }
+  void left_running_workers() {
+    QFETCH(QString, owner);
+    QFETCH(bool, keep);
+    QFETCH(NodeState, state);
+    core_conf_glbl().sim__keep_nodes_running.set(keep);
+    auto restore = qScopeGuard([] { core_conf_glbl().sim__keep_nodes_running.set(false); });
+    LaunchNodeArgs a;
+    a.region = local_container();
+    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+    a.instance_config = std::make_shared<CloudInstanceConfig>();
+    auto [node, r] = api_manager_glbl().launch_node(a);
+    QVERIFY2(r.success, qPrintable(r.msgs_text()));
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(a.region, {}, node->instance_id(), {}, {}, false));
+    const QString dir = SimEnv::root() + QStringLiteral("/local_container/nodes/") + node->instance_id();
+    const QString path = dir + QStringLiteral("/node.json");
+    QJsonObject rec = SimEnv::read_json(path);
+    const qint64 daemon = static_cast<qint64>(rec.value("pid").toDouble());
+    QVERIFY(SimNodeLauncher::is_daemon(daemon, dir));
+    if (owner == QLatin1String("gone")) {
+      const pid_t child = fork();
+      if (child == 0) _exit(0);
+      QVERIFY(child > 0);
+      QCOMPARE(waitpid(child, nullptr, 0), child);
+      rec.insert("owner_pid", qint64(child));
+      rec.insert("owner_start", 1);
+    } else if (owner == QLatin1String("reused pid")) {
+      // A live process under the recorded pid, started after the owner was.
+      rec.insert("owner_pid", qint64(getppid()));
+      rec.insert("owner_start", 1);
+    } else {
+      rec.insert("owner_pid", qint64(getpid()));
+    }
+    if (owner != QLatin1String("alive")) QVERIFY(SimEnv::write_json_private(path, rec));
+
+    RefreshNodesThread job(&owner_, local_container(), {}, QStringLiteral("ann"), {}, {}, false);
+    run_job(job);
+    QVERIFY(job.success());
+    const auto listed = api_manager_glbl().cloud_manager().find_node_by_instance_id(node->instance_id(), a.region);
+    QVERIFY(listed);
+    QCOMPARE(listed->state(), state);
+    const QJsonObject after = SimEnv::read_json(path);
+    if (state == NodeState::STOPPED) {
+      QVERIFY(QTest::qWaitFor([&] { return gone(daemon); }, 5000));
+      QCOMPARE(after.value("state").toString(), name(NodeState::STOPPED));
+    } else {
+      QVERIFY(SimNodeLauncher::is_daemon(daemon, dir));
+      // A kept worker is this process's now: its quit stops it like the others.
+      QCOMPARE(static_cast<qint64>(after.value("owner_pid").toDouble()), qint64(getpid()));
+      QVERIFY(SimNodeLauncher::stop(dir).success);
+    }
   }
 
   // Three services, scripted answers: every sign-in is listed in order, the answered ones refreshed, and any

@@ -235,6 +235,7 @@ OPResult CloudManager::refresh_node_list(const std::shared_ptr<CloudRegion>& reg
       r.is_unauthorized = true;
     return r;
   }
+  SimNodeLauncher::handle_left_running(root, core_conf_glbl().sim__keep_nodes_running.get());
   QList<std::shared_ptr<CloudNode>> out;
   for (const SimNodeStatus& st : SimNodeLauncher::list(root)) out.append(node_from(region, st.dir));
   TimedLock lock(mutex_);

@@ -74,6 +74,24 @@ bool health(int port, const QString& token, bool* ready) {
   return true;
 }
 
+// Start time of a process in clock ticks since boot (0 when it is gone or a zombie): with the pid it names one
+// process, whatever later takes the pid.
+qint64 start_ticks(qint64 pid) {
+  if (pid <= 0) return 0;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray s = stat.readAll();
+  const qsizetype close_paren = s.lastIndexOf(')');
+  if (close_paren < 0) return 0;
+  const QList<QByteArray> fields = s.mid(close_paren + 2).split(' ');
+  if (fields.size() < 20 || fields[0] == "Z") return 0;
+  return fields[19].toLongLong();
+}
+
+QJsonObject this_owner() {
+  return QJsonObject{{"owner_pid", qint64(getpid())}, {"owner_start", start_ticks(getpid())}};
+}
+
 }  // namespace
 
 QUrl SimNodeStatus::ws_url(const QString& path) const {
@@ -202,7 +220,10 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   const ssize_t n = read(fds[0], &pid, sizeof pid);
   close(fds[0]);
   if (n != sizeof pid || pid <= 0) return OPResult::fail(QStringLiteral("Could not start the Cloud Worker daemon"));
-  write_state(node_dir, NodeState::PENDING, QJsonObject{{"pid", qint64(pid)}, {"ws_port", 0}});
+  QJsonObject started = this_owner();
+  started.insert("pid", qint64(pid));
+  started.insert("ws_port", 0);
+  write_state(node_dir, NodeState::PENDING, started);
   // Until exec the new process still looks like this one: wait until it is the daemon (or gone).
   QElapsedTimer t;
   t.start();
@@ -305,6 +326,53 @@ QList<SimNodeStatus> SimNodeLauncher::list(const QString& nodes_root) {
     out.append(st);
   }
   return out;
+}
+
+bool SimNodeLauncher::owner_alive(const QJsonObject& record) {
+  const qint64 pid = static_cast<qint64>(record.value("owner_pid").toDouble());
+  if (pid <= 0) return true;  // no owner recorded: started elsewhere, shown as it runs
+  const qint64 start = start_ticks(pid);
+  if (start == 0) return false;
+  const qint64 recorded = static_cast<qint64>(record.value("owner_start").toDouble());
+  return recorded <= 0 || recorded == start;
+}
+
+QStringList SimNodeLauncher::handle_left_running(const QString& nodes_root, bool keep) {
+  QStringList handled;
+  const QStringList dirs = QDir(nodes_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& d : dirs) {
+    const QString dir = nodes_root + QLatin1Char('/') + d;
+    const QJsonObject rec = SimEnv::read_json(record_path(dir));
+    if (rec.isEmpty() || owner_alive(rec)) continue;
+    const qint64 pid = static_cast<qint64>(rec.value("pid").toDouble());
+    const NodeState recorded = NodeState_from_string(rec.value("state").toString());
+    if (recorded == NodeState::TERMINATED || recorded == NodeState::CAPACITY_NOT_AVAILABLE || !is_daemon(pid, dir))
+      continue;
+    const QString owner = rec.value("owner_pid").toVariant().toString();
+    const QString name = rec.value("name").toString();
+    auto& logger = log_manager_glbl().get_logger();
+    if (keep) {
+      write_state(dir, recorded, this_owner());
+      {
+        std::lock_guard<std::mutex> g(started_mutex());
+        if (!started_list().contains(pid)) started_list().append(pid);
+      }
+      logger.info(QStringLiteral("Cloud Worker %1 (%2) was left running by an application that ended (pid %3); "
+                                 "kept running (keep_nodes_running)")
+                      .arg(name, dir, owner));
+    } else {
+      const OPResult r = stop(dir);
+      if (r.success)
+        logger.info(QStringLiteral("Stopped Cloud Worker %1 (%2): left running by an application that ended (pid %3)")
+                        .arg(name, dir, owner));
+      else
+        logger.warning(QStringLiteral("Could not stop Cloud Worker %1 (%2) left running by an application that "
+                                      "ended (pid %3): %4")
+                           .arg(name, dir, owner, r.msg));
+    }
+    handled << name;
+  }
+  return handled;
 }
 
 void SimNodeLauncher::kill_daemon(const QString& node_dir, qint64 pid) {

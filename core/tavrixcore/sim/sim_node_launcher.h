@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <utility>
 
@@ -76,6 +77,12 @@ class SimNodeLauncher {
 
   // True when pid is a live tavrix-sim daemon of this node folder.
   static bool is_daemon(qint64 pid, const QString& node_dir);
+  // False when the record names the application process that started the daemon and that process has ended
+  // (its pid gone, or taken by a process started later). A record without an owner counts as owned.
+  static bool owner_alive(const QJsonObject& record);
+  // Daemons under nodes_root still running after their owner ended: stopped (a normal quit would have stopped
+  // them), or with keep taken over by this process and left running. Logged; returns their names.
+  static QStringList handle_left_running(const QString& nodes_root, bool keep);
   // Stops every daemon recorded under root (the test fixture and the application's exit).
   static void stop_all_under(const QString& root);
   // Daemons started by this process (most recent last).

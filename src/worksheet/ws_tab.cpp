@@ -247,6 +247,7 @@ void WSTab::_load_finished(LoaderThread* job) {
 }
 
 void WSTab::_check_to_load_from_original_source() {
+  if (_reopen_on_saved_worker()) return;
   if (!_has_loadable_original_conn_conf() || !alert_box) return;
   const ConnConfPtr original = _original_conn_conf();
   const auto answer = alert_box->question(

@@ -570,6 +570,8 @@ class WSTab : public Tab {
   void _connect_core();
   void _load_finished(LoaderThread* job);
   void _check_to_load_from_original_source();
+  // A worksheet file saved from a Cloud Worker that is running again: reopened there with its steps.
+  bool _reopen_on_saved_worker();
   void _run_step_finished(StepThread* job);
   // Filter and formula steps from their dialogs: a failed run opens the dialog again over the user's text.
   struct StepRetry {

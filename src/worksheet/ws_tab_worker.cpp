@@ -11,8 +11,11 @@
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/cloud_def/cloud_regions.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -159,6 +162,26 @@ void WSTab::_on_cloud_reload() {
   // A fetch beside a running step would race it for the worksheet.
   if (!_ws_ready_check()) return;
   core->_start_get_df_thread(false, QStringLiteral("Reloading fresh data from Cloud Worker completed"));
+}
+
+bool WSTab::_reopen_on_saved_worker() {
+  if (core->node || !_is_worksheet_file() || !_has_loadable_original_conn_conf()) return false;
+  const std::optional<WsFileWorker> saved = core->wsm->saved_worker();
+  if (!saved) return false;
+  const std::shared_ptr<CloudRegion> region = CloudRegions::find_with_hash_key(saved->region_key);
+  if (!region) return false;
+  std::shared_ptr<CloudNode> worker;
+  try {
+    worker = core->wsm->api_manager().cloud_manager().find_node_by_instance_id(saved->instance_id, region);
+  } catch (...) {
+    logger().error(QStringLiteral("Could not look up the Cloud Worker %1").arg(saved->instance_id), true);
+    return false;
+  }
+  // A stopped or replaced worker leaves the choice to the user.
+  if (!worker || !worker->ready()) return false;
+  notifier().show_status_bar(QStringLiteral("Reopening %1 on its Cloud Worker %2").arg(tab_name(), worker->name()));
+  _reconfigure_worksheet(worker, sampling_settings(), _original_conn_conf(), false, false);
+  return true;
 }
 
 // ---- reconfiguration

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
 #include <csignal>
@@ -90,6 +91,58 @@ class TestWSTabWorker : public QObject {
     for (int r = 0; r < tab->grid_model->rowCount(); ++r)
       out << tab->grid_model->data(tab->grid_model->index(r, col)).toString();
     return out;
+  }
+
+  // A file as an older version wrote it: the manifest names no worker.
+  static bool without_worker_record(const QString& file) {
+    const QString script = QStringLiteral(
+        "import json, sys, zipfile\n"
+        "src = sys.argv[1]\n"
+        "entries = [(i, zipfile.ZipFile(src).read(i.filename)) for i in zipfile.ZipFile(src).infolist()]\n"
+        "with zipfile.ZipFile(src, 'w') as z:\n"
+        "  for info, data in entries:\n"
+        "    if info.filename == 'manifest.json':\n"
+        "      m = json.loads(data)\n"
+        "      if 'worker' not in m: sys.exit(3)\n"
+        "      del m['worker']\n"
+        "      data = json.dumps(m).encode()\n"
+        "    z.writestr(info, data)\n");
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}) == 0;
+  }
+
+  // Saves a sorted worksheet of the worker to a file without its rows and closes its tab.
+  QString saved_from_worker(const std::shared_ptr<CloudNode>& worker, const QString& file_name,
+                            bool include_data = false) {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n", "people.csv", worker);
+    if (!tab) return {};
+    Step sort = ws_fixture::sort_step("name");
+    sort.run_on_node = true;
+    if (!WSTabTestAccess::run_step(*tab, sort) || !settle(tab)) return {};
+    const QString file = dir + "/" + file_name;
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(file), nullptr, true, include_data);
+    if (!settle(tab) || !QFile::exists(file)) return {};
+    const int closed = tab->tab_id;
+    win->tab_registry->delete_tab(tab);
+    if (!tavrix_test::wait_until(
+            [&] {
+              Tab* old = win->tab_registry->get_tab(closed);
+              return !old || old->state() == TabState::DELETED;
+            },
+            10000))
+      return {};
+    QTest::qWait(200);
+    return file;
+  }
+
+  WSTab* live_tab_on(const std::shared_ptr<CloudNode>& worker) {
+    WSTab* found = nullptr;
+    for (Tab* t : win->tab_registry->tab_list) {
+      auto* w = qobject_cast<WSTab*>(t);
+      if (w && w->state() != TabState::DELETED && w->wsm()->node() == worker && w->ready() && w->wsm()->ws() &&
+          !w->replacing_current_tab_id)
+        found = w;
+    }
+    return found;
   }
 
   QStringList activity(WSTab* tab) {
@@ -456,8 +509,8 @@ class TestWSTabWorker : public QObject {
     QVERIFY2(texts.join('|').contains(WSTabCore::REBUILDING_MSG), qPrintable(texts.join('|')));
   }
 
-  // A worksheet saved from a worker, reopened without it: one true message, the worker chosen for its source
-  // loads it there with its steps, and only worker paths are shown.
+  // A worksheet saved from a worker by an older version (its file names no worker), reopened: one true message,
+  // the worker chosen for its source loads it there with its steps, and only worker paths are shown.
   void worksheet_saved_from_a_worker_reopens_data() {
     QTest::addColumn<bool>("include_data");
     QTest::newRow("with its data") << true;
@@ -475,6 +528,7 @@ class TestWSTabWorker : public QObject {
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(file), nullptr, true, include_data);
     QVERIFY(settle(tab));
     QVERIFY(QFile::exists(file));
+    QVERIFY(without_worker_record(file));
     const int closed = tab->tab_id;
     win->tab_registry->delete_tab(tab);
     QVERIFY(tavrix_test::wait_until(
@@ -534,6 +588,65 @@ class TestWSTabWorker : public QObject {
     for (const Step& st : rebuilt->wsm()->ws()->step_list())
       QVERIFY2(!QString::fromUtf8(QJsonDocument(st.to_dict(SecretForm::CLEAR)).toJson()).contains(SimEnv::root()),
                "a step names a path of this machine");
+  }
+
+  // A worksheet saved from a worker reopens on that worker (same instance) when it runs again after a stop, with
+  // no question and no pick; when the worker stays stopped the file opens as before, saying what it needs.
+  void worksheet_reopens_on_its_running_worker_data() {
+    QTest::addColumn<bool>("resumed");
+    QTest::addColumn<bool>("include_data");
+    QTest::newRow("worker resumed") << true << false;
+    QTest::newRow("worker resumed, file with data") << true << true;
+    QTest::newRow("worker stopped") << false << false;
+  }
+  void worksheet_reopens_on_its_running_worker() {
+    QFETCH(bool, resumed);
+    QFETCH(bool, include_data);
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    const QString file = saved_from_worker(
+        worker, QStringLiteral("own_worker_%1_%2.tvxw").arg(int(resumed)).arg(int(include_data)), include_data);
+    QVERIFY(!file.isEmpty());
+    const QString instance_id = worker->instance_id();
+    const auto region = worker->region();
+    api_manager_glbl().stop_node(region, nullptr, instance_id);
+    QCOMPARE(worker->state(), NodeState::STOPPED);
+    if (resumed) {
+      api_manager_glbl().start_node(region, nullptr, instance_id, false, false);
+      QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, instance_id, {}, {}, false));
+      QCOMPARE(worker->instance_id(), instance_id);
+    }
+    texts.clear();
+    titles.clear();
+    answers = {QMessageBox::No};
+    tavrix_test::WSServiceAnswers& dialogs = fakes.on;
+    const tavrix_test::WSServiceAnswers real = dialogs;
+    auto restore = qScopeGuard([&] { dialogs = real; });
+    int picks = 0;
+    dialogs.verify_wn_is_active = [] { return true; };
+    dialogs.cloud_worker_config = [&](QWidget*, int, ConnConfPtr, std::shared_ptr<SamplingSettings>,
+                                      CloudWorkerConfigTask, std::shared_ptr<CloudNode>, std::optional<int>,
+                                      const std::function<void(const CloudWorkerConfigChoice&)>&) { ++picks; };
+    WSTab* opened = open_file(file);
+    QVERIFY(opened);
+    if (!resumed) {
+      QVERIFY(tavrix_test::wait_until([&] { return titles.contains("Load data from its original source?"); }, 5000));
+      QTest::qWait(300);
+      QVERIFY(opened->state() != TabState::DELETED);
+      QVERIFY2(opened->row_count_text().contains("it needs a Cloud Worker"), qPrintable(opened->row_count_text()));
+      QVERIFY(!live_tab_on(worker));
+      QCOMPARE(picks, 0);
+      return;
+    }
+    WSTab* rebuilt = nullptr;
+    QVERIFY2(tavrix_test::wait_until([&] { return (rebuilt = live_tab_on(worker)) != nullptr; }, 30000),
+             qPrintable(titles.join('|') + " / " + texts.join('|')));
+    QVERIFY(settle(rebuilt));
+    QCOMPARE(picks, 0);
+    QVERIFY2(!titles.contains("Load data from its original source?"), qPrintable(titles.join('|')));
+    QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
+    QVERIFY2(!rebuilt->row_count_text().contains("needs a Cloud Worker"), qPrintable(rebuilt->row_count_text()));
   }
 
   // A worksheet file whose data was read on a worker asks whether to load fresh data from there.

@@ -13,6 +13,7 @@
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_store.h"
@@ -162,6 +163,11 @@ bool WorksheetManager::rows_from_file() const {
   return rows_from_file_;
 }
 
+std::optional<WsFileWorker> WorksheetManager::saved_worker() const {
+  TimedLock lock(state_mutex_);
+  return saved_worker_;
+}
+
 void WorksheetManager::set_version_budget(int max_versions, double size_factor) {
   TimedLock lock(state_mutex_);
   versions_->set_budget(max_versions, size_factor);
@@ -297,6 +303,7 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     current_table_ = outcome.table;
     versions_->clear();
     rows_from_file_ = false;
+    saved_worker_.reset();
     unique_values_cache_.clear();
     unique_count_cache_.clear();
     w->set_df(df);
@@ -368,6 +375,7 @@ OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
     current_table_ = table;
     versions_->clear();
     rows_from_file_ = rr.has_data;
+    saved_worker_ = rr.content.worker;
     unique_values_cache_.clear();
     unique_count_cache_.clear();
     ws_->set_df(df);
@@ -962,6 +970,8 @@ void WorksheetManager::save_to_path(const QString& path, const WsFileData& data,
   c.build_model_step = w->build_model_step();
   auto df = w->df();
   c.row_count = w->row_count();
+  if (node_ && node_->region() && !node_->instance_id().isEmpty())
+    c.worker = WsFileWorker{node_->instance_id(), node_->region()->hash_key()};
   for (int i = 0; i < df->column_count(); ++i) c.columns << qMakePair(df->column_name(i), df->dtype_name(i));
   // The live list belongs to the user-interface thread; a job brings the copy it was given there.
   c.col_views = col_views ? *col_views : w->col_view_stat_list();

@@ -119,6 +119,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
 
   // Whether the loaded rows are those a worksheet file stores (not its source read again).
   bool rows_from_file() const;
+  // The Cloud Worker the opened worksheet file was saved from; none for other loads and older files.
+  std::optional<WsFileWorker> saved_worker() const;
   // For tests and the engine side: the table of the current data (null before a load or after delete_()).
   std::shared_ptr<engine::TableHandle> current_table() const;
   // How many versions besides the current one are kept, and how large they may be together (times the cells of
@@ -163,6 +165,7 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   std::unique_ptr<VersionCache> versions_;  // under state_mutex_; cleared with every new load table
   std::atomic<qsizetype> last_reused_steps_{0};
   bool rows_from_file_ = false;
+  std::optional<WsFileWorker> saved_worker_;
   // The include-data choice of the worksheet file this worksheet came from (method, size).
   std::optional<std::pair<SamplingTechnique, std::optional<qint64>>> file_data_choice_;
   // unique values and counts per (table, column[, n])

@@ -205,6 +205,9 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
                        {"data", data.table ? QJsonValue(data_obj) : QJsonValue()},
                        {"signature", signature_of(steps_json)},
                        {"record_signatures", record_signatures}};
+  if (c.worker)
+    manifest.insert(QStringLiteral("worker"),
+                    QJsonObject{{"instance_id", c.worker->instance_id}, {"region", c.worker->region_key}});
   QJsonArray activity;
   for (const auto& a : c.activity) activity << a.to_json();
   QJsonArray views;
@@ -269,6 +272,10 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
   out.content.ws_uuid = out.manifest.value("ws_uuid").toString();
   out.content.name = out.manifest.value("name").toString();
   out.content.row_count = out.manifest.value("row_count").toInteger();
+  const QJsonObject worker = out.manifest.value("worker").toObject();
+  const QString instance_id = worker.value("instance_id").toString();
+  const QString region_key = worker.value("region").toString();
+  if (!instance_id.isEmpty() && !region_key.isEmpty()) out.content.worker = WsFileWorker{instance_id, region_key};
   out.content.sampling = SamplingSettings::from_json(
       parse(read_entry(zip, QStringLiteral("sampling.json"), path, true), path, "sampling.json").object());
   for (const auto& a :

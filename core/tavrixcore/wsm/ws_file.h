@@ -20,6 +20,12 @@ class TableHandle;
 using TableHandlePtr = std::shared_ptr<TableHandle>;
 }  // namespace engine
 
+// The Cloud Worker a worksheet was saved from: its instance and its region's hash key.
+struct WsFileWorker {
+  QString instance_id;
+  QString region_key;
+};
+
 // Everything a worksheet file holds besides its rows.
 struct WsFileContent {
   QString ws_uuid;
@@ -32,6 +38,7 @@ struct WsFileContent {
   std::optional<Step> build_model_step;
   qint64 row_count = 0;
   QList<QPair<QString, QString>> columns;  // name, dtype name
+  std::optional<WsFileWorker> worker;      // none for a local worksheet and for older files
 };
 
 // Which of the load table's rows a file stores: all, or the first or last n (any other technique: all).

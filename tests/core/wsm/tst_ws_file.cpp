@@ -159,6 +159,57 @@ class TestWsFile : public QObject {
     QCOMPARE(gone->ws()->step_list().size(), 2);
   }
 
+  // The worker a worksheet was saved from is an optional manifest key: the writer puts it in when it is named, and
+  // a file without it (older files, local worksheets) or with a damaged one opens as a local worksheet's file.
+  void worker_record_written() {
+    auto wsm = loaded(write_file(dir_, "w.csv", "a\n1\n"));
+    const QString path = dir_ + "/worker_written" + CoreDef::APP_FILE_TYPE;
+    wsm->save_ws_to_local_path(path);
+    WsFile::ReadResult rr = WsFile::read(path, QStringLiteral("w0"), false);
+    QVERIFY(!rr.manifest.contains("worker"));
+    QVERIFY(!rr.content.worker);
+    rr.content.worker = WsFileWorker{"i-0abc", "AWS:us-east-1"};
+    WsFile::write(path, rr.content, WsFileData{});
+    const WsFile::ReadResult back = WsFile::read(path, QStringLiteral("w1"), false);
+    QCOMPARE(back.manifest.value("worker").toObject(),
+             (QJsonObject{{"instance_id", "i-0abc"}, {"region", "AWS:us-east-1"}}));
+    QVERIFY(back.content.worker);
+    QCOMPARE(back.content.worker->instance_id, QStringLiteral("i-0abc"));
+    QCOMPARE(back.content.worker->region_key, QStringLiteral("AWS:us-east-1"));
+  }
+  void worker_record_read_data() {
+    QTest::addColumn<QJsonValue>("stored");    // the manifest's "worker"; undefined = left out
+    QTest::addColumn<QString>("instance_id");  // what the reader takes; "" = none
+    QTest::newRow("named") << QJsonValue(QJsonObject{{"instance_id", "i-0abc"}, {"region", "local-container"}})
+                           << "i-0abc";
+    QTest::newRow("older file") << QJsonValue(QJsonValue::Undefined) << "";
+    QTest::newRow("no region") << QJsonValue(QJsonObject{{"instance_id", "i-0abc"}}) << "";
+    QTest::newRow("not an object") << QJsonValue("i-0abc") << "";
+  }
+  void worker_record_read() {
+    QFETCH(QJsonValue, stored);
+    QFETCH(QString, instance_id);
+    const QString csv = write_file(dir_, "wr.csv", "a\n1\n2\n");
+    Step load(StepType::LOAD, StepParams{{StepParam::CONN_CONF,
+                                          QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(csv)))}});
+    QJsonObject manifest{{"format", "tavrix-worksheet"},
+                         {"format_version", 1},
+                         {"ws_uuid", "u-2"},
+                         {"include_data", false},
+                         {"data", QJsonValue()}};
+    if (!stored.isUndefined()) manifest.insert("worker", stored);
+    const QString path = dir_ + "/worker_read" + CoreDef::APP_FILE_TYPE;
+    write_zip(path, {{"manifest.json", json(manifest)},
+                     {"steps.json", json(QJsonArray{load.to_dict()})},
+                     {"sampling.json", json(SamplingSettings().to_json())},
+                     {"activity.json", json(QJsonArray())}});
+    auto wsm = WorksheetManager::create({}, SamplingSettings());
+    const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(path));
+    QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
+    QCOMPARE(wsm->ws()->df()->row_count(), 2);
+    QCOMPARE(wsm->saved_worker() ? wsm->saved_worker()->instance_id : QString(), instance_id);
+  }
+
   void code_steps_from_a_signed_file() {
     auto wsm = loaded(csv_);
     QList<Step> steps = wsm->ws()->step_list();

@@ -120,7 +120,16 @@ class TestWorkerNotebook : public QObject {
     QVERIFY2(page.body.contains("data-notebook-path=\"" + kNotebook.toUtf8() + "\""), page.body.left(2000).data());
     QVERIFY(!page.body.contains("nbformat_minor"));  // the notebook application, not the file's text
 
+    // The build log and the model folder, as the other follow-ups open them, and no way out of the home.
+    QFile build_log(n.w.home + QStringLiteral("/models/shop/v1/build.log"));
+    QVERIFY(build_log.open(QIODevice::WriteOnly));
+    build_log.write("fitted\n");
+    build_log.close();
+    const QString token = QString::fromLatin1(QUrl::toPercentEncoding(n.token));
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(n.port);
+    for (const auto& [path, status] : {std::pair{"/lab/tree/models/shop/v1/build.log", 200},
+                                       std::pair{"/lab/tree/models/shop", 200}, std::pair{"/lab/tree/../../etc", 403}})
+      QCOMPARE(get(QUrl(base + QLatin1String(path) + QStringLiteral("?token=") + token)).status, status);
     const QUrl contents(base + QStringLiteral("/api/contents/") + kNotebook);
     const ServiceAnswer file = get(contents, "GET", n.token);
     QCOMPARE(file.status, 200);

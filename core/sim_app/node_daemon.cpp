@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -160,6 +161,7 @@ NodeDaemon::NodeDaemon(QString home, QString state_path)
     : home_(std::move(home)), state_path_(std::move(state_path)), node_dir_(QFileInfo(state_path_).absolutePath()) {}
 
 NodeDaemon::~NodeDaemon() {
+  stop_notebook();
   if (script_) {
     script_->disconnect(this);
     if (script_->state() != QProcess::NotRunning) kill_tree(script_->processId());
@@ -223,6 +225,7 @@ bool NodeDaemon::start() {
     connect(n, &QSocketNotifier::activated, this, [this] {
       log(QStringLiteral("Stopping"));
       for (int wid : workers_.keys()) end_worker(wid, QStringLiteral("ended by the stop"));
+      stop_notebook();
       QCoreApplication::exit(0);
     });
   }
@@ -740,8 +743,67 @@ void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
       if (v.startsWith("Bearer ")) bearer = v.mid(7).trimmed();
     }
   }
-  if (!SimEnv::same_token(query.queryItemValue(QStringLiteral("token")).toUtf8(), page_token_) &&
-      !(!bearer.isEmpty() && worker_token_ok(bearer))) {
+  const bool bearer_ok = !bearer.isEmpty() && worker_token_ok(bearer);
+  const bool authed =
+      SimEnv::same_token(query.queryItemValue(QStringLiteral("token")).toUtf8(), page_token_) || bearer_ok;
+  const QString notebook = svc_name == QLatin1String("jupyter_lab") ? notebook_exe() : QString();
+  if (!notebook.isEmpty()) {
+    QString path = url.path();
+    QString entry;
+    for (const QString& prefix : {QStringLiteral("/lab/tree"), QStringLiteral("/doc/tree")})
+      if (path.startsWith(prefix)) entry = prefix;
+    // The service's own addresses, a bearer and the server's start take this service's token; the notebook
+    // server checks its token (or its login cookie) on every other request itself.
+    if ((!entry.isEmpty() || !bearer.isEmpty() || !notebook_) && !authed) {
+      http_reply(sock, "401 Unauthorized");
+      return;
+    }
+    QByteArray data = sock->readAll();
+    const qsizetype head_end = data.indexOf("\r\n\r\n");
+    QList<QByteArray> lines = data.left(head_end).split('\n');
+    QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
+    if (request_line.size() < 3) {
+      http_reply(sock, "400 Bad Request");
+      return;
+    }
+    if (!entry.isEmpty()) {
+      // The application's addresses name files under the home; the notebook's routes differ by kind.
+      path = path.mid(entry.size());
+      const QString real = NodePaths::map(home_, QStringLiteral("/home/ubuntu") + path, nullptr);
+      if (real.isEmpty()) {
+        http_reply(sock, "403 Forbidden");
+        return;
+      }
+      const QFileInfo fi(real);
+      const QString route = !fi.isFile()                             ? QStringLiteral("/tree")
+                            : path.endsWith(QLatin1String(".ipynb")) ? QStringLiteral("/notebooks")
+                                                                     : QStringLiteral("/view");
+      request_line[1] = (route + path).toUtf8().toPercentEncoding("/") +
+                        (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toUtf8() : QByteArray());
+    }
+    QByteArray head = request_line.join(' ') + "\r\n";
+    const bool upgrade = std::any_of(lines.cbegin(), lines.cend(), [](const QByteArray& l) {
+      return l.left(l.indexOf(':')).trimmed().toLower() == "upgrade";
+    });
+    for (const QByteArray& l : lines.mid(1)) {
+      const QByteArray name = l.left(l.indexOf(':')).trimmed().toLower();
+      // A worker token stands for this service's token; one request per connection then, each checked here.
+      if (bearer_ok && (name == "authorization" || (name == "connection" && !upgrade))) continue;
+      head += l.trimmed() + "\r\n";
+    }
+    if (bearer_ok) head += "Authorization: token " + page_token_ + (upgrade ? "\r\n" : "\r\nConnection: close\r\n");
+    data = head + data.mid(head_end + 2);
+    if (!notebook_) {
+      QString why;
+      if (!start_notebook(notebook, &why)) {
+        http_reply(sock, "502 Bad Gateway", QJsonDocument(QJsonObject{{"error", why}}).toJson(QJsonDocument::Compact));
+        return;
+      }
+    }
+    proxy_to_notebook(sock, data, 0);
+    return;
+  }
+  if (!authed) {
     http_reply(sock, "401 Unauthorized");
     return;
   }
@@ -763,6 +825,10 @@ void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
          models_and_runs_html(SimEnv::read_json(home_ + QStringLiteral("/.tavrix/mlruns/registry.json"))));
     return;
   }
+  const QString not_installed = QStringLiteral(
+      "<p>The notebook server is not installed on this Cloud Worker: this page only shows the files. "
+      "To open and run notebooks here, install it with <code>sudo apt-get install "
+      "jupyter-notebook</code>.</p>");
   QString path = url.path();
   for (const QString& prefix : {QStringLiteral("/lab/tree"), QStringLiteral("/doc/tree")})
     if (path.startsWith(prefix)) path = path.mid(prefix.size());
@@ -783,7 +849,7 @@ void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
       list += QStringLiteral("<li><a href=\"/lab/tree%1?token=%2\">%3</a></li>")
                   .arg(QString::fromUtf8(QUrl::toPercentEncoding(node_path, "/")), token, e.fileName().toHtmlEscaped());
     }
-    page(NodePaths::to_node_path(home_, real), list + QStringLiteral("</ul>"));
+    page(NodePaths::to_node_path(home_, real), not_installed + list + QStringLiteral("</ul>"));
     return;
   }
   if (!fi.isFile()) {
@@ -797,7 +863,104 @@ void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {
   }
   const QByteArray bytes = f.read(1024 * 1024);
   page(NodePaths::to_node_path(home_, real),
-       QStringLiteral("<pre>%1</pre>").arg(QString::fromUtf8(bytes).toHtmlEscaped()));
+       not_installed + QStringLiteral("<pre>%1</pre>").arg(QString::fromUtf8(bytes).toHtmlEscaped()));
+}
+
+QString NodeDaemon::notebook_exe() {
+  // TAVRIX_SIM_NOTEBOOK names another executable; one that does not exist stands for "not installed".
+  const QString given = qEnvironmentVariable("TAVRIX_SIM_NOTEBOOK");
+  if (!given.isEmpty()) return QFileInfo(given).isExecutable() ? given : QString();
+  return QStandardPaths::findExecutable(QStringLiteral("jupyter-notebook"));
+}
+
+bool NodeDaemon::start_notebook(const QString& exe, QString* why) {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) {
+    *why = QStringLiteral("No free port for the notebook server: ") + probe.errorString();
+    return false;
+  }
+  notebook_port_ = probe.serverPort();
+  probe.close();
+  const QString dir = home_ + QStringLiteral("/.tavrix/jupyter");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [var, sub] : {std::pair{"JUPYTER_CONFIG_DIR", "config"}, std::pair{"JUPYTER_DATA_DIR", "data"},
+                                 std::pair{"JUPYTER_RUNTIME_DIR", "runtime"}, std::pair{"IPYTHONDIR", "ipython"}}) {
+    QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(sub));
+    env.insert(QLatin1String(var), dir + QLatin1Char('/') + QLatin1String(sub));
+  }
+  // The token goes through the environment, out of the process list.
+  env.insert(QStringLiteral("JUPYTER_TOKEN"), QString::fromUtf8(page_token_));
+  QStringList args{QStringLiteral("--no-browser"), QStringLiteral("--ip=127.0.0.1"),
+                   QStringLiteral("--port=%1").arg(notebook_port_), QStringLiteral("--port-retries=0"),
+                   QStringLiteral("--notebook-dir=") + home_};
+  if (::geteuid() == 0) args << QStringLiteral("--allow-root");
+  auto* proc = new QProcess(this);
+  proc->setProcessEnvironment(env);
+  proc->setWorkingDirectory(home_);
+  proc->setProcessChannelMode(QProcess::MergedChannels);
+  proc->setStandardOutputFile(node_dir_ + QStringLiteral("/logs/notebook.log"), QIODevice::Append);
+  proc->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  proc->start(exe, args);
+  if (!proc->waitForStarted(5000)) {
+    *why = QStringLiteral("Could not start the notebook server %1: %2").arg(exe, proc->errorString());
+    delete proc;
+    return false;
+  }
+  connect(proc, &QProcess::finished, this, [this, proc](int code) {
+    log(QStringLiteral("The notebook server ended with exit code %1 (logs/notebook.log)").arg(code));
+    if (notebook_ == proc) notebook_ = nullptr;
+    proc->deleteLater();
+  });
+  notebook_ = proc;
+  notebook_started_.start();
+  log(QStringLiteral("Notebook server %1 started on 127.0.0.1:%2 (pid %3)")
+          .arg(exe)
+          .arg(notebook_port_)
+          .arg(proc->processId()));
+  return true;
+}
+
+void NodeDaemon::stop_notebook() {
+  if (!notebook_) return;
+  QProcess* proc = std::exchange(notebook_, nullptr);
+  proc->disconnect(this);
+  if (proc->state() != QProcess::NotRunning) {
+    kill_tree(proc->processId());
+    proc->waitForFinished(2000);
+  }
+  delete proc;
+}
+
+void NodeDaemon::proxy_to_notebook(QTcpSocket* sock, const QByteArray& head, int attempt) {
+  auto* up = new QTcpSocket(sock);
+  auto opened = std::make_shared<bool>(false);
+  connect(up, &QTcpSocket::connected, sock, [sock, up, head, opened] {
+    *opened = true;
+    up->write(head + sock->readAll());
+    connect(sock, &QTcpSocket::readyRead, up, [sock, up] { up->write(sock->readAll()); });
+    connect(up, &QTcpSocket::readyRead, sock, [sock, up] { sock->write(up->readAll()); });
+    connect(up, &QTcpSocket::disconnected, sock, [sock, up] {
+      sock->write(up->readAll());
+      sock->disconnectFromHost();
+    });
+    connect(sock, &QTcpSocket::disconnected, up, [up] { up->disconnectFromHost(); });
+  });
+  connect(
+      up, &QTcpSocket::errorOccurred, sock, [this, sock, up, head, attempt, opened](QAbstractSocket::SocketError e) {
+        if (*opened) return;
+        up->deleteLater();
+        // The server takes a moment to listen after its start.
+        if (e == QAbstractSocket::ConnectionRefusedError && notebook_ && notebook_started_.elapsed() < 30000) {
+          QTimer::singleShot(100, sock, [this, sock, head, attempt] { proxy_to_notebook(sock, head, attempt + 1); });
+          return;
+        }
+        http_reply(sock, "502 Bad Gateway",
+                   QJsonDocument(QJsonObject{{"error", QStringLiteral("The notebook server does not answer (%1); see "
+                                                                      "logs/notebook.log on the Cloud Worker")
+                                                           .arg(up->errorString())}})
+                       .toJson(QJsonDocument::Compact));
+      });
+  up->connectToHost(QHostAddress::LocalHost, notebook_port_);
 }
 
 }  // namespace tavrixsim

@@ -50,6 +50,11 @@ class NodeDaemon : public QObject {
   void replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& body);
   tavrixcore::WireEnvelope start_service(qint64 id, const QJsonObject& body);
   void serve_page(const QString& svc_name, QTcpSocket* sock);
+  // The notebook server of this worker's home, when installed: started on the first notebook request.
+  static QString notebook_exe();
+  bool start_notebook(const QString& exe, QString* why);
+  void stop_notebook();
+  void proxy_to_notebook(QTcpSocket* sock, const QByteArray& head, int attempt);
   void end_worker(int worker_id, const QString& why);
   int max_workers() const;
   void log(const QString& line);
@@ -71,6 +76,10 @@ class NodeDaemon : public QObject {
   QByteArray page_token_;
   QElapsedTimer idle_;
   QProcess* script_ = nullptr;  // the start-up script while it runs
+  QProcess* notebook_ = nullptr;
+  quint16 notebook_port_ = 0;
+  QElapsedTimer notebook_started_;
+  QByteArray notebook_err_;
 };
 
 }  // namespace tavrixsim

@@ -233,6 +233,9 @@ class TestCloudManager : public QObject {
   }
 
   void page_service_through_a_tunnel() {
+    // The worker's own pages, as without the notebook server.
+    qputenv("TAVRIX_SIM_NOTEBOOK", "/nonexistent/jupyter-notebook");
+    const auto unset = qScopeGuard([] { qunsetenv("TAVRIX_SIM_NOTEBOOK"); });
     auto lc = CloudRegions::get_local_container_region();
     auto [node, r] = api_manager_glbl().launch_node(args_for(lc, QStringLiteral("local.container")));
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(lc, nullptr, node->instance_id(), {}, {}, false));

@@ -147,7 +147,8 @@ void WSTabCore::load() {
   });
   auto* busy = new BusyNotificationThread(_jobs_parent, busy_msg());
   thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
-    if (!self) return;
+    // A load that has ended leaves the label to the work after it.
+    if (!self || !self->_loading) return;
     self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
   });
 }

@@ -282,6 +282,7 @@ bool WSTabCore::stop_steps() {
 void WSTabCore::_run_step_finished(StepThread* job) {
   _local_job_running = false;
   if (_step_job == job) _step_job = nullptr;
+  _last_run_stopped = job->stop_requested();
   if (_deleted) {
     _job_ended();
     return;

@@ -218,6 +218,7 @@ class TestWSTabCore : public QObject {
     QVERIFY(finished.first().first);
     QCOMPARE(finished.first().second.size(), 1);
     QCOMPARE(finished.first().second.first().error_code, OPResultErrorCode::CANCELLED);
+    QVERIFY(core->last_run_stopped());
     QCOMPARE(types(core->wsm->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
     QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
     const QString path = dir_ + "/stopped_" + QString::number(type) + CoreDef::APP_FILE_TYPE;
@@ -228,6 +229,7 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->_run_step(sort_step("name", false)));
     QVERIFY(wait_ready(*core));
     QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob", "ann"}));
+    QVERIFY(!core->last_run_stopped());
   }
 
   void undo_and_redo_restore_the_steps_in_order() {

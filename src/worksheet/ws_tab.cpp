@@ -162,13 +162,24 @@ void WSTab::show_tab_is_busy_msg(const QString& busy_msg) {
   if (!ui) return;
   ui->tab_is_busy_label->setText(busy_msg);
   ui->tab_is_busy_label->show();
+  if (ui->stop_steps_button) {
+    ui->stop_steps_button->setEnabled(true);
+    ui->stop_steps_button->setVisible(core->can_stop_steps());
+  }
   if (ui->table_view) ui->table_view->hide();
+}
+
+void WSTab::on_stop_steps() {
+  if (!core->stop_steps()) return;
+  if (ui && ui->stop_steps_button) ui->stop_steps_button->setEnabled(false);
+  notifier().show_status_bar(QStringLiteral("Stopping the step.."));
 }
 
 void WSTab::hide_tab_is_busy_msg() {
   if (!ui) return;
   ui->tab_is_busy_label->setText(QString());
   ui->tab_is_busy_label->hide();
+  if (ui->stop_steps_button) ui->stop_steps_button->hide();
   if (ui->table_view) ui->table_view->show();
 }
 

@@ -90,6 +90,8 @@ class WSTab : public Tab {
 
   // readiness
   void show_tab_is_busy_msg(const QString& busy_msg);
+  // Stops the running step run (the busy note's Stop).
+  void on_stop_steps();
   void hide_tab_is_busy_msg();
 
   // loading and the grid

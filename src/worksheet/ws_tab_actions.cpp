@@ -36,6 +36,7 @@ void WSTab::_create_widgets() {
   connect(ui->row_count_label, &QLabel::linkActivated, this, [this](const QString& link) {
     if (link == LOAD_ALL_ROWS_LINK) on_load_all_rows();
   });
+  connect(ui->stop_steps_button, &QPushButton::clicked, this, &WSTab::on_stop_steps);
   QTableView* view = ui->table_view;
   QHeaderView* header = view->horizontalHeader();
   connect(header, &QHeaderView::sectionPressed, this, &WSTab::_on_table_section_pressed);

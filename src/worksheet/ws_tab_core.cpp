@@ -150,7 +150,8 @@ void WSTabCore::load() {
   });
   auto* busy = new BusyNotificationThread(_jobs_parent, busy_msg());
   thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
-    if (!self) return;
+    // A load that has ended leaves the label to the work after it.
+    if (!self || !self->_loading) return;
     self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
   });
 }
@@ -256,6 +257,7 @@ bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, 
     log().debug(QStringLiteral("Does not have node only step. Running local only"));
     auto* job = new StepThread(_jobs_parent, wsm, step_list, reset_steps, trigger_auto_save, success_msg);
     _local_job_running = true;
+    _step_job = job;
     _job_started();
     thread_manager->start_thread(
         job,
@@ -264,13 +266,31 @@ bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, 
           self->_run_step_finished(static_cast<StepThread*>(t));
         },
         false);
+    // A run that takes a while shows the busy note, which offers Stop.
+    auto* busy = new BusyNotificationThread(_jobs_parent, STEPS_BUSY_MSG);
+    thread_manager->start_thread(busy,
+                                 [self = QPointer<WSTabCore>(this), run = QPointer<StepThread>(job)](TVXThread* t) {
+                                   if (self && run && self->_step_job == run)
+                                     self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
+                                 });
   }
   if (wsm->node()) _queue_for_node(step_list, reset_steps, needs_node, success_msg);
   return true;
 }
 
+bool WSTabCore::can_stop_steps() const { return !_deleted && _step_job && !_step_job->stop_requested(); }
+
+bool WSTabCore::stop_steps() {
+  if (!can_stop_steps()) return false;
+  log().info(QStringLiteral("Stopping the running steps of ") + _tab_name);
+  _step_job->request_stop();
+  return true;
+}
+
 void WSTabCore::_run_step_finished(StepThread* job) {
   _local_job_running = false;
+  if (_step_job == job) _step_job = nullptr;
+  _last_run_stopped = job->stop_requested();
   if (_deleted) {
     _job_ended();
     return;

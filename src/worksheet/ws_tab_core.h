@@ -77,6 +77,16 @@ class WSTabCore : public QObject {
   // The engine configuration of the worksheet's Cloud Worker; null without one.
   tavrixcore::EngConfPtr eng_conf() const { return node_eng_conf; }
 
+  // A running local step run (Python, SQL, snippet, any step) can be stopped: its steps are not recorded and
+  // the data stays as it was before them. False when nothing stoppable runs.
+  bool can_stop_steps() const;
+  bool stop_steps();
+  // Whether the last local step run ended by a stop.
+  bool last_run_stopped() const { return _last_run_stopped; }
+  inline static const QString STEPS_BUSY_MSG = QStringLiteral("Running steps..");
+  inline static const QString STEPS_STOPPED_MSG =
+      QStringLiteral("Step stopped: it was not applied and the data is as it was before it");
+
   // undo and redo
   void on_undo();
   void on_redo();
@@ -210,6 +220,8 @@ class WSTabCore : public QObject {
   std::optional<QList<tavrixcore::Step>> pending_replay_steps;
   std::unique_ptr<ThreadManager> thread_manager;
   QPointer<StepOnNodeThread> current_step_node_thread;
+  QPointer<StepThread> _step_job;  // the local step run, while it runs
+  bool _last_run_stopped = false;
   bool keep_heart_beat_on = false;
 
   void _job_started();

@@ -40,14 +40,16 @@ class WSTabFactory : public WorksheetTabFactory {
     }
     // Done once the worksheet is ready again: the step is kept only when it ran.
     auto conn = std::make_shared<QMetaObject::Connection>();
-    *conn = QObject::connect(ws_tab->core.get(), &WSTabCore::ready_changed, ws_tab,
-                             [ws_tab, before, conn, on_done](bool ready) {
-                               if (!ready) return;
-                               QObject::disconnect(*conn);
-                               const auto ws = ws_tab->wsm()->ws();
-                               const bool added = ws && ws->step_list().size() > before;
-                               on_done(added, added ? QString() : QStringLiteral("The step did not run."));
-                             });
+    *conn = QObject::connect(
+        ws_tab->core.get(), &WSTabCore::ready_changed, ws_tab, [ws_tab, before, conn, on_done](bool ready) {
+          if (!ready) return;
+          QObject::disconnect(*conn);
+          const auto ws = ws_tab->wsm()->ws();
+          const bool added = ws && ws->step_list().size() > before;
+          on_done(added, added                              ? QString()
+                         : ws_tab->core->last_run_stopped() ? WSTabCore::STEPS_STOPPED_MSG
+                                                            : QStringLiteral("The step did not run."));
+        });
     if (ws_tab->core->ready()) {
       QObject::disconnect(*conn);
       on_done(false, QStringLiteral("The worksheet did not run the step."));

@@ -30,6 +30,11 @@ bool WSTab::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool
 void WSTab::_run_step_finished(StepThread* job) {
   if (state() == TabState::DELETED) return;
   _update_tab();
+  if (job->stop_requested()) {
+    // A stop the user asked for is no failure: one note, and the steps that ran before it stay.
+    notifier().show_status_bar(WSTabCore::STEPS_STOPPED_MSG);
+    return;
+  }
   if (_reopen_failed_dialog(job)) return;
   _display_step_op_result(job->op_result_list);
 }

@@ -68,6 +68,11 @@ void WSTabUI::_create_widgets_core() {
   tab_is_busy_label->hide();
   tab_is_busy_label->setAlignment(Qt::AlignCenter);
   left_section_v_layout->addWidget(tab_is_busy_label, 0, Qt::AlignHCenter);
+  stop_steps_button = new QPushButton(QStringLiteral("Stop"), left_section_widget);
+  stop_steps_button->setObjectName(QStringLiteral("stop_steps_button"));
+  stop_steps_button->setToolTip(QStringLiteral("Stop the running step; the data stays as it was before it"));
+  stop_steps_button->hide();
+  left_section_v_layout->addWidget(stop_steps_button, 0, Qt::AlignHCenter);
 
   progress_bar = new QProgressBar(parent_widget);
   progress_bar_size_policy = QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSizePolicy>
 #include <QSplitter>
 #include <QTableView>
@@ -73,6 +74,7 @@ class WSTabUI : public QWidget {
   QPointer<QTableView> table_view;
   QFont table_view_font;
   QPointer<QLabel> tab_is_busy_label;
+  QPointer<QPushButton> stop_steps_button;  // under the busy label while steps run
   QPointer<QProgressBar> progress_bar;
   QSizePolicy progress_bar_size_policy;
   // Rows shown, and whether they are a sample of the source (with a link to load every row).

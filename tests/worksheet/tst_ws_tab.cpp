@@ -21,6 +21,7 @@
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/future_action.h"
@@ -113,6 +114,39 @@ class TestWSTab : public QObject {
     QCOMPARE(cell(*tab, 0, 0), QString("bob"));
     QVERIFY(tab->ui->tab_is_busy_label->isHidden());
     QVERIFY(tab->icon().has_value());
+    tab->delete_();
+  }
+
+  // The busy note of a step that does not end offers Stop: the grid keeps its rows, no error box, Save works.
+  void busy_note_stops_an_endless_step() {
+    if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+    auto tab = opened(9, "endless");
+    QVERIFY(tab->ui->stop_steps_button->isHidden());
+    const QByteArray code = "def f(df):\n    while True:\n        pass\n    return df\n";
+    QVERIFY(WSTabTestAccess::run_step(
+        *tab, Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
+                                                  {StepParam::CODE_BLOCK_IS_ENCODED, true}})));
+    QVERIFY(tavrix_test::wait_until([&] { return !tab->ui->stop_steps_button->isHidden(); }, 5000));
+    QTest::qWait(100);
+    QCOMPARE(tab->ui->tab_is_busy_label->text(), QString("Running steps.."));
+    QTest::qWait(300);
+    QCOMPARE(tab->state(), TabState::PROCESSING);
+    QElapsedTimer timer;
+    timer.start();
+    tab->ui->stop_steps_button->click();
+    QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 10000));
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(tab->ui->stop_steps_button->isHidden());
+    QVERIFY(tab->ui->tab_is_busy_label->isHidden());
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    QCOMPARE(tab->grid_model->rowCount(), 3);
+    QCOMPARE(cell(*tab, 0, 0), QString("bob"));
+    QVERIFY(tab->wsm()->ws()->steps_without_load_step().isEmpty());
+    const QString path = tavrix_test::temp_dir("wstab_stop") + "/endless" + CoreDef::APP_FILE_TYPE;
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), {}, true, false);
+    QVERIFY(QFile::exists(path));
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
     tab->delete_();
   }
 

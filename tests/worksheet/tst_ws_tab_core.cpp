@@ -193,6 +193,61 @@ class TestWSTabCore : public QObject {
     QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 1);
   }
 
+  // A step that does not end is stopped from the worksheet: it is not recorded, the data stays, Save works.
+  void running_step_is_stopped_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("python endless loop") << int(StepType::RUN_CODE)
+                                         << "def f(df):\n    while True:\n        pass\n    return df\n";
+    QTest::newRow("sql recursive query") << int(StepType::RUN_SQL)
+                                         << "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < "
+                                            "2000000000) SELECT t.* FROM t, (SELECT max(i) AS m FROM r) WHERE m > 0";
+  }
+  void running_step_is_stopped() {
+    QFETCH(int, type);
+    QFETCH(QString, code);
+    if (type == int(StepType::RUN_CODE) && !QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+    auto core = loaded("Stop " + QString::number(type));
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    QVERIFY(!core->can_stop_steps());
+    QVERIFY(!core->stop_steps());
+    // The job is gone once handed back: its outcome is read as it arrives.
+    QList<std::pair<bool, QList<OPResult>>> finished;
+    connect(core.get(), &WSTabCore::step_run_finished, this, [&finished](StepThread* job) {
+      finished.append({job->stop_requested(), job->op_result_list.value_or(QList<OPResult>())});
+    });
+    StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
+                      {StepParam::CODE_BLOCK_IS_ENCODED, true}};
+    if (type == int(StepType::RUN_SQL)) params.insert(StepParam::TABLE_NAME, QString("t"));
+    QVERIFY(core->_run_step(Step(StepType(type), params)));
+    QTest::qWait(700);  // the step is well under way
+    QVERIFY(!core->ready());
+    QVERIFY(core->can_stop_steps());
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(core->stop_steps());
+    QVERIFY(tavrix_test::wait_until([&] { return core->ready(); }, 10000));
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(finished.first().first);
+    QCOMPARE(finished.first().second.size(), 1);
+    QCOMPARE(finished.first().second.first().error_code, OPResultErrorCode::CANCELLED);
+    QVERIFY(core->last_run_stopped());
+    QCOMPARE(types(core->wsm->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
+    const QString path = dir_ + "/stopped_" + QString::number(type) + CoreDef::APP_FILE_TYPE;
+    const OPResult saved = core->save_to(std::make_shared<LocalFileConnConf>(path), false);
+    QVERIFY2(saved.success, qPrintable(saved.msgs_text()));
+    QVERIFY(QFile::exists(path));
+    // The worksheet runs steps again.
+    QVERIFY(core->_run_step(sort_step("name", false)));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob", "ann"}));
+    QVERIFY(!core->last_run_stopped());
+  }
+
   void undo_and_redo_restore_the_steps_in_order() {
     auto core = loaded("Undo");
     QSignalSpy box(core.get(), &WSTabCore::error_box);

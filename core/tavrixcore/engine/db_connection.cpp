@@ -1,6 +1,8 @@
 #include "tavrixcore/engine/db_connection.h"
 
 #include <QDir>
+#include <QThread>
+#include <chrono>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -128,5 +130,23 @@ qint64 DbConnection::query_int(const QString& sql, const QVariantList& params) {
 }
 
 void DbConnection::interrupt() { duckdb_interrupt(con_); }
+
+InterruptOnStop::InterruptOnStop(DbConnection& con) {
+  QThread* const thread = QThread::currentThread();
+  watch_ = std::thread([this, thread, &con] {
+    while (!done_.load()) {
+      if (thread->isInterruptionRequested()) {
+        con.interrupt();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+}
+
+InterruptOnStop::~InterruptOnStop() {
+  done_ = true;
+  watch_.join();
+}
 
 }  // namespace tavrixcore::engine

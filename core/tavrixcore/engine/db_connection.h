@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace tavrixcore::engine {
 
@@ -86,6 +88,20 @@ class DbConnection {
  private:
   std::shared_ptr<Database> db_;
   duckdb_connection con_ = nullptr;
+};
+
+// While alive, interrupts the connection's query once the thread that made it is asked to stop
+// (QThread::requestInterruption).
+class InterruptOnStop {
+ public:
+  explicit InterruptOnStop(DbConnection& con);
+  ~InterruptOnStop();
+  InterruptOnStop(const InterruptOnStop&) = delete;
+  InterruptOnStop& operator=(const InterruptOnStop&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread watch_;
 };
 
 }  // namespace tavrixcore::engine

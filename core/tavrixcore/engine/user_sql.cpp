@@ -70,6 +70,7 @@ std::shared_ptr<const DataFrame> UserSql::run(const DataFrame& frame, const QStr
   con.execute(QStringLiteral("SET enable_external_access = false"));
   con.execute(QStringLiteral("SET lock_configuration = true"));
   lang::UserSqlCheck::check_single_select(con, sql);
+  const InterruptOnStop watch(con);  // a stop of the step's job ends the query
   QueryResult result = con.query(sql);
   return result_to_frame(result);
 }

@@ -589,11 +589,13 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   auto run_one = [&](qsizetype i) {
     if (QThread::currentThread()->isInterruptionRequested()) return cancelled(i);
     try {
+      const engine::InterruptOnStop watch(con);  // a stop ends the step's query
       (void)engine::StepCompiler::take_amended_step_params();
       table = engine::StepRunner::run(con, table, steps[i], next_table_name());
       if (auto amended = engine::StepCompiler::take_amended_step_params()) steps[i].step_params = *amended;
       outcomes[i].kind = Outcome::OK;
     } catch (...) {
+      if (QThread::currentThread()->isInterruptionRequested()) return cancelled(i);
       step_failed(i);
     }
   };
@@ -622,24 +624,12 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
       return;
     }
     // A cancel stops the query that stores the chain.
-    QThread* const thread = QThread::currentThread();
-    std::atomic<bool> done{false};
-    std::thread watch([&] {
-      while (!done.load()) {
-        if (thread->isInterruptionRequested()) {
-          con.interrupt();
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
     TableHandlePtr stored;
     try {
+      const engine::InterruptOnStop watch(con);
       stored = engine::StepRunner::store(con, links.back().view, next_table_name());
     } catch (...) {
     }
-    done = true;
-    watch.join();
     if (stored) {
       table = stored;
       for (const Link& l : links) outcomes[l.index].kind = Outcome::OK;

@@ -245,7 +245,8 @@ QVariant TVXTM::_type_icon(int section) const {
 }
 
 QVariant TVXTM::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (!df || rows_ == 0) return {};
+  // A frame without rows still names its columns.
+  if (!df || (rows_ == 0 && cols_ == 0)) return {};
   try {
     if (role == Qt::DisplayRole) {
       if (cols_ == 0) return QString();

@@ -277,10 +277,11 @@ void TestTVXTM::frame_without_rows() {
   TVXTM m(nullptr, typed_frame()->head(0));
   QCOMPARE(m.rowCount(), 0);
   QCOMPARE(m.columnCount(), 8);
-  for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::TextAlignmentRole)}) {
-    QVERIFY(!m.headerData(0, Qt::Horizontal, role).isValid());
-    QVERIFY(!m.headerData(0, Qt::Vertical, role).isValid());
-  }
+  // The columns keep their names without rows (an empty result reads as its header row).
+  QStringList headers;
+  for (int c = 0; c < m.columnCount(); ++c) headers << m.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  QCOMPARE(headers, typed_frame()->columns());
+  QVERIFY(!m.headerData(0, Qt::Vertical, Qt::DisplayRole).toString().size());
   QCOMPARE(m.get_column_index("qty"), 1);  // the column exists even without rows
   QCOMPARE(m.get_column_index("nope"), -1);
 }

@@ -614,6 +614,12 @@ void WorkerSession::test_code(const WireEnvelope& req) {
                                : Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, r.code_block_encoded},
                                                                      {StepParam::CODE_BLOCK_IS_ENCODED, true}});
       const StepRunOutput out = dp.run_step(sample, step);
+      if (!out.df)
+        return reply(
+            id, QStringLiteral("TestCodeResponse"),
+            OPResult::fail(
+                QStringLiteral("The function returned a value, not a data frame: %1").arg(out.value_text.left(200)),
+                out.console_output.trimmed()));
       QString console = out.console_output;
       if (!out.value_text.isEmpty()) console += (console.isEmpty() ? QString() : QStringLiteral("\n")) + out.value_text;
       const QString csv = out.df ? out.df->to_csv() : QString();

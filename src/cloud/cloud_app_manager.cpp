@@ -616,18 +616,18 @@ bool CloudAppManager::verify_wn_is_active() {
 
 bool CloudAppManager::verify_k8s_is_active() {
   if (k8s_active()) return true;
-  if (wn_active())
-    _ask_to_go_online(AI_SERVICE_QUESTION, AI_SERVICE_PICTURE);
-  else
-    _ask_to_go_online(ONLINE_QUESTION, ONLINE_PICTURE);
-  return false;
+  const bool went = wn_active() ? _ask_to_go_online(AI_SERVICE_QUESTION, AI_SERVICE_PICTURE)
+                                : _ask_to_go_online(ONLINE_QUESTION, ONLINE_PICTURE);
+  // Signed in from the settings: the command goes on at once.
+  return went && k8s_active();
 }
 
-void CloudAppManager::_ask_to_go_online(const QString& msg, const QString& picture) {
+bool CloudAppManager::_ask_to_go_online(const QString& msg, const QString& picture) {
   QWidget* parent = session_state_glbl().mainwnd ? session_state_glbl().mainwnd.data() : QApplication::activeWindow();
   MsgBox box(parent);
-  if (box.question(msg, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes, picture) == box.Yes)
-    session_state_glbl().signal_hub->on_settings();
+  if (box.question(msg, {}, QStringLiteral("Online"), {}, box.Yes | box.No, box.Yes, picture) != box.Yes) return false;
+  session_state_glbl().signal_hub->on_settings();
+  return true;
 }
 
 // ---- Shut-down ----

@@ -278,7 +278,8 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
   int _exec_launch_dialog(QDialog& dialog);
 
   void _startup_tasks();
-  void _ask_to_go_online(const QString& msg, const QString& picture);
+  // Whether the user chose to open the settings (closed again when this returns).
+  bool _ask_to_go_online(const QString& msg, const QString& picture);
 
   QPointer<QWidget> _parent;
   std::unique_ptr<MsgBox> _alert_box;

@@ -304,7 +304,12 @@ void TabManager::_on_apply_code(int datasheet_tab_id, int script_tab_id, const Q
         Tab* script_tab = get_tab(script_tab_id);
         if (!success) {
           if (script_tab && script_tab->state() != TabState::DELETED) _display_tab(script_tab);
-          alert_box->error(QStringLiteral("The code was not applied; it is kept in its tab."), error_msg);
+          const QString kept = QStringLiteral("The code was not applied; it is kept in its tab.");
+          if (error_msg.isEmpty()) {
+            if (auto* bar = qobject_cast<TVXStatusBar*>(session_state().statusbar.data())) bar->showMessage(kept);
+          } else {
+            alert_box->error(kept, error_msg);
+          }
           return;
         }
         if (ws_guard && get_tab(datasheet_tab_id) == ws_guard.data()) _display_tab(ws_guard);

@@ -160,6 +160,8 @@ void CodeTab::_on_test_code_finished(TVXThread* thread) {
   const QString title = (is_sql ? QStringLiteral("SQL") : QStringLiteral("Code")) + QStringLiteral(" error");
   logger().debug(title + QStringLiteral(": ") + (msg.isEmpty() ? QStringLiteral("None") : msg) + QStringLiteral("\n") +
                  (details.isEmpty() ? QStringLiteral("None") : details));
+  // The line the error names is marked, as the editor shows it (its first line is line 1).
+  if (!is_sql) code_python_text_edit->mark_line(TVXCodeTextEdit::error_line(result.msg));
   alert_box->warning(msg, details, title, std::nullopt, false, code_err_icon_resource);
 }
 

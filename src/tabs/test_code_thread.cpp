@@ -8,6 +8,7 @@
 #include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -86,10 +87,19 @@ void TestCodeThread::_run_on_app() {
   try {
     // The bridge collects what this run printed; nothing process-wide is swapped.
     const StepRunOutput output = dpc.run_step(sample, step);
-    test_df = output.df;
-    result_is_not_a_table = !output.df;
     QString console_output = output.console_output;
     if (!console_output.isEmpty()) console_output = QStringLiteral("\nConsole Output:\n") + console_output;
+    if (!output.df) {
+      // The same failure as applying the code reports.
+      test_df = nullptr;
+      result_is_not_a_table = false;
+      op_result = OPResult::fail(
+          QStringLiteral("The function returned a value, not a data frame: %1").arg(output.value_text.left(200)),
+          console_output.trimmed());
+      return;
+    }
+    test_df = output.df;
+    result_is_not_a_table = false;
     op_result =
         OPResult({.success = true,
                   .msg = QStringLiteral("Completed running ") + (sql ? QStringLiteral("SQL") : QStringLiteral("code")) +
@@ -97,10 +107,9 @@ void TestCodeThread::_run_on_app() {
   } catch (const PythonError& e) {
     // The interpreter's exit and interrupt requests are no error of the user's code: the job's own failure.
     if (e.type_name() == QLatin1String("SystemExit") || e.type_name() == QLatin1String("KeyboardInterrupt")) throw;
-    // The class first, as Python's own report: "KeyError: 'no_such_column' (line 3)".
     test_df = nullptr;
     result_is_not_a_table = false;
-    op_result = OPResult({.msg = e.type_name() + QStringLiteral(": ") + QString::fromUtf8(e.what()), .exc_info = true});
+    op_result = OPResult({.msg = PythonBridge::error_report(e), .exc_info = true});
   } catch (const std::exception& e) {
     fail_with(e);
   }

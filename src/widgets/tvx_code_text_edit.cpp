@@ -1,6 +1,7 @@
 #include "widgets/tvx_code_text_edit.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -48,4 +49,21 @@ void TVXCodeTextEdit::keyPressEvent(QKeyEvent* e) {
   } else {
     QPlainTextEdit::keyPressEvent(e);
   }
+}
+
+int TVXCodeTextEdit::error_line(const QString& message) {
+  static const QRegularExpression pattern(QStringLiteral("\\bline (\\d+)\\)"));
+  int line = 0;
+  for (auto it = pattern.globalMatch(message); it.hasNext();) line = it.next().captured(1).toInt();
+  return line;
+}
+
+bool TVXCodeTextEdit::mark_line(int line) {
+  const QTextBlock block = line > 0 ? document()->findBlockByNumber(line - 1) : QTextBlock();
+  if (!block.isValid()) return false;
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+  ensureCursorVisible();
+  return true;
 }

@@ -17,6 +17,11 @@ class TVXCodeTextEdit : public QPlainTextEdit {
   // Owned by the document.
   TVXPythonHighlighter* highlighter = nullptr;
 
+  // The line a Python error message names: "... (line 3)" or "... (<string>, line 3)"; 0 when none.
+  static int error_line(const QString& message);
+  // Selects the text of line `line` (from 1) and scrolls to it; false when the text has no such line.
+  bool mark_line(int line);
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
 };

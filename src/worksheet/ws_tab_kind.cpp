@@ -38,18 +38,18 @@ class WSTabFactory : public WorksheetTabFactory {
       on_done(false, QString::fromUtf8(e.what()));
       return;
     }
-    // Done once the worksheet is ready again: the step is kept only when it ran.
+    // Done once the worksheet is ready again: the step is kept only when it ran. An empty message on failure
+    // means the worksheet has reported it.
     auto conn = std::make_shared<QMetaObject::Connection>();
-    *conn = QObject::connect(
-        ws_tab->core.get(), &WSTabCore::ready_changed, ws_tab, [ws_tab, before, conn, on_done](bool ready) {
-          if (!ready) return;
-          QObject::disconnect(*conn);
-          const auto ws = ws_tab->wsm()->ws();
-          const bool added = ws && ws->step_list().size() > before;
-          on_done(added, added                              ? QString()
-                         : ws_tab->core->last_run_stopped() ? WSTabCore::STEPS_STOPPED_MSG
-                                                            : QStringLiteral("The step did not run."));
-        });
+    *conn = QObject::connect(ws_tab->core.get(), &WSTabCore::ready_changed, ws_tab,
+                             [ws_tab, before, conn, on_done](bool ready) {
+                               if (!ready) return;
+                               QObject::disconnect(*conn);
+                               const auto ws = ws_tab->wsm()->ws();
+                               const bool added = ws && ws->step_list().size() > before;
+                               // A step that ran and failed has shown its own error: no second message.
+                               on_done(added, QString());
+                             });
     if (ws_tab->core->ready()) {
       QObject::disconnect(*conn);
       on_done(false, QStringLiteral("The worksheet did not run the step."));

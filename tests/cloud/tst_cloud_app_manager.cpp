@@ -440,6 +440,39 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(texts, QStringList{active ? CloudAppManager::AI_SERVICE_QUESTION : CloudAppManager::ONLINE_QUESTION});
   }
 
+  // Signing in from the question's settings goes on with the command at once; answering No, or closing the
+  // settings without a sign-in, does not.
+  void verify_k8s_is_active_after_the_settings_data() {
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("signs_in");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("offline, signs in") << false << int(QMessageBox::Yes) << true << true;
+    QTest::newRow("local containers, signs in") << true << int(QMessageBox::Yes) << true << true;
+    QTest::newRow("settings closed without a sign-in") << true << int(QMessageBox::Yes) << false << false;
+    QTest::newRow("answers No") << true << int(QMessageBox::No) << true << false;
+  }
+  void verify_k8s_is_active_after_the_settings() {
+    QFETCH(bool, local);
+    QFETCH(int, answer);
+    QFETCH(bool, signs_in);
+    QFETCH(bool, active);
+    core_conf_glbl().cloud__local_container_enabled.set(local);
+    Manager& m = make();
+    int settings_opened = 0;
+    const auto c = session_state_glbl().signal_hub->connect_to_on_settings([&](QString, QString) {
+      ++settings_opened;
+      if (signs_in) m.set_k8s_config_list({k8s("https://ai.example.com", "analyst@example.com")});
+    });
+    texts.clear();
+    answers = {answer};
+    const bool result = m.verify_k8s_is_active();
+    QObject::disconnect(c);
+    QCOMPARE(result, active);
+    QCOMPARE(settings_opened, answer == int(QMessageBox::Yes) ? 1 : 0);
+    QCOMPARE(texts, QStringList{local ? CloudAppManager::AI_SERVICE_QUESTION : CloudAppManager::ONLINE_QUESTION});
+  }
+
   // Change detection over simulated workers: first sight, no change, readiness and dictionary changes made
   // in place, a replaced worker, an added one; an empty region is announced once.
   void change_detection() {

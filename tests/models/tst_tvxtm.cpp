@@ -285,6 +285,11 @@ void TestTVXTM::frame_without_rows() {
     QVERIFY(!model->headerData(1, Qt::Horizontal, Qt::DecorationRole).value<QIcon>().isNull());
     QVERIFY(model->headerData(0, Qt::Vertical, Qt::DisplayRole).toString().isEmpty());
   }
+  // The columns keep their names without rows (an empty result reads as its header row).
+  QStringList headers;
+  for (int c = 0; c < m.columnCount(); ++c) headers << m.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  QCOMPARE(headers, typed_frame()->columns());
+  QVERIFY(!m.headerData(0, Qt::Vertical, Qt::DisplayRole).toString().size());
   QCOMPARE(m.get_column_index("qty"), 1);  // the column exists even without rows
   QCOMPARE(m.get_column_index("nope"), -1);
 }

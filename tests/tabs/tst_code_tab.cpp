@@ -636,9 +636,9 @@ class TestCodeTab : public QObject {
     QTest::newRow("not a table") << "python"
                                  << "def f(df):\n    return 5"
                                  << "10"
-                                 << "Completed running code"
-                                 << ""
-                                 << "Cannot refresh table, dataframe has no columns."
+                                 << "The function returned a value, not a data frame: 5"
+                                 << "Code error"
+                                 << "The function returned a value, not a data frame: 5"
                                  << "" << QStringList();
   }
   void local_tests_on_the_bridge() {
@@ -681,6 +681,55 @@ class TestCodeTab : public QObject {
     const QByteArray row = QTest::currentDataTag();
     if (row.contains("names the worksheet table"))
       QVERIFY2(texts.first().contains("orders") || details.first().contains("orders"), qPrintable(texts.first()));
+    QCOMPARE(steps(orders).size(), before.size());
+  }
+
+  // One failure, one box, the same words in Test and Apply; the line named in the message is marked in the editor.
+  void errors_read_alike_in_test_and_apply_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("box_text");
+    QTest::addColumn<int>("marked_line");  // 0: nothing marked
+    QTest::newRow("syntax error") << "def f(df):\n    x = 1\n    if x\n        return df\n"
+                                  << "SyntaxError: expected ':' (<string>, line 3)" << 3;
+    QTest::newRow("missing column") << "def f(df):\n    x = 1\n    return df['no_such_column']\n"
+                                    << "KeyError: 'no_such_column' (line 3)" << 3;
+    QTest::newRow("raising on line 2") << "def f(df):\n    return 1 / 0\n"
+                                       << "ZeroDivisionError: division by zero (line 2)" << 2;
+    QTest::newRow("not a frame") << "def f(df):\n    return 40432\n"
+                                 << "The function returned a value, not a data frame: 40432" << 0;
+    QTest::newRow("none") << "def f(df):\n    df['a'] = 1\n"
+                          << "The function returned None; return a data frame" << 0;
+  }
+  void errors_read_alike_in_test_and_apply() {
+    QFETCH(QString, code);
+    QFETCH(QString, box_text);
+    QFETCH(int, marked_line);
+    CodeTab* tab = open_code(orders, "python");
+    set_code(tab, code);
+    tab->sample_size_edit->setText("10");
+    const QList<Step> before = steps(orders);
+    tab->_on_test_toolbar();
+    QVERIFY(wait_job(tab));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(box_text), qPrintable(texts.first()));
+    QVERIFY2(console(tab).startsWith(box_text), qPrintable(console(tab)));
+    QTextCursor cursor = tab->code_python_text_edit->textCursor();
+    if (marked_line > 0) {
+      QCOMPARE(cursor.selectedText(), code.split('\n').at(marked_line - 1));
+      QCOMPARE(tab->code_python_text_edit->document()->findBlock(cursor.selectionStart()).blockNumber(),
+               marked_line - 1);
+    } else {
+      QVERIFY(!cursor.hasSelection());
+    }
+    const QString test_text = texts.first().section('\n', 0, 0);
+    texts.clear();
+    tab->_on_apply_toolbar();
+    QVERIFY(ws_fixture::settle(*win, orders));
+    QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }));
+    QTest::qWait(200);
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n|\n")));
+    // The cause leads as in Test; the step's name follows it.
+    QVERIFY2(texts.first().startsWith(test_text), qPrintable(texts.first()));
     QCOMPARE(steps(orders).size(), before.size());
   }
 

@@ -102,6 +102,10 @@ class TestCodeTabWorker : public QObject {
     QTest::newRow("sql") << "sql"
                          << "SELECT region, SUM(qty) AS n FROM \"orders\" GROUP BY region ORDER BY region"
                          << QStringList{"region", "n"} << "Run SQL on orders";
+    QTest::newRow("empty python result") << "python"
+                                         << "def some_operation(df):\n    return df[df['qty'] > 100]\n"
+                                         << QStringList{"order_id", "region", "qty"}
+                                         << "Run Python code (some_operation)";
   }
   void worker_tests_and_applies() {
     QFETCH(QString, mode);
@@ -114,15 +118,22 @@ class TestCodeTabWorker : public QObject {
     texts.clear();
     CodeTab* tab = open_code(ws, mode);
     QVERIFY(tab);
-    if (!code.isEmpty()) tab->code_sql_text_edit->setPlainText(code);
+    if (!code.isEmpty())
+      (mode == "sql" ? static_cast<QPlainTextEdit*>(tab->code_sql_text_edit) : tab->code_python_text_edit)
+          ->setPlainText(code);
     tab->_on_test_code();
     QVERIFY(tavrix_test::wait_until([tab] { return !tab->job_running(); }, 60000));
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
     const QString console = tab->console_text_edit->toPlainText();
     QVERIFY2(console.startsWith("Response from Cloud Worker:\n"), qPrintable(console));
     QVERIFY(console.contains("Started testing " + QString(mode == "sql" ? "SQL" : "code") + " in Cloud Worker at "));
-    if (mode == "python") QVERIFY2(console.contains("hello"), qPrintable(console));
+    if (mode == "python" && code.isEmpty()) QVERIFY2(console.contains("hello"), qPrintable(console));
     QCOMPARE(tab->grid_model->df->columns(), columns);
+    // The grid names the columns, with rows or without.
+    QStringList headers;
+    for (int i = 0; i < tab->grid_model->columnCount(); ++i)
+      headers << tab->grid_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(headers, columns);
     const int before = ws->wsm()->ws()->step_list().size();
     tab->_on_apply_code();
     QVERIFY(ws_fixture::settle(*win, ws));

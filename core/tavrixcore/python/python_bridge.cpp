@@ -215,6 +215,8 @@ QJsonValue PythonBridge::tag(const QVariant& v) {
   return QJsonObject{{QStringLiteral("str"), v.toString()}};
 }
 
+QString PythonBridge::error_report(const PythonError& e) { return e.type_name() + QStringLiteral(": ") + e.message(); }
+
 QVariant PythonBridge::untag(const QJsonValue& value) {
   if (!value.isObject()) return {};
   const QJsonObject o = value.toObject();

@@ -14,6 +14,8 @@
 
 namespace tavrixcore {
 
+class PythonError;
+
 // What a one-shot run gave back.
 struct BridgeResult {
   QJsonObject result;  // the driver's result.json
@@ -67,6 +69,8 @@ class PythonBridge {
   // {"bool": true}, {"datetime": "..."}, {"list": [...]}.
   static QJsonValue tag(const QVariant& value);
   static QVariant untag(const QJsonValue& value);
+  // A failure of the user's code as Python reports it, the class first: "KeyError: 'no_such_column' (line 3)".
+  static QString error_report(const PythonError& e);
   // The exception a failed reply's "error" record stands for.
   [[noreturn]] static void throw_error(const QJsonObject& error);
 };

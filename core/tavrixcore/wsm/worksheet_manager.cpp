@@ -58,6 +58,8 @@ OPResult current_failure(const QString& msg, const QString& file) {
 QString step_error_text() {
   try {
     throw;
+  } catch (const PythonError& e) {
+    return PythonBridge::error_report(e);
   } catch (const Error& e) {
     return e.message();
   } catch (const std::exception& e) {

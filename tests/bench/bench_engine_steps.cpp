@@ -522,7 +522,8 @@ QList<AfterLoad> after_load_families() {
   };
 }
 
-// Child side of an after-load family: prints "seconds rows digest".
+// Child side of an after-load family: prints "seconds rows digest" (and, worksheet-only, the peak MB before the
+// check).
 int run_after_load_phase(const QString& phase, const QString& dir, int index) {
   const AfterLoad f = after_load_families().at(index);
   const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
@@ -546,8 +547,15 @@ int run_after_load_phase(const QString& phase, const QString& dir, int index) {
     return 1;
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  // A worksheet-only family's check reads the whole file back: its peak memory is the one before the check.
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
   const Produced p = check();
-  std::printf("%.6f %lld %s\n", s, static_cast<long long>(p.rows), qPrintable(p.digest));
+  if (f.raw)
+    std::printf("%.6f %lld %s\n", s, static_cast<long long>(p.rows), qPrintable(p.digest));
+  else
+    std::printf("%.6f %lld %s %.1f\n", s, static_cast<long long>(p.rows), qPrintable(p.digest),
+                static_cast<double>(ru.ru_maxrss) / 1024.0);
   return 0;
 }
 
@@ -581,9 +589,10 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
   wait4(pid, &status, 0, &ru);
   run.peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
   char rows[64] = {0}, digest[64] = {0};
-  double s = 0;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-      std::sscanf(out.c_str(), "%lf %63s %63s", &s, rows, digest) == 3) {
+  double s = 0, action_mb = 0;
+  const int fields = std::sscanf(out.c_str(), "%lf %63s %63s %lf", &s, rows, digest, &action_mb);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && fields >= 3) {
+    if (fields == 4) run.peak_mb = action_mb;
     run.seconds = s;
     run.rows = rows;
     run.digest = digest;

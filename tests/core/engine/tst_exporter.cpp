@@ -162,7 +162,7 @@ DataFramePtr xlsx_cases_frame(qint64 rows) {
     put(i64, [&](Column& c) { c.append_int(r % 5 == 1 ? std::numeric_limits<qint64>::max() : r * 37 - 1000); });
     put(f64, [&](Column& c) { c.append_double(floats[r % 8]); });
     put(flag, [&](Column& c) { c.append_bool(r % 3 == 0); });
-    put(when, [&](Column& c) { c.append_int(1704164645 * NS_PER_S + r * 1000003 * (r % 4 == 3 ? 1 : 1000)); });
+    put(when, [&](Column& c) { c.append_int(1704164645 * NS_PER_S + r * 1003 * 1000000 + (r % 4 == 3 ? 1 : 0)); });
     put(day, [&](Column& c) { c.append_int((19000 + r % 400) * 86400 * NS_PER_S); });
     put(txt, [&](Column& c) {
       const QString& t = texts[r % 14];

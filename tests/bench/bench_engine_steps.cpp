@@ -20,7 +20,8 @@
 // export_csv, export_json and export_parquet against DuckDB's COPY ... TO of the loaded table, export_xlsx on
 // its own (DuckDB writes no spreadsheet); quick_stats (every numeric and time column's figures) and col_stats
 // (one column's figures and histogram) against one raw query of the same figures. Their check: the written
-// file read back (row count and a hash of every row), or the figures (how many, and their text).
+// file read back (row count and a hash of every row; for xlsx, every cell's text against the worksheet's), or the
+// figures (how many, and their text).
 //
 // Run: build/bench/bench_engine_steps [rows] [pairs] [family ...]
 // Families: load sort_num sort_text_num filter_10 filter_50 group_by formula join pivot replay wide
@@ -52,6 +53,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/steps/ordered_map.h"
@@ -423,11 +425,20 @@ QList<AfterLoad> after_load_families() {
          const QString file = out_file(dir, "ws", "xlsx");
          const OPResult r = wsm.export_to_xl(file);
          if (!r.success) throw Error(r.msg);
-         const qint64 rows = wsm.ws()->df()->row_count();
-         return [file, rows] {
-           const qint64 bytes = QFileInfo(file).size();
+         // Check: the workbook read back by the application's reader, every cell's text against the worksheet's.
+         return [file, frame = wsm.ws()->df()] {
+           const auto back = XlsxReader::read_frame(file);
            QFile::remove(file);
-           return Produced{rows, QString::number(bytes)};
+           QString verdict = QStringLiteral("exact");
+           if (back->columns() != frame->columns() || back->row_count() != frame->row_count())
+             verdict = QStringLiteral("shape-differs");
+           for (qint64 r = 0; r < back->row_count() && verdict == QLatin1String("exact"); ++r)
+             for (int c = 0; c < frame->column_count(); ++c)
+               if (back->value_text(r, c) != frame->value_text(r, c)) {
+                 verdict = QStringLiteral("differs@%1,%2").arg(r).arg(c);
+                 break;
+               }
+           return Produced{back->row_count(), verdict};
          };
        }},
       {"quick_stats",
@@ -511,7 +522,8 @@ QList<AfterLoad> after_load_families() {
   };
 }
 
-// Child side of an after-load family: prints "seconds rows digest".
+// Child side of an after-load family: prints "seconds rows digest" (and, worksheet-only, the peak MB before the
+// check).
 int run_after_load_phase(const QString& phase, const QString& dir, int index) {
   const AfterLoad f = after_load_families().at(index);
   const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
@@ -535,8 +547,15 @@ int run_after_load_phase(const QString& phase, const QString& dir, int index) {
     return 1;
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  // A worksheet-only family's check reads the whole file back: its peak memory is the one before the check.
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
   const Produced p = check();
-  std::printf("%.6f %lld %s\n", s, static_cast<long long>(p.rows), qPrintable(p.digest));
+  if (f.raw)
+    std::printf("%.6f %lld %s\n", s, static_cast<long long>(p.rows), qPrintable(p.digest));
+  else
+    std::printf("%.6f %lld %s %.1f\n", s, static_cast<long long>(p.rows), qPrintable(p.digest),
+                static_cast<double>(ru.ru_maxrss) / 1024.0);
   return 0;
 }
 
@@ -570,9 +589,10 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
   wait4(pid, &status, 0, &ru);
   run.peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
   char rows[64] = {0}, digest[64] = {0};
-  double s = 0;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-      std::sscanf(out.c_str(), "%lf %63s %63s", &s, rows, digest) == 3) {
+  double s = 0, action_mb = 0;
+  const int fields = std::sscanf(out.c_str(), "%lf %63s %63s %lf", &s, rows, digest, &action_mb);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && fields >= 3) {
+    if (fields == 4) run.peak_mb = action_mb;
     run.seconds = s;
     run.rows = rows;
     run.digest = digest;
@@ -604,7 +624,11 @@ void compare_family(const char* self, const QString& dir, const char* name, cons
     ws_s.push_back(b.seconds);
     ws_mb.push_back(b.peak_mb);
     if (rows_seen.empty()) rows_seen = raw_phase ? a.rows : b.rows;
-    if (!raw_phase) continue;
+    if (!raw_phase) {
+      // The worksheet side's own check (a pair that is not "exact" keeps its verdict).
+      if (p == 0 || b.digest != "exact") check = "ws only, read back " + b.digest;
+      continue;
+    }
     raw_s.push_back(a.seconds);
     ratio.push_back(b.seconds / a.seconds);
     raw_mb.push_back(a.peak_mb);

@@ -7,7 +7,9 @@
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/engine/xl_prep/xlsx_export.h"
+#include "tavrixcore/engine/xlsx_reader.h"
 #include "tavrixcore/util/safe_write.h"
 
 #include <sys/stat.h>
@@ -112,6 +114,107 @@ DataFramePtr typed_frame(qint64 rows, bool broken) {
   std::vector<Column> cols;
   for (Column* c : {&i64, &u64, &f64, &f32, &flag, &naive, &utc, &txt, &span}) cols.push_back(std::move(*c));
   return DataFrame::from_columns(std::move(cols));
+}
+
+// Cells for the spreadsheet round trip: numbers (exact and beyond 2^53), floats with infinities and NaN,
+// booleans, times (whole milliseconds, a calendar date, finer than a millisecond), texts needing escapes
+// (markup, quotes, control characters, a carriage return, edge spaces, U+FFFE, non-ASCII), texts longer than a
+// cell holds (ASCII, and one whose cut falls inside a surrogate pair), one of many non-ASCII bytes that still
+// fits, and empty cells in every column; row r repeats pattern r % the pattern's length.
+DataFramePtr xlsx_cases_frame(qint64 rows) {
+  const QString long_ascii = QString(40000, QChar(u'x'));
+  const QString long_pair = QString(32766, QChar(u'y')) + QString::fromUtf8("\xF0\x9F\x98\x80") + "tail";
+  const QString many_bytes = QString(20000, QChar(0x00FC));  // 40,000 bytes, 20,000 characters: not cut
+  const QString texts[] = {"plain",
+                           "<b>&amp; \"q\" 'a'</b>",
+                           QString::fromUtf8("ctl \x01\x02\x1F\x0B\x0C end"),
+                           "cr\r\nlf\ttab",
+                           " lead",
+                           "trail ",
+                           QString::fromUtf8("\xC2\xA0nbsp edge\xE3\x80\x80"),
+                           QString(QChar(0xFFFE)) + "nonchar" + QChar(0xFFFF),
+                           QString::fromUtf8("Z\xC3\xBCrich \xE2\x9C\x93 \xF0\x9F\x98\x80"),
+                           "_x0041_ literal",
+                           long_ascii,
+                           long_pair,
+                           many_bytes,
+                           ""};
+  const double floats[] = {0.1,
+                           1e20,
+                           -0.0,
+                           std::nan(""),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           1e-05,
+                           123456.789};
+  Column i64("i64", DType::INT64), f64("f64", DType::FLOAT64), flag("flag", DType::BOOL), when("when", DType::DATETIME),
+      txt("txt", DType::OBJECT), i32("i32", DType::INT32);
+  Column day("day", DType::DATETIME);
+  day.set_date_only(true);
+  for (qint64 r = 0; r < rows; ++r) {
+    const bool null = r % 13 == 7;
+    auto put = [&](Column& c, auto append) {
+      if (null)
+        c.append_null();
+      else
+        append(c);
+    };
+    put(i64, [&](Column& c) { c.append_int(r % 5 == 1 ? std::numeric_limits<qint64>::max() : r * 37 - 1000); });
+    put(f64, [&](Column& c) { c.append_double(floats[r % 8]); });
+    put(flag, [&](Column& c) { c.append_bool(r % 3 == 0); });
+    put(when, [&](Column& c) { c.append_int(1704164645 * NS_PER_S + r * 1003 * 1000000 + (r % 4 == 3 ? 1 : 0)); });
+    put(day, [&](Column& c) { c.append_int((19000 + r % 400) * 86400 * NS_PER_S); });
+    put(txt, [&](Column& c) {
+      const QString& t = texts[r % 14];
+      if (t.isEmpty())
+        c.append_null();
+      else
+        c.append_text(t);
+    });
+    put(i32, [&](Column& c) { c.append_int(r % 2 ? -r : r); });
+  }
+  std::vector<Column> cols;
+  for (Column* c : {&i64, &f64, &flag, &when, &day, &txt, &i32}) cols.push_back(std::move(*c));
+  return DataFrame::from_columns(std::move(cols));
+}
+
+// What a spreadsheet cell holds for cell r of `c`, as XlsxCells reads it: a double, a bool or a text (texts
+// cut at the cell limit and the characters XML cannot carry in _xHHHH_ form), invalid for an empty cell.
+QVariant xlsx_expected(const Column& c, qint64 r) {
+  if (c.is_null(r)) return {};
+  switch (c.dtype()) {
+    case DType::BOOL:
+      return c.int_at(r) != 0;
+    case DType::FLOAT64: {
+      const double d = c.double_at(r);
+      if (std::isinf(d)) return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+      return d;
+    }
+    case DType::DATETIME: {
+      const qint64 ns = c.int_at(r);
+      if (ns % 1000000 != 0) return c.text(r);
+      return static_cast<double>(ns / 1000000) / 86400000.0 + 25569.0;
+    }
+    case DType::OBJECT: {
+      QString s = c.text(r);
+      if (s.size() > XlsxExport::MAX_CELL_CHARS)
+        s.truncate(XlsxExport::MAX_CELL_CHARS - (s[32766].isHighSurrogate() ? 1 : 0));
+      QString out;
+      for (QChar ch : s) {
+        const ushort u = ch.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u >= 0xFFFE)
+          out += QStringLiteral("_x%1_").arg(QString::number(u, 16).toUpper().rightJustified(4, '0'));
+        else
+          out += ch;
+      }
+      return out;
+    }
+    default: {
+      const qint64 v = c.int_at(r);
+      if (v > (qint64(1) << 53)) return QString::number(v);
+      return static_cast<double>(v);
+    }
+  }
 }
 
 QByteArray file_bytes(const QString& path) {
@@ -316,6 +419,62 @@ class TestExporter : public QObject {
     QFile f(p);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("[\n{\"x\": 1.5},\n{\"x\": \"inf\"},\n{\"x\": \"-inf\"},\n{\"x\": null}\n]\n"));
+  }
+
+  // Every cell of the sheet reads back as written, from an in-memory and an engine-backed frame, for a few
+  // rows and for many rows crossing the writer's batches and chunks; the header row carries the names.
+  void xlsx_cells_read_back_exactly_data() {
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<bool>("engine");
+    for (qint64 rows : {qint64(0), qint64(3), qint64(14), qint64(70001)})
+      for (bool engine : {false, true})
+        QTest::newRow(qPrintable(QString("%1 rows%2").arg(rows).arg(engine ? ", engine" : ""))) << rows << engine;
+  }
+  void xlsx_cells_read_back_exactly() {
+    QFETCH(qint64, rows);
+    QFETCH(bool, engine);
+    const DataFramePtr mem = xlsx_cases_frame(rows);
+    DataFramePtr frame = mem;
+    if (engine) {
+      auto& eng = Engine::instance();
+      frame = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem))->select_columns(mem->columns());
+      QVERIFY(frame->is_engine_backed());
+    }
+    const QString p = dir_ + "/cases.xlsx";
+    const QStringList warnings = XlsxExport::write_xlsx(*frame, p);
+    if (rows >= 14) {
+      const QString all = warnings.join('\n');
+      QVERIFY2(all.contains("A text in column 'txt' was cut to 32767 characters"), qPrintable(all));
+      QVERIFY2(all.contains("beyond 2^53"), qPrintable(all));
+      QVERIFY2(all.contains("finer than a millisecond"), qPrintable(all));
+      QVERIFY2(all.contains("Infinite values in column 'f64'"), qPrintable(all));
+    }
+    const XlsxCells book(p);
+    QCOMPARE(book.sheet_names(), QStringList{"data"});
+    const auto& grid = book.sheet("data");
+    QCOMPARE(grid.size(), rows + 1);
+    for (int c = 0; c < mem->column_count(); ++c) QCOMPARE(grid[0].value(c).value, QVariant(mem->column_name(c)));
+    for (qint64 r = 0; r < rows; ++r) {
+      const auto& row = grid[r + 1];
+      for (int c = 0; c < mem->column_count(); ++c) {
+        const QVariant want = xlsx_expected(mem->column(c), r);
+        const QVariant got = c < row.size() ? row[c].value : QVariant();
+        if (got != want || got.typeId() != want.typeId())
+          QFAIL(qPrintable(QString("row %1, column %2: got %3 (%4), want %5 (%6)")
+                               .arg(r)
+                               .arg(mem->column_name(c))
+                               .arg(got.toString().left(60), got.typeName() ? got.typeName() : "empty")
+                               .arg(want.toString().left(60), want.typeName() ? want.typeName() : "empty")));
+      }
+    }
+    // The typed reader sees the same table: names, row count, dates as times.
+    if (rows > 0) {
+      const auto typed = XlsxReader::read_frame(p);
+      QCOMPARE(typed->columns(), mem->columns());
+      QCOMPARE(typed->row_count(), rows);
+      QCOMPARE(typed->dtype_name(4), QStringLiteral("datetime64[ns]"));
+      QCOMPARE(typed->value_text(0, 4), mem->value_text(0, 4));
+    }
   }
 
   void xlsx_keeps_fine_times_exact() {

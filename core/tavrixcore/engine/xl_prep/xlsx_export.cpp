@@ -3,18 +3,27 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <zlib.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QXmlStreamWriter>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
+#include "tavrixcore/frame/frame_source.h"
+#include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/util/safe_write.h"
 
@@ -29,65 +38,209 @@ const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsh
 const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 enum Style { PLAIN = 0, BOLD = 1, DATE = 2, DAY = 3 };
 
-// Characters XML 1.0 cannot carry, written in the spreadsheet's own escape form.
-QString xml_safe(const QString& s) {
-  QString out;
-  out.reserve(s.size());
-  for (QChar c : s) {
-    const ushort u = c.unicode();
-    if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF)
-      out += QStringLiteral("_x%1_").arg(u, 4, 16, QLatin1Char('0')).toUpper().replace(QStringLiteral("_X"), "_x");
-    else
-      out += c;
+// The sheet XML is built as UTF-8 bytes in chunks of about kChunkBytes; at most kMaxQueuedChunks wait for the
+// thread that deflates them into the zip entry.
+constexpr qsizetype kChunkBytes = 1 << 20;
+constexpr size_t kMaxQueuedChunks = 8;
+constexpr qint64 kBatchRows = 16384;  // rows of an engine-backed frame fetched at once
+constexpr int kSheetLevel = 1;        // deflate level of the sheet parts: fast, and XML still shrinks well
+
+bool ascii_space(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
+// The first or last character of UTF-8 text is a space as QChar::isSpace sees it.
+bool edge_is_space(std::string_view s, bool first) {
+  if (s.empty()) return false;
+  const unsigned char b = static_cast<unsigned char>(first ? s.front() : s.back());
+  if (b < 0x80) return ascii_space(b);
+  size_t at = 0, len = 1;
+  if (first) {
+    while (len < s.size() && len < 4 && (static_cast<unsigned char>(s[len]) & 0xC0) == 0x80) ++len;
+  } else {
+    at = s.size() - 1;
+    while (at > 0 && s.size() - at < 4 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    len = s.size() - at;
   }
-  return out;
+  const QString c = QString::fromUtf8(s.data() + at, static_cast<qsizetype>(len));
+  return !c.isEmpty() && (first ? c.front() : c.back()).isSpace();
 }
 
+// Appends text escaped for XML element content. Characters XML 1.0 cannot carry are written in the
+// spreadsheet's own escape form (_xHHHH_); a carriage return as a character reference, so it reads back as
+// itself rather than as a line feed.
+void append_escaped(QByteArray& out, std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  const char* run = p;
+  auto flush = [&](const char* to) {
+    if (to > run) out.append(run, to - run);
+  };
+  static const char hex[] = "0123456789ABCDEF";
+  for (; p < end; ++p) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b >= 0x20 && b != '<' && b != '>' && b != '&' && b != '"' && b != 0xEF) continue;
+    if (b == '\t' || b == '\n') continue;
+    if (b == 0xEF) {  // U+FFFE and U+FFFF are EF BF BE and EF BF BF
+      if (end - p >= 3 && static_cast<unsigned char>(p[1]) == 0xBF &&
+          (static_cast<unsigned char>(p[2]) & 0xFE) == 0xBE) {
+        flush(p);
+        out.append(static_cast<unsigned char>(p[2]) == 0xBE ? "_xFFFE_" : "_xFFFF_");
+        p += 2;
+        run = p + 1;
+      }
+      continue;
+    }
+    flush(p);
+    switch (b) {
+      case '<':
+        out.append("&lt;");
+        break;
+      case '>':
+        out.append("&gt;");
+        break;
+      case '&':
+        out.append("&amp;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '\r':
+        out.append("&#13;");
+        break;
+      default: {
+        const char e[] = {'_', 'x', '0', '0', hex[b >> 4], hex[b & 15], '_'};
+        out.append(e, sizeof e);
+      }
+    }
+    run = p + 1;
+  }
+  flush(end);
+}
+
+void append_escaped(QByteArray& out, const QString& s) {
+  const QByteArray u = s.toUtf8();
+  append_escaped(out, std::string_view(u.constData(), static_cast<size_t>(u.size())));
+}
+
+// The bytes of one zip entry, deflated and written on a thread of its own while the caller produces the next
+// chunks. push() waits while the queue is full; a failure of the writing thread is thrown by push() or finish().
+class EntryPipe {
+ public:
+  EntryPipe(QuaZip& zip, const QString& name) : file_(&zip), name_(name) {
+    if (!file_.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, kSheetLevel))
+      throw Error(QStringLiteral("Cannot write part %1").arg(name));
+    thread_ = std::thread([this] { drain(); });
+  }
+  ~EntryPipe() { stop(); }
+  EntryPipe(const EntryPipe&) = delete;
+  EntryPipe& operator=(const EntryPipe&) = delete;
+
+  void push(QByteArray&& chunk) {
+    std::unique_lock<TimedMutex> lock(mutex_);
+    room_.wait(lock, [this] { return failed_ || queue_.size() < kMaxQueuedChunks; });
+    if (failed_) throw Error(QStringLiteral("Cannot write part %1").arg(name_));
+    queue_.push_back(std::move(chunk));
+    ready_.notify_one();
+  }
+
+  void finish() {
+    stop();
+    file_.close();
+    if (failed_ || file_.getZipError() != 0) throw Error(QStringLiteral("Cannot write part %1").arg(name_));
+  }
+
+ private:
+  void stop() {
+    {
+      std::unique_lock<TimedMutex> lock(mutex_);
+      done_ = true;
+      ready_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void drain() {
+    for (;;) {
+      QByteArray chunk;
+      {
+        std::unique_lock<TimedMutex> lock(mutex_);
+        ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // done and nothing left
+        chunk = std::move(queue_.front());
+        queue_.pop_front();
+        room_.notify_one();
+      }
+      if (!failed_ && file_.write(chunk) != chunk.size()) {
+        std::unique_lock<TimedMutex> lock(mutex_);
+        failed_ = true;
+        queue_.clear();
+        room_.notify_all();
+      }
+    }
+  }
+
+  QuaZipFile file_;
+  QString name_;
+  TimedMutex mutex_{QStringLiteral("XlsxExport.pipe")};
+  std::condition_variable_any ready_, room_;
+  std::deque<QByteArray> queue_;
+  bool done_ = false;
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+// One sheet's XML, written in a single pass; full chunks go to the sink.
 class SheetWriter {
  public:
-  SheetWriter(QIODevice* dev, QStringList& warnings) : x_(dev), warnings_(warnings) {
-    x_.writeStartDocument(QStringLiteral("1.0"), true);
-    x_.writeStartElement(QStringLiteral("worksheet"));
-    x_.writeDefaultNamespace(kMain);
-    x_.writeStartElement(QStringLiteral("sheetData"));
+  SheetWriter(std::function<void(QByteArray&&)> sink, QStringList& warnings)
+      : sink_(std::move(sink)), warnings_(warnings) {
+    buf_.reserve(kChunkBytes + 4096);
+    buf_.append(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)");
+    buf_.append(R"(<worksheet xmlns=")").append(kMain.toUtf8()).append(R"("><sheetData>)");
   }
   void finish() {
-    if (row_open_) x_.writeEndElement();
-    x_.writeEndElement();
-    x_.writeEndElement();
-    x_.writeEndDocument();
+    if (row_open_) buf_.append("</row>");
+    buf_.append("</sheetData></worksheet>");
+    sink_(std::move(buf_));
+    buf_ = QByteArray();
   }
 
   void start_row(qint64 r) {
-    if (row_open_) x_.writeEndElement();
-    x_.writeStartElement(QStringLiteral("row"));
-    x_.writeAttribute(QStringLiteral("r"), QString::number(r + 1));
+    if (row_open_) buf_.append("</row>");
+    if (buf_.size() >= kChunkBytes) {
+      sink_(std::move(buf_));
+      buf_ = QByteArray();
+      buf_.reserve(kChunkBytes + 4096);
+    }
+    row_len_ = static_cast<int>(std::to_chars(row_text_, row_text_ + sizeof row_text_, r + 1).ptr - row_text_);
+    buf_.append("<row r=\"").append(row_text_, row_len_).append("\">");
     row_open_ = true;
-    row_ = r;
   }
 
   void text(int c, QString s, Style style, const QString& where) {
-    if (s.size() > XlsxExport::MAX_CELL_CHARS) {
-      qsizetype cut = XlsxExport::MAX_CELL_CHARS;
-      if (s[cut - 1].isHighSurrogate()) --cut;
-      s.truncate(cut);
-      warnings_ << QStringLiteral("A text in %1 was cut to %2 characters").arg(where).arg(XlsxExport::MAX_CELL_CHARS);
+    if (s.size() > XlsxExport::MAX_CELL_CHARS) cut(s, where);
+    const QByteArray u = s.toUtf8();
+    put_text(c, std::string_view(u.constData(), static_cast<size_t>(u.size())), style);
+  }
+
+  // Text given as UTF-8 (a text column's storage).
+  void text_utf8(int c, std::string_view s, const QString& where) {
+    // More UTF-16 units than bytes never occur: only a text of more bytes than the limit may be too long.
+    if (s.size() > static_cast<size_t>(XlsxExport::MAX_CELL_CHARS)) {
+      text(c, QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())), PLAIN, where);
+      return;
     }
-    start_cell(c, style, QStringLiteral("inlineStr"));
-    x_.writeStartElement(QStringLiteral("is"));
-    x_.writeStartElement(QStringLiteral("t"));
-    if (!s.isEmpty() && (s.front().isSpace() || s.back().isSpace()))
-      x_.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-    x_.writeCharacters(xml_safe(s));
-    x_.writeEndElement();
-    x_.writeEndElement();
-    x_.writeEndElement();
+    put_text(c, s, PLAIN);
   }
 
   void number(int c, double d, Style style = PLAIN) {
-    start_cell(c, style, QString());
-    x_.writeTextElement(QStringLiteral("v"), float_text(d));
-    x_.writeEndElement();
+    start_cell(c, style, nullptr);
+    char v[40];
+    buf_.append("<v>").append(v, float_text_to(v, d)).append("</v></c>");
+  }
+
+  void boolean(int c, bool b) {
+    start_cell(c, PLAIN, "b");
+    buf_.append(b ? "<v>1</v></c>" : "<v>0</v></c>");
   }
 
   // A formula cell, with its computed value cached when one is given (a number, a text or a boolean).
@@ -95,52 +248,65 @@ class SheetWriter {
     const bool has = cached.isValid() && !cached.isNull();
     const bool is_bool = has && cached.typeId() == QMetaType::Bool;
     const bool is_text = has && cached.typeId() == QMetaType::QString;
-    start_cell(c, PLAIN, is_bool ? QStringLiteral("b") : is_text ? QStringLiteral("str") : QString());
-    x_.writeTextElement(QStringLiteral("f"), xml_safe(f));
-    if (is_bool)
-      x_.writeTextElement(QStringLiteral("v"), cached.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-    else if (is_text)
-      x_.writeTextElement(QStringLiteral("v"), xml_safe(cached.toString()));
-    else if (has)
-      x_.writeTextElement(QStringLiteral("v"), float_text(cached.toDouble()));
-    x_.writeEndElement();
+    start_cell(c, PLAIN, is_bool ? "b" : is_text ? "str" : nullptr);
+    buf_.append("<f>");
+    append_escaped(buf_, f);
+    buf_.append("</f>");
+    if (is_bool) {
+      buf_.append(cached.toBool() ? "<v>1</v>" : "<v>0</v>");
+    } else if (is_text) {
+      buf_.append("<v>");
+      append_escaped(buf_, cached.toString());
+      buf_.append("</v>");
+    } else if (has) {
+      char v[40];
+      buf_.append("<v>").append(v, float_text_to(v, cached.toDouble())).append("</v>");
+    }
+    buf_.append("</c>");
+  }
+
+  void integer(int c, qint64 v, const QString& where) {
+    // Spreadsheet numbers are doubles: a larger integer is written as text so that it stays exact.
+    if (v >= -kMaxExactInteger && v <= kMaxExactInteger) {
+      number(c, static_cast<double>(v));
+    } else {
+      warn(QStringLiteral("Integers in %1 beyond 2^53 were written as text to keep them exact").arg(where));
+      text(c, QString::number(v), PLAIN, where);
+    }
+  }
+
+  void real(int c, double d, const QString& where) {
+    if (std::isfinite(d)) {
+      number(c, d);
+    } else if (!std::isnan(d)) {
+      warn(QStringLiteral("Infinite values in %1 were written as text").arg(where));
+      text(c, d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"), PLAIN, where);
+    }
   }
 
   void cell(int c, const QVariant& v, const QString& where) {
     if (!v.isValid() || v.isNull()) return;
     switch (v.typeId()) {
       case QMetaType::Bool:
-        start_cell(c, PLAIN, QStringLiteral("b"));
-        x_.writeTextElement(QStringLiteral("v"), v.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-        x_.writeEndElement();
+        boolean(c, v.toBool());
         return;
       case QMetaType::LongLong:
-      case QMetaType::ULongLong: {
-        // Spreadsheet numbers are doubles: a larger integer is written as text so that it stays exact.
-        const bool exact = v.typeId() == QMetaType::LongLong
-                               ? v.toLongLong() >= -kMaxExactInteger && v.toLongLong() <= kMaxExactInteger
-                               : v.toULongLong() <= static_cast<quint64>(kMaxExactInteger);
-        if (exact) {
+        integer(c, v.toLongLong(), where);
+        return;
+      case QMetaType::ULongLong:
+        if (v.toULongLong() <= static_cast<quint64>(kMaxExactInteger)) {
           number(c, v.toDouble());
         } else {
           warn(QStringLiteral("Integers in %1 beyond 2^53 were written as text to keep them exact").arg(where));
           text(c, v.toString(), PLAIN, where);
         }
         return;
-      }
       case QMetaType::Int:
       case QMetaType::UInt:
       case QMetaType::Double:
-      case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isfinite(d)) {
-          number(c, d);
-        } else if (!std::isnan(d)) {
-          warn(QStringLiteral("Infinite values in %1 were written as text").arg(where));
-          text(c, d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"), PLAIN, where);
-        }
+      case QMetaType::Float:
+        real(c, v.toDouble(), where);
         return;
-      }
       case QMetaType::QString:
         text(c, v.toString(), PLAIN, where);
         return;
@@ -148,37 +314,87 @@ class SheetWriter {
         break;
     }
     if (v.typeId() == qMetaTypeId<Timestamp>()) {
-      const Timestamp t = v.value<Timestamp>();
-      // A spreadsheet date holds milliseconds at best; finer times are written as text.
-      if (t.ns_since_epoch % kNsPerMs != 0) {
-        warn(QStringLiteral("Times in %1 finer than a millisecond were written as text to keep them exact").arg(where));
-        text(c, value_text(v), PLAIN, where);
-        return;
-      }
-      if (!t.tz.isEmpty() && t.tz != QLatin1String("UTC"))
-        warn(QStringLiteral("Times in %1 (zone %2) were written as UTC times").arg(where, t.tz));
-      const qint64 ms = t.ns_since_epoch / kNsPerMs;
-      number(c, static_cast<double>(ms) / 86400000.0 + kUnixEpochSerial, t.date_only ? DAY : DATE);
+      time(c, v.value<Timestamp>(), where);
       return;
     }
     text(c, value_text(v), PLAIN, where);
   }
 
+  void time(int c, const Timestamp& t, const QString& where) {
+    // A spreadsheet date holds milliseconds at best; finer times are written as text.
+    if (t.ns_since_epoch % kNsPerMs != 0) {
+      warn(QStringLiteral("Times in %1 finer than a millisecond were written as text to keep them exact").arg(where));
+      text(c, value_text(QVariant::fromValue(t)), PLAIN, where);
+      return;
+    }
+    if (!t.tz.isEmpty() && t.tz != QLatin1String("UTC"))
+      warn(QStringLiteral("Times in %1 (zone %2) were written as UTC times").arg(where, t.tz));
+    const qint64 ms = t.ns_since_epoch / kNsPerMs;
+    number(c, static_cast<double>(ms) / 86400000.0 + kUnixEpochSerial, t.date_only ? DAY : DATE);
+  }
+
+  // Cell i of a typed column: the common types without a QVariant, the others as cell() writes them.
+  void column_cell(int c, const Column& col, qint64 i, const QString& where) {
+    if (!col.is_valid(i)) return;
+    switch (col.dtype()) {
+      case DType::BOOL:
+        boolean(c, col.int_at(i) != 0);
+        return;
+      case DType::INT8:
+      case DType::INT16:
+      case DType::INT32:
+      case DType::INT64:
+      case DType::UINT8:
+      case DType::UINT16:
+      case DType::UINT32:
+        integer(c, col.int_at(i), where);
+        return;
+      case DType::FLOAT32:
+      case DType::FLOAT64:
+        real(c, col.double_at(i), where);
+        return;
+      case DType::OBJECT:
+      case DType::CATEGORY:
+        text_utf8(c, col.text_view(i), where);
+        return;
+      default:
+        cell(c, col.value(i), where);
+    }
+  }
+
  private:
+  void cut(QString& s, const QString& where) {
+    qsizetype n = XlsxExport::MAX_CELL_CHARS;
+    if (s[n - 1].isHighSurrogate()) --n;
+    s.truncate(n);
+    warnings_ << QStringLiteral("A text in %1 was cut to %2 characters").arg(where).arg(XlsxExport::MAX_CELL_CHARS);
+  }
+  void put_text(int c, std::string_view s, Style style) {
+    start_cell(c, style, "inlineStr");
+    buf_.append(!s.empty() && (edge_is_space(s, true) || edge_is_space(s, false)) ? R"(<is><t xml:space="preserve">)"
+                                                                                  : "<is><t>");
+    append_escaped(buf_, s);
+    buf_.append("</t></is></c>");
+  }
   void warn(const QString& w) {
     if (!warnings_.contains(w)) warnings_ << w;
   }
-  void start_cell(int c, Style style, const QString& type) {
-    x_.writeStartElement(QStringLiteral("c"));
-    x_.writeAttribute(QStringLiteral("r"), XlsxCells::column_letters(c) + QString::number(row_ + 1));
-    if (style != PLAIN) x_.writeAttribute(QStringLiteral("s"), QString::number(style));
-    if (!type.isEmpty()) x_.writeAttribute(QStringLiteral("t"), type);
+  void start_cell(int c, Style style, const char* type) {
+    while (letters_.size() <= static_cast<size_t>(c))
+      letters_.push_back(XlsxCells::column_letters(static_cast<int>(letters_.size())).toLatin1());
+    buf_.append("<c r=\"").append(letters_[static_cast<size_t>(c)]).append(row_text_, row_len_).append('"');
+    if (style != PLAIN) buf_.append(" s=\"").append(char('0' + style)).append('"');
+    if (type) buf_.append(" t=\"").append(type).append('"');
+    buf_.append('>');
   }
 
-  QXmlStreamWriter x_;
+  std::function<void(QByteArray&&)> sink_;
   QStringList& warnings_;
+  QByteArray buf_;
+  std::vector<QByteArray> letters_;
+  char row_text_[24] = {};
+  int row_len_ = 0;
   bool row_open_ = false;
-  qint64 row_ = 0;
 };
 
 void write_part(QuaZip& zip, const QString& name, const std::function<void(QIODevice*)>& fill) {
@@ -193,16 +409,37 @@ void write_text_part(QuaZip& zip, const QString& name, const QString& text) {
   write_part(zip, name, [&](QIODevice* d) { d->write(text.toUtf8()); });
 }
 
+// The frame's rows in one pass: an in-memory frame straight from its columns, an engine-backed one in batches.
 void write_frame(SheetWriter& w, const DataFrame& f, bool with_labels) {
   const int off = with_labels ? 1 : 0;
+  const int ncols = f.column_count();
   w.start_row(0);
   if (with_labels) w.text(0, QStringLiteral("__tvx_label"), BOLD, QString());
-  for (int c = 0; c < f.column_count(); ++c) w.text(c + off, f.column_name(c), BOLD, QString());
-  for (qint64 r = 0; r < f.row_count(); ++r) {
-    w.start_row(r + 1);
-    if (with_labels) w.cell(0, f.row_label(r), QStringLiteral("the row labels"));
-    for (int c = 0; c < f.column_count(); ++c)
-      w.cell(c + off, f.iat(r, c), QStringLiteral("column '%1'").arg(f.column_name(c)));
+  QStringList where;
+  for (int c = 0; c < ncols; ++c) {
+    w.text(c + off, f.column_name(c), BOLD, QString());
+    where << QStringLiteral("column '%1'").arg(f.column_name(c));
+  }
+  const QString labels_where = QStringLiteral("the row labels");
+  auto rows = [&](const Column* const* cols, qint64 first, qint64 n, qint64 local) {
+    for (qint64 k = 0; k < n; ++k) {
+      const qint64 r = first + k;
+      w.start_row(r + 1);
+      if (with_labels) w.cell(0, f.row_label(r), labels_where);
+      for (int c = 0; c < ncols; ++c) w.column_cell(c + off, *cols[c], local + k, where[c]);
+    }
+  };
+  std::vector<const Column*> cols(static_cast<size_t>(ncols));
+  if (!f.source()) {
+    for (int c = 0; c < ncols; ++c) cols[static_cast<size_t>(c)] = &f.column(c);
+    rows(cols.data(), 0, f.row_count(), 0);
+    return;
+  }
+  for (qint64 start = 0; start < f.row_count(); start += kBatchRows) {
+    const qint64 n = std::min(kBatchRows, f.row_count() - start);
+    const auto block = f.source()->fetch_range(start, n);
+    for (int c = 0; c < ncols; ++c) cols[static_cast<size_t>(c)] = &block->cols[static_cast<size_t>(c)];
+    rows(cols.data(), start, n, 0);
   }
 }
 
@@ -276,8 +513,9 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
                   .arg(name, n, s.hidden ? QStringLiteral(R"( state="hidden")") : QString());
       rels += QStringLiteral(R"(<Relationship Id="rId%1" Type="%2/worksheet" Target="worksheets/sheet%1.xml"/>)")
                   .arg(n, kRel);
-      write_part(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n), [&](QIODevice* d) {
-        SheetWriter w(d, warnings);
+      {
+        EntryPipe pipe(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n));
+        SheetWriter w([&pipe](QByteArray&& chunk) { pipe.push(std::move(chunk)); }, warnings);
         if (s.frame) {
           write_frame(w, *s.frame, s.with_labels);
         } else {
@@ -293,7 +531,8 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
           }
         }
         w.finish();
-      });
+        pipe.finish();
+      }
     }
     types += QStringLiteral("</Types>");
     book += QStringLiteral("</sheets></workbook>");

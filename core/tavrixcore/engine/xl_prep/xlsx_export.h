@@ -13,7 +13,9 @@ namespace tavrixcore::engine {
 // Spreadsheet export (Office Open XML written through QuaZip; libxlsxwriter cannot share a process with
 // QuaZip, whose bundled zip functions take over libxlsxwriter's zip calls): bold header, numbers, booleans, dates with
 // a date format, texts cut at 32,767 characters (with a warning). Written to a temporary file in the target folder and
-// renamed when complete, so a failed export never leaves a half file.
+// renamed when complete, so a failed export never leaves a half file. Each sheet is written in one pass over its rows
+// (an engine-backed frame in batches), texts inline, while a second thread deflates the XML into the zip: memory stays
+// bounded whatever the row count.
 class XlsxExport {
  public:
   inline static const int MAX_CELL_CHARS = 32767;

@@ -155,6 +155,28 @@ class TestWSTabWorker : public QObject {
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
   }
 
+  // A step the worker takes a while over shows the worker's busy note over the grid until it is done.
+  void a_slow_worker_step_shows_the_busy_note() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
+    auto clear = qScopeGuard([&] { QFile::remove(faults); });
+    {
+      QFile f(faults);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QJsonDocument(QJsonObject{{"slow_requests_ms", QJsonObject{{"RunStepsRequest", 2000}}}}).toJson());
+    }
+    QLabel* busy = tab->ui->tab_is_busy_label;
+    QVERIFY(!busy->isVisible());
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("name")));
+    QVERIFY2(tavrix_test::wait_until([&] { return busy->isVisible(); }, 1800), "no busy note while the worker works");
+    QCOMPARE(busy->text(), WSTabCore::WORKER_STEPS_BUSY_MSG);
+    QVERIFY(settle(tab));
+    QVERIFY(tavrix_test::wait_until([&] { return !busy->isVisible(); }, 10000));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
+  }
+
   // A step the worker refuses comes back as an issue of the poll, in one pop-up.
   void worker_issues_are_shown_once() {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\n");

@@ -136,7 +136,14 @@ void Exp2RelationalConnMgr::_on_preview_ready(bool has_df, const std::optional<Q
                 text(sample_rows) + QStringLiteral(" - total_rows : ") + text(total_rows) +
                 QStringLiteral(" - total_size_in_bytes: ") + text(total_size_in_bytes));
   if (has_df && !explore2_task.can_write()) {
-    sampling_settings_widget_mgr->show(nullptr, sample_rows, total_rows, total_size_in_bytes);
+    // The row shows before any query ran: what the user chose there is kept, with the preview's totals.
+    std::shared_ptr<tavrixcore::SamplingSettings> chosen;
+    if (auto current = sampling_settings_widget_mgr->get_selected_sampling_settings()) {
+      chosen = std::make_shared<tavrixcore::SamplingSettings>(*current);
+      chosen->total_rows = total_rows;
+      chosen->total_size_in_bytes = total_size_in_bytes;
+    }
+    sampling_settings_widget_mgr->show(chosen, sample_rows, total_rows, total_size_in_bytes);
   } else {
     sampling_settings_widget_mgr->hide();
   }
@@ -162,6 +169,8 @@ void Exp2RelationalConnMgr::_on_ok() {
     auto eng_conf = std::make_shared<tavrixcore::EngConf>(sampling_settings->create_eng_conf());
     explore2_result = std::make_shared<Explore2Result>(conn_conf->clone(), region, node, std::move(eng_conf),
                                                        std::move(sampling_settings));
+    // The result keeps the choice; the next query starts from the default.
+    sampling_settings_widget_mgr->show_default();
   }
   events->on_connection_ok(this);
 }

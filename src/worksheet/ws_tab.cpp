@@ -290,7 +290,33 @@ bool WSTab::shows_sample() const {
   auto ws = core->wsm->ws();
   if (!ws || !ws->df()) return false;
   const SamplingSettings settings = ws->sampling_settings_copy();
-  return settings.total_rows && ws->original_row_count() < *settings.total_rows;
+  if (settings.total_rows && _rows_loaded() < *settings.total_rows) return true;
+  return _sample_filled_total_unknown();
+}
+
+qint64 WSTab::_rows_loaded() const {
+  auto ws = core->wsm->ws();
+  if (!ws) return 0;
+  // A worker holds every row it read; the application was sent a sample of them.
+  if (core->node) {
+    if (auto first = ws->original_df()) return std::min(first->row_count(), ws->original_row_count());
+  }
+  return ws->original_row_count();
+}
+
+bool WSTab::_sample_filled_total_unknown() const {
+  auto ws = core->wsm->ws();
+  if (!ws || !ws->df()) return false;
+  const SamplingSettings settings = ws->sampling_settings_copy();
+  if (settings.is_all() || !settings.sampling_technique || settings.sampling_technique->isEmpty() ||
+      !settings.sample_size_app)
+    return false;
+  const qint64 loaded = _rows_loaded();
+  // A known total above the rows read is the other note; one equal to them says nothing was left out, unless a
+  // worker that stopped reading at the sample's size named it.
+  if (settings.total_rows && (!core->node || *settings.total_rows != loaded)) return false;
+  // A sample that took all the rows it asked for may have left rows out.
+  return loaded == *settings.sample_size_app;
 }
 
 QString WSTab::row_count_text() const {
@@ -301,15 +327,19 @@ QString WSTab::row_count_text() const {
   const qint64 shown = df->row_count();
   if (!shows_sample()) return numbers.toString(shown) + (shown == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
   const SamplingSettings settings = ws->sampling_settings_copy();
-  const qint64 loaded = ws->original_row_count();
-  QString text = numbers.toString(loaded) + QStringLiteral(" of ") + numbers.toString(*settings.total_rows);
+  const qint64 loaded = _rows_loaded();
+  const bool total_unknown = _sample_filled_total_unknown();
+  QString text = numbers.toString(loaded);
+  if (!total_unknown) text += QStringLiteral(" of ") + numbers.toString(*settings.total_rows);
   // A worksheet file's own rows are what it holds, whatever the sampling of its source said.
   const bool from_file = core->wsm->rows_from_file();
+  const QString technique = settings.sampling_technique.value_or(SamplingSettings::TOP);
   if (from_file)
     text += QStringLiteral(" rows saved in the file");
+  else if (total_unknown)
+    text += QStringLiteral(" rows (sample: %1 %2)").arg(technique, numbers.toString(*settings.sample_size_app));
   else
-    text += QStringLiteral(" rows (sample: ") + settings.sampling_technique.value_or(SamplingSettings::TOP) +
-            QStringLiteral(")");
+    text += QStringLiteral(" rows (sample: ") + technique + QStringLiteral(")");
   if (shown != loaded) text += QStringLiteral(", ") + numbers.toString(shown) + QStringLiteral(" after the steps");
   text += QStringLiteral(".");
   if (_is_worksheet_file()) {

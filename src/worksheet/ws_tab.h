@@ -324,6 +324,10 @@ class WSTab : public Tab {
   void _create_widgets() override;
 
  private:
+  // The source's total is not known and the sample took every row it asked for.
+  bool _sample_filled_total_unknown() const;
+  // The rows the load put into the application, before any step.
+  qint64 _rows_loaded() const;
   // Tests run steps and answer the save dialog through it.
   friend struct WSTabTestAccess;
   // Tests reach the model follow-ups, the prediction steps and the experiment pages through it.

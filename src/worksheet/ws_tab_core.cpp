@@ -364,13 +364,20 @@ void WSTabCore::_start_node_queue() {
   StepOnNodeThread* job = current_step_node_thread;
   if (!job || job->isRunning() || job->isFinished()) return;
   _job_started();
+  auto running = std::make_shared<bool>(true);
   thread_manager->start_thread(
       job,
-      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+      [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
+        *running = false;
         if (!self) return;
         self->_run_step_node_finished(static_cast<StepOnNodeThread*>(t));
       },
       false);
+  // Steps the worker takes a while over show the busy label until they are done, as loads and exports do.
+  auto* busy = new BusyNotificationThread(_jobs_parent, WORKER_STEPS_BUSY_MSG);
+  thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
+    if (self && *running) self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
+  });
 }
 
 void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {

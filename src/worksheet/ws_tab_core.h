@@ -43,6 +43,8 @@ class WSTabCore : public QObject {
 
  public:
   inline static const QString BUSY_MSG = QStringLiteral("Worksheet is busy..");
+  inline static const QString WORKER_STEPS_BUSY_MSG =
+      QStringLiteral("Communicating with the Cloud Worker to run steps..");
   inline static const QString EXPORT_BUSY_MSG = QStringLiteral(
       "Worksheet is still busy with other operations.\n\nPlease wait for the worksheet to be free before exporting "
       "data.");

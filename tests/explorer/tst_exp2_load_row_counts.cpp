@@ -283,6 +283,44 @@ class TestExp2LoadRowCounts : public QObject {
     page->delete_async();
     tavrix_test::settle_jobs();
   }
+  // The sampling row shows with the worker, before any query ran: a count typed there is what the load reads,
+  // whatever the preview of the query finds.
+  void a_read_count_typed_before_run_query_is_kept() {
+    auto conf = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+    conf->database_file = QStringLiteral("/home/ubuntu/data/rows.db");
+    auto conn = std::make_shared<DefinedConnection>();
+    conn->name = QStringLiteral("rows db");
+    conn->region = worker.node->region();
+    conn->conn_conf = conf;
+    manager->nodes.clear();
+    auto page = Exp2ConnMgr::create<Exp2RelationalConnMgr>(conn, Explore2Task{}, &holder);
+    manager->set_nodes({worker.node}, worker.node->region());
+    QVERIFY(page->node && page->preview_widget_mgr);
+    page->conn_widget->show();
+    SamplingSettingsWidget* panel = page->conn_widget->sampling_settings_widget;
+    QVERIFY(tavrix_test::wait_until([&] { return panel->isVisibleTo(page->conn_widget); }, 30000));
+    choose(panel, QStringLiteral("Top"));
+    auto* nav = page->relational_conn_widget()->relational_nav_widget();
+    nav->ui->sql_query_text_edit->setPlainText(QStringLiteral("select * from t order by id"));
+    nav->ui->run_query_button->click();
+    QAbstractItemView* table = page->conn_widget->preview_widget->ui->table_view;
+    QVERIFY(tavrix_test::wait_until([&] { return table->model() && table->model()->rowCount() > 50; }, 30000));
+    tavrix_test::settle_jobs();
+    QVERIFY(panel->isVisibleTo(page->conn_widget));
+    QCOMPARE(panel->ui.sampling_technique_combobox->currentText(), SamplingSettings::TOP);
+    QCOMPARE(panel->ui.read_rows_app_line_edit->text(), QStringLiteral("10"));
+    page->conn_widget->action_buttons_widget->ui->button_box->button(QDialogButtonBox::Ok)->click();
+    auto result = std::dynamic_pointer_cast<Explore2Result>(page->explore2_result);
+    QVERIFY(result && result->sampling_settings);
+    QCOMPARE(result->sampling_settings->sample_size_app, std::optional<qint64>(10));
+    auto wsm = WorksheetManager::create(result->node, *result->sampling_settings);
+    const OPResult loaded = wsm->load(result->conn_conf, result->eng_conf);
+    QVERIFY2(loaded.success, qPrintable(loaded.msg + " " + loaded.details));
+    QCOMPARE(wsm->ws()->df()->row_count(), qint64(10));
+    wsm->delete_();
+    page->delete_async();
+    tavrix_test::settle_jobs();
+  }
 };
 
 QTEST_MAIN(TestExp2LoadRowCounts)

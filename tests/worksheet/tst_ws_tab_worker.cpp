@@ -3,9 +3,11 @@
 // the tab closes, and the question a worksheet file asks about its original source.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
@@ -17,6 +19,7 @@
 #include "common/ws_tab_driver.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
+#include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
@@ -26,11 +29,14 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
+#include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
@@ -45,6 +51,7 @@
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
 
@@ -198,6 +205,28 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(activity(tab).last(), QStringLiteral("Finished running step on Cloud Worker"));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), 2);
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+
+  // A step the worker takes a while over shows the worker's busy note over the grid until it is done.
+  void a_slow_worker_step_shows_the_busy_note() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
+    auto clear = qScopeGuard([&] { QFile::remove(faults); });
+    {
+      QFile f(faults);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QJsonDocument(QJsonObject{{"slow_requests_ms", QJsonObject{{"RunStepsRequest", 2000}}}}).toJson());
+    }
+    QLabel* busy = tab->ui->tab_is_busy_label;
+    QVERIFY(!busy->isVisible());
+    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("name")));
+    QVERIFY2(tavrix_test::wait_until([&] { return busy->isVisible(); }, 1800), "no busy note while the worker works");
+    QCOMPARE(busy->text(), WSTabCore::WORKER_STEPS_BUSY_MSG);
+    QVERIFY(settle(tab));
+    QVERIFY(tavrix_test::wait_until([&] { return !busy->isVisible(); }, 10000));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
   }
 
   // A step the worker refuses comes back as an issue of the poll, in one pop-up.
@@ -647,6 +676,68 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
     QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
     QVERIFY2(!rebuilt->row_count_text().contains("needs a Cloud Worker"), qPrintable(rebuilt->row_count_text()));
+  }
+
+  // A SQL table read with Top 10: the note names the sample, with the total when the worker read every row and
+  // without it when the worker stopped at the sample's size, and offers every row.
+  void a_sql_sample_says_so_and_loads_all_rows_data() {
+    QTest::addColumn<bool>("worker_reads_sample");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("worker reads every row") << false << "10 of 10,000 rows (sample: Top).";
+    QTest::newRow("worker reads 10 rows") << true << "10 rows (sample: Top 10).";
+  }
+  void a_sql_sample_says_so_and_loads_all_rows() {
+    QFETCH(bool, worker_reads_sample);
+    QFETCH(QString, note);
+    QDir().mkpath(node_home + "/data");
+    const QString db = node_home + "/data/t10k.db";
+    QFile::remove(db);
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {db, QStringLiteral("CREATE TABLE t (id INTEGER, name TEXT);"
+                                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                     "INSERT INTO t SELECT i, 'n' || i FROM n;")});
+    QVERIFY(sqlite.waitForFinished(30000));
+    QCOMPARE(sqlite.exitCode(), 0);
+    auto conf = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+    conf->database_file = QStringLiteral("/home/ubuntu/data/t10k.db");
+    conf->sql_query = QStringLiteral("select * from t order by id");
+    // As the explorer hands a Top 10 over: the source carries the sampling too.
+    auto settings = std::make_shared<SamplingSettings>(SamplingSettings::create_default_instance());
+    settings->change_with_sample_size_app(10, worker_reads_sample);
+    conf->sampling_method = settings->sampling_technique;
+    conf->sample_size_app = settings->sample_size_app;
+    conf->sample_size = settings->sample_size_node;
+    auto eng_conf = std::make_shared<EngConf>(settings->create_eng_conf());
+    TabManagerTestAccess::explore_2_ok(*win->tab_registry,
+                                       Explore2Result(conf, node->region(), node, eng_conf, settings));
+    WSTab* tab = nullptr;
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          tab = current();
+          return tab && tab->wsm()->node() == node && tab->ready() && tab->wsm()->ws() && tab->wsm()->ws()->df();
+        },
+        30000));
+    QVERIFY(settle(tab));
+    QCOMPARE(tab->wsm()->ws()->df()->row_count(), qint64(10));
+    QVERIFY2(tab->shows_sample(), qPrintable(tab->row_count_text()));
+    QCOMPARE(tab->row_count_text(), note);
+    QLabel* label = tab->ui->row_count_label;
+    QVERIFY2(label->text().contains(QStringLiteral(">Load all rows</a>")), qPrintable(label->text()));
+    emit label->linkActivated(WSTab::LOAD_ALL_ROWS_LINK);
+    WSTab* full = nullptr;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   full = current();
+                   return full && full != tab && full->ready() && tab->state() == TabState::DELETED &&
+                          full->wsm()->ws() && full->wsm()->ws()->df();
+                 },
+                 60000),
+             qPrintable(texts.join('|')));
+    QVERIFY(settle(full));
+    QCOMPARE(full->wsm()->ws()->df()->row_count(), qint64(10000));
+    QVERIFY(!full->shows_sample());
+    QCOMPARE(full->row_count_text(), QStringLiteral("10,000 rows"));
   }
 
   // A worksheet file whose data was read on a worker asks whether to load fresh data from there.

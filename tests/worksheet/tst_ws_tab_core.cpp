@@ -238,8 +238,8 @@ class TestWSTabCore : public QObject {
     QCOMPARE(types(core->wsm->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
     QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
     const QString path = dir_ + "/stopped_" + QString::number(type) + CoreDef::APP_FILE_TYPE;
-    const OPResult saved = core->save_to(std::make_shared<LocalFileConnConf>(path), false);
-    QVERIFY2(saved.success, qPrintable(saved.msgs_text()));
+    const OPResult written = saved(*core, path, false);
+    QVERIFY2(written.success, qPrintable(written.msgs_text()));
     QVERIFY(QFile::exists(path));
     // The worksheet runs steps again.
     QVERIFY(core->_run_step(sort_step("name", false)));

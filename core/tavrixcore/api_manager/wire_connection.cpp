@@ -239,6 +239,8 @@ void WireConnection::run_on_network_thread(std::function<void()> work) {
 
 void WireConnection::close() {
   auto s = sock_;
+  // Closed from now on for the caller, so a request right after reopens instead of using the closing socket.
+  s->connected_ = false;
   QMetaObject::invokeMethod(s.get(), [s] { s->do_close(); });
 }
 

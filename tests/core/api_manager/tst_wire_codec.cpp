@@ -6,6 +6,13 @@
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_def/errors.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Instrumented builds run several times slower; a quadratic pass over a megabyte still takes far longer.
+constexpr qint64 LINEAR_LIMIT_MS = 1000;
+#else
+constexpr qint64 LINEAR_LIMIT_MS = 100;
+#endif
+
 using namespace tavrixcore;
 
 namespace {
@@ -137,7 +144,7 @@ class TestWireCodec : public QObject {
     QElapsedTimer t;
     t.start();
     const QString text = wire::redacted_text(e, 64 * 1024);
-    QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < LINEAR_LIMIT_MS, qPrintable(QString::number(t.elapsed())));
     QVERIFY(text.size() <= 64 * 1024 + 3);
     QVERIFY(text.endsWith(QLatin1String("...")));
     QVERIFY(!wire::redacted_text(e, -1).contains(QLatin1String("hunter22-secret")));

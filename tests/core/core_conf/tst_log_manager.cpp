@@ -9,6 +9,13 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Instrumented builds run several times slower; a quadratic pass over a megabyte still takes far longer.
+constexpr qint64 LINEAR_LIMIT_MS = 1000;
+#else
+constexpr qint64 LINEAR_LIMIT_MS = 100;
+#endif
+
 using namespace tavrixcore;
 
 namespace {
@@ -231,7 +238,7 @@ void TestLogManager::redaction_is_linear() {
   t.start();
   const QString out = LogManager::redact_patterns(text);
   const qint64 ms = t.elapsed();
-  QVERIFY2(ms < 100, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+  QVERIFY2(ms < LINEAR_LIMIT_MS, qPrintable(QStringLiteral("%1 ms").arg(ms)));
   QVERIFY(!out.contains(secret));
   QVERIFY(out.contains(QLatin1String("***")));
 }

@@ -43,7 +43,7 @@ class TestQuitSignals : public QObject {
     QVERIFY(SimNodeLauncher::is_daemon(pid, st.dir));
     bool about_to_quit = false;
     bool nested_ended = false;
-    auto c = connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { about_to_quit = true; });
+    auto c = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [&] { about_to_quit = true; });
     QTimer::singleShot(0, this, [&] {
       if (!in_dialog) {
         ::raise(sig);
@@ -56,7 +56,7 @@ class TestQuitSignals : public QObject {
     });
     QTimer guard;
     guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    connect(&guard, &QTimer::timeout, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
     guard.start(10000);
     QCOMPARE(QCoreApplication::exec(), 0);
     disconnect(c);

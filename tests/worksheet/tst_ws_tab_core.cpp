@@ -439,11 +439,13 @@ class TestWSTabCore : public QObject {
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
       if (done) return;
+      // The size first: a temporary file still there afterwards means the rename had not happened yet.
+      const qint64 size = QFileInfo(path).size();
       const QStringList hidden = QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
       if (hidden.isEmpty()) return;
       temp_seen = true;
       // While the temporary file is written, the old one is untouched.
-      old_kept = old_kept && QFileInfo(path).size() == 13;
+      old_kept = old_kept && size == 13;
     });
     poll.start(1);
     QVERIFY(tavrix_test::wait_until([&] { return done.has_value(); }, 30000));

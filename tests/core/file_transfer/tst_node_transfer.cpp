@@ -233,7 +233,9 @@ class TestNodeTransfer : public QObject {
     QCOMPARE(m.status(), FileTransferStatus::CANCELLED);
     QVERIFY(seen > 0 && seen < 8 * FileTransferManager::PACKAGE_SIZE);
     QVERIFY(!QFileInfo::exists(other_home_ + "/cut_in/big.bin"));
-    QVERIFY(!QFileInfo::exists(other_home_ + "/cut_in/big.bin.tvx-part"));
+    // The target's worker process removes its part file as its upload ends, after the cancel is reported.
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(other_home_ + "/cut_in/big.bin.tvx-part"); }, 5000));
+    QVERIFY(!QFileInfo::exists(other_home_ + "/cut_in/big.bin"));
     QVERIFY(
         QTest::qWaitFor([&] { return node_->worker_id_list().isEmpty() && other_->worker_id_list().isEmpty(); }, 5000));
   }

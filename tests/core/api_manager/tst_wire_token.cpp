@@ -4,6 +4,7 @@
 #include <QWebSocketServer>
 #include <QtTest>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "tavrixcore/api_manager/wire_connection.h"
@@ -87,15 +88,18 @@ class TestWireToken : public QObject {
     HeaderRecorder server;
     WireConnection conn(QUrl(QStringLiteral("ws://127.0.0.1:%1/node").arg(server.port())), QStringLiteral("t"));
     QVERIFY(conn.open().success);
-    std::atomic<bool> release{false};
-    std::atomic<bool> busy{false};
-    WireConnection::run_on_network_thread([&] {
-      busy = true;
+    // The flags outlive this function: the network thread reads them after the test has returned.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto busy = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    WireConnection::run_on_network_thread([release, busy, done] {
+      *busy = true;
       QElapsedTimer spin;
       spin.start();
-      while (!release && spin.elapsed() < 10000) QThread::msleep(5);
+      while (!*release && spin.elapsed() < 10000) QThread::msleep(5);
+      *done = true;
     });
-    QTRY_VERIFY(busy);
+    QTRY_VERIFY(busy->load());
     QElapsedTimer t;
     t.start();
     QVERIFY(conn.is_open());
@@ -111,7 +115,8 @@ class TestWireToken : public QObject {
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(result.error_code, OPResultErrorCode::CANCELLED);
     delete job;
-    release = true;
+    *release = true;
+    QTRY_VERIFY(done->load());
   }
 };
 

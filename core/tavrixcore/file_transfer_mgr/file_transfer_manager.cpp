@@ -62,6 +62,19 @@ bool interrupted() {
   return t && t->isInterruptionRequested();
 }
 
+OPResult cancelled_result() {
+  return OPResult(
+      {.success = false, .msg = QStringLiteral("File transfer cancelled"), .error_code = OPResultErrorCode::CANCELLED});
+}
+
+// A target file of the same size and time as the source is left as it is.
+bool unchanged_on_target(const QList<FileStatus>& existing, const QString& dest, const FileStatus& fs) {
+  return std::any_of(existing.begin(), existing.end(), [&](const FileStatus& e) {
+    return e.file_path == dest && e.file_size == fs.file_size &&
+           static_cast<qint64>(e.file_epoch) == static_cast<qint64>(fs.file_epoch);
+  });
+}
+
 }  // namespace
 
 FileTransferManager::FileTransferManager(std::shared_ptr<FileTransferDef> def, ProgressCallback progress_callback)
@@ -175,10 +188,7 @@ OPResult FileTransferManager::copy_local_to_local() {
   handler_.target_file_status_list.clear();
   const QString cut = def_->source_path_to_cut.isEmpty() ? QString() : norm(def_->source_path_to_cut, true);
   for (const FileStatus& fs : handler_.source_file_status_list) {
-    if (interrupted())
-      return OPResult({.success = false,
-                       .msg = QStringLiteral("File transfer cancelled"),
-                       .error_code = OPResultErrorCode::CANCELLED});
+    if (interrupted()) return cancelled_result();
     const QString src = norm(fs.file_path, true);
     QString rel = QFileInfo(src).fileName();
     if (!cut.isEmpty() && is_same_or_inside(src, cut) && src != cut)
@@ -210,9 +220,7 @@ OPResult FileTransferManager::copy_local_to_local() {
       if (interrupted()) {
         out.close();
         out.remove();
-        return OPResult({.success = false,
-                         .msg = QStringLiteral("File transfer cancelled"),
-                         .error_code = OPResultErrorCode::CANCELLED});
+        return cancelled_result();
       }
     }
     out.close();
@@ -319,17 +327,12 @@ OPResult FileTransferManager::relay_node_to_node() {
         std::dynamic_pointer_cast<GetFileStatusResponse>(target_client_->send(GetFileStatusRequest(targets, false)));
     if (st && st->op_result.success) existing = st->file_status_list;
   }
-  const OPResult cancelled(
-      {.success = false, .msg = QStringLiteral("File transfer cancelled"), .error_code = OPResultErrorCode::CANCELLED});
+  const OPResult cancelled = cancelled_result();
   for (int i = 0; i < handler_.source_file_status_list.size(); ++i) {
     const FileStatus& fs = handler_.source_file_status_list.at(i);
     const QString& dest = targets.at(i);
     if (interrupted()) return cancelled;
-    const auto same = std::find_if(existing.begin(), existing.end(), [&](const FileStatus& e) {
-      return e.file_path == dest && e.file_size == fs.file_size &&
-             static_cast<qint64>(e.file_epoch) == static_cast<qint64>(fs.file_epoch);
-    });
-    if (same != existing.end()) {
+    if (unchanged_on_target(existing, dest, fs)) {
       if (progress_callback_ && fs.file_size > 0)
         progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
       continue;
@@ -425,15 +428,8 @@ OPResult FileTransferManager::upload_local_to_node(const ConnConfPtr& object_sto
   for (int i = 0; i < handler_.source_file_status_list.size(); ++i) {
     const FileStatus& fs = handler_.source_file_status_list.at(i);
     const QString& dest = targets.at(i);
-    if (interrupted())
-      return OPResult({.success = false,
-                       .msg = QStringLiteral("File transfer cancelled"),
-                       .error_code = OPResultErrorCode::CANCELLED});
-    const auto same = std::find_if(existing.begin(), existing.end(), [&](const FileStatus& e) {
-      return e.file_path == dest && e.file_size == fs.file_size &&
-             static_cast<qint64>(e.file_epoch) == static_cast<qint64>(fs.file_epoch);
-    });
-    if (same != existing.end()) {
+    if (interrupted()) return cancelled_result();
+    if (unchanged_on_target(existing, dest, fs)) {
       if (progress_callback_ && fs.file_size > 0)
         progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
       continue;

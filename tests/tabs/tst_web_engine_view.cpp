@@ -172,6 +172,7 @@ class TestWebEngineView : public QObject {
     WebPageWidget third(win.get(), nullptr, region);
     third.display_web_page(page, false, true);
     QVERIFY(wait_until([&] { return third.current_url().path().startsWith("/login/"); }, 30000));
+    QVERIFY(wait_until([&] { return fetched == 3; }, 30000));
     QTest::qWait(1000);
     QCOMPARE(fetched, 3);
     QVERIFY(third.current_url().path().startsWith("/login/"));

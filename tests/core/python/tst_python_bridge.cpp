@@ -199,7 +199,8 @@ void TestPythonBridge::errors_carry_class_message_and_line() {
 }
 
 void TestPythonBridge::timeout_and_cancel_end_the_process_group() {
-  core_conf_glbl().python__step_timeout_sec.set(2);
+  // Long enough for a loaded machine to start Python and reach the code that writes the pid file.
+  core_conf_glbl().python__step_timeout_sec.set(6);
   const QString pid_file = home_ + "/child.pid";
   QFile::remove(pid_file);
   const auto before = ChildProcess::started_pids().size();
@@ -208,7 +209,7 @@ void TestPythonBridge::timeout_and_cancel_end_the_process_group() {
     QFAIL("no time-out");
   } catch (const PythonError& e) {
     QCOMPARE(e.type_name(), QString("TimeoutError"));
-    QCOMPARE(e.message(), QString("The code did not finish within 2 seconds"));
+    QCOMPARE(e.message(), QString("The code did not finish within 6 seconds"));
   }
   QList<qint64> pids = ChildProcess::started_pids().mid(before);
   QCOMPARE(pids.size(), 1);

@@ -903,22 +903,29 @@ void TestExp2TreeNav::worker_new_folder_and_delete() {
     InputAnswer answer("New_Folder");
     mgr.on_new_folder();
   }
-  QTRY_COMPARE(fake.count(), 3);
-  QList<FakeWorker::Sent> sent = fake.requests();
-  QCOMPARE(sent[1].type, QString("create"));
-  QCOMPARE(sent[1].prefix, QString("x/New_Folder"));
-  QCOMPARE(sent[2].prefix, QString("x/"));  // the receiving folder listed again under its element
+  // Showing and clicking the tree may list a folder on its own, so requests are found by kind, not by place.
+  const auto first = [&fake](const QString& type, const std::optional<QString>& prefix, int from) {
+    const QList<FakeWorker::Sent> sent = fake.requests();
+    for (int i = from; i < sent.size(); ++i)
+      if (sent[i].type == type && (!prefix || sent[i].prefix == *prefix)) return i;
+    return -1;
+  };
+  QTRY_VERIFY(first("create", std::nullopt, 0) >= 0);
+  const int created = first("create", std::nullopt, 0);
+  QCOMPARE(fake.requests()[created].prefix, QString("x/New_Folder"));
+  // The receiving folder listed again under its element.
+  QTRY_VERIFY(first("list", QString("x/"), created + 1) > created);
   QTRY_COMPARE(rows(w.model(), index_of(w, "x/")), QStringList{"in.csv"});
 
   Boxes boxes;
   pick_row(w, "x/");
   mgr.on_nav_tree_item_delete_request();
-  QTRY_COMPARE(fake.count(), 5);
-  sent = fake.requests();
-  QCOMPARE(sent[3].type, QString("delete"));
-  QCOMPARE(sent[3].keys, QStringList{"x/"});
-  QVERIFY(sent[3].delete_sub_keys);
-  QCOMPARE(sent[4].prefix, QString(""));  // the whole tree listed again
+  QTRY_VERIFY(first("delete", std::nullopt, 0) >= 0);
+  const int deleted = first("delete", std::nullopt, 0);
+  const QList<FakeWorker::Sent> sent = fake.requests();
+  QCOMPARE(sent[deleted].keys, QStringList{"x/"});
+  QVERIFY(sent[deleted].delete_sub_keys);
+  QTRY_VERIFY(first("list", QString(""), deleted + 1) > deleted);  // the whole tree listed again
 
   // Object storage: a confirmed delete sends nothing.
   Exp2TreeNavWidget w2(nullptr);

@@ -5,8 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <ctime>
 
 namespace tavrix_test {
+
+qint64 thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
   QDeadlineTimer deadline(timeout_ms);

@@ -11,6 +11,10 @@ namespace tavrix_test {
 // Processes events until pred() holds or timeout_ms passes; returns pred().
 bool wait_until(const std::function<bool()>& pred, int timeout_ms = 5000);
 
+// CPU time the calling thread has used, in milliseconds: a cost measure that other load on the machine does not
+// inflate, for tests that bound how long a computation takes.
+qint64 thread_cpu_ms();
+
 // A fresh folder below the test's own home (TAVRIX_HOME), created on call.
 QString temp_dir(const QString& name);
 

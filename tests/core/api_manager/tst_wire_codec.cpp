@@ -1,8 +1,8 @@
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QtEndian>
 #include <QtTest>
 
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -141,10 +141,10 @@ class TestWireCodec : public QObject {
     for (int i = 0; rows.size() < 4 * 1024 * 1024; ++i) rows += QStringLiteral("row%1,abc%1def,").arg(i);
     e.body.insert("csv", rows);
     e.body.insert("conn", QJsonObject{{"password", "hunter22-secret"}});
-    QElapsedTimer t;
-    t.start();
+    const qint64 start = tavrix_test::thread_cpu_ms();
     const QString text = wire::redacted_text(e, 64 * 1024);
-    QVERIFY2(t.elapsed() < LINEAR_LIMIT_MS, qPrintable(QString::number(t.elapsed())));
+    const qint64 ms = tavrix_test::thread_cpu_ms() - start;
+    QVERIFY2(ms < LINEAR_LIMIT_MS, qPrintable(QString::number(ms)));
     QVERIFY(text.size() <= 64 * 1024 + 3);
     QVERIFY(text.endsWith(QLatin1String("...")));
     QVERIFY(!wire::redacted_text(e, -1).contains(QLatin1String("hunter22-secret")));

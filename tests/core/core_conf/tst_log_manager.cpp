@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <unistd.h>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -234,10 +233,9 @@ void TestLogManager::redaction_is_linear_data() {
 void TestLogManager::redaction_is_linear() {
   QFETCH(QString, text);
   QFETCH(QString, secret);
-  QElapsedTimer t;
-  t.start();
+  const qint64 start = tavrix_test::thread_cpu_ms();
   const QString out = LogManager::redact_patterns(text);
-  const qint64 ms = t.elapsed();
+  const qint64 ms = tavrix_test::thread_cpu_ms() - start;
   QVERIFY2(ms < LINEAR_LIMIT_MS, qPrintable(QStringLiteral("%1 ms").arg(ms)));
   QVERIFY(!out.contains(secret));
   QVERIFY(out.contains(QLatin1String("***")));

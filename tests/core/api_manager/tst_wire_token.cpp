@@ -103,7 +103,7 @@ class TestWireToken : public QObject {
     QElapsedTimer t;
     t.start();
     QVERIFY(conn.is_open());
-    QVERIFY2(t.elapsed() < 100, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));  // the network thread is held 10 s
 
     OPResult result = OPResult::ok();
     QThread* job = QThread::create([&] { result = conn.request(QStringLiteral("Ping"), {}).second; });

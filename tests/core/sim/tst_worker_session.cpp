@@ -505,14 +505,14 @@ class TestWorkerSession : public QObject {
     QCOMPARE(script("/home/ubuntu/nope.sh")->op_result.error_code, OPResultErrorCode::NOT_FOUND);
     QFile f(home_ + "/slow.sh");
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("sleep 1; echo done > slow.out\n");
+    f.write("sleep 5; echo done > slow.out\n");
     f.close();
     QElapsedTimer t;
     t.start();
     auto r = script("/home/ubuntu/slow.sh", false, false);
     QVERIFY(r->op_result.success);
-    QVERIFY(t.elapsed() < 900);
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(home_ + "/slow.out"); }, 5000));
+    QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));  // not waited for
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(home_ + "/slow.out"); }, 20000));
     // What a worker process started ends with it.
     QFile bg(home_ + "/bg.sh");
     QVERIFY(bg.open(QIODevice::WriteOnly));

@@ -18,10 +18,13 @@
 // commands by their action names.
 namespace ws_grid {
 
-// The grid column whose header reads name; -1 when none does.
+// The grid column whose header reads name, after the arrows of a sort in force; -1 when none does.
 inline int column_of(WSTab& tab, const QString& name) {
-  for (int c = 0; c < tab.grid_model->columnCount(); ++c)
-    if (tab.grid_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == name) return c;
+  for (int c = 0; c < tab.grid_model->columnCount(); ++c) {
+    QString text = tab.grid_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    while (text.startsWith(TVXTM::ARROW_ASCENDING) || text.startsWith(TVXTM::ARROW_DESCENDING)) text.remove(0, 1);
+    if (text == name) return c;
+  }
   return -1;
 }
 

@@ -34,8 +34,10 @@
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_clock.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/sim/service_autostart.h"
+#include "tavrixcore/sim/sim_clock.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/steps/step.h"
@@ -138,12 +140,13 @@ class TestK8sServiceE2E : public QObject {
     const int port = free_port();
     QVERIFY(port > 0);
     host_ = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    // Short worker tokens, so that the test sees one expire and be renewed.
+    // The test moves the simulation's time on to see a worker token expire and be renewed.
+    CoreClock::set_source(&SimClock::now_ms);
     const QString state = ServiceAutostart::state_dir(port);
     QVERIFY(QDir().mkpath(state));
     QFile conf(state + "/service.json");
     QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write(QJsonDocument(QJsonObject{{"worker_token_ttl_s", 3}}).toJson());
+    conf.write(QJsonDocument(QJsonObject{{"worker_token_ttl_s", 120}}).toJson());
     conf.close();
     // The service is this process's, so that it stops it at the end.
     const OPResult started = ServiceAutostart::ensure_started(QUrl(host_));
@@ -152,6 +155,8 @@ class TestK8sServiceE2E : public QObject {
   }
 
   void cleanupTestCase() {
+    CoreClock::set_source(nullptr);
+    SimClock::reset();
     const QList<qint64> pids = recorded_pids();
     ServiceAutostart::stop_started();
     SimNodeLauncher::stop_all_under(SimEnv::root());
@@ -285,7 +290,7 @@ class TestK8sServiceE2E : public QObject {
     secrets_ << others.toUtf8();
     QVERIFY(page_status(page, others) >= 400);
     QVERIFY(api_manager_glbl().terminate_node(region_, nullptr, other->instance_id(), "e2e done").success);
-    QTest::qWait(4000);
+    QVERIFY(SimClock::advance(121));
     QVERIFY(page_status(page, first) >= 400);
     const QString renewed = node->get_jwt_access_token();
     QVERIFY(renewed != first);

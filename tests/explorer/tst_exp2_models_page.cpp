@@ -341,8 +341,7 @@ class TestExp2ModelsPage : public QObject {
     mgr.start_preview(a_region(), a);
     mgr.start_preview(a_region(), b, ModelVersionInfo{"v1"});
     QVERIFY(tavrix_test::wait_until([&] { return !pane.isHidden(); }));
-    QTest::qWait(100);
-    QCOMPARE(pane.ui->model_name_value_label->text(), QString("b v1"));
+    QTRY_COMPARE_WITH_TIMEOUT(pane.ui->model_name_value_label->text(), QString("b v1"), 10000);
     QCOMPARE(pane.ui->model_version_combo->currentText(), QString("v1"));
     QCOMPARE(mgr.current_model_meta, b);
     // A failed load leaves the pane as it was and shows no box.

@@ -3,8 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/form_checks.h"
-#include "common/form_tables.h"
+#include "common/form_checker.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
 
@@ -18,24 +17,17 @@ namespace {
 
 using form_checks::build_with;
 using form_checks::Built;
-using form_checks::check_finish;
 using form_checks::check_limits;
 using form_checks::check_margins;
-using form_checks::check_members;
-using form_checks::check_properties;
 using form_checks::ContextTranslator;
-using form_checks::items_of;
 using form_checks::overwrite_texts;
 using form_checks::policy_text;
 using form_checks::texts;
 
-Built build(const QString& form) {
-  if (form == "worker_config") return build_with<Ui_CloudWorkerConfigDialogBase>();
-  if (form == "k8s_launch") return build_with<Ui_K8sLaunchDialog>();
-  if (form == "cloud_launch") return build_with<Ui_CloudLaunchDialog>();
-  if (form == "add_cloud_user") return build_with<Ui_AddCloudUserDialog>();
-  return {std::make_unique<QDialog>(), {}};
-}
+const form_checks::FormTable<> FORMS{{"worker_config", &build_with<Ui_CloudWorkerConfigDialogBase>},
+                                     {"k8s_launch", &build_with<Ui_K8sLaunchDialog>},
+                                     {"cloud_launch", &build_with<Ui_CloudLaunchDialog>},
+                                     {"add_cloud_user", &build_with<Ui_AddCloudUserDialog>}};
 
 // What a toggle could change elsewhere: visibility, enabled and checked states, arrows and texts.
 QMap<QString, QString> widget_states(const QDialog* d) {
@@ -141,7 +133,7 @@ void TestFormsCloud::top_widget() {
   QFETCH(QSize, size);
   QFETCH(QString, policy);
   QFETCH(QStringList, focus);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   QCOMPARE(b.top->objectName(), name);
   QCOMPARE(b.top->windowTitle(), title);
   QCOMPARE(b.top->size(), size);
@@ -151,8 +143,7 @@ void TestFormsCloud::top_widget() {
 }
 
 void TestFormsCloud::members_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QStringList>("members");  // "name Class parent", every named object of the form
+  form_checks::FormTable<>::members_columns();  // "name Class parent", every named object of the form
   QStringList wc{"verticalLayout_2 QVBoxLayout CloudWorkerConfigDialogBase",
                  "title_h_layout QHBoxLayout verticalLayout_2",
                  "header_img_label QLabel CloudWorkerConfigDialogBase",
@@ -268,17 +259,10 @@ void TestFormsCloud::members_data() {
   QTest::newRow("cloud account") << "add_cloud_user" << account;
 }
 
-void TestFormsCloud::members() {
-  QFETCH(QString, form);
-  QFETCH(QStringList, members);
-  Built b = build(form);
-  check_members(b.top.get(), members);
-}
+void TestFormsCloud::members() { FORMS.members(); }
 
 void TestFormsCloud::layout_items_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QString>("layout");
-  QTest::addColumn<QStringList>("items");
+  form_checks::FormTable<>::layout_items_columns();
 
   QTest::newRow("config top") << "worker_config"
                               << "verticalLayout_2" << QStringList{"title_h_layout",         "main_group_v_layout",
@@ -426,15 +410,7 @@ void TestFormsCloud::layout_items_data() {
                                                "0,0 region_label"};
 }
 
-void TestFormsCloud::layout_items() {
-  QFETCH(QString, form);
-  QFETCH(QString, layout);
-  QFETCH(QStringList, items);
-  Built b = build(form);
-  auto* l = b.top->findChild<QLayout*>(layout);
-  QVERIFY(l);
-  QCOMPARE(items_of(l), items);
-}
+void TestFormsCloud::layout_items() { FORMS.layout_items(); }
 
 void TestFormsCloud::layout_margins_and_spacing_data() {
   QTest::addColumn<QString>("form");
@@ -479,7 +455,7 @@ void TestFormsCloud::layout_margins_and_spacing() {
   QFETCH(QList<int>, margins);
   QFETCH(QList<int>, spacing);
   QFETCH(QList<int>, row_stretch);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   auto* l = b.top->findChild<QLayout*>(layout);
   QVERIFY(l);
   check_margins(l, margins);
@@ -495,8 +471,7 @@ void TestFormsCloud::layout_margins_and_spacing() {
 }
 
 void TestFormsCloud::properties_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QStringList>("props");  // "object.property=value"
+  form_checks::FormTable<>::properties_columns();  // "object.property=value"
 
   QStringList wc{
       "header_img_label.sizePolicy=Fixed/Fixed",
@@ -693,17 +668,7 @@ void TestFormsCloud::properties_data() {
                                         "name]"};
 }
 
-void TestFormsCloud::properties() {
-  QFETCH(QString, form);
-  QFETCH(QStringList, props);
-  Built b = build(form);
-  check_properties(b.top.get(), props);
-  // The form hides and disables nothing.
-  for (const QWidget* w : b.top->findChildren<QWidget*>()) {
-    QVERIFY2(!w->isHidden() || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
-    QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-  }
-}
+void TestFormsCloud::properties() { FORMS.properties(); }
 
 void TestFormsCloud::retranslate_sets_only_the_script_label_data() {
   QTest::addColumn<QString>("form");
@@ -717,7 +682,7 @@ void TestFormsCloud::retranslate_sets_only_the_script_label_data() {
 void TestFormsCloud::retranslate_sets_only_the_script_label() {
   QFETCH(QString, form);
   QFETCH(QStringList, changed);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   const auto original = texts(b.top.get());
   overwrite_texts(b.top.get(), QStringLiteral("set by the controller"));
   const auto before = texts(b.top.get());
@@ -731,12 +696,12 @@ void TestFormsCloud::retranslate_sets_only_the_script_label() {
 }
 
 void TestFormsCloud::script_label_translates_in_its_dialog_context() {
-  Built b = build("k8s_launch");
+  Built b = FORMS.build("k8s_launch");
   auto* label = b.top->findChild<QLabel*>("startup_script_label");
   QCOMPARE(label->text(), QString("Startup Script:"));
   ContextTranslator tr;
   QVERIFY(QCoreApplication::installTranslator(&tr));
-  Built translated = build("k8s_launch");
+  Built translated = FORMS.build("k8s_launch");
   b.retranslate();
   QCoreApplication::removeTranslator(&tr);
   QCOMPARE(label->text(), QString("K8sLaunchDialog:Startup Script:"));
@@ -748,10 +713,7 @@ void TestFormsCloud::script_label_translates_in_its_dialog_context() {
 }
 
 void TestFormsCloud::button_box_wiring_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QString>("box");
-  QTest::addColumn<int>("button");
-  QTest::addColumn<int>("result");  // -1: the dialog stays open
+  form_checks::FormTable<>::finish_columns();  // result -1: the dialog stays open
   const int ok = QDialogButtonBox::Ok, cancel = QDialogButtonBox::Cancel;
   QTest::newRow("k8s ok") << "k8s_launch"
                           << "button_box" << ok << int(QDialog::Accepted);
@@ -771,14 +733,7 @@ void TestFormsCloud::button_box_wiring_data() {
                                   << "button_box" << cancel << -1;
 }
 
-void TestFormsCloud::button_box_wiring() {
-  QFETCH(QString, form);
-  QFETCH(QString, box);
-  QFETCH(int, button);
-  QFETCH(int, result);
-  Built b = build(form);
-  check_finish(b.top.get(), box, button, result);
-}
+void TestFormsCloud::button_box_wiring() { FORMS.finish(); }
 
 void TestFormsCloud::toggle_changes_no_other_widget_data() {
   QTest::addColumn<QString>("form");
@@ -794,7 +749,7 @@ void TestFormsCloud::toggle_changes_no_other_widget_data() {
 void TestFormsCloud::toggle_changes_no_other_widget() {
   QFETCH(QString, form);
   QFETCH(QString, toggle);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   b.top->show();
   QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
   auto* button = b.top->findChild<QToolButton*>(toggle);
@@ -812,7 +767,7 @@ void TestFormsCloud::toggle_changes_no_other_widget() {
 }
 
 void TestFormsCloud::account_focus_chain() {
-  Built b = build("add_cloud_user");
+  Built b = FORMS.build("add_cloud_user");
   const QStringList chain{"aws_local_profile_combobox",
                           "i_will_enter_my_credentials_checkbox",
                           "aws_access_key_edit",
@@ -839,7 +794,7 @@ void TestFormsCloud::account_focus_chain() {
 }
 
 void TestFormsCloud::secret_key_is_masked() {
-  Built b = build("add_cloud_user");
+  Built b = FORMS.build("add_cloud_user");
   auto* secret = b.top->findChild<QLineEdit*>("aws_secret_key_edit");
   b.top->show();
   QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
@@ -851,9 +806,7 @@ void TestFormsCloud::secret_key_is_masked() {
 }
 
 void TestFormsCloud::limits_hold_on_screen_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QSize>("size");
-  QTest::addColumn<QStringList>("limits");  // see check_limits
+  form_checks::FormTable<>::limits_columns();  // see check_limits
   QTest::newRow("config wide") << "worker_config" << QSize(1400, 900)
                                << QStringList{"header_img_label.w<=50",
                                               "header_img_label.h<=50",
@@ -897,23 +850,15 @@ void TestFormsCloud::limits_hold_on_screen_data() {
 }
 
 void TestFormsCloud::limits_hold_on_screen() {
-  QFETCH(QString, form);
-  QFETCH(QSize, size);
-  QFETCH(QStringList, limits);
-  Built b = build(form);
-  b.top->resize(size);
-  b.top->show();
-  QVERIFY(QTest::qWaitForWindowExposed(b.top.get()));
-  b.top->layout()->activate();
-  check_limits(b.top.get(), limits);
-  // A frame that is Fixed vertically keeps its height when the dialog grows taller.
-  if (form == "add_cloud_user") {
-    auto* frame = b.top->findChild<QFrame*>("frame");
+  FORMS.limits([](QDialog* top, const QString& form, QSize size) {
+    // A frame that is Fixed vertically keeps its height when the dialog grows taller.
+    if (form != "add_cloud_user") return;
+    auto* frame = top->findChild<QFrame*>("frame");
     const int h = frame->height();
-    b.top->resize(size.width(), size.height() + 300);
-    b.top->layout()->activate();
+    top->resize(size.width(), size.height() + 300);
+    top->layout()->activate();
     QCOMPARE(frame->height(), h);
-  }
+  });
 }
 
 QTEST_MAIN(TestFormsCloud)

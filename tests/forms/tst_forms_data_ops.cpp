@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/form_checks.h"
+#include "common/form_checker.h"
 #include "forms/form_classes.h"
 
 // The six data-operation forms: what their dialogs and commands reach by object name (widget kinds, items,
@@ -14,15 +14,10 @@ namespace {
 using form_checks::build_with;
 using form_checks::Built;
 
-Built build(const QString& form) {
-  if (form == "filter") return build_with<Ui_FilterForm>();
-  if (form == "sort") return build_with<Ui_SortForm>();
-  if (form == "join") return build_with<Ui_join_dialog>();
-  if (form == "group_by") return build_with<Ui_GroupByForm>();
-  if (form == "quick_pivot") return build_with<Ui_QuickPivotForm>();
-  if (form == "time_sample") return build_with<Ui_TimeSampleDialog>();
-  return {std::make_unique<QDialog>(), {}};
-}
+const form_checks::FormTable<> FORMS{
+    {"filter", &build_with<Ui_FilterForm>},          {"sort", &build_with<Ui_SortForm>},
+    {"join", &build_with<Ui_join_dialog>},           {"group_by", &build_with<Ui_GroupByForm>},
+    {"quick_pivot", &build_with<Ui_QuickPivotForm>}, {"time_sample", &build_with<Ui_TimeSampleDialog>}};
 
 QStringList items(const QComboBox* c) {
   QStringList out;
@@ -91,7 +86,7 @@ void TestFormsDataOps::top_widget() {
   QFETCH(QString, name);
   QFETCH(QString, title);
   QFETCH(QSize, size);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   QCOMPARE(b.top->objectName(), name);
   QCOMPARE(b.top->windowTitle(), title);
   QCOMPARE(b.top->size(), size);
@@ -102,8 +97,7 @@ void TestFormsDataOps::top_widget() {
 }
 
 void TestFormsDataOps::named_objects_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QStringList>("names");  // "name:Class"
+  form_checks::FormTable<>::named_objects_columns();  // "name:Class"
   QTest::newRow("filter") << "filter"
                           << QStringList{"columnNameComboBox:QComboBox",
                                          "filterConditionComboBox:QComboBox",
@@ -168,18 +162,7 @@ void TestFormsDataOps::named_objects_data() {
                                               "visualize_now_label:QLabel",  "visualize_now_check:QCheckBox",
                                               "gridLayout:QGridLayout",      "buttonBox:QDialogButtonBox"};
 }
-void TestFormsDataOps::named_objects() {
-  QFETCH(QString, form);
-  QFETCH(QStringList, names);
-  Built b = build(form);
-  for (const QString& entry : names) {
-    const QString name = entry.section(':', 0, 0);
-    const QString cls = entry.section(':', 1, 1);
-    const QList<QObject*> found = b.top->findChildren<QObject*>(name);
-    QVERIFY2(found.size() == 1, qPrintable(entry));
-    QCOMPARE(found.first()->metaObject()->className(), cls.toLatin1().constData());
-  }
-}
+void TestFormsDataOps::named_objects() { FORMS.named_objects(); }
 
 void TestFormsDataOps::combo_items_data() {
   QTest::addColumn<QString>("form");
@@ -224,7 +207,7 @@ void TestFormsDataOps::combo_items() {
   QFETCH(QString, form);
   QFETCH(QString, combo);
   QFETCH(QStringList, expected);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   auto* c = b.top->findChild<QComboBox*>(combo);
   QVERIFY(c);
   QCOMPARE(items(c), expected);
@@ -242,7 +225,7 @@ void TestFormsDataOps::button_box_wiring() {
   QFETCH(QString, form);
   QFETCH(bool, connected);
   for (const auto which : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
-    Built b = build(form);
+    Built b = FORMS.build(form);
     b.top->show();
     int result = -1;
     QObject::connect(b.top.get(), &QDialog::finished, b.top.get(), [&](int r) { result = r; });
@@ -255,7 +238,7 @@ void TestFormsDataOps::button_box_wiring() {
 }
 
 void TestFormsDataOps::filter_value_widgets() {
-  Built b = build("filter");
+  Built b = FORMS.build("filter");
   auto* dt = b.top->findChild<QDateTimeEdit*>("filterValueDateTimeEdit");
   QCOMPARE(dt->timeSpec(), Qt::UTC);
   QCOMPARE(dt->displayFormat(), QString("yyyy-MM-dd hh:mm:ss"));
@@ -279,7 +262,7 @@ void TestFormsDataOps::filter_value_widgets() {
 }
 
 void TestFormsDataOps::join_texts_and_limits() {
-  Built b = build("join");
+  Built b = FORMS.build("join");
   QCOMPARE(b.top->findChild<QLineEdit*>("suffix_edit")->text(), QString("_right"));
   QVERIFY(!b.top->findChild<QCheckBox*>("add_summary_check")->isChecked());
   auto* adv = b.top->findChild<QToolButton*>("advanced_button");
@@ -302,7 +285,7 @@ void TestFormsDataOps::join_texts_and_limits() {
 }
 
 void TestFormsDataOps::group_by_layout_the_dialog_grows() {
-  Built b = build("group_by");
+  Built b = FORMS.build("group_by");
   auto* top = qobject_cast<QVBoxLayout*>(b.top->layout());
   QCOMPARE(top->objectName(), QString("verticalLayout"));
   QCOMPARE(top->count(), 3);
@@ -319,7 +302,7 @@ void TestFormsDataOps::group_by_layout_the_dialog_grows() {
 }
 
 void TestFormsDataOps::quick_pivot_grid_places() {
-  Built b = build("quick_pivot");
+  Built b = FORMS.build("quick_pivot");
   auto* grid = b.top->findChild<QGridLayout*>("gridLayout");
   QCOMPARE(grid->count(), 20);
   const QMap<QString, QPoint> places{{"groupByL1ComboBox", {0, 3}},    {"groupByL2ComboBox", {0, 4}},

@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
-#include "common/form_checks.h"
+#include "common/form_checker.h"
 #include "forms/form_classes.h"
 
 // The explorer's panel forms: the connection tree frame, the OK/Cancel row and the selected-key line. What
@@ -11,6 +11,10 @@ namespace {
 
 QSizePolicy::Policy hpol(QWidget* w) { return w->sizePolicy().horizontalPolicy(); }
 QSizePolicy::Policy vpol(QWidget* w) { return w->sizePolicy().verticalPolicy(); }
+
+const form_checks::FormTable<> FORMS{{"conn_tree", &form_checks::build_with<Ui_ExplorerConnTreeForm>},
+                                     {"actions", &form_checks::build_with<Ui_ExplorerActionsForm>},
+                                     {"selected_key", &form_checks::build_with<Ui_ExplorerSelectedKeyForm>}};
 
 }  // namespace
 
@@ -28,21 +32,22 @@ class TestFormsExplorer : public QObject {
 
 // One row per form: the host's object name, size and title, also after retranslateUi.
 void TestFormsExplorer::hosts_data() {
-  QTest::addColumn<int>("form");
+  QTest::addColumn<QString>("form");
   QTest::addColumn<QString>("name");
   QTest::addColumn<QSize>("size");
-  QTest::newRow("conn tree") << 0 << "explorer_conn_tree_widget" << QSize(265, 461);
-  QTest::newRow("actions") << 1 << "exp2_action_buttons_widget" << QSize(176, 44);
-  QTest::newRow("selected key") << 2 << "exp2_selected_key_widget" << QSize(345, 45);
+  QTest::newRow("conn tree") << "conn_tree"
+                             << "explorer_conn_tree_widget" << QSize(265, 461);
+  QTest::newRow("actions") << "actions"
+                           << "exp2_action_buttons_widget" << QSize(176, 44);
+  QTest::newRow("selected key") << "selected_key"
+                                << "exp2_selected_key_widget" << QSize(345, 45);
 }
 
 void TestFormsExplorer::hosts() {
-  QFETCH(int, form);
+  QFETCH(QString, form);
   QFETCH(QString, name);
   QFETCH(QSize, size);
-  form_checks::Built b = form == 0   ? form_checks::build_with<Ui_ExplorerConnTreeForm>()
-                         : form == 1 ? form_checks::build_with<Ui_ExplorerActionsForm>()
-                                     : form_checks::build_with<Ui_ExplorerSelectedKeyForm>();
+  form_checks::Built b = FORMS.build(form);
   QCOMPARE(b.top->objectName(), name);
   QCOMPARE(b.top->size(), size);
   QCOMPARE(b.top->windowTitle(), QString("Form"));

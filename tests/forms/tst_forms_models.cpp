@@ -2,8 +2,7 @@
 #include <QtWidgets>
 #include <memory>
 
-#include "common/form_checks.h"
-#include "common/form_tables.h"
+#include "common/form_checker.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
 
@@ -15,15 +14,10 @@ using namespace form_checks;
 
 namespace {
 
-Built build(const QString& form) {
-  if (form == "build_model") return build_with<Ui_build_model_dialog>();
-  if (form == "predict") return build_with<Ui_PredictForm>();
-  if (form == "model_status") return build_with<Ui_model_status_dialog>();
-  if (form == "model_result") return build_with<Ui_model_result_dialog>();
-  if (form == "model_search") return build_with<Ui_search_models_dialog>();
-  if (form == "model_upload") return build_with<Ui_ModelUploadForm>();
-  return {std::make_unique<QDialog>(), {}};
-}
+const form_checks::FormTable<> FORMS{
+    {"build_model", &build_with<Ui_build_model_dialog>},    {"predict", &build_with<Ui_PredictForm>},
+    {"model_status", &build_with<Ui_model_status_dialog>},  {"model_result", &build_with<Ui_model_result_dialog>},
+    {"model_search", &build_with<Ui_search_models_dialog>}, {"model_upload", &build_with<Ui_ModelUploadForm>}};
 
 // A property as text; a font lists what the form sets on it.
 QString value_of(const QObject* o, const QString& prop) {
@@ -513,7 +507,7 @@ void TestFormsModels::top_widget() {
   QFETCH(QString, title);
   QFETCH(QSize, size);
   QFETCH(QSize, minimum);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   QCOMPARE(b.top->objectName(), name);
   QCOMPARE(b.top->windowTitle(), title);
   QCOMPARE(b.top->size(), size);
@@ -522,23 +516,15 @@ void TestFormsModels::top_widget() {
 }
 
 void TestFormsModels::members_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QStringList>("members");
+  form_checks::FormTable<>::members_columns();
   for (const char* form : {"build_model", "predict", "model_status", "model_result"})
     QTest::newRow(form) << form << members_of(form);
 }
 
-void TestFormsModels::members() {
-  QFETCH(QString, form);
-  QFETCH(QStringList, members);
-  Built b = build(form);
-  check_members(b.top.get(), members);
-}
+void TestFormsModels::members() { FORMS.members(); }
 
 void TestFormsModels::layout_items_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QString>("layout");
-  QTest::addColumn<QStringList>("items");
+  form_checks::FormTable<>::layout_items_columns();
   const QString bm = "build_model";
   QTest::newRow("build kinds") << bm << "select_modeling_hl"
                                << QStringList{
@@ -712,15 +698,7 @@ void TestFormsModels::layout_items_data() {
                                               "0,2 model_conf_path_line_edit"};
 }
 
-void TestFormsModels::layout_items() {
-  QFETCH(QString, form);
-  QFETCH(QString, layout);
-  QFETCH(QStringList, items);
-  Built b = build(form);
-  auto* l = b.top->findChild<QLayout*>(layout);
-  QVERIFY(l);
-  QCOMPARE(items_of(l), items);
-}
+void TestFormsModels::layout_items() { FORMS.layout_items(); }
 
 void TestFormsModels::layout_margins_data() {
   QTest::addColumn<QString>("form");
@@ -790,7 +768,7 @@ void TestFormsModels::layout_margins() {
   QFETCH(QList<int>, margins);
   QFETCH(int, spacing);
   QFETCH(int, constraint);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   auto* l = b.top->findChild<QLayout*>(layout);
   QVERIFY(l);
   int default_spacing = 0;
@@ -800,8 +778,7 @@ void TestFormsModels::layout_margins() {
 }
 
 void TestFormsModels::properties_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QStringList>("props");  // "object.property=value"
+  form_checks::FormTable<>::properties_columns();  // "object.property=value"
   QStringList bm{"model_option_predict_objective_button.text=   Predict\n   Objective",
                  "model_option_time_series_button.text=   Time Series\n   Forecasting",
                  "model_option_anomaly_detection_button.text=   Anomaly\n   Detection",
@@ -1163,26 +1140,7 @@ void TestFormsModels::properties_data() {
   QTest::newRow("model upload") << "model_upload" << up;
 }
 
-void TestFormsModels::properties() {
-  QFETCH(QString, form);
-  QFETCH(QStringList, props);
-  Built b = build(form);
-  for (const QString& p : props) {
-    const QString target = p.section('=', 0, 0);
-    const QString expected = p.section('=', 1);
-    const QString name = target.section('.', 0, 0);
-    auto* o = b.top->findChild<QObject*>(name);
-    QVERIFY2(o, qPrintable(name));
-    QCOMPARE(QString(target + "=" + value_of(o, target.section('.', 1))), QString(target + "=" + expected));
-  }
-  // The form hides and disables nothing.
-  for (const QWidget* w : b.top->findChildren<QWidget*>()) {
-    if (qobject_cast<QStackedWidget*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget()))
-      continue;  // pages behind the current one, the tab bar's scroll buttons
-    QVERIFY2(!w->isHidden() || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
-    QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-  }
-}
+void TestFormsModels::properties() { FORMS.properties(&value_of); }
 
 void TestFormsModels::retranslate_sets_only_marked_texts_data() {
   QTest::addColumn<QString>("form");
@@ -1209,7 +1167,7 @@ void TestFormsModels::retranslate_sets_only_marked_texts() {
   QFETCH(QString, form);
   QFETCH(QString, context);
   QFETCH(QStringList, changed);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   const auto original = all_texts(b.top.get());
   // Set again after a controller changed every text: the marked ones come back, nothing else moves.
   overwrite_all(b.top.get(), QStringLiteral("set by the controller"));
@@ -1225,7 +1183,7 @@ void TestFormsModels::retranslate_sets_only_marked_texts() {
   // Built under a translator: exactly the marked texts show it, in the dialog's own context.
   ContextTranslator tr;
   QVERIFY(QCoreApplication::installTranslator(&tr));
-  Built translated = build(form);
+  Built translated = FORMS.build(form);
   QCoreApplication::removeTranslator(&tr);
   const auto t = all_texts(translated.top.get());
   QCOMPARE(t.keys(), original.keys());
@@ -1237,9 +1195,7 @@ void TestFormsModels::retranslate_sets_only_marked_texts() {
 }
 
 void TestFormsModels::button_box_wiring_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<int>("button");
-  QTest::addColumn<int>("result");  // -1: the dialog stays open
+  form_checks::FormTable<>::finish_columns(false);  // result -1: the dialog stays open
   const int ok = QDialogButtonBox::Ok, cancel = QDialogButtonBox::Cancel;
   QTest::newRow("build ok") << "build_model" << ok << int(QDialog::Accepted);
   QTest::newRow("build cancel") << "build_model" << cancel << int(QDialog::Rejected);
@@ -1255,13 +1211,7 @@ void TestFormsModels::button_box_wiring_data() {
   QTest::newRow("upload cancel") << "model_upload" << cancel << int(QDialog::Rejected);
 }
 
-void TestFormsModels::button_box_wiring() {
-  QFETCH(QString, form);
-  QFETCH(int, button);
-  QFETCH(int, result);
-  Built b = build(form);
-  check_finish(b.top.get(), "buttonBox", button, result);
-}
+void TestFormsModels::button_box_wiring() { FORMS.finish("buttonBox"); }
 
 void TestFormsModels::focus_chain_data() {
   QTest::addColumn<QString>("form");
@@ -1277,7 +1227,7 @@ void TestFormsModels::focus_chain_data() {
 void TestFormsModels::focus_chain() {
   QFETCH(QString, form);
   QFETCH(QStringList, chain);
-  Built b = build(form);
+  Built b = FORMS.build(form);
   // The focusable members in creation order: what Qt's default order follows.
   QStringList names, created;
   for (const QString& entry : members_of(form)) names << entry.section(' ', 0, 0);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/form_checks.h"
+#include "common/form_checker.h"
 #include "forms/form_classes.h"
 
 // The save, spreadsheet-preparation and activity-log forms: the object names their controllers reach, the
@@ -14,11 +14,9 @@ namespace {
 using form_checks::build_with;
 using form_checks::Built;
 
-Built build(const QString& form) {
-  if (form == "save") return build_with<Ui_SaveForm>();
-  if (form == "xl_prep") return build_with<Ui_ExcelPrepForm>();
-  return build_with<Ui_ActivityLogForm>();
-}
+const form_checks::FormTable<> FORMS{{"save", &build_with<Ui_SaveForm>},
+                                     {"xl_prep", &build_with<Ui_ExcelPrepForm>},
+                                     {"activity_log", &build_with<Ui_ActivityLogForm>}};
 
 QStringList items(const QComboBox* c) {
   QStringList out;
@@ -60,7 +58,7 @@ class TestFormsSaveXlLog : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, title);
     QFETCH(QSize, size);
-    Built b = build(form);
+    Built b = FORMS.build(form);
     QCOMPARE(b.top->objectName(), name);
     QCOMPARE(b.top->windowTitle(), title);
     QCOMPARE(b.top->size(), size);
@@ -74,8 +72,7 @@ class TestFormsSaveXlLog : public QObject {
   }
 
   void named_objects_data() {
-    QTest::addColumn<QString>("form");
-    QTest::addColumn<QStringList>("names");  // "name:Class"
+    form_checks::FormTable<>::named_objects_columns();  // "name:Class"
     QTest::newRow("save") << "save"
                           << QStringList{"verticalLayout:QVBoxLayout",
                                          "horizontalLayout:QHBoxLayout",
@@ -131,18 +128,7 @@ class TestFormsSaveXlLog : public QObject {
                                                  "horizontalLayout:QHBoxLayout", "live_logs_button:QPushButton",
                                                  "buttonBox:QDialogButtonBox"};
   }
-  void named_objects() {
-    QFETCH(QString, form);
-    QFETCH(QStringList, names);
-    Built b = build(form);
-    for (const QString& entry : names) {
-      const QString name = entry.section(':', 0, 0);
-      const QString cls = entry.section(':', 1);
-      QObject* o = b.top->findChild<QObject*>(name);
-      QVERIFY2(o, qPrintable(name));
-      QCOMPARE(QString(o->metaObject()->className()), cls);
-    }
-  }
+  void named_objects() { FORMS.named_objects(); }
 
   void button_box_data() {
     QTest::addColumn<QString>("form");
@@ -164,7 +150,7 @@ class TestFormsSaveXlLog : public QObject {
     QFETCH(int, rejecting);
     for (int which : {accepting, rejecting}) {
       if (!which) continue;
-      Built b = build(form);
+      Built b = FORMS.build(form);
       auto* box = child<QDialogButtonBox>(b.top.get(), "buttonBox");
       QVERIFY(box);
       QCOMPARE(int(box->standardButtons()), buttons);
@@ -177,7 +163,7 @@ class TestFormsSaveXlLog : public QObject {
   }
 
   void xl_prep_widgets() {
-    Built b = build("xl_prep");
+    Built b = FORMS.build("xl_prep");
     const QDialog* d = b.top.get();
     auto* combo = child<QComboBox>(d, "samplingTechniqueComboBox");
     QCOMPARE(items(combo), QStringList{"Save All"});
@@ -225,7 +211,7 @@ class TestFormsSaveXlLog : public QObject {
   }
 
   void activity_log_widgets() {
-    Built b = build("activity_log");
+    Built b = FORMS.build("activity_log");
     auto* text = child<QPlainTextEdit>(b.top.get(), "activityLogsTextEdit");
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(!text->isReadOnly());
@@ -236,7 +222,7 @@ class TestFormsSaveXlLog : public QObject {
   }
 
   void save_widgets() {
-    Built b = build("save");
+    Built b = FORMS.build("save");
     const QDialog* d = b.top.get();
     QCOMPARE(d->minimumSize(), QSize(500, 0));
     QCOMPARE(d->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);

@@ -2,8 +2,7 @@
 #include <QtWidgets>
 #include <memory>
 
-#include "common/form_checks.h"
-#include "common/form_tables.h"
+#include "common/form_checker.h"
 #include "forms/form_classes.h"
 #include "foundation/icon_manager.h"
 #include "support/url_catcher.h"
@@ -22,21 +21,19 @@ namespace {
 using Form = form_checks::BuiltOn<QWidget>;
 using form_checks::build_with;
 
-Form build(const QString& form) {
-  // The dialog shell is built on a dialog whose accept and reject are overridden, as its controller's are.
-  if (form == "settings") return build_with<Ui_SettingsDialog, form_checks::Host, QWidget>();
-  if (form == "k8s_conf") return build_with<Ui_SettingsK8sConfWidget, QWidget, QWidget>();
-  if (form == "k8s_login") return build_with<Ui_SettingsK8sLoginDialog, QDialog, QWidget>();
-  if (form == "aws_user") return build_with<Ui_SettingsAWSUserWidget, QWidget, QWidget>();
-  if (form == "container") return build_with<Ui_SettingsContainerConfWidget, QWidget, QWidget>();
-  if (form == "network") return build_with<Ui_SettingsNetworkWidget, QWidget, QWidget>();
-  if (form == "general") return build_with<Ui_SettingsGeneralWidget, QWidget, QWidget>();
-  if (form == "node_home") return build_with<Ui_SettingsNodeHomeWidget, QWidget, QWidget>();
-  return {std::make_unique<QWidget>(), {}};
-}
+// The dialog shell is built on a dialog whose accept and reject are overridden, as its controller's are.
+const form_checks::FormTable<QWidget> FORMS{
+    {"settings", &build_with<Ui_SettingsDialog, form_checks::Host, QWidget>},
+    {"k8s_conf", &build_with<Ui_SettingsK8sConfWidget, QWidget, QWidget>},
+    {"k8s_login", &build_with<Ui_SettingsK8sLoginDialog, QDialog, QWidget>},
+    {"aws_user", &build_with<Ui_SettingsAWSUserWidget, QWidget, QWidget>},
+    {"container", &build_with<Ui_SettingsContainerConfWidget, QWidget, QWidget>},
+    {"network", &build_with<Ui_SettingsNetworkWidget, QWidget, QWidget>},
+    {"general", &build_with<Ui_SettingsGeneralWidget, QWidget, QWidget>},
+    {"node_home", &build_with<Ui_SettingsNodeHomeWidget, QWidget, QWidget>}};
 
-const QStringList FORMS{"settings",  "k8s_conf", "k8s_login", "aws_user",
-                        "container", "network",  "general",   "node_home"};
+const QStringList FORM_NAMES{"settings",  "k8s_conf", "k8s_login", "aws_user",
+                             "container", "network",  "general",   "node_home"};
 
 // The four option groups of the Cloud Worker options page: layout number, name prefix and summary label.
 struct NodeGroup {
@@ -185,7 +182,7 @@ void TestFormsSettings::top_widget() {
   QFETCH(QSize, minimum);
   QFETCH(QString, policy);
   QFETCH(QString, modality);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   QCOMPARE(f.top->objectName(), name);
   QCOMPARE(f.top->windowTitle(), title);
   QCOMPARE(f.top->size(), size);
@@ -201,8 +198,7 @@ void TestFormsSettings::top_widget() {
 }
 
 void TestFormsSettings::members_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QStringList>("members");  // "name Class parent", every named object of the form
+  form_checks::FormTable<QWidget>::members_columns();  // "name Class parent", every named object of the form
 
   QTest::newRow("settings") << "settings"
                             << QStringList{
@@ -380,17 +376,10 @@ void TestFormsSettings::members_data() {
   QTest::newRow("node home") << "node_home" << home;
 }
 
-void TestFormsSettings::members() {
-  QFETCH(QString, form);
-  QFETCH(QStringList, members);
-  Form f = build(form);
-  check_members(f.top.get(), members);
-}
+void TestFormsSettings::members() { FORMS.members(); }
 
 void TestFormsSettings::layout_items_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QString>("layout");
-  QTest::addColumn<QStringList>("items");
+  form_checks::FormTable<QWidget>::layout_items_columns();
 
   QTest::newRow("settings top") << "settings"
                                 << "verticalLayout" << QStringList{"tab_holder", "button_box"};
@@ -589,15 +578,7 @@ void TestFormsSettings::layout_items_data() {
   }
 }
 
-void TestFormsSettings::layout_items() {
-  QFETCH(QString, form);
-  QFETCH(QString, layout);
-  QFETCH(QStringList, items);
-  Form f = build(form);
-  auto* l = f.top->findChild<QLayout*>(layout);
-  QVERIFY(l);
-  QCOMPARE(items_of(l), items);
-}
+void TestFormsSettings::layout_items() { FORMS.layout_items(); }
 
 void TestFormsSettings::layout_margins_and_spacing_data() {
   QTest::addColumn<QString>("form");
@@ -697,7 +678,7 @@ void TestFormsSettings::layout_margins_and_spacing() {
   QFETCH(QString, layout);
   QFETCH(QList<int>, margins);
   QFETCH(int, spacing);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   auto* l = f.top->findChild<QLayout*>(layout);
   QVERIFY(l);
   check_margins(l, margins);
@@ -716,8 +697,7 @@ void TestFormsSettings::layout_margins_and_spacing() {
 }
 
 void TestFormsSettings::properties_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QStringList>("props");  // "object.property=value"
+  form_checks::FormTable<QWidget>::properties_columns();  // "object.property=value"
 
   QTest::newRow("settings") << "settings"
                             << QStringList{"tab_holder.tabPosition=North",
@@ -1055,20 +1035,7 @@ void TestFormsSettings::properties_data() {
   QTest::newRow("node home") << "node_home" << home;
 }
 
-void TestFormsSettings::properties() {
-  QFETCH(QString, form);
-  QFETCH(QStringList, props);
-  Form f = build(form);
-  check_properties(f.top.get(), props);
-  // The form hides and disables nothing (a tab widget hides its other pages and
-  // its tab bar's scroll buttons).
-  for (const QWidget* w : f.top->findChildren<QWidget*>()) {
-    const bool other_page =
-        qobject_cast<QStackedWidget*>(w->parentWidget()) || qobject_cast<QTabBar*>(w->parentWidget());
-    QVERIFY2(!w->isHidden() || other_page || w->objectName().startsWith("qt_"), qPrintable(w->objectName()));
-    QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-  }
-}
+void TestFormsSettings::properties() { FORMS.properties(); }
 
 void TestFormsSettings::pictures_data() {
   QTest::addColumn<QString>("form");
@@ -1119,7 +1086,7 @@ void TestFormsSettings::pictures_data() {
 void TestFormsSettings::pictures() {
   QFETCH(QString, form);
   QFETCH(QStringList, pictures);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   for (const QString& entry : pictures) {
     const QString target = entry.section('=', 0, 0), path = entry.section('=', 1);
     const QString name = target.section('#', 0, 0);
@@ -1145,12 +1112,12 @@ void TestFormsSettings::pictures() {
 
 void TestFormsSettings::retranslate_keeps_changed_texts_data() {
   QTest::addColumn<QString>("form");
-  for (const QString& form : FORMS) QTest::newRow(qPrintable(form)) << form;
+  for (const QString& form : FORM_NAMES) QTest::newRow(qPrintable(form)) << form;
 }
 
 void TestFormsSettings::retranslate_keeps_changed_texts() {
   QFETCH(QString, form);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   overwrite_texts(f.top.get(), QStringLiteral("set by the controller"));
   // Tab titles and combo box items too.
   for (auto* tabs : f.top->findChildren<QTabWidget*>())
@@ -1194,7 +1161,7 @@ void TestFormsSettings::passwords_are_masked() {
   QFETCH(QString, form);
   QFETCH(QStringList, masked);
   QFETCH(QStringList, shown);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   show(f.top.get(), f.top->size());
   for (const QString& name : masked + shown) {
     auto* edit = f.top->findChild<QLineEdit*>(name);
@@ -1209,7 +1176,7 @@ void TestFormsSettings::passwords_are_masked() {
 }
 
 void TestFormsSettings::settings_dialog_shell() {
-  Form f = build("settings");
+  Form f = FORMS.build("settings");
   auto* host = static_cast<form_checks::Host*>(f.top.get());
   auto* tabs = host->findChild<QTabWidget*>("tab_holder");
   QCOMPARE(tabs->count(), 2);
@@ -1241,7 +1208,7 @@ void TestFormsSettings::settings_dialog_shell() {
 }
 
 void TestFormsSettings::cloud_options_are_exclusive() {
-  Form f = build("k8s_conf");
+  Form f = FORMS.build("k8s_conf");
   show(f.top.get(), QSize(890, 984));
   const QStringList radios{"tvx_cloud_radio", "enterprise_cloud_radio", "aws_mp_radio", "local_radio"};
   for (const QString& clicked : radios) {
@@ -1291,7 +1258,7 @@ void TestFormsSettings::focus_order_data() {
 void TestFormsSettings::focus_order() {
   QFETCH(QString, form);
   QFETCH(QStringList, focus);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   QStringList order = form_checks::focus_order(f.top.get());
   order.removeIf([&](const QString& name) {  // the tab bar's own scroll buttons
     return qobject_cast<QTabBar*>(f.top->findChild<QWidget*>(name)->parentWidget());
@@ -1300,7 +1267,7 @@ void TestFormsSettings::focus_order() {
 }
 
 void TestFormsSettings::container_groups_stack_engine_first() {
-  Form f = build("container");
+  Form f = FORMS.build("container");
   QStringList stack;
   for (QObject* o : f.top->children())
     if (o->isWidgetType()) stack << o->objectName();
@@ -1337,7 +1304,7 @@ void TestFormsSettings::tab_chain_data() {
 void TestFormsSettings::tab_chain() {
   QFETCH(QString, form);
   QFETCH(QStringList, chain);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   show(f.top.get(), f.top->size());
   f.top->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(f.top.get()));
@@ -1385,7 +1352,7 @@ void TestFormsSettings::links_data() {
 void TestFormsSettings::links() {
   QFETCH(QString, form);
   QFETCH(QStringList, links);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   QStringList found;
   for (QLabel* label : f.top->findChildren<QLabel*>())
     for (const QString& l : links_of(label->text())) found << label->objectName() + ": " + l;
@@ -1423,7 +1390,7 @@ void TestFormsSettings::link_click_reaches_its_handler() {
   QFETCH(QString, form);
   QFETCH(QString, label);
   QFETCH(QString, address);
-  Form f = build(form);
+  Form f = FORMS.build(form);
   show(f.top.get(), f.top->size());
   tavrix_test::UrlCatcher docs, web;
   QDesktopServices::setUrlHandler("tavrix-docs", &docs, "open");
@@ -1440,9 +1407,7 @@ void TestFormsSettings::link_click_reaches_its_handler() {
 }
 
 void TestFormsSettings::limits_hold_on_screen_data() {
-  QTest::addColumn<QString>("form");
-  QTest::addColumn<QSize>("size");
-  QTest::addColumn<QStringList>("limits");  // see check_limits
+  form_checks::FormTable<QWidget>::limits_columns();  // see check_limits
   QTest::newRow("conf large") << "k8s_conf" << QSize(1400, 1600)
                               << QStringList{"tvx_cloud_header_img_label.w<=75",
                                              "tvx_cloud_header_img_label.h<=75",
@@ -1541,14 +1506,7 @@ void TestFormsSettings::limits_hold_on_screen_data() {
                                                   "k8s_header_label1.y>k8s_header_widget.y"};
 }
 
-void TestFormsSettings::limits_hold_on_screen() {
-  QFETCH(QString, form);
-  QFETCH(QSize, size);
-  QFETCH(QStringList, limits);
-  Form f = build(form);
-  show(f.top.get(), size);
-  check_limits(f.top.get(), limits);
-}
+void TestFormsSettings::limits_hold_on_screen() { FORMS.limits(); }
 
 QTEST_MAIN(TestFormsSettings)
 #include "tst_forms_settings.moc"

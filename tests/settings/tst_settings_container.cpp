@@ -369,11 +369,11 @@ class TestSettingsContainer : public QObject {
     if (terminal) {
       QCOMPARE(titles.first(), title);
       QVERIFY(boxes.first().startsWith(QStringLiteral("Opening a terminal window to start pulling")));
-      QVERIFY(tavrix_test::wait_until([&] { return QFile::exists(record); }));
-      QTest::qWait(50);
-      QFile f(record);
-      QVERIFY(f.open(QIODevice::ReadOnly));
-      QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("-e docker pull tavrix/tavrix:24.1.0"));
+      const auto recorded = [&] {
+        QFile f(record);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+      };
+      QTRY_COMPARE_WITH_TIMEOUT(recorded(), QStringLiteral("-e docker pull tavrix/tavrix:24.1.0"), 10000);
     } else {
       QVERIFY2(boxes.first().contains(QStringLiteral("Could not open the terminal window to pull container image.")),
                qPrintable(boxes.first()));

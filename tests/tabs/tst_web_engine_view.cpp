@@ -21,8 +21,10 @@
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/cloud_def/workflows_connection.h"
+#include "tavrixcore/core_def/core_clock.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/sim/service_autostart.h"
+#include "tavrixcore/sim/sim_clock.h"
 
 using namespace tavrixcore;
 using tavrix_test::wait_until;
@@ -53,8 +55,11 @@ class TestWebEngineView : public QObject {
       return true;
     };
     MsgBox::set_exec_hook([](QMessageBox&) { return int(QMessageBox::No); });
+    CoreClock::set_source(&SimClock::now_ms);
   }
   void cleanupTestCase() {
+    CoreClock::set_source(nullptr);
+    SimClock::reset();
     MsgBox::set_exec_hook({});
     WebPageWidget::open_url_externally = {};
     WebPageWidget::fetch_console_cookies = {};
@@ -140,7 +145,7 @@ class TestWebEngineView : public QObject {
     const QString host = tavrix_test::fresh_hosted_service();
     const QString state = ServiceAutostart::state_dir(QUrl(host).port()) + "/service.json";
     QJsonObject settings = SimEnv::read_json(state);
-    settings.insert("access_ttl_s", 2);
+    settings.insert("access_ttl_s", 60);
     SimEnv::write_json_private(state, settings);
     const auto region = tavrix_test::sign_in_hosted(host, "ann@example.com");
     const QString page = host + "/mlflow/exp-default/";
@@ -154,7 +159,7 @@ class TestWebEngineView : public QObject {
       first.delete_();
     }
     QCOMPARE(fetched, 1);
-    QTest::qWait(3000);  // the stored session has ended
+    QVERIFY(SimClock::advance(61));  // the stored session has ended
     WebPageWidget second(win.get(), nullptr, region);
     second.display_web_page(page, false, true);
     QVERIFY2(wait_until([&] { return second.current_url().path() == "/mlflow/exp-default/"; }, 30000),
@@ -164,7 +169,7 @@ class TestWebEngineView : public QObject {
     QVERIFY(second.set_cookies()[0].value() != second.set_cookies()[1].value());
 
     // The console gives no new session: the login form stays, and it is not tried again.
-    QTest::qWait(3000);
+    QVERIFY(SimClock::advance(61));
     WebPageWidget::fetch_console_cookies = [&fetched](const std::shared_ptr<K8sRegion>&) {
       ++fetched;
       return std::optional<QMap<QString, QString>>();

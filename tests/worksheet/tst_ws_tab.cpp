@@ -128,9 +128,7 @@ class TestWSTab : public QObject {
         *tab, Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
                                                   {StepParam::CODE_BLOCK_IS_ENCODED, true}})));
     QVERIFY(tavrix_test::wait_until([&] { return !tab->ui->stop_steps_button->isHidden(); }, 5000));
-    QTest::qWait(100);
-    QCOMPARE(tab->ui->tab_is_busy_label->text(), QString("Running steps.."));
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(tab->ui->tab_is_busy_label->text(), QString("Running steps.."), 10000);
     QCOMPARE(tab->state(), TabState::PROCESSING);
     QElapsedTimer timer;
     timer.start();

@@ -14,6 +14,7 @@
 
 #include <QHeaderView>
 
+#include "common/ws_grid.h"
 #include "common/ws_tab_driver.h"
 #include "dialogs/save_dialog.h"
 #include "feature_services.h"
@@ -44,11 +45,6 @@
 using namespace tavrixcore;
 
 namespace {
-
-Step sort_step(const QString& col) {
-  return Step(StepType::SORT,
-              StepParams{{StepParam::COLUMN_LIST, QStringList{col}}, {StepParam::ASCENDING_LIST, QVariantList{true}}});
-}
 
 // Rows of a data file (or worksheet file) as a fresh worksheet loads them; -1 when the load fails.
 qint64 rows_in(const QString& path) {
@@ -275,8 +271,7 @@ class TestWSTabCommands : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     QVERIFY(QFile::exists(path));
     // Saved once: a change and Ctrl+S write the file again, without a dialog.
-    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
-    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    QVERIFY(ws_grid::sort_by(*tab, "name"));
     QVERIFY(tab->has_changes());
     QApplication::setActiveWindow(win.get());
     QVERIFY(QTest::qWaitForWindowActive(win.get()));
@@ -296,8 +291,7 @@ class TestWSTabCommands : public QObject {
     QFETCH(bool, by_command);
     WSTab* tab = open_file(csv);
     QVERIFY(tab);
-    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("age")));
-    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    QVERIFY(ws_grid::sort_by(*tab, "age"));
     QVERIFY(tab->has_changes());
     if (by_command) {
       on_next_dialog<QInputDialog>([](QInputDialog* d) {
@@ -420,8 +414,7 @@ class TestWSTabCommands : public QObject {
     QVERIFY2(label->text().startsWith(QStringLiteral("10 of 50 rows (sample: Top).")), qPrintable(label->text()));
     QCOMPARE(win->statusBar()->currentMessage(), QStringLiteral("10 of 50 rows (sample: Top)."));
     QVERIFY(label->text().contains(QStringLiteral("Load all rows")));
-    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("value")));
-    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    QVERIFY(ws_grid::sort_by(*tab, "value"));
     const QString name = tab->tab_name();
     emit label->linkActivated(WSTab::LOAD_ALL_ROWS_LINK);
     WSTab* full = nullptr;
@@ -500,7 +493,7 @@ class TestWSTabCommands : public QObject {
         *tab,
         Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[value] > 50")}})));
     QVERIFY(ws_fixture::settle(*win, tab));
-    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("value")));
+    QVERIFY(ws_grid::sort_by(*tab, "value"));
     QVERIFY(ws_fixture::settle(*win, tab));
     const QString path = QDir(folder).filePath(QStringLiteral("top") + CoreDef::APP_FILE_TYPE);
     auto out = std::make_shared<LocalFileConnConf>(path);

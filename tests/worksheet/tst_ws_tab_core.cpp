@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/ws_fixture.h"
+#include "foundation/thread_coordinator.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -79,7 +80,8 @@ class TestWSTabCore : public QObject {
  private slots:
   // Jobs still running (a tab's busy notice sleeps on) end and are handed back before the process exits.
   void cleanupTestCase() {
-    QTest::qWait(BusyNotificationThread::wait_msec() + 300);
+    QTRY_VERIFY_WITH_TIMEOUT(thread_coordinator_glbl().active_job_count() == 0,
+                             BusyNotificationThread::wait_msec() + 30000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 

@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "models/tvxtm.h"
@@ -23,6 +24,8 @@
 #include "worksheet/ws_tab_selection.h"
 #include "worksheet/ws_tab_ui.h"
 
+using ws_grid::click_cell;
+using ws_grid::click_header;
 using namespace tavrixcore;
 
 namespace {
@@ -357,18 +360,6 @@ class TestWSTabGrid : public QObject {
   }
 
   // ---- grid events
-
-  // Clicks as the user gives them: on a cell of the grid, on a column's header section.
-  static void click_cell(WSTab& tab, int row, int col) {
-    QTableView* view = tab.ui->table_view;
-    const QRect cell = view->visualRect(tab.grid_model->index(row, col));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-  }
-  static void click_header(WSTab& tab, int col) {
-    QHeaderView* header = tab.ui->table_view->horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-  }
 
   void the_clicked_cell_follows_the_data() {
     auto tab = opened(22);

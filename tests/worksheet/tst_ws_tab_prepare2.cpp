@@ -14,6 +14,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "common/ws_tab_driver.h"
 #include "common/xl_edit.h"
 #include "dialogs/join_dialog.h"
@@ -735,13 +736,13 @@ class TestWSTabPrepare2 : public QObject {
     QVERIFY(WSTabTestAccess::run_step(
         *right, Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[city] == 'Lima'"}})));
     QVERIFY(settle(right));
-    QVERIFY(WSTabTestAccess::run_step(*left, ws_fixture::sort_step("age")));
+    QVERIFY(ws_grid::sort_by(*left, "age"));
     QVERIFY(settle(left));
     left->on_undo();
     QVERIFY(settle(left));
     QCOMPARE(col(left, "name"), QStringList({"bob", "cid"}));
     // Saved with its data and opened again: a replay reads the frame stored in the file.
-    QVERIFY(WSTabTestAccess::run_step(*left, ws_fixture::sort_step("age")));
+    QVERIFY(ws_grid::sort_by(*left, "age"));
     QVERIFY(settle(left));
     const QString saved = dir + "/joined.tvxw";
     QVERIFY(left->core->save_to(std::make_shared<LocalFileConnConf>(saved), true).success);
@@ -831,7 +832,7 @@ class TestWSTabPrepare2 : public QObject {
     QFETCH(bool, accept);
     WSTab* tab = open_file(csv("dp.csv", "name,age\nbob,31\nann,25\n"));
     QVERIFY(tab);
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("age")));
+    QVERIFY(ws_grid::sort_by(*tab, "age"));
     QVERIFY(settle(tab));
     const QList<Step> before = steps(tab);
     const QString command =

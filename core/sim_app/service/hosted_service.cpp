@@ -19,6 +19,7 @@
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/sim/service_autostart.h"
+#include "tavrixcore/sim/sim_clock.h"
 #include "tavrixcore/sim/sim_env.h"
 
 using namespace tavrixcore;
@@ -45,7 +46,7 @@ HostedService::~HostedService() {
   if (resume_thread_.joinable()) resume_thread_.join();
 }
 
-qint64 HostedService::now_s() { return QDateTime::currentSecsSinceEpoch(); }
+qint64 HostedService::now_s() { return SimClock::now_s(); }
 
 QString HostedService::hash(const QString& secret) {
   return QString::fromLatin1(QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());

@@ -12,6 +12,7 @@
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/service_rules.h"
+#include "tavrixcore/sim/sim_clock.h"
 #include "tavrixcore/sim/sim_env.h"
 
 using namespace tavrixcore;
@@ -276,7 +277,7 @@ ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) 
     QDir().mkpath(dir_ + QStringLiteral("/models"));
     SimEnv::write_json_private(path, QJsonObject{{"tokens", tokens}});
     return json_reply(QJsonObject{{"token", token},
-                                  {"expires_at", QDateTime::currentDateTimeUtc().addSecs(life).toString(Qt::ISODate)},
+                                  {"expires_at", SimClock::now_utc().addSecs(life).toString(Qt::ISODate)},
                                   {"expires_in", life}});
   }
   return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));

@@ -12,6 +12,7 @@
 #include "tavrixcore/api_k8s/k8s_node_record.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/instance_template.h"
+#include "tavrixcore/sim/sim_clock.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/sim/worker_token.h"
@@ -212,7 +213,7 @@ ServiceReply HostedService::workers(const ServiceReq& r, const QString& email, S
         QByteArray::fromHex(rec.value("extras").toObject().value("worker_token_key").toString().toLatin1());
     if (key.isEmpty()) return error(409, QStringLiteral("BUSY"), QStringLiteral("The Cloud Worker is still starting"));
     const qint64 life = ttl("worker_token_ttl_s", 900);
-    const QDateTime exp = QDateTime::currentDateTimeUtc().addSecs(life);
+    const QDateTime exp = SimClock::now_utc().addSecs(life);
     return json_reply(QJsonObject{{"token", WorkerToken::sign(key, user, id, exp)},
                                   {"expires_at", exp.toString(Qt::ISODate)},
                                   {"expires_in", life}});

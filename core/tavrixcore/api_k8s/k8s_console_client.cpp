@@ -9,6 +9,7 @@
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_clock.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/sim/service_http.h"
@@ -112,7 +113,7 @@ K8sConsoleClient::K8sConsoleClient(std::shared_ptr<K8sRegion> region) : region_(
   if (config) token_manager_->set_refresh_token(config->refresh_token());
   TimedLock lock(cache_mutex());
   const auto it = cache().constFind(cache_key(token_manager_->host_url(), token_manager_->email()));
-  if (it != cache().constEnd() && it->expires_ms > QDateTime::currentMSecsSinceEpoch())
+  if (it != cache().constEnd() && it->expires_ms > CoreClock::now_ms())
     token_manager_->set_access_token(it->access_token);
 }
 
@@ -128,9 +129,8 @@ ServiceAnswer K8sConsoleClient::call(const QByteArray& method, const QString& pa
       token_manager_->refresh();
       // The service answers an access token for an hour; renew a little early.
       TimedLock lock(cache_mutex());
-      cache().insert(
-          cache_key(host, token_manager_->email()),
-          CachedAccess{token_manager_->access_token(), QDateTime::currentMSecsSinceEpoch() + 50 * 60 * 1000});
+      cache().insert(cache_key(host, token_manager_->email()),
+                     CachedAccess{token_manager_->access_token(), CoreClock::now_ms() + 50 * 60 * 1000});
       return true;
     } catch (const OperationError& e) {
       failed->failure = e.op_result();

@@ -5,6 +5,7 @@
 #include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
+#include "tavrixcore/core_def/core_clock.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/service_http.h"
 
@@ -177,7 +178,7 @@ std::pair<QString, OPResult> K8sServiceBackend::worker_token(const std::shared_p
   {
     TimedLock lock(mutex_);
     const auto it = tokens_.constFind(key);
-    if (it != tokens_.constEnd() && it->expires_at > QDateTime::currentDateTimeUtc().addSecs(TOKEN_RENEW_AHEAD_S))
+    if (it != tokens_.constEnd() && it->expires_at > CoreClock::now_utc().addSecs(TOKEN_RENEW_AHEAD_S))
       return {it->token, OPResult::ok()};
   }
   auto c = client(region);
@@ -216,7 +217,7 @@ void K8sServiceBackend::reap_renewals() {
 QString K8sServiceBackend::cached_worker_token(const std::shared_ptr<CloudRegion>& region, const QString& instance_id) {
   if (!region) return {};
   const QString key = token_key(region, instance_id);
-  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime now = CoreClock::now_utc();
   QString token;
   bool renew = false;
   {

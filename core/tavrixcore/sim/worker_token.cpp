@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 
+#include "tavrixcore/sim/sim_clock.h"
 #include "tavrixcore/sim/sim_env.h"
 
 namespace tavrixcore {
@@ -23,10 +24,8 @@ QByteArray WorkerToken::node_key(const QByteArray& service_key, const QString& i
 QString WorkerToken::sign(const QByteArray& node_key, const QString& user, const QString& instance_id,
                           const QDateTime& expires_at) {
   const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(B64);
-  const QJsonObject claims{{"sub", user},
-                           {"node", instance_id},
-                           {"iat", QDateTime::currentSecsSinceEpoch()},
-                           {"exp", expires_at.toSecsSinceEpoch()}};
+  const QJsonObject claims{
+      {"sub", user}, {"node", instance_id}, {"iat", SimClock::now_s()}, {"exp", expires_at.toSecsSinceEpoch()}};
   const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(B64);
   const QByteArray signing_input = header + '.' + payload;
   return QString::fromLatin1(signing_input + '.' + mac(node_key, signing_input).toBase64(B64));
@@ -40,7 +39,7 @@ QString WorkerToken::check(const QByteArray& node_key, const QByteArray& token, 
   const QJsonObject claims =
       QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
   if (claims.value("node").toString() != instance_id) return QStringLiteral("node");
-  if (claims.value("exp").toInteger() <= QDateTime::currentSecsSinceEpoch()) return QStringLiteral("expired");
+  if (claims.value("exp").toInteger() <= SimClock::now_s()) return QStringLiteral("expired");
   return {};
 }
 

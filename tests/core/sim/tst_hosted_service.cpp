@@ -26,12 +26,14 @@
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
+#include "tavrixcore/core_def/core_clock.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/service_autostart.h"
 #include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/sim/service_rules.h"
+#include "tavrixcore/sim/sim_clock.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/steps/step.h"
@@ -132,9 +134,15 @@ class TestHostedService : public QObject {
   }
 
  private slots:
-  void initTestCase() { qputenv("TAVRIX_SIM_FAST", "1"); }
+  void initTestCase() {
+    qputenv("TAVRIX_SIM_FAST", "1");
+    CoreClock::set_source(&SimClock::now_ms);
+  }
+
+  void cleanupTestCase() { CoreClock::set_source(nullptr); }
 
   void cleanup() {
+    SimClock::reset();
     QFile::remove(SimEnv::root() + QStringLiteral("/faults.json"));
     core_conf_glbl().sim__service_autostart.reset();
     ServiceAutostart::stop_started();
@@ -246,12 +254,12 @@ class TestHostedService : public QObject {
   }
 
   void expired_access_is_renewed_silently_and_refresh_keeps_old_token() {
-    fresh_service(QJsonObject{{"access_ttl_s", 1}});
+    fresh_service(QJsonObject{{"access_ttl_s", 60}});
     auto region = sign_in(QStringLiteral("kim@example.com"));
     const QString first_refresh = *region->k8s_config()->refresh_token();
     K8sConsoleClient a(region);
     QVERIFY(a.get_cluster_definition().second.success);
-    QTest::qWait(1300);
+    QVERIFY(SimClock::advance(61));
     auto [cluster, r] = a.get_cluster_definition();
     QVERIFY2(r.success, qPrintable(r.msg));
     QVERIFY(a.k8s_token_manager().refresh_token() != first_refresh);
@@ -275,9 +283,9 @@ class TestHostedService : public QObject {
   }
 
   void expired_refresh_and_refused_host_sign_out() {
-    fresh_service(QJsonObject{{"access_ttl_s", 1}, {"refresh_ttl_s", 1}});
+    fresh_service(QJsonObject{{"access_ttl_s", 60}, {"refresh_ttl_s", 60}});
     auto region = sign_in(QStringLiteral("lee@example.com"));
-    QTest::qWait(1300);
+    QVERIFY(SimClock::advance(61));
     K8sConsoleClient c(region);
     auto [nodes, r] = c.list_nodes();
     QVERIFY(!r.success);
@@ -285,6 +293,7 @@ class TestHostedService : public QObject {
     QVERIFY(r.is_unauthorized);
     QCOMPARE(r.msg, QStringLiteral("Your sign-in to %1 has expired. Please sign in again.").arg(host()));
 
+    SimClock::reset();
     fresh_service();
     auto fine = sign_in(QStringLiteral("lee@example.com"));
     QVERIFY(K8sConsoleClient(fine).list_nodes().second.success);
@@ -296,7 +305,7 @@ class TestHostedService : public QObject {
   }
 
   void password_change_and_reset() {
-    fresh_service(QJsonObject{{"reset_code_ttl_s", 1}});
+    fresh_service(QJsonObject{{"reset_code_ttl_s", 60}});
     const QString email = QStringLiteral("pat@example.com");
     auto region = sign_in(email);
     K8sConsoleClient c(region);
@@ -326,7 +335,7 @@ class TestHostedService : public QObject {
     sign_in(email, reset_password);
     QVERIFY(c.reset_password(email, std::nullopt, std::nullopt).success);
     const QString late = read_code();
-    QTest::qWait(1300);
+    QVERIFY(SimClock::advance(61));
     QCOMPARE(c.reset_password(email, late, QStringLiteral("Another-pass-1")).error_code,
              OPResultErrorCode::UNAUTHORIZED);
   }
@@ -400,7 +409,7 @@ class TestHostedService : public QObject {
 
   // ---- workers and worker tokens ----
   void workers_tokens_and_ownership() {
-    fresh_service(QJsonObject{{"worker_token_ttl_s", 2}});
+    fresh_service(QJsonObject{{"worker_token_ttl_s", 60}});
     auto ann = sign_in(QStringLiteral("ann@example.com"));
     auto bob = sign_in(QStringLiteral("bob@example.com"));
     K8sConsoleClient c(ann);
@@ -465,7 +474,7 @@ class TestHostedService : public QObject {
 
     auto [log, lg] = c.view_node_logs(node.instance_id);
     QVERIFY(lg.success && log.contains(QStringLiteral("Cloud Worker service")));
-    QTest::qWait(2200);
+    QVERIFY(SimClock::advance(61));
     QCOMPARE(health(token.token.toUtf8()), 401);  // expired
     QCOMPARE(page(token.token.toUtf8()), 401);
     QVERIFY(c.terminate_node(node.instance_id).success);

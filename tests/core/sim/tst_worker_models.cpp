@@ -51,6 +51,7 @@
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/sim/service_autostart.h"
 #include "tavrixcore/sim/service_http.h"
+#include "tavrixcore/sim/sim_clock.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/tcp_tunnel/tcp_tunnel.h"
@@ -805,7 +806,7 @@ class TestWorkerModels : public QObject {
   // DataPrepC's own step runner keeps the fresh read token it got when the first one expired between two runs;
   // the step writes it protected.
   void data_prep_keeps_a_renewed_token() {
-    const HostedModel h = hosted_model(QJsonObject{{"model_read_token_ttl_s", 3}});
+    const HostedModel h = hosted_model(QJsonObject{{"model_read_token_ttl_s", 60}});
     QVERIFY(h.model_id > 0);
     core_conf_glbl().k8s_config_list = {h.region->k8s_config()->to_map()};
     auto people = DataFrame::read_csv_text(QString::fromUtf8(people_csv(20)));
@@ -816,8 +817,9 @@ class TestWorkerModels : public QObject {
     QVERIFY(one.df && one.df->column_index("predicted") >= 0);
     QVERIFY(!one.step_params);
     QCOMPARE(step.step_params.value(StepParam::PREDICT_API_TOKEN).toString(), first);
-    QTest::qWait(4000);
+    QVERIFY(SimClock::advance(61));
     const StepRunOutput two = dp.run_step(people, step);
+    SimClock::reset();
     core_conf_glbl().k8s_config_list = {};
     ServiceAutostart::stop_started();
     QVERIFY(two.df && two.df->column_index("predicted") >= 0);

@@ -3,6 +3,8 @@
 Modes:
   probe              print the versions of Python and its data packages
   run <folder>       run <folder>/request.json on <folder>/in_*.tvxf, write result.json and out_*.tvxf
+  spare <kind>       import the packages of a kind ("frame": pandas; "model": pandas and scikit-learn), then
+                     read one folder name from standard input and run it as "run" does; ends after that run
   session            answer requests "TVX1 <json>" read from standard input, one per line
 Replies that the application reads are lines beginning with the record separator and "TVX1 ".
 """
@@ -1583,12 +1585,19 @@ OPS = {
 }
 
 
+_watching = False
+
+
 def watch_parent():
     """Ends this process group when the process that started it is gone (a killed worker ends its builds)."""
     import signal
     import threading
     import time
 
+    global _watching
+    if _watching:
+        return
+    _watching = True
     parent = os.getppid()
 
     def loop():
@@ -1636,6 +1645,29 @@ def run_folder(folder):
     sys.stderr.flush()
     with open(os.path.join(folder, "result.json"), "w", encoding="utf-8") as f:
         json.dump(result, f)
+
+
+def spare(kind):
+    """Waits, packages imported, for the folder of one run; an empty read (the application closed the pipe) ends it."""
+    watch_parent()
+    modules = ["numpy", "pandas"]
+    if kind == "model":
+        modules += ["sklearn.compose", "sklearn.ensemble", "sklearn.feature_selection", "sklearn.impute",
+                    "sklearn.linear_model", "sklearn.metrics", "sklearn.model_selection", "sklearn.naive_bayes",
+                    "sklearn.neighbors", "sklearn.pipeline", "sklearn.preprocessing", "sklearn.tree"]
+    for m in modules:
+        try:
+            __import__(m)
+        except Exception:  # noqa: B902 - a missing package is reported by the run that needs it
+            pass
+    folder = sys.stdin.readline().rstrip("\n")
+    if not folder:
+        return
+    # The code reads no more than a one-shot run's code could.
+    null = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(null, 0)
+    os.close(null)
+    run_folder(folder)
 
 
 # ---- persistent session
@@ -1721,10 +1753,13 @@ def main(argv):
     if mode == "run" and len(argv) > 2:
         run_folder(argv[2])
         return 0
+    if mode == "spare" and len(argv) > 2:
+        spare(argv[2])
+        return 0
     if mode == "session":
         Session().loop()
         return 0
-    sys.stderr.write("usage: tavrix_bridge.py probe | run <folder> | session\n")
+    sys.stderr.write("usage: tavrix_bridge.py probe | run <folder> | spare <kind> | session\n")
     return 2
 
 

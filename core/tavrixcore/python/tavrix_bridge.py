@@ -129,8 +129,10 @@ def read_tvxf(path):
     import numpy as np
     import pandas as pd
 
+    # A writable buffer: the columns are views of it where their type allows, not copies.
+    raw = bytearray(os.path.getsize(path))
     with open(path, "rb") as f:
-        raw = f.read()
+        f.readinto(raw)
     if raw[:4] != MAGIC:
         raise ValueError("%s is not a TVXF frame" % path)
     version, _flags, hlen = struct.unpack_from("<HHI", raw, 4)
@@ -149,14 +151,22 @@ def read_tvxf(path):
     def texts(spec, valid):
         offs = buf(spec["offsets"], "<i8", n + 1)
         b = bufs[spec["data"]]
-        data = raw[b["offset"] : b["offset"] + b["length"]]
-        s = data.decode("utf-8", "replace")
-        src = s if len(s) == len(data) else None
-        o = offs.tolist()
-        if src is not None:
-            out = [src[o[i] : o[i + 1]] for i in range(n)]
+        data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
+        s = str(data, "utf-8", "replace")
+        if len(s) == len(data) and "\0" not in s and n > 0:
+            # ASCII: a NUL after every row, then one split
+            marked = np.zeros(len(data) + n, dtype=np.uint8)
+            keep = np.ones(len(marked), dtype=bool)
+            keep[offs[1:] + np.arange(n)] = False
+            marked[keep] = np.frombuffer(data, dtype=np.uint8)
+            out = marked.tobytes().decode("ascii").split("\0")
+            out.pop()
+        elif len(s) == len(data):
+            o = offs.tolist()
+            out = [s[o[i] : o[i + 1]] for i in range(n)]
         else:
-            out = [data[o[i] : o[i + 1]].decode("utf-8", "replace") for i in range(n)]
+            o = offs.tolist()
+            out = [str(data[o[i] : o[i + 1]], "utf-8", "replace") for i in range(n)]
         if valid is not None:
             for i in np.flatnonzero(~valid).tolist():
                 out[i] = None
@@ -177,15 +187,15 @@ def read_tvxf(path):
             arrays.append(vals if valid is None else pd.arrays.BooleanArray(vals, ~valid))
         elif dt.startswith("int") or dt.startswith("uint"):
             npdt = np.dtype(dt).newbyteorder("<")
-            vals = buf(c["data"], npdt, n).astype(np.dtype(dt), copy=True)
+            vals = buf(c["data"], npdt, n).astype(np.dtype(dt), copy=False)
             arrays.append(vals if valid is None else pd.arrays.IntegerArray(vals, ~valid))
         elif dt in ("float32", "float64"):
-            vals = buf(c["data"], np.dtype(dt).newbyteorder("<"), n).astype(np.dtype(dt), copy=True)
+            vals = buf(c["data"], np.dtype(dt).newbyteorder("<"), n).astype(np.dtype(dt), copy=False)
             if valid is not None:
                 vals[~valid] = np.nan
             arrays.append(vals)
         elif dt in ("datetime64[ns]", "timedelta64[ns]"):
-            vals = buf(c["data"], "<i8", n).astype(np.int64, copy=True)
+            vals = buf(c["data"], "<i8", n).astype(np.int64, copy=False)
             if valid is not None:
                 vals[~valid] = np.iinfo(np.int64).min
             vals = vals.view(dt)
@@ -234,8 +244,12 @@ def _encode_texts(values):
     import numpy as np
 
     n = len(values)
-    valid = np.fromiter((v is not None for v in values), dtype=np.uint8, count=n)
-    present = values if valid.all() else ["" if v is None else v for v in values]
+    if None in values:
+        valid = np.fromiter((v is not None for v in values), dtype=np.uint8, count=n)
+        present = ["" if v is None else v for v in values]
+    else:
+        valid = np.ones(n, dtype=np.uint8)
+        present = values
     joined = "".join(present)
     try:
         data = joined.encode("utf-8")
@@ -314,10 +328,10 @@ def frame_parts(df):
         elif pt.is_integer_dtype(dt):
             npdt = np.dtype(str(dt).lower())
             if isinstance(dt, np.dtype):
-                col.update(dtype=str(npdt), data=add(s.to_numpy().astype(npdt.newbyteorder("<"))), validity=None)
+                col.update(dtype=str(npdt), data=add(s.to_numpy().astype(npdt.newbyteorder("<"), copy=False)), validity=None)
             else:
                 mask = s.isna().to_numpy()
-                vals = s.to_numpy(dtype=npdt, na_value=0).astype(npdt.newbyteorder("<"))
+                vals = s.to_numpy(dtype=npdt, na_value=0).astype(npdt.newbyteorder("<"), copy=False)
                 col.update(dtype=str(npdt), data=add(vals), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
         elif pt.is_float_dtype(dt):
             npdt = np.dtype("float32") if str(dt).lower() == "float32" else np.dtype("float64")
@@ -325,7 +339,7 @@ def frame_parts(df):
             mask = np.isnan(vals)
             if mask.any():
                 vals = np.where(mask, 0, vals).astype(npdt)
-            col.update(dtype=str(npdt), data=add(vals.astype(npdt.newbyteorder("<"))), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
+            col.update(dtype=str(npdt), data=add(vals.astype(npdt.newbyteorder("<"), copy=False)), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
         elif pt.is_datetime64_any_dtype(dt) or pt.is_timedelta64_dtype(dt):
             tz = ""
             if pt.is_datetime64tz_dtype(dt):
@@ -342,7 +356,9 @@ def frame_parts(df):
         else:
             values = s.tolist()
             kind = pt.infer_dtype(values, skipna=True)
-            if kind == "string":
+            if kind == "string" and not s.isna().any():
+                texts = values
+            elif kind == "string":
                 texts = [v if isinstance(v, str) else None for v in values]
             else:
                 texts = [_text_of(v) for v in values]
@@ -353,6 +369,8 @@ def frame_parts(df):
 
 
 def write_tvxf(df, path):
+    import numpy as np
+
     n, index, columns, buffers = frame_parts(df)
     sizes = [b.nbytes if hasattr(b, "nbytes") else len(b) for b in buffers]
 
@@ -374,7 +392,7 @@ def write_tvxf(df, path):
         f.write(MAGIC + struct.pack("<HHI", 1, 0, len(h)) + h)
         f.write(b"\0" * (base - 12 - len(h)))
         for b, size in zip(buffers, sizes):
-            f.write(b.tobytes() if hasattr(b, "tobytes") else b)
+            f.write(memoryview(b).cast("B") if isinstance(b, np.ndarray) else b)
             f.write(b"\0" * (_align8(size) - size))
 
 

@@ -419,6 +419,14 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
   return out;
 }
 
+void PythonBridge::prepare(const QString& op) {
+  try {
+    SparePool::instance().refill(spare_kind(op), interpreter(), script_path());
+  } catch (const Error& e) {
+    log_manager_glbl().get_logger().debug(QStringLiteral("No Python process started ahead: ") + e.message());
+  }
+}
+
 void PythonBridge::stop_spares() { SparePool::instance().stop(); }
 
 QList<qint64> PythonBridge::spare_pids() { return SparePool::instance().pids(); }

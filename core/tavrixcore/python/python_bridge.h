@@ -65,6 +65,8 @@ class PythonBridge {
   // run() hands its work to a process started ahead with the packages imported, when one waits; each serves one
   // run. stop_spares() ends those waiting (application quit; the next run starts its own again).
   static void stop_spares();
+  // Starts the process for a later run of the operation now, unless one waits (never throws).
+  static void prepare(const QString& op);
   static QList<qint64> spare_pids();  // the waiting ones
   // Reads the text with Python's parser; nothing runs (persistent session).
   static PythonParseResult parse_python(const QString& code);

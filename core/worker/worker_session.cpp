@@ -40,6 +40,7 @@
 #include "tavrixcore/dataprep/predict_api_step.h"
 #include "tavrixcore/python/child_process.h"
 #include "tavrixcore/python/model_files.h"
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/python/tvxf.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/steps/step.h"
@@ -192,6 +193,8 @@ void WorkerSession::load_ws(const WireEnvelope& req) {
     wsm->update_steps(steps);
   }
   wsm_ = wsm;
+  // A model build on this worksheet finds scikit-learn imported already.
+  PythonBridge::prepare(QStringLiteral("model_build"));
   ws_uuid_ = r.ws_uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : r.ws_uuid;
   {
     std::lock_guard<std::mutex> g(issues_mutex_);

@@ -40,6 +40,7 @@
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -102,9 +103,10 @@ class TestCodeTab : public QObject {
     return qobject_cast<CodeTab*>(tabs().get_current_tab());
   }
 
-  // Python driver processes started by this test program.
+  // Python driver processes started by this test program that run something (not those waiting for a step).
   static int bridge_processes() {
     int count = 0;
+    QStringList found;
     const QString me = QString::number(QCoreApplication::applicationPid());
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
       QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -113,8 +115,11 @@ class TestCodeTab : public QObject {
       const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
       if (fields.size() < 2 || fields.at(1) != me || fields.at(0) == "Z") continue;
       QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
-      if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("tavrix_bridge")) ++count;
+      if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("tavrix_bridge")) found << pid;
     }
+    const QList<qint64> waiting = PythonBridge::spare_pids();  // read after the scan: a new one is listed by now
+    for (const QString& pid : found)
+      if (!waiting.contains(pid.toLongLong())) ++count;
     return count;
   }
 

@@ -2,6 +2,8 @@
 // build-model dialog's answers, its checks before the dialog, the status dialog of a running build, and the
 // poll handler that follows a build to its end (driven with jobs whose results the test sets), then one build
 // run for real on the worker.
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -156,7 +158,15 @@ QByteArray long_build_csv() {
   return csv;
 }
 
-// The simulated worker's Python processes of a home (the trainer runs there).
+// A driver process started ahead still reads its pipe until it is handed a run; then it reads nothing.
+bool waits_for_a_run(const QString& pid, const QByteArray& cmd) {
+  if (!cmd.contains(QByteArray("\0spare\0", 7))) return false;
+  char target[64] = {};
+  const QByteArray link = QStringLiteral("/proc/%1/fd/0").arg(pid).toUtf8();
+  return ::readlink(link.constData(), target, sizeof target - 1) > 0 && QByteArray(target).startsWith("pipe:");
+}
+
+// The simulated worker's Python processes of a home that run something (the trainer runs there).
 QStringList python_under(const QString& home) {
   QStringList out;
   for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -164,7 +174,9 @@ QStringList python_under(const QString& home) {
     QFile f(QStringLiteral("/proc/%1/cmdline").arg(p));
     if (!f.open(QIODevice::ReadOnly)) continue;
     const QByteArray cmd = f.readAll();
-    if (cmd.contains("tavrix_bridge.py") && cmd.contains(home.toUtf8()) && !ws_fixture::gone(p.toLongLong())) out << p;
+    if (cmd.contains("tavrix_bridge.py") && cmd.contains(home.toUtf8()) && !waits_for_a_run(p, cmd) &&
+        !ws_fixture::gone(p.toLongLong()))
+      out << p;
   }
   return out;
 }

@@ -12,13 +12,16 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/python/child_process.h"
 #include "tavrixcore/python/python_session.h"
@@ -81,6 +84,105 @@ std::unique_ptr<ChildProcess> start(const ChildProcess::Options& o) {
                          .arg(o.program));
     throw;
   }
+}
+
+// Driver processes started ahead of their run ("spare" mode), packages already imported, one per kind. A spare
+// serves a single run and ends with it, so two runs never share an interpreter's names or a crash's aftermath;
+// the run that took it starts the next one once it ended by itself (never after a stop or a time-out).
+class SparePool {
+ public:
+  struct Spare {
+    std::unique_ptr<RunFolder> folder;  // the run's folder, made when the spare started (its working folder)
+    std::unique_ptr<ChildProcess> proc;
+    QString program, script;
+  };
+
+  static SparePool& instance() {
+    static SparePool pool;
+    return pool;
+  }
+  ~SparePool() { stop(); }
+
+  // The spare of a kind when one waits for the current interpreter and driver; nothing otherwise.
+  std::optional<Spare> take(const QString& kind, const QString& program, const QString& script) {
+    std::optional<Spare> out;
+    {
+      TimedLock lock(mutex_);
+      auto it = spares_.find(kind);
+      if (it == spares_.end()) return out;
+      out = std::move(it->second);
+      spares_.erase(it);
+    }
+    out->proc->pump(0);
+    if (out->proc->finished() || out->program != program || out->script != script) {
+      drop(*out);
+      out.reset();
+    }
+    return out;
+  }
+
+  // Starts a spare of the kind unless one waits; those of another interpreter or driver are ended.
+  void refill(const QString& kind, const QString& program, const QString& script) {
+    TimedLock lock(mutex_);
+    for (auto it = spares_.begin(); it != spares_.end();) {
+      if (it->second.program == program && it->second.script == script) {
+        ++it;
+        continue;
+      }
+      drop(it->second);
+      it = spares_.erase(it);
+    }
+    if (spares_.count(kind)) return;
+    Spare s;
+    s.folder = std::make_unique<RunFolder>();
+    ChildProcess::Options o;
+    o.program = program;
+    o.args = {
+        QStringLiteral("-I"), QStringLiteral("-X"), QStringLiteral("utf8"), script, QStringLiteral("spare"), kind};
+    o.working_dir = s.folder->path();
+    o.env_set = {QStringLiteral("PYTHONNOUSERSITE=1"), QStringLiteral("LANG=C.UTF-8")};
+    o.stdin_pipe = true;
+    try {
+      s.proc = std::make_unique<ChildProcess>(o);
+    } catch (const Error&) {
+      return;  // the next run starts its own process and reports why it cannot
+    }
+    s.program = program;
+    s.script = script;
+    spares_.emplace(kind, std::move(s));
+  }
+
+  void stop() {
+    std::map<QString, Spare> gone;
+    {
+      TimedLock lock(mutex_);
+      gone.swap(spares_);
+    }
+    for (auto& [kind, s] : gone) drop(s);
+  }
+
+  QList<qint64> pids() {
+    TimedLock lock(mutex_);
+    QList<qint64> out;
+    for (const auto& [kind, s] : spares_) out << s.proc->pid();
+    return out;
+  }
+
+  static void drop(Spare& s) {
+    s.proc->kill_group();
+    s.proc.reset();
+    s.folder.reset();
+  }
+
+ private:
+  // The process registry is made first, so that it is still there when the pool goes at exit.
+  SparePool() { ChildProcess::started_pids(); }
+  TimedMutex mutex_{QStringLiteral("PythonBridge.spares")};
+  std::map<QString, Spare> spares_;
+};
+
+QString spare_kind(const QString& op) {
+  return op.startsWith(QLatin1String("model_")) ? QStringLiteral("model") : QStringLiteral("frame");
 }
 
 QString console_text(ChildProcess& p) {
@@ -263,7 +365,10 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
                                const std::vector<std::shared_ptr<const DataFrame>>& inputs, int timeout_sec) {
   if (timeout_sec < 0) timeout_sec = core_conf_glbl().python__step_timeout_sec.get();
   if (PythonCancelScope::cancelled()) throw CancelledError(QStringLiteral("Cancelled"));
-  RunFolder folder;
+  const QString program = interpreter(), script = script_path(), kind = spare_kind(op);
+  std::optional<SparePool::Spare> spare = SparePool::instance().take(kind, program, script);
+  std::unique_ptr<RunFolder> own;
+  const RunFolder& folder = spare ? *spare->folder : *(own = std::make_unique<RunFolder>());
   {
     QFile req(folder.file(QStringLiteral("request.json")));
     if (!req.open(QIODevice::WriteOnly))
@@ -273,7 +378,9 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
   }
   for (size_t i = 0; i < inputs.size(); ++i) Tvxf::write(*inputs[i], folder.file(QStringLiteral("in_%1.tvxf").arg(i)));
 
-  auto p = start(options_for({QStringLiteral("run"), folder.path()}, folder.path(), false));
+  std::unique_ptr<ChildProcess> p;
+  if (spare && spare->proc->write_stdin(folder.path().toUtf8() + '\n')) p = std::move(spare->proc);
+  if (!p) p = start(options_for({QStringLiteral("run"), folder.path()}, folder.path(), false));
   QElapsedTimer t;
   t.start();
   bool timed_out = false, cancelled = false;
@@ -293,6 +400,7 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
   if (timed_out)
     throw PythonError(QStringLiteral("TimeoutError"),
                       QStringLiteral("The code did not finish within %1 seconds").arg(timeout_sec));
+  SparePool::instance().refill(kind, program, script);
 
   BridgeResult out;
   out.console_output = console_text(*p);
@@ -310,6 +418,18 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
     out.frames.push_back(Tvxf::read(folder.file(f.toString())));
   return out;
 }
+
+void PythonBridge::prepare(const QString& op) {
+  try {
+    SparePool::instance().refill(spare_kind(op), interpreter(), script_path());
+  } catch (const Error& e) {
+    log_manager_glbl().get_logger().debug(QStringLiteral("No Python process started ahead: ") + e.message());
+  }
+}
+
+void PythonBridge::stop_spares() { SparePool::instance().stop(); }
+
+QList<qint64> PythonBridge::spare_pids() { return SparePool::instance().pids(); }
 
 PythonParseResult PythonBridge::parse_python(const QString& code) {
   const QJsonObject r = PythonSession::instance().request(

@@ -62,6 +62,12 @@ class PythonBridge {
   // timeout_sec (0 = none; -1 = python__step_timeout_sec), CancelledError when cancelled or interrupted.
   static BridgeResult run(const QString& op, const QJsonObject& args,
                           const std::vector<std::shared_ptr<const DataFrame>>& inputs, int timeout_sec = -1);
+  // run() hands its work to a process started ahead with the packages imported, when one waits; each serves one
+  // run. stop_spares() ends those waiting (application quit; the next run starts its own again).
+  static void stop_spares();
+  // Starts the process for a later run of the operation now, unless one waits (never throws).
+  static void prepare(const QString& op);
+  static QList<qint64> spare_pids();  // the waiting ones
   // Reads the text with Python's parser; nothing runs (persistent session).
   static PythonParseResult parse_python(const QString& code);
 

@@ -3,6 +3,8 @@
 Modes:
   probe              print the versions of Python and its data packages
   run <folder>       run <folder>/request.json on <folder>/in_*.tvxf, write result.json and out_*.tvxf
+  spare <kind>       import the packages of a kind ("frame": pandas; "model": pandas and scikit-learn), then
+                     read one folder name from standard input and run it as "run" does; ends after that run
   session            answer requests "TVX1 <json>" read from standard input, one per line
 Replies that the application reads are lines beginning with the record separator and "TVX1 ".
 """
@@ -127,8 +129,10 @@ def read_tvxf(path):
     import numpy as np
     import pandas as pd
 
+    # A writable buffer: the columns are views of it where their type allows, not copies.
+    raw = bytearray(os.path.getsize(path))
     with open(path, "rb") as f:
-        raw = f.read()
+        f.readinto(raw)
     if raw[:4] != MAGIC:
         raise ValueError("%s is not a TVXF frame" % path)
     version, _flags, hlen = struct.unpack_from("<HHI", raw, 4)
@@ -147,14 +151,22 @@ def read_tvxf(path):
     def texts(spec, valid):
         offs = buf(spec["offsets"], "<i8", n + 1)
         b = bufs[spec["data"]]
-        data = raw[b["offset"] : b["offset"] + b["length"]]
-        s = data.decode("utf-8", "replace")
-        src = s if len(s) == len(data) else None
-        o = offs.tolist()
-        if src is not None:
-            out = [src[o[i] : o[i + 1]] for i in range(n)]
+        data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
+        s = str(data, "utf-8", "replace")
+        if len(s) == len(data) and "\0" not in s and n > 0:
+            # ASCII: a NUL after every row, then one split
+            marked = np.zeros(len(data) + n, dtype=np.uint8)
+            keep = np.ones(len(marked), dtype=bool)
+            keep[offs[1:] + np.arange(n)] = False
+            marked[keep] = np.frombuffer(data, dtype=np.uint8)
+            out = marked.tobytes().decode("ascii").split("\0")
+            out.pop()
+        elif len(s) == len(data):
+            o = offs.tolist()
+            out = [s[o[i] : o[i + 1]] for i in range(n)]
         else:
-            out = [data[o[i] : o[i + 1]].decode("utf-8", "replace") for i in range(n)]
+            o = offs.tolist()
+            out = [str(data[o[i] : o[i + 1]], "utf-8", "replace") for i in range(n)]
         if valid is not None:
             for i in np.flatnonzero(~valid).tolist():
                 out[i] = None
@@ -175,15 +187,15 @@ def read_tvxf(path):
             arrays.append(vals if valid is None else pd.arrays.BooleanArray(vals, ~valid))
         elif dt.startswith("int") or dt.startswith("uint"):
             npdt = np.dtype(dt).newbyteorder("<")
-            vals = buf(c["data"], npdt, n).astype(np.dtype(dt), copy=True)
+            vals = buf(c["data"], npdt, n).astype(np.dtype(dt), copy=False)
             arrays.append(vals if valid is None else pd.arrays.IntegerArray(vals, ~valid))
         elif dt in ("float32", "float64"):
-            vals = buf(c["data"], np.dtype(dt).newbyteorder("<"), n).astype(np.dtype(dt), copy=True)
+            vals = buf(c["data"], np.dtype(dt).newbyteorder("<"), n).astype(np.dtype(dt), copy=False)
             if valid is not None:
                 vals[~valid] = np.nan
             arrays.append(vals)
         elif dt in ("datetime64[ns]", "timedelta64[ns]"):
-            vals = buf(c["data"], "<i8", n).astype(np.int64, copy=True)
+            vals = buf(c["data"], "<i8", n).astype(np.int64, copy=False)
             if valid is not None:
                 vals[~valid] = np.iinfo(np.int64).min
             vals = vals.view(dt)
@@ -232,8 +244,12 @@ def _encode_texts(values):
     import numpy as np
 
     n = len(values)
-    valid = np.fromiter((v is not None for v in values), dtype=np.uint8, count=n)
-    present = values if valid.all() else ["" if v is None else v for v in values]
+    if None in values:
+        valid = np.fromiter((v is not None for v in values), dtype=np.uint8, count=n)
+        present = ["" if v is None else v for v in values]
+    else:
+        valid = np.ones(n, dtype=np.uint8)
+        present = values
     joined = "".join(present)
     try:
         data = joined.encode("utf-8")
@@ -312,10 +328,10 @@ def frame_parts(df):
         elif pt.is_integer_dtype(dt):
             npdt = np.dtype(str(dt).lower())
             if isinstance(dt, np.dtype):
-                col.update(dtype=str(npdt), data=add(s.to_numpy().astype(npdt.newbyteorder("<"))), validity=None)
+                col.update(dtype=str(npdt), data=add(s.to_numpy().astype(npdt.newbyteorder("<"), copy=False)), validity=None)
             else:
                 mask = s.isna().to_numpy()
-                vals = s.to_numpy(dtype=npdt, na_value=0).astype(npdt.newbyteorder("<"))
+                vals = s.to_numpy(dtype=npdt, na_value=0).astype(npdt.newbyteorder("<"), copy=False)
                 col.update(dtype=str(npdt), data=add(vals), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
         elif pt.is_float_dtype(dt):
             npdt = np.dtype("float32") if str(dt).lower() == "float32" else np.dtype("float64")
@@ -323,7 +339,7 @@ def frame_parts(df):
             mask = np.isnan(vals)
             if mask.any():
                 vals = np.where(mask, 0, vals).astype(npdt)
-            col.update(dtype=str(npdt), data=add(vals.astype(npdt.newbyteorder("<"))), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
+            col.update(dtype=str(npdt), data=add(vals.astype(npdt.newbyteorder("<"), copy=False)), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
         elif pt.is_datetime64_any_dtype(dt) or pt.is_timedelta64_dtype(dt):
             tz = ""
             if pt.is_datetime64tz_dtype(dt):
@@ -340,7 +356,9 @@ def frame_parts(df):
         else:
             values = s.tolist()
             kind = pt.infer_dtype(values, skipna=True)
-            if kind == "string":
+            if kind == "string" and not s.isna().any():
+                texts = values
+            elif kind == "string":
                 texts = [v if isinstance(v, str) else None for v in values]
             else:
                 texts = [_text_of(v) for v in values]
@@ -351,6 +369,8 @@ def frame_parts(df):
 
 
 def write_tvxf(df, path):
+    import numpy as np
+
     n, index, columns, buffers = frame_parts(df)
     sizes = [b.nbytes if hasattr(b, "nbytes") else len(b) for b in buffers]
 
@@ -372,7 +392,7 @@ def write_tvxf(df, path):
         f.write(MAGIC + struct.pack("<HHI", 1, 0, len(h)) + h)
         f.write(b"\0" * (base - 12 - len(h)))
         for b, size in zip(buffers, sizes):
-            f.write(b.tobytes() if hasattr(b, "tobytes") else b)
+            f.write(memoryview(b).cast("B") if isinstance(b, np.ndarray) else b)
             f.write(b"\0" * (_align8(size) - size))
 
 
@@ -1583,12 +1603,19 @@ OPS = {
 }
 
 
+_watching = False
+
+
 def watch_parent():
     """Ends this process group when the process that started it is gone (a killed worker ends its builds)."""
     import signal
     import threading
     import time
 
+    global _watching
+    if _watching:
+        return
+    _watching = True
     parent = os.getppid()
 
     def loop():
@@ -1636,6 +1663,29 @@ def run_folder(folder):
     sys.stderr.flush()
     with open(os.path.join(folder, "result.json"), "w", encoding="utf-8") as f:
         json.dump(result, f)
+
+
+def spare(kind):
+    """Waits, packages imported, for the folder of one run; an empty read (the application closed the pipe) ends it."""
+    watch_parent()
+    modules = ["numpy", "pandas"]
+    if kind == "model":
+        modules += ["sklearn.compose", "sklearn.ensemble", "sklearn.feature_selection", "sklearn.impute",
+                    "sklearn.linear_model", "sklearn.metrics", "sklearn.model_selection", "sklearn.naive_bayes",
+                    "sklearn.neighbors", "sklearn.pipeline", "sklearn.preprocessing", "sklearn.tree"]
+    for m in modules:
+        try:
+            __import__(m)
+        except Exception:  # noqa: B902 - a missing package is reported by the run that needs it
+            pass
+    folder = sys.stdin.readline().rstrip("\n")
+    if not folder:
+        return
+    # The code reads no more than a one-shot run's code could.
+    null = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(null, 0)
+    os.close(null)
+    run_folder(folder)
 
 
 # ---- persistent session
@@ -1721,10 +1771,13 @@ def main(argv):
     if mode == "run" and len(argv) > 2:
         run_folder(argv[2])
         return 0
+    if mode == "spare" and len(argv) > 2:
+        spare(argv[2])
+        return 0
     if mode == "session":
         Session().loop()
         return 0
-    sys.stderr.write("usage: tavrix_bridge.py probe | run <folder> | session\n")
+    sys.stderr.write("usage: tavrix_bridge.py probe | run <folder> | spare <kind> | session\n")
     return 2
 
 

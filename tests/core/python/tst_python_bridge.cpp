@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <QtTest>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 #include "common/python_fixtures.h"
 #include "support/test_support.h"
@@ -50,10 +53,35 @@ class TestPythonBridge : public QObject {
   void parse_python_data();
   void parse_python();
   void parse_python_runs_nothing();
+  void warm_runs_share_no_names();
+  void crashed_warm_run_data();
+  void crashed_warm_run();
+  void stopped_warm_run_ends_its_process();
+  void waiting_process_ends_with_the_application();
 
  private:
   QString home_;
 };
+
+namespace {
+
+// Runs a step so that a process waits for the next one; its pid (0 when none or more than one waits).
+qint64 waiting_process() {
+  PythonSteps::run_code(small_frame(), code_step("def f(df):\n    return df\n"));
+  const QList<qint64> waiting = PythonBridge::spare_pids();
+  return waiting.size() == 1 ? waiting.first() : 0;
+}
+
+QString failure_of(const QString& code) {
+  try {
+    PythonSteps::run_code(small_frame(), code_step(code));
+  } catch (const PythonError& e) {
+    return PythonBridge::error_report(e);
+  }
+  return QStringLiteral("no error");
+}
+
+}  // namespace
 
 void TestPythonBridge::initTestCase() {
   if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
@@ -201,6 +229,7 @@ void TestPythonBridge::errors_carry_class_message_and_line() {
 void TestPythonBridge::timeout_and_cancel_end_the_process_group() {
   // Long enough for a loaded machine to start Python and reach the code that writes the pid file.
   core_conf_glbl().python__step_timeout_sec.set(6);
+  PythonBridge::stop_spares();  // each run below starts a process of its own
   const QString pid_file = home_ + "/child.pid";
   QFile::remove(pid_file);
   const auto before = ChildProcess::started_pids().size();
@@ -398,5 +427,118 @@ void TestPythonBridge::parse_python_runs_nothing() {
   PythonSession::instance().stop();
 }
 
-QTEST_GUILESS_MAIN(TestPythonBridge)
+// A step handed to a waiting process sees none of the names, module attributes or environment an earlier step
+// left behind, and the next step runs in another process again.
+void TestPythonBridge::warm_runs_share_no_names() {
+  const qint64 first = waiting_process();
+  QVERIFY(first > 0);
+  const PythonStepResult a = PythonSteps::run_code(
+      small_frame(), code_step("import builtins, os\nleak = 1\nbuiltins.tvx_leak = 1\npd.tvx_leak = 1\n"
+                               "os.environ['TVX_LEAK'] = '1'\ndef f(df):\n    return os.getpid()\n"));
+  QCOMPARE(a.value_text, QString::number(first));
+  const QList<qint64> waiting = PythonBridge::spare_pids();
+  QCOMPARE(waiting.size(), 1);
+  QVERIFY(waiting.first() != first);
+  const PythonStepResult b = PythonSteps::run_code(
+      small_frame(), code_step("import builtins, os\ndef f(df):\n    return ' '.join([str(os.getpid()), "
+                               "str('leak' in globals()), str(hasattr(builtins, 'tvx_leak')), "
+                               "str(hasattr(pd, 'tvx_leak')), os.environ.get('TVX_LEAK', '-')])\n"));
+  QCOMPARE(b.value_text, QString("%1 False False False -").arg(waiting.first()));
+  QVERIFY(tavrix_test::wait_until([first] { return process_gone(first); }, 10000));
+}
+
+// A step that ends its interpreter fails as it does in a process of its own, and the next step runs.
+void TestPythonBridge::crashed_warm_run_data() {
+  QTest::addColumn<QString>("code");
+  QTest::newRow("os._exit") << "import os\ndef f(df):\n    os._exit(3)\n";
+  QTest::newRow("segfault") << "import os, signal\ndef f(df):\n    os.kill(os.getpid(), signal.SIGSEGV)\n";
+  QTest::newRow("MemoryError") << "def f(df):\n    return bytearray(1 << 60)\n";
+}
+void TestPythonBridge::crashed_warm_run() {
+  QFETCH(QString, code);
+  PythonBridge::stop_spares();
+  const QString cold = failure_of(code);
+  QVERIFY2(cold != "no error", qPrintable(cold));
+  const qint64 spare = waiting_process();
+  QVERIFY(spare > 0);
+  QCOMPARE(failure_of(code), cold);
+  QVERIFY(tavrix_test::wait_until([spare] { return process_gone(spare); }, 10000));
+  const PythonStepResult next =
+      PythonSteps::run_code(small_frame(), code_step("import os\ndef f(df):\n    return os.getpid()\n"));
+  QVERIFY(next.value_text.toLongLong() > 0);
+  QVERIFY(next.value_text.toLongLong() != spare);
+}
+
+// Stopping a step that a waiting process took ends that process and what it started; no process is made ready
+// in its place until a step ends by itself.
+void TestPythonBridge::stopped_warm_run_ends_its_process() {
+  core_conf_glbl().python__step_timeout_sec.set(60);
+  const qint64 spare = waiting_process();
+  QVERIFY(spare > 0);
+  const QString pid_file = home_ + "/warm_child.pid";
+  QFile::remove(pid_file);
+  auto token = std::make_shared<CancelToken>();
+  auto caught = std::make_shared<QString>();
+  const Step step = code_step(sleeper_code(pid_file));
+  const DataFramePtr frame = small_frame();
+  // The run ends before the test does, whatever it finds: the guard stops it and waits for its thread.
+  struct Job {
+    QThread* thread;
+    CancelTokenPtr token;
+    ~Job() {
+      token->cancel();
+      thread->wait();
+      delete thread;
+    }
+    QThread* operator->() const { return thread; }
+  } job{QThread::create([token, caught, step, frame] {
+          const PythonCancelScope scope(token);
+          try {
+            PythonSteps::run_code(frame, step);
+            *caught = "no error";
+          } catch (const CancelledError&) {
+            *caught = "CancelledError";
+          } catch (const std::exception& e) {
+            *caught = e.what();
+          }
+        }),
+        token};
+  job->start();
+  QVERIFY(tavrix_test::wait_until([&] { return read_pid(pid_file) > 0; }, 20000));
+  QVERIFY(PythonBridge::spare_pids().isEmpty());
+  token->cancel();
+  QVERIFY(tavrix_test::wait_until([&] { return job->isFinished(); }, 10000));
+  QCOMPARE(*caught, QString("CancelledError"));
+  const qint64 child = read_pid(pid_file);
+  QVERIFY(tavrix_test::wait_until([spare] { return process_gone(spare); }, 3000));
+  QVERIFY(tavrix_test::wait_until([child] { return process_gone(child); }, 3000));
+  QVERIFY(PythonBridge::spare_pids().isEmpty());
+  QVERIFY(waiting_process() > 0);  // the next step starts a process of its own
+}
+
+// A process left waiting ends when the application does: a copy of this program runs one step and returns.
+void TestPythonBridge::waiting_process_ends_with_the_application() {
+  QProcess app;
+  app.start(QCoreApplication::applicationFilePath(), {"--one-warm-step"});
+  QVERIFY(app.waitForFinished(120000));
+  const qint64 spare = QString::fromUtf8(app.readAllStandardOutput()).trimmed().toLongLong();
+  QVERIFY2(spare > 0, qPrintable(app.readAllStandardError()));
+  QVERIFY(tavrix_test::wait_until([spare] { return process_gone(spare); }, 10000));
+  PythonBridge::stop_spares();
+  QVERIFY(PythonBridge::spare_pids().isEmpty());
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && QByteArray(argv[1]) == "--one-warm-step") {
+    QCoreApplication app(argc, argv);
+    core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+    const qint64 spare = waiting_process();
+    std::printf("%lld\n", static_cast<long long>(spare));
+    return spare > 0 ? 0 : 1;
+  }
+  QCoreApplication app(argc, argv);
+  TestPythonBridge t;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&t, argc, argv);
+}
 #include "tst_python_bridge.moc"

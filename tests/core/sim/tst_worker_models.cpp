@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -156,11 +158,34 @@ ModelConfigPtr config(const QString& type, const QString& target, const QString&
   return std::make_shared<ModelConfig>(init);
 }
 
+// A driver process started ahead still reads its pipe until it is handed a run; then it reads nothing.
+bool waits_for_a_run(const QString& pid, const QByteArray& cmd) {
+  if (!cmd.contains(QByteArray("\0spare\0", 7))) return false;
+  char target[64] = {};
+  const QByteArray link = QStringLiteral("/proc/%1/fd/0").arg(pid).toUtf8();
+  return ::readlink(link.constData(), target, sizeof target - 1) > 0 && QByteArray(target).startsWith("pipe:");
+}
+
+// A driver process of the home that runs something (not one waiting for a run).
 bool pid_is_bridge_of(const QString& pid, const QString& home) {
   QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
   if (!f.open(QIODevice::ReadOnly)) return false;
   const QByteArray cmd = f.readAll();
-  return cmd.contains("tavrix_bridge.py") && cmd.contains(home.toUtf8());
+  return cmd.contains("tavrix_bridge.py") && cmd.contains(home.toUtf8()) && !waits_for_a_run(pid, cmd);
+}
+
+// The driver processes of the home that wait for a run of a model operation.
+QStringList waiting_model_pids(const QString& home) {
+  QStringList out;
+  for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(p));
+    if (p.isEmpty() || !p[0].isDigit() || !f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray cmd = f.readAll();
+    if (cmd.contains("tavrix_bridge.py") && cmd.contains(home.toUtf8()) && cmd.endsWith(QByteArray("\0model\0", 7)) &&
+        waits_for_a_run(p, cmd) && !tavrix_test::gone(p.toLongLong()))
+      out << p;
+  }
+  return out;
 }
 
 QStringList bridge_pids(const QString& home) {
@@ -322,6 +347,24 @@ class TestWorkerModels : public QObject {
     auto r = ask(config("classification", "grade"), true);
     QVERIFY(r);
     QCOMPARE(r->op_result.error_code, OPResultErrorCode::NOT_FOUND);
+  }
+
+  // Loading a worksheet starts a Python process with scikit-learn imported; the build runs in it, and the next
+  // one is started once the build has ended.
+  void a_build_runs_in_the_process_started_at_load() {
+    QVERIFY(load("/home/ubuntu/in/people.csv").success);
+    QStringList waiting;
+    QVERIFY(QTest::qWaitFor([&] { return (waiting = waiting_model_pids(w_.home)).size() == 1; }, 20000));
+    auto done = build(config("classification", "grade", "lr"));
+    QVERIFY(done && done->state == QLatin1String("completed"));
+    const qint64 first = waiting.first().toLongLong();
+    QVERIFY(QTest::qWaitFor([&] { return tavrix_test::gone(first); }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          const QStringList now = waiting_model_pids(w_.home);
+          return now.size() == 1 && now.first() != waiting.first();
+        },
+        20000));
   }
 
   void builds_data() {

@@ -22,6 +22,19 @@
 #include <thread>
 
 #include "driver_registry.h"
+#include "tavrixcore/api_manager/create_worker_request.h"
+#include "tavrixcore/api_manager/create_worker_response.h"
+#include "tavrixcore/api_manager/heart_beat_request.h"
+#include "tavrixcore/api_manager/kill_worker_request.h"
+#include "tavrixcore/api_manager/node_stat_request.h"
+#include "tavrixcore/api_manager/node_stat_response.h"
+#include "tavrixcore/api_manager/replicate_to_request.h"
+#include "tavrixcore/api_manager/restart_service_request.h"
+#include "tavrixcore/api_manager/start_service_request.h"
+#include "tavrixcore/api_manager/start_service_response.h"
+#include "tavrixcore/api_manager/upload_file_request.h"
+#include "tavrixcore/api_manager/view_logs_request.h"
+#include "tavrixcore/api_manager/view_logs_response.h"
 #include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/cloud_def/instance_template.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -34,6 +47,21 @@ using namespace tavrixcore;
 namespace tavrixsim {
 
 namespace {
+
+// The answer to a request: the record under its type name, carrying the result.
+WireEnvelope answer(qint64 id, const OPResult& r, Response&& record = Response()) {
+  record.op_result = r;
+  WireEnvelope env;
+  env.id = id;
+  env.type = record.type_name();
+  env.body = record.to_json();
+  return env;
+}
+
+template <class R>
+std::pair<QString, NodeDaemon::ControlHandler> on(NodeDaemon::ControlHandler h) {
+  return {R::layout().type_name, std::move(h)};
+}
 
 void http_reply(QTcpSocket* sock, const QByteArray& status, const QByteArray& body = {}) {
   sock->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -419,41 +447,46 @@ void NodeDaemon::on_control(QWebSocket* sock, const QByteArray& message) {
     send(sock, wire::version_response(req.id, req.v));
     return;
   }
-  const QString& t = req.type;
-  if (t == QLatin1String("HeartBeatRequest")) {
-    send(sock, wire::response(req.id, QStringLiteral("Response"), OPResult::ok()));
-  } else if (t == QLatin1String("CreateWorkerRequest")) {
-    send(sock, create_worker(req.id));
-  } else if (t == QLatin1String("KillWorkerRequest")) {
-    // Test hook: a worker process that takes its time to end, while the service goes on serving.
-    const int slow = SimEnv::faults()
-                         .value("slow_kill_ms")
-                         .toObject()
-                         .value(QString::number(req.body.value("worker_id").toInt()))
-                         .toInt(0);
-    if (slow > 0) {
-      QTimer::singleShot(slow, this, [this, s = QPointer<QWebSocket>(sock), req] {
-        const WireEnvelope answer = kill_worker(req.id, req.body);
-        if (s) send(s, answer);
-      });
-    } else {
-      send(sock, kill_worker(req.id, req.body));
-    }
-  } else if (t == QLatin1String("ViewLogsRequest")) {
-    send(sock, view_logs(req.id, req.body));
-  } else if (t == QLatin1String("NodeStatRequest")) {
-    send(sock, node_stat(req.id));
-  } else if (t == QLatin1String("RestartServiceRequest")) {
-    send(sock, restart_service(req.id, req.body));
-  } else if (t == QLatin1String("UploadFileRequest")) {
-    send(sock, upload_file(req));
-  } else if (t == QLatin1String("StartServiceRequest")) {
-    send(sock, start_service(req.id, req.body));
-  } else if (t == QLatin1String("ReplicateToRequest")) {
-    replicate_to(sock, req.id, req.body);
+  const auto it = control_handlers().constFind(req.type);
+  if (it == control_handlers().cend()) {
+    log(QStringLiteral("Unknown request type %1").arg(req.type));
+    send(sock, wire::unknown_type_response(req.id, req.type));
+    return;
+  }
+  (*it)(*this, sock, req);
+}
+
+const QHash<QString, NodeDaemon::ControlHandler>& NodeDaemon::control_handlers() {
+  using Sock = QWebSocket*;
+  using Req = const WireEnvelope&;
+  static const QHash<QString, ControlHandler> h{
+      on<HeartBeatRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, answer(r.id, OPResult::ok())); }),
+      on<CreateWorkerRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.create_worker(r.id)); }),
+      on<KillWorkerRequest>([](NodeDaemon& d, Sock s, Req r) { d.on_kill_worker(s, r); }),
+      on<ViewLogsRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.view_logs(r.id, r.body)); }),
+      on<NodeStatRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.node_stat(r.id)); }),
+      on<RestartServiceRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.restart_service(r.id, r.body)); }),
+      on<UploadFileRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.upload_file(r)); }),
+      on<StartServiceRequest>([](NodeDaemon& d, Sock s, Req r) { d.send(s, d.start_service(r.id, r.body)); }),
+      on<ReplicateToRequest>([](NodeDaemon& d, Sock s, Req r) { d.replicate_to(s, r.id, r.body); }),
+  };
+  return h;
+}
+
+void NodeDaemon::on_kill_worker(QWebSocket* sock, const WireEnvelope& req) {
+  // Test hook: a worker process that takes its time to end, while the service goes on serving.
+  const int slow = SimEnv::faults()
+                       .value("slow_kill_ms")
+                       .toObject()
+                       .value(QString::number(req.body.value("worker_id").toInt()))
+                       .toInt(0);
+  if (slow > 0) {
+    QTimer::singleShot(slow, this, [this, s = QPointer<QWebSocket>(sock), req] {
+      const WireEnvelope answer = kill_worker(req.id, req.body);
+      if (s) send(s, answer);
+    });
   } else {
-    log(QStringLiteral("Unknown request type %1").arg(t));
-    send(sock, wire::unknown_type_response(req.id, t));
+    send(sock, kill_worker(req.id, req.body));
   }
 }
 
@@ -461,14 +494,14 @@ int NodeDaemon::max_workers() const { return std::max(2, static_cast<int>(2 * re
 
 WireEnvelope NodeDaemon::create_worker(qint64 id) {
   if (!ready_)
-    return wire::response(
-        id, QStringLiteral("CreateWorkerResponse"),
-        OPResult::fail(QStringLiteral("The Cloud Worker is not ready yet"), {}, OPResultErrorCode::BUSY));
+    return answer(id, OPResult::fail(QStringLiteral("The Cloud Worker is not ready yet"), {}, OPResultErrorCode::BUSY),
+                  CreateWorkerResponse());
   if (workers_.size() >= max_workers())
-    return wire::response(
-        id, QStringLiteral("CreateWorkerResponse"),
+    return answer(
+        id,
         OPResult::fail(QStringLiteral("The Cloud Worker has no free worker process (%1 running)").arg(workers_.size()),
-                       {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE));
+                       {}, OPResultErrorCode::CAPACITY_NOT_AVAILABLE),
+        CreateWorkerResponse());
   auto* w = new Worker;
   w->id = next_worker_id_++;
   w->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -501,8 +534,7 @@ WireEnvelope NodeDaemon::create_worker(qint64 id) {
                   home_, QStringLiteral("--logs"), node_dir_ + QStringLiteral("/logs")});
   if (!w->proc->waitForStarted(10000)) {
     end_worker(wid, QStringLiteral("could not start"));
-    return wire::response(id, QStringLiteral("CreateWorkerResponse"),
-                          OPResult::fail(QStringLiteral("Could not start a worker process")));
+    return answer(id, OPResult::fail(QStringLiteral("Could not start a worker process")), CreateWorkerResponse());
   }
   log(QStringLiteral("Worker process %1 started (pid %2)").arg(wid).arg(w->proc->processId()));
   QFile wlog(node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(wid));
@@ -510,8 +542,11 @@ WireEnvelope NodeDaemon::create_worker(qint64 id) {
     wlog.write((QDateTime::currentDateTime().toString(Qt::ISODate) +
                 QStringLiteral(" Worker process %1 started by the node (pid %2)\n").arg(wid).arg(w->proc->processId()))
                    .toUtf8());
-  return wire::response(id, QStringLiteral("CreateWorkerResponse"), OPResult::ok(),
-                        QJsonObject{{"worker_id", wid}, {"worker_uuid", w->uuid}, {"pid", w->proc->processId()}});
+  CreateWorkerResponse created;
+  created.worker_id = wid;
+  created.worker_uuid = w->uuid;
+  created.pid = w->proc->processId();
+  return answer(id, OPResult::ok(), std::move(created));
 }
 
 void NodeDaemon::end_worker(int worker_id, const QString& why) {
@@ -536,12 +571,10 @@ WireEnvelope NodeDaemon::kill_worker(qint64 id, const QJsonObject& body) {
   const QString uuid = body.value("worker_uuid").toString();
   Worker* w = workers_.value(wid);
   if (!w || (!uuid.isEmpty() && uuid != w->uuid))
-    return wire::response(id, QStringLiteral("Response"),
-                          OPResult::fail(QStringLiteral("Unknown worker process %1").arg(wid),
-                                         QStringLiteral("404 Not Found"), OPResultErrorCode::NOT_FOUND));
+    return answer(id, OPResult::fail(QStringLiteral("Unknown worker process %1").arg(wid),
+                                     QStringLiteral("404 Not Found"), OPResultErrorCode::NOT_FOUND));
   end_worker(wid, QStringLiteral("killed"));
-  return wire::response(id, QStringLiteral("Response"),
-                        OPResult::ok(QStringLiteral("Worker process %1 ended").arg(wid)));
+  return answer(id, OPResult::ok(QStringLiteral("Worker process %1 ended").arg(wid)));
 }
 
 WireEnvelope NodeDaemon::view_logs(qint64 id, const QJsonObject& body) {
@@ -550,24 +583,25 @@ WireEnvelope NodeDaemon::view_logs(qint64 id, const QJsonObject& body) {
                                 : node_dir_ + QStringLiteral("/logs/worker_%1.log").arg(wid);
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    return wire::response(
-        id, QStringLiteral("ViewLogsResponse"),
-        OPResult::fail(QStringLiteral("No log for worker process %1").arg(wid), {}, OPResultErrorCode::NOT_FOUND));
+    return answer(
+        id, OPResult::fail(QStringLiteral("No log for worker process %1").arg(wid), {}, OPResultErrorCode::NOT_FOUND),
+        ViewLogsResponse());
   const qint64 cap = 2 * 1024 * 1024;
   if (f.size() > cap) f.seek(f.size() - cap);
-  return wire::response(id, QStringLiteral("ViewLogsResponse"), OPResult::ok(),
-                        QJsonObject{{"log_text", QString::fromUtf8(f.readAll())}});
+  ViewLogsResponse logs;
+  logs.log_text = QString::fromUtf8(f.readAll());
+  return answer(id, OPResult::ok(), std::move(logs));
 }
 
 WireEnvelope NodeDaemon::node_stat(qint64 id) {
   const qint64 total_mem = static_cast<qint64>(record_.value("memory_gb").toDouble() * 1024 * 1024 * 1024);
+  NodeStatResponse stat;
   qint64 used = 0;
-  QJsonObject ws;
   for (Worker* w : workers_) {
     const qint64 pid = w->proc->processId();
     const qint64 mem = rss_bytes(pid);
     used += mem;
-    ws.insert(QString::number(w->id), QJsonArray{pid, mem});
+    stat.stat.workers.insert(w->id, {pid, mem});
   }
   static qint64 home_size = -1;
   static QElapsedTimer measured;
@@ -579,15 +613,13 @@ WireEnvelope NodeDaemon::node_stat(qint64 id) {
   if (disk_gb <= 0) disk_gb = record_.value("local_ssd_gb").toDouble();
   if (disk_gb <= 0) disk_gb = 20;
   const qint64 disk_total = static_cast<qint64>(disk_gb * 1024 * 1024 * 1024);
-  const QJsonObject stat{{"free_mem_bytes", std::max<qint64>(0, total_mem - used)},
-                         {"total_mem_bytes", total_mem},
-                         {"workers_count", int(workers_.size())},
-                         {"workers", ws}};
-  return wire::response(id, QStringLiteral("NodeStatResponse"), OPResult::ok(),
-                        QJsonObject{{"stat", stat},
-                                    {"disk_total", disk_total},
-                                    {"disk_free", std::max<qint64>(0, disk_total - home_size)},
-                                    {"max_workers", max_workers()}});
+  stat.stat.free_mem_bytes = std::max<qint64>(0, total_mem - used);
+  stat.stat.total_mem_bytes = total_mem;
+  stat.stat.workers_count = int(workers_.size());
+  stat.disk_total = disk_total;
+  stat.disk_free = std::max<qint64>(0, disk_total - home_size);
+  stat.max_workers = max_workers();
+  return answer(id, OPResult::ok(), std::move(stat));
 }
 
 WireEnvelope NodeDaemon::restart_service(qint64 id, const QJsonObject& body) {
@@ -598,41 +630,36 @@ WireEnvelope NodeDaemon::restart_service(qint64 id, const QJsonObject& body) {
     set_runtime(QStringLiteral("running"), true);
     log(QStringLiteral("Ready"));
   });
-  return wire::response(id, QStringLiteral("Response"),
-                        OPResult::ok(QStringLiteral("The Cloud Worker service restarts")));
+  return answer(id, OPResult::ok(QStringLiteral("The Cloud Worker service restarts")));
 }
 
 WireEnvelope NodeDaemon::upload_file(const WireEnvelope& req) {
   QString err;
   const QString path = NodePaths::map(home_, req.body.value("node_path").toString(), &err);
   if (path.isEmpty())
-    return wire::response(
-        req.id, QStringLiteral("Response"),
-        OPResult::fail(err, req.body.value("node_path").toString(), OPResultErrorCode::INVALID_INPUT));
+    return answer(req.id,
+                  OPResult::fail(err, req.body.value("node_path").toString(), OPResultErrorCode::INVALID_INPUT));
   const qint64 offset = static_cast<qint64>(req.body.value("offset").toDouble());
   const qint64 size = static_cast<qint64>(req.body.value("size").toDouble());
   const QString part = path + QStringLiteral(".tvx-part");
   if (offset < 0 || offset + req.payload.size() > size ||
       (req.body.value("last").toBool() && offset + req.payload.size() != size))
-    return wire::response(
-        req.id, QStringLiteral("Response"),
-        OPResult::fail(
-            QStringLiteral("The chunk does not fit the size of %1").arg(req.body.value("node_path").toString()), {},
-            OPResultErrorCode::INVALID_INPUT));
+    return answer(
+        req.id, OPResult::fail(
+                    QStringLiteral("The chunk does not fit the size of %1").arg(req.body.value("node_path").toString()),
+                    {}, OPResultErrorCode::INVALID_INPUT));
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(part);
   if (!f.open(offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) || f.size() != offset ||
       !f.seek(offset) || f.write(req.payload) != req.payload.size())
-    return wire::response(
-        req.id, QStringLiteral("Response"),
-        OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
+    return answer(req.id,
+                  OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
   f.close();
   if (req.body.value("last").toBool()) {
     QFile::remove(path);
     if (!QFile::rename(part, path))
-      return wire::response(
-          req.id, QStringLiteral("Response"),
-          OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
+      return answer(req.id,
+                    OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
     const double mtime = req.body.value("mtime").toDouble(0);
     if (mtime > 0) {
       QFile done(path);
@@ -641,16 +668,15 @@ WireEnvelope NodeDaemon::upload_file(const WireEnvelope& req) {
                          QFileDevice::FileModificationTime);
     }
   }
-  return wire::response(req.id, QStringLiteral("Response"), OPResult::ok());
+  return answer(req.id, OPResult::ok());
 }
 
 void NodeDaemon::replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& body) {
   const QUrl url(body.value("target_url").toString());
   const QString token = body.value("target_token").toString();
   if (url.host() != QLatin1String("127.0.0.1") || url.path() != QLatin1String("/node")) {
-    send(sock, wire::response(id, QStringLiteral("Response"),
-                              OPResult::fail(QStringLiteral("The target Cloud Worker must be on this machine"), {},
-                                             OPResultErrorCode::INVALID_INPUT)));
+    send(sock, answer(id, OPResult::fail(QStringLiteral("The target Cloud Worker must be on this machine"), {},
+                                         OPResultErrorCode::INVALID_INPUT)));
     return;
   }
   log(QStringLiteral("Replicating the home folder to %1").arg(url.toString()));
@@ -689,7 +715,7 @@ void NodeDaemon::replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& bo
     if (result.success) result = OPResult::ok(QStringLiteral("Replicated %1 files").arg(files));
     QMetaObject::invokeMethod(this, [this, reply_to, id, result] {
       log(result.msg);
-      if (reply_to) send(reply_to, wire::response(id, QStringLiteral("Response"), result));
+      if (reply_to) send(reply_to, answer(id, result));
     });
   }).detach();
 }
@@ -698,9 +724,10 @@ WireEnvelope NodeDaemon::start_service(qint64 id, const QJsonObject& body) {
   const QString svc = body.value("svc_name").toString();
   static const QMap<QString, quint16> fixed{{QStringLiteral("jupyter_lab"), 8888}, {QStringLiteral("mlflow"), 5000}};
   if (!fixed.contains(svc))
-    return wire::response(id, QStringLiteral("StartServiceResponse"),
-                          OPResult::fail(QStringLiteral("The service %1 does not run on this Cloud Worker").arg(svc),
-                                         {}, OPResultErrorCode::NOT_SUPPORTED));
+    return answer(id,
+                  OPResult::fail(QStringLiteral("The service %1 does not run on this Cloud Worker").arg(svc), {},
+                                 OPResultErrorCode::NOT_SUPPORTED),
+                  StartServiceResponse());
   QTcpServer* server = page_servers_.value(svc);
   if (!server) {
     server = new QTcpServer(this);
@@ -709,8 +736,8 @@ WireEnvelope NodeDaemon::start_service(qint64 id, const QJsonObject& body) {
     if (!(local_container && server->listen(QHostAddress::LocalHost, fixed.value(svc))) &&
         !server->listen(QHostAddress::LocalHost, 0)) {
       delete server;
-      return wire::response(id, QStringLiteral("StartServiceResponse"),
-                            OPResult::fail(QStringLiteral("Could not start the service %1").arg(svc)));
+      return answer(id, OPResult::fail(QStringLiteral("Could not start the service %1").arg(svc)),
+                    StartServiceResponse());
     }
     connect(server, &QTcpServer::newConnection, this, [this, server, svc] {
       while (QTcpSocket* s = server->nextPendingConnection()) {
@@ -721,8 +748,10 @@ WireEnvelope NodeDaemon::start_service(qint64 id, const QJsonObject& body) {
     page_servers_.insert(svc, server);
     log(QStringLiteral("Service %1 listens on 127.0.0.1:%2").arg(svc).arg(server->serverPort()));
   }
-  return wire::response(id, QStringLiteral("StartServiceResponse"), OPResult::ok(),
-                        QJsonObject{{"port", int(server->serverPort())}, {"token", QString::fromUtf8(page_token_)}});
+  StartServiceResponse started;
+  started.port = int(server->serverPort());
+  started.token = QString::fromUtf8(page_token_);
+  return answer(id, OPResult::ok(), std::move(started));
 }
 
 void NodeDaemon::serve_page(const QString& svc_name, QTcpSocket* sock) {

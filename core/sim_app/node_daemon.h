@@ -2,12 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QWebSocketServer>
+#include <functional>
 
 #include "tavrixcore/api_manager/wire_codec.h"
 
@@ -22,6 +24,8 @@ class NodeDaemon : public QObject {
   NodeDaemon(QString home, QString state_path);
   ~NodeDaemon() override;
   bool start();
+
+  using ControlHandler = std::function<void(NodeDaemon&, QWebSocket*, const tavrixcore::WireEnvelope&)>;
 
  private:
   struct Worker {
@@ -39,6 +43,9 @@ class NodeDaemon : public QObject {
   void route(QTcpSocket* sock);
   void accepted();
   void on_control(QWebSocket* sock, const QByteArray& message);
+  // The handler of each control request type.
+  static const QHash<QString, ControlHandler>& control_handlers();
+  void on_kill_worker(QWebSocket* sock, const tavrixcore::WireEnvelope& req);
   void on_worker_message(int worker_id, const QByteArray& message);
   void send(QWebSocket* sock, const tavrixcore::WireEnvelope& env);
   tavrixcore::WireEnvelope create_worker(qint64 id);

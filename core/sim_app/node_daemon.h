@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <QUrl>
 #include <QWebSocketServer>
 #include <functional>
 
@@ -57,6 +58,11 @@ class NodeDaemon : public QObject {
   void replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& body);
   tavrixcore::WireEnvelope start_service(qint64 id, const QJsonObject& body);
   void serve_page(const QString& svc_name, QTcpSocket* sock);
+  // A notebook request, its head rewritten, to the notebook server (started first when needed).
+  void forward_to_notebook(QTcpSocket* sock, const QUrl& url, bool has_bearer, bool bearer_ok, bool authed,
+                           const QString& notebook);
+  // The page of a home folder or file (or the experiment page) when no notebook server is installed.
+  void serve_files_page(const QString& svc_name, QTcpSocket* sock, const QUrl& url);
   // The notebook server of this worker's home, when installed: started on the first notebook request.
   static QString notebook_exe();
   bool start_notebook(const QString& exe, QString* why);

@@ -593,11 +593,8 @@ void NodeDaemon::replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& bo
         do {
           const QByteArray chunk = f.read(wire::CHUNK_BYTES);
           const bool last = offset + chunk.size() >= size;
-          auto [ans, r] = conn.request(
-              QStringLiteral("UploadFileRequest"),
-              QJsonObject{
-                  {"node_path", node_path}, {"offset", offset}, {"size", size}, {"mtime", mtime}, {"last", last}},
-              chunk, QStringLiteral("bytes"));
+          const UploadFileRequest part(node_path, offset, size, mtime, last);
+          auto [ans, r] = conn.request(part.type_name(), part.to_json(), chunk, QStringLiteral("bytes"));
           if (!r.success) result = r;
           offset += chunk.size();
           if (last) break;

@@ -2,12 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QProcess>
 #include <QTcpServer>
+#include <QUrl>
 #include <QWebSocketServer>
+#include <functional>
 
 #include "tavrixcore/api_manager/wire_codec.h"
 
@@ -22,6 +25,8 @@ class NodeDaemon : public QObject {
   NodeDaemon(QString home, QString state_path);
   ~NodeDaemon() override;
   bool start();
+
+  using ControlHandler = std::function<void(NodeDaemon&, QWebSocket*, const tavrixcore::WireEnvelope&)>;
 
  private:
   struct Worker {
@@ -39,6 +44,9 @@ class NodeDaemon : public QObject {
   void route(QTcpSocket* sock);
   void accepted();
   void on_control(QWebSocket* sock, const QByteArray& message);
+  // The handler of each control request type.
+  static const QHash<QString, ControlHandler>& control_handlers();
+  void on_kill_worker(QWebSocket* sock, const tavrixcore::WireEnvelope& req);
   void on_worker_message(int worker_id, const QByteArray& message);
   void send(QWebSocket* sock, const tavrixcore::WireEnvelope& env);
   tavrixcore::WireEnvelope create_worker(qint64 id);
@@ -50,6 +58,11 @@ class NodeDaemon : public QObject {
   void replicate_to(QWebSocket* sock, qint64 id, const QJsonObject& body);
   tavrixcore::WireEnvelope start_service(qint64 id, const QJsonObject& body);
   void serve_page(const QString& svc_name, QTcpSocket* sock);
+  // A notebook request, its head rewritten, to the notebook server (started first when needed).
+  void forward_to_notebook(QTcpSocket* sock, const QUrl& url, bool has_bearer, bool bearer_ok, bool authed,
+                           const QString& notebook);
+  // The page of a home folder or file (or the experiment page) when no notebook server is installed.
+  void serve_files_page(const QString& svc_name, QTcpSocket* sock, const QUrl& url);
   // The notebook server of this worker's home, when installed: started on the first notebook request.
   static QString notebook_exe();
   bool start_notebook(const QString& exe, QString* why);

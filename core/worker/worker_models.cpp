@@ -19,11 +19,15 @@
 #include "tavrixcore/api_k8s/experiment_run_client.h"
 #include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_manager/create_model_request.h"
+#include "tavrixcore/api_manager/create_model_response.h"
 #include "tavrixcore/api_manager/get_model_meta_request.h"
+#include "tavrixcore/api_manager/get_model_meta_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
 #include "tavrixcore/api_manager/register_model_request.h"
 #include "tavrixcore/api_manager/search_models_request.h"
+#include "tavrixcore/api_manager/search_models_response.h"
 #include "tavrixcore/api_manager/upload_model_files_request.h"
+#include "tavrixcore/api_manager/upload_model_files_response.h"
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -245,14 +249,12 @@ QString ModelRegistry::resolve_uri(const QString& uri) const {
 
 void WorkerSession::create_model(const WireEnvelope& req) {
   const CreateModelRequest r = CreateModelRequest::from_json(req.body);
-  const QString rtype = QStringLiteral("CreateModelResponse");
-  if (r.abort) return abort_model(req.id, rtype);
+  if (r.abort) return abort_model(req.id);
   if (r.status_check) {
     auto b = build_;
     if (!b)
-      return reply(
-          req.id, rtype,
-          OPResult::fail(QStringLiteral("No model build on this worker process"), {}, OPResultErrorCode::NOT_FOUND));
+      return reply<CreateModelResponse>(req.id, OPResult::fail(QStringLiteral("No model build on this worker process"),
+                                                               {}, OPResultErrorCode::NOT_FOUND));
     ModelConfig c;
     const bool running = b->running.load();
     {
@@ -264,24 +266,25 @@ void WorkerSession::create_model(const WireEnvelope& req) {
       c.state = QStringLiteral("running");
     const auto chunk = ModelFiles::log_chunk(b->real_dir + QStringLiteral("/experiment/build.log"),
                                              r.last_reported_log_byte, !running);
-    QJsonObject body{{"model_config", record_codec::to_json(std::make_shared<ModelConfig>(c))},
-                     {"current_log", QString::fromUtf8(chunk.text)},
-                     {"last_reported_log_byte", chunk.next}};
-    return reply(req.id, rtype, OPResult::ok(), body);
+    CreateModelResponse answer;
+    answer.model_config = std::make_shared<ModelConfig>(c);
+    answer.current_log = QString::fromUtf8(chunk.text);
+    answer.last_reported_log_byte = chunk.next;
+    return reply(req.id, OPResult::ok(), answer);
   }
   if (!wsm_ || !wsm_->ws() || !wsm_->ws()->df())
-    return reply(
-        req.id, rtype,
-        OPResult::fail(QStringLiteral("This worker process holds no worksheet"), {}, OPResultErrorCode::NOT_FOUND));
+    return reply<CreateModelResponse>(req.id, OPResult::fail(QStringLiteral("This worker process holds no worksheet"),
+                                                             {}, OPResultErrorCode::NOT_FOUND));
   if (!r.model_config)
-    return reply(req.id, rtype, invalid(QStringLiteral("model_config"), QStringLiteral("no configuration given")));
+    return reply<CreateModelResponse>(
+        req.id, invalid(QStringLiteral("model_config"), QStringLiteral("no configuration given")));
   if (build_ && build_->running)
-    return reply(req.id, rtype,
-                 OPResult::fail(QStringLiteral("A model build is already running on this worker process"), {},
-                                OPResultErrorCode::BUSY));
+    return reply<CreateModelResponse>(
+        req.id, OPResult::fail(QStringLiteral("A model build is already running on this worker process"), {},
+                               OPResultErrorCode::BUSY));
   auto df = wsm_->ws()->df();
   auto config = std::make_shared<ModelConfig>(*r.model_config);
-  if (const OPResult v = validate(*config, model_columns(df)); !v.success) return reply(req.id, rtype, v);
+  if (const OPResult v = validate(*config, model_columns(df)); !v.success) return reply<CreateModelResponse>(req.id, v);
   if ((config->setup_params && !config->setup_params->isEmpty()) ||
       (config->tune_params && !config->tune_params->isEmpty())) {
     try {
@@ -290,10 +293,10 @@ void WorkerSession::create_model(const WireEnvelope& req) {
       const QJsonObject o = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
       if (!o.value("ok").toBool()) {
         const QString e = o.value("error").toString();
-        return reply(req.id, rtype, OPResult::fail(e, {}, OPResultErrorCode::INVALID_INPUT));
+        return reply<CreateModelResponse>(req.id, OPResult::fail(e, {}, OPResultErrorCode::INVALID_INPUT));
       }
     } catch (...) {
-      return reply(req.id, rtype, OPResult({.exc_info = true}));
+      return reply<CreateModelResponse>(req.id, OPResult({.exc_info = true}));
     }
   }
   config->short_model_name = ModelRegistry::short_model_name(config->model_name);
@@ -308,14 +311,14 @@ void WorkerSession::create_model(const WireEnvelope& req) {
   config->summary.clear();
   config->errors.clear();
   if (!QDir().mkpath(b->real_dir + QStringLiteral("/experiment")))
-    return reply(req.id, rtype, OPResult::fail(QStringLiteral("Could not create %1").arg(config->model_dir)));
+    return reply<CreateModelResponse>(req.id,
+                                      OPResult::fail(QStringLiteral("Could not create %1").arg(config->model_dir)));
   b->config = config;
   b->running = true;
   build_ = b;
-  reply(req.id, rtype, OPResult::ok(QStringLiteral("Started building model %1").arg(config->model_name)),
-        QJsonObject{{"model_config", record_codec::to_json(std::make_shared<ModelConfig>(*config))},
-                    {"current_log", QString()},
-                    {"last_reported_log_byte", 0}});
+  CreateModelResponse started;
+  started.model_config = std::make_shared<ModelConfig>(*config);
+  reply(req.id, OPResult::ok(QStringLiteral("Started building model %1").arg(config->model_name)), started);
   auto wsm = wsm_;
   std::thread([this, b, df, wsm] { run_build(b, df, wsm); }).detach();
 }
@@ -393,12 +396,12 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
   b->running = false;
 }
 
-void WorkerSession::abort_model(qint64 request_id, const QString& rtype) {
+void WorkerSession::abort_model(qint64 request_id) {
   auto b = build_;
   if (!b || !b->running)
-    return reply(request_id, rtype,
-                 OPResult::fail(QStringLiteral("No model build is running on this worker process"), {},
-                                OPResultErrorCode::NOT_FOUND));
+    return reply<CreateModelResponse>(
+        request_id, OPResult::fail(QStringLiteral("No model build is running on this worker process"), {},
+                                   OPResultErrorCode::NOT_FOUND));
   b->cancel->cancel();
   // The trainer's process group is ended within a poll of the bridge; the answer waits for it.
   QElapsedTimer t;
@@ -411,16 +414,15 @@ void WorkerSession::abort_model(qint64 request_id, const QString& rtype) {
   }
   if (b->running) {
     mark_aborted(b->real_dir);
-    return reply(request_id, rtype,
-                 OPResult::fail(QStringLiteral("The model build did not stop within 15 seconds"), b->real_dir,
-                                OPResultErrorCode::BUSY));
+    return reply<CreateModelResponse>(
+        request_id, OPResult::fail(QStringLiteral("The model build did not stop within 15 seconds"), b->real_dir,
+                                   OPResultErrorCode::BUSY));
   }
   // The trainer may have finished before the abort reached it.
   const bool completed = c.state == CoreDef::MODEL_STATE_COMPLETED;
-  reply(request_id, rtype, OPResult::ok(completed ? QStringLiteral("The model build had completed") : ABORTED_MSG),
-        QJsonObject{{"model_config", record_codec::to_json(std::make_shared<ModelConfig>(c))},
-                    {"current_log", QString()},
-                    {"last_reported_log_byte", 0}});
+  CreateModelResponse answer;
+  answer.model_config = std::make_shared<ModelConfig>(c);
+  reply(request_id, OPResult::ok(completed ? QStringLiteral("The model build had completed") : ABORTED_MSG), answer);
 }
 
 std::pair<QString, QString> WorkerSession::log_run(const QString& real_dir, const ModelConfig& c,
@@ -464,22 +466,18 @@ void WorkerSession::register_model(const WireEnvelope& req) {
   const RegisterModelRequest r = RegisterModelRequest::from_json(req.body);
   QString err;
   const QString real = map_path(r.model_dir, &err);
-  if (real.isEmpty())
-    return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+  if (real.isEmpty()) return reply(req.id, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
   const QString json_path = real + QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME;
   if (!QFileInfo::exists(json_path))
-    return reply(
-        req.id, QStringLiteral("Response"),
-        OPResult::fail(QStringLiteral("%1 holds no built model").arg(r.model_dir), {}, OPResultErrorCode::NOT_FOUND));
+    return reply(req.id, OPResult::fail(QStringLiteral("%1 holds no built model").arg(r.model_dir), {},
+                                        OPResultErrorCode::NOT_FOUND));
   const QJsonObject mj = ModelFiles::read_model_json(json_path);
   const int v = registry_->register_model(real, mj);
-  reply(req.id, QStringLiteral("Response"),
-        OPResult::ok(QStringLiteral("Registered %1 version %2").arg(mj.value("model_name").toString()).arg(v)));
+  reply(req.id, OPResult::ok(QStringLiteral("Registered %1 version %2").arg(mj.value("model_name").toString()).arg(v)));
 }
 
 void WorkerSession::search_models(const WireEnvelope& req) {
   const SearchModelsRequest r = SearchModelsRequest::from_json(req.body);
-  const QString rtype = QStringLiteral("SearchModelsResponse");
   QString filter;
   if (r.filter_string_b64 && !r.filter_string_b64->isEmpty()) {
     const auto d =
@@ -487,8 +485,8 @@ void WorkerSession::search_models(const WireEnvelope& req) {
     QString text;
     if (d) text = QString::fromUtf8(*d);
     if (!d || text.contains(QChar::ReplacementCharacter))
-      return reply(req.id, rtype,
-                   invalid(QStringLiteral("filter_string_b64"), QStringLiteral("not Base64 of UTF-8 text")));
+      return reply<SearchModelsResponse>(
+          req.id, invalid(QStringLiteral("filter_string_b64"), QStringLiteral("not Base64 of UTF-8 text")));
     filter = text.trimmed();
   }
   struct Hit {
@@ -521,7 +519,9 @@ void WorkerSession::search_models(const WireEnvelope& req) {
     if (res.results.size() >= std::max(0, r.max_results)) break;
     res.results << h.r;
   }
-  reply(req.id, rtype, OPResult::ok(), QJsonObject{{"model_search_results", record_codec::to_json(res)}});
+  SearchModelsResponse answer;
+  answer.model_search_results = res;
+  reply(req.id, OPResult::ok(), answer);
 }
 
 QString WorkerSession::locate_model(const QString& conf_file, const QString& uri, QString* error) const {
@@ -560,38 +560,39 @@ QString WorkerSession::locate_model(const QString& conf_file, const QString& uri
 
 void WorkerSession::model_meta(const WireEnvelope& req) {
   const GetModelMetaRequest r = GetModelMetaRequest::from_json(req.body);
-  const QString rtype = QStringLiteral("GetModelMetaResponse");
   QString err;
   const QString json_path = locate_model(r.model_json_path.value_or(QString()), r.model_uri.value_or(QString()), &err);
-  if (json_path.isEmpty()) return reply(req.id, rtype, OPResult::fail(err, {}, OPResultErrorCode::NOT_FOUND));
+  if (json_path.isEmpty())
+    return reply<GetModelMetaResponse>(req.id, OPResult::fail(err, {}, OPResultErrorCode::NOT_FOUND));
   QFile f(json_path);
   if (!f.open(QIODevice::ReadOnly))
-    return reply(req.id, rtype,
-                 OPResult::fail(QStringLiteral("Could not read %1").arg(NodePaths::to_node_path(home_, json_path))));
+    return reply<GetModelMetaResponse>(
+        req.id, OPResult::fail(QStringLiteral("Could not read %1").arg(NodePaths::to_node_path(home_, json_path))));
   QJsonObject conf = QJsonDocument::fromJson(f.readAll()).object();
   conf.remove("timing");
-  QJsonObject body{{"model_config_json", QString::fromUtf8(QJsonDocument(conf).toJson(QJsonDocument::Compact))}};
+  GetModelMetaResponse answer;
+  answer.model_config_json = QString::fromUtf8(QJsonDocument(conf).toJson(QJsonDocument::Compact));
   QFile ws(QFileInfo(json_path).dir().filePath(QStringLiteral("prepare") + CoreDef::APP_FILE_TYPE));
-  if (ws.open(QIODevice::ReadOnly)) body.insert("prepare_ws_b64", QString::fromLatin1(ws.readAll().toBase64()));
-  reply(req.id, rtype, OPResult::ok(), body);
+  if (ws.open(QIODevice::ReadOnly)) answer.prepare_ws_b64 = QString::fromLatin1(ws.readAll().toBase64());
+  reply(req.id, OPResult::ok(), answer);
 }
 
 void WorkerSession::upload_model_files(const WireEnvelope& req) {
   const UploadModelFilesRequest r = UploadModelFilesRequest::from_json(req.body);
-  const QString rtype = QStringLiteral("UploadModelFilesResponse");
   QString err;
   const QString real = map_path(r.model_dir, &err);
-  if (real.isEmpty()) return reply(req.id, rtype, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+  if (real.isEmpty())
+    return reply<UploadModelFilesResponse>(req.id, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
   if (!QFileInfo::exists(real + QLatin1Char('/') + CoreDef::MODEL_CONF_JSON_FILE_NAME))
-    return reply(
-        req.id, rtype,
+    return reply<UploadModelFilesResponse>(
+        req.id,
         OPResult::fail(QStringLiteral("%1 holds no built model").arg(r.model_dir), {}, OPResultErrorCode::NOT_FOUND));
   // Only the model's known files go to the hosting, never the rest of the folder.
   auto [url, res] = ModelHostClient().model_upload_files(r.region_url, r.deployment_key, r.token, r.prefix, r.model_id,
                                                          r.model_name, r.version, real);
-  QJsonObject body;
-  if (res.success && url) body.insert("model_url", *url);
-  reply(req.id, rtype, res, body);
+  UploadModelFilesResponse answer;
+  if (res.success && url) answer.model_url = *url;
+  reply(req.id, res, answer);
 }
 
 }  // namespace tavrixworker

@@ -26,8 +26,6 @@ namespace tavrixworker {
 
 namespace {
 
-const QString META_RESPONSE = QStringLiteral("GetObjectStorageMetaResponse");
-
 OPResult not_supported(const ConnConfPtr& conf) {
   return OPResult::fail(QStringLiteral("%1 is not a file or object storage source of this Cloud Worker")
                             .arg(conf ? to_string(conf->conn_type) : QStringLiteral("No source")),
@@ -75,7 +73,7 @@ void WorkerSession::object_storage_meta(const WireEnvelope& req) {
   }
   resp.meta_list = page.entries;
   resp.next_token = page.next_token;
-  reply(req.id, META_RESPONSE, res, resp.to_json());
+  reply(req.id, res, resp);
 }
 
 ListingPage WorkerSession::list_node_folder(const QString& prefix, int max_size,
@@ -120,11 +118,9 @@ void WorkerSession::create_folder(const WireEnvelope& req) {
   const CreateFolderRequest r = CreateFolderRequest::from_json(req.body);
   if (!is_node_files(r.conn_conf)) {
     auto [store, opened] = open_store(r.conn_conf);
-    return reply(req.id, QStringLiteral("Response"), store ? store->create_folder(r.full_path) : opened);
+    return reply(req.id, store ? store->create_folder(r.full_path) : opened);
   }
-  auto refuse = [&](const QString& why) {
-    reply(req.id, QStringLiteral("Response"), OPResult::fail(why, {}, OPResultErrorCode::INVALID_INPUT));
-  };
+  auto refuse = [&](const QString& why) { reply(req.id, OPResult::fail(why, {}, OPResultErrorCode::INVALID_INPUT)); };
   const QString path = trimmed_slashes(r.full_path.trimmed());
   const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
   const QString name = path.mid(cut + 1);
@@ -137,25 +133,20 @@ void WorkerSession::create_folder(const WireEnvelope& req) {
   if (!QFileInfo(map_path(parent, &err)).isDir())
     return refuse(QStringLiteral("Cannot create the folder %1: the folder %2 does not exist").arg(r.full_path, parent));
   const QFileInfo fi(real);
-  if (fi.isDir())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::ok(QStringLiteral("The folder %1 already exists").arg(path)));
+  if (fi.isDir()) return reply(req.id, OPResult::ok(QStringLiteral("The folder %1 already exists").arg(path)));
   if (fi.exists()) return refuse(QStringLiteral("Cannot create the folder %1: a file of that name exists").arg(path));
   if (!QDir().mkdir(real))
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(QStringLiteral("Could not create the folder %1").arg(path)));
-  reply(req.id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Created the folder %1").arg(path)));
+    return reply(req.id, OPResult::fail(QStringLiteral("Could not create the folder %1").arg(path)));
+  reply(req.id, OPResult::ok(QStringLiteral("Created the folder %1").arg(path)));
 }
 
 void WorkerSession::delete_keys(const WireEnvelope& req) {
   const DeleteKeysRequest r = DeleteKeysRequest::from_json(req.body);
   if (!is_node_files(r.conn_conf)) {
     auto [store, opened] = open_store(r.conn_conf);
-    return reply(req.id, QStringLiteral("Response"), store ? store->delete_keys(r.keys, r.delete_sub_keys) : opened);
+    return reply(req.id, store ? store->delete_keys(r.keys, r.delete_sub_keys) : opened);
   }
-  auto fail = [&](const QString& why, OPResultErrorCode code) {
-    reply(req.id, QStringLiteral("Response"), OPResult::fail(why, {}, code));
-  };
+  auto fail = [&](const QString& why, OPResultErrorCode code) { reply(req.id, OPResult::fail(why, {}, code)); };
   const QString real_home = QFileInfo(home_).canonicalFilePath();
   struct Target {
     QString path;
@@ -192,7 +183,7 @@ void WorkerSession::delete_keys(const WireEnvelope& req) {
       return fail(QStringLiteral("Could not delete %1").arg(NodePaths::to_node_path(home_, t.path)),
                   OPResultErrorCode::NONE);
   }
-  reply(req.id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Deleted %1 items").arg(targets.size())));
+  reply(req.id, OPResult::ok(QStringLiteral("Deleted %1 items").arg(targets.size())));
 }
 
 ConnConfPtr WorkerSession::map_s3_conf(const S3ConnConf& conf, QString* error) const {

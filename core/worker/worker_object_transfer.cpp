@@ -8,12 +8,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <algorithm>
+#include <functional>
 
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_manager/copy_objects_request.h"
 #include "tavrixcore/api_manager/copy_objects_response.h"
 #include "tavrixcore/api_manager/download_files_request.h"
-#include "tavrixcore/api_manager/record_json.h"
 #include "tavrixcore/object_store/object_store.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "worker_session.h"
@@ -23,8 +23,6 @@ using namespace tavrixcore;
 namespace tavrixworker {
 
 namespace {
-
-const QString kCopyResponse = QStringLiteral("CopyObjectsResponse");
 
 struct TransferFile {
   QString shown;  // key or worker path, as the application names it
@@ -132,6 +130,62 @@ OPResult node_files(const QString& home, const QStringList& node_paths, const QS
   return OPResult::ok();
 }
 
+// Where each file goes (its name as the application sees it, and its real path), checked before anything is
+// written: under the target key prefix of target_store, else under the worker folder target_dir.
+OPResult transfer_targets(const QList<TransferFile>& files, const QString& home, const ObjectStore* target_store,
+                          const QString& target_dir, QStringList* names, QStringList* reals) {
+  for (const TransferFile& f : files) {
+    QString err;
+    QString name;
+    QString real;
+    if (target_store) {
+      name = join_key(target_dir, f.rel);
+      real = target_store->resolve(name, &err);
+    } else {
+      name = strip_slashes(target_dir) + QLatin1Char('/') + f.rel;
+      real = NodePaths::map(home, name, &err);
+    }
+    if (real.isEmpty()) return OPResult::fail(err, name, OPResultErrorCode::INVALID_INPUT);
+    const QString src = QFileInfo(f.real).canonicalFilePath();
+    if (real == f.real || (QFileInfo::exists(real) && QFileInfo(real).canonicalFilePath() == src))
+      return OPResult::fail(QStringLiteral("The target of %1 is the file itself").arg(f.shown), {},
+                            OPResultErrorCode::INVALID_INPUT);
+    *names << name;
+    *reals << real;
+  }
+  return OPResult::ok();
+}
+
+// Copies one file to real (shown as name) through a part file beside it, keeping its modification time;
+// progress gets the length of each chunk written.
+OPResult copy_file(const TransferFile& f, const QString& real, const QString& name,
+                   const std::function<void(qint64)>& progress) {
+  QFile in(f.real);
+  QFile out(real + QStringLiteral(".tvx-part"));
+  if (!in.open(QIODevice::ReadOnly))
+    return OPResult::fail(QStringLiteral("Could not read %1").arg(f.shown), in.errorString());
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return OPResult::fail(QStringLiteral("Could not write %1").arg(name), out.errorString());
+  while (!in.atEnd()) {
+    const QByteArray chunk = in.read(wire::CHUNK_BYTES);
+    if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+      out.remove();
+      return OPResult::fail(QStringLiteral("Could not copy %1 to %2").arg(f.shown, name));
+    }
+    progress(chunk.size());
+  }
+  out.close();
+  QFile::remove(real);
+  if (!out.rename(real)) {
+    out.remove();
+    return OPResult::fail(QStringLiteral("Could not write %1").arg(name), out.errorString());
+  }
+  QFile done(real);
+  if (done.open(QIODevice::ReadWrite))
+    done.setFileTime(QFileInfo(f.real).lastModified(), QFileDevice::FileModificationTime);
+  return OPResult::ok();
+}
+
 }  // namespace
 
 QString WorkerSession::object_write_path(const ConnConfPtr& conf, const QString& key, QString* err) const {
@@ -145,7 +199,7 @@ QString WorkerSession::object_write_path(const ConnConfPtr& conf, const QString&
 
 void WorkerSession::copy_objects(const WireEnvelope& req) {
   const CopyObjectsRequest r = CopyObjectsRequest::from_json(req.body);
-  auto fail = [&](const OPResult& res) { reply(req.id, kCopyResponse, res); };
+  auto fail = [&](const OPResult& res) { reply<CopyObjectsResponse>(req.id, res); };
   const bool from_store = r.source_conn_conf && r.source_conn_conf->conn_type == TVXConn::S3;
   QList<TransferFile> files;
   std::shared_ptr<ObjectStore> source_store;
@@ -162,9 +216,7 @@ void WorkerSession::copy_objects(const WireEnvelope& req) {
   CopyObjectsResponse answer;
   for (const TransferFile& f : files) answer.source_file_status_list << status_of(f.shown, f.real);
   if (r.list_only) {
-    answer.op_result = OPResult::ok(QStringLiteral("%1 files to transfer").arg(files.size()));
-    return reply(req.id, kCopyResponse, answer.op_result,
-                 QJsonObject{{"source_file_status_list", RecordJson::file_statuses(answer.source_file_status_list)}});
+    return reply(req.id, OPResult::ok(QStringLiteral("%1 files to transfer").arg(files.size())), answer);
   }
 
   // Every target is worked out and checked before anything is written.
@@ -177,25 +229,9 @@ void WorkerSession::copy_objects(const WireEnvelope& req) {
   }
   QStringList target_names;
   QStringList target_reals;
-  for (const TransferFile& f : files) {
-    QString err;
-    QString name;
-    QString real;
-    if (to_store) {
-      name = join_key(r.target_dir_path, f.rel);
-      real = target_store->resolve(name, &err);
-    } else {
-      name = strip_slashes(r.target_dir_path) + QLatin1Char('/') + f.rel;
-      real = map_path(name, &err);
-    }
-    if (real.isEmpty()) return fail(OPResult::fail(err, name, OPResultErrorCode::INVALID_INPUT));
-    const QString src = QFileInfo(f.real).canonicalFilePath();
-    if (real == f.real || (QFileInfo::exists(real) && QFileInfo(real).canonicalFilePath() == src))
-      return fail(OPResult::fail(QStringLiteral("The target of %1 is the file itself").arg(f.shown), {},
-                                 OPResultErrorCode::INVALID_INPUT));
-    target_names << name;
-    target_reals << real;
-  }
+  const OPResult targets =
+      transfer_targets(files, home_, target_store.get(), r.target_dir_path, &target_names, &target_reals);
+  if (!targets.success) return fail(targets);
 
   auto progress = [&](const QString& shown, qint64 length, bool skipped) {
     WireEnvelope part;
@@ -222,44 +258,22 @@ void WorkerSession::copy_objects(const WireEnvelope& req) {
     } else if (!QDir().mkpath(QFileInfo(real).absolutePath())) {
       return fail(OPResult::fail(QStringLiteral("Could not create the folder of %1").arg(target_names.at(i))));
     }
-    QFile in(f.real);
-    QFile out(real + QStringLiteral(".tvx-part"));
-    if (!in.open(QIODevice::ReadOnly))
-      return fail(OPResult::fail(QStringLiteral("Could not read %1").arg(f.shown), in.errorString()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      return fail(OPResult::fail(QStringLiteral("Could not write %1").arg(target_names.at(i)), out.errorString()));
-    while (!in.atEnd()) {
-      const QByteArray chunk = in.read(wire::CHUNK_BYTES);
-      if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-        out.remove();
-        return fail(OPResult::fail(QStringLiteral("Could not copy %1 to %2").arg(f.shown, target_names.at(i))));
-      }
-      progress(f.shown, chunk.size(), false);
-    }
-    out.close();
-    QFile::remove(real);
-    if (!out.rename(real)) {
-      out.remove();
-      return fail(OPResult::fail(QStringLiteral("Could not write %1").arg(target_names.at(i)), out.errorString()));
-    }
-    QFile done(real);
-    if (done.open(QIODevice::ReadWrite)) done.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
-    done.close();
+    const OPResult copied =
+        copy_file(f, real, target_names.at(i), [&](qint64 length) { progress(f.shown, length, false); });
+    if (!copied.success) return fail(copied);
     answer.target_file_status_list << status_of(target_names.at(i), real);
   }
-  answer.op_result = OPResult::ok(QStringLiteral("Transferred %1 files").arg(answer.target_file_status_list.size()));
-  reply(req.id, kCopyResponse, answer.op_result,
-        QJsonObject{{"source_file_status_list", RecordJson::file_statuses(answer.source_file_status_list)},
-                    {"target_file_status_list", RecordJson::file_statuses(answer.target_file_status_list)}});
+  reply(req.id, OPResult::ok(QStringLiteral("Transferred %1 files").arg(answer.target_file_status_list.size())),
+        answer);
 }
 
 void WorkerSession::download_objects(const WireEnvelope& req) {
   const DownloadFilesRequest r = DownloadFilesRequest::from_json(req.body);
   auto [store, opened] = open_store(r.conn_conf);
-  if (!store) return reply(req.id, QStringLiteral("Response"), opened);
+  if (!store) return reply(req.id, opened);
   QList<TransferFile> files;
   const OPResult listed = object_files(*store, r.node_path_list, r.node_path_to_cut, &files);
-  if (!listed.success) return reply(req.id, QStringLiteral("Response"), listed);
+  if (!listed.success) return reply(req.id, listed);
   int sent = 0;
   for (const TransferFile& f : files) {
     const QFileInfo fi(f.real);
@@ -267,12 +281,11 @@ void WorkerSession::download_objects(const WireEnvelope& req) {
     if (r.known_mtimes.contains(f.rel) && r.known_mtimes.value(f.rel) == static_cast<qint64>(mtime)) continue;
     QFile file(f.real);
     if (!file.open(QIODevice::ReadOnly))
-      return reply(req.id, QStringLiteral("Response"),
-                   OPResult::fail(QStringLiteral("Could not read %1").arg(f.shown), file.errorString()));
+      return reply(req.id, OPResult::fail(QStringLiteral("Could not read %1").arg(f.shown), file.errorString()));
     send_file_chunks(req.id, file, f.rel, f.shown, mtime);
     ++sent;
   }
-  reply(req.id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Sent %1 files").arg(sent)));
+  reply(req.id, OPResult::ok(QStringLiteral("Sent %1 files").arg(sent)));
 }
 
 }  // namespace tavrixworker

@@ -10,7 +10,7 @@
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_manager/preview_request.h"
-#include "tavrixcore/api_manager/record_json.h"
+#include "tavrixcore/api_manager/preview_response.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/file_union.h"
@@ -25,8 +25,6 @@ using namespace tavrixcore;
 namespace tavrixworker {
 
 namespace {
-
-const QString kResponse = QStringLiteral("PreviewResponse");
 
 // One file to read: its real path and the name the user knows it by (a worker path or an s3:// address).
 struct PreviewFile {
@@ -143,7 +141,8 @@ PreviewOut preview_table(const QList<PreviewFile>& files) {
 
 // Previews files found under `prefix` (a folder, an object prefix or the chosen keys): one file that is not a
 // table as text, else every file as one table when they share a format.
-OPResult preview_files(const QList<PreviewFile>& files, const QString& prefix, bool is_folder, QJsonObject* body) {
+OPResult preview_files(const QList<PreviewFile>& files, const QString& prefix, bool is_folder,
+                       PreviewResponse* answer) {
   PreviewOut out;
   if (!is_folder && files.size() == 1 && engine::FileUnion::format_of(files.first().real).isEmpty()) {
     out = preview_text_file(files.first());
@@ -164,8 +163,9 @@ OPResult preview_files(const QList<PreviewFile>& files, const QString& prefix, b
                             OPResultErrorCode::NOT_SUPPORTED);
     out = preview_table(files);
   }
-  *body = QJsonObject{
-      {"csv_str", out.csv}, {"preview_text", out.text}, {"selection_stats", RecordJson::selection_stats(out.stats)}};
+  answer->csv_str = out.csv;
+  answer->preview_text = out.text;
+  answer->selection_stats = out.stats;
   return OPResult::ok();
 }
 
@@ -181,12 +181,12 @@ void WorkerSession::preview(const WireEnvelope& req) {
     QString err;
     const QString real = map_path(nf->file_path, &err);
     if (real.isEmpty())
-      return reply(req.id, kResponse, OPResult::fail(err, nf->file_path, OPResultErrorCode::INVALID_INPUT));
+      return reply<PreviewResponse>(req.id, OPResult::fail(err, nf->file_path, OPResultErrorCode::INVALID_INPUT));
     const QFileInfo fi(real);
     if (!fi.exists())
-      return reply(req.id, kResponse,
-                   OPResult::fail(QStringLiteral("No such file on the Cloud Worker: %1").arg(nf->file_path), {},
-                                  OPResultErrorCode::NOT_FOUND));
+      return reply<PreviewResponse>(
+          req.id, OPResult::fail(QStringLiteral("No such file on the Cloud Worker: %1").arg(nf->file_path), {},
+                                 OPResultErrorCode::NOT_FOUND));
     prefix = nf->file_path;
     if (fi.isDir()) {
       is_folder = true;
@@ -203,7 +203,7 @@ void WorkerSession::preview(const WireEnvelope& req) {
     }
   } else if (auto s3 = std::dynamic_pointer_cast<S3ConnConf>(r.conn_conf)) {
     auto [store, opened] = ObjectStore::open(*s3);
-    if (!store) return reply(req.id, kResponse, opened);
+    if (!store) return reply<PreviewResponse>(req.id, opened);
     const QStringList keys = s3->s3_keys.isEmpty() ? QStringList{s3->default_prefix.value_or(QString())} : s3->s3_keys;
     const QString base = QStringLiteral("s3://%1/").arg(store->bucket());
     prefix = base + (keys.size() == 1 ? keys.first() : s3->default_prefix.value_or(QString()));
@@ -212,28 +212,29 @@ void WorkerSession::preview(const WireEnvelope& req) {
       QString err;
       const QString real = store->resolve(keys.first(), &err);
       if (real.isEmpty())
-        return reply(req.id, kResponse, OPResult::fail(err, keys.first(), OPResultErrorCode::INVALID_INPUT));
+        return reply<PreviewResponse>(req.id, OPResult::fail(err, keys.first(), OPResultErrorCode::INVALID_INPUT));
       is_folder = QFileInfo(real).isDir();
     }
     OPResult listed = OPResult::ok();
     const QStringList found = store->source_keys(*s3, &listed);
-    if (!listed.success) return reply(req.id, kResponse, listed);
+    if (!listed.success) return reply<PreviewResponse>(req.id, listed);
     for (const QString& key : found) {
       QString err;
       const QString real = store->resolve(key, &err);
-      if (real.isEmpty()) return reply(req.id, kResponse, OPResult::fail(err, key, OPResultErrorCode::INVALID_INPUT));
+      if (real.isEmpty())
+        return reply<PreviewResponse>(req.id, OPResult::fail(err, key, OPResultErrorCode::INVALID_INPUT));
       files << PreviewFile{real, base + key};
     }
   } else {
-    return reply(req.id, kResponse,
-                 OPResult::fail(QStringLiteral("Previews of %1 are not available on this Cloud Worker")
-                                    .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
-                                {}, OPResultErrorCode::NOT_SUPPORTED));
+    return reply<PreviewResponse>(
+        req.id, OPResult::fail(QStringLiteral("Previews of %1 are not available on this Cloud Worker")
+                                   .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
+                               {}, OPResultErrorCode::NOT_SUPPORTED));
   }
-  QJsonObject body;
+  PreviewResponse answer;
   OPResult res;
   try {
-    res = preview_files(files, prefix, is_folder, &body);
+    res = preview_files(files, prefix, is_folder, &answer);
   } catch (const Error& e) {
     // Reader messages name the file already; a folder's failure also names the folder.
     const QString msg = e.message().contains(prefix)
@@ -241,7 +242,7 @@ void WorkerSession::preview(const WireEnvelope& req) {
                             : QStringLiteral("Could not preview %1: %2").arg(prefix, e.message());
     res = OPResult::fail(msg, e.details());
   }
-  reply(req.id, kResponse, res, body);
+  reply(req.id, res, answer);
 }
 
 }  // namespace tavrixworker

@@ -6,7 +6,7 @@
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_manager/preview_request.h"
-#include "tavrixcore/api_manager/record_json.h"
+#include "tavrixcore/api_manager/preview_response.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/relational_reader.h"
@@ -86,14 +86,14 @@ void WorkerSession::preview_relational(const WireEnvelope& req) {
     std::optional<qint64> total;
     auto df = read_relational_frame(*rc, SamplingTechnique::TOP, CoreDef::PREVIEW_ROWS, &total);
     const SelectionStats stats{df->row_count(), total.value_or(-1), 0};
-    reply(req.id, QStringLiteral("PreviewResponse"), OPResult::ok(),
-          QJsonObject{{"csv_str", df->to_csv()},
-                      {"preview_text", QString()},
-                      {"selection_stats", RecordJson::selection_stats(stats)}});
+    PreviewResponse answer;
+    answer.csv_str = df->to_csv();
+    answer.selection_stats = stats;
+    reply(req.id, OPResult::ok(), answer);
   } catch (const InvalidInputError& e) {
-    reply(req.id, QStringLiteral("PreviewResponse"), OPResult::fail(e.message(), {}, OPResultErrorCode::INVALID_INPUT));
+    reply<PreviewResponse>(req.id, OPResult::fail(e.message(), {}, OPResultErrorCode::INVALID_INPUT));
   } catch (const Error& e) {
-    reply(req.id, QStringLiteral("PreviewResponse"), OPResult::fail(e.message()));
+    reply<PreviewResponse>(req.id, OPResult::fail(e.message()));
   }
 }
 

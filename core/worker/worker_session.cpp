@@ -22,14 +22,20 @@
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/export_data_request.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/api_manager/generate_code_response.h"
 #include "tavrixcore/api_manager/get_df_request.h"
+#include "tavrixcore/api_manager/get_df_response.h"
 #include "tavrixcore/api_manager/get_file_status_request.h"
+#include "tavrixcore/api_manager/get_file_status_response.h"
+#include "tavrixcore/api_manager/get_ws_state_response.h"
 #include "tavrixcore/api_manager/load_ws_request.h"
-#include "tavrixcore/api_manager/record_json.h"
+#include "tavrixcore/api_manager/load_ws_response.h"
 #include "tavrixcore/api_manager/run_script_request.h"
+#include "tavrixcore/api_manager/run_script_response.h"
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/api_manager/save_ws_request.h"
 #include "tavrixcore/api_manager/test_code_request.h"
+#include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -75,9 +81,16 @@ WorkerSession::WorkerSession(QString home, Sender send)
 
 WorkerSession::~WorkerSession() { ModelFiles::set_locator({}); }
 
-void WorkerSession::reply(qint64 id, const QString& type, const OPResult& r, const QJsonObject& body) {
-  send_(wire::response(id, type, worker_view(r), body));
+WireEnvelope WorkerSession::answer_envelope(qint64 id, const OPResult& r, Response& record) const {
+  record.op_result = worker_view(r);
+  WireEnvelope env;
+  env.id = id;
+  env.type = record.type_name();
+  env.body = record.to_json();
+  return env;
 }
+
+void WorkerSession::reply(qint64 id, const OPResult& r, Response& record) { send_(answer_envelope(id, r, record)); }
 
 OPResult WorkerSession::worker_view(OPResult r) const {
   // The application shows what the worker says: paths of this machine never leave it.
@@ -122,10 +135,10 @@ void WorkerSession::add_issue(const OPResult& r) {
 bool WorkerSession::start_async(qint64 id, const std::function<void()>& work) {
   bool expected = false;
   if (!busy_.compare_exchange_strong(expected, true)) {
-    reply(id, QStringLiteral("Response"), OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
+    reply(id, OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
     return false;
   }
-  reply(id, QStringLiteral("Response"), OPResult::ok(QStringLiteral("Accepted")));
+  reply(id, OPResult::ok(QStringLiteral("Accepted")));
   std::thread([this, work] {
     try {
       work();
@@ -137,55 +150,17 @@ bool WorkerSession::start_async(qint64 id, const std::function<void()>& work) {
   return true;
 }
 
-void WorkerSession::handle(const WireEnvelope& req) {
-  const QString& t = req.type;
-  // Passwords and secret keys of the request are hidden from this process's logs before anything is logged.
-  wire::register_secrets(req.body);
-  try {
-    if (t == QLatin1String("HeartBeatRequest")) return reply(req.id, QStringLiteral("Response"), OPResult::ok());
-    if (t == QLatin1String("LoadWSRequest")) return load_ws(req);
-    if (t == QLatin1String("RunStepsRequest")) return run_steps(req);
-    if (t == QLatin1String("GetWSStateRequest")) return ws_state(req);
-    if (t == QLatin1String("GetDFRequest")) return get_df(req);
-    if (t == QLatin1String("SaveWSRequest")) return save_ws(req);
-    if (t == QLatin1String("ExportDataRequest")) return export_data(req);
-    if (t == QLatin1String("CreateProfileRequest")) return create_profile(req);
-    if (t == QLatin1String("GetFileStatusRequest")) return file_status(req);
-    if (t == QLatin1String("DownloadFilesRequest")) return download_files(req);
-    if (t == QLatin1String("UploadFileRequest")) return upload_file(req);
-    if (t == QLatin1String("RunScriptRequest")) return run_script(req);
-    if (t == QLatin1String("TestCodeRequest")) return test_code(req);
-    if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
-    if (t == QLatin1String("DeployWorkflowRequest")) return deploy_workflow(req);
-    if (t == QLatin1String("PreviewRequest")) return preview(req);
-    if (t == QLatin1String("CopyObjectsRequest")) return copy_objects(req);
-    if (t == QLatin1String("GetObjectStorageMetaRequest")) return object_storage_meta(req);
-    if (t == QLatin1String("CreateFolderRequest")) return create_folder(req);
-    if (t == QLatin1String("DeleteKeysRequest")) return delete_keys(req);
-    if (t == QLatin1String("CreateModelRequest")) return create_model(req);
-    if (t == QLatin1String("RegisterModelRequest")) return register_model(req);
-    if (t == QLatin1String("SearchModelsRequest")) return search_models(req);
-    if (t == QLatin1String("GetModelMetaRequest")) return model_meta(req);
-    if (t == QLatin1String("UploadModelFilesRequest")) return upload_model_files(req);
-  } catch (...) {
-    return reply(req.id, QStringLiteral("Response"), OPResult({.exc_info = true}));
-  }
-  send_(wire::unknown_type_response(req.id, t));
-}
-
 void WorkerSession::load_ws(const WireEnvelope& req) {
   const LoadWSRequest r = LoadWSRequest::from_json(req.body);
   QString err;
   ConnConfPtr conf = map_conf(r.conn_conf, &err);
-  if (!conf)
-    return reply(req.id, QStringLiteral("LoadWSResponse"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+  if (!conf) return reply<LoadWSResponse>(req.id, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
   if (busy_)
-    return reply(req.id, QStringLiteral("LoadWSResponse"),
-                 OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
+    return reply<LoadWSResponse>(req.id, OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
   // A worker reads all rows unless the request's settings name a size.
   auto wsm = WorksheetManager::create({}, r.sampling_settings);
   const OPResult loaded = wsm->load(conf);
-  if (!loaded.success) return reply(req.id, QStringLiteral("LoadWSResponse"), loaded);
+  if (!loaded.success) return reply<LoadWSResponse>(req.id, loaded);
   // The worker's steps name the source as the application knows it (a worker path).
   QList<Step> steps = wsm->ws()->step_list();
   if (!steps.isEmpty() && steps.first().step_type == StepType::LOAD) {
@@ -200,10 +175,11 @@ void WorkerSession::load_ws(const WireEnvelope& req) {
     std::lock_guard<std::mutex> g(issues_mutex_);
     issues_.clear();
   }
-  QJsonObject body{{"ws_uuid", ws_uuid_},
-                   {"step_dict_list", RecordJson::objects(step_dicts(wsm_))},
-                   {"row_count", wsm_->ws() ? wsm_->ws()->row_count() : 0}};
-  reply(req.id, QStringLiteral("LoadWSResponse"), loaded, body);
+  LoadWSResponse answer;
+  answer.ws_uuid = ws_uuid_;
+  answer.step_dict_list = step_dicts(wsm_);
+  answer.row_count = wsm_->ws() ? wsm_->ws()->row_count() : 0;
+  reply(req.id, loaded, answer);
 }
 
 namespace {
@@ -214,22 +190,20 @@ OPResult no_worksheet() {
 }  // namespace
 
 void WorkerSession::run_steps(const WireEnvelope& req) {
-  if (!wsm_) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  if (!wsm_) return reply(req.id, no_worksheet());
   const RunStepsRequest r = RunStepsRequest::from_json(req.body);
   QList<Step> steps;
   try {
     steps = WorksheetManager::get_steps_from_dict(r.step_dict_list);
   } catch (...) {
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
+    return reply(req.id, OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
   }
   // A list that starts with a load reads its source inside the home.
   for (Step& s : steps) {
     if (s.step_type != StepType::LOAD) continue;
     QString err;
     ConnConfPtr mapped = map_conf(s.step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>(), &err);
-    if (!mapped)
-      return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+    if (!mapped) return reply(req.id, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
     s.step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(mapped));
   }
   auto wsm = wsm_;
@@ -243,25 +217,26 @@ void WorkerSession::run_steps(const WireEnvelope& req) {
 }
 
 void WorkerSession::ws_state(const WireEnvelope& req) {
-  if (!wsm_) return reply(req.id, QStringLiteral("GetWSStateResponse"), no_worksheet());
+  if (!wsm_) return reply<GetWSStateResponse>(req.id, no_worksheet());
   const bool busy = busy_.load();
   QStringList issues;
   if (!busy) {
     std::lock_guard<std::mutex> g(issues_mutex_);
     issues.swap(issues_);
   }
-  const QJsonObject body{{"busy", busy},
-                         {"step_dict_list", RecordJson::objects(busy ? QList<QJsonObject>() : step_dicts(wsm_))},
-                         {"async_op_issues_json_list", QJsonArray::fromStringList(issues)},
-                         {"row_count", wsm_->ws() ? wsm_->ws()->row_count() : 0}};
-  reply(req.id, QStringLiteral("GetWSStateResponse"), OPResult::ok(), body);
+  GetWSStateResponse answer;
+  answer.busy = busy;
+  if (!busy) answer.step_dict_list = step_dicts(wsm_);
+  answer.async_op_issues_json_list = issues;
+  answer.row_count = wsm_->ws() ? wsm_->ws()->row_count() : 0;
+  reply(req.id, OPResult::ok(), answer);
 }
 
 void WorkerSession::get_df(const WireEnvelope& req) {
-  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("GetDFResponse"), no_worksheet());
+  if (!wsm_ || !wsm_->ws()) return reply<GetDFResponse>(req.id, no_worksheet());
   const GetDFRequest r = GetDFRequest::from_json(req.body);
   auto df = wsm_->ws()->df();
-  if (!df) return reply(req.id, QStringLiteral("GetDFResponse"), no_worksheet());
+  if (!df) return reply<GetDFResponse>(req.id, no_worksheet());
   const qint64 size = r.sample_size_app.value_or(CoreDef::DEFAULT_SAMPLE_SIZE_APP);
   df = DataPrepC().sample(df, r.sampling_method.value_or(QStringLiteral("TOP")), size);
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/df-XXXXXX"));
@@ -269,8 +244,8 @@ void WorkerSession::get_df(const WireEnvelope& req) {
   Tvxf::write(*df, path);
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("Could not read %1").arg(path));
-  WireEnvelope env = wire::response(req.id, QStringLiteral("GetDFResponse"), OPResult::ok(),
-                                    QJsonObject{{"row_count", wsm_->ws()->row_count()}});
+  GetDFResponse sample;
+  WireEnvelope env = answer_envelope(req.id, OPResult::ok(), sample);
   env.payload_kind = QStringLiteral("tvxf");
   env.payload = f.readAll();
   env.frames = QJsonArray{QJsonObject{{"frame_id", "df"}, {"length", qint64(env.payload.size())}}};
@@ -278,13 +253,11 @@ void WorkerSession::get_df(const WireEnvelope& req) {
 }
 
 void WorkerSession::save_ws(const WireEnvelope& req) {
-  if (!wsm_) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  if (!wsm_) return reply(req.id, no_worksheet());
   const SaveWSRequest r = SaveWSRequest::from_json(req.body);
   QString err;
   const QString real = map_path(r.file_path, &err);
-  if (real.isEmpty())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(err, r.file_path, OPResultErrorCode::INVALID_INPUT));
+  if (real.isEmpty()) return reply(req.id, OPResult::fail(err, r.file_path, OPResultErrorCode::INVALID_INPUT));
   auto wsm = wsm_;
   start_async(req.id, [this, wsm, r, real] {
     QDir().mkpath(QFileInfo(real).absolutePath());
@@ -299,7 +272,7 @@ void WorkerSession::save_ws(const WireEnvelope& req) {
 }
 
 void WorkerSession::export_data(const WireEnvelope& req) {
-  if (!wsm_) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  if (!wsm_) return reply(req.id, no_worksheet());
   const ExportDataRequest r = ExportDataRequest::from_json(req.body);
   QString err;
   auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(r.conn_conf);
@@ -310,17 +283,15 @@ void WorkerSession::export_data(const WireEnvelope& req) {
   QString real;
   if (s3) {
     const OPResult target = s3_export_target(*s3, &real, &node_path);
-    if (!target.success) return reply(req.id, QStringLiteral("Response"), target);
+    if (!target.success) return reply(req.id, target);
   } else {
     if (node_path.isEmpty())
-      return reply(req.id, QStringLiteral("Response"),
+      return reply(req.id,
                    OPResult::fail(QStringLiteral("Exports to %1 are not available on this Cloud Worker yet")
                                       .arg(r.conn_conf ? r.conn_conf->friendly_desc() : QStringLiteral("nothing")),
                                   {}, OPResultErrorCode::NOT_SUPPORTED));
     if (!rel) real = map_path(node_path, &err);
-    if (!rel && real.isEmpty())
-      return reply(req.id, QStringLiteral("Response"),
-                   OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
+    if (!rel && real.isEmpty()) return reply(req.id, OPResult::fail(err, node_path, OPResultErrorCode::INVALID_INPUT));
   }
   // Applying the steps to another source: that source is loaded in a worksheet of its own, the worksheet's
   // steps (its load aside) run on it and the result is written; the session's worksheet stays as it is.
@@ -328,14 +299,12 @@ void WorkerSession::export_data(const WireEnvelope& req) {
   QList<Step> steps;
   if (r.source_conn_conf) {
     source = map_conf(r.source_conn_conf, &err);
-    if (!source)
-      return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
+    if (!source) return reply(req.id, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
     try {
       for (const Step& s : WorksheetManager::get_steps_from_dict(r.step_dict_list.value_or(QList<QJsonObject>())))
         if (s.step_type != StepType::LOAD) steps << s;
     } catch (...) {
-      return reply(req.id, QStringLiteral("Response"),
-                   OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
+      return reply(req.id, OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
     }
   }
   auto wsm = wsm_;
@@ -383,13 +352,12 @@ void WorkerSession::export_data(const WireEnvelope& req) {
 }
 
 void WorkerSession::create_profile(const WireEnvelope& req) {
-  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("Response"), no_worksheet());
+  if (!wsm_ || !wsm_->ws()) return reply(req.id, no_worksheet());
   const CreateProfileRequest r = CreateProfileRequest::from_json(req.body);
   if (r.profile_uuid.isEmpty() || r.profile_uuid.contains(QLatin1Char('/')) ||
       r.profile_uuid.contains(QLatin1String("..")))
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(QStringLiteral("Invalid profile id %1").arg(r.profile_uuid), {},
-                                OPResultErrorCode::INVALID_INPUT));
+    return reply(req.id, OPResult::fail(QStringLiteral("Invalid profile id %1").arg(r.profile_uuid), {},
+                                        OPResultErrorCode::INVALID_INPUT));
   auto df = wsm_->ws()->df();
   auto original = r.compare_to_original ? wsm_->ws()->original_df() : nullptr;
   const QString dir = home_ + QStringLiteral("/.tavrix/profiles");
@@ -410,8 +378,7 @@ void WorkerSession::file_status(const WireEnvelope& req) {
     QString err;
     const QString real = map_path(p, &err);
     if (real.isEmpty())
-      return reply(req.id, QStringLiteral("GetFileStatusResponse"),
-                   OPResult::fail(err, p, OPResultErrorCode::INVALID_INPUT));
+      return reply<GetFileStatusResponse>(req.id, OPResult::fail(err, p, OPResultErrorCode::INVALID_INPUT));
     const QFileInfo fi(real);
     if (!fi.exists()) continue;
     if (fi.isDir()) {
@@ -426,8 +393,9 @@ void WorkerSession::file_status(const WireEnvelope& req) {
       out.append(FileStatus{p, fi.size(), fi.lastModified().toMSecsSinceEpoch() / 1000.0});
     }
   }
-  reply(req.id, QStringLiteral("GetFileStatusResponse"), OPResult::ok(),
-        QJsonObject{{"file_status_list", RecordJson::file_statuses(out)}});
+  GetFileStatusResponse answer;
+  answer.file_status_list = out;
+  reply(req.id, OPResult::ok(), answer);
 }
 
 void WorkerSession::download_files(const WireEnvelope& req) {
@@ -437,13 +405,11 @@ void WorkerSession::download_files(const WireEnvelope& req) {
   for (const QString& p : r.node_path_list) {
     QString err;
     const QString real = map_path(p, &err);
-    if (real.isEmpty())
-      return reply(req.id, QStringLiteral("Response"), OPResult::fail(err, p, OPResultErrorCode::INVALID_INPUT));
+    if (real.isEmpty()) return reply(req.id, OPResult::fail(err, p, OPResultErrorCode::INVALID_INPUT));
     const QFileInfo fi(real);
     if (!fi.exists())
-      return reply(req.id, QStringLiteral("Response"),
-                   OPResult::fail(QStringLiteral("No such file on the Cloud Worker: %1").arg(p), {},
-                                  OPResultErrorCode::NOT_FOUND));
+      return reply(req.id, OPResult::fail(QStringLiteral("No such file on the Cloud Worker: %1").arg(p), {},
+                                          OPResultErrorCode::NOT_FOUND));
     if (fi.isDir()) {
       // Links (and what lies behind them) and special files stay here; the answer names them.
       QDirIterator it(real, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -486,7 +452,7 @@ void WorkerSession::download_files(const WireEnvelope& req) {
   for (const QString& real : links) done.msgs << QStringLiteral("Skipped the symbolic link %1").arg(relative(real));
   for (const QString& real : others) done.msgs << QStringLiteral("Skipped %1: not a regular file").arg(relative(real));
   done.warning = !done.msgs.isEmpty();
-  reply(req.id, QStringLiteral("Response"), done);
+  reply(req.id, done);
 }
 
 void WorkerSession::send_file_chunks(qint64 id, QFile& file, const QString& rel, const QString& node_path,
@@ -513,26 +479,21 @@ void WorkerSession::upload_file(const WireEnvelope& req) {
   const UploadFileRequest r = UploadFileRequest::from_json(req.body);
   QString err;
   const QString path = r.conn_conf ? object_write_path(r.conn_conf, r.node_path, &err) : map_path(r.node_path, &err);
-  if (path.isEmpty())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(err, r.node_path, OPResultErrorCode::INVALID_INPUT));
+  if (path.isEmpty()) return reply(req.id, OPResult::fail(err, r.node_path, OPResultErrorCode::INVALID_INPUT));
   if (r.offset < 0 || r.offset + req.payload.size() > r.size || (r.last && r.offset + req.payload.size() != r.size))
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(QStringLiteral("The chunk does not fit the size of %1").arg(r.node_path), {},
-                                OPResultErrorCode::INVALID_INPUT));
+    return reply(req.id, OPResult::fail(QStringLiteral("The chunk does not fit the size of %1").arg(r.node_path), {},
+                                        OPResultErrorCode::INVALID_INPUT));
   const QString part = path + QStringLiteral(".tvx-part");
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(part);
   if (!f.open(r.offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) ||
       f.size() != r.offset || !f.seek(r.offset) || f.write(req.payload) != req.payload.size())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
+    return reply(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
   f.close();
   if (r.last) {
     QFile::remove(path);
     if (!QFile::rename(part, path))
-      return reply(req.id, QStringLiteral("Response"),
-                   OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
+      return reply(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
     if (r.mtime > 0) {
       QFile done(path);
       if (done.open(QIODevice::ReadWrite))
@@ -540,7 +501,7 @@ void WorkerSession::upload_file(const WireEnvelope& req) {
                          QFileDevice::FileModificationTime);
     }
   }
-  reply(req.id, QStringLiteral("Response"), OPResult::ok());
+  reply(req.id, OPResult::ok());
 }
 
 void WorkerSession::run_script(const WireEnvelope& req) {
@@ -548,12 +509,11 @@ void WorkerSession::run_script(const WireEnvelope& req) {
   QString err;
   const QString path = map_path(r.script_path, &err);
   if (path.isEmpty())
-    return reply(req.id, QStringLiteral("RunScriptResponse"),
-                 OPResult::fail(err, r.script_path, OPResultErrorCode::INVALID_INPUT));
+    return reply<RunScriptResponse>(req.id, OPResult::fail(err, r.script_path, OPResultErrorCode::INVALID_INPUT));
   if (!QFileInfo(path).isFile())
-    return reply(req.id, QStringLiteral("RunScriptResponse"),
-                 OPResult::fail(QStringLiteral("No such script on the Cloud Worker: %1").arg(r.script_path), {},
-                                OPResultErrorCode::NOT_FOUND));
+    return reply<RunScriptResponse>(
+        req.id, OPResult::fail(QStringLiteral("No such script on the Cloud Worker: %1").arg(r.script_path), {},
+                               OPResultErrorCode::NOT_FOUND));
   ChildProcess::Options o;
   // Never elevated: an argument list with a minimal environment, run as this process's user.
   if (path.endsWith(QLatin1String(".py"))) {
@@ -573,8 +533,9 @@ void WorkerSession::run_script(const WireEnvelope& req) {
     log_manager_glbl().get_logger().info(QStringLiteral("%1 asked for elevation: not honoured").arg(r.script_path));
   auto proc = std::make_shared<ChildProcess>(o);
   if (!r.wait_for_end) {
-    reply(req.id, QStringLiteral("RunScriptResponse"), OPResult::ok(QStringLiteral("Started %1").arg(r.script_path)),
-          QJsonObject{{"std_out", ""}, {"std_err", sudo_note}});
+    RunScriptResponse started;
+    started.std_err = sudo_note;
+    reply(req.id, OPResult::ok(QStringLiteral("Started %1").arg(r.script_path)), started);
     std::thread([proc] {
       while (!proc->finished()) proc->pump(200);
     }).detach();
@@ -591,19 +552,21 @@ void WorkerSession::run_script(const WireEnvelope& req) {
     const bool ok = proc->exited_normally();
     const OPResult res = ok ? OPResult::ok(QStringLiteral("Ran %1").arg(r.script_path))
                             : OPResult::fail(QStringLiteral("The script %1 failed").arg(r.script_path), errs);
-    reply(id, QStringLiteral("RunScriptResponse"), res, QJsonObject{{"std_out", out}, {"std_err", errs}});
+    RunScriptResponse answer;
+    answer.std_out = out;
+    answer.std_err = errs;
+    reply(id, res, answer);
   }).detach();
 }
 
 void WorkerSession::test_code(const WireEnvelope& req) {
-  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("TestCodeResponse"), no_worksheet());
+  if (!wsm_ || !wsm_->ws()) return reply<TestCodeResponse>(req.id, no_worksheet());
   const TestCodeRequest r = TestCodeRequest::from_json(req.body);
   const QString code = QString::fromUtf8(QByteArray::fromBase64(r.code_block_encoded.toLatin1()));
   const bool is_sql = r.is_sql.value_or(Step::get_method_name_in_code(code).isEmpty());
   if (is_sql && r.sql_table_name.value_or(QString()).trimmed().isEmpty())
-    return reply(req.id, QStringLiteral("TestCodeResponse"),
-                 OPResult::fail(QStringLiteral("No SQL table name given for the test query"), {},
-                                OPResultErrorCode::INVALID_INPUT));
+    return reply<TestCodeResponse>(req.id, OPResult::fail(QStringLiteral("No SQL table name given for the test query"),
+                                                          {}, OPResultErrorCode::INVALID_INPUT));
   auto df = wsm_->ws()->df();
   const qint64 id = req.id;
   // Python and SQL run off the message loop, so that state requests are answered meanwhile.
@@ -618,29 +581,29 @@ void WorkerSession::test_code(const WireEnvelope& req) {
                                                                      {StepParam::CODE_BLOCK_IS_ENCODED, true}});
       const StepRunOutput out = dp.run_step(sample, step);
       if (!out.df)
-        return reply(
-            id, QStringLiteral("TestCodeResponse"),
-            OPResult::fail(
-                QStringLiteral("The function returned a value, not a data frame: %1").arg(out.value_text.left(200)),
-                out.console_output.trimmed()));
+        return reply<TestCodeResponse>(
+            id, OPResult::fail(
+                    QStringLiteral("The function returned a value, not a data frame: %1").arg(out.value_text.left(200)),
+                    out.console_output.trimmed()));
       QString console = out.console_output;
       if (!out.value_text.isEmpty()) console += (console.isEmpty() ? QString() : QStringLiteral("\n")) + out.value_text;
       const QString csv = out.df ? out.df->to_csv() : QString();
-      reply(id, QStringLiteral("TestCodeResponse"), OPResult::ok(console),
-            QJsonObject{{"test_result_csv_b", QString::fromLatin1(csv.toUtf8().toBase64())}});
+      TestCodeResponse answer;
+      answer.test_result_csv_b = QString::fromLatin1(csv.toUtf8().toBase64());
+      reply(id, OPResult::ok(console), answer);
     } catch (...) {
-      reply(id, QStringLiteral("TestCodeResponse"), OPResult({.exc_info = true}));
+      reply<TestCodeResponse>(id, OPResult({.exc_info = true}));
     }
   }).detach();
 }
 
 void WorkerSession::generate_code(const WireEnvelope& req) {
-  if (!wsm_ || !wsm_->ws()) return reply(req.id, QStringLiteral("GenerateCodeResponse"), no_worksheet());
+  if (!wsm_ || !wsm_->ws()) return reply<GenerateCodeResponse>(req.id, no_worksheet());
   const GenerateCodeRequest r = GenerateCodeRequest::from_json(req.body);
   const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list());
-  reply(req.id, QStringLiteral("GenerateCodeResponse"),
-        OPResult::ok(QStringLiteral("Generated %1 files").arg(paths.size())),
-        QJsonObject{{"generated_file_paths", QJsonArray::fromStringList(paths)}});
+  GenerateCodeResponse answer;
+  answer.generated_file_paths = paths;
+  reply(req.id, OPResult::ok(QStringLiteral("Generated %1 files").arg(paths.size())), answer);
 }
 
 }  // namespace tavrixworker

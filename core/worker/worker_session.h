@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "tavrixcore/api_manager/response.h"
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_def/sampling_technique.h"
 #include "tavrixcore/core_def/step_value_types.h"
@@ -47,7 +49,22 @@ class WorkerSession {
       QStringLiteral("run_as_sudo is not honoured on this Cloud Worker: the script ran without elevation");
 
  private:
-  void reply(qint64 id, const QString& type, const tavrixcore::OPResult& r, const QJsonObject& body = {});
+  using Handler = void (WorkerSession::*)(const tavrixcore::WireEnvelope&);
+  // The handler of each request type (worker_dispatch.cpp).
+  static const QHash<QString, Handler>& handlers();
+  void heart_beat(const tavrixcore::WireEnvelope& req);
+
+  // Answers with the record under its type name, its result set to r as the worker shows it.
+  void reply(qint64 id, const tavrixcore::OPResult& r, tavrixcore::Response& record);
+  tavrixcore::WireEnvelope answer_envelope(qint64 id, const tavrixcore::OPResult& r,
+                                           tavrixcore::Response& record) const;
+  void reply(qint64 id, const tavrixcore::OPResult& r, tavrixcore::Response&& record) { reply(id, r, record); }
+  // A generic Response, or a record R with its fields left empty (a failure).
+  void reply(qint64 id, const tavrixcore::OPResult& r) { reply(id, r, tavrixcore::Response()); }
+  template <class R>
+  void reply(qint64 id, const tavrixcore::OPResult& r) {
+    reply(id, r, R());
+  }
   // A worker file configuration mapped to the real file inside the home; null and *error when outside.
   tavrixcore::ConnConfPtr map_conf(const tavrixcore::ConnConfPtr& conf, QString* error) const;
   // The result with every path of this machine written as the worker sees it.
@@ -81,7 +98,7 @@ class WorkerSession {
 
   // Models (worker_models.cpp).
   void create_model(const tavrixcore::WireEnvelope& req);
-  void abort_model(qint64 request_id, const QString& rtype);
+  void abort_model(qint64 request_id);
   void run_build(const std::shared_ptr<ModelBuild>& build, const std::shared_ptr<const tavrixcore::DataFrame>& df,
                  const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
   // Logs a finished build's run (to its experiment service on a Kubernetes worker, else to this worker's

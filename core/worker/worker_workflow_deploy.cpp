@@ -77,17 +77,14 @@ void WorkerSession::deploy_workflow(const WireEnvelope& req) {
   const DeployWorkflowRequest r = DeployWorkflowRequest::from_json(req.body);
   const ServiceNodeAccess access = ServiceNodeAccess::read(home_);
   if (!access.valid())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(WorkflowDeployRules::NEEDS_K8S_WORKER, {}, OPResultErrorCode::NOT_SUPPORTED));
+    return reply(req.id, OPResult::fail(WorkflowDeployRules::NEEDS_K8S_WORKER, {}, OPResultErrorCode::NOT_SUPPORTED));
   // Without its owner's name the worker checks the form; the service checks the owner.
   const QString own = access.owner.isEmpty() ? r.destination_dir_path.section(QLatin1Char('/'), 0, 0) : access.owner;
   const OPResult dest = WorkflowDeployRules::check_destination(r.destination_dir_path, own);
-  if (!dest.success) return reply(req.id, QStringLiteral("Response"), dest);
+  if (!dest.success) return reply(req.id, dest);
   QString err;
   const QString folder = map_path(r.files_dir_path, &err);
-  if (folder.isEmpty())
-    return reply(req.id, QStringLiteral("Response"),
-                 OPResult::fail(err, r.files_dir_path, OPResultErrorCode::INVALID_INPUT));
+  if (folder.isEmpty()) return reply(req.id, OPResult::fail(err, r.files_dir_path, OPResultErrorCode::INVALID_INPUT));
   const qint64 id = req.id;
   // The upload runs off the message loop, so that state requests are answered meanwhile.
   std::thread([this, access, r, folder, id] {
@@ -102,9 +99,9 @@ void WorkerSession::deploy_workflow(const WireEnvelope& req) {
         log_manager_glbl().get_logger().warning(note);
         res.msgs.append(note);
       }
-      reply(id, QStringLiteral("Response"), worker_view(res));
+      reply(id, worker_view(res));
     } catch (...) {
-      reply(id, QStringLiteral("Response"), OPResult({.exc_info = true}));
+      reply(id, OPResult({.exc_info = true}));
     }
   }).detach();
 }

@@ -128,6 +128,25 @@ QVariant cell_value(const QJsonValue& v) {
   return v.toString();
 }
 
+// Each linear score of a row (intercept plus coefficient times term): its formula on the row's cells and its value.
+void linear_scores(const QJsonArray& coef, const QJsonArray& intercept, const QList<Term>& terms,
+                   const QHash<QString, Input>& inputs, const QJsonArray& row, int excel_row, QStringList* formulas,
+                   QList<double>* values) {
+  for (int k = 0; k < coef.size(); ++k) {
+    const QJsonArray ck = coef.at(k).toArray();
+    QString zf = num(intercept.at(k).toDouble());
+    double zv = intercept.at(k).toDouble();
+    for (int j = 0; j < terms.size(); ++j) {
+      const double c = ck.at(j).toDouble();
+      if (c == 0) continue;
+      zf += QStringLiteral("+%1*%2").arg(num(c), terms[j].formula(inputs, excel_row));
+      zv += c * terms[j].value(inputs, row);
+    }
+    *formulas << zf;
+    *values << zv;
+  }
+}
+
 }  // namespace
 
 QString WorkerXlModel::column_letters(int index) {
@@ -177,19 +196,7 @@ void WorkerXlModel::write(const QString& spec_path, const QString& xlsx_path) {
     for (const QJsonValue& v : row) cells << cell_value(v);
     QStringList z_formulas;
     QList<double> z_values;
-    for (int k = 0; k < nz; ++k) {
-      const QJsonArray ck = coef.at(k).toArray();
-      QString zf = num(intercept.at(k).toDouble());
-      double zv = intercept.at(k).toDouble();
-      for (int j = 0; j < terms.size(); ++j) {
-        const double c = ck.at(j).toDouble();
-        if (c == 0) continue;
-        zf += QStringLiteral("+%1*%2").arg(num(c), terms[j].formula(inputs, excel_row));
-        zv += c * terms[j].value(inputs, row);
-      }
-      z_formulas << zf;
-      z_values << zv;
-    }
+    linear_scores(coef, intercept, terms, inputs, row, excel_row, &z_formulas, &z_values);
     const int row_index = sheet.rows.size();
     if (!classification) {
       cells << (pred.at(i).isDouble() ? QVariant(pred.at(i).toDouble()) : QVariant(z_values.value(0)));

@@ -98,13 +98,23 @@ class HostedService : public QAbstractHttpServer {
 
   // workers and connections (service_workers.cpp)
   ServiceReply workers(const ServiceReq& r, const QString& email, Slow* slow);
+  // POST /api/nodes: a new Cloud Worker of the user's.
+  ServiceReply launch_worker(const ServiceReq& r, const QString& user, const QString& root, Slow* slow);
+  // /api/nodes/<id>[/op] of one of the user's Cloud Workers, and its POST operations.
+  ServiceReply node_request(const ServiceReq& r, const QString& user, const QString& root, Slow* slow);
+  ServiceReply node_operation(const ServiceReq& r, const QString& op, const QString& user, const QString& root,
+                              const QString& node_dir, Slow* slow);
   ServiceReply connections(const ServiceReq& r, const QString& email);
+  // The connections every user has: the models, the workflow service and the experiment service.
+  QJsonArray built_in_connections(const QString& user) const;
   QString nodes_root() const { return dir_ + QStringLiteral("/nodes"); }
   QJsonObject node_json(const QString& node_dir) const;
   void resume_nodes();
 
   // model registry and hosting (service_models.cpp)
   ServiceReply registry(const ServiceReq& r, const QString& email);
+  ServiceReply publish_version(const ServiceReq& r, const QString& user, QJsonObject& reg);
+  ServiceReply models_request(const ServiceReq& r, const QString& user, QJsonObject& reg);
   ServiceReply hosting(const ServiceReq& r, Slow* slow);
   ServiceReply predict(const ServiceReq& r, const QString& vdir, Slow* slow);
   QJsonObject load_registry() const;

@@ -150,6 +150,72 @@ QJsonObject HostedService::model_meta_json(const QJsonObject& model, const QStri
       {"staging_version", staging.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(version_json(staging))}};
 }
 
+// POST /api/model_versions/<id>/publish.
+ServiceReply HostedService::publish_version(const ServiceReq& r, const QString& user, QJsonObject& reg) {
+  QJsonArray models = reg.value("models").toArray();
+  bool ok = false;
+  const qint64 vid = r.seg.value(2).toLongLong(&ok);
+  if (!ok || r.seg.value(3) != QLatin1String("publish") || r.method != "POST")
+    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+  for (qsizetype i = 0; i < models.size(); ++i) {
+    QJsonObject m = models[i].toObject();
+    QJsonArray vs = m.value("versions").toArray();
+    for (qsizetype j = 0; j < vs.size(); ++j) {
+      QJsonObject v = vs[j].toObject();
+      if (v.value("id").toInteger() != vid) continue;
+      if (!can_write_prefix(m.value("prefix").toString(), user))
+        return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot publish models of this prefix"));
+      v.insert("published", true);
+      v.insert("published_at", QDateTime::currentMSecsSinceEpoch());
+      vs[j] = v;
+      m.insert("versions", vs);
+      models[i] = m;
+      reg.insert("models", models);
+      save_registry(reg);
+      return message(
+          QStringLiteral("Published version %1 of %2").arg(v.value("version").toInt()).arg(m.value("name").toString()));
+    }
+  }
+  return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model version"));
+}
+
+// /api/models: the models of a prefix, or a new one.
+ServiceReply HostedService::models_request(const ServiceReq& r, const QString& user, QJsonObject& reg) {
+  QJsonArray models = reg.value("models").toArray();
+  if (r.method == "GET") {
+    const QString key = r.query.queryItemValue(QStringLiteral("prefix_key"));
+    if (!can_read_prefix(key, user))
+      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot see models of prefix %1").arg(key));
+    QJsonArray a;
+    for (const QJsonValue& v : models)
+      if (v.toObject().value("prefix").toString() == key) a.append(model_meta_json(v.toObject(), user));
+    return json_reply(QJsonObject{{"models", a}});
+  }
+  if (r.method != "POST") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use GET or POST"));
+  const QString name = r.json.value("name").toString().trimmed();
+  const QString key = r.json.value("prefix_key").toString();
+  if (!plain_name(name))
+    return error(400, QStringLiteral("INVALID_INPUT"),
+                 QStringLiteral("A model name may hold only letters, digits, \"_\", \".\" and \"-\""));
+  if (!can_write_prefix(key, user))
+    return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot add models to prefix %1").arg(key));
+  for (const QJsonValue& v : models)
+    if (v.toObject().value("prefix").toString() == key && v.toObject().value("name").toString() == name)
+      return error(409, QStringLiteral("INVALID_INPUT"),
+                   QStringLiteral("A model %1 exists already in %2").arg(name, key));
+  const qint64 id = qMax<qint64>(1, reg.value("next_model_id").toInteger(1));
+  models.append(QJsonObject{{"model_id", id},
+                            {"name", name},
+                            {"prefix", key},
+                            {"owner", user},
+                            {"created", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                            {"versions", QJsonArray()}});
+  reg.insert("models", models);
+  reg.insert("next_model_id", id + 1);
+  save_registry(reg);
+  return json_reply(QJsonObject{{"model_id", id}});
+}
+
 ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) {
   const QString user = user_name(email);
   const QString area = r.seg.value(1);
@@ -168,70 +234,9 @@ ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) 
       if (models[i].toObject().value("model_id").toInteger() == id) return i;
     return -1;
   };
-  if (area == QLatin1String("model_versions")) {
-    bool ok = false;
-    const qint64 vid = r.seg.value(2).toLongLong(&ok);
-    if (!ok || r.seg.value(3) != QLatin1String("publish") || r.method != "POST")
-      return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
-    for (qsizetype i = 0; i < models.size(); ++i) {
-      QJsonObject m = models[i].toObject();
-      QJsonArray vs = m.value("versions").toArray();
-      for (qsizetype j = 0; j < vs.size(); ++j) {
-        QJsonObject v = vs[j].toObject();
-        if (v.value("id").toInteger() != vid) continue;
-        if (!can_write_prefix(m.value("prefix").toString(), user))
-          return error(403, QStringLiteral("ACCESS_DENIED"),
-                       QStringLiteral("You cannot publish models of this prefix"));
-        v.insert("published", true);
-        v.insert("published_at", QDateTime::currentMSecsSinceEpoch());
-        vs[j] = v;
-        m.insert("versions", vs);
-        models[i] = m;
-        reg.insert("models", models);
-        save_registry(reg);
-        return message(QStringLiteral("Published version %1 of %2")
-                           .arg(v.value("version").toInt())
-                           .arg(m.value("name").toString()));
-      }
-    }
-    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model version"));
-  }
+  if (area == QLatin1String("model_versions")) return publish_version(r, user, reg);
   // /api/models...
-  if (r.seg.size() == 2) {
-    if (r.method == "GET") {
-      const QString key = r.query.queryItemValue(QStringLiteral("prefix_key"));
-      if (!can_read_prefix(key, user))
-        return error(403, QStringLiteral("ACCESS_DENIED"),
-                     QStringLiteral("You cannot see models of prefix %1").arg(key));
-      QJsonArray a;
-      for (const QJsonValue& v : models)
-        if (v.toObject().value("prefix").toString() == key) a.append(model_meta_json(v.toObject(), user));
-      return json_reply(QJsonObject{{"models", a}});
-    }
-    if (r.method != "POST") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use GET or POST"));
-    const QString name = r.json.value("name").toString().trimmed();
-    const QString key = r.json.value("prefix_key").toString();
-    if (!plain_name(name))
-      return error(400, QStringLiteral("INVALID_INPUT"),
-                   QStringLiteral("A model name may hold only letters, digits, \"_\", \".\" and \"-\""));
-    if (!can_write_prefix(key, user))
-      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot add models to prefix %1").arg(key));
-    for (const QJsonValue& v : models)
-      if (v.toObject().value("prefix").toString() == key && v.toObject().value("name").toString() == name)
-        return error(409, QStringLiteral("INVALID_INPUT"),
-                     QStringLiteral("A model %1 exists already in %2").arg(name, key));
-    const qint64 id = qMax<qint64>(1, reg.value("next_model_id").toInteger(1));
-    models.append(QJsonObject{{"model_id", id},
-                              {"name", name},
-                              {"prefix", key},
-                              {"owner", user},
-                              {"created", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                              {"versions", QJsonArray()}});
-    reg.insert("models", models);
-    reg.insert("next_model_id", id + 1);
-    save_registry(reg);
-    return json_reply(QJsonObject{{"model_id", id}});
-  }
+  if (r.seg.size() == 2) return models_request(r, user, reg);
   bool ok = false;
   const qint64 id = r.seg.value(2).toLongLong(&ok);
   const qsizetype at = ok ? model_at(id) : -1;
@@ -345,6 +350,32 @@ ServiceReply HostedService::predict(const ServiceReq& r, const QString& vdir, Sl
   return {};
 }
 
+namespace {
+
+// The version a tag names: none for the published (else the latest) one, "@latest", "@production", "@staging"
+// or "v<n>"; empty when there is none, and *known false for any other tag.
+QJsonObject tagged_version(const QJsonArray& versions, const QString& tag, bool* known) {
+  if (tag.isEmpty()) {
+    const QJsonObject published = current_of(versions, QStringLiteral("sim-prod"));
+    return published.isEmpty() ? latest_of(versions) : published;
+  }
+  if (tag == QLatin1String("@latest")) return latest_of(versions);
+  if (tag == QLatin1String("@production")) return current_of(versions, QStringLiteral("sim-prod"));
+  if (tag == QLatin1String("@staging")) return current_of(versions, QStringLiteral("sim-test"));
+  if (tag.startsWith(QLatin1Char('v'))) {
+    bool ok = false;
+    const int n = tag.mid(1).toInt(&ok);
+    QJsonObject version;
+    for (const QJsonValue& v : versions)
+      if (ok && v.toObject().value("version").toInt() == n) version = v.toObject();
+    return version;
+  }
+  *known = false;
+  return {};
+}
+
+}  // namespace
+
 ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
   // /models/<prefix>/<name>[/<tag>][/files/<file> | /predict]
   const QString prefix = r.seg.value(1);
@@ -372,24 +403,9 @@ ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
   if (grant.value("model_id").toInteger() != model_id)
     return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("The model token belongs to another model"));
   const QJsonArray versions = model.value("versions").toArray();
-  QJsonObject version;
-  if (tag.isEmpty()) {
-    version = current_of(versions, QStringLiteral("sim-prod"));
-    if (version.isEmpty()) version = latest_of(versions);
-  } else if (tag == QLatin1String("@latest")) {
-    version = latest_of(versions);
-  } else if (tag == QLatin1String("@production")) {
-    version = current_of(versions, QStringLiteral("sim-prod"));
-  } else if (tag == QLatin1String("@staging")) {
-    version = current_of(versions, QStringLiteral("sim-test"));
-  } else if (tag.startsWith(QLatin1Char('v'))) {
-    bool ok = false;
-    const int n = tag.mid(1).toInt(&ok);
-    for (const QJsonValue& v : versions)
-      if (ok && v.toObject().value("version").toInt() == n) version = v.toObject();
-  } else {
-    return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Unknown version tag: %1").arg(tag));
-  }
+  bool known_tag = true;
+  const QJsonObject version = tagged_version(versions, tag, &known_tag);
+  if (!known_tag) return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("Unknown version tag: %1").arg(tag));
   if (version.isEmpty())
     return error(404, QStringLiteral("NOT_FOUND"),
                  QStringLiteral("The model %1/%2 has no version %3")

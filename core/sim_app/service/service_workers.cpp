@@ -132,68 +132,76 @@ ServiceReply HostedService::workers(const ServiceReq& r, const QString& email, S
       return {};
     }
     if (r.method != "POST") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use GET or POST"));
-    const QJsonObject j = r.json;
-    const QString type = j.value("instance_type").toString();
-    CloudInstanceTypeDef def;
-    bool known = false;
-    for (const CloudInstanceTypeDef& t : k8s_types())
-      if (t.instance_type == type) {
-        def = t;
-        known = true;
-      }
-    if (!known) return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Unknown worker size: %1").arg(type));
-    const QString template_id = j.value("template_id").toString();
-    std::optional<InstanceTemplate> tmpl;
-    for (const InstanceTemplate& t : InstanceTemplate::catalogue())
-      if (t.instance_template_id == template_id) tmpl = t;
-    if (!tmpl)
-      return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Unknown worker image: %1").arg(template_id));
-    const QString name = j.value("name").toString().trimmed().left(80);
-    const QJsonObject params = j.value("additional_params").toObject();
-    SimLaunchSpec spec;
-    spec.nodes_root = root;
-    spec.instance_id_prefix = QStringLiteral("k8s-");
-    spec.name = name;
-    spec.region_key = QStringLiteral("k8s:") + own_url();
-    spec.instance_type = def.instance_type;
-    spec.cpu_cores = def.cpu_cores;
-    spec.memory_gb = def.memory_gb;
-    spec.local_ssd_gb = def.local_ssd;
-    spec.template_id = tmpl->instance_template_id;
-    spec.version = tmpl->version;
-    spec.disk_size_gb = qMax<qint64>(0, j.value("disk_size_gb").toInteger());
-    spec.auto_shut_down_minutes = qMax(0, params.value("auto_shut_down_minutes").toInt());
-    spec.startup_script = params.value("startup_script").toString(tmpl->startup_script);
-    const QJsonObject files = j.value("home_settings_files").toObject();
-    for (auto it = files.begin(); it != files.end(); ++it)
-      spec.home_settings_files.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
-    const QString run_token = SimEnv::new_token();
-    spec.extras = QJsonObject{{"owner", user}, {"run_token_hash", hash(run_token)}};
-    const QByteArray key = signing_key_;
-    const QString host = own_url();
-    *slow = [this, spec, key, run_token, host]() mutable {
-      // The instance id comes from the launcher: the node key is added to the record afterwards (the daemon
-      // reads it from node.json when it checks a token).
-      auto [st, res] = SimNodeLauncher::launch(spec);
-      if (st.instance_id.isEmpty()) return error(500, QStringLiteral("INTERNAL"), res.msg);
-      const QString record_path = st.dir + QStringLiteral("/node.json");
-      QJsonObject rec = SimEnv::read_json(record_path);
-      QJsonObject extras = rec.value("extras").toObject();
-      extras.insert("worker_token_key", QString::fromLatin1(WorkerToken::node_key(key, st.instance_id).toHex()));
-      rec.insert("extras", extras);
-      SimEnv::write_json_private(record_path, rec);
-      SimEnv::write_json_private(
-          st.dir + QStringLiteral("/home/.tavrix/service_node.json"),
-          QJsonObject{{"host_url", host}, {"instance_id", st.instance_id}, {"node_service_token", run_token}});
-      if (!res.success && st.state != NodeState::CAPACITY_NOT_AVAILABLE)
-        return error(500, QStringLiteral("INTERNAL"), res.msg);
-      if (st.state == NodeState::CAPACITY_NOT_AVAILABLE)
-        return error(409, QStringLiteral("CAPACITY_NOT_AVAILABLE"), res.msg);
-      return json_reply(QJsonObject{{"node", node_json(st.dir)}});
-    };
-    return {};
+    return launch_worker(r, user, root, slow);
   }
-  // /api/nodes/<id>[/op]
+  return node_request(r, user, root, slow);
+}
+
+ServiceReply HostedService::launch_worker(const ServiceReq& r, const QString& user, const QString& root, Slow* slow) {
+  const QJsonObject j = r.json;
+  const QString type = j.value("instance_type").toString();
+  CloudInstanceTypeDef def;
+  bool known = false;
+  for (const CloudInstanceTypeDef& t : k8s_types())
+    if (t.instance_type == type) {
+      def = t;
+      known = true;
+    }
+  if (!known) return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Unknown worker size: %1").arg(type));
+  const QString template_id = j.value("template_id").toString();
+  std::optional<InstanceTemplate> tmpl;
+  for (const InstanceTemplate& t : InstanceTemplate::catalogue())
+    if (t.instance_template_id == template_id) tmpl = t;
+  if (!tmpl)
+    return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Unknown worker image: %1").arg(template_id));
+  const QString name = j.value("name").toString().trimmed().left(80);
+  const QJsonObject params = j.value("additional_params").toObject();
+  SimLaunchSpec spec;
+  spec.nodes_root = root;
+  spec.instance_id_prefix = QStringLiteral("k8s-");
+  spec.name = name;
+  spec.region_key = QStringLiteral("k8s:") + own_url();
+  spec.instance_type = def.instance_type;
+  spec.cpu_cores = def.cpu_cores;
+  spec.memory_gb = def.memory_gb;
+  spec.local_ssd_gb = def.local_ssd;
+  spec.template_id = tmpl->instance_template_id;
+  spec.version = tmpl->version;
+  spec.disk_size_gb = qMax<qint64>(0, j.value("disk_size_gb").toInteger());
+  spec.auto_shut_down_minutes = qMax(0, params.value("auto_shut_down_minutes").toInt());
+  spec.startup_script = params.value("startup_script").toString(tmpl->startup_script);
+  const QJsonObject files = j.value("home_settings_files").toObject();
+  for (auto it = files.begin(); it != files.end(); ++it)
+    spec.home_settings_files.insert(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+  const QString run_token = SimEnv::new_token();
+  spec.extras = QJsonObject{{"owner", user}, {"run_token_hash", hash(run_token)}};
+  const QByteArray key = signing_key_;
+  const QString host = own_url();
+  *slow = [this, spec, key, run_token, host]() mutable {
+    // The instance id comes from the launcher: the node key is added to the record afterwards (the daemon
+    // reads it from node.json when it checks a token).
+    auto [st, res] = SimNodeLauncher::launch(spec);
+    if (st.instance_id.isEmpty()) return error(500, QStringLiteral("INTERNAL"), res.msg);
+    const QString record_path = st.dir + QStringLiteral("/node.json");
+    QJsonObject rec = SimEnv::read_json(record_path);
+    QJsonObject extras = rec.value("extras").toObject();
+    extras.insert("worker_token_key", QString::fromLatin1(WorkerToken::node_key(key, st.instance_id).toHex()));
+    rec.insert("extras", extras);
+    SimEnv::write_json_private(record_path, rec);
+    SimEnv::write_json_private(
+        st.dir + QStringLiteral("/home/.tavrix/service_node.json"),
+        QJsonObject{{"host_url", host}, {"instance_id", st.instance_id}, {"node_service_token", run_token}});
+    if (!res.success && st.state != NodeState::CAPACITY_NOT_AVAILABLE)
+      return error(500, QStringLiteral("INTERNAL"), res.msg);
+    if (st.state == NodeState::CAPACITY_NOT_AVAILABLE)
+      return error(409, QStringLiteral("CAPACITY_NOT_AVAILABLE"), res.msg);
+    return json_reply(QJsonObject{{"node", node_json(st.dir)}});
+  };
+  return {};
+}
+
+// /api/nodes/<id>[/op]
+ServiceReply HostedService::node_request(const ServiceReq& r, const QString& user, const QString& root, Slow* slow) {
   const QString id = r.seg.value(2);
   if (id.isEmpty() || id.contains(QLatin1Char('/')) || id.startsWith(QLatin1Char('.')) ||
       id.contains(QLatin1String("..")))
@@ -230,6 +238,11 @@ ServiceReply HostedService::workers(const ServiceReq& r, const QString& email, S
         QJsonObject{{"log", QString::fromUtf8(f.readAll()).replace(QLatin1String("\\n"), QLatin1String("\n"))}});
   }
   if (r.method != "POST") return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+  return node_operation(r, op, user, root, node_dir, slow);
+}
+
+ServiceReply HostedService::node_operation(const ServiceReq& r, const QString& op, const QString& user,
+                                           const QString& root, const QString& node_dir, Slow* slow) {
   if (op == QLatin1String("start") || op == QLatin1String("reboot") || op == QLatin1String("reset")) {
     const bool restart = op != QLatin1String("start");
     *slow = [node_dir, restart, op] {
@@ -270,75 +283,85 @@ ServiceReply HostedService::workers(const ServiceReq& r, const QString& email, S
   return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
 }
 
+namespace {
+
+// A stored connection as the user sees it: its configuration with the secrets in clear.
+QJsonObject clear_connection(const QJsonObject& rec) {
+  QJsonObject out = rec;
+  const QJsonObject conf = rec.value("conn_conf").toObject();
+  if (!conf.isEmpty()) {
+    try {
+      if (auto c = ConnConfFactory::from_json(conf, rec.value("name").toString()))
+        out.insert("conn_conf", c->to_json_clear());
+    } catch (const std::exception&) {
+      out.insert("conn_conf", QJsonObject());
+    }
+  }
+  return out;
+}
+
+// The record stored for a connection the user sends (its configuration in the stored form); *err when it is
+// not valid.
+QJsonObject stored_connection(const QJsonObject& in, QString* err) {
+  QJsonObject rec{
+      {"uuid", in.value("uuid")},
+      {"name", in.value("name").toString().trimmed()},
+      {"tree_path", in.value("tree_path").isString() ? in.value("tree_path") : QJsonValue(QJsonValue::Null)},
+      {"can_write", in.value("can_write").toBool(true)},
+      {"editable", true},
+      {"kind", "data"},
+      {"url", QString()}};
+  try {
+    auto c = ConnConfFactory::from_json(in.value("conn_conf").toObject());
+    if (!c) {
+      *err = QStringLiteral("The connection has no valid configuration");
+      return {};
+    }
+    rec.insert("conn_conf", c->to_json());
+  } catch (const std::exception& e) {
+    *err = QStringLiteral("The connection configuration is not valid: %1").arg(QString::fromUtf8(e.what()));
+    return {};
+  }
+  return rec;
+}
+
+}  // namespace
+
+QJsonArray HostedService::built_in_connections(const QString& user) const {
+  QJsonArray a;
+  a.append(QJsonObject{{"uuid", "models"},
+                       {"name", "Models"},
+                       {"kind", "model"},
+                       {"editable", false},
+                       {"can_write", true},
+                       {"url", QString()},
+                       {"tree_path", QJsonValue::Null}});
+  a.append(QJsonObject{{"uuid", "workflow-wf-default"},
+                       {"name", "Workflow Service"},
+                       {"kind", "workflow"},
+                       {"editable", false},
+                       {"can_write", true},
+                       {"tree_path", QJsonValue::Null},
+                       {"url", own_url() + QStringLiteral("/airflow/wf-default/home?search=") + user}});
+  a.append(QJsonObject{{"uuid", "experiment-exp-default"},
+                       {"name", "Experiment Service"},
+                       {"kind", "experiment"},
+                       {"editable", false},
+                       {"can_write", true},
+                       {"tree_path", QJsonValue::Null},
+                       {"url", own_url() + QStringLiteral("/mlflow/exp-default/")}});
+  return a;
+}
+
 ServiceReply HostedService::connections(const ServiceReq& r, const QString& email) {
   const QString user = user_name(email);
   const QString path = dir_ + QStringLiteral("/connections/") + user + QStringLiteral(".json");
   QJsonArray stored = SimEnv::read_json(path).value("connections").toArray();
-  auto clear = [](const QJsonObject& rec) {
-    QJsonObject out = rec;
-    const QJsonObject conf = rec.value("conn_conf").toObject();
-    if (!conf.isEmpty()) {
-      try {
-        if (auto c = ConnConfFactory::from_json(conf, rec.value("name").toString()))
-          out.insert("conn_conf", c->to_json_clear());
-      } catch (const std::exception&) {
-        out.insert("conn_conf", QJsonObject());
-      }
-    }
-    return out;
-  };
-  auto built_in = [&] {
-    QJsonArray a;
-    a.append(QJsonObject{{"uuid", "models"},
-                         {"name", "Models"},
-                         {"kind", "model"},
-                         {"editable", false},
-                         {"can_write", true},
-                         {"url", QString()},
-                         {"tree_path", QJsonValue::Null}});
-    a.append(QJsonObject{{"uuid", "workflow-wf-default"},
-                         {"name", "Workflow Service"},
-                         {"kind", "workflow"},
-                         {"editable", false},
-                         {"can_write", true},
-                         {"tree_path", QJsonValue::Null},
-                         {"url", own_url() + QStringLiteral("/airflow/wf-default/home?search=") + user}});
-    a.append(QJsonObject{{"uuid", "experiment-exp-default"},
-                         {"name", "Experiment Service"},
-                         {"kind", "experiment"},
-                         {"editable", false},
-                         {"can_write", true},
-                         {"tree_path", QJsonValue::Null},
-                         {"url", own_url() + QStringLiteral("/mlflow/exp-default/")}});
-    return a;
-  };
   const QString id = r.seg.value(2);
   auto find = [&](const QString& uuid) -> qsizetype {
     for (qsizetype i = 0; i < stored.size(); ++i)
       if (stored[i].toObject().value("uuid").toString() == uuid) return i;
     return -1;
-  };
-  auto protect = [](const QJsonObject& in, QString* err) -> QJsonObject {
-    QJsonObject rec{
-        {"uuid", in.value("uuid")},
-        {"name", in.value("name").toString().trimmed()},
-        {"tree_path", in.value("tree_path").isString() ? in.value("tree_path") : QJsonValue(QJsonValue::Null)},
-        {"can_write", in.value("can_write").toBool(true)},
-        {"editable", true},
-        {"kind", "data"},
-        {"url", QString()}};
-    try {
-      auto c = ConnConfFactory::from_json(in.value("conn_conf").toObject());
-      if (!c) {
-        *err = QStringLiteral("The connection has no valid configuration");
-        return {};
-      }
-      rec.insert("conn_conf", c->to_json());
-    } catch (const std::exception& e) {
-      *err = QStringLiteral("The connection configuration is not valid: %1").arg(QString::fromUtf8(e.what()));
-      return {};
-    }
-    return rec;
   };
   auto save = [&] {
     QDir().mkpath(dir_ + QStringLiteral("/connections"));
@@ -347,29 +370,29 @@ ServiceReply HostedService::connections(const ServiceReq& r, const QString& emai
   if (id.isEmpty()) {
     if (r.method == "GET") {
       QJsonArray a;
-      for (const QJsonValue& v : stored) a.append(clear(v.toObject()));
-      for (const QJsonValue& v : built_in()) a.append(v);
+      for (const QJsonValue& v : stored) a.append(clear_connection(v.toObject()));
+      for (const QJsonValue& v : built_in_connections(user)) a.append(v);
       return json_reply(QJsonObject{{"connections", a}});
     }
     if (r.method != "POST") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use GET or POST"));
     if (r.json.value("name").toString().trimmed().isEmpty())
       return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("The connection needs a name"));
     QString err;
-    QJsonObject rec = protect(r.json, &err);
+    QJsonObject rec = stored_connection(r.json, &err);
     if (!err.isEmpty()) return error(400, QStringLiteral("INVALID_INPUT"), err);
     rec.insert("uuid", QUuid::createUuid().toString(QUuid::WithoutBraces));
     stored.append(rec);
     if (!save()) return error(500, QStringLiteral("INTERNAL"), QStringLiteral("Could not store the connection"));
     return json_reply(QJsonObject{{"uuid", rec.value("uuid")}});
   }
-  for (const QJsonValue& v : built_in())
+  for (const QJsonValue& v : built_in_connections(user))
     if (v.toObject().value("uuid").toString() == id) {
       if (r.method == "GET") return json_reply(QJsonObject{{"connection", v}});
       return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("This connection cannot be changed"));
     }
   const qsizetype at = find(id);
   if (at < 0) return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such connection"));
-  if (r.method == "GET") return json_reply(QJsonObject{{"connection", clear(stored[at].toObject())}});
+  if (r.method == "GET") return json_reply(QJsonObject{{"connection", clear_connection(stored[at].toObject())}});
   if (r.method == "DELETE") {
     stored.removeAt(at);
     if (!save()) return error(500, QStringLiteral("INTERNAL"), QStringLiteral("Could not store the connections"));
@@ -377,7 +400,7 @@ ServiceReply HostedService::connections(const ServiceReq& r, const QString& emai
   }
   if (r.method == "PUT") {
     QString err;
-    QJsonObject rec = protect(r.json, &err);
+    QJsonObject rec = stored_connection(r.json, &err);
     if (!err.isEmpty()) return error(400, QStringLiteral("INVALID_INPUT"), err);
     if (rec.value("name").toString().isEmpty()) rec.insert("name", stored[at].toObject().value("name"));
     rec.insert("uuid", id);

@@ -114,9 +114,10 @@ const RecordLayout<CreateWorkerRequest>& CreateWorkerRequest::layout() {
 }
 
 const RecordLayout<CreateWorkerResponse>& CreateWorkerResponse::layout() {
-  static const RecordLayout<CreateWorkerResponse> l{
-      "CreateWorkerResponse",
-      {{"worker_id", &CreateWorkerResponse::worker_id}, {"worker_uuid", &CreateWorkerResponse::worker_uuid}}};
+  static const RecordLayout<CreateWorkerResponse> l{"CreateWorkerResponse",
+                                                    {{"worker_id", &CreateWorkerResponse::worker_id},
+                                                     {"worker_uuid", &CreateWorkerResponse::worker_uuid},
+                                                     {"pid", &CreateWorkerResponse::pid}}};
   return l;
 }
 

@@ -1,5 +1,8 @@
 #include "tavrixcore/api_manager/response_factory.h"
 
+#include <QHash>
+#include <functional>
+
 #include "tavrixcore/api_manager/copy_objects_response.h"
 #include "tavrixcore/api_manager/create_model_response.h"
 #include "tavrixcore/api_manager/create_worker_response.h"
@@ -20,32 +23,44 @@
 
 namespace tavrixcore {
 
+namespace {
+
+using Maker = std::function<std::shared_ptr<Response>()>;
+
+// Each record under its layout's type name.
+template <class... R>
+QHash<QString, Maker> makers() {
+  QHash<QString, Maker> m;
+  ((m.insert(R::layout().type_name, [] { return std::make_shared<R>(); })), ...);
+  return m;
+}
+
+const QHash<QString, Maker>& by_type_name() {
+  static const QHash<QString, Maker> m =
+      makers<GetWSStateResponse, GenerateCodeResponse, CreateModelResponse, GetFileStatusResponse, RunScriptResponse,
+             GetObjectStorageMetaResponse, PreviewResponse, TestCodeResponse, GetModelMetaResponse,
+             SearchModelsResponse, UploadModelFilesResponse, LoadWSResponse, NodeStatResponse, ViewLogsResponse,
+             CreateWorkerResponse, StartServiceResponse, CopyObjectsResponse>();
+  return m;
+}
+
+}  // namespace
+
 std::shared_ptr<Response> ResponseFactory::create(const QString& type_name) {
-  if (type_name == QLatin1String("GetWSStateResponse")) return std::make_shared<GetWSStateResponse>();
-  if (type_name == QLatin1String("GenerateCodeResponse")) return std::make_shared<GenerateCodeResponse>();
-  if (type_name == QLatin1String("CreateModelResponse")) return std::make_shared<CreateModelResponse>();
-  if (type_name == QLatin1String("GetFileStatusResponse")) return std::make_shared<GetFileStatusResponse>();
-  if (type_name == QLatin1String("RunScriptResponse")) return std::make_shared<RunScriptResponse>();
-  if (type_name == QLatin1String("GetObjectStorageMetaResponse"))
-    return std::make_shared<GetObjectStorageMetaResponse>();
-  if (type_name == QLatin1String("PreviewResponse")) return std::make_shared<PreviewResponse>();
-  if (type_name == QLatin1String("TestCodeResponse")) return std::make_shared<TestCodeResponse>();
-  if (type_name == QLatin1String("GetModelMetaResponse")) return std::make_shared<GetModelMetaResponse>();
-  if (type_name == QLatin1String("SearchModelsResponse")) return std::make_shared<SearchModelsResponse>();
-  if (type_name == QLatin1String("UploadModelFilesResponse")) return std::make_shared<UploadModelFilesResponse>();
-  if (type_name == QLatin1String("LoadWSResponse")) return std::make_shared<LoadWSResponse>();
-  if (type_name == QLatin1String("NodeStatResponse")) return std::make_shared<NodeStatResponse>();
-  if (type_name == QLatin1String("ViewLogsResponse")) return std::make_shared<ViewLogsResponse>();
-  if (type_name == QLatin1String("CreateWorkerResponse")) return std::make_shared<CreateWorkerResponse>();
-  if (type_name == QLatin1String("StartServiceResponse")) return std::make_shared<StartServiceResponse>();
-  if (type_name == QLatin1String("CopyObjectsResponse")) return std::make_shared<CopyObjectsResponse>();
-  return std::make_shared<Response>();
+  const auto it = by_type_name().constFind(type_name);
+  return it == by_type_name().cend() ? std::make_shared<Response>() : (*it)();
 }
 
 std::shared_ptr<Response> ResponseFactory::from_json(const QString& type_name, const QJsonObject& body) {
   auto r = create(type_name);
   r->read_json(body);
   return r;
+}
+
+QStringList ResponseFactory::type_names() {
+  QStringList names = by_type_name().keys();
+  names.sort();
+  return names;
 }
 
 }  // namespace tavrixcore

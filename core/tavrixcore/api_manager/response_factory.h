@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "tavrixcore/api_manager/response.h"
@@ -13,6 +14,8 @@ class ResponseFactory {
  public:
   static std::shared_ptr<Response> create(const QString& type_name);
   static std::shared_ptr<Response> from_json(const QString& type_name, const QJsonObject& body);
+  // Every type name with a record of its own, sorted.
+  static QStringList type_names();
 };
 
 }  // namespace tavrixcore

@@ -140,6 +140,7 @@ const QList<RecordCase>& record_cases() {
       rec<CreateWorkerResponse>([](CreateWorkerResponse& r) {
         r.worker_id = 4;
         r.worker_uuid = "w-4";
+        r.pid = 4242;
       }),
       rec<DeleteKeysRequest>([](DeleteKeysRequest& r) {
         r = DeleteKeysRequest({"a/", "b"}, true, s3());

@@ -198,11 +198,10 @@ StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Ste
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
   auto table = eng.table_of(con, *df);
-  (void)engine::StepCompiler::take_amended_step_params();
-  auto next = engine::StepRunner::run(con, table, step, eng.new_table_name(QStringLiteral("dp_step")));
+  auto next = engine::StepRunner::run_step(con, table, step, eng.new_table_name(QStringLiteral("dp_step")));
   StepRunOutput out;
-  out.step_params = engine::StepCompiler::take_amended_step_params();
-  out.df = DataFrame::from_table(next);
+  out.step_params = std::move(next.step_params);
+  out.df = DataFrame::from_table(next.table);
   return out;
 }
 

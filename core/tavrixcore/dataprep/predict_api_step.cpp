@@ -181,11 +181,6 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
                       .arg(end - start));
     for (const QJsonValue& v : preds) values << csv_field(v);
   }
-  if (renewed) {
-    StepParams amended = p;
-    amended.insert(StepParam::PREDICT_API_TOKEN, token);
-    engine::StepCompiler::amend_step_params(amended);
-  }
   auto pred_df = DataFrame::read_csv_text(QStringLiteral("pred_value\n") + values.join(QLatin1Char('\n')) +
                                           (values.isEmpty() ? QString() : QStringLiteral("\n")));
   auto t = eng.table_of(in.con, *pred_df);
@@ -210,6 +205,10 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
                      in.prev.quoted_name(), t->quoted_name());
   out.in_order = true;
   out.tables.push_back(t);
+  if (renewed) {
+    out.step_params = p;
+    out.step_params->insert(StepParam::PREDICT_API_TOKEN, token);
+  }
   return out;
 }
 

@@ -44,8 +44,6 @@ using engine::TableHandlePtr;
 
 namespace {
 
-OPResult closed_result() { return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED); }
-
 // The failure of the exception in flight: the log keeps its whole text; the messages and details keep the
 // engine's reason, without queries, file lines or temporary paths (those read as `file`).
 OPResult current_failure(const QString& msg, const QString& file) {
@@ -56,10 +54,12 @@ OPResult current_failure(const QString& msg, const QString& file) {
   return r;
 }
 
+}  // namespace
+
 // The views of the given columns in their order. Without user moves the grid follows the frame. Otherwise the known
 // columns keep their grid order, and a column without a view (new, or back after an undo) is shown before the next
 // column of the frame, or last.
-QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStringList& cols) {
+QList<ColViewStat> WorksheetManager::col_views_for(const QList<ColViewStat>& current, const QStringList& cols) {
   bool user_order = false;
   QHash<QString, ColViewStat> known;
   for (int i = 0; i < current.size(); ++i) {
@@ -94,7 +94,9 @@ QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStrin
   return ordered;
 }
 
-}  // namespace
+OPResult WorksheetManager::closed_result() {
+  return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED);
+}
 
 std::shared_ptr<WorksheetManager> WorksheetManager::create(std::shared_ptr<CloudNode> node,
                                                            std::optional<SamplingSettings> sampling_settings) {
@@ -292,107 +294,6 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     res.warning = true;
     res.msg = outcome.warning;
     res.msgs = QStringList{outcome.warning};
-  }
-  return res;
-}
-
-OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
-  const QString table_name = next_table_name();
-  SecretStore::UnreadableScope unreadable;
-  WsFile::ReadResult rr = WsFile::read(path, table_name);
-  QString warning;
-  if (!unreadable.items().isEmpty())
-    warning = QStringLiteral("Protected values in %1 could not be read and were left empty: %2. %3")
-                  .arg(path, unreadable.items().join(QStringLiteral("; ")), secret_store_glbl().lost_key_message());
-  engine::TableHandlePtr table = rr.table;
-  const Step load_step = rr.content.steps.first();
-  const auto original = load_step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
-  if (!rr.has_data) {
-    QString reason;
-    if (!original) {
-      reason = QStringLiteral("the load step has no data source");
-    } else if (original->conn_type == TVXConn::LOCAL_FILE) {
-      auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(original);
-      engine::SampleSpec spec;
-      spec.sample_size = rr.content.sampling.sample_size_app;
-      spec.sheet_name = lf ? lf->sheet_name.value_or(QString()) : QString();
-      try {
-        spec.technique = rr.content.sampling.technique();
-        if (!lf || lf->file_path.endsWith(CoreDef::APP_FILE_TYPE)) throw Error(QStringLiteral("not a data file"));
-        table = FileReader::read(Engine::instance().thread_connection(), lf->file_path, table_name, spec).table;
-      } catch (const Error& e) {
-        reason = e.message();
-      }
-    } else if (original->conn_type == TVXConn::IN_MEMORY) {
-      reason = InMemoryConnConf::NOT_STORED_MSG;
-    } else {
-      reason = QStringLiteral("This data source needs a Cloud Worker");
-    }
-    if (!table)
-      warning =
-          QStringLiteral("Could not read the original data source %1: %2. The worksheet shows its steps without data")
-              .arg(original ? original->friendly_long_desc() : QString(), reason);
-  }
-  auto df = table ? DataFrame::from_table(table) : DataFrame::empty_frame();
-  {
-    TimedLock lock(state_mutex_);
-    if (closed_) return closed_result();
-    ws_ = std::make_shared<Worksheet>(rr.content.ws_uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                                   : rr.content.ws_uuid);
-    ws_->set_sampling_settings(rr.content.sampling);
-    ws_->set_step_list(rr.content.steps);
-    ws_->set_activity_log_list(rr.content.activity);
-    ws_->set_export_data_step(rr.content.export_data_step);
-    ws_->set_build_model_step(rr.content.build_model_step);
-    load_table_ = table;
-    current_table_ = table;
-    versions_->clear();
-    rows_from_file_ = rr.has_data;
-    saved_worker_ = rr.content.worker;
-    unique_values_cache_.clear();
-    unique_count_cache_.clear();
-    ws_->set_df(df);
-    ws_->set_original_df(table ? df : nullptr);
-    ws_->set_original_row_count(df->row_count());
-    ws_->set_row_count(df->row_count());
-    const QJsonValue data = rr.manifest.value(QStringLiteral("data"));
-    if (data.isObject()) {
-      const QJsonObject d = data.toObject();
-      const QJsonValue n = d.value(QStringLiteral("sample_size"));
-      const QString method = d.value(QStringLiteral("sampling_method")).toString();
-      file_data_choice_ = std::make_pair(SamplingTechnique_try_from_string(method).value_or(SamplingTechnique::ALL),
-                                         n.isDouble() ? std::optional<qint64>(n.toInteger()) : std::nullopt);
-    } else {
-      file_data_choice_.reset();
-    }
-  }
-  add_sys_log_success(QStringLiteral("Opened worksheet %1").arg(path));
-  QStringList failed;
-  // The steps after the load replay now; those that fail stay in the list, marked, and are named here.
-  if (table && rr.content.steps.size() > 1) {
-    run_steps_locked(rr.content.steps.mid(1), true);
-    const auto w = ws();
-    // Code steps waiting for the user's permission are not failures yet: the caller asks (untrusted_code_steps).
-    const bool may_ask = core_conf_glbl().security__code_from_files.get() != QLatin1String("never");
-    for (const Step& s : w ? w->step_list() : QList<Step>())
-      if (s.failed() && !(may_ask && s.carries_code() && !s.trusted))
-        failed << QStringLiteral("%1: %2").arg(s.get_friendly_name(), s.failure);
-  }
-  if (const auto w = ws()) w->set_col_view_stat_list(col_views_for(rr.content.col_views, w->df()->columns()));
-  OPResult res = OPResult::ok(QStringLiteral("Opened worksheet %1").arg(path));
-  QStringList warnings;
-  if (!warning.isEmpty()) warnings << warning;
-  if (!failed.isEmpty())
-    warnings << QStringLiteral(
-                    "%1: %2 of the worksheet's steps failed when they were replayed. They are kept in the "
-                    "step list, marked as failed:")
-                    .arg(path)
-                    .arg(failed.size())
-             << failed;
-  if (!warnings.isEmpty()) {
-    res.warning = true;
-    res.msg = warnings.join(QLatin1Char('\n'));
-    res.msgs = warnings;
   }
   return res;
 }

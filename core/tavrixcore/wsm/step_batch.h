@@ -1,5 +1,7 @@
 #pragma once
 
+// A run of a worksheet's steps: where it starts, the chain of views it runs as, and each step's outcome.
+
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -1,3 +1,4 @@
+// WorksheetManager: loading, running steps, reading, saving and exporting one worksheet.
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 #include <QDateTime>

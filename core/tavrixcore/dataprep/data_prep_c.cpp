@@ -44,6 +44,67 @@ DataPrepC::DataPrepC() {
 
 void DataPrepC::populate_arr_udf_related() { arr_udf = UdfStore::records(); }
 
+namespace {
+
+// A UDF's value as a constant of the expression.
+engine::lang::CompiledExpr udf_constant(const QVariant& v, engine::lang::SqlParams& p) {
+  engine::lang::CompiledExpr e;
+  e.constant = v;
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      e.type = engine::lang::LangType::Boolean;
+      e.sql = p.add(v, QStringLiteral("BOOLEAN"));
+      break;
+    case QMetaType::LongLong:
+      e.type = engine::lang::LangType::Integer;
+      e.sql = p.add(v, QStringLiteral("BIGINT"));
+      break;
+    case QMetaType::Double:
+      e.type = engine::lang::LangType::Decimal;
+      e.sql = p.add(v, QStringLiteral("DOUBLE"));
+      break;
+    default:
+      if (!v.isValid()) {
+        e.type = engine::lang::LangType::Null;
+        e.sql = QStringLiteral("NULL");
+      } else {
+        e.type = engine::lang::LangType::Text;
+        e.sql = p.add(v.toString(), QStringLiteral("VARCHAR"));
+      }
+  }
+  return e;
+}
+
+// The value of a UDF call at one row: its arguments read at that row, the call run in the script namespace.
+QVariant udf_value_at(engine::DbConnection& con, const engine::TableHandle& table, qint64 row,
+                      const QStringList& sources, const QString& name, const QList<engine::lang::CompiledExpr>& args,
+                      engine::lang::SqlParams& p, bool warnings_as_errors) {
+  QJsonArray values;
+  if (!args.isEmpty()) {
+    QStringList select;
+    for (int i = 0; i < args.size(); ++i) select << QStringLiteral("%1 AS a%2").arg(args[i].sql).arg(i);
+    const engine::lang::CompiledSql aq =
+        p.finish(QStringLiteral("SELECT * EXCLUDE (p) FROM (SELECT %1 AS p, %2 FROM %3) WHERE p = %4")
+                     .arg(engine::POS_COL, select.join(QStringLiteral(", ")), table.quoted_name())
+                     .arg(row));
+    engine::QueryResult ar = con.query(aq.sql, aq.params);
+    const auto row_values = engine::result_to_frame(ar);
+    for (int i = 0; i < row_values->column_count(); ++i)
+      values.append(row_values->row_count() ? PythonBridge::tag(row_values->iat(0, i)) : QJsonValue());
+  }
+  const QJsonObject r =
+      PythonSession::instance().request(QJsonObject{{QStringLiteral("op"), QStringLiteral("udf_eval")},
+                                                    {QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
+                                                    {QStringLiteral("function"), name.toLower()},
+                                                    {QStringLiteral("args"), values},
+                                                    {QStringLiteral("warnings_as_errors"), warnings_as_errors}},
+                                        core_conf_glbl().python__udf_timeout_sec.get());
+  if (!r.value(QStringLiteral("ok")).toBool()) PythonBridge::throw_error(r.value(QStringLiteral("error")).toObject());
+  return PythonBridge::untag(r.value(QStringLiteral("value")));
+}
+
+}  // namespace
+
 QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<const DataFrame> df, qint64 row_no,
                                  const QStringList& arr_used_udf, bool warnings_as_errors) {
   if (!df) throw InvalidInputError(QStringLiteral("No data to evaluate the formula on"));
@@ -63,57 +124,11 @@ QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<co
   QStringList sources;
   bool used_udf = false;
   for (const QString& u : arr_used_udf) sources << (u.contains(QLatin1String("def ")) ? u : UdfStore::get_udf_code(u));
-  engine::lang::UdfHookScope udf_scope([&](const QString& name, const QList<engine::lang::CompiledExpr>& args,
-                                           engine::lang::SqlParams& p) {
-    used_udf = true;
-    QJsonArray values;
-    if (!args.isEmpty()) {
-      QStringList select;
-      for (int i = 0; i < args.size(); ++i) select << QStringLiteral("%1 AS a%2").arg(args[i].sql).arg(i);
-      const engine::lang::CompiledSql aq =
-          p.finish(QStringLiteral("SELECT * EXCLUDE (p) FROM (SELECT %1 AS p, %2 FROM %3) WHERE p = %4")
-                       .arg(engine::POS_COL, select.join(QStringLiteral(", ")), table->quoted_name())
-                       .arg(row));
-      engine::QueryResult ar = con.query(aq.sql, aq.params);
-      const auto row_values = engine::result_to_frame(ar);
-      for (int i = 0; i < row_values->column_count(); ++i)
-        values.append(row_values->row_count() ? PythonBridge::tag(row_values->iat(0, i)) : QJsonValue());
-    }
-    const QJsonObject r =
-        PythonSession::instance().request(QJsonObject{{QStringLiteral("op"), QStringLiteral("udf_eval")},
-                                                      {QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
-                                                      {QStringLiteral("function"), name.toLower()},
-                                                      {QStringLiteral("args"), values},
-                                                      {QStringLiteral("warnings_as_errors"), warnings_as_errors}},
-                                          core_conf_glbl().python__udf_timeout_sec.get());
-    if (!r.value(QStringLiteral("ok")).toBool()) PythonBridge::throw_error(r.value(QStringLiteral("error")).toObject());
-    const QVariant v = PythonBridge::untag(r.value(QStringLiteral("value")));
-    engine::lang::CompiledExpr e;
-    e.constant = v;
-    switch (v.typeId()) {
-      case QMetaType::Bool:
-        e.type = engine::lang::LangType::Boolean;
-        e.sql = p.add(v, QStringLiteral("BOOLEAN"));
-        break;
-      case QMetaType::LongLong:
-        e.type = engine::lang::LangType::Integer;
-        e.sql = p.add(v, QStringLiteral("BIGINT"));
-        break;
-      case QMetaType::Double:
-        e.type = engine::lang::LangType::Decimal;
-        e.sql = p.add(v, QStringLiteral("DOUBLE"));
-        break;
-      default:
-        if (!v.isValid()) {
-          e.type = engine::lang::LangType::Null;
-          e.sql = QStringLiteral("NULL");
-        } else {
-          e.type = engine::lang::LangType::Text;
-          e.sql = p.add(v.toString(), QStringLiteral("VARCHAR"));
-        }
-    }
-    return e;
-  });
+  engine::lang::UdfHookScope udf_scope(
+      [&](const QString& name, const QList<engine::lang::CompiledExpr>& args, engine::lang::SqlParams& p) {
+        used_udf = true;
+        return udf_constant(udf_value_at(con, *table, row, sources, name, args, p, warnings_as_errors), p);
+      });
   const engine::lang::CompiledExpr expr = engine::lang::FormulaCompiler::compile(formula_text, cols, params);
   const engine::lang::CompiledSql q = params.finish(expr.sql);
   const QString pos = QString::number(row);  // our own row number, not user text
@@ -129,26 +144,7 @@ QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<co
     // With UDF values in it the expression belongs to this row only.
     const QString key =
         table->name() + QChar(0) + formula_text + (used_udf ? QChar(0) + QString::number(row) : QString());
-    std::shared_ptr<engine::TableHandle> values;
-    {
-      TimedLock lock(cache_mutex_);
-      if (column_cache_.contains(key)) {
-        values = column_cache_.value(key).values;
-        cache_order_.removeAll(key);
-        cache_order_ << key;
-      }
-    }
-    if (!values) {
-      values = eng.create_table_as(con, eng.new_table_name(QStringLiteral("dp_eval")),
-                                   QStringLiteral("SELECT %1, %2, %3 AS v FROM %4 ORDER BY %2")
-                                       .arg(engine::LABEL_COL, engine::POS_COL, q.sql, table->quoted_name()),
-                                   q.params);
-      TimedLock lock(cache_mutex_);
-      column_cache_.insert(key, CachedColumn{table, values});
-      cache_order_.removeAll(key);
-      cache_order_ << key;
-      while (cache_order_.size() > COLUMN_FUNCTION_CACHE_SIZE) column_cache_.remove(cache_order_.takeFirst());
-    }
+    const std::shared_ptr<engine::TableHandle> values = column_values(con, key, table, q);
     engine::QueryResult r =
         con.query(QStringLiteral("SELECT v FROM %1 WHERE %2 = %3").arg(values->quoted_name(), engine::POS_COL, pos));
     out = engine::result_to_frame(r);
@@ -156,6 +152,34 @@ QVariant DataPrepC::instant_eval(const QString& formula_text, std::shared_ptr<co
   if (out->row_count() != 1 || out->column_count() != 1)
     throw Error(QStringLiteral("The formula gave no value for row %1").arg(row_no));
   return out->iat(0, 0);
+}
+
+// The values of a column function over a table version, from the cache or computed and cached.
+std::shared_ptr<engine::TableHandle> DataPrepC::column_values(engine::DbConnection& con, const QString& key,
+                                                              const std::shared_ptr<engine::TableHandle>& table,
+                                                              const engine::lang::CompiledSql& q) {
+  auto& eng = Engine::instance();
+  std::shared_ptr<engine::TableHandle> values;
+  {
+    TimedLock lock(cache_mutex_);
+    if (column_cache_.contains(key)) {
+      values = column_cache_.value(key).values;
+      cache_order_.removeAll(key);
+      cache_order_ << key;
+    }
+  }
+  if (!values) {
+    values = eng.create_table_as(con, eng.new_table_name(QStringLiteral("dp_eval")),
+                                 QStringLiteral("SELECT %1, %2, %3 AS v FROM %4 ORDER BY %2")
+                                     .arg(engine::LABEL_COL, engine::POS_COL, q.sql, table->quoted_name()),
+                                 q.params);
+    TimedLock lock(cache_mutex_);
+    column_cache_.insert(key, CachedColumn{table, values});
+    cache_order_.removeAll(key);
+    cache_order_ << key;
+    while (cache_order_.size() > COLUMN_FUNCTION_CACHE_SIZE) column_cache_.remove(cache_order_.takeFirst());
+  }
+  return values;
 }
 
 std::shared_ptr<const DataFrame> DataPrepC::sample(std::shared_ptr<const DataFrame> df, const QString& sampling_method,
@@ -198,11 +222,10 @@ StepRunOutput DataPrepC::run_step(std::shared_ptr<const DataFrame> df, const Ste
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
   auto table = eng.table_of(con, *df);
-  (void)engine::StepCompiler::take_amended_step_params();
-  auto next = engine::StepRunner::run(con, table, step, eng.new_table_name(QStringLiteral("dp_step")));
+  auto next = engine::StepRunner::run_step(con, table, step, eng.new_table_name(QStringLiteral("dp_step")));
   StepRunOutput out;
-  out.step_params = engine::StepCompiler::take_amended_step_params();
-  out.df = DataFrame::from_table(next);
+  out.step_params = std::move(next.step_params);
+  out.df = DataFrame::from_table(next.table);
   return out;
 }
 

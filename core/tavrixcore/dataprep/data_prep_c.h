@@ -19,8 +19,12 @@
 namespace tavrixcore {
 
 namespace engine {
+class DbConnection;
 class TableHandle;
+namespace lang {
+struct CompiledSql;
 }
+}  // namespace engine
 
 // Data preparation services of the formula dialog, the snippet tools and the code tabs: the function
 // catalogue, one-row formula evaluation, samples, single step runs and the UDF store. UDF calls, code and
@@ -61,6 +65,9 @@ class DataPrepC {
   inline static const int COLUMN_FUNCTION_CACHE_SIZE = 8;
 
  private:
+  std::shared_ptr<engine::TableHandle> column_values(engine::DbConnection& con, const QString& key,
+                                                     const std::shared_ptr<engine::TableHandle>& table,
+                                                     const engine::lang::CompiledSql& q);
   struct CachedColumn {
     std::shared_ptr<engine::TableHandle> source;  // keeps the source version alive while cached
     std::shared_ptr<engine::TableHandle> values;

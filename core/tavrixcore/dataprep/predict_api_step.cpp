@@ -100,56 +100,50 @@ QString fresh_read_token(const QString& host, qint64 model_id) {
   throw OperationError(OPResult::fail(sign_in, {}, OPResultErrorCode::UNAUTHORIZED));
 }
 
-engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step) {
-  const auto& p = step.step_params;
-  const QString base = p.value_or(StepParam::PREDICT_API_URL, QString()).toString().trimmed();
-  const QString host = PredictApiStep::host_of(base);
-  if (host.isEmpty()) throw InvalidInputError(QStringLiteral("PREDICT_API_URL is not a URL: %1").arg(base));
-  // Rows go only to the hosting of a signed-in service (on a worker: one the application vouched for).
-  if (!PredictApiStep::allowed_hosts().contains(host))
-    throw InvalidInputError(QStringLiteral("%1 is not a signed-in model service").arg(host));
-  QString token = p.value_or(StepParam::PREDICT_API_TOKEN, QString()).toString();
-  bool renewed = false;
-  if (token.isEmpty()) throw InvalidInputError(PredictApiStep::TOKEN_UNREADABLE);
-  const int batch = std::max(1, p.value_or(StepParam::PREDICT_API_BATCH_SIZE, 1000).toInt());
-  const QStringList cols = p.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList();
-  const QStringList model_cols = p.value_or(StepParam::MODEL_COLUMN_LIST, QStringList()).toStringList();
-  if (!model_cols.isEmpty() && model_cols.size() != cols.size())
-    throw InvalidInputError(QStringLiteral("MODEL_COLUMN_LIST names %1 columns for %2 chosen columns")
-                                .arg(model_cols.size())
-                                .arg(cols.size()));
-  QString new_col = p.value_or(StepParam::NEW_COLUMN_NAME, QString()).toString();
-  if (new_col.isEmpty()) new_col = QStringLiteral("prediction");
+// The rows a prediction step sends: the chosen columns (all without a choice) under the model's names.
+struct PredictInput {
+  std::shared_ptr<const DataFrame> df;
+  QList<int> idx;
+  QStringList names;
+};
+
+PredictInput predict_input(engine::StepInput& in, const QStringList& cols, const QStringList& model_cols) {
   if (!in.prev_handle) throw Error(QStringLiteral("The step has no data to run on"));
   auto& eng = engine::Engine::instance();
-  auto df = DataFrame::from_table(
+  PredictInput out;
+  out.df = DataFrame::from_table(
       in.prev_handle->row_count() >= 0
           ? in.prev_handle
           : eng.create_table_as(
                 in.con, eng.new_table_name(QStringLiteral("api_in")),
                 QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(in.prev_handle->quoted_name(), engine::POS_COL)));
-  QList<int> idx;
+  const DataFrame& df = *out.df;
   for (const QString& c : cols) {
-    const int i = df->column_index(c);
+    const int i = df.column_index(c);
     if (i < 0) throw InvalidInputError(QStringLiteral("Column '%1' does not exist").arg(c));
-    idx << i;
+    out.idx << i;
   }
   if (cols.isEmpty())
-    for (int i = 0; i < df->column_count(); ++i) idx << i;
-  QStringList names;
-  for (int k = 0; k < idx.size(); ++k) names << (model_cols.isEmpty() ? df->column_name(idx[k]) : model_cols[k]);
+    for (int i = 0; i < df.column_count(); ++i) out.idx << i;
+  for (int k = 0; k < out.idx.size(); ++k)
+    out.names << (model_cols.isEmpty() ? df.column_name(out.idx[k]) : model_cols[k]);
+  return out;
+}
 
-  const QUrl url(base.endsWith(QLatin1Char('/')) ? base + QStringLiteral("predict")
-                                                 : base + QStringLiteral("/predict"));
+// The predictions of every row, batch by batch, as CSV fields. An expired or refused read token is renewed once
+// (`token` then holds the new one, and `renewed` is set).
+QStringList predictions(const PredictInput& input, const QUrl& url, const QString& host, const StepParams& p, int batch,
+                        QString& token, bool& renewed) {
+  const DataFrame& df = *input.df;
   QStringList values;
-  values.reserve(df->row_count());
-  for (qint64 start = 0; start < df->row_count(); start += batch) {
+  values.reserve(df.row_count());
+  for (qint64 start = 0; start < df.row_count(); start += batch) {
     if (PythonCancelScope::cancelled()) throw CancelledError(QStringLiteral("Cancelled"));
-    const qint64 end = std::min<qint64>(df->row_count(), start + batch);
+    const qint64 end = std::min<qint64>(df.row_count(), start + batch);
     QJsonArray records;
     for (qint64 r = start; r < end; ++r) {
       QJsonObject rec;
-      for (int k = 0; k < idx.size(); ++k) rec.insert(names[k], cell_json(*df, r, idx[k]));
+      for (int k = 0; k < input.idx.size(); ++k) rec.insert(input.names[k], cell_json(df, r, input.idx[k]));
       records.append(rec);
     }
     // Sent uncompressed; COMPRESSION_ALGO is recorded in the step only.
@@ -181,11 +175,12 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
                       .arg(end - start));
     for (const QJsonValue& v : preds) values << csv_field(v);
   }
-  if (renewed) {
-    StepParams amended = p;
-    amended.insert(StepParam::PREDICT_API_TOKEN, token);
-    engine::StepCompiler::amend_step_params(amended);
-  }
+  return values;
+}
+
+// The previous rows with the predictions in new_col (replacing a column of that name), in row order.
+engine::CompiledStep with_predictions(engine::StepInput& in, const QStringList& values, const QString& new_col) {
+  auto& eng = engine::Engine::instance();
   auto pred_df = DataFrame::read_csv_text(QStringLiteral("pred_value\n") + values.join(QLatin1Char('\n')) +
                                           (values.isEmpty() ? QString() : QStringLiteral("\n")));
   auto t = eng.table_of(in.con, *pred_df);
@@ -210,6 +205,38 @@ engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step
                      in.prev.quoted_name(), t->quoted_name());
   out.in_order = true;
   out.tables.push_back(t);
+  return out;
+}
+
+engine::CompiledStep compile_predict_api(engine::StepInput& in, const Step& step) {
+  const auto& p = step.step_params;
+  const QString base = p.value_or(StepParam::PREDICT_API_URL, QString()).toString().trimmed();
+  const QString host = PredictApiStep::host_of(base);
+  if (host.isEmpty()) throw InvalidInputError(QStringLiteral("PREDICT_API_URL is not a URL: %1").arg(base));
+  // Rows go only to the hosting of a signed-in service (on a worker: one the application vouched for).
+  if (!PredictApiStep::allowed_hosts().contains(host))
+    throw InvalidInputError(QStringLiteral("%1 is not a signed-in model service").arg(host));
+  QString token = p.value_or(StepParam::PREDICT_API_TOKEN, QString()).toString();
+  bool renewed = false;
+  if (token.isEmpty()) throw InvalidInputError(PredictApiStep::TOKEN_UNREADABLE);
+  const int batch = std::max(1, p.value_or(StepParam::PREDICT_API_BATCH_SIZE, 1000).toInt());
+  const QStringList cols = p.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList();
+  const QStringList model_cols = p.value_or(StepParam::MODEL_COLUMN_LIST, QStringList()).toStringList();
+  if (!model_cols.isEmpty() && model_cols.size() != cols.size())
+    throw InvalidInputError(QStringLiteral("MODEL_COLUMN_LIST names %1 columns for %2 chosen columns")
+                                .arg(model_cols.size())
+                                .arg(cols.size()));
+  QString new_col = p.value_or(StepParam::NEW_COLUMN_NAME, QString()).toString();
+  if (new_col.isEmpty()) new_col = QStringLiteral("prediction");
+  const PredictInput input = predict_input(in, cols, model_cols);
+  const QUrl url(base.endsWith(QLatin1Char('/')) ? base + QStringLiteral("predict")
+                                                 : base + QStringLiteral("/predict"));
+  const QStringList values = predictions(input, url, host, p, batch, token, renewed);
+  engine::CompiledStep out = with_predictions(in, values, new_col);
+  if (renewed) {
+    out.step_params = p;
+    out.step_params->insert(StepParam::PREDICT_API_TOKEN, token);
+  }
   return out;
 }
 

@@ -21,9 +21,22 @@ namespace tavrixcore::engine {
 
 namespace {
 
+CompiledStep compile_user_sql(StepInput& input, const Step& step);
+CompiledStep compile_with_lang(StepInput& in, const Step& step, lang::StepSql::Compile compile);
+
+// The built-in compilers by type; registered ones replace them in `entries`.
+std::map<StepType, StepCompiler::Fn> builtin_compilers() {
+  std::map<StepType, StepCompiler::Fn> out;
+  for (const auto& [type, compile] : lang::StepSql::compilers())
+    out[type] = [compile](StepInput& in, const Step& step) { return compile_with_lang(in, step, compile); };
+  out[StepType::RUN_SQL] = compile_user_sql;
+  return out;
+}
+
 struct Registry {
   TimedMutex mutex{QStringLiteral("StepCompiler.registry")};
-  std::map<StepType, StepCompiler::Fn> entries;
+  const std::map<StepType, StepCompiler::Fn> builtins = builtin_compilers();
+  std::map<StepType, StepCompiler::Fn> entries = builtins;
   std::map<StepType, StepCompiler::AloneFn> alone;
 };
 
@@ -31,8 +44,6 @@ Registry& registry() {
   static Registry r;
   return r;
 }
-
-StepCompiler::Fn builtin_compiler(StepType type);
 
 }  // namespace
 
@@ -59,26 +70,17 @@ bool StepCompiler::runs_alone(const Step& step) {
   return fn(step);
 }
 
-StepCompiler::Fn StepCompiler::builtin(StepType type) { return builtin_compiler(type); }
-
-namespace {
-thread_local std::optional<StepParams> amended_params;
-}  // namespace
-
-void StepCompiler::amend_step_params(const StepParams& params) { amended_params = params; }
-
-std::optional<StepParams> StepCompiler::take_amended_step_params() {
-  return std::exchange(amended_params, std::nullopt);
+StepCompiler::Fn StepCompiler::builtin(StepType type) {
+  const auto& builtins = registry().builtins;  // never changes
+  const auto it = builtins.find(type);
+  return it == builtins.end() ? Fn() : it->second;
 }
 
 StepCompiler::Fn StepCompiler::find(StepType type) {
-  {
-    auto& r = registry();
-    TimedLock lock(r.mutex);
-    auto it = r.entries.find(type);
-    if (it != r.entries.end()) return it->second;
-  }
-  return builtin_compiler(type);
+  auto& r = registry();
+  TimedLock lock(r.mutex);
+  const auto it = r.entries.find(type);
+  return it == r.entries.end() ? Fn() : it->second;
 }
 
 QString StepCompiler::data_columns(const TableHandle& t) {
@@ -212,9 +214,14 @@ CompiledStep compile_step(DbConnection& con, const TableHandlePtr& prev, const S
 
 TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, const Step& step,
                                const QString& new_table) {
+  return run_step(con, prev, step, new_table).table;
+}
+
+StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr& prev, const Step& step,
+                                        const QString& new_table) {
   const CompiledStep compiled = compile_step(con, prev, step);
   auto& eng = Engine::instance();
-  if (compiled.view) return eng.create_view_as(con, new_table, compiled.sql, prev);
+  if (compiled.view) return {eng.create_view_as(con, new_table, compiled.sql, prev), compiled.step_params};
   // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
   // staged without the position column, and the label column too when the rows get new labels.
   const QString hidden = compiled.new_labels ? QStringLiteral("%1, %2").arg(LABEL_COL, POS_COL) : POS_COL;
@@ -223,7 +230,7 @@ TableHandlePtr StepRunner::run(DbConnection& con, const TableHandlePtr& prev, co
       con, eng.new_table_name(QStringLiteral("stage")),
       compiled.renumber || compiled.in_order ? staged_sql : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
       compiled.params);
-  return numbered_version(con, staged, compiled.new_labels, new_table);
+  return {numbered_version(con, staged, compiled.new_labels, new_table), compiled.step_params};
 }
 
 StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step,
@@ -234,6 +241,7 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
   const QString sql = with_literals(compiled.sql, compiled.params);
   if (sql.isEmpty()) return out;
   out.tables = compiled.tables;
+  out.step_params = compiled.step_params;
   out.copies = !compiled.view;
   QString body = sql;
   if (compiled.renumber && compiled.new_labels) {
@@ -310,15 +318,14 @@ lang::StepTable step_table(StepInput& in, const Step& step) {
   return t;
 }
 
-CompiledStep compile_with_lang(StepInput& in, const Step& step) {
+CompiledStep compile_with_lang(StepInput& in, const Step& step, lang::StepSql::Compile compile) {
   CompiledStep out;
   lang::StepSql::RightTableFn right = [&](const Step& s) {
     TableHandlePtr t = join_right_table(in.con, s);
     out.tables.push_back(t);
     return lang::StepQueries::table_of(*t);
   };
-  const lang::CompiledSql c =
-      lang::StepSql::compile(step, step_table(in, step), lang::StepQueries::probe_on(in.con), right);
+  const lang::CompiledSql c = compile(step, step_table(in, step), lang::StepQueries::probe_on(in.con), right);
   out.sql = c.sql;
   out.params = c.params;
   out.renumber = c.renumber;
@@ -345,12 +352,6 @@ CompiledStep compile_user_sql(StepInput& input, const Step& step) {
   out.in_order = true;
   out.tables.push_back(table);
   return out;
-}
-
-StepCompiler::Fn builtin_compiler(StepType type) {
-  if (type == StepType::RUN_SQL) return compile_user_sql;
-  if (!lang::StepSql::compiles(type)) return {};
-  return compile_with_lang;
 }
 
 }  // namespace

@@ -40,11 +40,14 @@ struct CompiledStep {
   bool new_labels = false;
   bool view = false;                   // in_order and only renames or drops columns of `prev`: a view over it, no copy
   std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
+  // The step's parameters as the compiler changed them (a renewed token): the step is recorded with them.
+  std::optional<StepParams> step_params;
 };
 
 // Step compilers by step type. A compiler throws (InvalidInputError, FilterError, ...) with a message naming
-// the step's column or problem; the runner turns that into the step's failed result. Every type the step
-// language compiles (lang::StepSql) has a built-in compiler; a registered one replaces it for its type.
+// the step's column or problem; the runner turns that into the step's failed result. The registry starts with
+// the built-in compilers (every type the step language compiles, lang::StepSql, and RUN_SQL); a registered one
+// replaces the built-in one for its type.
 class StepCompiler {
  public:
   using Fn = std::function<CompiledStep(StepInput& input, const Step& step)>;
@@ -56,11 +59,6 @@ class StepCompiler {
   static Fn builtin(StepType type);  // the built-in compiler; empty when none
   static Fn find(StepType type);     // the registered compiler, else the built-in one; empty when neither
 
-  // A compiler may record changed parameters of its step (a renewed token); the worksheet's runner takes them
-  // on the same thread once the step ran and records the step with them.
-  static void amend_step_params(const StepParams& params);
-  static std::optional<StepParams> take_amended_step_params();
-
   // Helpers for compilers.
   static QString data_columns(const TableHandle& t);  // every data column, quoted, comma-separated
   static QString quoted_column(const TableHandle& t, const QString& name);  // throws "Column 'x' does not exist"
@@ -71,6 +69,11 @@ class StepCompiler {
 // failure changes nothing.
 class StepRunner {
  public:
+  struct Output {
+    TableHandlePtr table;
+    std::optional<StepParams> step_params;  // as the compiler amended them
+  };
+  static Output run_step(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
   static TableHandlePtr run(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& new_table);
 
   // A step of a chain as a view over `prev` (a version or the view of the step before), so that a chain runs as
@@ -83,7 +86,8 @@ class StepRunner {
     // The rows come in their new order but __tvx_pos still holds the previous positions: fine for storing or
     // for a step that only renames or drops columns; any other step needs numbered() first.
     bool unnumbered = false;
-    std::vector<TableHandlePtr> tables;  // other tables the view reads, to keep while it lives
+    std::vector<TableHandlePtr> tables;     // other tables the view reads, to keep while it lives
+    std::optional<StepParams> step_params;  // as the compiler amended them
   };
   static Piped run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step, const QString& name);
   // An unnumbered view with __tvx_pos numbered in its row order.

@@ -84,6 +84,39 @@ bool has_udf_call(const Step& step) {
   return re.match(step.step_params.value_or(StepParam::FORMULA_EXPRESSION, QString()).toString()).hasMatch();
 }
 
+// One UDF call whose arguments are ready: their SQL, and the column of its values (udf_col(id)).
+struct UdfCall {
+  int id;
+  QString function;
+  QStringList args;
+};
+
+QString udf_col(int k) { return QStringLiteral("__tvx_udf_%1").arg(k); }
+
+// The table `cur` with the values of one call as a new column: Python computes them row by row.
+engine::TableHandlePtr with_udf_column(engine::StepInput& in, const engine::TableHandlePtr& cur, const UdfCall& c,
+                                       const engine::lang::SqlParams& params, const QStringList& sources) {
+  using namespace engine::lang;
+  auto& eng = engine::Engine::instance();
+  QStringList select{engine::LABEL_COL, engine::POS_COL};
+  for (int i = 0; i < c.args.size(); ++i) select << QStringLiteral("%1 AS a%2").arg(c.args[i]).arg(i);
+  const CompiledSql q = params.finish(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                          .arg(select.join(QStringLiteral(", ")), cur->quoted_name(), engine::POS_COL));
+  auto args = eng.create_table_as(in.con, eng.new_table_name(QStringLiteral("udf_args")), q.sql, q.params);
+  BridgeResult br = PythonBridge::run(QStringLiteral("udf_column"),
+                                      QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
+                                                  {QStringLiteral("function"), c.function},
+                                                  {QStringLiteral("warnings_as_errors"), false}},
+                                      {DataFrame::from_table(args)});
+  if (br.frames.empty()) throw Error(QStringLiteral("%1 gave no values").arg(c.function));
+  auto values = eng.table_of(in.con, *br.frames.front());
+  return eng.create_table_as(
+      in.con, eng.new_table_name(QStringLiteral("udf")),
+      QStringLiteral("SELECT c.*, v.result AS %1 FROM %2 c JOIN %3 v ON c.%4 = v.%4 "
+                     "ORDER BY c.%4")
+          .arg(engine::quote_identifier(udf_col(c.id)), cur->quoted_name(), values->quoted_name(), engine::POS_COL));
+}
+
 // A formula with UDF calls: the arguments of the innermost calls are computed in SQL, Python computes each
 // call's column row by row, and the call is replaced by that column; then the rest compiles as usual.
 engine::CompiledStep compile_formula(engine::StepInput& in, const Step& step) {
@@ -95,18 +128,11 @@ engine::CompiledStep compile_formula(engine::StepInput& in, const Step& step) {
   const QString new_column = step.step_params.value_or(StepParam::NEW_COLUMN_NAME, QString()).toString();
   const QStringList sources = step.step_params.value_or(StepParam::UDF_DEF_CODE_LIST, QStringList()).toStringList();
   const ColumnMetaList columns = lang_columns(in.prev_handle->columns());
-  auto& eng = engine::Engine::instance();
-  const auto udf_col = [](int k) { return QStringLiteral("__tvx_udf_%1").arg(k); };
 
   engine::TableHandlePtr cur = in.prev_handle;
   QSet<int> done;
   for (;;) {
-    struct Call {
-      int id;
-      QString function;
-      QStringList args;
-    };
-    QList<Call> ready;
+    QList<UdfCall> ready;
     QStringList pending;
     SqlParams params;
     int next = 0;
@@ -120,7 +146,7 @@ engine::CompiledStep compile_formula(engine::StepInput& in, const Step& step) {
             sql << a.sql;
             for (const QString& p : pending) nested = nested || a.sql.contains(engine::quote_identifier(p));
           }
-          if (!nested) ready << Call{id, name.toLower(), sql};
+          if (!nested) ready << UdfCall{id, name.toLower(), sql};
           pending << udf_col(id);
         }
         CompiledExpr e;
@@ -130,25 +156,8 @@ engine::CompiledStep compile_formula(engine::StepInput& in, const Step& step) {
       FormulaCompiler::compile(formula, columns, params);
     }
     if (ready.isEmpty()) break;
-    for (const Call& c : ready) {
-      QStringList select{engine::LABEL_COL, engine::POS_COL};
-      for (int i = 0; i < c.args.size(); ++i) select << QStringLiteral("%1 AS a%2").arg(c.args[i]).arg(i);
-      const CompiledSql q =
-          params.finish(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                            .arg(select.join(QStringLiteral(", ")), cur->quoted_name(), engine::POS_COL));
-      auto args = eng.create_table_as(in.con, eng.new_table_name(QStringLiteral("udf_args")), q.sql, q.params);
-      BridgeResult br = PythonBridge::run(QStringLiteral("udf_column"),
-                                          QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(sources)},
-                                                      {QStringLiteral("function"), c.function},
-                                                      {QStringLiteral("warnings_as_errors"), false}},
-                                          {DataFrame::from_table(args)});
-      if (br.frames.empty()) throw Error(QStringLiteral("%1 gave no values").arg(c.function));
-      auto values = eng.table_of(in.con, *br.frames.front());
-      cur = eng.create_table_as(in.con, eng.new_table_name(QStringLiteral("udf")),
-                                QStringLiteral("SELECT c.*, v.result AS %1 FROM %2 c JOIN %3 v ON c.%4 = v.%4 "
-                                               "ORDER BY c.%4")
-                                    .arg(engine::quote_identifier(udf_col(c.id)), cur->quoted_name(),
-                                         values->quoted_name(), engine::POS_COL));
+    for (const UdfCall& c : ready) {
+      cur = with_udf_column(in, cur, c, params, sources);
       done << c.id;
     }
   }

@@ -45,13 +45,57 @@ QString decoded_code(const StepParams& p) {
   return decoded ? QString::fromUtf8(*decoded) : QString();
 }
 
-QString friendly_name_uncut(const Step& s) {
+// Steps that read or write elsewhere, run code or use a model.
+QString source_step_name(const Step& s) {
   const StepParams& p = s.step_params;
   switch (s.step_type) {
     case StepType::LOAD:
       return QStringLiteral("Load ") + conn_conf_desc(p.value_or(StepParam::CONN_CONF, {}));
     case StepType::SAVE:
       return QStringLiteral("Save to ") + conn_conf_desc(p.value_or(StepParam::CONN_CONF, {}));
+    case StepType::NODE_HANDLE_MISSING_INFER:
+      return QStringLiteral("Infer missing values (%1)")
+          .arg(list_param(p, StepParam::COLUMN_LIST).join(QStringLiteral(", ")));
+    case StepType::JOIN: {
+      const QString technique = text_param(p, StepParam::JOIN_TECHNIQUE);
+      const QString how = technique == QLatin1String("cross")
+                              ? technique
+                              : QStringLiteral("%1 on %2 = %3")
+                                    .arg(technique, text_param(p, StepParam::LEFT_KEY_COLUMN_NAME),
+                                         text_param(p, StepParam::RIGHT_KEY_COLUMN_NAME));
+      return QStringLiteral("Join with %1 (%2)").arg(text_param(p, StepParam::RIGHT_WS_NAME), how);
+    }
+    case StepType::RUN_CODE: {
+      const QString fn = Step::get_method_name_in_code(decoded_code(p));
+      return fn.isEmpty() ? QStringLiteral("Run Python code") : QStringLiteral("Run Python code (%1)").arg(fn);
+    }
+    case StepType::RUN_SQL:
+      return QStringLiteral("Run SQL on ") + text_param(p, StepParam::TABLE_NAME);
+    case StepType::RUN_SNIPPET: {
+      const QString path = text_param(p, StepParam::SNIPPET_PATH);
+      return QStringLiteral("Run snippet ") + QFileInfo(path).completeBaseName();
+    }
+    case StepType::NODE_MODEL_BUILD: {
+      const ModelConfigPtr m = p.value_or(StepParam::MODEL_CONF, {}).value<ModelConfigPtr>();
+      return QStringLiteral("Build model ") + (m ? m->model_name : QString());
+    }
+    case StepType::NODE_PREDICT: {
+      QString model = text_param(p, StepParam::MODEL_CONF_FILE);
+      if (model.isEmpty()) model = text_param(p, StepParam::NODE_MODEL_MLFLOW_MODEL_URI);
+      return QStringLiteral("Predict %1 with %2").arg(text_param(p, StepParam::NEW_COLUMN_NAME), model);
+    }
+    case StepType::PREDICT_API:
+      return QStringLiteral("Predict %1 with model service model %2")
+          .arg(text_param(p, StepParam::NEW_COLUMN_NAME),
+               p.value_or(StepParam::PREDICT_API_MODEL_ID, QString()).toString());
+    default:
+      return to_string(s.step_type);
+  }
+}
+
+QString friendly_name_uncut(const Step& s) {
+  const StepParams& p = s.step_params;
+  switch (s.step_type) {
     case StepType::DELETE_COLUMNS:
       return QStringLiteral("Delete columns ") + list_param(p, StepParam::COLUMN_LIST).join(QStringLiteral(", "));
     case StepType::RENAME_COLUMN:
@@ -109,43 +153,9 @@ QString friendly_name_uncut(const Step& s) {
       return QStringLiteral("Handle missing values: %1 (%2)")
           .arg(text_param(p, StepParam::HANDLE_MISSING_TECHNIQUE),
                list_param(p, StepParam::COLUMN_LIST).join(QStringLiteral(", ")));
-    case StepType::NODE_HANDLE_MISSING_INFER:
-      return QStringLiteral("Infer missing values (%1)")
-          .arg(list_param(p, StepParam::COLUMN_LIST).join(QStringLiteral(", ")));
-    case StepType::JOIN: {
-      const QString technique = text_param(p, StepParam::JOIN_TECHNIQUE);
-      const QString how = technique == QLatin1String("cross")
-                              ? technique
-                              : QStringLiteral("%1 on %2 = %3")
-                                    .arg(technique, text_param(p, StepParam::LEFT_KEY_COLUMN_NAME),
-                                         text_param(p, StepParam::RIGHT_KEY_COLUMN_NAME));
-      return QStringLiteral("Join with %1 (%2)").arg(text_param(p, StepParam::RIGHT_WS_NAME), how);
-    }
-    case StepType::RUN_CODE: {
-      const QString fn = Step::get_method_name_in_code(decoded_code(p));
-      return fn.isEmpty() ? QStringLiteral("Run Python code") : QStringLiteral("Run Python code (%1)").arg(fn);
-    }
-    case StepType::RUN_SQL:
-      return QStringLiteral("Run SQL on ") + text_param(p, StepParam::TABLE_NAME);
-    case StepType::RUN_SNIPPET: {
-      const QString path = text_param(p, StepParam::SNIPPET_PATH);
-      return QStringLiteral("Run snippet ") + QFileInfo(path).completeBaseName();
-    }
-    case StepType::NODE_MODEL_BUILD: {
-      const ModelConfigPtr m = p.value_or(StepParam::MODEL_CONF, {}).value<ModelConfigPtr>();
-      return QStringLiteral("Build model ") + (m ? m->model_name : QString());
-    }
-    case StepType::NODE_PREDICT: {
-      QString model = text_param(p, StepParam::MODEL_CONF_FILE);
-      if (model.isEmpty()) model = text_param(p, StepParam::NODE_MODEL_MLFLOW_MODEL_URI);
-      return QStringLiteral("Predict %1 with %2").arg(text_param(p, StepParam::NEW_COLUMN_NAME), model);
-    }
-    case StepType::PREDICT_API:
-      return QStringLiteral("Predict %1 with model service model %2")
-          .arg(text_param(p, StepParam::NEW_COLUMN_NAME),
-               p.value_or(StepParam::PREDICT_API_MODEL_ID, QString()).toString());
+    default:
+      return source_step_name(s);
   }
-  return to_string(s.step_type);
 }
 
 }  // namespace

@@ -18,6 +18,26 @@ namespace tavrixcore {
 
 using engine::FileReader;
 
+namespace {
+
+// The start of a text file for its preview, cut at the last complete line (a cut JSON array closed again).
+QByteArray text_prefix(QFile& file, FileReader::Kind kind) {
+  QByteArray data = file.read(CoreDef::PREVIEW_MAX_BYTES);
+  const bool whole = file.atEnd();
+  if (!whole) {
+    const qsizetype cut = data.lastIndexOf('\n');
+    if (cut > 0) data.truncate(cut + 1);
+  }
+  if (kind == FileReader::Kind::JSON && !whole && data.trimmed().startsWith('[')) {
+    // A cut JSON array is not valid JSON: close it after the last complete record.
+    const qsizetype end = data.lastIndexOf('}');
+    if (end > 0) data = data.left(end + 1) + "]";
+  }
+  return data;
+}
+
+}  // namespace
+
 FileReadStats LocalFile::get_file_read_stats(const QString& path) {
   const QFileInfo fi(path);
   if (!fi.exists()) throw Error(QStringLiteral("File not found: %1").arg(path));
@@ -63,17 +83,8 @@ FileReadStats LocalFile::get_file_read_stats(const QString& path) {
     return stats;
   }
   // Delimited and JSON text: read a bounded prefix, cut at the last complete line.
-  QByteArray data = file.read(CoreDef::PREVIEW_MAX_BYTES);
+  const QByteArray data = text_prefix(file, kind);
   const bool whole = file.atEnd();
-  if (!whole) {
-    const qsizetype cut = data.lastIndexOf('\n');
-    if (cut > 0) data.truncate(cut + 1);
-  }
-  if (kind == FileReader::Kind::JSON && !whole && data.trimmed().startsWith('[')) {
-    // A cut JSON array is not valid JSON: close it after the last complete record.
-    const qsizetype end = data.lastIndexOf('}');
-    if (end > 0) data = data.left(end + 1) + "]";
-  }
   QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/preview_XXXXXX"));
   if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the preview"));
   const QString tmp = dir.filePath(QStringLiteral("preview.") + fi.suffix());

@@ -1,3 +1,4 @@
+// WorksheetManager: loading, running steps, reading, saving and exporting one worksheet.
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 #include <QDateTime>
@@ -31,6 +32,7 @@
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/util/python_module_name_validator.h"
 #include "tavrixcore/util/sql_util.h"
+#include "tavrixcore/wsm/step_batch.h"
 #include "tavrixcore/wsm/version_cache.h"
 #include "tavrixcore/wsm/ws_file.h"
 
@@ -43,8 +45,6 @@ using engine::TableHandlePtr;
 
 namespace {
 
-OPResult closed_result() { return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED); }
-
 // The failure of the exception in flight: the log keeps its whole text; the messages and details keep the
 // engine's reason, without queries, file lines or temporary paths (those read as `file`).
 OPResult current_failure(const QString& msg, const QString& file) {
@@ -55,40 +55,12 @@ OPResult current_failure(const QString& msg, const QString& file) {
   return r;
 }
 
-QString step_error_text() {
-  try {
-    throw;
-  } catch (const PythonError& e) {
-    return PythonBridge::error_report(e);
-  } catch (const Error& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
-// What a user reads first of a failed step, inside its catch block: an expression error's cause with its caret
-// line, else the first line of the details.
-QString step_error_cause(const QString& details) {
-  try {
-    throw;
-  } catch (const ExpressionError& e) {
-    return e.plain_cause();
-  } catch (...) {
-  }
-  for (const QString& line : details.split(QLatin1Char('\n'))) {
-    const QString t = line.trimmed();
-    if (!t.isEmpty()) return t;
-  }
-  return {};
-}
+}  // namespace
 
 // The views of the given columns in their order. Without user moves the grid follows the frame. Otherwise the known
 // columns keep their grid order, and a column without a view (new, or back after an undo) is shown before the next
 // column of the frame, or last.
-QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStringList& cols) {
+QList<ColViewStat> WorksheetManager::col_views_for(const QList<ColViewStat>& current, const QStringList& cols) {
   bool user_order = false;
   QHash<QString, ColViewStat> known;
   for (int i = 0; i < current.size(); ++i) {
@@ -123,7 +95,9 @@ QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStrin
   return ordered;
 }
 
-}  // namespace
+OPResult WorksheetManager::closed_result() {
+  return OPResult::fail(WorksheetManager::CLOSED_MSG, {}, OPResultErrorCode::CLOSED);
+}
 
 std::shared_ptr<WorksheetManager> WorksheetManager::create(std::shared_ptr<CloudNode> node,
                                                            std::optional<SamplingSettings> sampling_settings) {
@@ -325,107 +299,6 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
   return res;
 }
 
-OPResult WorksheetManager::load_ws_file(const QString& path, ConnConfPtr) {
-  const QString table_name = next_table_name();
-  SecretStore::UnreadableScope unreadable;
-  WsFile::ReadResult rr = WsFile::read(path, table_name);
-  QString warning;
-  if (!unreadable.items().isEmpty())
-    warning = QStringLiteral("Protected values in %1 could not be read and were left empty: %2. %3")
-                  .arg(path, unreadable.items().join(QStringLiteral("; ")), secret_store_glbl().lost_key_message());
-  engine::TableHandlePtr table = rr.table;
-  const Step load_step = rr.content.steps.first();
-  const auto original = load_step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
-  if (!rr.has_data) {
-    QString reason;
-    if (!original) {
-      reason = QStringLiteral("the load step has no data source");
-    } else if (original->conn_type == TVXConn::LOCAL_FILE) {
-      auto lf = std::dynamic_pointer_cast<LocalFileConnConf>(original);
-      engine::SampleSpec spec;
-      spec.sample_size = rr.content.sampling.sample_size_app;
-      spec.sheet_name = lf ? lf->sheet_name.value_or(QString()) : QString();
-      try {
-        spec.technique = rr.content.sampling.technique();
-        if (!lf || lf->file_path.endsWith(CoreDef::APP_FILE_TYPE)) throw Error(QStringLiteral("not a data file"));
-        table = FileReader::read(Engine::instance().thread_connection(), lf->file_path, table_name, spec).table;
-      } catch (const Error& e) {
-        reason = e.message();
-      }
-    } else if (original->conn_type == TVXConn::IN_MEMORY) {
-      reason = InMemoryConnConf::NOT_STORED_MSG;
-    } else {
-      reason = QStringLiteral("This data source needs a Cloud Worker");
-    }
-    if (!table)
-      warning =
-          QStringLiteral("Could not read the original data source %1: %2. The worksheet shows its steps without data")
-              .arg(original ? original->friendly_long_desc() : QString(), reason);
-  }
-  auto df = table ? DataFrame::from_table(table) : DataFrame::empty_frame();
-  {
-    TimedLock lock(state_mutex_);
-    if (closed_) return closed_result();
-    ws_ = std::make_shared<Worksheet>(rr.content.ws_uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                                                   : rr.content.ws_uuid);
-    ws_->set_sampling_settings(rr.content.sampling);
-    ws_->set_step_list(rr.content.steps);
-    ws_->set_activity_log_list(rr.content.activity);
-    ws_->set_export_data_step(rr.content.export_data_step);
-    ws_->set_build_model_step(rr.content.build_model_step);
-    load_table_ = table;
-    current_table_ = table;
-    versions_->clear();
-    rows_from_file_ = rr.has_data;
-    saved_worker_ = rr.content.worker;
-    unique_values_cache_.clear();
-    unique_count_cache_.clear();
-    ws_->set_df(df);
-    ws_->set_original_df(table ? df : nullptr);
-    ws_->set_original_row_count(df->row_count());
-    ws_->set_row_count(df->row_count());
-    const QJsonValue data = rr.manifest.value(QStringLiteral("data"));
-    if (data.isObject()) {
-      const QJsonObject d = data.toObject();
-      const QJsonValue n = d.value(QStringLiteral("sample_size"));
-      const QString method = d.value(QStringLiteral("sampling_method")).toString();
-      file_data_choice_ = std::make_pair(SamplingTechnique_try_from_string(method).value_or(SamplingTechnique::ALL),
-                                         n.isDouble() ? std::optional<qint64>(n.toInteger()) : std::nullopt);
-    } else {
-      file_data_choice_.reset();
-    }
-  }
-  add_sys_log_success(QStringLiteral("Opened worksheet %1").arg(path));
-  QStringList failed;
-  // The steps after the load replay now; those that fail stay in the list, marked, and are named here.
-  if (table && rr.content.steps.size() > 1) {
-    run_steps_locked(rr.content.steps.mid(1), true);
-    const auto w = ws();
-    // Code steps waiting for the user's permission are not failures yet: the caller asks (untrusted_code_steps).
-    const bool may_ask = core_conf_glbl().security__code_from_files.get() != QLatin1String("never");
-    for (const Step& s : w ? w->step_list() : QList<Step>())
-      if (s.failed() && !(may_ask && s.carries_code() && !s.trusted))
-        failed << QStringLiteral("%1: %2").arg(s.get_friendly_name(), s.failure);
-  }
-  if (const auto w = ws()) w->set_col_view_stat_list(col_views_for(rr.content.col_views, w->df()->columns()));
-  OPResult res = OPResult::ok(QStringLiteral("Opened worksheet %1").arg(path));
-  QStringList warnings;
-  if (!warning.isEmpty()) warnings << warning;
-  if (!failed.isEmpty())
-    warnings << QStringLiteral(
-                    "%1: %2 of the worksheet's steps failed when they were replayed. They are kept in the "
-                    "step list, marked as failed:")
-                    .arg(path)
-                    .arg(failed.size())
-             << failed;
-  if (!warnings.isEmpty()) {
-    res.warning = true;
-    res.msg = warnings.join(QLatin1Char('\n'));
-    res.msgs = warnings;
-  }
-  return res;
-}
-
 // ---- steps
 
 namespace {
@@ -487,6 +360,32 @@ QList<OPResult> WorksheetManager::run_step_list(const QList<Step>& step_list, bo
   return run_steps_locked(step_list, reset_steps);
 }
 
+OPResult WorksheetManager::replay_load_locked(const Step& load_step) {
+  const auto cc = load_step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+  try {
+    return cc ? load_locked(cc) : OPResult::fail(QStringLiteral("The load step has no data source"));
+  } catch (...) {
+    return current_failure(QStringLiteral("Could not run step: %1").arg(load_step.get_friendly_name()),
+                           cc ? cc->friendly_desc() : QString());
+  }
+}
+
+OPResult WorksheetManager::refusal_of(const Step& step, const QString& code_setting) {
+  OPResult r;
+  if (!runs_on_worker() && has_node_only_step({step})) {
+    r = OPResult::fail(QStringLiteral("This step can only run on a Cloud Worker"), {},
+                       OPResultErrorCode::NOT_SUPPORTED);
+  } else if (step.carries_code() && !step.trusted) {
+    const QString why = code_setting == QLatin1String("never")
+                            ? QStringLiteral("Code from worksheet files is disabled by the code_from_files setting")
+                            : UNTRUSTED_MSG;
+    r = OPResult::fail(QStringLiteral("Could not run step: %1").arg(step.get_friendly_name()), why,
+                       OPResultErrorCode::UNTRUSTED_CODE);
+    r.add_msg(why);
+  }
+  return r;
+}
+
 QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list, bool reset_steps) {
   const PythonCancelScope python_cancel(code_cancel_);
   QList<OPResult> results;
@@ -497,17 +396,8 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
   };
   QList<Step> steps = step_list;
   if (reset_steps && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type)) {
-    const Step load_step = steps.takeFirst();
-    const auto cc = load_step.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
-    OPResult r;
-    try {
-      r = cc ? load_locked(cc) : OPResult::fail(QStringLiteral("The load step has no data source"));
-    } catch (...) {
-      r = current_failure(QStringLiteral("Could not run step: %1").arg(load_step.get_friendly_name()),
-                          cc ? cc->friendly_desc() : QString());
-    }
-    results << r;
-    if (!r.success) {
+    results << replay_load_locked(steps.takeFirst());
+    if (!results.first().success) {
       for (const auto& s : steps)
         results << OPResult::fail(QStringLiteral("Could not run step: %1").arg(s.get_friendly_name()),
                                   QStringLiteral("The data could not be loaded"));
@@ -515,11 +405,9 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
     }
   }
 
-  TableHandlePtr table;
+  StepStart start;
   QList<Step> recorded;
   std::shared_ptr<Worksheet> w;
-  const QList<QByteArray> step_keys = VersionCache::keys_of(steps);
-  qsizetype reused = 0;  // leading steps whose version is kept: they do not run again
   {
     TimedLock lock(state_mutex_);
     if (closed_) return fail_all(closed_result());
@@ -527,224 +415,38 @@ QList<OPResult> WorksheetManager::run_steps_locked(const QList<Step>& step_list,
       return fail_all(
           OPResult::fail(QStringLiteral("The worksheet has no data yet"), {}, OPResultErrorCode::INVALID_INPUT));
     w = ws_;
-    table = reset_steps ? load_table_ : current_table_;
     const QList<Step> current = ws_->step_list();
     recorded = reset_steps ? current.mid(0, 1) : current;
-    if (reset_steps) {
-      if (const auto v = versions_->find(step_keys)) {
-        table = v->table;
-        reused = v->keys.size();
-      }
-    } else {
-      // New steps take a kept version only over the version the current steps made, and only while they give
-      // the same rows on every run.
-      qsizetype same = 0;
-      while (same < steps.size() && VersionCache::same_rows_each_run(steps[same])) ++same;
-      QList<Step> base = current;
-      if (!base.isEmpty() && StepType_is_load_step(base.first().step_type)) base.removeFirst();
-      const QList<QByteArray> base_keys = same > 0 ? VersionCache::keys_of(base) : QList<QByteArray>();
-      const auto at = base.isEmpty() ? std::nullopt : versions_->find(base_keys, base.size());
-      const bool on_current = base.isEmpty() ? current_table_ == load_table_ : at && at->table == current_table_;
-      if (same > 0 && on_current)
-        if (const auto v = versions_->find(base_keys + step_keys.mid(0, same), base.size() + 1)) {
-          table = v->table;
-          reused = v->keys.size() - base.size();
-        }
-    }
+    start = find_step_start(*versions_, current, steps, load_table_, current_table_, reset_steps);
   }
-  last_reused_steps_ = reused;
-  auto& con = Engine::instance().thread_connection();
+  last_reused_steps_ = start.reused;
   const QString code_setting = core_conf_glbl().security__code_from_files.get();
-
-  // Each step's outcome, reported and logged in step order once the batch is done.
-  struct Outcome {
-    enum Kind { NONE, OK, FAILED, CLOSED } kind = NONE;
-    OPResult result;
-    QString failure;  // the reason kept with a replayed step
-    QString log;      // for the activity log (failures)
-  };
-  QList<Outcome> outcomes(steps.size());
-  auto step_failed = [&](qsizetype i) {
-    const Step& step = steps[i];
-    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(step.get_friendly_name());
-    // Internal table names never reach the user: they read as the step's table name (or "data").
-    const QString full = SQLUtil::replace_table_name(
-        step_error_text(), step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().isEmpty()
-                               ? QStringLiteral("data")
-                               : step.step_params.value(StepParam::TABLE_NAME).toString());
-    log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(fail_msg, full));
-    // The user reads the engine's reason, not the query it quotes; the cause leads, the step's name follows it.
-    const QString details = SQLUtil::engine_reason(full);
-    const QString cause = step_error_cause(details);
-    OPResult r = OPResult::fail(cause.isEmpty() ? fail_msg : cause + QStringLiteral("\n\n") + fail_msg, details);
-    r.user_error = !cause.isEmpty();
-    outcomes[i] = {Outcome::FAILED, r, details, QStringLiteral("%1: %2").arg(fail_msg, details)};
-  };
-  auto cancelled = [&](qsizetype i) {
-    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(steps[i].get_friendly_name());
-    outcomes[i] = {Outcome::FAILED,
-                   OPResult::fail(fail_msg, QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED),
-                   QStringLiteral("Cancelled"),
-                   {}};
-  };
-  // One step on its own into a new version, as a single step runs.
-  auto run_one = [&](qsizetype i) {
-    if (QThread::currentThread()->isInterruptionRequested()) return cancelled(i);
-    try {
-      const engine::InterruptOnStop watch(con);  // a stop ends the step's query
-      (void)engine::StepCompiler::take_amended_step_params();
-      table = engine::StepRunner::run(con, table, steps[i], next_table_name());
-      if (auto amended = engine::StepCompiler::take_amended_step_params()) steps[i].step_params = *amended;
-      outcomes[i].kind = Outcome::OK;
-    } catch (...) {
-      if (QThread::currentThread()->isInterruptionRequested()) return cancelled(i);
-      step_failed(i);
-    }
-  };
-
-  // Several steps run as one chain of views over the last stored version, and only the chain's end is stored
-  // (the versions kept for undo are those runs end with). A step the engine rejects when its view is made
-  // is run on its own after the chain so far is stored; when storing the chain fails (an error in the data,
-  // or a cancel), its steps run again one by one from the stored version to find the failing one.
-  const bool piped = steps.size() - reused > 1;
-  struct Link {
-    qsizetype index;
-    TableHandlePtr view;
-    bool unnumbered;
-    std::vector<TableHandlePtr> tables;
-  };
-  std::vector<Link> chain;
-  bool chain_copies = false;
-  auto store_chain = [&] {
-    if (chain.empty()) return;
-    std::vector<Link> links;
-    links.swap(chain);
-    const bool copies = std::exchange(chain_copies, false);
-    if (!copies) {  // renames and drops only: views, as one step by one would leave them
-      table = links.back().view;
-      for (const Link& l : links) outcomes[l.index].kind = Outcome::OK;
-      return;
-    }
-    // A cancel stops the query that stores the chain.
-    TableHandlePtr stored;
-    try {
-      const engine::InterruptOnStop watch(con);
-      stored = engine::StepRunner::store(con, links.back().view, next_table_name());
-    } catch (...) {
-    }
-    if (stored) {
-      table = stored;
-      for (const Link& l : links) outcomes[l.index].kind = Outcome::OK;
-      return;
-    }
-    QList<qsizetype> again;
-    for (const Link& l : links) again << l.index;
-    links.clear();  // drops the views before the steps run again
-    for (qsizetype i : again) run_one(i);
-  };
-
-  for (qsizetype i = 0; i < reused; ++i) outcomes[i].kind = Outcome::OK;
-  for (qsizetype i = reused; i < steps.size(); ++i) {
-    const Step& step = steps[i];
-    const QString fail_msg = QStringLiteral("Could not run step: %1").arg(step.get_friendly_name());
-    if (QThread::currentThread()->isInterruptionRequested()) {
-      cancelled(i);
-      continue;
-    }
-    if (closed_) {
-      outcomes[i] = {Outcome::CLOSED, closed_result(), {}, {}};
-      continue;
-    }
-    OPResult r;
-    if (!runs_on_worker() && has_node_only_step({step})) {
-      r = OPResult::fail(QStringLiteral("This step can only run on a Cloud Worker"), {},
-                         OPResultErrorCode::NOT_SUPPORTED);
-    } else if (step.carries_code() && !step.trusted) {
-      const QString why = code_setting == QLatin1String("never")
-                              ? QStringLiteral("Code from worksheet files is disabled by the code_from_files setting")
-                              : UNTRUSTED_MSG;
-      r = OPResult::fail(fail_msg, why, OPResultErrorCode::UNTRUSTED_CODE);
-      r.add_msg(why);
-    }
-    if (r.error) {
-      outcomes[i] = {Outcome::FAILED, r, r.details.isEmpty() ? r.msg : r.details, fail_msg};
-      continue;
-    }
-    if (!piped) {
-      run_one(i);
-      continue;
-    }
-    engine::StepRunner::Piped link;
-    try {
-      link = engine::StepRunner::run_as_view(con, chain.empty() ? table : chain.back().view, step, next_table_name());
-      if (link.view && link.copies && !chain.empty() && chain.back().unnumbered) {
-        // The step reads the positions: number the chain's rows first and make the step again over them.
-        link = {};
-        Link& last = chain.back();
-        last.view = engine::StepRunner::numbered(con, last.view, next_table_name());
-        last.unnumbered = false;
-        link = engine::StepRunner::run_as_view(con, last.view, step, next_table_name());
-      }
-    } catch (...) {
-      if (chain.empty()) {
-        step_failed(i);
-        continue;
-      }
-      // The error may come from the data of an earlier step (a probe reads the chain): store the chain first.
-    }
-    if (!link.view) {
-      store_chain();
-      run_one(i);
-      continue;
-    }
-    chain_copies = chain_copies || link.copies;
-    const bool unnumbered = link.unnumbered || (!link.copies && !chain.empty() && chain.back().unnumbered);
-    chain.push_back({i, link.view, unnumbered, std::move(link.tables)});
-  }
-  store_chain();
-
-  for (qsizetype i = 0; i < steps.size(); ++i) {
-    const Step& step = steps[i];
-    Outcome& o = outcomes[i];
-    if (o.kind == Outcome::CLOSED) {
-      results << o.result;
-      continue;
-    }
-    if (o.kind == Outcome::OK) {
-      recorded << step;
-      recorded.last().failure.clear();
-      add_sys_log_success(step.get_friendly_name());
-      results << OPResult::ok(step.get_friendly_name());
-      continue;
-    }
-    // A replayed step that fails stays in the list, marked with the reason; a new step that fails is not recorded.
-    if (!o.log.isEmpty()) add_sys_log_err(o.log);
-    results << o.result;
-    if (reset_steps) {
-      Step kept = step;
-      kept.failure = o.failure;
-      recorded << kept;
-    }
-  }
-
-  // The new version is kept unless a recorded step failed (its failure may not repeat).
-  QList<Step> after_load = recorded;
-  if (!after_load.isEmpty() && StepType_is_load_step(after_load.first().step_type)) after_load.removeFirst();
-  const bool keep = std::none_of(after_load.begin(), after_load.end(), [](const Step& s) { return s.failed(); });
-  const QList<QByteArray> kept_keys = keep ? VersionCache::keys_of(after_load) : QList<QByteArray>();
-  auto df = DataFrame::from_table(table);
-  {
-    TimedLock lock(state_mutex_);
-    if (closed_ || ws_ != w) return results;  // closed (or reloaded) meanwhile: nothing is installed
-    current_table_ = table;
-    unique_values_cache_.clear();
-    unique_count_cache_.clear();
-    w->set_df(df);
-    w->set_row_count(df->row_count());
-    w->set_step_list(recorded);
-    if (keep) versions_->put(kept_keys, table, load_table_);
-  }
+  StepBatch batch(Engine::instance().thread_connection(), start, steps,
+                  StepBatch::Env{[this] { return next_table_name(); }, closed_, closed_result(),
+                                 [code_setting](const Step& s) { return refusal_of(s, code_setting); },
+                                 [this](const QString& t) { add_sys_log_success(t); },
+                                 [this](const QString& t) { add_sys_log_err(t); }});
+  batch.run();
+  results << batch.record(reset_steps, recorded);
+  install_run(w, batch.table(), recorded);
   return results;
+}
+
+// The run's table and steps become the worksheet's (unless it was closed or reloaded meanwhile), kept as a
+// version unless a recorded step failed.
+void WorksheetManager::install_run(const std::shared_ptr<Worksheet>& w, const TableHandlePtr& table,
+                                   const QList<Step>& recorded) {
+  const auto kept_keys = kept_version_keys(recorded);
+  auto df = DataFrame::from_table(table);
+  TimedLock lock(state_mutex_);
+  if (closed_ || ws_ != w) return;
+  current_table_ = table;
+  unique_values_cache_.clear();
+  unique_count_cache_.clear();
+  w->set_df(df);
+  w->set_row_count(df->row_count());
+  w->set_step_list(recorded);
+  if (kept_keys) versions_->put(*kept_keys, table, load_table_);
 }
 
 void WorksheetManager::update_df(std::shared_ptr<const DataFrame> df) {

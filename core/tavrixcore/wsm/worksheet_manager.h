@@ -142,9 +142,20 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   OPResult load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_conf);  // run lock held
   OPResult save_ws_on_node(ConnConfPtr conn_conf, bool include_data);
   OPResult load_ws_file(const QString& path, ConnConfPtr conn_conf);
+  bool install_ws_file(const WsFile::ReadResult& rr,
+                       const std::shared_ptr<engine::TableHandle>& table);  // false: closed
+  QStringList replay_ws_file_steps(const QList<Step>& steps);
+  static OPResult closed_result();
+  // The views of the given columns in their order (see the definition).
+  static QList<ColViewStat> col_views_for(const QList<ColViewStat>& current, const QStringList& cols);
   void save_to_path(const QString& path, const WsFileData& data, std::optional<unsigned> new_mode = std::nullopt,
                     const std::optional<QList<ColViewStat>>& col_views = std::nullopt);
   QList<OPResult> run_steps_locked(const QList<Step>& step_list, bool reset_steps);  // run lock held
+  OPResult replay_load_locked(const Step& load_step);
+  // Why a step may not run here (a worker-only step, code not allowed); a result without error otherwise.
+  static OPResult refusal_of(const Step& step, const QString& code_setting);
+  void install_run(const std::shared_ptr<Worksheet>& w, const std::shared_ptr<engine::TableHandle>& table,
+                   const QList<Step>& recorded);
   void add_activity(const QString& text, ActivityState state, bool is_comment);
   QString next_table_name();
 

@@ -154,6 +154,25 @@ QList<std::shared_ptr<InMemoryConnConf>> in_memory_confs(const QList<Step>& step
   return out;
 }
 
+// The rows a file stores (as `parquet`) and the manifest's record of them.
+QJsonObject stored_rows(const WsFileData& data, const QString& path, QByteArray& parquet) {
+  const SamplingTechnique method = data.sampling_method;
+  const qint64 total = data.table->row_count();
+  const qint64 n = data.sample_size ? std::clamp<qint64>(*data.sample_size, 0, total) : total;
+  QString where;
+  if (method == SamplingTechnique::TOP)
+    where = QStringLiteral("WHERE %1 < %2").arg(engine::POS_COL).arg(n);
+  else if (method == SamplingTechnique::BOTTOM)
+    where = QStringLiteral("WHERE %1 >= %2").arg(engine::POS_COL).arg(total - n);
+  const qint64 first = method == SamplingTechnique::BOTTOM ? total - n : 0;
+  parquet = table_as_parquet(*data.table, where, first, path);
+  const bool all = method != SamplingTechnique::TOP && method != SamplingTechnique::BOTTOM;
+  return QJsonObject{{"sampling_method", name(all ? SamplingTechnique::ALL : method)},
+                     {"sample_size", all || !data.sample_size ? QJsonValue() : QJsonValue(*data.sample_size)},
+                     {"stored_rows", all ? total : n},
+                     {"total_rows", total}};
+}
+
 }  // namespace
 
 void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData& data,
@@ -171,25 +190,8 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
   QJsonObject record_signatures;
   for (const auto& [entry, bytes] : records) record_signatures.insert(entry, record_signature_of(entry, bytes));
 
-  QJsonObject data_obj;
   QByteArray parquet;
-  if (data.table) {
-    const SamplingTechnique method = data.sampling_method;
-    const qint64 total = data.table->row_count();
-    const qint64 n = data.sample_size ? std::clamp<qint64>(*data.sample_size, 0, total) : total;
-    QString where;
-    if (method == SamplingTechnique::TOP)
-      where = QStringLiteral("WHERE %1 < %2").arg(engine::POS_COL).arg(n);
-    else if (method == SamplingTechnique::BOTTOM)
-      where = QStringLiteral("WHERE %1 >= %2").arg(engine::POS_COL).arg(total - n);
-    const qint64 first = method == SamplingTechnique::BOTTOM ? total - n : 0;
-    parquet = table_as_parquet(*data.table, where, first, path);
-    const bool all = method != SamplingTechnique::TOP && method != SamplingTechnique::BOTTOM;
-    data_obj = QJsonObject{{"sampling_method", name(all ? SamplingTechnique::ALL : method)},
-                           {"sample_size", all || !data.sample_size ? QJsonValue() : QJsonValue(*data.sample_size)},
-                           {"stored_rows", all ? total : n},
-                           {"total_rows", total}};
-  }
+  const QJsonObject data_obj = data.table ? stored_rows(data, path, parquet) : QJsonObject();
   QJsonArray columns;
   for (const auto& [name, dtype] : c.columns) columns << QJsonObject{{"name", name}, {"dtype", dtype}};
   QJsonObject manifest{{"format", "tavrix-worksheet"},

@@ -4,6 +4,7 @@
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/lang/step_queries.h"
+#include "tavrixcore/engine/lang/step_sql.h"
 #include "tavrixcore/engine/lang/user_sql_check.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
@@ -70,7 +71,14 @@ void TestEngineGlue::steps_run_through_the_engine_registry() {
                                          "FROM (VALUES (0, 3, 'a'), (1, 1, 'b'), "
                                          "(2, 2, 'a'), (3, NULL, 'c')) x(i, v, s)",
                                          {});
-  QVERIFY(tavrixcore::engine::StepCompiler::find(StepType::RUN_FILTER));
+  // The registry holds a built-in compiler for each type the step language compiles, and for RUN_SQL.
+  for (const auto& [type, compile] : tavrixcore::engine::lang::StepSql::compilers()) {
+    QVERIFY2(tavrixcore::engine::StepCompiler::builtin(type), qPrintable(to_string(type)));
+    QVERIFY2(tavrixcore::engine::StepCompiler::find(type), qPrintable(to_string(type)));
+  }
+  QVERIFY(tavrixcore::engine::StepCompiler::builtin(StepType::RUN_SQL));
+  QVERIFY(!tavrixcore::engine::StepCompiler::builtin(StepType::LOAD));
+  QVERIFY(!tavrixcore::engine::StepCompiler::find(StepType::LOAD));
   const Step filter(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, "col[v] >= 2 or col[s] == 'c'"}});
   TableHandlePtr f = StepRunner::run(con, t, filter, eng.new_table_name("glue"));
   QCOMPARE(f->row_count(), 3);

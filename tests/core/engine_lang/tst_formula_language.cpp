@@ -1,9 +1,11 @@
 #include <QtTest>
 
+#include <QCryptographicHash>
 #include <ctime>
 
 #include "common/lang_fixture.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/expr_compiler.h"
 #include "tavrixcore/engine/lang/formula_compiler.h"
 #include "tavrixcore/engine/lang/function_catalogue.h"
 
@@ -23,6 +25,7 @@ class TestFormulaLanguage : public QObject {
   void value_of_one_row();
   void now_is_local_wall_clock();
   void catalogue_records();
+  void catalogue_entries_are_fixed();
 
  private:
   QString run(const QString& formula);
@@ -305,6 +308,57 @@ void TestFormulaLanguage::catalogue_records() {
   const QString html = QString::fromUtf8(page.readAll());
   QVERIFY(html.contains("id=\"ROUND\""));
   QVERIFY(html.contains("LEFT(!text, !count) &rarr; Text"));
+}
+
+namespace {
+
+// What a function builds from arguments of one type each (text constants, numbers, columns), or the message it
+// fails with.
+QString built_forms(const FuncDef& f) {
+  if (!f.build) return QStringLiteral("nodes");
+  QStringList out;
+  const QList<std::pair<LangType, QVariant>> kinds{{LangType::Integer, QVariant(qint64(2))},
+                                                   {LangType::Decimal, QVariant(2.5)},
+                                                   {LangType::Text, QVariant(QStringLiteral("day"))},
+                                                   {LangType::Boolean, QVariant(true)},
+                                                   {LangType::DateTime, QVariant()},
+                                                   {LangType::Any, QVariant()}};
+  for (const auto& [type, constant] : kinds) {
+    QList<CompiledExpr> args;
+    for (int i = 0; i < std::max<qsizetype>(1, f.params.size()); ++i) {
+      CompiledExpr a;
+      a.sql = QStringLiteral("a%1").arg(i);
+      a.type = type;
+      a.constant = constant;
+      args << a;
+    }
+    SqlParams params;
+    ExprCompiler c(ExprCompiler::Mode::Formula, {}, params);
+    try {
+      const CompiledExpr e = f.build(c, args, 7);
+      out << QStringLiteral("%1:%2:%3").arg(e.sql, to_string(e.type)).arg(e.has_window);
+    } catch (const Error& e) {
+      out << e.message();
+    }
+  }
+  return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// The catalogue's order, records and built SQL, as one digest: a change to any entry shows here.
+void TestFormulaLanguage::catalogue_entries_are_fixed() {
+  QCryptographicHash records(QCryptographicHash::Sha256);
+  QCryptographicHash builds(QCryptographicHash::Sha256);
+  for (const FuncDef& f : FunctionCatalogue::all()) {
+    QStringList fields{f.name, f.category, f.description, f.return_type, QString::number(f.column_function)};
+    for (int i = 0; i < f.params.size(); ++i) fields << f.param_entry(i);
+    records.addData(fields.join(QLatin1Char('\x1f')).toUtf8() + '\x1e');
+    builds.addData(built_forms(f).toUtf8() + '\x1e');
+  }
+  QCOMPARE(FunctionCatalogue::all().size(), 96);
+  QCOMPARE(records.result().toHex(), QByteArray("c87f742c9b7aeb17411abf551036fe030312d139ec0be69792f1e5d60ff8005e"));
+  QCOMPARE(builds.result().toHex(), QByteArray("94bb143c0348f3cba18c45a3a32d3c0cb9be9852bcf48e025408c1525908dedc"));
 }
 
 // The whole test runs in a zone away from UTC, so that NOW() and TODAY() show local time.

@@ -66,6 +66,16 @@ const bool broken_registered =
       return engine::CompiledStep{QStringLiteral("SELECT %1.nope FROM %1").arg(in.prev.quoted_name()), {}};
     });
 
+// A step whose compiler changes its parameters (as a renewed token does): the column suffix becomes "amended".
+const bool amending_registered =
+    engine::StepCompiler::register_compiler(StepType::ONE_HOT, [](engine::StepInput& in, const Step& step) {
+      engine::CompiledStep out{QStringLiteral("SELECT * FROM %1").arg(in.prev.quoted_name()), {}};
+      out.in_order = true;
+      out.step_params = step.step_params;
+      out.step_params->insert(StepParam::COLUMN_PREFIX, QStringLiteral("amended"));
+      return out;
+    });
+
 }  // namespace
 
 class TestWorksheetManager : public QObject {
@@ -363,6 +373,28 @@ class TestWorksheetManager : public QObject {
     const auto r2 = wsm->run_step_list({bad}, false);
     QVERIFY(!r2[0].success);
     QCOMPARE(wsm->ws()->df()->row_count(), 3);
+  }
+
+  // Parameters a compiler changed are recorded with the step, whether it ran alone or in a chain of views.
+  void amended_parameters_are_recorded_data() {
+    QTest::addColumn<bool>("chained");
+    QTest::newRow("alone") << false;
+    QTest::newRow("in a chain") << true;
+  }
+  void amended_parameters_are_recorded() {
+    QFETCH(bool, chained);
+    QVERIFY(amending_registered);
+    auto wsm = loaded();
+    const Step amending(StepType::ONE_HOT, StepParams{{StepParam::COLUMN_NAME, QStringLiteral("city")},
+                                                      {StepParam::COLUMN_PREFIX, QStringLiteral("given")}});
+    QList<Step> steps{amending};
+    if (chained) steps.prepend(delete_columns({"flag"}));
+    const auto res = wsm->run_step_list(steps, false);
+    QVERIFY2(res.last().success, qPrintable(res.last().details));
+    const Step recorded = wsm->ws()->step_list().last();
+    QCOMPARE(recorded.step_type, StepType::ONE_HOT);
+    QCOMPARE(recorded.step_params.value(StepParam::COLUMN_PREFIX).toString(), QStringLiteral("amended"));
+    QCOMPARE(recorded.step_params.value(StepParam::COLUMN_NAME).toString(), QStringLiteral("city"));
   }
 
   void reset_steps_replays_from_the_load() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/steps/step.h"
@@ -13,11 +14,15 @@ namespace tavrixcore::engine::lang {
 class StepSql {
  public:
   using RightTableFn = std::function<StepTable(const Step& step)>;
+  using Compile = CompiledSql (*)(const Step& step, const StepTable& in, const ProbeFn& probe,
+                                  const RightTableFn& right_table);
 
   static CompiledSql compile(const Step& step, const StepTable& in, const ProbeFn& probe,
                              const RightTableFn& right_table = {});
   // True for the step types compile() handles.
   static bool compiles(StepType type);
+  // Each of those types with its compiler (the engine's step compilers register these).
+  static const std::map<StepType, Compile>& compilers();
 };
 
 }  // namespace tavrixcore::engine::lang

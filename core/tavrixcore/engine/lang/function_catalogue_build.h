@@ -1,0 +1,71 @@
+#pragma once
+
+// The pieces the formula function catalogue is built from, family by family (one file each).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "tavrixcore/engine/lang/function_catalogue.h"
+
+namespace tavrixcore::engine::lang::catalogue {
+
+using Args = QList<CompiledExpr>;
+using Build = std::function<CompiledExpr(ExprCompiler&, const Args&, int)>;
+using BuildNodes = std::function<CompiledExpr(ExprCompiler&, const std::vector<ExprNodePtr>&, int)>;
+
+inline const QString N = QStringLiteral("Integer, Decimal");
+
+// The catalogue as it is built, in the order of the calls.
+struct Entries {
+  QList<FuncDef> defs;
+  void add(const QString& name, const QString& cat, const QString& ret, const QString& desc, QList<FuncParam> params,
+           Build build, bool col = false);
+  void add_nodes(const QString& name, const QString& cat, const QString& ret, const QString& desc,
+                 QList<FuncParam> params, BuildNodes build);
+};
+
+FuncParam P(const QString& notation, const QString& types, const QString& description);
+CompiledExpr ex(const QString& sql, LangType type, const Args& args = {});
+QString dbl(const CompiledExpr& a);
+bool all_int(const Args& a);
+QStringList sqls(const Args& a);
+// Row-wise function over one numeric argument, guarded where DuckDB would raise.
+Build unary_double(const QString& fn, const QString& guard = {});
+Build keep_int(const QString& fn);
+Build text_fn(const QString& fn, LangType result);
+Build fold(const QString& op);
+Build binary(const QString& op);
+// Column functions: whole-column windows in row order.
+void no_nested_window(ExprCompiler& c, const Args& a, const QString& name, int pos);
+CompiledExpr window(const QString& sql, LangType type);
+Build col_agg(const QString& fn, bool keep_type, const QString& name);
+qint64 const_int(ExprCompiler& c, const Args& a, int i, qint64 fallback, const QString& fn, int pos);
+QString time_unit(ExprCompiler& c, const Args& a, int i, const QString& fn, int pos);
+// DuckDB needs a constant format, and a prepared statement with a format read from a column brings the
+// process down (DuckDB 1.4.4); so the format must be written as a text value.
+void literal_format(ExprCompiler& c, const CompiledExpr& format, const QString& fn, int pos);
+CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b, const QString& fn, int pos,
+                   QString* sa, QString* sb);
+CompiledExpr list_stat(const Args& a, const QString& fn, LangType type);
+
+// The families in the catalogue's order.
+void add_math_1(Entries& e);
+void add_math_2(Entries& e);
+
+void add_text_1(Entries& e);
+void add_text_2(Entries& e);
+
+void add_statistics_1(Entries& e);
+void add_statistics_2(Entries& e);
+void add_statistics_3(Entries& e);
+
+void add_datetime_1(Entries& e);
+void add_datetime_2(Entries& e);
+
+void add_logic_1(Entries& e);
+void add_logic_2(Entries& e);
+
+}  // namespace tavrixcore::engine::lang::catalogue

@@ -1,0 +1,248 @@
+#include "tavrixcore/wsm/step_batch.h"
+
+#include <QThread>
+#include <algorithm>
+#include <utility>
+
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/step_compiler.h"
+#include "tavrixcore/python/python_bridge.h"
+#include "tavrixcore/util/sql_util.h"
+#include "tavrixcore/wsm/version_cache.h"
+
+namespace tavrixcore {
+
+using engine::TableHandlePtr;
+
+namespace {
+
+QString step_error_text() {
+  try {
+    throw;
+  } catch (const PythonError& e) {
+    return PythonBridge::error_report(e);
+  } catch (const Error& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// What a user reads first of a failed step, inside its catch block: an expression error's cause with its caret
+// line, else the first line of the details.
+QString step_error_cause(const QString& details) {
+  try {
+    throw;
+  } catch (const ExpressionError& e) {
+    return e.plain_cause();
+  } catch (...) {
+  }
+  for (const QString& line : details.split(QLatin1Char('\n'))) {
+    const QString t = line.trimmed();
+    if (!t.isEmpty()) return t;
+  }
+  return {};
+}
+
+bool interrupted() { return QThread::currentThread()->isInterruptionRequested(); }
+
+QList<Step> without_load(QList<Step> steps) {
+  if (!steps.isEmpty() && StepType_is_load_step(steps.first().step_type)) steps.removeFirst();
+  return steps;
+}
+
+}  // namespace
+
+StepStart find_step_start(const VersionCache& versions, const QList<Step>& current_steps, const QList<Step>& steps,
+                          const TableHandlePtr& load_table, const TableHandlePtr& current_table, bool reset) {
+  const QList<QByteArray> step_keys = VersionCache::keys_of(steps);
+  if (reset) {
+    if (const auto v = versions.find(step_keys)) return {v->table, v->keys.size()};
+    return {load_table, 0};
+  }
+  qsizetype same = 0;
+  while (same < steps.size() && VersionCache::same_rows_each_run(steps[same])) ++same;
+  const QList<Step> base = without_load(current_steps);
+  const QList<QByteArray> base_keys = same > 0 ? VersionCache::keys_of(base) : QList<QByteArray>();
+  const auto at = base.isEmpty() ? std::nullopt : versions.find(base_keys, base.size());
+  const bool on_current = base.isEmpty() ? current_table == load_table : at && at->table == current_table;
+  if (same > 0 && on_current)
+    if (const auto v = versions.find(base_keys + step_keys.mid(0, same), base.size() + 1))
+      return {v->table, v->keys.size() - base.size()};
+  return {current_table, 0};
+}
+
+std::optional<QList<QByteArray>> kept_version_keys(const QList<Step>& recorded) {
+  const QList<Step> after_load = without_load(recorded);
+  if (std::any_of(after_load.begin(), after_load.end(), [](const Step& s) { return s.failed(); })) return std::nullopt;
+  return VersionCache::keys_of(after_load);
+}
+
+StepBatch::StepBatch(engine::DbConnection& con, StepStart start, QList<Step> steps, Env env)
+    : con_(con),
+      table_(std::move(start.table)),
+      reused_(start.reused),
+      steps_(std::move(steps)),
+      env_(std::move(env)),
+      outcomes_(steps_.size()) {}
+
+QString StepBatch::fail_msg(qsizetype i) const {
+  return QStringLiteral("Could not run step: %1").arg(steps_[i].get_friendly_name());
+}
+
+void StepBatch::step_failed(qsizetype i) {
+  const Step& step = steps_[i];
+  const QString msg = fail_msg(i);
+  // Internal table names never reach the user: they read as the step's table name (or "data").
+  const QString full = SQLUtil::replace_table_name(
+      step_error_text(), step.step_params.value_or(StepParam::TABLE_NAME, QString()).toString().isEmpty()
+                             ? QStringLiteral("data")
+                             : step.step_params.value(StepParam::TABLE_NAME).toString());
+  log_manager_glbl().get_logger().warning(QStringLiteral("%1: %2").arg(msg, full));
+  // The user reads the engine's reason, not the query it quotes; the cause leads, the step's name follows it.
+  const QString details = SQLUtil::engine_reason(full);
+  const QString cause = step_error_cause(details);
+  OPResult r = OPResult::fail(cause.isEmpty() ? msg : cause + QStringLiteral("\n\n") + msg, details);
+  r.user_error = !cause.isEmpty();
+  outcomes_[i] = {Outcome::FAILED, r, details, QStringLiteral("%1: %2").arg(msg, details)};
+}
+
+void StepBatch::cancelled(qsizetype i) {
+  outcomes_[i] = {Outcome::FAILED,
+                  OPResult::fail(fail_msg(i), QStringLiteral("Cancelled"), OPResultErrorCode::CANCELLED),
+                  QStringLiteral("Cancelled"),
+                  {}};
+}
+
+// One step on its own into a new version, as a single step runs.
+void StepBatch::run_one(qsizetype i) {
+  if (interrupted()) return cancelled(i);
+  try {
+    const engine::InterruptOnStop watch(con_);  // a stop ends the step's query
+    engine::StepRunner::Output out = engine::StepRunner::run_step(con_, table_, steps_[i], env_.next_table_name());
+    table_ = std::move(out.table);
+    if (out.step_params) steps_[i].step_params = std::move(*out.step_params);
+    outcomes_[i].kind = Outcome::OK;
+  } catch (...) {
+    if (interrupted()) return cancelled(i);
+    step_failed(i);
+  }
+}
+
+void StepBatch::store_chain() {
+  if (chain_.empty()) return;
+  std::vector<Link> links;
+  links.swap(chain_);
+  const bool copies = std::exchange(chain_copies_, false);
+  if (!copies) {  // renames and drops only: views, as one step by one would leave them
+    table_ = links.back().view;
+    for (const Link& l : links) outcomes_[l.index].kind = Outcome::OK;
+    return;
+  }
+  // A cancel stops the query that stores the chain.
+  TableHandlePtr stored;
+  try {
+    const engine::InterruptOnStop watch(con_);
+    stored = engine::StepRunner::store(con_, links.back().view, env_.next_table_name());
+  } catch (...) {
+  }
+  if (stored) {
+    table_ = stored;
+    for (const Link& l : links) outcomes_[l.index].kind = Outcome::OK;
+    return;
+  }
+  QList<qsizetype> again;
+  for (const Link& l : links) again << l.index;
+  links.clear();  // drops the views before the steps run again
+  for (qsizetype i : again) run_one(i);
+}
+
+bool StepBatch::refused(qsizetype i) {
+  if (interrupted()) {
+    cancelled(i);
+    return true;
+  }
+  if (env_.closed) {
+    outcomes_[i] = {Outcome::CLOSED, env_.closed_result, {}, {}};
+    return true;
+  }
+  const OPResult r = env_.refusal(steps_[i]);
+  if (!r.error) return false;
+  outcomes_[i] = {Outcome::FAILED, r, r.details.isEmpty() ? r.msg : r.details, fail_msg(i)};
+  return true;
+}
+
+// A step as the next link of the chain, or on its own after the chain so far is stored.
+void StepBatch::run_piped(qsizetype i) {
+  const Step& step = steps_[i];
+  engine::StepRunner::Piped link;
+  try {
+    link = engine::StepRunner::run_as_view(con_, chain_.empty() ? table_ : chain_.back().view, step,
+                                           env_.next_table_name());
+    if (link.view && link.copies && !chain_.empty() && chain_.back().unnumbered) {
+      // The step reads the positions: number the chain's rows first and make the step again over them.
+      link = {};
+      Link& last = chain_.back();
+      last.view = engine::StepRunner::numbered(con_, last.view, env_.next_table_name());
+      last.unnumbered = false;
+      link = engine::StepRunner::run_as_view(con_, last.view, step, env_.next_table_name());
+    }
+  } catch (...) {
+    if (chain_.empty()) return step_failed(i);
+    // The error may come from the data of an earlier step (a probe reads the chain): store the chain first.
+  }
+  if (!link.view) {
+    store_chain();
+    return run_one(i);
+  }
+  if (link.step_params) steps_[i].step_params = std::move(*link.step_params);
+  chain_copies_ = chain_copies_ || link.copies;
+  const bool unnumbered = link.unnumbered || (!link.copies && !chain_.empty() && chain_.back().unnumbered);
+  chain_.push_back({i, link.view, unnumbered, std::move(link.tables)});
+}
+
+void StepBatch::run() {
+  const bool piped = steps_.size() - reused_ > 1;
+  for (qsizetype i = 0; i < reused_; ++i) outcomes_[i].kind = Outcome::OK;
+  for (qsizetype i = reused_; i < steps_.size(); ++i) {
+    if (refused(i)) continue;
+    if (piped)
+      run_piped(i);
+    else
+      run_one(i);
+  }
+  store_chain();
+}
+
+QList<OPResult> StepBatch::record(bool reset_steps, QList<Step>& recorded) const {
+  QList<OPResult> results;
+  for (qsizetype i = 0; i < steps_.size(); ++i) {
+    const Step& step = steps_[i];
+    const Outcome& o = outcomes_[i];
+    if (o.kind == Outcome::CLOSED) {
+      results << o.result;
+      continue;
+    }
+    if (o.kind == Outcome::OK) {
+      recorded << step;
+      recorded.last().failure.clear();
+      env_.log_success(step.get_friendly_name());
+      results << OPResult::ok(step.get_friendly_name());
+      continue;
+    }
+    // A replayed step that fails stays in the list, marked with the reason; a new step that fails is not recorded.
+    if (!o.log.isEmpty()) env_.log_error(o.log);
+    results << o.result;
+    if (reset_steps) {
+      Step kept = step;
+      kept.failure = o.failure;
+      recorded << kept;
+    }
+  }
+  return results;
+}
+
+}  // namespace tavrixcore

@@ -1,0 +1,101 @@
+#pragma once
+
+// A run of a worksheet's steps: where it starts, the chain of views it runs as, and each step's outcome.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "tavrixcore/core_def/op_result.h"
+#include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/table_handle.h"
+#include "tavrixcore/steps/step.h"
+
+namespace tavrixcore {
+
+class VersionCache;
+
+// Where a run of steps starts: a table and how many leading steps it already holds (a kept version).
+struct StepStart {
+  engine::TableHandlePtr table;
+  qsizetype reused = 0;
+};
+
+// The start of a run. A replay (reset) takes the kept version of the longest unchanged start of `steps`, else
+// the load. New steps take a kept version only over the version the current steps made, and only while they
+// give the same rows on every run; else they start from the current table. `current_steps` include the load.
+StepStart find_step_start(const VersionCache& versions, const QList<Step>& current_steps, const QList<Step>& steps,
+                          const engine::TableHandlePtr& load_table, const engine::TableHandlePtr& current_table,
+                          bool reset);
+
+// The keys under which the version a run made is kept: none when a recorded step failed (its failure may not
+// repeat). `recorded` may start with the load step.
+std::optional<QList<QByteArray>> kept_version_keys(const QList<Step>& recorded);
+
+// One run of steps after their start. Several steps run as one chain of views over the last stored version, and
+// only the chain's end is stored (the versions kept for undo are those runs end with). A step the engine rejects
+// when its view is made is run on its own after the chain so far is stored; when storing the chain fails (an
+// error in the data, or a cancel), its steps run again one by one from the stored version to find the failing
+// one. Each step's outcome is kept; record() reports them in step order.
+class StepBatch {
+ public:
+  struct Outcome {
+    enum Kind { NONE, OK, FAILED, CLOSED } kind = NONE;
+    OPResult result;
+    QString failure;  // the reason kept with a replayed step
+    QString log;      // for the activity log (failures)
+  };
+  // What the batch needs of its worksheet.
+  struct Env {
+    std::function<QString()> next_table_name;
+    const std::atomic<bool>& closed;
+    OPResult closed_result;
+    // A refusal before the step runs (a worker-only step, code not allowed); a result without error lets it run.
+    std::function<OPResult(const Step&)> refusal;
+    std::function<void(const QString&)> log_success;
+    std::function<void(const QString&)> log_error;
+  };
+
+  StepBatch(engine::DbConnection& con, StepStart start, QList<Step> steps, Env env);
+
+  void run();
+  // The outcomes as results, one per step; the steps to record are appended to `recorded`: those that ran,
+  // and with reset_steps those that failed, marked with their failure.
+  QList<OPResult> record(bool reset_steps, QList<Step>& recorded) const;
+
+  const engine::TableHandlePtr& table() const { return table_; }
+  // The steps, with the parameters their compilers amended.
+  const QList<Step>& steps() const { return steps_; }
+  const QList<Outcome>& outcomes() const { return outcomes_; }
+
+ private:
+  struct Link {
+    qsizetype index;
+    engine::TableHandlePtr view;
+    bool unnumbered;
+    std::vector<engine::TableHandlePtr> tables;
+  };
+
+  void run_one(qsizetype i);
+  void run_piped(qsizetype i);
+  void store_chain();
+  bool refused(qsizetype i);
+  void step_failed(qsizetype i);
+  void cancelled(qsizetype i);
+  QString fail_msg(qsizetype i) const;
+
+  engine::DbConnection& con_;
+  engine::TableHandlePtr table_;
+  qsizetype reused_;
+  QList<Step> steps_;
+  Env env_;
+  QList<Outcome> outcomes_;
+  std::vector<Link> chain_;
+  bool chain_copies_ = false;
+};
+
+}  // namespace tavrixcore

@@ -59,6 +59,14 @@ QString keep_rows(const StepTable& in, const QStringList& select_list, const QSt
            by.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + by);
 }
 
+// The position as a sort's last key, for ties. A key as narrow as the positions allow keeps the engine's sort
+// keys short: a BIGINT there doubles the cost of a sort on two keys.
+QString position_key(const StepTable& in) {
+  if (in.row_count < 0 || in.row_count > 0xFFFFFFFFLL) return POS;
+  const char* type = in.row_count <= 0x100 ? "UTINYINT" : in.row_count <= 0x10000 ? "USMALLINT" : "UINTEGER";
+  return QStringLiteral("CAST(%1 AS %2)").arg(POS, QLatin1String(type));
+}
+
 CompiledSql renumbered(CompiledSql q) {
   q.renumber = true;
   return q;
@@ -158,7 +166,9 @@ QString datetime_value(SqlParams& params, const ColumnMeta& c, const QString& is
 
 }  // namespace
 
-StepTable StepQueries::table_of(const TableHandle& table) { return {table.name(), lang_columns(table.columns())}; }
+StepTable StepQueries::table_of(const TableHandle& table) {
+  return {table.name(), lang_columns(table.columns()), table.row_count()};
+}
 
 StepTable StepQueries::table_of(const TableHandle& table, DbConnection& connection) {
   StepTable out = table_of(table);
@@ -229,7 +239,7 @@ CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, c
     const bool asc = ascending.isEmpty() || ascending[i].toBool();
     order << QStringLiteral("%1 %2 NULLS LAST").arg(value_sql(c), asc ? "ASC" : "DESC");
   }
-  order << POS;  // stable
+  order << position_key(in);  // stable
   return renumbered({keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}});
 }
 

@@ -1,5 +1,6 @@
 #include "tavrixcore/engine/file_reader.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,6 +14,7 @@
 
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader_delimited.h"
@@ -307,8 +309,70 @@ std::pair<QString, QString> read_failure(FileReader::Kind kind, const QString& p
 
 }  // namespace
 
+namespace {
+
+// The tables read from files, while something holds them, with the file's state when it was read.
+struct LoadedFile {
+  std::weak_ptr<TableHandle> table;
+  qint64 size = -1;
+  QDateTime modified, changed;
+};
+
+TimedMutex loaded_mutex(QStringLiteral("FileReader.loaded"));
+QHash<QString, LoadedFile> loaded_files;
+
+// Specs that read the same rows have the same key: without a sample size, or with All, every row.
+QString loaded_key(const QFileInfo& fi, const SampleSpec& spec) {
+  const SamplingTechnique technique = technique_of(spec);
+  const bool all = technique == SamplingTechnique::ALL;
+  return QStringLiteral("%1\n%2\n%3\n%4")
+      .arg(fi.absoluteFilePath())
+      .arg(static_cast<int>(technique))
+      .arg(all ? QStringLiteral("-") : QString::number(std::max<qint64>(0, *spec.sample_size)), spec.sheet_name);
+}
+
+bool same_state(const LoadedFile& f, const QFileInfo& fi) {
+  return f.size == fi.size() && f.modified == fi.lastModified() && f.changed == fi.metadataChangeTime();
+}
+
+LoadedFile file_state(const QString& path) {
+  const QFileInfo fi(path);
+  return {{}, fi.size(), fi.lastModified(), fi.metadataChangeTime()};
+}
+
+void remember_loaded(const QString& path, const SampleSpec& spec, LoadedFile before, const TableHandlePtr& t) {
+  const QFileInfo after(path);
+  TimedLock lock(loaded_mutex);
+  for (auto it = loaded_files.begin(); it != loaded_files.end();)
+    it = it->table.expired() ? loaded_files.erase(it) : ++it;
+  // A file that changed while it was read is not remembered.
+  if (!t || !same_state(before, after)) return;
+  before.table = t;
+  loaded_files.insert(loaded_key(after, spec), before);
+}
+
+}  // namespace
+
+TableHandlePtr FileReader::loaded(DbConnection& con, const QString& path, const SampleSpec& spec) {
+  const QFileInfo fi(path);
+  if (!fi.isFile()) return nullptr;
+  TimedLock lock(loaded_mutex);
+  const auto it = loaded_files.constFind(loaded_key(fi, spec));
+  if (it == loaded_files.cend() || !same_state(*it, fi)) return nullptr;
+  TableHandlePtr t = it->table.lock();
+  return t && t->database() == con.database() ? t : nullptr;
+}
+
 ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QString& table_name,
                              const SampleSpec& spec) {
+  const LoadedFile before = file_state(path);
+  ReadOutcome out = read_file(con, path, table_name, spec);
+  remember_loaded(path, spec, before, out.table);
+  return out;
+}
+
+ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const QString& table_name,
+                                  const SampleSpec& spec) {
   const QFileInfo fi(path);
   if (!fi.exists()) throw Error(QStringLiteral("File not found: %1").arg(path));
   if (!fi.isFile() || !fi.isReadable()) throw Error(QStringLiteral("Cannot read %1: not a readable file").arg(path));

@@ -239,12 +239,14 @@ struct Batch {
 };
 
 constexpr qint64 BATCH_ROWS = 32768;
+constexpr unsigned MAX_IN_FLIGHT = 8;
 
 // Runs the text tasks on worker threads, a few at a time, and writes their texts in order. `next` gives the
 // next task, or nullopt at the end.
 template <class Next>
 void write_tasks(QSaveFile& file, const QString& path, Next next) {
-  const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, 16U));
+  // Each task holds a batch and its text: eight at most keep the memory near the engine's own export's.
+  const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, MAX_IN_FLIGHT));
   std::deque<std::future<std::string>> pending;
   auto write_front = [&] {
     std::string text;

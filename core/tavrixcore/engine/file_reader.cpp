@@ -1,5 +1,6 @@
 #include "tavrixcore/engine/file_reader.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -13,14 +14,21 @@
 
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/text_input.h"
 #include "tavrixcore/engine/xlsx_reader.h"
 
 namespace tavrixcore::engine {
+
+using delimited::ENGINE_LINE_BYTES;
+using delimited::MAX_LINE_BYTES;
+using delimited::MAX_LINE_MB;
+using delimited::technique_of;
 
 FileReader::Kind FileReader::kind_of(const QString& path) {
   const QString suffix = QFileInfo(path).suffix().toLower();
@@ -54,11 +62,6 @@ std::vector<qint64> FileReader::random_positions(qint64 total, qint64 n) {
 }
 
 namespace {
-
-// No sample size means every row.
-SamplingTechnique technique_of(const SampleSpec& spec) {
-  return spec.sample_size ? spec.technique : SamplingTechnique::ALL;
-}
 
 // A staged table's column names and types, read once for the renames and select items below.
 struct StagedColumns {
@@ -116,6 +119,24 @@ QStringList rename_reserved(DbConnection& con, const TableHandle& staged, QStrin
                  .arg(old_name, names[c], HIDDEN_PREFIX);
   }
   return notes;
+}
+
+// The read's warning: its notes as one sentence (after the source's name), and a word on an empty sample.
+QString read_warning(const QStringList& notes, const QString& source_name, bool empty_sample) {
+  QString warning;
+  if (!notes.isEmpty()) {
+    QString text = notes.join(QStringLiteral("; ")) + QLatin1Char('.');
+    if (source_name.isEmpty())
+      text[0] = text[0].toUpper();
+    else
+      text = source_name + QStringLiteral(": ") + text;
+    warning = text;
+  }
+  if (empty_sample) {
+    const QString zero = QStringLiteral("Sample size is 0: no rows were read");
+    warning = warning.isEmpty() ? zero : warning + QLatin1Char(' ') + zero;
+  }
+  return warning;
 }
 
 }  // namespace
@@ -196,573 +217,11 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
       con, table_name, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged);
   if (technique == SamplingTechnique::ALL) out.total_rows = out.table->row_count();
-  if (!notes.isEmpty()) {
-    QString text = notes.join(QStringLiteral("; ")) + QLatin1Char('.');
-    if (source_name.isEmpty())
-      text[0] = text[0].toUpper();
-    else
-      text = source_name + QStringLiteral(": ") + text;
-    out.warning = text;
-  }
-  if (technique != SamplingTechnique::ALL && n == 0) {
-    const QString zero = QStringLiteral("Sample size is 0: no rows were read");
-    out.warning = out.warning.isEmpty() ? zero : out.warning + QLatin1Char(' ') + zero;
-  }
+  out.warning = read_warning(notes, source_name, technique != SamplingTechnique::ALL && n == 0);
   return out;
 }
 
 namespace {
-
-// The longest line (a row with its fields) a delimited file may hold; files with lines beyond the engine's
-// default are read again with this limit.
-constexpr qint64 MAX_LINE_MB = 64;
-constexpr qint64 MAX_LINE_BYTES = MAX_LINE_MB * 1024 * 1024;
-constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limit
-
-// A column name the sniffer made up for a field without a header.
-bool generated_name(const QString& name, int index) {
-  static const QRegularExpression re(QStringLiteral("^column0*(\\d+)$"));
-  const auto m = re.match(name);
-  return m.hasMatch() && m.captured(1).toInt() == index;
-}
-
-QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
-
-QString quoted_list(const QStringList& names) {
-  QStringList q;
-  for (const auto& n : names) q << QLatin1Char('"') + n + QLatin1Char('"');
-  return q.join(QStringLiteral(", "));
-}
-
-// The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
-QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  for (qint64 i = 0; i < s.skip; ++i) f.readLine();
-  const QByteArray delim = s.delim.toUtf8();
-  const char quote = s.quote.isEmpty() ? '\0' : s.quote.at(0).toLatin1();
-  const char escape = s.escape.isEmpty() ? quote : s.escape.at(0).toLatin1();
-  QList<QByteArray> fields{QByteArray()};
-  bool quoted = false;
-  char c = 0;
-  while (f.getChar(&c)) {
-    if (quoted) {
-      if (c == escape && escape != quote) {
-        char next = 0;
-        if (f.getChar(&next)) fields.last() += next;
-      } else if (c == quote) {
-        char next = 0;
-        if (f.peek(&next, 1) == 1 && next == quote) {
-          f.getChar(&next);
-          fields.last() += quote;
-        } else {
-          quoted = false;
-        }
-      } else {
-        fields.last() += c;
-      }
-    } else if (c == quote && quote != '\0') {
-      quoted = true;
-    } else if (c == '\n' || c == '\r') {
-      break;
-    } else {
-      fields.last() += c;
-      if (!delim.isEmpty() && fields.last().endsWith(delim)) {
-        fields.last().chop(delim.size());
-        fields << QByteArray();
-      }
-    }
-  }
-  QStringList out;
-  for (const QByteArray& b : fields) out << (latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b));
-  return out;
-}
-
-// Sentences naming the header fields the engine named itself: repeated names and empty ones.
-QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields) {
-  QStringList notes;
-  QList<int> empty;
-  QStringList repeated;  // in the order of their first repetition
-  QHash<QString, QList<int>> repeats;
-  for (int c = 0; c < header_fields && c < raw.size() && c < names.size(); ++c) {
-    if (raw[c] == names[c]) continue;
-    if (raw[c].isEmpty()) {
-      empty << c;
-    } else if (raw.mid(0, c).contains(raw[c])) {
-      if (!repeats.contains(raw[c])) repeated << raw[c];
-      repeats[raw[c]] << c;
-    }
-  }
-  for (const QString& name : repeated) {
-    QStringList parts;
-    for (int c : repeats[name])
-      parts << (parts.isEmpty() ? QStringLiteral("column %1 was named \"%2\"") : QStringLiteral("column %1 \"%2\""))
-                   .arg(c + 1)
-                   .arg(names[c]);
-    notes << QStringLiteral("the header names \"%1\" more than once: %2").arg(name, parts.join(QStringLiteral(", ")));
-  }
-  if (!empty.isEmpty()) {
-    QStringList numbers, new_names;
-    for (int c : empty) {
-      numbers << QString::number(c + 1);
-      new_names << names[c];
-    }
-    notes << (empty.size() == 1 ? QStringLiteral("column %1 has no name in the header and was named %2")
-                                : QStringLiteral("columns %1 have no name in the header and were named %2"))
-                 .arg(numbers.join(QStringLiteral(", ")), quoted_list(new_names));
-  }
-  return notes;
-}
-
-// Rows with more or fewer fields than the header, counted by a scan that only splits fields.
-struct RaggedRows {
-  qint64 short_rows = 0;
-  qint64 long_rows = 0;
-  int max_fields = 0;
-  QList<qint64> short_lines, long_lines;  // the first of them
-};
-
-RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSniff& s, int header_fields,
-                             const QString& enc, std::optional<qint64> line_limit) {
-  QStringList names, types;
-  for (int c = 0; c < header_fields; ++c) {
-    names << QStringLiteral("c%1").arg(c);
-    types << QStringLiteral("VARCHAR");
-  }
-  const QString lit = quote_literal(path);
-  auto& eng = Engine::instance();
-  const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
-  const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
-  RaggedRows out;
-  auto drop = [&] {
-    for (const QString& t : {rejects, scans}) {
-      try {
-        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
-      } catch (const Error&) {
-      }
-    }
-  };
-  try {
-    con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = false, "
-                                 "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
-                      .arg(lit, dialect_options(s, s.header), columns_option(names, types), enc, quote_literal(rejects),
-                           quote_literal(scans)));
-    const QString limit = line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
-    QueryResult r = con.query(
-        QStringLiteral("SELECT count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'MISSING COLUMNS'), "
-                       "count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), "
-                       "coalesce(max(column_idx) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), 0)::BIGINT "
-                       "FROM %1 WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2")
-            .arg(quote_identifier(rejects), limit));
-    auto f = result_to_frame(r);
-    out.short_rows = f->iat(0, 0).toLongLong();
-    out.long_rows = f->iat(0, 1).toLongLong();
-    out.max_fields = static_cast<int>(f->iat(0, 2).toLongLong());
-    if (out.short_rows > 0 || out.long_rows > 0) {
-      QueryResult at = con.query(
-          QStringLiteral("SELECT error_type::VARCHAR = 'TOO MANY COLUMNS', p FROM (SELECT DISTINCT error_type, "
-                         "line_byte_position::BIGINT AS p, row_number() OVER (PARTITION BY error_type ORDER BY "
-                         "line_byte_position) AS k FROM (SELECT DISTINCT error_type, line_byte_position FROM %1 "
-                         "WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2)) WHERE k <= 10")
-              .arg(quote_identifier(rejects), limit));
-      auto g = result_to_frame(at);
-      QList<qint64> short_at, long_at;
-      for (qint64 i = 0; i < g->row_count(); ++i)
-        (g->iat(i, 0).toBool() ? long_at : short_at) << g->iat(i, 1).toLongLong();
-      out.short_lines = lines_at(path, short_at);
-      out.long_lines = lines_at(path, long_at);
-    }
-  } catch (...) {
-    drop();
-    throw;
-  }
-  drop();
-  return out;
-}
-
-// Sentences about columns whose numbers were read in another way: "the column "a" holds ..." / "the columns
-// "a", "b" hold ...".
-QString columns_note(const QStringList& names, const QString& one, const QString& many) {
-  return (names.size() == 1 ? QStringLiteral("the column ") : QStringLiteral("the columns ")) + quoted_list(names) +
-         QLatin1Char(' ') + (names.size() == 1 ? one : many);
-}
-
-// How the number-like columns are read, and why when not as the sniffer typed them.
-struct NumberPlan {
-  QStringList types;          // read_csv type of every column
-  QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
-  QStringList too_big, decimal_comma_names, kept_text;
-
-  QStringList notes() const {
-    QStringList out;
-    if (!too_big.isEmpty())
-      out << columns_note(too_big,
-                          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
-                                         "every value stays exact"),
-                          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
-                                         "every value stays exact"));
-    if (!decimal_comma_names.isEmpty())
-      out << columns_note(decimal_comma_names, QStringLiteral("was read as numbers written with a decimal comma"),
-                          QStringLiteral("were read as numbers written with a decimal comma"));
-    if (!kept_text.isEmpty())
-      out << columns_note(kept_text,
-                          QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
-                          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
-    return out;
-  }
-  void to_text(int c, const QString& name, QStringList& reason) {
-    types[c] = QStringLiteral("VARCHAR");
-    if (decimal_comma[c]) {
-      decimal_comma[c] = false;
-      decimal_comma_names.removeAll(name);
-    }
-    if (!reason.contains(name)) reason << name;
-  }
-};
-
-const QString WHOLE_NUMBER = QStringLiteral("[+-]?[0-9]+");
-const QString DECIMAL_COMMA_NUMBER = QStringLiteral("[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]+)?");
-
-// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
-QString decimal_comma_expr(const QString& quoted, int index) {
-  return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
-             "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
-             "ELSE error('decimal comma column %3') END")
-      .arg(quoted, DECIMAL_COMMA_NUMBER)
-      .arg(index);
-}
-
-// From this many number columns, their checks are one expression over a list of them (integers), or read the
-// columns as rows (floats, with at most WIDE_CHECK_VALUES values): thousands of expressions take the engine
-// seconds to plan.
-constexpr int WIDE_CHECK_COLUMNS = 64;
-constexpr qint64 WIDE_CHECK_VALUES = 16000000;
-
-// An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
-// read (the engine's own integer read would round "2.5" to 3) and the column is read again in a looser type.
-// One cast per value: coalesce evaluates the error only where the cast gave nothing.
-QString whole_number_expr(const QString& quoted, int index) {
-  return QStringLiteral(
-             "CASE WHEN %1 IS NULL THEN NULL ELSE coalesce(TRY_CAST(CASE WHEN NOT (contains(%1, '.') OR "
-             "contains(%1, 'e') OR contains(%1, 'E')) THEN %1 END AS BIGINT), error('integer column %2: ' || %1)) END")
-      .arg(quoted)
-      .arg(index);
-}
-
-// The same check for many integer columns read as text (`values`, a list of them; `indexes`, their column
-// indexes) as one condition on each row: true, or an error naming the row's first column that is no integer.
-QString whole_numbers_check(const QString& values, const QString& indexes) {
-  const QString first_bad =
-      QStringLiteral(
-          "list_position(list_transform([%1], x -> x IS NOT NULL AND (contains(x, '.') OR contains(x, 'e') OR "
-          "contains(x, 'E') OR TRY_CAST(x AS BIGINT) IS NULL)), true)")
-          .arg(values);
-  return QStringLiteral(
-             "CASE WHEN coalesce(%1, 0) = 0 THEN true "
-             "ELSE error('integer column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
-      .arg(first_bad, indexes, values);
-}
-
-// Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
-// columns of decimal-comma numbers become numbers (`text_columns`); DOUBLE columns (`doubles`, indexes) that
-// hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type changed.
-bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
-                   const QList<int>& doubles, bool text_columns) {
-  QList<int> candidates;
-  QStringList aggs;
-  for (int c = 0; c < s.types.size(); ++c) {
-    const QString q = quote_identifier(s.names[c]);
-    if (doubles.contains(c)) {
-      aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
-           << QStringLiteral(
-                  "count_if(regexp_full_match(trim(%1), '%2') AND "
-                  "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
-                  .arg(q, WHOLE_NUMBER);
-    } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
-      aggs << QStringLiteral("count(%1)").arg(q)
-           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
-           << QStringLiteral("count_if(contains(%1, ','))").arg(q);
-    } else {
-      continue;
-    }
-    candidates << c;
-  }
-  if (candidates.isEmpty()) return false;
-  QStringList text_types;
-  for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
-  QueryResult r = con.query(
-      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, ignore_errors = true) "
-                     "LIMIT %6)")
-          .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
-               enc)
-          .arg(SNIFF_ROWS));
-  auto f = result_to_frame(r);
-  bool changed = false;
-  for (int i = 0; i < candidates.size(); ++i) {
-    const int c = candidates[i];
-    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
-    const qint64 n = at(0);
-    if (n == 0) continue;
-    if (doubles.contains(c)) {
-      if (at(1) != n) continue;  // floating point: read as DOUBLE
-      changed = true;
-      if (at(2) == n) {
-        plan.types[c] = QStringLiteral("BIGINT");
-      } else {
-        plan.types[c] = QStringLiteral("VARCHAR");
-        plan.too_big << s.names[c];
-      }
-    } else if (at(1) == n && at(2) > 0) {
-      changed = true;
-      plan.decimal_comma[c] = true;
-      plan.decimal_comma_names << s.names[c];
-    }
-  }
-  return changed;
-}
-
-// The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one
-// beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
-// read of their first rows as text.
-QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
-                                const QStringList& names) {
-  QList<int> doubles, unsure;
-  QStringList quoted;
-  for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
-    if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c])
-      continue;
-    if (table.column_index(names[c]) < 0) {
-      unsure << c;
-      continue;
-    }
-    quoted << quote_identifier(names[c]);
-    doubles << c;
-  }
-  if (doubles.isEmpty()) return unsure;
-  // Per column: values, values with a fraction (or NaN), values beyond 2^53.
-  auto counts = [](const QString& v) {
-    return QStringLiteral("count(%1), count_if(%1 <> trunc(%1) OR isnan(%1)), count_if(abs(%1) >= 9007199254740992)")
-        .arg(v);
-  };
-  QList<qint64> found;  // three counts per column
-  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
-    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list take three.
-    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
-                                             "FROM %4) GROUP BY k")
-                                  .arg(counts(QStringLiteral("v")))
-                                  .arg(doubles.size())
-                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    found = QList<qint64>(doubles.size() * 3, 0);
-    for (qint64 i = 0; i < f->row_count(); ++i) {
-      const qint64 k = f->iat(i, 0).toLongLong();
-      for (int j = 0; j < 3; ++j) found[static_cast<int>(k) * 3 + j] = f->iat(i, j + 1).toLongLong();
-    }
-  } else {
-    QStringList aggs;
-    for (const QString& q : quoted) aggs << counts(q);
-    QueryResult r =
-        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
-    auto f = result_to_frame(r);
-    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
-  }
-  for (int i = 0; i < doubles.size(); ++i) {
-    auto at = [&](int k) { return found.value(i * 3 + k); };
-    if ((at(0) > 0 && at(1) == 0) || at(2) > 0) unsure << doubles[i];
-  }
-  return unsure;
-}
-
-// A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
-// ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
-// other values beyond the sniffed rows are read again.
-ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
-                           const QString& encoding, bool long_lines, QStringList input_notes, const QString& table_name,
-                           const SampleSpec& spec) {
-  const QString file_name = QFileInfo(path).fileName();
-  QString enc = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
-  if (long_lines)
-    enc += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
-  CsvDialect dialect(con, read_path, enc, tsv);
-  CsvSniff& s = dialect.sniff;
-  QString lit = quote_literal(dialect.read_path());
-  // Fields of the header: the sniffer names fields beyond it (and empty header fields) itself.
-  int header_fields = static_cast<int>(s.names.size());
-  if (s.header)
-    while (header_fields > 0 && generated_name(s.names[header_fields - 1], header_fields - 1)) --header_fields;
-  if (header_fields == 0) header_fields = static_cast<int>(s.names.size());
-  if (s.header)
-    input_notes << renamed_header_notes(raw_header(dialect.read_path(), s, encoding == QLatin1String("latin-1")),
-                                        s.names, header_fields);
-
-  NumberPlan plan;
-  plan.types = s.types;
-  plan.decimal_comma = QList<bool>(s.types.size(), false);
-  check_numbers(con, lit, s, enc, plan, {}, s.delim == QLatin1String(";"));
-  bool doubles_checked = false;
-  bool quoting_repaired = false;
-  QStringList names = s.names;
-  QStringList ragged_notes;
-  bool ragged = false;
-  // Counts the ragged rows and adds a column for every field beyond the header.
-  auto read_ragged = [&] {
-    ragged = true;
-    std::optional<qint64> line_limit;
-    if (technique_of(spec) == SamplingTechnique::TOP)
-      line_limit = std::max<qint64>(0, *spec.sample_size) + s.skip + (s.header ? 1 : 0);
-    const RaggedRows rows = count_ragged_rows(con, dialect.read_path(), s, header_fields, enc, line_limit);
-    const int width = std::max<int>(static_cast<int>(names.size()), rows.max_fields);
-    QStringList added;
-    for (int c = 0; c < width; ++c) {
-      if (c >= names.size()) {
-        names << QString();
-        plan.types << QStringLiteral("VARCHAR");
-        plan.decimal_comma << false;
-      }
-      if (s.header && c >= header_fields) {
-        QString name = QStringLiteral("Unnamed: %1").arg(c);
-        for (int k = 1; names.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
-        names[c] = name;
-        added << name;
-      } else if (names[c].isEmpty()) {
-        names[c] = QStringLiteral("column%1").arg(c);
-        added << names[c];
-      }
-    }
-    if (rows.short_rows == 0 && rows.long_rows == 0) return;
-    QStringList parts;
-    const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");
-    if (rows.short_rows > 0)
-      parts << QStringLiteral("%1 had fewer fields than %2 and %3 padded with empty values: %4")
-                   .arg(rows_text(rows.short_rows), than,
-                        rows.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"),
-                        lines_text(rows.short_lines, rows.short_rows));
-    if (rows.long_rows > 0)
-      parts << QStringLiteral("%1 had more fields, kept in the added %2 %3: %4")
-                   .arg(rows_text(rows.long_rows),
-                        added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"), quoted_list(added),
-                        lines_text(rows.long_lines, rows.long_rows));
-    ragged_notes << parts.join(QStringLiteral("; "));
-  };
-  // The sniffer (which allows short rows) found more fields than the header holds.
-  if (header_fields < s.names.size()) read_ragged();
-
-  static const QRegularExpression structural(QStringLiteral("Expected Number of Columns: \\d+ Found: \\d+"));
-  static const QRegularExpression conversion(
-      QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
-  static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
-  static const QRegularExpression whole_number_failed(QStringLiteral("^[A-Za-z ]*Error: integer column (\\d+): (.*)$"),
-                                                      QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression whole(QStringLiteral("^%1$").arg(WHOLE_NUMBER));
-  static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
-  const bool decimal_comma_file = s.delim == QLatin1String(";");
-  // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
-  const int max_attempts = 3 * static_cast<int>(names.size()) + 8;
-  for (int attempt = 0;; ++attempt) {
-    QStringList items;
-    QStringList read_types = plan.types;
-    bool converted = false;
-    // Many integer columns are checked by one expression over a list of them: one per column takes the
-    // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
-    QList<int> integers;
-    for (int c = 0; c < names.size(); ++c)
-      if (!plan.decimal_comma[c] && plan.types[c] == QLatin1String("BIGINT")) integers << c;
-    const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec) != SamplingTechnique::TOP;
-    for (int c = 0; c < names.size(); ++c) {
-      const QString q = quote_identifier(names[c]);
-      if (plan.decimal_comma[c]) {
-        items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
-        converted = true;
-      } else if (plan.types[c] == QLatin1String("BIGINT")) {
-        read_types[c] = QStringLiteral("VARCHAR");
-        items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
-                            : QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q));
-        converted = true;
-      } else {
-        items << q;
-      }
-    }
-    QString from = QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
-                       .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit,
-                            dialect_options(s, s.header), columns_option(names, read_types), enc,
-                            ragged ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
-    if (one_check) {
-      QStringList values, indexes;
-      for (int c : integers) {
-        values << quote_identifier(names[c]);
-        indexes << QString::number(c);
-      }
-      from += QStringLiteral(" WHERE %1")
-                  .arg(whole_numbers_check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", "))));
-    }
-    try {
-      ReadOutcome out = FileReader::sample_query(con, from, table_name, spec, false, file_name,
-                                                 input_notes + dialect.notes() + ragged_notes + plan.notes());
-      if (!doubles_checked) {
-        doubles_checked = true;
-        const QList<int> unsure = whole_number_doubles(con, *out.table, s, plan, names);
-        if (!unsure.isEmpty() && check_numbers(con, lit, s, enc, plan, unsure, false)) continue;
-      }
-      return out;
-    } catch (const Error& e) {
-      if (attempt >= max_attempts) throw;
-      const QString m = e.message();
-      // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again.
-      if (!quoting_repaired && m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive)) {
-        quoting_repaired = true;
-        if (dialect.repair_quoting()) {
-          lit = quote_literal(dialect.read_path());
-          continue;
-        }
-      }
-      if (!ragged && structural.match(m).hasMatch()) {
-        read_ragged();
-        continue;
-      }
-      const auto dm = decimal_comma_failed.match(m);
-      if (dm.hasMatch()) {
-        const int c = dm.captured(1).toInt();
-        if (c < 0 || c >= names.size() || !plan.decimal_comma[c]) throw;
-        plan.to_text(c, names[c], plan.kept_text);
-        continue;
-      }
-      // A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits
-      // keeps the column as text, a decimal comma (semicolon files) or another number makes it floating
-      // point, any other text keeps it as text.
-      const auto cm = conversion.match(m);
-      const auto wm = whole_number_failed.match(m);
-      int c = cm.hasMatch() ? static_cast<int>(names.indexOf(cm.captured(1))) : -1;
-      QString value = cm.captured(2).trimmed();
-      if (wm.hasMatch()) {
-        c = wm.captured(1).toInt();
-        value = wm.captured(2).trimmed();
-        if (c >= names.size() || plan.types[c] != QLatin1String("BIGINT")) throw;
-      }
-      if (c < 0) throw;
-      if (plan.types[c] == QLatin1String("BIGINT")) {
-        bool is_number = false;
-        value.toDouble(&is_number);
-        if (whole.match(value).hasMatch()) {
-          plan.to_text(c, names[c], plan.too_big);
-        } else if (decimal_comma_file && decimal_comma_value.match(value).hasMatch()) {
-          plan.types[c] = QStringLiteral("VARCHAR");
-          plan.decimal_comma[c] = true;
-          plan.decimal_comma_names << names[c];
-        } else if (is_number) {
-          plan.types[c] = QStringLiteral("DOUBLE");
-        } else {
-          plan.to_text(c, names[c], plan.kept_text);
-        }
-      } else if (plan.types[c] == QLatin1String("DOUBLE")) {
-        plan.to_text(c, names[c], plan.kept_text);
-      } else {
-        throw;
-      }
-    }
-  }
-}
 
 bool is_line_size_error(const QString& engine_message) {
   return engine_message.contains(QLatin1String("Maximum line size"), Qt::CaseInsensitive);
@@ -826,8 +285,94 @@ QString FileReader::plain_reason(Kind kind, const QString& engine_message, qint6
   return first;
 }
 
+namespace {
+
+// The message of a failed read (the file and the reason in plain words) and the engine's text for the details,
+// which the log keeps too.
+std::pair<QString, QString> read_failure(FileReader::Kind kind, const QString& path, const QString& read_path,
+                                         const QFileInfo& fi, const Error& e) {
+  QString engine_text = e.details().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.details();
+  if (read_path != fi.absoluteFilePath()) engine_text.replace(read_path, path);
+  // The engine quotes the over-long line itself: only its reason is kept.
+  if (is_line_size_error(e.message())) {
+    const QStringList lines = e.message().split(QLatin1Char('\n'));
+    engine_text = lines.value(0);
+    for (const QString& l : lines)
+      if (l.contains(QLatin1String("Maximum line size"))) engine_text += QLatin1Char('\n') + l.left(200);
+  }
+  log_manager_glbl().get_logger().warning(QStringLiteral("Reading %1 failed: %2").arg(path, engine_text));
+  QString reason = FileReader::plain_reason(kind, e.message(), fi.size());
+  // The engine's line number is the sniffer's guess and the record spans lines: no number is given.
+  if (is_line_size_error(e.message())) reason = QStringLiteral("a record is longer than %1 MB").arg(MAX_LINE_MB);
+  return std::make_pair(QStringLiteral("Cannot read %1: %2").arg(path, reason), engine_text);
+}
+
+}  // namespace
+
+namespace {
+
+// The tables read from files, while something holds them, with the file's state when it was read.
+struct LoadedFile {
+  std::weak_ptr<TableHandle> table;
+  qint64 size = -1;
+  QDateTime modified, changed;
+};
+
+TimedMutex loaded_mutex(QStringLiteral("FileReader.loaded"));
+QHash<QString, LoadedFile> loaded_files;
+
+// Specs that read the same rows have the same key: without a sample size, or with All, every row.
+QString loaded_key(const QFileInfo& fi, const SampleSpec& spec) {
+  const SamplingTechnique technique = technique_of(spec);
+  const bool all = technique == SamplingTechnique::ALL;
+  return QStringLiteral("%1\n%2\n%3\n%4")
+      .arg(fi.absoluteFilePath())
+      .arg(static_cast<int>(technique))
+      .arg(all ? QStringLiteral("-") : QString::number(std::max<qint64>(0, *spec.sample_size)), spec.sheet_name);
+}
+
+bool same_state(const LoadedFile& f, const QFileInfo& fi) {
+  return f.size == fi.size() && f.modified == fi.lastModified() && f.changed == fi.metadataChangeTime();
+}
+
+LoadedFile file_state(const QString& path) {
+  const QFileInfo fi(path);
+  return {{}, fi.size(), fi.lastModified(), fi.metadataChangeTime()};
+}
+
+void remember_loaded(const QString& path, const SampleSpec& spec, LoadedFile before, const TableHandlePtr& t) {
+  const QFileInfo after(path);
+  TimedLock lock(loaded_mutex);
+  for (auto it = loaded_files.begin(); it != loaded_files.end();)
+    it = it->table.expired() ? loaded_files.erase(it) : ++it;
+  // A file that changed while it was read is not remembered.
+  if (!t || !same_state(before, after)) return;
+  before.table = t;
+  loaded_files.insert(loaded_key(after, spec), before);
+}
+
+}  // namespace
+
+TableHandlePtr FileReader::loaded(DbConnection& con, const QString& path, const SampleSpec& spec) {
+  const QFileInfo fi(path);
+  if (!fi.isFile()) return nullptr;
+  TimedLock lock(loaded_mutex);
+  const auto it = loaded_files.constFind(loaded_key(fi, spec));
+  if (it == loaded_files.cend() || !same_state(*it, fi)) return nullptr;
+  TableHandlePtr t = it->table.lock();
+  return t && t->database() == con.database() ? t : nullptr;
+}
+
 ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QString& table_name,
                              const SampleSpec& spec) {
+  const LoadedFile before = file_state(path);
+  ReadOutcome out = read_file(con, path, table_name, spec);
+  remember_loaded(path, spec, before, out.table);
+  return out;
+}
+
+ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const QString& table_name,
+                                  const SampleSpec& spec) {
   const QFileInfo fi(path);
   if (!fi.exists()) throw Error(QStringLiteral("File not found: %1").arg(path));
   if (!fi.isFile() || !fi.isReadable()) throw Error(QStringLiteral("Cannot read %1: not a readable file").arg(path));
@@ -861,8 +406,8 @@ ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QStri
   bool long_lines = delimited && text->long_line() > 0;
   auto attempt = [&](const QString& encoding) {
     if (delimited)
-      return read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines, input_notes, table_name,
-                            spec);
+      return delimited::read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines, input_notes,
+                                       table_name, spec);
     const QString from = kind == Kind::JSON ? QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(lit)
                                             : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
     ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName(), input_notes);
@@ -870,22 +415,7 @@ ReadOutcome FileReader::read(DbConnection& con, const QString& path, const QStri
       o.total_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_parquet(%1)").arg(lit));
     return o;
   };
-  auto failure = [&](const Error& e) {
-    QString engine_text = e.details().isEmpty() ? e.message() : e.message() + QLatin1Char('\n') + e.details();
-    if (read_path != fi.absoluteFilePath()) engine_text.replace(read_path, path);
-    // The engine quotes the over-long line itself: only its reason is kept.
-    if (is_line_size_error(e.message())) {
-      const QStringList lines = e.message().split(QLatin1Char('\n'));
-      engine_text = lines.value(0);
-      for (const QString& l : lines)
-        if (l.contains(QLatin1String("Maximum line size"))) engine_text += QLatin1Char('\n') + l.left(200);
-    }
-    log_manager_glbl().get_logger().warning(QStringLiteral("Reading %1 failed: %2").arg(path, engine_text));
-    QString reason = plain_reason(kind, e.message(), fi.size());
-    // The engine's line number is the sniffer's guess and the record spans lines: no number is given.
-    if (is_line_size_error(e.message())) reason = QStringLiteral("a record is longer than %1 MB").arg(MAX_LINE_MB);
-    return std::make_pair(QStringLiteral("Cannot read %1: %2").arg(path, reason), engine_text);
-  };
+  auto failure = [&](const Error& e) { return read_failure(kind, path, read_path, fi, e); };
   try {
     try {
       try {

@@ -32,6 +32,10 @@ class FileReader {
   static bool is_readable_kind(const QString& path) { return kind_of(path) != Kind::UNKNOWN; }
 
   static ReadOutcome read(DbConnection& con, const QString& path, const QString& table_name, const SampleSpec& spec);
+  // A table read from `path` with `spec` that is still alive on `con`'s database, when the file has not changed
+  // since (same size, modification and status-change times); else null. Reads of a file already loaded (the
+  // right side of a join, say) take it instead of reading the file again.
+  static TableHandlePtr loaded(DbConnection& con, const QString& path, const SampleSpec& spec);
 
   // Samples an arbitrary source query (rows in source order) into a table; labels are source positions
   // (or taken from a __tvx_label column of the source when keep_labels).
@@ -50,6 +54,10 @@ class FileReader {
   // Positions chosen by the Random technique: n distinct positions of 0..total-1, ascending, the same for
   // the same (total, n) on every run.
   static std::vector<qint64> random_positions(qint64 total, qint64 n);
+
+ private:
+  static ReadOutcome read_file(DbConnection& con, const QString& path, const QString& table_name,
+                               const SampleSpec& spec);
 };
 
 }  // namespace tavrixcore::engine

@@ -301,6 +301,8 @@ TableHandlePtr join_right_table(DbConnection& con, const Step& step) {
     spec.technique = SamplingTechnique_or_all(cc->sampling_method);
     spec.sample_size = cc->sample_size;
     spec.sheet_name = lf->sheet_name.value_or(QString());
+    // A right-hand file loaded already (its worksheet open) and unchanged since is not read again.
+    if (TableHandlePtr t = FileReader::loaded(con, lf->file_path, spec)) return t;
     return FileReader::read(con, lf->file_path, eng.new_table_name(QStringLiteral("r")), spec).table;
   }
   throw NotSupportedError(QStringLiteral("This data source needs a Cloud Worker"));

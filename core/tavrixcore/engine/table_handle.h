@@ -40,6 +40,7 @@ class TableHandle {
                                                  std::optional<qint64> row_count = std::nullopt);
 
   const QString& name() const { return name_; }
+  const std::shared_ptr<Database>& database() const { return db_; }
   QString quoted_name() const;
   qint64 row_count() const { return row_count_; }
   const std::vector<ColumnMeta>& columns() const { return columns_; }

@@ -16,6 +16,8 @@ class TestStepsRows : public QObject {
   void initTestCase();
   void sort_data();
   void sort();
+  void sort_large_is_stable_data();
+  void sort_large_is_stable();
   void run_filter();
   void group_by_data();
   void group_by();
@@ -92,6 +94,55 @@ void TestStepsRows::sort() {
   const StepResult r = runner_.run(StepQueries::sort(t_, columns, ascending));
   QCOMPARE(r.labels.join(","), labels);
   QCOMPARE(r.column("id"), labels);  // rows travel with their labels
+}
+
+// Enough rows for the engine's parallel sort to reorder ties unless the step keeps them in position order.
+void TestStepsRows::sort_large_is_stable_data() {
+  QTest::addColumn<QStringList>("columns");
+  QTest::addColumn<QVariantList>("ascending");
+  QTest::addColumn<bool>("count_known");
+  QTest::newRow("text descending, nulls") << QStringList{"t"} << QVariantList{false} << true;
+  QTest::newRow("int ascending, nulls") << QStringList{"k"} << QVariantList{true} << true;
+  QTest::newRow("float descending, NaN and nulls") << QStringList{"f"} << QVariantList{false} << true;
+  QTest::newRow("text and int") << QStringList{"t", "k"} << QVariantList{false, true} << true;
+  QTest::newRow("row count unknown") << QStringList{"t", "k"} << QVariantList{true, false} << false;
+}
+
+void TestStepsRows::sort_large_is_stable() {
+  QFETCH(QStringList, columns);
+  QFETCH(QVariantList, ascending);
+  QFETCH(bool, count_known);
+  const qint64 n = 100000;
+  // labels run against positions, so an order by label would not pass for a stable one
+  QCOMPARE(db_.exec(QStringLiteral("CREATE OR REPLACE TABLE ties AS SELECT (%1 - i)::BIGINT AS __tvx_label, "
+                                   "i::BIGINT AS __tvx_pos, CASE WHEN i % 11 = 0 THEN NULL ELSE 'v' || (i * 7919) % 5 "
+                                   "END AS t, CASE WHEN i % 13 = 0 THEN NULL ELSE (i * 31337) % 4 END::BIGINT AS k, "
+                                   "CASE WHEN i % 17 = 0 THEN NULL WHEN i % 19 = 0 THEN 'NaN'::DOUBLE "
+                                   "ELSE ((i * 104729) % 3)::DOUBLE END AS f FROM range(%1) r(i)")
+                        .arg(n)),
+           QString());
+  StepTable ties = runner_.table("ties");
+  QCOMPARE(ties.row_count, n);
+  if (!count_known) ties.row_count = -1;
+  const StepResult r = runner_.run(StepQueries::sort(ties, columns, ascending));
+  QCOMPARE(r.labels.size(), int(n));
+  // every tie in its original order: within equal keys (nulls and NaN alike) positions rise
+  QStringList same;
+  for (const auto& c : columns)
+    same << QStringLiteral("coalesce(%1 = p_%1, false) OR (%1 IS NULL AND p_%1 IS NULL)").arg(c);
+  QStringList lags;
+  for (const auto& c : columns) lags << QStringLiteral("lag(%1) OVER (ORDER BY __tvx_pos) AS p_%1").arg(c);
+  const QString o = "SELECT count(*) FROM (SELECT *, lag(__tvx_label) OVER (ORDER BY __tvx_pos) AS p_label, " +
+                    lags.join(", ") + " FROM out) WHERE __tvx_label > p_label AND (" + same.join(") AND (") + ")";
+  QCOMPARE(db_.rows(o).value(0).value(0), QString("0"));
+  // and the keys in order: the same rows as a sort by the keys and the original position
+  QStringList order;
+  for (int i = 0; i < columns.size(); ++i)
+    order << QStringLiteral("CASE WHEN isnan(TRY_CAST(%1 AS DOUBLE)) THEN NULL ELSE %1 END %2 NULLS LAST")
+                 .arg(columns[i], ascending[i].toBool() ? "ASC" : "DESC");
+  const auto expected =
+      db_.rows("SELECT string_agg(__tvx_label::VARCHAR, ',' ORDER BY " + order.join(", ") + ", __tvx_pos) FROM ties");
+  QCOMPARE(r.labels.join(","), expected.value(0).value(0));
 }
 
 void TestStepsRows::run_filter() {

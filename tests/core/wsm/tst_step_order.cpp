@@ -9,6 +9,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -215,6 +216,44 @@ class TestStepOrder : public QObject {
     QCOMPARE(wsm->ws()->df()->row_count(),
              con().query_int(QStringLiteral("SELECT count(*) FROM %1 l %2 JOIN read_csv('%3') r ON l.t = r.t")
                                  .arg(load->quoted_name(), technique.toUpper(), right_csv)));
+  }
+
+  // A right-hand file loaded already is joined as it was read; once the file changes it is read again.
+  void join_takes_the_loaded_right_file_until_it_changes() {
+    const QString right_csv = tavrix_test::write_file(dir_, QStringLiteral("right_loaded.csv"), "t,rn\nk3,0\nk0,1\n");
+    auto right = loaded(right_csv);
+    const engine::TableHandlePtr right_load = right->current_table();
+    QVERIFY(right_load);
+    auto join = [&] {
+      Step step(StepType::JOIN,
+                StepParams{{StepParam::CONN_CONF,
+                            QVariant::fromValue(ConnConfPtr(std::make_shared<LocalFileConnConf>(right_csv)))},
+                           {StepParam::RIGHT_WS_UUID, QStringLiteral("r")},
+                           {StepParam::RIGHT_WS_NAME, QStringLiteral("right")},
+                           {StepParam::LEFT_KEY_COLUMN_NAME, QStringLiteral("t")},
+                           {StepParam::RIGHT_KEY_COLUMN_NAME, QStringLiteral("t")},
+                           {StepParam::JOIN_TECHNIQUE, QStringLiteral("inner")},
+                           {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QStringLiteral("_right")},
+                           {StepParam::JOIN_SUMMARY_COLUMN, false}});
+      auto wsm = loaded(csv_);
+      const auto r = wsm->run_step_list({step}, false);
+      if (!r.first().success) return QStringLiteral("failed: ") + r.first().details;
+      return con()
+          .query_value(QStringLiteral("SELECT string_agg(DISTINCT t || '=' || rn, ',' ORDER BY t || '=' || rn) FROM %1")
+                           .arg(wsm->current_table()->quoted_name()))
+          .toString();
+    };
+    engine::SampleSpec all;
+    QCOMPARE(engine::FileReader::loaded(con(), right_csv, all), right_load);
+    engine::SampleSpec top;
+    top.technique = SamplingTechnique::TOP;
+    top.sample_size = 1;
+    QVERIFY(!engine::FileReader::loaded(con(), right_csv, top));  // another sample is another read
+    QCOMPARE(join(), QStringLiteral("k0=1,k3=0"));
+    // the file changes (a longer text, so its size tells even within one clock tick)
+    tavrix_test::write_file(dir_, QStringLiteral("right_loaded.csv"), "t,rn\nk3,10\nk0,11\nk5,12\n");
+    QVERIFY(!engine::FileReader::loaded(con(), right_csv, all));
+    QCOMPARE(join(), QStringLiteral("k0=11,k3=10,k5=12"));
   }
 
   void new_rows_are_numbered_and_labelled() {

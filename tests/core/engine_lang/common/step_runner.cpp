@@ -14,7 +14,8 @@ QString StepResult::column(const QString& name, const QString& sep) const {
 }
 
 tavrixcore::engine::lang::StepTable StepRunner::table(const QString& name) {
-  return {name, lang_fixture_columns(db_, name)};
+  const auto count = db_.rows("SELECT count(*) FROM " + tavrixcore::engine::quote_identifier(name));
+  return {name, lang_fixture_columns(db_, name), count.value(0).value(0).toLongLong()};
 }
 
 tavrixcore::engine::lang::ProbeFn StepRunner::probe() {

@@ -1,0 +1,625 @@
+#include "tavrixcore/engine/file_reader_delimited.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine::delimited {
+
+namespace {
+
+// A column name the sniffer made up for a field without a header.
+bool generated_name(const QString& name, int index) {
+  static const QRegularExpression re(QStringLiteral("^column0*(\\d+)$"));
+  const auto m = re.match(name);
+  return m.hasMatch() && m.captured(1).toInt() == index;
+}
+
+QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
+
+QString quoted_list(const QStringList& names) {
+  QStringList q;
+  for (const auto& n : names) q << QLatin1Char('"') + n + QLatin1Char('"');
+  return q.join(QStringLiteral(", "));
+}
+
+// The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
+QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  for (qint64 i = 0; i < s.skip; ++i) f.readLine();
+  const QByteArray delim = s.delim.toUtf8();
+  const char quote = s.quote.isEmpty() ? '\0' : s.quote.at(0).toLatin1();
+  const char escape = s.escape.isEmpty() ? quote : s.escape.at(0).toLatin1();
+  QList<QByteArray> fields{QByteArray()};
+  bool quoted = false;
+  char c = 0;
+  while (f.getChar(&c)) {
+    if (quoted) {
+      if (c == escape && escape != quote) {
+        char next = 0;
+        if (f.getChar(&next)) fields.last() += next;
+      } else if (c == quote) {
+        char next = 0;
+        if (f.peek(&next, 1) == 1 && next == quote) {
+          f.getChar(&next);
+          fields.last() += quote;
+        } else {
+          quoted = false;
+        }
+      } else {
+        fields.last() += c;
+      }
+    } else if (c == quote && quote != '\0') {
+      quoted = true;
+    } else if (c == '\n' || c == '\r') {
+      break;
+    } else {
+      fields.last() += c;
+      if (!delim.isEmpty() && fields.last().endsWith(delim)) {
+        fields.last().chop(delim.size());
+        fields << QByteArray();
+      }
+    }
+  }
+  QStringList out;
+  for (const QByteArray& b : fields) out << (latin1 ? QString::fromLatin1(b) : QString::fromUtf8(b));
+  return out;
+}
+
+// Sentences naming the header fields the engine named itself: repeated names and empty ones.
+QStringList renamed_header_notes(const QStringList& raw, const QStringList& names, int header_fields) {
+  QStringList notes;
+  QList<int> empty;
+  QStringList repeated;  // in the order of their first repetition
+  QHash<QString, QList<int>> repeats;
+  for (int c = 0; c < header_fields && c < raw.size() && c < names.size(); ++c) {
+    if (raw[c] == names[c]) continue;
+    if (raw[c].isEmpty()) {
+      empty << c;
+    } else if (raw.mid(0, c).contains(raw[c])) {
+      if (!repeats.contains(raw[c])) repeated << raw[c];
+      repeats[raw[c]] << c;
+    }
+  }
+  for (const QString& name : repeated) {
+    QStringList parts;
+    for (int c : repeats[name])
+      parts << (parts.isEmpty() ? QStringLiteral("column %1 was named \"%2\"") : QStringLiteral("column %1 \"%2\""))
+                   .arg(c + 1)
+                   .arg(names[c]);
+    notes << QStringLiteral("the header names \"%1\" more than once: %2").arg(name, parts.join(QStringLiteral(", ")));
+  }
+  if (!empty.isEmpty()) {
+    QStringList numbers, new_names;
+    for (int c : empty) {
+      numbers << QString::number(c + 1);
+      new_names << names[c];
+    }
+    notes << (empty.size() == 1 ? QStringLiteral("column %1 has no name in the header and was named %2")
+                                : QStringLiteral("columns %1 have no name in the header and were named %2"))
+                 .arg(numbers.join(QStringLiteral(", ")), quoted_list(new_names));
+  }
+  return notes;
+}
+
+// Rows with more or fewer fields than the header, counted by a scan that only splits fields.
+struct RaggedRows {
+  qint64 short_rows = 0;
+  qint64 long_rows = 0;
+  int max_fields = 0;
+  QList<qint64> short_lines, long_lines;  // the first of them
+};
+
+RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSniff& s, int header_fields,
+                             const QString& enc, std::optional<qint64> line_limit) {
+  QStringList names, types;
+  for (int c = 0; c < header_fields; ++c) {
+    names << QStringLiteral("c%1").arg(c);
+    types << QStringLiteral("VARCHAR");
+  }
+  const QString lit = quote_literal(path);
+  auto& eng = Engine::instance();
+  const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
+  const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
+  RaggedRows out;
+  auto drop = [&] {
+    for (const QString& t : {rejects, scans}) {
+      try {
+        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
+      } catch (const Error&) {
+      }
+    }
+  };
+  try {
+    con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = false, "
+                                 "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
+                      .arg(lit, dialect_options(s, s.header), columns_option(names, types), enc, quote_literal(rejects),
+                           quote_literal(scans)));
+    const QString limit = line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
+    QueryResult r = con.query(
+        QStringLiteral("SELECT count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'MISSING COLUMNS'), "
+                       "count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), "
+                       "coalesce(max(column_idx) FILTER (WHERE error_type::VARCHAR = 'TOO MANY COLUMNS'), 0)::BIGINT "
+                       "FROM %1 WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2")
+            .arg(quote_identifier(rejects), limit));
+    auto f = result_to_frame(r);
+    out.short_rows = f->iat(0, 0).toLongLong();
+    out.long_rows = f->iat(0, 1).toLongLong();
+    out.max_fields = static_cast<int>(f->iat(0, 2).toLongLong());
+    if (out.short_rows > 0 || out.long_rows > 0) {
+      QueryResult at = con.query(
+          QStringLiteral("SELECT error_type::VARCHAR = 'TOO MANY COLUMNS', p FROM (SELECT DISTINCT error_type, "
+                         "line_byte_position::BIGINT AS p, row_number() OVER (PARTITION BY error_type ORDER BY "
+                         "line_byte_position) AS k FROM (SELECT DISTINCT error_type, line_byte_position FROM %1 "
+                         "WHERE error_type::VARCHAR IN ('MISSING COLUMNS', 'TOO MANY COLUMNS')%2)) WHERE k <= 10")
+              .arg(quote_identifier(rejects), limit));
+      auto g = result_to_frame(at);
+      QList<qint64> short_at, long_at;
+      for (qint64 i = 0; i < g->row_count(); ++i)
+        (g->iat(i, 0).toBool() ? long_at : short_at) << g->iat(i, 1).toLongLong();
+      out.short_lines = lines_at(path, short_at);
+      out.long_lines = lines_at(path, long_at);
+    }
+  } catch (...) {
+    drop();
+    throw;
+  }
+  drop();
+  return out;
+}
+
+// Sentences about columns whose numbers were read in another way: "the column "a" holds ..." / "the columns
+// "a", "b" hold ...".
+QString columns_note(const QStringList& names, const QString& one, const QString& many) {
+  return (names.size() == 1 ? QStringLiteral("the column ") : QStringLiteral("the columns ")) + quoted_list(names) +
+         QLatin1Char(' ') + (names.size() == 1 ? one : many);
+}
+
+// How the number-like columns are read, and why when not as the sniffer typed them.
+struct NumberPlan {
+  QStringList types;          // read_csv type of every column
+  QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
+  QStringList too_big, decimal_comma_names, kept_text;
+
+  QStringList notes() const {
+    QStringList out;
+    if (!too_big.isEmpty())
+      out << columns_note(too_big,
+                          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
+                                         "every value stays exact"),
+                          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
+                                         "every value stays exact"));
+    if (!decimal_comma_names.isEmpty())
+      out << columns_note(decimal_comma_names, QStringLiteral("was read as numbers written with a decimal comma"),
+                          QStringLiteral("were read as numbers written with a decimal comma"));
+    if (!kept_text.isEmpty())
+      out << columns_note(kept_text,
+                          QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
+                          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
+    return out;
+  }
+  void to_text(int c, const QString& name, QStringList& reason) {
+    types[c] = QStringLiteral("VARCHAR");
+    if (decimal_comma[c]) {
+      decimal_comma[c] = false;
+      decimal_comma_names.removeAll(name);
+    }
+    if (!reason.contains(name)) reason << name;
+  }
+};
+
+const QString WHOLE_NUMBER = QStringLiteral("[+-]?[0-9]+");
+const QString DECIMAL_COMMA_NUMBER = QStringLiteral("[+-]?([0-9]+|[0-9]{1,3}(\\.[0-9]{3})+)(,[0-9]+)?");
+
+// A decimal-comma column's value as a number; any other text stops the read (the column then stays text).
+QString decimal_comma_expr(const QString& quoted, int index) {
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL WHEN regexp_full_match(trim(%1), '%2') "
+             "THEN CAST(replace(replace(trim(%1), '.', ''), ',', '.') AS DOUBLE) "
+             "ELSE error('decimal comma column %3') END")
+      .arg(quoted, DECIMAL_COMMA_NUMBER)
+      .arg(index);
+}
+
+// From this many number columns, their checks are one expression over a list of them (integers), or read the
+// columns as rows (floats, with at most WIDE_CHECK_VALUES values): thousands of expressions take the engine
+// seconds to plan.
+constexpr int WIDE_CHECK_COLUMNS = 64;
+constexpr qint64 WIDE_CHECK_VALUES = 16000000;
+
+// An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
+// read (the engine's own integer read would round "2.5" to 3) and the column is read again in a looser type.
+// One cast per value: coalesce evaluates the error only where the cast gave nothing.
+QString whole_number_expr(const QString& quoted, int index) {
+  return QStringLiteral(
+             "CASE WHEN %1 IS NULL THEN NULL ELSE coalesce(TRY_CAST(CASE WHEN NOT (contains(%1, '.') OR "
+             "contains(%1, 'e') OR contains(%1, 'E')) THEN %1 END AS BIGINT), error('integer column %2: ' || %1)) END")
+      .arg(quoted)
+      .arg(index);
+}
+
+// The same check for many integer columns read as text (`values`, a list of them; `indexes`, their column
+// indexes) as one condition on each row: true, or an error naming the row's first column that is no integer.
+QString whole_numbers_check(const QString& values, const QString& indexes) {
+  const QString first_bad =
+      QStringLiteral(
+          "list_position(list_transform([%1], x -> x IS NOT NULL AND (contains(x, '.') OR contains(x, 'e') OR "
+          "contains(x, 'E') OR TRY_CAST(x AS BIGINT) IS NULL)), true)")
+          .arg(values);
+  return QStringLiteral(
+             "CASE WHEN coalesce(%1, 0) = 0 THEN true "
+             "ELSE error('integer column ' || ([%2])[%1] || ': ' || ([%3])[%1]) END")
+      .arg(first_bad, indexes, values);
+}
+
+// Reads the first rows as text to decide how number columns are read: in a semicolon-separated file, text
+// columns of decimal-comma numbers become numbers (`text_columns`); DOUBLE columns (`doubles`, indexes) that
+// hold only whole numbers are integers, or text when one goes beyond 64 bits. Returns whether a type changed.
+bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, const QString& enc, NumberPlan& plan,
+                   const QList<int>& doubles, bool text_columns) {
+  QList<int> candidates;
+  QStringList aggs;
+  for (int c = 0; c < s.types.size(); ++c) {
+    const QString q = quote_identifier(s.names[c]);
+    if (doubles.contains(c)) {
+      aggs << QStringLiteral("count(%1)").arg(q)
+           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, WHOLE_NUMBER)
+           << QStringLiteral(
+                  "count_if(regexp_full_match(trim(%1), '%2') AND "
+                  "TRY_CAST(trim(%1) AS BIGINT) IS NOT NULL)")
+                  .arg(q, WHOLE_NUMBER);
+    } else if (text_columns && s.types[c] == QLatin1String("VARCHAR")) {
+      aggs << QStringLiteral("count(%1)").arg(q)
+           << QStringLiteral("count_if(regexp_full_match(trim(%1), '%2'))").arg(q, DECIMAL_COMMA_NUMBER)
+           << QStringLiteral("count_if(contains(%1, ','))").arg(q);
+    } else {
+      continue;
+    }
+    candidates << c;
+  }
+  if (candidates.isEmpty()) return false;
+  QStringList text_types;
+  for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
+  QueryResult r = con.query(
+      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, ignore_errors = true) "
+                     "LIMIT %6)")
+          .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
+               enc)
+          .arg(SNIFF_ROWS));
+  auto f = result_to_frame(r);
+  bool changed = false;
+  for (int i = 0; i < candidates.size(); ++i) {
+    const int c = candidates[i];
+    auto at = [&](int k) { return f->iat(0, i * 3 + k).toLongLong(); };
+    const qint64 n = at(0);
+    if (n == 0) continue;
+    if (doubles.contains(c)) {
+      if (at(1) != n) continue;  // floating point: read as DOUBLE
+      changed = true;
+      if (at(2) == n) {
+        plan.types[c] = QStringLiteral("BIGINT");
+      } else {
+        plan.types[c] = QStringLiteral("VARCHAR");
+        plan.too_big << s.names[c];
+      }
+    } else if (at(1) == n && at(2) > 0) {
+      changed = true;
+      plan.decimal_comma[c] = true;
+      plan.decimal_comma_names << s.names[c];
+    }
+  }
+  return changed;
+}
+
+// The sniffed DOUBLE columns (indexes) that may have been whole numbers in the file: every value whole, or one
+// beyond the range a double holds exactly. One scan of the loaded columns, which spares most files a second
+// read of their first rows as text.
+QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, const CsvSniff& s, const NumberPlan& plan,
+                                const QStringList& names) {
+  QList<int> doubles, unsure;
+  QStringList quoted;
+  for (int c = 0; c < plan.types.size() && c < s.types.size(); ++c) {
+    if (plan.types[c] != QLatin1String("DOUBLE") || s.types[c] != QLatin1String("DOUBLE") || plan.decimal_comma[c])
+      continue;
+    if (table.column_index(names[c]) < 0) {
+      unsure << c;
+      continue;
+    }
+    quoted << quote_identifier(names[c]);
+    doubles << c;
+  }
+  if (doubles.isEmpty()) return unsure;
+  // Per column: values, values with a fraction (or NaN), values beyond 2^53.
+  auto counts = [](const QString& v) {
+    return QStringLiteral("count(%1), count_if(%1 <> trunc(%1) OR isnan(%1)), count_if(abs(%1) >= 9007199254740992)")
+        .arg(v);
+  };
+  QList<qint64> found;  // three counts per column
+  if (doubles.size() >= WIDE_CHECK_COLUMNS && table.row_count() * doubles.size() <= WIDE_CHECK_VALUES) {
+    // Thousands of aggregates take the engine seconds to plan: the columns as rows of one list take three.
+    QueryResult r = con.query(QStringLiteral("SELECT k, %1 FROM (SELECT unnest(range(%2)) AS k, unnest([%3]) AS v "
+                                             "FROM %4) GROUP BY k")
+                                  .arg(counts(QStringLiteral("v")))
+                                  .arg(doubles.size())
+                                  .arg(quoted.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    found = QList<qint64>(doubles.size() * 3, 0);
+    for (qint64 i = 0; i < f->row_count(); ++i) {
+      const qint64 k = f->iat(i, 0).toLongLong();
+      for (int j = 0; j < 3; ++j) found[static_cast<int>(k) * 3 + j] = f->iat(i, j + 1).toLongLong();
+    }
+  } else {
+    QStringList aggs;
+    for (const QString& q : quoted) aggs << counts(q);
+    QueryResult r =
+        con.query(QStringLiteral("SELECT %1 FROM %2").arg(aggs.join(QStringLiteral(", ")), table.quoted_name()));
+    auto f = result_to_frame(r);
+    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toLongLong();
+  }
+  for (int i = 0; i < doubles.size(); ++i) {
+    auto at = [&](int k) { return found.value(i * 3 + k); };
+    if ((at(0) > 0 && at(1) == 0) || at(2) > 0) unsure << doubles[i];
+  }
+  return unsure;
+}
+
+// A CSV or TSV file read whole: the sniffed dialect in one typed pass. Only files that need it pay more:
+// ragged rows (short rows padded with nulls, extra fields in added columns) and typed columns that meet
+// other values beyond the sniffed rows are read again.
+// One delimited read: the plan of how each column is read, tightened on each failure the engine reports.
+class DelimitedRead {
+ public:
+  DelimitedRead(DbConnection& con, const QString& path, const QString& read_path, bool tsv, const QString& encoding,
+                bool long_lines, QStringList input_notes, const QString& table_name, const SampleSpec& spec);
+  ReadOutcome run();
+
+ private:
+  void read_ragged();
+  QString query() const;
+  // Whether the read can go again after `e`: one column read more loosely, the rows as ragged, or the quoting
+  // repaired.
+  bool loosened_after(const Error& e);
+  void widen_number_column(int c, const QString& value);
+
+  DbConnection& con_;
+  const QString file_name_;
+  const QString table_name_;
+  const SampleSpec& spec_;
+  const bool latin1_;
+  QString enc_;
+  std::optional<CsvDialect> dialect_;
+  QString lit_;
+  int header_fields_ = 0;
+  QStringList input_notes_;
+  NumberPlan plan_;
+  QStringList names_;
+  QStringList ragged_notes_;
+  bool ragged_ = false;
+  bool quoting_repaired_ = false;
+  bool decimal_comma_file_ = false;
+};
+
+DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
+                             const QString& encoding, bool long_lines, QStringList input_notes,
+                             const QString& table_name, const SampleSpec& spec)
+    : con_(con),
+      file_name_(QFileInfo(path).fileName()),
+      table_name_(table_name),
+      spec_(spec),
+      latin1_(encoding == QLatin1String("latin-1")),
+      input_notes_(std::move(input_notes)) {
+  enc_ = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
+  if (long_lines)
+    enc_ += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
+  dialect_.emplace(con, read_path, enc_, tsv);
+}
+
+ReadOutcome DelimitedRead::run() {
+  CsvSniff& s = dialect_->sniff;
+  lit_ = quote_literal(dialect_->read_path());
+  // Fields of the header: the sniffer names fields beyond it (and empty header fields) itself.
+  header_fields_ = static_cast<int>(s.names.size());
+  if (s.header)
+    while (header_fields_ > 0 && generated_name(s.names[header_fields_ - 1], header_fields_ - 1)) --header_fields_;
+  if (header_fields_ == 0) header_fields_ = static_cast<int>(s.names.size());
+  if (s.header)
+    input_notes_ << renamed_header_notes(raw_header(dialect_->read_path(), s, latin1_), s.names, header_fields_);
+
+  plan_.types = s.types;
+  plan_.decimal_comma = QList<bool>(s.types.size(), false);
+  check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"));
+  bool doubles_checked = false;
+  names_ = s.names;
+  // The sniffer (which allows short rows) found more fields than the header holds.
+  if (header_fields_ < s.names.size()) read_ragged();
+  decimal_comma_file_ = s.delim == QLatin1String(";");
+  // Every retry reads one column more loosely (or the rows as ragged), so the loop ends.
+  const int max_attempts = 3 * static_cast<int>(names_.size()) + 8;
+  for (int attempt = 0;; ++attempt) {
+    try {
+      ReadOutcome out = FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
+                                                 input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes());
+      if (!doubles_checked) {
+        doubles_checked = true;
+        const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_);
+        if (!unsure.isEmpty() && check_numbers(con_, lit_, s, enc_, plan_, unsure, false)) continue;
+      }
+      return out;
+    } catch (const Error& e) {
+      if (attempt >= max_attempts || !loosened_after(e)) throw;
+    }
+  }
+}
+
+// Counts the ragged rows and adds a column for every field beyond the header.
+void DelimitedRead::read_ragged() {
+  const CsvSniff& s = dialect_->sniff;
+  ragged_ = true;
+  std::optional<qint64> line_limit;
+  if (technique_of(spec_) == SamplingTechnique::TOP)
+    line_limit = std::max<qint64>(0, *spec_.sample_size) + s.skip + (s.header ? 1 : 0);
+  const RaggedRows rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit);
+  const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
+  QStringList added;
+  for (int c = 0; c < width; ++c) {
+    if (c >= names_.size()) {
+      names_ << QString();
+      plan_.types << QStringLiteral("VARCHAR");
+      plan_.decimal_comma << false;
+    }
+    if (s.header && c >= header_fields_) {
+      QString name = QStringLiteral("Unnamed: %1").arg(c);
+      for (int k = 1; names_.contains(name); ++k) name = QStringLiteral("Unnamed: %1.%2").arg(c).arg(k);
+      names_[c] = name;
+      added << name;
+    } else if (names_[c].isEmpty()) {
+      names_[c] = QStringLiteral("column%1").arg(c);
+      added << names_[c];
+    }
+  }
+  if (rows.short_rows == 0 && rows.long_rows == 0) return;
+  QStringList parts;
+  const QString than = s.header ? QStringLiteral("the header") : QStringLiteral("the other rows");
+  if (rows.short_rows > 0)
+    parts << QStringLiteral("%1 had fewer fields than %2 and %3 padded with empty values: %4")
+                 .arg(rows_text(rows.short_rows), than,
+                      rows.short_rows == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                      lines_text(rows.short_lines, rows.short_rows));
+  if (rows.long_rows > 0)
+    parts << QStringLiteral("%1 had more fields, kept in the added %2 %3: %4")
+                 .arg(rows_text(rows.long_rows),
+                      added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"), quoted_list(added),
+                      lines_text(rows.long_lines, rows.long_rows));
+  ragged_notes_ << parts.join(QStringLiteral("; "));
+}
+
+QString DelimitedRead::query() const {
+  const CsvSniff& s = dialect_->sniff;
+  QStringList items;
+  QStringList read_types = plan_.types;
+  bool converted = false;
+  // Many integer columns are checked by one expression over a list of them: one per column takes the
+  // engine seconds to plan. A top sample keeps the checks per column, so that its count reads no value.
+  QList<int> integers;
+  for (int c = 0; c < names_.size(); ++c)
+    if (!plan_.decimal_comma[c] && plan_.types[c] == QLatin1String("BIGINT")) integers << c;
+  const bool one_check = integers.size() >= WIDE_CHECK_COLUMNS && technique_of(spec_) != SamplingTechnique::TOP;
+  for (int c = 0; c < names_.size(); ++c) {
+    const QString q = quote_identifier(names_[c]);
+    if (plan_.decimal_comma[c]) {
+      items << QStringLiteral("%1 AS %2").arg(decimal_comma_expr(q, c), q);
+      converted = true;
+    } else if (plan_.types[c] == QLatin1String("BIGINT")) {
+      read_types[c] = QStringLiteral("VARCHAR");
+      items << (one_check ? QStringLiteral("TRY_CAST(%1 AS BIGINT) AS %1").arg(q)
+                          : QStringLiteral("%1 AS %2").arg(whole_number_expr(q, c), q));
+      converted = true;
+    } else {
+      items << q;
+    }
+  }
+  QString from = QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
+                     .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit_,
+                          dialect_options(s, s.header), columns_option(names_, read_types), enc_,
+                          ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
+  if (one_check) {
+    QStringList values, indexes;
+    for (int c : integers) {
+      values << quote_identifier(names_[c]);
+      indexes << QString::number(c);
+    }
+    from += QStringLiteral(" WHERE %1")
+                .arg(whole_numbers_check(values.join(QStringLiteral(", ")), indexes.join(QStringLiteral(", "))));
+  }
+  return from;
+}
+
+bool DelimitedRead::loosened_after(const Error& e) {
+  static const QRegularExpression structural(QStringLiteral("Expected Number of Columns: \\d+ Found: \\d+"));
+  static const QRegularExpression conversion(
+      QStringLiteral("converting column \"(.*)\"\\. Could not convert string \"(.*)\" to '(\\w+)'"));
+  static const QRegularExpression decimal_comma_failed(QStringLiteral("^[A-Za-z ]*Error: decimal comma column (\\d+)"));
+  static const QRegularExpression whole_number_failed(QStringLiteral("^[A-Za-z ]*Error: integer column (\\d+): (.*)$"),
+                                                      QRegularExpression::DotMatchesEverythingOption);
+  const QString m = e.message();
+  // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again.
+  if (!quoting_repaired_ && m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive)) {
+    quoting_repaired_ = true;
+    if (dialect_->repair_quoting()) {
+      lit_ = quote_literal(dialect_->read_path());
+      return true;
+    }
+  }
+  if (!ragged_ && structural.match(m).hasMatch()) {
+    read_ragged();
+    return true;
+  }
+  const auto dm = decimal_comma_failed.match(m);
+  if (dm.hasMatch()) {
+    const int c = dm.captured(1).toInt();
+    if (c < 0 || c >= names_.size() || !plan_.decimal_comma[c]) return false;
+    plan_.to_text(c, names_[c], plan_.kept_text);
+    return true;
+  }
+  const auto cm = conversion.match(m);
+  const auto wm = whole_number_failed.match(m);
+  int c = cm.hasMatch() ? static_cast<int>(names_.indexOf(cm.captured(1))) : -1;
+  QString value = cm.captured(2).trimmed();
+  if (wm.hasMatch()) {
+    c = wm.captured(1).toInt();
+    value = wm.captured(2).trimmed();
+    if (c >= names_.size() || plan_.types[c] != QLatin1String("BIGINT")) return false;
+  }
+  if (c < 0) return false;
+  if (plan_.types[c] == QLatin1String("BIGINT")) {
+    widen_number_column(c, value);
+  } else if (plan_.types[c] == QLatin1String("DOUBLE")) {
+    plan_.to_text(c, names_[c], plan_.kept_text);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// A typed number column meets another value beyond the sniffed rows: a whole number beyond 64 bits keeps the
+// column as text, a decimal comma (semicolon files) or another number makes it floating point, any other text
+// keeps it as text.
+void DelimitedRead::widen_number_column(int c, const QString& value) {
+  static const QRegularExpression whole(QStringLiteral("^%1$").arg(WHOLE_NUMBER));
+  static const QRegularExpression decimal_comma_value(QStringLiteral("^%1$").arg(DECIMAL_COMMA_NUMBER));
+  bool is_number = false;
+  value.toDouble(&is_number);
+  if (whole.match(value).hasMatch()) {
+    plan_.to_text(c, names_[c], plan_.too_big);
+  } else if (decimal_comma_file_ && decimal_comma_value.match(value).hasMatch()) {
+    plan_.types[c] = QStringLiteral("VARCHAR");
+    plan_.decimal_comma[c] = true;
+    plan_.decimal_comma_names << names_[c];
+  } else if (is_number) {
+    plan_.types[c] = QStringLiteral("DOUBLE");
+  } else {
+    plan_.to_text(c, names_[c], plan_.kept_text);
+  }
+}
+
+}  // namespace
+
+ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
+                           const QString& encoding, bool long_lines, QStringList input_notes, const QString& table_name,
+                           const SampleSpec& spec) {
+  return DelimitedRead(con, path, read_path, tsv, encoding, long_lines, std::move(input_notes), table_name, spec).run();
+}
+
+}  // namespace tavrixcore::engine::delimited

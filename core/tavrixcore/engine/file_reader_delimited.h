@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "tavrixcore/engine/file_reader.h"
+
+// Reading delimited text (CSV, TSV) for FileReader: dialect, header, ragged rows and number columns.
+namespace tavrixcore::engine::delimited {
+
+// The longest line (a row with its fields) a delimited file may hold; files with lines beyond the engine's
+// default are read again with this limit.
+constexpr qint64 MAX_LINE_MB = 64;
+constexpr qint64 MAX_LINE_BYTES = MAX_LINE_MB * 1024 * 1024;
+constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limit
+
+// No sample size means every row.
+inline SamplingTechnique technique_of(const SampleSpec& spec) {
+  return spec.sample_size ? spec.technique : SamplingTechnique::ALL;
+}
+
+// Reads `read_path` (the text of `path` as the engine reads it) as table `table_name`, retrying with a looser
+// reading of a column or of the rows where the file needs it; every such change is named in the warning.
+ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
+                           const QString& encoding, bool long_lines, QStringList input_notes, const QString& table_name,
+                           const SampleSpec& spec);
+
+}  // namespace tavrixcore::engine::delimited

@@ -1,0 +1,303 @@
+#include "tavrixcore/engine/lang/step_queries.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/aggregation.h"
+#include "tavrixcore/engine/lang/datetime_text.h"
+#include "tavrixcore/engine/lang/sql_forms.h"
+#include "tavrixcore/engine/lang/sql_text.h"
+#include "tavrixcore/engine/lang/step_queries_parts.h"
+#include "tavrixcore/engine/lang/time_frequency.h"
+#include "tavrixcore/frame/timestamp.h"
+
+// Step compilers that reshape the table: split columns, group by, time sample, codes, join.
+
+namespace tavrixcore::engine::lang {
+
+using namespace step_parts;
+
+CompiledSql StepQueries::split_column(const StepTable& in, const QString& column, const QString& split_using,
+                                      int number_of_splits, const ProbeFn& probe) {
+  const ColumnMeta& c = need(in, column);
+  if (number_of_splits < -1) bad(QStringLiteral("Split: the number of splits must be -1 or more"));
+  SqlParams params;
+  const QString text = column_text_sql(c);
+  QString parts;
+  if (split_using.isEmpty()) {
+    const QString stripped = QStringLiteral("regexp_replace(%1, '^\\s+|\\s+$', '', 'g')").arg(text);
+    parts =
+        QStringLiteral("CASE WHEN %1 = '' THEN []::VARCHAR[] ELSE regexp_split_to_array(%1, '\\s+') END").arg(stripped);
+    if (number_of_splits >= 0)  // the last part keeps the rest of the text from where splitting stopped
+      parts = QStringLiteral(
+                  "CASE WHEN len(%1) > %2 THEN list_concat(%1[1:%3], [regexp_replace(%4, '^(\\s*\\S+\\s+){%3}', '')]) "
+                  "ELSE %1 END")
+                  .arg(parts)
+                  .arg(number_of_splits + 1)
+                  .arg(number_of_splits)
+                  .arg(stripped);
+  } else {
+    const QString sep = params.add(split_using, "VARCHAR");
+    parts = QStringLiteral("string_split(%1, %2)").arg(text, sep);
+    if (number_of_splits >= 0)
+      parts = QStringLiteral(
+                  "CASE WHEN len(%1) > %2 THEN list_concat(%1[1:%3], [array_to_string(%1[%2:], %4)]) ELSE %1 END")
+                  .arg(parts)
+                  .arg(number_of_splits + 1)
+                  .arg(number_of_splits)
+                  .arg(sep);
+  }
+  if (number_of_splits == 0) parts = QStringLiteral("CASE WHEN %1 IS NOT NULL THEN [%1] END").arg(text);
+  const CompiledSql count_q = params.finish(
+      QStringLiteral("SELECT CAST(coalesce(max(len(%1)), 0) AS VARCHAR) FROM %2").arg(parts, qid(in.name)));
+  const qint64 count = probe_one(probe, count_q).toLongLong();
+  if (count > MAX_NEW_COLUMNS)
+    bad(QStringLiteral("Splitting column '%1' gives %2 parts; at most %3 are allowed")
+            .arg(column)
+            .arg(count)
+            .arg(MAX_NEW_COLUMNS));
+  NameSet taken = names_of(in);
+  QStringList list = quoted_columns(in);
+  for (qint64 i = 0; i < count; ++i)
+    list << QStringLiteral("(%1)[%2] AS %3")
+                .arg(parts)
+                .arg(i + 1)
+                .arg(qid(unique_name(column + "_" + QString::number(i), taken)));
+  return params.finish(keep_rows(in, list));
+}
+
+CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
+                                  const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe) {
+  if (keys.isEmpty()) bad(QStringLiteral("Group by: no column to group by"));
+  if (aggregations.isEmpty()) bad(QStringLiteral("Group by: no aggregation given"));
+  QStringList key_vals, not_null, src_cols;
+  for (int i = 0; i < keys.size(); ++i) {
+    const ColumnMeta& k = need(in, keys[i]);
+    key_vals << QStringLiteral("__k%1").arg(i);
+    src_cols << QStringLiteral("%1 AS __k%2").arg(value_sql(k)).arg(i);
+    not_null << QStringLiteral("%1 IS NOT NULL").arg(value_sql(k));
+  }
+  const QString partition = key_vals.join(", ");
+  QStringList outer, out_names;
+  NameSet taken;
+  for (int i = 0; i < keys.size(); ++i) {
+    outer << QStringLiteral("__k%1 AS %2").arg(i).arg(qid(keys[i]));
+    out_names << qid(keys[i]);
+    taken.insert(keys[i]);
+  }
+  struct Out {
+    QString code, val, name;
+    LangType type;
+  };
+  QList<Out> outs;
+  QStringList stage2;  // the mad deviations need the group mean first
+  for (const auto& agg : aggregations) {
+    const ColumnMeta& c = need(in, agg.first);
+    if (agg.second.isEmpty()) bad(QStringLiteral("Group by: no aggregation for column '%1'").arg(agg.first));
+    for (const QString& code : agg.second) {
+      Aggregation::check(code, c.lang_type(), c.name);
+      const QString name = c.name + "_" + code;
+      if (taken.contains(name)) bad(QStringLiteral("Group by: output column '%1' would appear twice").arg(name));
+      taken.insert(name);
+      const QString val = QStringLiteral("__v%1").arg(outs.size());
+      src_cols << QStringLiteral("%1 AS %2").arg(value_sql(c), val);
+      QString over = val;
+      if (code == "mad") {
+        stage2 << QStringLiteral("%1 AS %2_dev").arg(Aggregation::mad_deviation(val, c.lang_type(), partition), val);
+        over = val + "_dev";
+      }
+      outs.append({code, over, name, c.lang_type()});
+    }
+  }
+  const QString src =
+      QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(src_cols.join(", "), qid(in.name), not_null.join(" AND "));
+  const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
+  // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE.
+  QList<int> checked;
+  QStringList check_aggs, check_flags;
+  for (int i = 0; i < outs.size(); ++i) {
+    if (outs[i].type != LangType::Integer || (outs[i].code != "sum" && outs[i].code != "prod")) continue;
+    checked << i;
+    const QString wide = outs[i].code == "sum" ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
+                                               : QStringLiteral("product(CAST(%1 AS DOUBLE))").arg(outs[i].val);
+    check_aggs << QStringLiteral("%1 AS __c%2").arg(wide).arg(i);
+    check_flags << QStringLiteral("CAST(coalesce(max(abs(CAST(__c%1 AS DOUBLE))) >= 9.2e18, false) AS VARCHAR)").arg(i);
+  }
+  if (probe && !checked.isEmpty()) {
+    const QStringList flags =
+        probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
+                                  .arg(check_flags.join(", "), check_aggs.join(", "), staged, partition),
+                              {}});
+    for (int k = 0; k < checked.size(); ++k)
+      if (flags.value(k) == "true") outs[checked[k]].type = LangType::Decimal;
+  }
+  for (const Out& o : outs) {
+    outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type), qid(o.name));
+    out_names << qid(o.name);
+  }
+  QStringList order;
+  for (const auto& k : key_vals) order << k + " ASC NULLS LAST";
+  const QString inner = QStringLiteral("SELECT row_number() OVER (ORDER BY %1) AS __tvx_ord, %2 FROM (%3) GROUP BY %4")
+                            .arg(order.join(", "), outer.join(", "), staged, partition);
+  return new_rows(inner, out_names);
+}
+
+CompiledSql StepQueries::time_sample(const StepTable& in, const QString& date_column, const QString& summary_column,
+                                     const QString& agg_method, const QString& frequency, const ProbeFn& probe) {
+  const ColumnMeta& d = need(in, date_column);
+  const ColumnMeta& s = need(in, summary_column);
+  if (date_column == summary_column) bad(QStringLiteral("Time sample: the date and summary columns must differ"));
+  const TimeFrequency f = TimeFrequency::parse(frequency);
+  Aggregation::check(agg_method, s.lang_type(), s.name);
+  QString ts;
+  if (d.lang_type() == LangType::DateTime)
+    ts = value_sql(d);
+  else if (d.lang_type() == LangType::Text)
+    ts = datetime_from_text(in, date_column, probe);
+  else
+    bad(QStringLiteral("Time sample: column '%1' is not a date and time").arg(date_column));
+  const qint64 k = f.multiple();
+  // A date column keeps dates when the periods start at midnight.
+  static const QStringList clock_units{"N", "U", "L", "S", "T", "H", "BH"};
+  QString label = f.label_sql("__series.__b");
+  if (d.sql_type.trimmed().toUpper() == "DATE" && !clock_units.contains(f.unit()))
+    label = QStringLiteral("CAST(%1 AS DATE)").arg(label);
+  const QString src =
+      QStringLiteral("SELECT %1 AS __o, %2 AS __v, %3 AS __mid FROM %4 WHERE (%5) IS NOT NULL")
+          .arg(f.ordinal_sql("__tvx_t"), value_sql(s), f.ordinal_sql("date_trunc('day', __tvx_t)"), "__src", ts);
+  // origin: midnight of the first day for fixed-size buckets, else the first period present
+  const QString origin = f.fixed_size() ? QStringLiteral("min(__mid)") : QStringLiteral("min(__o)");
+  QString value = "__v";
+  QString dev;
+  if (agg_method == "mad") {
+    dev = QStringLiteral(", %1 AS __dev").arg(Aggregation::mad_deviation("__v", s.lang_type(), "__b"));
+    value = "__dev";
+  }
+  const QString sql =
+      QStringLiteral(
+          "WITH __src AS (SELECT %1 AS __tvx_t, * FROM %2), "
+          "__rows AS (%3), "
+          "__bounds AS (SELECT %4 AS __origin, min(__o) AS __lo, max(__o) AS __hi FROM __rows), "
+          "__bucketed AS (SELECT __origin + ((__o - __origin) // %5) * %5 AS __b, __v FROM __rows, __bounds), "
+          "__dev AS (SELECT *%6 FROM __bucketed), "
+          "__agg AS (SELECT __b, %7 AS __a FROM __dev GROUP BY __b), "
+          "__series AS (SELECT unnest(range(__origin + ((__lo - __origin) // %5) * %5, CASE WHEN (__hi - __lo) // %5 > "
+          "10000000 "
+          "THEN error('Time sample: more than 10,000,000 time buckets') ELSE __hi + 1 END, %5)) AS __b FROM __bounds "
+          "WHERE __origin IS NOT NULL) "
+          "SELECT CAST(row_number() OVER (ORDER BY __series.__b) - 1 AS BIGINT) AS %8, "
+          "CAST(row_number() OVER (ORDER BY __series.__b) - 1 AS BIGINT) AS %9, %10 AS %11, %12 AS %13 "
+          "FROM __series LEFT JOIN __agg ON __series.__b = __agg.__b ORDER BY 2")
+          .arg(ts, qid(in.name), src, origin)
+          .arg(k)
+          .arg(dev, Aggregation::sql(agg_method, value, s.lang_type()), LABEL, POS, label, qid(date_column),
+               QStringLiteral("coalesce(__a, %1)").arg(Aggregation::empty_value(agg_method)), qid(summary_column));
+  return {sql, {}};
+}
+
+CompiledSql StepQueries::one_hot(const StepTable& in, const QString& column, const QString& prefix,
+                                 const ProbeFn& probe) {
+  const ColumnMeta& c = need(in, column);
+  const QString x = value_sql(c);
+  const QString tf = column_text_sql(c);
+  const auto values =
+      probe({QStringLiteral("SELECT __t FROM (SELECT DISTINCT %1 AS __t, %2 AS __x FROM %3 WHERE %2 IS NOT "
+                            "NULL) ORDER BY __x LIMIT %4")
+                 .arg(tf, x, qid(in.name))
+                 .arg(MAX_NEW_COLUMNS + 1),
+             {}});
+  if (values.size() > MAX_NEW_COLUMNS)
+    bad(QStringLiteral("Column '%1' has more than %2 distinct values").arg(column).arg(MAX_NEW_COLUMNS));
+  SqlParams params;
+  NameSet taken = names_of(in);
+  QStringList list = quoted_columns(in);
+  for (const auto& row : values) {
+    const QString v = row.value(0);
+    const QString name = unique_name(prefix.isEmpty() ? v : prefix + "_" + v, taken);
+    list << QStringLiteral("CAST(coalesce(%1 = %2, false) AS UTINYINT) AS %3")
+                .arg(tf, params.add(v, "VARCHAR"), qid(name));
+  }
+  return params.finish(keep_rows(in, list));
+}
+
+CompiledSql StepQueries::categorical_map(const StepTable& in, const QString& column, const QString& suffix) {
+  const ColumnMeta& c = need(in, column);
+  const QString x = value_sql(c);
+  NameSet taken = names_of(in);
+  const QString name = unique_name(column + "_" + suffix, taken);
+  QStringList list = quoted_columns(in);
+  list << QStringLiteral(
+              "CAST(CASE WHEN %1 IS NULL THEN -1 ELSE dense_rank() OVER (PARTITION BY %1 IS NULL ORDER BY %1) "
+              "- 1 END AS BIGINT) AS %2")
+              .arg(x, qid(name));
+  return {keep_rows(in, list), {}};
+}
+
+CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, const QString& left_key,
+                              const QString& right_key, const QString& technique, const QString& suffix,
+                              bool summary_column, const ProbeFn& probe) {
+  const QString tech = technique.trimmed().toLower();
+  static const QHash<QString, QString> kinds = {{"left", "LEFT JOIN"},
+                                                {"right", "RIGHT JOIN"},
+                                                {"inner", "INNER JOIN"},
+                                                {"outer", "FULL OUTER JOIN"},
+                                                {"cross", "CROSS JOIN"}};
+  if (!kinds.contains(tech)) bad(QStringLiteral("Unknown join technique '%1'").arg(technique));
+  const bool cross = tech == "cross";
+  const ColumnMeta* lk = nullptr;
+  const ColumnMeta* rk = nullptr;
+  if (!cross) {
+    lk = &need(left, left_key);
+    rk = &need(right, right_key);
+    const LangType a = lk->lang_type(), b = rk->lang_type();
+    if (!(a == b || (is_numeric(a) && is_numeric(b))))
+      bad(QStringLiteral("Cannot join '%1' (%2) with '%3' (%4): the keys have different types")
+              .arg(left_key, to_string(a), right_key, to_string(b)));
+  }
+  const bool same_key = !cross && left_key == right_key;
+  NameSet taken = names_of(left);
+  QStringList list;
+  for (const auto& c : left.columns) {
+    if (same_key && c.name == left_key && (tech == "right" || tech == "outer"))
+      list << QStringLiteral("coalesce(l.%1, r.%2) AS %1").arg(qid(c.name), qid(right_key));
+    else
+      list << QStringLiteral("l.%1 AS %1").arg(qid(c.name));
+  }
+  for (const auto& c : right.columns) {
+    if (same_key && c.name == right_key) continue;
+    QString name = c.name;
+    if (taken.contains(name)) name += suffix;
+    if (taken.contains(name))
+      bad(QStringLiteral("Join: column '%1' of the right data still clashes as '%2'").arg(c.name, name));
+    taken.insert(name);
+    list << QStringLiteral("r.%1 AS %2").arg(qid(c.name), qid(name));
+  }
+  if (summary_column) {
+    if (taken.contains("_merge")) bad(QStringLiteral("Join: column '_merge' already exists"));
+    list << QStringLiteral(
+        "CASE WHEN l.\"__tvx_pos\" IS NULL THEN 'right_only' WHEN r.\"__tvx_pos\" IS NULL THEN 'left_only' ELSE 'both' "
+        "END "
+        "AS \"_merge\"");
+  }
+  const QString on = cross ? QString() : QStringLiteral(" ON %1 = %2").arg(value_sql(*lk, "l"), value_sql(*rk, "r"));
+  // Rows in the left rows' order, then the right rows' order; a left row meets at most one right row when the
+  // right keys are all different, and then its position alone decides.
+  const bool unique_right =
+      probe && !cross && (tech == "left" || tech == "inner") && lk->sql_type == rk->sql_type &&
+      probe_one(probe, {QStringLiteral("SELECT CAST(count(*) = count(DISTINCT __k) AS VARCHAR) FROM (SELECT %1 AS __k "
+                                       "FROM %2) WHERE __k IS NOT NULL")
+                            .arg(value_sql(*rk), qid(right.name)),
+                        {}}) == QLatin1String("true");
+  const QString order = unique_right ? QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST")
+                                     : QStringLiteral("l.\"__tvx_pos\" ASC NULLS LAST, r.\"__tvx_pos\" ASC NULLS LAST");
+  CompiledSql q;
+  q.sql = QStringLiteral(
+              "SELECT CAST(NULL AS BIGINT) AS %1, CAST(NULL AS BIGINT) AS %2, %3 FROM %4 AS l %5 %6 AS r%7 ORDER BY %8")
+              .arg(LABEL, POS, list.join(", "), qid(left.name), kinds.value(tech), qid(right.name), on, order);
+  q.renumber = true;
+  q.new_labels = true;
+  return q;
+}
+
+}  // namespace tavrixcore::engine::lang

@@ -1,0 +1,314 @@
+#include "tavrixcore/engine/lang/step_queries.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <functional>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/aggregation.h"
+#include "tavrixcore/engine/lang/datetime_text.h"
+#include "tavrixcore/engine/lang/sql_forms.h"
+#include "tavrixcore/engine/lang/sql_text.h"
+#include "tavrixcore/engine/lang/step_queries_parts.h"
+#include "tavrixcore/engine/lang/time_frequency.h"
+#include "tavrixcore/frame/timestamp.h"
+
+// Step compilers that change a column's values or type: conversions, replaced values, missing values.
+
+namespace tavrixcore::engine::lang {
+
+using namespace step_parts;
+
+QString StepQueries::datetime_from_text(const StepTable& in, const QString& column, const ProbeFn& probe) {
+  const ColumnMeta& c = need(in, column);
+  const QString x = value_sql(c);
+  QStringList candidates = {DateTimeText::sql_iso(x)};
+  for (int g = 0; g < DateTimeText::group_count(); ++g) candidates << DateTimeText::sql_group(x, g);
+  // one pass: for each format, whether some non-empty value fails it
+  QStringList checks;
+  for (const auto& cand : candidates) checks << QStringLiteral("CAST(bool_or(%1 IS NULL) AS VARCHAR)").arg(cand);
+  const QString where = QStringLiteral("%1 IS NOT NULL AND trim(%1) <> ''").arg(x);
+  const auto rows =
+      probe({QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(checks.join(", "), qid(in.name), where), {}});
+  const QStringList fails = rows.value(0);
+  for (int i = 0; i < candidates.size(); ++i)
+    if (fails.value(i).isNull() || fails.value(i) == "false")
+      return QStringLiteral("CASE WHEN trim(%1) <> '' THEN %2 END").arg(x, candidates[i]);
+  const QString first_bad =
+      probe_one(probe, {QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 IS NULL ORDER BY %5 LIMIT 1")
+                            .arg(x, qid(in.name), where, DateTimeText::sql_any(x), POS),
+                        {}});
+  bad(QStringLiteral("Value '%1' in column '%2' is not a Date Time")
+          .arg(first_bad.isNull() ? QStringLiteral("?") : first_bad, column));
+}
+
+CompiledSql StepQueries::change_column_type(const StepTable& in, const QString& column, const QString& column_type,
+                                            const ProbeFn& probe) {
+  const ColumnMeta& c = need(in, column);
+  const LangType from = c.lang_type();
+  const QString x = value_sql(c);
+  QString conv;
+  if (column_type == "Text") {
+    conv = column_text_sql(c);
+  } else if (column_type == "Integer") {
+    if (from == LangType::Integer)
+      conv = QStringLiteral("CAST(%1 AS BIGINT)").arg(x);
+    else if (from == LangType::Decimal)
+      conv = QStringLiteral("CASE WHEN isfinite(%1) AND abs(%1) < 9.2e18 THEN CAST(trunc(%1) AS BIGINT) END").arg(x);
+    else if (from == LangType::Boolean)
+      conv = QStringLiteral("CAST(%1 AS BIGINT)").arg(x);
+    else if (from == LangType::Text)
+      conv = strict_int_from_text_sql(x);
+  } else if (column_type == "Decimal") {
+    if (is_numeric(from) || from == LangType::Boolean)
+      conv = QStringLiteral("CAST(%1 AS DOUBLE)").arg(x);
+    else if (from == LangType::Text)
+      conv = QStringLiteral("TRY_CAST(trim(%1) AS DOUBLE)").arg(x);
+  } else if (column_type == "Date Time") {
+    if (from == LangType::DateTime)
+      conv = QStringLiteral("CAST(%1 AS TIMESTAMP)").arg(x);
+    else if (from == LangType::Text)
+      conv = datetime_from_text(in, column, probe);
+  } else if (column_type == "Boolean") {
+    if (from == LangType::Boolean)
+      conv = x;
+    else if (is_numeric(from))
+      conv = QStringLiteral("(%1 <> 0)").arg(x);
+    else if (from == LangType::Text)
+      conv = bool_from_text_sql(x);
+  } else {
+    bad(QStringLiteral("Unknown column type '%1'").arg(column_type));
+  }
+  if (conv.isEmpty())
+    bad(QStringLiteral("Column '%1' of type %2 cannot become %3").arg(column, to_string(from), column_type));
+  // The first value that does not convert fails the step.
+  // (an empty text is missing and becomes null)
+  const QString failing = QStringLiteral("SELECT %1 FROM %2 WHERE NOT %3 AND (%4) IS NULL ORDER BY %5 LIMIT 1")
+                              .arg(text_form_sql(x, from), qid(in.name), missing_sql(x, from), conv, POS);
+  const auto rows = probe({failing, {}});
+  if (!rows.isEmpty())
+    bad(QStringLiteral("Value '%1' in column '%2' is not a%3 %4")
+            .arg(rows.first().value(0), column, column_type == "Integer" ? "n" : "", column_type));
+  QStringList list;
+  for (const auto& k : in.columns)
+    list << (k.name == column ? QStringLiteral("%1 AS %2").arg(conv, qid(k.name)) : qid(k.name));
+  return {keep_rows(in, list), {}};
+}
+
+namespace {
+
+// The condition of update_values: the old value read in the column's type.
+QString old_value_match(const ColumnMeta& c, const QString& column, const QVariant& old_value, SqlParams& params) {
+  const LangType t = c.lang_type();
+  const QString x = value_sql(c);
+  QString match;
+  const int old_type = old_value.typeId();
+  const bool old_null = !old_value.isValid() || old_value.isNull();
+  if (old_null) {
+    match = QStringLiteral("%1 IS NULL").arg(x);
+  } else if (t == LangType::Text) {
+    QString text = old_value.toString();
+    if (old_type == QMetaType::Bool) text = old_value.toBool() ? "True" : "False";
+    if (old_type == QMetaType::Double)  // the number's text form, as the column shows it
+      match = QStringLiteral("%1 = CAST(%2 AS VARCHAR)").arg(x, params.add(old_value, "DOUBLE"));
+    else if (old_value.canConvert<Timestamp>() && old_type != QMetaType::QString)
+      match = QStringLiteral("%1 = %2").arg(x, params.add(old_value.value<Timestamp>().to_string(), "VARCHAR"));
+    else
+      match = QStringLiteral("%1 = %2").arg(x, params.add(text, "VARCHAR"));
+  } else if (is_numeric(t) || t == LangType::Boolean) {
+    QVariant v = old_value;
+    if (old_type == QMetaType::QString) {
+      bool ok = false;
+      const double d = old_value.toString().trimmed().toDouble(&ok);
+      if (!ok) bad(QStringLiteral("Value '%1' is not a number for column '%2'").arg(old_value.toString(), column));
+      v = d;
+    }
+    if (v.typeId() == QMetaType::Bool) v = QVariant::fromValue<qint64>(v.toBool() ? 1 : 0);
+    const QString lhs = QStringLiteral("CAST(%1 AS DOUBLE)").arg(x);
+    match = QStringLiteral("%1 = %2").arg(lhs, params.add(v.toDouble(), "DOUBLE"));
+    if (t == LangType::Integer && v.typeId() == QMetaType::LongLong)  // exact for large integers
+      match = QStringLiteral("%1 = %2").arg(x, params.add(v, "BIGINT"));
+  } else if (t == LangType::DateTime) {
+    QString text = old_value.canConvert<Timestamp>() && old_type != QMetaType::QString
+                       ? old_value.value<Timestamp>().to_string()
+                       : old_value.toString();
+    const auto parsed = DateTimeText::parse(text);
+    if (!parsed) bad(QStringLiteral("Value '%1' is not a Date Time for column '%2'").arg(text, column));
+    match = QStringLiteral("%1 = %2").arg(x, params.add(*parsed, "TIMESTAMP"));
+  } else {
+    match = QStringLiteral("CAST(%1 AS VARCHAR) = %2").arg(x, params.add(old_value.toString(), "VARCHAR"));
+  }
+  return match;
+}
+
+// The new value of update_values in the column's type, or the column widened (`out`).
+QString new_value_sql(const ColumnMeta& c, const QString& column, const QVariant& new_value, SqlParams& params,
+                      LangType& out) {
+  const LangType t = c.lang_type();
+  const int new_type = new_value.typeId();
+  const bool new_null = !new_value.isValid() || new_value.isNull();
+  out = t;
+  QString nv;
+  if (new_null) {
+    nv = "NULL";
+  } else if (new_type == QMetaType::QString) {
+    const QString s = new_value.toString();
+    if (t == LangType::DateTime && DateTimeText::parse(s)) {
+      nv = datetime_value(params, c, *DateTimeText::parse(s));
+    } else {
+      out = LangType::Text;
+      nv = params.add(s, "VARCHAR");
+    }
+  } else if (new_type == QMetaType::LongLong || new_type == QMetaType::Int || new_type == QMetaType::Double) {
+    const double d = new_value.toDouble();
+    const bool integral =
+        new_type != QMetaType::Double || (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9e15);
+    if (t == LangType::Text) {
+      nv = new_type == QMetaType::Double
+               ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(d, "DOUBLE"))
+               : QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(new_value.toLongLong(), "BIGINT"));
+    } else if (t == LangType::Integer && integral) {
+      // Each branch converts on its own: a conditional over a double and an integer would be a double.
+      const qint64 whole = new_type == QMetaType::Double ? static_cast<qint64>(d) : new_value.toLongLong();
+      nv = params.add(QVariant::fromValue<qint64>(whole), "BIGINT");
+    } else if (t == LangType::Integer || t == LangType::Decimal || t == LangType::Boolean) {
+      out = (t == LangType::Boolean && integral) ? LangType::Integer : LangType::Decimal;
+      nv = out == LangType::Integer ? params.add(QVariant::fromValue<qint64>(qint64(d)), "BIGINT")
+                                    : params.add(d, "DOUBLE");
+    } else {
+      out = LangType::Text;
+      nv = new_type == QMetaType::Double
+               ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(d, "DOUBLE"))
+               : QStringLiteral("CAST(%1 AS VARCHAR)").arg(params.add(new_value.toLongLong(), "BIGINT"));
+    }
+  } else {
+    bad(QStringLiteral("Unsupported new value for column '%1'").arg(column));
+  }
+  return nv;
+}
+
+}  // namespace
+
+CompiledSql StepQueries::update_values(const StepTable& in, const QString& column, const QVariant& old_value,
+                                       const QVariant& new_value) {
+  const ColumnMeta& c = need(in, column);
+  const LangType t = c.lang_type();
+  const QString x = value_sql(c);
+  SqlParams params;
+  const QString match = old_value_match(c, column, old_value, params);
+  LangType out = t;
+  const QString nv = new_value_sql(c, column, new_value, params, out);
+  QString keep;
+  if (out == t)
+    keep = qid(c.name);  // unchanged cells stay as they are (NaN included)
+  else if (out == LangType::Text)
+    keep = column_text_sql(c);
+  else
+    keep = QStringLiteral("CAST(%1 AS %2)").arg(x, lang_type_sql(out));
+  const QString expr = QStringLiteral("CASE WHEN coalesce(%1, false) THEN %2 ELSE %3 END").arg(match, nv, keep);
+  QStringList list;
+  for (const auto& k : in.columns)
+    list << (k.name == column ? QStringLiteral("%1 AS %2").arg(expr, qid(k.name)) : qid(k.name));
+  return params.finish(keep_rows(in, list));
+}
+
+namespace {
+
+// Missing values filled with the column's mean, minimum or maximum (`tech`).
+CompiledSql fill_with_aggregate(const StepTable& in, const QString& tech, bool all,
+                                const std::function<bool(const ColumnMeta&)>& listed, const ProbeFn& probe) {
+  QStringList list;
+  const QString fn = tech == "average" ? "avg" : tech == "minimum" ? "min" : "max";
+  for (const auto& c : in.columns) {
+    const LangType t = c.lang_type();
+    if (!listed(c) || (all && !is_numeric(t))) {
+      list << qid(c.name);
+      continue;
+    }
+    if (!is_numeric(t)) bad(QStringLiteral("Column '%1' is not numeric; %2 needs numbers").arg(c.name, tech));
+    const QString x = value_sql(c);
+    QString fill = QStringLiteral("(SELECT %1(%2) FROM %3)").arg(fn, x, qid(in.name));
+    QString filled = QStringLiteral("coalesce(%1, %2)").arg(x, fill);
+    if (t == LangType::Integer && tech == "average") {
+      // an integer column stays integer unless its mean has a fraction
+      const QString mean =
+          probe_one(probe, {QStringLiteral("SELECT CAST(avg(%1) AS VARCHAR) FROM %2").arg(x, qid(in.name)), {}});
+      const double m = mean.toDouble();
+      if (mean.isNull() || m == std::trunc(m))
+        filled = QStringLiteral("coalesce(%1, CAST(%2 AS BIGINT))").arg(x, fill);
+      else
+        filled = QStringLiteral("coalesce(CAST(%1 AS DOUBLE), %2)").arg(x, fill);
+    }
+    list << QStringLiteral("%1 AS %2").arg(filled, qid(c.name));
+  }
+  return {keep_rows(in, list), {}};
+}
+
+// Missing values filled with one value given as text, read in each column's type.
+CompiledSql fill_with_custom(const StepTable& in, const QVariant& custom_value,
+                             const std::function<bool(const ColumnMeta&)>& listed) {
+  SqlParams params;
+  QStringList list;
+  if (!custom_value.isValid() || custom_value.isNull())
+    bad(QStringLiteral("Handle missing values: no custom value given"));
+  const QString text = custom_value.toString();
+  for (const auto& c : in.columns) {
+    if (!listed(c)) {
+      list << qid(c.name);
+      continue;
+    }
+    const LangType t = c.lang_type();
+    QString v;
+    bool ok = true;
+    if (t == LangType::Integer) {
+      const qint64 i = text.trimmed().toLongLong(&ok);
+      if (ok) v = params.add(QVariant::fromValue<qint64>(i), "BIGINT");
+    } else if (t == LangType::Decimal) {
+      const double d = text.trimmed().toDouble(&ok);
+      if (ok) v = params.add(d, "DOUBLE");
+    } else if (t == LangType::Boolean) {
+      const auto b = bool_text(text);
+      ok = b.has_value();
+      if (ok) v = *b ? "true" : "false";
+    } else if (t == LangType::DateTime) {
+      const auto ts = DateTimeText::parse(text);
+      ok = ts.has_value();
+      if (ok) v = datetime_value(params, c, *ts);
+    } else if (t == LangType::Text) {
+      v = params.add(text, "VARCHAR");
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      bad(QStringLiteral("Value '%1' does not fit column '%2' (%3)").arg(text, c.name, to_string(t)));
+    }
+    const QString x = value_sql(c);
+    list
+        << QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END AS %4").arg(missing_sql(x, t), v, qid(c.name), qid(c.name));
+  }
+  return params.finish(keep_rows(in, list));
+}
+
+}  // namespace
+
+CompiledSql StepQueries::handle_missing(const StepTable& in, const QString& technique, const QStringList& columns,
+                                        const QVariant& custom_value, const ProbeFn& probe) {
+  const QString tech = technique.trimmed().toLower();
+  for (const auto& name : columns) need(in, name);
+  const bool all = columns.isEmpty();
+  auto listed = [&](const ColumnMeta& c) { return all || columns.contains(c.name); };
+  if (tech == "delete") {
+    QStringList any;
+    for (const auto& c : in.columns)
+      if (listed(c)) any << missing_sql(value_sql(c), c.lang_type());
+    return renumbered({keep_rows(in, quoted_columns(in), QStringLiteral("NOT (%1)").arg(any.join(" OR "))), {}});
+  }
+  if (tech == "polynomial")
+    throw NotSupportedError(QStringLiteral("Polynomial interpolation of missing values runs on a Cloud Worker"));
+  if (tech == "average" || tech == "minimum" || tech == "maximum")
+    return fill_with_aggregate(in, tech, all, listed, probe);
+  if (tech == "custom") return fill_with_custom(in, custom_value, listed);
+  bad(QStringLiteral("Unknown technique '%1' for missing values").arg(technique));
+}
+
+}  // namespace tavrixcore::engine::lang

@@ -34,6 +34,7 @@
 #include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/uncaught_exc_hook.h"
+#include "shell/web_page_tab_request.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -247,8 +248,8 @@ void MainWin::_on_close() { tab_registry->close_current_tab(); }
 void MainWin::_on_explore2() { tab_registry->on_explore2(); }
 void MainWin::_on_cloud() { tab_registry->on_cloud(); }
 void MainWin::_on_settings() { hub().on_settings(); }
-void MainWin::_on_help() { hub().on_open_help(app_prefs_glbl().help__development_mode()); }
-void MainWin::_on_tutorial() { hub().on_open_tutorial(app_prefs_glbl().help__development_mode()); }
+void MainWin::_on_help() { on_open_help(hub(), app_prefs_glbl().help__development_mode()); }
+void MainWin::_on_tutorial() { on_open_tutorial(hub(), app_prefs_glbl().help__development_mode()); }
 
 void MainWin::_on_about() {
   if (ShellDialogs* dialogs = shell_services_glbl().dialogs.get()) dialogs->show_about(this);

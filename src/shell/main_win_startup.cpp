@@ -11,6 +11,7 @@
 #include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/uncaught_exc_hook.h"
+#include "shell/web_page_tab_request.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/util/version_util.h"
@@ -158,7 +159,7 @@ void MainWin::_ask_to_show_tutorial_startup_blocking() {
                      QStringLiteral("Tutorial"), QStringLiteral("Do not ask again"), QMessageBox::Yes | QMessageBox::No,
                      QMessageBox::Yes, QStringLiteral(":/rc/img/other/tutorial.png"));
     if (answer == box.Yes) {
-      hub().on_open_tutorial(app_prefs_glbl().help__development_mode());
+      on_open_tutorial(hub(), app_prefs_glbl().help__development_mode());
     } else if (box.additional_question_reply()) {
       app_prefs_glbl().set_last_check_dates__tutorial(QDateTime::currentDateTime());
     }

@@ -20,6 +20,7 @@
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
 #include "support/lock_holder.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
@@ -1008,10 +1009,9 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(true);
     Manager& m = make();
     QStringList pages;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
-        [&](QString svc, QString tab, auto, auto, QString, QString, QString tip, int) {
-          pages << svc + "|" + tab + "|" + tip;
-        });
+    const auto c = connect_to_on_open_ext_svc_web_page(
+        *session_state_glbl().signal_hub, [&](QString svc, QString tab, auto, auto, QString, QString, QString tip,
+                                              int) { pages << svc + "|" + tab + "|" + tip; });
     CloudNodeData d;
     d.name = "svc-1";
     d.instance_id = "k-1";

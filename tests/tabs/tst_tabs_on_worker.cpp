@@ -21,6 +21,7 @@
 #include "../worksheet/common/worker_fixture.h"
 #include "../worksheet/common/ws_tab_driver.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "explorer/file_transfer_tab_request.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
@@ -140,7 +141,7 @@ class TestTabsOnWorker : public QObject {
   // Sends a transfer request through the hub and waits until the new tab has listed its files.
   FileTransferTab* open_transfer(const std::shared_ptr<FileTransferDef>& def) {
     const qsizetype before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_file_transfer_request(def);
+    on_file_transfer_request(*session_state_glbl().signal_hub, def);
     FileTransferTab* tab = nullptr;
     wait_until(
         [&] {

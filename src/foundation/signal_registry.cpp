@@ -43,11 +43,6 @@ void SignalRegistry::on_apply_code(int datasheet_tab_id, int script_tab_id, cons
   emit _on_apply_code(datasheet_tab_id, script_tab_id, custom_code, is_sql, sql_table_name, run_on_node);
 }
 
-void SignalRegistry::on_create_profiling_tab(const CloudNodePtr& cloud_node, const QString& profile_name,
-                                             const QString& profile_uuid) {
-  emit _on_create_profiling_tab(cloud_node, profile_name, profile_uuid);
-}
-
 void SignalRegistry::on_display_in_memory_conn(const DataFramePtr& df, const QString& tab_name,
                                                const QString& activity_log) {
   emit _on_display_in_memory_conn(df, tab_name, activity_log);
@@ -124,11 +119,6 @@ QMetaObject::Connection SignalRegistry::connect_to_on_open_tab(const std::functi
 QMetaObject::Connection SignalRegistry::connect_to_on_apply_code(
     const std::function<void(int, int, QString, bool, QString, bool)>& handler) {
   return connect(this, &SignalRegistry::_on_apply_code, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_create_profiling_tab(
-    const std::function<void(CloudNodePtr, QString, QString)>& handler) {
-  return connect(this, &SignalRegistry::_on_create_profiling_tab, this, handler);
 }
 
 QMetaObject::Connection SignalRegistry::connect_to_on_display_in_memory_conn(

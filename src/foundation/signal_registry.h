@@ -62,8 +62,6 @@ class SignalRegistry : public QObject {
   void on_open_tab(const TabOpening& opening);
   void on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                      const QString& sql_table_name, bool run_on_node);
-  void on_create_profiling_tab(const CloudNodePtr& cloud_node, const QString& profile_name,
-                               const QString& profile_uuid);
   void on_display_in_memory_conn(const DataFramePtr& df, const QString& tab_name,
                                  const QString& activity_log = QString());
   void on_open_datasheet_tab(const QString& file_path, const QString& tab_name = QString(),
@@ -94,8 +92,6 @@ class SignalRegistry : public QObject {
   QMetaObject::Connection connect_to_on_open_tab(const std::function<void(const TabOpening&)>& handler);
   QMetaObject::Connection connect_to_on_apply_code(
       const std::function<void(int, int, QString, bool, QString, bool)>& handler);
-  QMetaObject::Connection connect_to_on_create_profiling_tab(
-      const std::function<void(CloudNodePtr, QString, QString)>& handler);
   QMetaObject::Connection connect_to_on_display_in_memory_conn(
       const std::function<void(DataFramePtr, QString, QString)>& handler);
   QMetaObject::Connection connect_to_on_open_datasheet_tab(const std::function<void(QString, QString, bool)>& handler);
@@ -118,7 +114,6 @@ class SignalRegistry : public QObject {
   void _on_open_tab(TabOpening opening);
   void _on_apply_code(int datasheet_tab_id, int script_tab_id, QString custom_code, bool is_sql, QString sql_table_name,
                       bool run_on_node);
-  void _on_create_profiling_tab(SignalRegistry::CloudNodePtr cloud_node, QString profile_name, QString profile_uuid);
   void _on_display_in_memory_conn(SignalRegistry::DataFramePtr df, QString tab_name, QString activity_log);
   void _on_open_datasheet_tab(QString file_path, QString tab_name, bool delete_after_open);
   void _on_open_cloud_nodes_tab_requested(bool also_start_launch);

@@ -321,10 +321,6 @@ void TabManager::_connect_to_events() {
         _guarded(QStringLiteral("Could not handle the request"),
                  [&]() { _on_apply_code(ws_id, script_id, code, is_sql, table, on_node); });
       });
-  _hub_connections << hub->connect_to_on_create_profiling_tab(
-      [this](const SignalRegistry::CloudNodePtr& node, const QString& name, const QString& uuid) {
-        _guarded(QStringLiteral("Could not open the profile"), [&]() { on_create_profiling_tab(node, name, uuid); });
-      });
   _hub_connections << hub->connect_to_on_display_in_memory_conn(
       [this](const SignalRegistry::DataFramePtr& df, const QString& name, const QString& log) {
         _guarded(QStringLiteral("Could not handle the request"), [&]() { _on_display_in_memory_conn(df, name, log); });

@@ -95,9 +95,6 @@ class TabManager : public QObject, public WsmListProvider {
                                             SignalRegistry::CloudNodePtr node = nullptr,
                                             SignalRegistry::EngConfPtr eng_conf = nullptr,
                                             SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
-  // Companion tabs of a worksheet.
-  void on_create_profiling_tab(const SignalRegistry::CloudNodePtr& cloud_node, const QString& tab_name,
-                               const QString& profile_uuid);
 
   // Closing.
   void close_tab(Tab* tab = nullptr, int tab_id = -1, int tab_holder_index = -1, bool ask_close_confirmation = true);

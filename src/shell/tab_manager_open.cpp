@@ -233,17 +233,6 @@ void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& 
     worksheets->add_sys_log_success(tab, activity_log);
 }
 
-void TabManager::on_create_profiling_tab(const SignalRegistry::CloudNodePtr& cloud_node, const QString& tab_name,
-                                         const QString& profile_uuid) {
-  auto payload = std::make_shared<ProfileTabPayload>();
-  payload->node = cloud_node;
-  payload->profile_uuid = profile_uuid;
-  open_tab({.kind = TabKind::PROFILE,
-            .tab_name = tab_name,
-            .payload = payload,
-            .error_context = QStringLiteral("Could not open the profile")});
-}
-
 void TabManager::_on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                                 const QString& sql_table_name, bool run_on_node) {
   Tab* datasheet_tab = get_tab(datasheet_tab_id);

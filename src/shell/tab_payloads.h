@@ -10,13 +10,3 @@ struct WorksheetTabPayload : TabPayload {
   SignalRegistry::EngConfPtr eng_conf;
   SignalRegistry::SamplingSettingsPtr sampling_settings;
 };
-
-// A data profile kept on a Cloud Worker.
-struct ProfileTabPayload : TabPayload {
-  SignalRegistry::CloudNodePtr node;
-  QString profile_uuid;
-};
-
-namespace TabKind {
-inline const QString PROFILE = QStringLiteral("profile");
-}  // namespace TabKind

@@ -17,6 +17,7 @@
 #include "worksheet/chart_tab_request.h"
 #include "worksheet/code_tab_request.h"
 #include "worksheet/ext_svc_tab_request.h"
+#include "worksheet/profile_tab_request.h"
 #include "worksheet/ws_tab.h"
 
 void register_chart_tab_kind(TabKindRegistry& registry) {

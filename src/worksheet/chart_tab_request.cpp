@@ -6,8 +6,7 @@ TabOpening chart_tab_opening(Tab* parent_datasheet_tab, const SignalRegistry::La
                              const QString& graph_title) {
   auto payload = std::make_shared<ChartTabPayload>();
   payload->parent_tab = parent_datasheet_tab;
-  payload->layer_struct =
-      layer_struct && !layer_struct->isEmpty() ? layer_struct : std::make_shared<QVariantList>();
+  payload->layer_struct = layer_struct && !layer_struct->isEmpty() ? layer_struct : std::make_shared<QVariantList>();
   payload->graph_title = graph_title;
   return {.kind = TabKind::CHART,
           .tab_name = parent_datasheet_tab ? parent_datasheet_tab->tab_name() + QStringLiteral(" graph") : QString(),

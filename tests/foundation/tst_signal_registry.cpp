@@ -59,8 +59,6 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
   reg.connect_to_on_apply_code([&](int a, int b, QString code, bool sql, QString table, bool node) {
     log << QStringLiteral("apply %1 %2 %3 %4 %5 %6").arg(a).arg(b).arg(code).arg(sql).arg(table).arg(node);
   });
-  reg.connect_to_on_create_profiling_tab(
-      [&](SignalRegistry::CloudNodePtr, QString n, QString u) { log << "profile " + n + " " + u; });
   reg.connect_to_on_display_in_memory_conn(
       [&](SignalRegistry::DataFramePtr, QString n, QString a) { log << "in_memory " + n + " " + a; });
   reg.connect_to_on_open_datasheet_tab(
@@ -85,7 +83,6 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
   reg.on_mainwnd_toggle_actions({"a", "b"});
   reg.on_open_tab({.kind = "report", .tab_name = "Q1"});
   reg.on_apply_code(5, 6, "code", true, "tbl", false);
-  reg.on_create_profiling_tab(nullptr, "p", "u");
   reg.on_display_in_memory_conn(fake_frame(), "n", "log");
   reg.on_open_datasheet_tab("/f.csv", "f", true);
   reg.on_open_cloud_nodes_tab_requested(true);
@@ -102,7 +99,6 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
                              "actions a,b",
                              "open_tab report Q1",
                              "apply 5 6 code 1 tbl 0",
-                             "profile p u",
                              "in_memory n log",
                              "open /f.csv f 1",
                              "cloud 1",

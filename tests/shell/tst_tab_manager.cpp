@@ -20,6 +20,7 @@
 #include "shell/web_page_tab_request.h"
 #include "support/tab_host_window.h"
 #include "support/tab_manager_test_access.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -945,7 +946,7 @@ class TestTabManager : public QObject {
 
     on_create_chart_tab(hub, sheet, layers, "Income");
     on_create_chart_tab(hub, sheet);
-    hub.on_create_profiling_tab(nullptr, "Data profile", "p1");
+    on_create_profiling_tab(hub, nullptr, "Data profile", "p1");
     on_file_transfer_request(hub, nullptr);
     on_file_transfer_request(hub, nullptr);
     QCOMPARE(charts->specs.size(), 2);

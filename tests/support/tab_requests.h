@@ -9,6 +9,7 @@
 #include "worksheet/chart_tab_request.h"
 #include "worksheet/code_tab_request.h"
 #include "worksheet/ext_svc_tab_request.h"
+#include "worksheet/profile_tab_request.h"
 
 // Handlers of the tab requests of one kind, each called with that kind's payload, for tests that watch what a
 // component asks for.
@@ -24,8 +25,9 @@ QMetaObject::Connection connect_kind(SignalRegistry& hub, const QString& kind, s
 
 inline QMetaObject::Connection connect_to_on_create_chart_tab(
     SignalRegistry& hub, const std::function<void(Tab*, SignalRegistry::LayerStructPtr, QString)>& handler) {
-  return tab_requests_detail::connect_kind<ChartTabPayload>(
-      hub, TabKind::CHART, [handler](const ChartTabPayload& p) { handler(p.parent_tab, p.layer_struct, p.graph_title); });
+  return tab_requests_detail::connect_kind<ChartTabPayload>(hub, TabKind::CHART, [handler](const ChartTabPayload& p) {
+    handler(p.parent_tab, p.layer_struct, p.graph_title);
+  });
 }
 
 inline QMetaObject::Connection connect_to_on_create_script_tab(
@@ -49,5 +51,13 @@ inline QMetaObject::Connection connect_to_on_open_ext_svc_web_page(
     if (const auto* p = opening.payload_as<ExtSvcTabPayload>())
       handler(p->ext_svc_name, opening.tab_name, p->k8s_region, p->node, p->service_url, p->url_suffix, p->tool_tip,
               p->delay_open_sec);
+  });
+}
+
+inline QMetaObject::Connection connect_to_on_create_profiling_tab(
+    SignalRegistry& hub, const std::function<void(SignalRegistry::CloudNodePtr, QString, QString)>& handler) {
+  return hub.connect_to_on_open_tab([handler](const TabOpening& opening) {
+    if (opening.kind != TabKind::PROFILE) return;
+    if (const auto* p = opening.payload_as<ProfileTabPayload>()) handler(p->node, opening.tab_name, p->profile_uuid);
   });
 }

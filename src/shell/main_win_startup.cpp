@@ -42,9 +42,8 @@ void MainWin::start_up_tasks() {
 }
 
 void MainWin::create_cloud_node_mgr() {
-  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
-  if (!workers) return;
-  cloud_node_mgr = workers->create_manager(this);
+  if (!CloudWorkerManagerAccess::installed()) return;
+  cloud_node_mgr = CloudWorkerManagerAccess::get().create_manager(this);
   tab_registry->assign_cloud_node_mgr();
 }
 
@@ -74,8 +73,7 @@ void MainWin::check_tvx_available_container_image_thread_finished(
     logger().error(QStringLiteral("GetAvailableContainerImageVersionsThread failed. ") + job->op_result.msgs_text());
     return;
   }
-  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
-  const int known_workers = cloud_node_mgr && workers ? workers->known_worker_count() : 0;
+  const int known_workers = cloud_node_mgr ? CloudWorkerManagerAccess::get().known_worker_count() : 0;
   if (!_offer_newer_node_version(job->latest_possible_image_v, job->installed_image_versions, known_workers)) return;
   MsgBox box(this);
   const auto answer = box.question(

@@ -59,8 +59,7 @@ IconManager& TabManager::icons() { return icons_glbl(); }
 Notifier& TabManager::notifier() { return notifier_glbl(); }
 
 void TabManager::assign_cloud_node_mgr() {
-  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
-  QObject* manager = workers ? workers->get_manager() : nullptr;
+  QObject* manager = CloudWorkerManagerAccess::get().get_manager();
   if (!manager) throw tavrixcore::Error(QStringLiteral("Cloud App manager is None"));
   cloud_node_mgr = manager;
 }

@@ -312,13 +312,12 @@ void TabManager::_on_open_cloud_nodes_tab_requested(bool also_start_launch) {
 }
 
 void TabManager::on_settings(const QString& auto_config, const QString& view_tab_name) {
-  ShellDialogs* dialogs = shell_services_glbl().dialogs.get();
-  if (!dialogs) return;
+  ShellDialogs& dialogs = ShellDialogs::get();
   if (!auto_config.isEmpty()) {
-    dialogs->show_settings_with_config(mainwnd(), auto_config, view_tab_name);
+    dialogs.show_settings_with_config(mainwnd(), auto_config, view_tab_name);
     return;
   }
-  if (dialogs->show_settings(mainwnd(), view_tab_name))
+  if (dialogs.show_settings(mainwnd(), view_tab_name))
     if (auto* bar = qobject_cast<TVXStatusBar*>(session_state().statusbar.data()))
       bar->showMessage(QStringLiteral("Successfully saved settings"));
 }

@@ -1,6 +1,7 @@
 #include "shell_services.h"
 
 #include "cloud/cloud_app_manager_factory.h"
+#include "cloud/k8s_login_dialog.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/activity_log_dialog.h"
 #include "settings/settings_dialog.h"
@@ -45,16 +46,23 @@ class ShellDialogsOfApp : public ShellDialogs {
   }
 };
 
-}  // namespace
-
-void install_shell_services() {
-  ShellServices& services = shell_services_glbl();
-  services.cloud_workers = std::make_unique<CloudWorkerManagerOfApp>();
-  services.dialogs = std::make_unique<ShellDialogsOfApp>();
-  CloudAppManager::k8s_login_dialog =
-      [](QWidget* parent, const CloudAppManager::K8sConfigPtr& current) -> CloudAppManager::K8sConfigPtr {
+class K8sLoginDialogOfApp : public K8sLoginDialog {
+ public:
+  K8sConfigPtr ask(QWidget* parent, const K8sConfigPtr& current) override {
     SettingsK8sLoginDialog dialog(parent, current);
     if (dialog.exec() != QDialog::Accepted) return nullptr;
     return dialog.k8s_config;
-  };
+  }
+};
+
+}  // namespace
+
+void install_shell_services() {
+  // They live until exit, like the interfaces that reach them.
+  static CloudWorkerManagerOfApp cloud_workers;
+  static ShellDialogsOfApp dialogs;
+  static K8sLoginDialogOfApp k8s_login;
+  CloudWorkerManagerAccess::install(&cloud_workers);
+  ShellDialogs::install(&dialogs);
+  K8sLoginDialog::install(&k8s_login);
 }

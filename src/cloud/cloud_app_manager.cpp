@@ -1,5 +1,7 @@
 #include "cloud/cloud_app_manager.h"
 
+#include "cloud/k8s_login_dialog.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -212,7 +214,7 @@ void CloudAppManager::_add_to_k8s_config(const K8sConfigPtr& old_config, const K
 }
 
 void CloudAppManager::request_k8s_login(const std::shared_ptr<K8sRegion>& region) {
-  if (!k8s_login_dialog) {
+  if (!K8sLoginDialog::installed()) {
     report_not_installed(parent_widget(), QStringLiteral("service sign-in dialog"));
     return;
   }
@@ -224,7 +226,7 @@ void CloudAppManager::request_k8s_login(const std::shared_ptr<K8sRegion>& region
   _k8s_login_open.insert(key);
   K8sConfigPtr new_config;
   try {
-    new_config = k8s_login_dialog(_parent.data(), region->k8s_config());
+    new_config = K8sLoginDialog::get().ask(_parent.data(), region->k8s_config());
   } catch (...) {
     _k8s_login_open.remove(key);
     throw;

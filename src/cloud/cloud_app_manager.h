@@ -105,9 +105,6 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
   // Signing in again to a region whose sign-in was refused; then the region is refreshed. While the dialog of a
   // region is open, further requests for it (refreshes failing meanwhile) open no second one.
   void request_k8s_login(const std::shared_ptr<tavrixcore::K8sRegion>& region);
-  // The sign-in dialog (parent, current sign-in): the new sign-in, or null when the user did not sign in. Set by
-  // the settings at start-up; unset, asking is an internal error and nothing changes.
-  inline static std::function<K8sConfigPtr(QWidget*, const K8sConfigPtr&)> k8s_login_dialog;
 
   // ---- Workers ----
   // Virtual, like the other calls the explorer makes, so a stand-in manager can answer them.

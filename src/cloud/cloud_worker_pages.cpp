@@ -16,6 +16,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/instance_files_mgr/instance_files_manager.h"
 #include "tavrixcore/util/os_helper.h"
+#include "worksheet/ext_svc_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -27,15 +28,15 @@ CloudWorkerPages::~CloudWorkerPages() = default;
 QObject* CloudWorkerPages::_job_parent() const { return _parent ? static_cast<QObject*>(_parent.data()) : _job_owner; }
 
 void CloudWorkerPages::notebook_node(const NodePtr& node) {
-  session_state_glbl().signal_hub->on_open_ext_svc_web_page(
-      QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr, node, std::nullopt,
-      std::nullopt, QStringLiteral("jupyter notebook on ") + node->name());
+  on_open_ext_svc_web_page(*session_state_glbl().signal_hub, QStringLiteral("jupyter_lab"),
+                           node->name() + QStringLiteral(" notebook"), nullptr, node, std::nullopt, std::nullopt,
+                           QStringLiteral("jupyter notebook on ") + node->name());
 }
 
 void CloudWorkerPages::mlflow_node(const NodePtr& node) {
-  session_state_glbl().signal_hub->on_open_ext_svc_web_page(
-      QStringLiteral("mlflow"), node->name() + QStringLiteral(" MLflow"), nullptr, node, std::nullopt, std::nullopt,
-      QStringLiteral("MLflow UI on ") + node->name());
+  on_open_ext_svc_web_page(*session_state_glbl().signal_hub, QStringLiteral("mlflow"),
+                           node->name() + QStringLiteral(" MLflow"), nullptr, node, std::nullopt, std::nullopt,
+                           QStringLiteral("MLflow UI on ") + node->name());
 }
 
 QList<CloudWorkerPages::TerminalCommand> CloudWorkerPages::ssh_terminal_commands(const QString& file_path) {

@@ -6,6 +6,7 @@
 #include "explorer/exp2_conn_mgr.h"
 #include "explorer/exp2_object_storage_conn_mgr.h"
 #include "explorer/exp2_tab.h"
+#include "explorer/file_transfer_tab_request.h"
 #include "foundation/app_state.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
@@ -127,7 +128,7 @@ void Exp2Tab::_on_paste() {
     notifier().popup_error(*refusal, {}, {}, {}, true);
     return;
   }
-  signal_hub()->on_file_transfer_request(def);
+  on_file_transfer_request(*signal_hub(), def);
 }
 
 QString Exp2Tab::_choose_directory(const QString& caption) {
@@ -179,7 +180,7 @@ void Exp2Tab::_on_upload(bool upload_directory) {
                                           .target_node = page->node,
                                           .target_dir_path = *target,
                                           .skip_unmodified_files = false});
-    signal_hub()->on_file_transfer_request(def);
+    on_file_transfer_request(*signal_hub(), def);
   });
 }
 
@@ -206,6 +207,6 @@ void Exp2Tab::_on_download() {
                                           .target_node = nullptr,
                                           .target_dir_path = folder,
                                           .skip_unmodified_files = false});
-    signal_hub()->on_file_transfer_request(def);
+    on_file_transfer_request(*signal_hub(), def);
   });
 }

@@ -20,6 +20,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/core_def/tvx_conn.h"
+#include "worksheet/ext_svc_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -118,8 +119,8 @@ void Exp2WidgetMgr::_open_conn(const QString& conn_uuid, const QString& where) {
   }
   const QString service_url = conn->url;
   if (where == QLatin1String("new_tab")) {
-    session_state_glbl().signal_hub->on_open_ext_svc_web_page(ext_svc_name, tab_name, k8s_region, nullptr, service_url,
-                                                              url_suffix, tab_name + QStringLiteral(" service"));
+    on_open_ext_svc_web_page(*session_state_glbl().signal_hub, ext_svc_name, tab_name, k8s_region, nullptr, service_url,
+                             url_suffix, tab_name + QStringLiteral(" service"));
   } else if (where == QLatin1String("browser")) {
     const QUrl url(service_url + url_suffix);
     if (open_url)

@@ -25,6 +25,7 @@
 #include "tavrixcore/util/file_path_util.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/ws/sampling_settings.h"
+#include "worksheet/ext_svc_tab_request.h"
 
 using tavrixcore::CoreDef;
 using tavrixcore::NodeFileConnConf;
@@ -219,7 +220,7 @@ void Exp2WnFileConnMgr::_on_open_node_file_with_notebook(const QString& path) {
   if (!node) return;
   const QString suffix =
       _notebook_url_suffix(path, node->is_local_container(), QDir::homePath(), tavrixcore::OSHelper::is_windows());
-  session_state->signal_hub->on_open_ext_svc_web_page(
-      QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr, node, std::nullopt, suffix,
-      QStringLiteral("jupyter notebook on ") + node->name());
+  on_open_ext_svc_web_page(*session_state->signal_hub, QStringLiteral("jupyter_lab"),
+                           node->name() + QStringLiteral(" notebook"), nullptr, node, std::nullopt, suffix,
+                           QStringLiteral("jupyter notebook on ") + node->name());
 }

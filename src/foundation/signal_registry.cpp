@@ -17,6 +17,7 @@ SignalRegistry::SignalRegistry() {
   qRegisterMetaType<StepListPtr>("SignalRegistry::StepListPtr");
   qRegisterMetaType<LayerStructPtr>("SignalRegistry::LayerStructPtr");
   qRegisterMetaType<SignalTabRef>();
+  qRegisterMetaType<TabOpening>();
 }
 
 void SignalRegistry::on_close_current_tab() { emit _on_close_current_tab(); }
@@ -35,55 +36,16 @@ void SignalRegistry::on_mainwnd_toggle_actions(const QStringList& actions_to_hid
   emit _on_mainwnd_toggle_actions(actions_to_hide);
 }
 
-void SignalRegistry::on_file_transfer_request(const FileTransferDefPtr& file_transfer_def) {
-  emit _on_file_transfer_request(file_transfer_def);
-}
-
-void SignalRegistry::on_create_chart_tab(Tab* parent_datasheet_tab, const LayerStructPtr& layer_struct,
-                                         const QString& graph_title) {
-  // An empty structure means "ask the user"; the handler always gets a list of its own then.
-  LayerStructPtr layers = layer_struct;
-  if (!layers || layers->isEmpty()) layers = std::make_shared<QVariantList>();
-  emit _on_create_chart_tab({parent_datasheet_tab}, layers, graph_title);
-}
-
-void SignalRegistry::on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode,
-                                          const QString& initial_code_block) {
-  emit _on_create_script_tab({parent_datasheet_tab}, mode, initial_code_block);
-}
+void SignalRegistry::on_open_tab(const TabOpening& opening) { emit _on_open_tab(opening); }
 
 void SignalRegistry::on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                                    const QString& sql_table_name, bool run_on_node) {
   emit _on_apply_code(datasheet_tab_id, script_tab_id, custom_code, is_sql, sql_table_name, run_on_node);
 }
 
-void SignalRegistry::on_create_profiling_tab(const CloudNodePtr& cloud_node, const QString& profile_name,
-                                             const QString& profile_uuid) {
-  emit _on_create_profiling_tab(cloud_node, profile_name, profile_uuid);
-}
-
 void SignalRegistry::on_display_in_memory_conn(const DataFramePtr& df, const QString& tab_name,
                                                const QString& activity_log) {
   emit _on_display_in_memory_conn(df, tab_name, activity_log);
-}
-
-void SignalRegistry::on_open_web_page(const QString& tab_name, const QString& web_url) {
-  emit _on_open_web_page(tab_name, web_url);
-}
-
-void SignalRegistry::on_open_help(bool use_development_server) { emit _on_open_help(use_development_server); }
-
-void SignalRegistry::on_open_tutorial(bool use_development_server) { emit _on_open_tutorial(use_development_server); }
-
-void SignalRegistry::on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
-                                              const K8sRegionPtr& k8s_region, const CloudNodePtr& node,
-                                              const std::optional<QString>& service_url,
-                                              const std::optional<QString>& url_suffix,
-                                              const std::optional<QString>& tool_tip,
-                                              std::optional<int> delay_open_sec) {
-  emit _on_open_ext_svc_node_web_page(ext_svc_name, tab_name, k8s_region, node, service_url.value_or(QString()),
-                                      url_suffix.value_or(QString()), tool_tip.value_or(QString()),
-                                      delay_open_sec.value_or(0));
 }
 
 void SignalRegistry::on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open) {
@@ -150,22 +112,8 @@ QMetaObject::Connection SignalRegistry::connect_to_on_mainwnd_toggle_actions(
   return connect(this, &SignalRegistry::_on_mainwnd_toggle_actions, this, handler);
 }
 
-QMetaObject::Connection SignalRegistry::connect_to_on_file_transfer_request(
-    const std::function<void(FileTransferDefPtr)>& handler) {
-  return connect(this, &SignalRegistry::_on_file_transfer_request, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_create_chart_tab(
-    const std::function<void(Tab*, LayerStructPtr, QString)>& handler) {
-  return connect(
-      this, &SignalRegistry::_on_create_chart_tab, this,
-      [handler](SignalTabRef ref, LayerStructPtr layers, QString title) { handler(ref.tab, layers, title); });
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_create_script_tab(
-    const std::function<void(Tab*, QString, QString)>& handler) {
-  return connect(this, &SignalRegistry::_on_create_script_tab, this,
-                 [handler](SignalTabRef ref, QString mode, QString code) { handler(ref.tab, mode, code); });
+QMetaObject::Connection SignalRegistry::connect_to_on_open_tab(const std::function<void(const TabOpening&)>& handler) {
+  return connect(this, &SignalRegistry::_on_open_tab, this, handler);
 }
 
 QMetaObject::Connection SignalRegistry::connect_to_on_apply_code(
@@ -173,32 +121,9 @@ QMetaObject::Connection SignalRegistry::connect_to_on_apply_code(
   return connect(this, &SignalRegistry::_on_apply_code, this, handler);
 }
 
-QMetaObject::Connection SignalRegistry::connect_to_on_create_profiling_tab(
-    const std::function<void(CloudNodePtr, QString, QString)>& handler) {
-  return connect(this, &SignalRegistry::_on_create_profiling_tab, this, handler);
-}
-
 QMetaObject::Connection SignalRegistry::connect_to_on_display_in_memory_conn(
     const std::function<void(DataFramePtr, QString, QString)>& handler) {
   return connect(this, &SignalRegistry::_on_display_in_memory_conn, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_open_web_page(
-    const std::function<void(QString, QString)>& handler) {
-  return connect(this, &SignalRegistry::_on_open_web_page, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_open_help(const std::function<void(bool)>& handler) {
-  return connect(this, &SignalRegistry::_on_open_help, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_open_tutorial(const std::function<void(bool)>& handler) {
-  return connect(this, &SignalRegistry::_on_open_tutorial, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_open_ext_svc_web_page(
-    const std::function<void(QString, QString, K8sRegionPtr, CloudNodePtr, QString, QString, QString, int)>& handler) {
-  return connect(this, &SignalRegistry::_on_open_ext_svc_node_web_page, this, handler);
 }
 
 QMetaObject::Connection SignalRegistry::connect_to_on_open_datasheet_tab(

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/tab_opening.h"
 #include "tavrixcore/core_def/step_value_types.h"
 
 class Tab;
@@ -57,26 +58,12 @@ class SignalRegistry : public QObject {
   void on_remove_tab(int tab_id);
   void on_mainwnd_toggle_toolbar_action_visibility(bool is_visible);
   void on_mainwnd_toggle_actions(const QStringList& actions_to_hide);
-  void on_file_transfer_request(const FileTransferDefPtr& file_transfer_def);
-  void on_create_chart_tab(Tab* parent_datasheet_tab, const LayerStructPtr& layer_struct = nullptr,
-                           const QString& graph_title = QString());
-  void on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode = QStringLiteral("python"),
-                            const QString& initial_code_block = QString());
+  // A new tab of any kind; each kind's own helper builds the opening.
+  void on_open_tab(const TabOpening& opening);
   void on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                      const QString& sql_table_name, bool run_on_node);
-  void on_create_profiling_tab(const CloudNodePtr& cloud_node, const QString& profile_name,
-                               const QString& profile_uuid);
   void on_display_in_memory_conn(const DataFramePtr& df, const QString& tab_name,
                                  const QString& activity_log = QString());
-  void on_open_web_page(const QString& tab_name, const QString& web_url);
-  void on_open_help(bool use_development_server = false);
-  void on_open_tutorial(bool use_development_server = false);
-  void on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
-                                const K8sRegionPtr& k8s_region = nullptr, const CloudNodePtr& node = nullptr,
-                                const std::optional<QString>& service_url = std::nullopt,
-                                const std::optional<QString>& url_suffix = std::nullopt,
-                                const std::optional<QString>& tool_tip = std::nullopt,
-                                std::optional<int> delay_open_sec = std::nullopt);
   void on_open_datasheet_tab(const QString& file_path, const QString& tab_name = QString(),
                              bool delete_after_open = false);
   void on_open_cloud_nodes_tab_requested(bool also_start_launch = false);
@@ -102,21 +89,11 @@ class SignalRegistry : public QObject {
   QMetaObject::Connection connect_to_on_mainwnd_toggle_toolbar_action_visibility(
       const std::function<void(bool)>& handler);
   QMetaObject::Connection connect_to_on_mainwnd_toggle_actions(const std::function<void(QStringList)>& handler);
-  QMetaObject::Connection connect_to_on_file_transfer_request(const std::function<void(FileTransferDefPtr)>& handler);
-  QMetaObject::Connection connect_to_on_create_chart_tab(
-      const std::function<void(Tab*, LayerStructPtr, QString)>& handler);
-  QMetaObject::Connection connect_to_on_create_script_tab(const std::function<void(Tab*, QString, QString)>& handler);
+  QMetaObject::Connection connect_to_on_open_tab(const std::function<void(const TabOpening&)>& handler);
   QMetaObject::Connection connect_to_on_apply_code(
       const std::function<void(int, int, QString, bool, QString, bool)>& handler);
-  QMetaObject::Connection connect_to_on_create_profiling_tab(
-      const std::function<void(CloudNodePtr, QString, QString)>& handler);
   QMetaObject::Connection connect_to_on_display_in_memory_conn(
       const std::function<void(DataFramePtr, QString, QString)>& handler);
-  QMetaObject::Connection connect_to_on_open_web_page(const std::function<void(QString, QString)>& handler);
-  QMetaObject::Connection connect_to_on_open_help(const std::function<void(bool)>& handler);
-  QMetaObject::Connection connect_to_on_open_tutorial(const std::function<void(bool)>& handler);
-  QMetaObject::Connection connect_to_on_open_ext_svc_web_page(
-      const std::function<void(QString, QString, K8sRegionPtr, CloudNodePtr, QString, QString, QString, int)>& handler);
   QMetaObject::Connection connect_to_on_open_datasheet_tab(const std::function<void(QString, QString, bool)>& handler);
   QMetaObject::Connection connect_to_on_open_cloud_nodes_tab_requested(const std::function<void(bool)>& handler);
   QMetaObject::Connection connect_on_replace_datasheet_tab(
@@ -134,20 +111,10 @@ class SignalRegistry : public QObject {
   void _on_remove_tab(int tab_id);
   void _on_mainwnd_toggle_toolbar_action_visibility(bool is_visible);
   void _on_mainwnd_toggle_actions(QStringList actions_to_hide);
-  void _on_file_transfer_request(SignalRegistry::FileTransferDefPtr file_transfer_def);
-  void _on_create_chart_tab(SignalTabRef parent_datasheet_tab, SignalRegistry::LayerStructPtr layer_struct,
-                            QString graph_title);
-  void _on_create_script_tab(SignalTabRef parent_datasheet_tab, QString mode, QString initial_code_block);
+  void _on_open_tab(TabOpening opening);
   void _on_apply_code(int datasheet_tab_id, int script_tab_id, QString custom_code, bool is_sql, QString sql_table_name,
                       bool run_on_node);
-  void _on_create_profiling_tab(SignalRegistry::CloudNodePtr cloud_node, QString profile_name, QString profile_uuid);
   void _on_display_in_memory_conn(SignalRegistry::DataFramePtr df, QString tab_name, QString activity_log);
-  void _on_open_web_page(QString tab_name, QString web_url);
-  void _on_open_help(bool use_development_server);
-  void _on_open_tutorial(bool use_development_server);
-  void _on_open_ext_svc_node_web_page(QString ext_svc_name, QString tab_name, SignalRegistry::K8sRegionPtr k8s_region,
-                                      SignalRegistry::CloudNodePtr node, QString service_url, QString url_suffix,
-                                      QString tool_tip, int delay_open_sec);
   void _on_open_datasheet_tab(QString file_path, QString tab_name, bool delete_after_open);
   void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node,

@@ -34,6 +34,7 @@
 #include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/uncaught_exc_hook.h"
+#include "shell/web_page_tab_request.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -247,12 +248,10 @@ void MainWin::_on_close() { tab_registry->close_current_tab(); }
 void MainWin::_on_explore2() { tab_registry->on_explore2(); }
 void MainWin::_on_cloud() { tab_registry->on_cloud(); }
 void MainWin::_on_settings() { hub().on_settings(); }
-void MainWin::_on_help() { hub().on_open_help(app_prefs_glbl().help__development_mode()); }
-void MainWin::_on_tutorial() { hub().on_open_tutorial(app_prefs_glbl().help__development_mode()); }
+void MainWin::_on_help() { on_open_help(hub(), app_prefs_glbl().help__development_mode()); }
+void MainWin::_on_tutorial() { on_open_tutorial(hub(), app_prefs_glbl().help__development_mode()); }
 
-void MainWin::_on_about() {
-  if (ShellDialogs* dialogs = shell_services_glbl().dialogs.get()) dialogs->show_about(this);
-}
+void MainWin::_on_about() { ShellDialogs::get().show_about(this); }
 
 // ---- Opening files ----
 
@@ -352,8 +351,7 @@ void MainWin::_on_app_log() {
       throw Error(QStringLiteral("Cannot read %1: %2").arg(log_path, file.errorString()));
     const QString text = _log_text_to_view(QString::fromLocal8Bit(file.readAll()), log_path);
     file.close();
-    ShellDialogs* dialogs = shell_services_glbl().dialogs.get();
-    if (!dialogs || !dialogs->show_log(this, text, QStringLiteral("Tavrix AI Application Log"))) return;
+    if (!ShellDialogs::get().show_log(this, text, QStringLiteral("Tavrix AI Application Log"))) return;
     logger().debug(QStringLiteral("Save Clicked"));
     QFileDialog file_dialog;
     file_dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -463,8 +461,8 @@ void MainWin::run_shutdown_cleanup_tasks() {
       }
     }
   };
-  if (CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get(); workers && cloud_node_mgr)
-    guarded("clean up Cloud Workers", [workers] { workers->clean_up_workers_for_all_regions(); });
+  if (cloud_node_mgr)
+    guarded("clean up Cloud Workers", [] { CloudWorkerManagerAccess::get().clean_up_workers_for_all_regions(); });
   guarded("disconnect TCP tunnels", [] {
     if (auto mgr = session_state_glbl().tcp_tunnel_manager) mgr->disconnect_all_tcp_tunnels();
   });

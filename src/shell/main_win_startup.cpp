@@ -11,6 +11,7 @@
 #include "shell/shell_services.h"
 #include "shell/tab.h"
 #include "shell/uncaught_exc_hook.h"
+#include "shell/web_page_tab_request.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/util/version_util.h"
@@ -41,9 +42,8 @@ void MainWin::start_up_tasks() {
 }
 
 void MainWin::create_cloud_node_mgr() {
-  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
-  if (!workers) return;
-  cloud_node_mgr = workers->create_manager(this);
+  if (!CloudWorkerManagerAccess::installed()) return;
+  cloud_node_mgr = CloudWorkerManagerAccess::get().create_manager(this);
   tab_registry->assign_cloud_node_mgr();
 }
 
@@ -73,8 +73,7 @@ void MainWin::check_tvx_available_container_image_thread_finished(
     logger().error(QStringLiteral("GetAvailableContainerImageVersionsThread failed. ") + job->op_result.msgs_text());
     return;
   }
-  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
-  const int known_workers = cloud_node_mgr && workers ? workers->known_worker_count() : 0;
+  const int known_workers = cloud_node_mgr ? CloudWorkerManagerAccess::get().known_worker_count() : 0;
   if (!_offer_newer_node_version(job->latest_possible_image_v, job->installed_image_versions, known_workers)) return;
   MsgBox box(this);
   const auto answer = box.question(
@@ -158,7 +157,7 @@ void MainWin::_ask_to_show_tutorial_startup_blocking() {
                      QStringLiteral("Tutorial"), QStringLiteral("Do not ask again"), QMessageBox::Yes | QMessageBox::No,
                      QMessageBox::Yes, QStringLiteral(":/rc/img/other/tutorial.png"));
     if (answer == box.Yes) {
-      hub().on_open_tutorial(app_prefs_glbl().help__development_mode());
+      on_open_tutorial(hub(), app_prefs_glbl().help__development_mode());
     } else if (box.additional_question_reply()) {
       app_prefs_glbl().set_last_check_dates__tutorial(QDateTime::currentDateTime());
     }

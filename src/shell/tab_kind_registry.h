@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/explore2_result_base.h"
+#include "foundation/tab_opening.h"
 
 class Tab;
 
@@ -16,28 +17,14 @@ namespace tavrixcore {
 class WorksheetManager;
 }
 
-// The names under which the kinds the shell asks for are registered. A kind opened only through
-// TabManager::open_tab may add its name to this namespace in its own folder.
+// The names of the kinds the tab manager asks for itself. Every other kind declares its name in its own folder, or
+// in the folder of the code that asks for it when that folder is lower.
 namespace TabKind {
 inline const QString WORKSHEET = QStringLiteral("worksheet");
 inline const QString EXPLORE = QStringLiteral("explore");
 inline const QString CLOUD_WORKERS = QStringLiteral("cloud_workers");
-inline const QString CHART = QStringLiteral("chart");
-inline const QString PROFILE = QStringLiteral("profile");
-inline const QString FILE_TRANSFER = QStringLiteral("file_transfer");
 inline const QString CODE = QStringLiteral("code");
-inline const QString WEB_PAGE = QStringLiteral("web_page");
-inline const QString HELP = QStringLiteral("help");
-inline const QString TUTORIAL = QStringLiteral("tutorial");
-inline const QString EXT_SVC = QStringLiteral("ext_svc");
 }  // namespace TabKind
-
-// The values one kind of tab is built from besides its id and name. Each kind declares its own payload type,
-// in its own folder, or in the folder of the code that asks for it when that folder is lower.
-class TabPayload {
- public:
-  virtual ~TabPayload() = default;
-};
 
 // What a new tab is built from.
 struct TabSpec {

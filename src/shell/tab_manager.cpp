@@ -59,8 +59,7 @@ IconManager& TabManager::icons() { return icons_glbl(); }
 Notifier& TabManager::notifier() { return notifier_glbl(); }
 
 void TabManager::assign_cloud_node_mgr() {
-  CloudWorkerManagerAccess* workers = shell_services_glbl().cloud_workers.get();
-  QObject* manager = workers ? workers->get_manager() : nullptr;
+  QObject* manager = CloudWorkerManagerAccess::get().get_manager();
   if (!manager) throw tavrixcore::Error(QStringLiteral("Cloud App manager is None"));
   cloud_node_mgr = manager;
 }
@@ -313,50 +312,18 @@ void TabManager::_connect_to_events() {
   _hub_connections << hub->connect_to_on_remove_tab([this](int tab_id) {
     _guarded(QStringLiteral("Could not handle the request"), [&]() { _on_remove_tab(tab_id); });
   });
-  _hub_connections << hub->connect_to_on_file_transfer_request([this](const SignalRegistry::FileTransferDefPtr& def) {
-    _guarded(QStringLiteral("Could not start file transfer request"), [&]() { _on_file_transfer_request(def); });
+  _hub_connections << hub->connect_to_on_open_tab([this](const TabOpening& opening) {
+    _guarded(QStringLiteral("Could not handle the request"), [&]() { open_tab(opening); });
   });
-  _hub_connections << hub->connect_to_on_create_chart_tab(
-      [this](Tab* parent, const SignalRegistry::LayerStructPtr& layers, const QString& title) {
-        _guarded(QStringLiteral("Could not open the chart"), [&]() { on_create_chart_tab(parent, layers, title); });
-      });
-  _hub_connections << hub->connect_to_on_create_script_tab(
-      [this](Tab* parent, const QString& mode, const QString& code) {
-        _guarded(QStringLiteral("Could not open the code tab"), [&]() { on_create_script_tab(parent, mode, code); });
-      });
   _hub_connections << hub->connect_to_on_apply_code(
       [this](int ws_id, int script_id, const QString& code, bool is_sql, const QString& table, bool on_node) {
         _guarded(QStringLiteral("Could not handle the request"),
                  [&]() { _on_apply_code(ws_id, script_id, code, is_sql, table, on_node); });
       });
-  _hub_connections << hub->connect_to_on_create_profiling_tab(
-      [this](const SignalRegistry::CloudNodePtr& node, const QString& name, const QString& uuid) {
-        _guarded(QStringLiteral("Could not open the profile"), [&]() { on_create_profiling_tab(node, name, uuid); });
-      });
   _hub_connections << hub->connect_to_on_display_in_memory_conn(
       [this](const SignalRegistry::DataFramePtr& df, const QString& name, const QString& log) {
         _guarded(QStringLiteral("Could not handle the request"), [&]() { _on_display_in_memory_conn(df, name, log); });
       });
-  _hub_connections << hub->connect_to_on_open_web_page([this](const QString& name, const QString& url) {
-    _guarded(QStringLiteral("Could not open the web page"), [&]() { _on_open_web_page(name, url); });
-  });
-  _hub_connections << hub->connect_to_on_open_ext_svc_web_page(
-      [this](QString ext_svc_name, QString tab_name, SignalRegistry::K8sRegionPtr k8s_region,
-             SignalRegistry::CloudNodePtr node, QString service_url, QString url_suffix, QString tool_tip,
-             int delay_open_sec) {
-        _guarded(QStringLiteral("Could not open the service page"), [&]() {
-          _on_open_ext_svc_web_page(ext_svc_name, tab_name, k8s_region, node, service_url, url_suffix, tool_tip,
-                                    delay_open_sec);
-        });
-      });
-  _hub_connections << hub->connect_to_on_open_help([this](bool use_development_server) {
-    _guarded(QStringLiteral("Could not open the documentation"),
-             [&]() { _on_open_docs_page(TabKind::HELP, AppDef::HELP_TAB_NAME, use_development_server); });
-  });
-  _hub_connections << hub->connect_to_on_open_tutorial([this](bool use_development_server) {
-    _guarded(QStringLiteral("Could not open the tutorial"),
-             [&]() { _on_open_docs_page(TabKind::TUTORIAL, AppDef::TUTORIAL_TAB_NAME, use_development_server); });
-  });
   _hub_connections << hub->connect_to_on_open_datasheet_tab(
       [this](const QString& path, const QString& name, bool delete_after_open) {
         _guarded(QStringLiteral("Could not open the file"),

@@ -16,6 +16,7 @@
 #include "foundation/signal_registry.h"
 #include "foundation/wsm_list_provider.h"
 #include "shell/tab_kind_registry.h"
+#include "shell/web_page_tab_request.h"
 #include "widgets/save_mode.h"
 
 class AppConf;
@@ -32,27 +33,6 @@ namespace tavrixcore {
 class CloudRegion;
 class Logger;
 }  // namespace tavrixcore
-
-// One request for a new tab, answered by TabManager::open_tab.
-struct TabOpening {
-  QString kind;
-  // Made session-unique; empty takes the default name.
-  QString tab_name;
-  std::shared_ptr<const TabPayload> payload;
-  // When set, an error while building or opening the tab is logged and shown in an error box with this title;
-  // when empty it reaches the caller.
-  QString error_context;
-  // Refused with a box once the open tabs reach the limit.
-  bool counts_to_limit = true;
-  // Checked after the tab limit; false drops the request (the check says why when the user must know).
-  std::function<bool()> precondition;
-  // A singleton's fixed id; other tabs take the next id.
-  std::optional<int> tab_id;
-  // The manager's slot of a singleton tab, filled while the tab opens and cleared when it does not.
-  Tab** singleton_slot = nullptr;
-  // Runs on the new tab before it opens.
-  std::function<void(Tab*)> prepare;
-};
 
 // Raised when a session-unique tab name cannot be found within the try limit.
 class TabNameError : public std::runtime_error {
@@ -115,13 +95,6 @@ class TabManager : public QObject, public WsmListProvider {
                                             SignalRegistry::CloudNodePtr node = nullptr,
                                             SignalRegistry::EngConfPtr eng_conf = nullptr,
                                             SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
-  // Companion tabs of a worksheet.
-  void on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegistry::LayerStructPtr& layer_struct,
-                           const QString& graph_title);
-  void on_create_profiling_tab(const SignalRegistry::CloudNodePtr& cloud_node, const QString& tab_name,
-                               const QString& profile_uuid);
-  void on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode = QStringLiteral("python"),
-                            const QString& initial_code_block = {});
 
   // Closing.
   void close_tab(Tab* tab = nullptr, int tab_id = -1, int tab_holder_index = -1, bool ask_close_confirmation = true);
@@ -188,14 +161,6 @@ class TabManager : public QObject, public WsmListProvider {
   // worksheets and their companion tabs
   void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
   void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
-  void _on_open_web_page(const QString& tab_name, const QString& web_url);
-  // A service page: a region's service at its address, else the service on the given worker.
-  void _on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
-                                 const SignalRegistry::K8sRegionPtr& k8s_region,
-                                 const SignalRegistry::CloudNodePtr& node, const QString& service_url,
-                                 const QString& url_suffix, const QString& tool_tip, int delay_open_sec);
-  // The documentation or the tutorial: an open tab of the kind comes forward, else a new one opens.
-  void _on_open_docs_page(const QString& kind, const QString& tab_name, bool use_development_server);
   void _on_explore_2_ok(const Explore2Result& explore2_result);
   void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
                                  SignalRegistry::EngConfPtr eng_conf,
@@ -205,13 +170,11 @@ class TabManager : public QObject, public WsmListProvider {
                                           bool replicate);
   void _on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
                                   const QString& activity_log);
-  QString _generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const;
   void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                       const QString& sql_table_name, bool run_on_node);
   void _replace_with_deleted_tab(Tab* tab);
   // singleton tabs, paste
   void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
-  void _on_file_transfer_request(const SignalRegistry::FileTransferDefPtr& file_transfer_def);
   // The application registers every kind: one missing is an internal error.
   void _on_kind_not_installed(const QString& what);
   // The clipboard's text read as tab-separated values; null when it gives no record.
@@ -232,6 +195,8 @@ class TabManager : public QObject, public WsmListProvider {
   // The first steps of open_tab, up to the kind's factory: the new tab, neither opened nor added.
   std::unique_ptr<Tab> _create_tab(const TabOpening& opening);
   Tab* _open_created_tab(const TabOpening& opening);
+  // The open tab of the kind, brought forward; null when there is none.
+  Tab* _bring_forward_open_of_kind(const QString& kind);
   TabOpening _worksheet_opening(ConnConfPtr conn_conf, const QString& tab_name,
                                 SignalRegistry::CloudNodePtr node = nullptr,
                                 SignalRegistry::EngConfPtr eng_conf = nullptr,

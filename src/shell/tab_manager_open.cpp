@@ -38,7 +38,19 @@ Tab* TabManager::open_tab(const TabOpening& opening) {
   return tab;
 }
 
+Tab* TabManager::_bring_forward_open_of_kind(const QString& kind) {
+  for (Tab* tab : tab_list)
+    if (tab_kinds.is_kind(tab, kind) && !tab->is_hidden_tab && tab->state() != TabState::DELETED) {
+      tab_holder()->setCurrentWidget(tab->tab_widget);
+      return tab;
+    }
+  return nullptr;
+}
+
 Tab* TabManager::_open_created_tab(const TabOpening& opening) {
+  if (opening.check) opening.check();
+  if (opening.reuse_open_of_kind)
+    if (Tab* open = _bring_forward_open_of_kind(opening.kind)) return open;
   std::unique_ptr<Tab> tab = _create_tab(opening);
   if (!tab) return nullptr;
   if (opening.prepare) opening.prepare(tab.get());
@@ -221,64 +233,6 @@ void TabManager::_on_display_in_memory_conn(const SignalRegistry::DataFramePtr& 
     worksheets->add_sys_log_success(tab, activity_log);
 }
 
-void TabManager::on_create_chart_tab(Tab* parent_datasheet_tab, const SignalRegistry::LayerStructPtr& layer_struct,
-                                     const QString& graph_title) {
-  auto payload = std::make_shared<ChartTabPayload>();
-  payload->parent_tab = parent_datasheet_tab;
-  payload->layer_struct = layer_struct;
-  payload->graph_title = graph_title;
-  open_tab({.kind = TabKind::CHART,
-            .tab_name = parent_datasheet_tab ? parent_datasheet_tab->tab_name() + QStringLiteral(" graph") : QString(),
-            .payload = payload,
-            .error_context = QStringLiteral("Could not open the chart"),
-            .precondition = [parent_datasheet_tab]() { return parent_datasheet_tab != nullptr; }});
-}
-
-void TabManager::_on_file_transfer_request(const SignalRegistry::FileTransferDefPtr& file_transfer_def) {
-  auto payload = std::make_shared<FileTransferTabPayload>();
-  payload->file_transfer_def = file_transfer_def;
-  open_tab({.kind = TabKind::FILE_TRANSFER,
-            .tab_name = QStringLiteral("File Transfer"),
-            .payload = payload,
-            .error_context = QStringLiteral("Could not start file transfer request"),
-            .counts_to_limit = false});
-}
-
-void TabManager::on_create_profiling_tab(const SignalRegistry::CloudNodePtr& cloud_node, const QString& tab_name,
-                                         const QString& profile_uuid) {
-  auto payload = std::make_shared<ProfileTabPayload>();
-  payload->node = cloud_node;
-  payload->profile_uuid = profile_uuid;
-  open_tab({.kind = TabKind::PROFILE,
-            .tab_name = tab_name,
-            .payload = payload,
-            .error_context = QStringLiteral("Could not open the profile")});
-}
-
-void TabManager::on_create_script_tab(Tab* parent_datasheet_tab, const QString& mode,
-                                      const QString& initial_code_block) {
-  auto payload = std::make_shared<CodeTabPayload>();
-  payload->parent_tab = parent_datasheet_tab;
-  payload->mode = mode;
-  payload->initial_code_block = initial_code_block;
-  // The mode is checked (and the name found) before anything else: an unknown mode is an error.
-  const QString name =
-      parent_datasheet_tab ? _generate_script_tab_name(parent_datasheet_tab->tab_name(), mode) : QString();
-  open_tab({.kind = TabKind::CODE,
-            .tab_name = name,
-            .payload = payload,
-            .error_context = QStringLiteral("Could not open the code tab"),
-            .counts_to_limit = false,
-            .precondition = [parent_datasheet_tab]() { return parent_datasheet_tab != nullptr; }});
-}
-
-QString TabManager::_generate_script_tab_name(const QString& parent_tab_name, const QString& mode) const {
-  if (mode == QLatin1String("sql")) return _get_session_unique_tab_name(parent_tab_name + QStringLiteral(" sql"));
-  if (mode == QLatin1String("python")) return _get_session_unique_tab_name(parent_tab_name + QStringLiteral(" code"));
-  if (mode == QLatin1String("gpt")) return _get_session_unique_tab_name(parent_tab_name + QStringLiteral(" gpt"));
-  throw tavrixcore::InvalidInputError(QStringLiteral("Unknown coding mode ") + mode);
-}
-
 void TabManager::_on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
                                 const QString& sql_table_name, bool run_on_node) {
   Tab* datasheet_tab = get_tab(datasheet_tab_id);
@@ -341,44 +295,6 @@ void TabManager::on_explore2() {
             }});
 }
 
-void TabManager::_on_open_web_page(const QString& tab_name, const QString& web_url) {
-  auto payload = std::make_shared<WebPageTabPayload>();
-  payload->web_url = web_url;
-  open_tab({.kind = TabKind::WEB_PAGE, .tab_name = tab_name, .payload = payload});
-}
-
-void TabManager::_on_open_ext_svc_web_page(const QString& ext_svc_name, const QString& tab_name,
-                                           const SignalRegistry::K8sRegionPtr& k8s_region,
-                                           const SignalRegistry::CloudNodePtr& node, const QString& service_url,
-                                           const QString& url_suffix, const QString& tool_tip, int delay_open_sec) {
-  if (!k8s_region && !node)
-    throw tavrixcore::InvalidInputError(QStringLiteral("A Kubernetes region or Cloud Worker must be provided"));
-  // A region's service is reached at its address; without one the page needs a worker to tunnel to.
-  if (!node && service_url.isEmpty())
-    throw tavrixcore::InvalidInputError(
-        QStringLiteral("The %1 page of a Kubernetes region needs the service's address").arg(ext_svc_name));
-  auto payload = std::make_shared<ExtSvcTabPayload>();
-  payload->ext_svc_name = ext_svc_name;
-  payload->k8s_region = k8s_region;
-  payload->node = node;
-  payload->service_url = service_url;
-  payload->url_suffix = url_suffix;
-  payload->tool_tip = tool_tip;
-  payload->delay_open_sec = delay_open_sec;
-  open_tab({.kind = TabKind::EXT_SVC, .tab_name = tab_name, .payload = payload});
-}
-
-void TabManager::_on_open_docs_page(const QString& kind, const QString& tab_name, bool use_development_server) {
-  for (Tab* tab : tab_list)
-    if (tab_kinds.is_kind(tab, kind) && !tab->is_hidden_tab && tab->state() != TabState::DELETED) {
-      tab_holder()->setCurrentWidget(tab->tab_widget);
-      return;
-    }
-  auto payload = std::make_shared<WebPageTabPayload>();
-  payload->use_development_server = use_development_server;
-  open_tab({.kind = kind, .tab_name = tab_name, .payload = payload, .counts_to_limit = false});
-}
-
 void TabManager::on_cloud() { _on_open_cloud_nodes_tab_requested(false); }
 
 void TabManager::_on_open_cloud_nodes_tab_requested(bool also_start_launch) {
@@ -396,13 +312,12 @@ void TabManager::_on_open_cloud_nodes_tab_requested(bool also_start_launch) {
 }
 
 void TabManager::on_settings(const QString& auto_config, const QString& view_tab_name) {
-  ShellDialogs* dialogs = shell_services_glbl().dialogs.get();
-  if (!dialogs) return;
+  ShellDialogs& dialogs = ShellDialogs::get();
   if (!auto_config.isEmpty()) {
-    dialogs->show_settings_with_config(mainwnd(), auto_config, view_tab_name);
+    dialogs.show_settings_with_config(mainwnd(), auto_config, view_tab_name);
     return;
   }
-  if (dialogs->show_settings(mainwnd(), view_tab_name))
+  if (dialogs.show_settings(mainwnd(), view_tab_name))
     if (auto* bar = qobject_cast<TVXStatusBar*>(session_state().statusbar.data()))
       bar->showMessage(QStringLiteral("Successfully saved settings"));
 }

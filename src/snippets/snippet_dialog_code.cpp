@@ -11,6 +11,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "ui_form_snippet_picker.h"
+#include "worksheet/code_tab_request.h"
 
 bool SnippetDialog::view_code_on() const { return ui->view_code_button->arrowType() == Qt::DownArrow; }
 
@@ -24,7 +25,7 @@ void SnippetDialog::_on_view_code_button() {
 
 void SnippetDialog::_open_code_tab(const QString& code) {
   if (SignalRegistry* hub = session_state().signal_hub.get())
-    hub->on_create_script_tab(parent_datasheet_tab.data(), QStringLiteral("python"), code);
+    on_create_script_tab(*hub, parent_datasheet_tab.data(), QStringLiteral("python"), code);
   _on_cancel();
 }
 

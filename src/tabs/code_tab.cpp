@@ -104,6 +104,25 @@ void CodeTab::_create_widgets() {
   splitter->setOrientation(Qt::Vertical);
   splitter->setObjectName(QStringLiteral("splitter"));
 
+  _create_editors();
+  _create_test_row();
+  console_text_edit = new QPlainTextEdit(splitter);
+  console_text_edit->setObjectName(QStringLiteral("console_text_edit"));
+  console_text_edit->setAutoFillBackground(false);
+  console_text_edit->setFrameShape(QFrame::NoFrame);
+  console_text_edit->setFrameShadow(QFrame::Plain);
+  console_text_edit->setReadOnly(true);
+  console_text_edit->setBackgroundVisible(false);
+  set_policy(console_text_edit, QSizePolicy::Preferred, QSizePolicy::Preferred, 1);
+  splitter->addWidget(console_text_edit);
+  vertical_layout->addWidget(splitter);
+
+  _connect_widgets();
+  _update_widget_visibility();
+}
+
+// The result table and the editors of each mode, in the splitter.
+void CodeTab::_create_editors() {
   code_result_table_view = new QTableView(splitter);
   code_result_table_view->setObjectName(QStringLiteral("code_result_table_view"));
   code_result_table_view->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +165,10 @@ void CodeTab::_create_widgets() {
   set_policy(code_python_text_edit, QSizePolicy::Preferred, QSizePolicy::Preferred, 3);
   splitter->addWidget(code_python_text_edit);
   code_python_text_edit->setVisible(is_python);
+}
 
+// The row under the editors: the GPT choice, the test sample and engine, and the commands.
+void CodeTab::_create_test_row() {
   test_code_group_widget = new QWidget(splitter);
   set_policy(test_code_group_widget, QSizePolicy::Preferred, QSizePolicy::Fixed, 1);
   test_code_group_h_layout = new QHBoxLayout();
@@ -186,19 +208,10 @@ void CodeTab::_create_widgets() {
   stop_button->hide();
   test_code_group_h_layout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
   splitter->addWidget(test_code_group_widget);
+}
 
-  console_text_edit = new QPlainTextEdit(splitter);
-  console_text_edit->setObjectName(QStringLiteral("console_text_edit"));
-  console_text_edit->setAutoFillBackground(false);
-  console_text_edit->setFrameShape(QFrame::NoFrame);
-  console_text_edit->setFrameShadow(QFrame::Plain);
-  console_text_edit->setReadOnly(true);
-  console_text_edit->setBackgroundVisible(false);
-  set_policy(console_text_edit, QSizePolicy::Preferred, QSizePolicy::Preferred, 1);
-  splitter->addWidget(console_text_edit);
-  vertical_layout->addWidget(splitter);
-
-  // What the constructor does once the widgets exist: signals, combo items, the remembered advanced face.
+// What the constructor does once the widgets exist: signals, combo items, the remembered advanced face.
+void CodeTab::_connect_widgets() {
   connect(test_code_button, &QPushButton::clicked, this, [this] { _on_test_code(false); });
   connect(apply_code_button, &QPushButton::clicked, this, [this] { _on_apply_code(); });
   connect(cancel_button, &QPushButton::clicked, this, [this] { _on_cancel(); });
@@ -213,7 +226,6 @@ void CodeTab::_create_widgets() {
   if (app_prefs.gpt__advanced_on()) _on_advanced_button();
   engine_combo->addItem(RUN_LOCAL);
   engine_combo->addItem(RUN_ON_NODE);
-  _update_widget_visibility();
 }
 
 // Commands and visibility.

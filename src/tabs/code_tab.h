@@ -165,6 +165,9 @@ class CodeTab : public Tab {
   virtual QString _ask_snippet_path(const QString& proposed);
 
  private:
+  void _create_editors();
+  void _create_test_row();
+  void _connect_widgets();
   void _switch_mode(const QString& new_mode);
   void _update_widget_visibility();
   void _switch_gpt_engine(const QString& new_gpt_engine);

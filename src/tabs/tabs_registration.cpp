@@ -1,7 +1,9 @@
 #include "tabs/tabs_registration.h"
 
+#include "explorer/file_transfer_tab_request.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_payloads.h"
+#include "shell/web_page_tab_request.h"
 #include "tabs/code_tab.h"
 #include "tabs/ext_svc_tab.h"
 #include "tabs/file_transfer_tab.h"
@@ -12,6 +14,10 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/chart_tab_request.h"
+#include "worksheet/code_tab_request.h"
+#include "worksheet/ext_svc_tab_request.h"
+#include "worksheet/profile_tab_request.h"
 #include "worksheet/ws_tab.h"
 
 void register_chart_tab_kind(TabKindRegistry& registry) {

@@ -22,6 +22,7 @@
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/ws/worksheet.h"
+#include "worksheet/chart_tab_request.h"
 #include "worksheet/clean_up_thread.h"
 #include "worksheet/export_data_thread.h"
 #include "worksheet/get_df_thread.h"
@@ -520,7 +521,7 @@ void WSTab::_on_future_action_due(const FutureAction& action) {
     layers = _generate_plot_struct(names[0], names[1], names[0], names[2]);
   }
   const QString title = params.value(QStringLiteral("graph_title")).toString();
-  if (auto* hub = signal_hub()) hub->on_create_chart_tab(this, std::make_shared<QVariantList>(layers), title);
+  if (auto* hub = signal_hub()) on_create_chart_tab(*hub, this, std::make_shared<QVariantList>(layers), title);
 }
 
 // ---- closing

@@ -8,6 +8,8 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/frame/value_text.h"
 #include "tavrixcore/ws/worksheet.h"
+#include "worksheet/chart_tab_request.h"
+#include "worksheet/code_tab_request.h"
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -16,12 +18,12 @@ using namespace tavrixcore;
 
 void WSTab::on_graph() {
   if (!_ws_ready_check()) return;
-  if (auto* hub = signal_hub()) hub->on_create_chart_tab(this);
+  if (auto* hub = signal_hub()) on_create_chart_tab(*hub, this);
 }
 
 void WSTab::on_code() {
   if (!_ws_ready_check()) return;
-  if (auto* hub = signal_hub()) hub->on_create_script_tab(this, QStringLiteral("python"));
+  if (auto* hub = signal_hub()) on_create_script_tab(*hub, this, QStringLiteral("python"));
 }
 
 void WSTab::on_sql() {
@@ -29,7 +31,7 @@ void WSTab::on_sql() {
   const bool renaming = !get_not_sql_friendly_cols().isEmpty();
   if (!check_and_confirm_non_sql_friendly_columns()) return;
   const auto request = [this] {
-    if (auto* hub = signal_hub()) hub->on_create_script_tab(this, QStringLiteral("sql"));
+    if (auto* hub = signal_hub()) on_create_script_tab(*hub, this, QStringLiteral("sql"));
   };
   if (!renaming) {
     request();
@@ -49,7 +51,7 @@ void WSTab::on_sql() {
 void WSTab::on_gpt() {
   if (!_ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_k8s_is_active()) return;
-  if (auto* hub = signal_hub()) hub->on_create_script_tab(this, QStringLiteral("gpt"));
+  if (auto* hub = signal_hub()) on_create_script_tab(*hub, this, QStringLiteral("gpt"));
 }
 
 QStringList WSTab::get_not_sql_friendly_cols() const {

@@ -15,6 +15,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/util/os_helper.h"
 #include "worksheet/download_files_thread.h"
+#include "worksheet/ext_svc_tab_request.h"
 #include "worksheet/get_experiment_services_thread.h"
 #include "worksheet/register_model_thread.h"
 #include "worksheet/ws_tab.h"
@@ -96,8 +97,8 @@ void WSTab::_view_experiment_result(const ModelConfig& model_config) {
     tool_tip = QStringLiteral("MLflow on Cloud Worker ") + node->name();
   }
   if (auto* hub = signal_hub())
-    hub->on_open_ext_svc_web_page(MLFLOW_SVC_NAME, tab_title, region, node, service_url, url_suffix, tool_tip,
-                                  delay_sec);
+    on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, tab_title, region, node, service_url, url_suffix, tool_tip,
+                             delay_sec);
 }
 
 void WSTab::_open_mlflow_ui() {
@@ -107,9 +108,8 @@ void WSTab::_open_mlflow_ui() {
     return;
   }
   if (auto* hub = signal_hub())
-    hub->on_open_ext_svc_web_page(MLFLOW_SVC_NAME, node->name() + QStringLiteral(" MLflow"), nullptr, node,
-                                  std::nullopt, QStringLiteral("#/models"),
-                                  QStringLiteral("MLflow UI on ") + node->name());
+    on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, node->name() + QStringLiteral(" MLflow"), nullptr, node,
+                             std::nullopt, QStringLiteral("#/models"), QStringLiteral("MLflow UI on ") + node->name());
 }
 
 void WSTab::_on_model_registered(RegisterModelThread* register_model_thread) {

@@ -19,6 +19,7 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/export_code_thread.h"
 #include "worksheet/export_data_thread.h"
+#include "worksheet/ext_svc_tab_request.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
@@ -219,8 +220,8 @@ void WSTab::_on_open_node_file_with_notebook(const QString& path, bool use_simpl
   const QString suffix =
       _notebook_url_suffix(path, use_simple_mode, node->is_local_container(), QDir::homePath(), OSHelper::is_windows());
   if (auto* hub = signal_hub())
-    hub->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
-                                  node, std::nullopt, suffix, QStringLiteral("jupyter notebook on ") + node->name());
+    on_open_ext_svc_web_page(*hub, QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
+                             node, std::nullopt, suffix, QStringLiteral("jupyter notebook on ") + node->name());
 }
 
 void WSTab::_start_workflow_deployment(const std::shared_ptr<K8sRegion>& region, const QString& workflow_service_key,

@@ -20,6 +20,7 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/create_and_check_model_thread.h"
+#include "worksheet/ext_svc_tab_request.h"
 #include "worksheet/future_action.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -510,9 +511,9 @@ void WSTab::_open_model_page_in_jupyter(const ModelConfig& conf, bool show_noteb
   const QString suffix = (show_notebook ? QStringLiteral("/doc/") : QStringLiteral("/lab/")) + QStringLiteral("tree/") +
                          CoreDef::MODELS_DIR + QStringLiteral("/") + path;
   if (auto* hub = signal_hub())
-    hub->on_open_ext_svc_web_page(QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
-                                  node, std::nullopt, suffix,
-                                  QStringLiteral("Jupyter notebook on Cloud Worker ") + node->name());
+    on_open_ext_svc_web_page(*hub, QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
+                             node, std::nullopt, suffix,
+                             QStringLiteral("Jupyter notebook on Cloud Worker ") + node->name());
 }
 
 void WSTab::gained_focus() {

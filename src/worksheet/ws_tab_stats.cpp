@@ -16,6 +16,7 @@
 #include "widgets/mini_hist.h"
 #include "worksheet/col_stats_thread.h"
 #include "worksheet/create_profile_thread.h"
+#include "worksheet/profile_tab_request.h"
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
 #include "worksheet/step_builders.h"
@@ -213,6 +214,6 @@ void WSTab::_start_creating_profile_thread_finished(CreateProfileThread* create_
     return;
   }
   wsm()->add_sys_log_success(QStringLiteral("Creating ") + name + QStringLiteral(" profile"));
-  session_state().signal_hub->on_create_profiling_tab(core->node, name + QStringLiteral(" profile"),
-                                                      create_profile_thread->profile_uuid);
+  on_create_profiling_tab(*session_state().signal_hub, core->node, name + QStringLiteral(" profile"),
+                          create_profile_thread->profile_uuid);
 }

@@ -38,6 +38,7 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/busy_notification_thread.h"
+#include "worksheet/chart_tab_request.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 
@@ -232,11 +233,10 @@ int main(int argc, char** argv) {
       {"quick_stats", [&] { tab->on_quick_stats(); }, new_tab_ready, current, close_new_tabs},
       {"scatter",
        [&] {
-         session_state_glbl().signal_hub->on_create_chart_tab(
-             tab,
-             std::make_shared<QVariantList>(
-                 WSTabTestAccess::plot_struct(QStringLiteral("price"), QStringLiteral("qty"))),
-             QStringLiteral("bench"));
+         on_create_chart_tab(*session_state_glbl().signal_hub, tab,
+                             std::make_shared<QVariantList>(
+                                 WSTabTestAccess::plot_struct(QStringLiteral("price"), QStringLiteral("qty"))),
+                             QStringLiteral("bench"));
        },
        new_tab_ready, current, close_new_tabs},
   };

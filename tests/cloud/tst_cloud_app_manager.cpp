@@ -12,6 +12,7 @@
 
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_node_jobs.h"
+#include "cloud/k8s_login_dialog.h"
 #include "common/cloud_fixture.h"
 #include "dialogs/activity_log_dialog.h"
 #include "foundation/app_conf.h"
@@ -20,6 +21,7 @@
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
 #include "support/lock_holder.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
@@ -40,6 +42,17 @@ using namespace tavrixcore;
 using RegionPtr = CloudAppManager::RegionPtr;
 
 namespace {
+
+// A sign-in dialog that answers with a function; init puts the default (none installed) back.
+void set_k8s_login(std::function<K8sLoginDialog::K8sConfigPtr(QWidget*, const K8sLoginDialog::K8sConfigPtr&)> answer) {
+  struct FunctionK8sLogin : K8sLoginDialog {
+    std::function<K8sConfigPtr(QWidget*, const K8sConfigPtr&)> answer;
+    K8sConfigPtr ask(QWidget* parent, const K8sConfigPtr& current) override { return answer(parent, current); }
+  };
+  static FunctionK8sLogin login;
+  login.answer = std::move(answer);
+  K8sLoginDialog::install(&login);
+}
 
 using namespace cloud_fixture;
 
@@ -181,7 +194,7 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(false);
     core_conf_glbl().sim__service_autostart.set(true);
     CloudRegions::reset_region_list();
-    CloudAppManager::k8s_login_dialog = nullptr;
+    K8sLoginDialog::install(nullptr);
     texts.clear();
     titles.clear();
     answers.clear();
@@ -659,16 +672,16 @@ class TestCloudAppManager : public QObject {
              qPrintable(texts.first()));
     QVERIFY(region->k8s_config() == old);
 
-    CloudAppManager::k8s_login_dialog = [](QWidget*, const CloudAppManager::K8sConfigPtr&) { return nullptr; };
+    set_k8s_login([](QWidget*, const CloudAppManager::K8sConfigPtr&) { return nullptr; });
     m.finished.clear();
     m.request_k8s_login(region);
     settle();
     QVERIFY(m.finished.isEmpty());
 
     auto renewed = k8s("https://a.example.com", "a@x.org", "t9");
-    CloudAppManager::k8s_login_dialog = [&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
+    set_k8s_login([&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
       return initial && initial->email() == "a@x.org" ? renewed : nullptr;
-    };
+    });
     m.request_k8s_login(region);
     QVERIFY(region->k8s_config() == renewed);
     QVERIFY(m.get_k8s_config_list().first() == renewed);
@@ -685,27 +698,26 @@ class TestCloudAppManager : public QObject {
     auto a = std::dynamic_pointer_cast<K8sRegion>(regions.at(0));
     auto b = std::dynamic_pointer_cast<K8sRegion>(regions.at(1));
     QStringList opened;
-    CloudAppManager::k8s_login_dialog = [&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
+    set_k8s_login([&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
       opened << initial->host_url();
       if (opened.size() == 1) {
         m.request_k8s_login(a);
         m.request_k8s_login(b);
       }
       return CloudAppManager::K8sConfigPtr();
-    };
+    });
     m.request_k8s_login(a);
     QCOMPARE(opened, QStringList({"https://a.example.com", "https://b.example.com"}));
     m.request_k8s_login(a);
     QCOMPARE(opened.size(), 3);
-    CloudAppManager::k8s_login_dialog = [&](QWidget*,
-                                            const CloudAppManager::K8sConfigPtr&) -> CloudAppManager::K8sConfigPtr {
+    set_k8s_login([&](QWidget*, const CloudAppManager::K8sConfigPtr&) -> CloudAppManager::K8sConfigPtr {
       throw std::runtime_error("dialog failed");
-    };
+    });
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, m.request_k8s_login(a));
-    CloudAppManager::k8s_login_dialog = [&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
+    set_k8s_login([&](QWidget*, const CloudAppManager::K8sConfigPtr& initial) {
       opened << initial->host_url();
       return CloudAppManager::K8sConfigPtr();
-    };
+    });
     m.request_k8s_login(a);
     QCOMPARE(opened.size(), 4);
   }
@@ -1008,10 +1020,9 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(true);
     Manager& m = make();
     QStringList pages;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
-        [&](QString svc, QString tab, auto, auto, QString, QString, QString tip, int) {
-          pages << svc + "|" + tab + "|" + tip;
-        });
+    const auto c = connect_to_on_open_ext_svc_web_page(
+        *session_state_glbl().signal_hub, [&](QString svc, QString tab, auto, auto, QString, QString, QString tip,
+                                              int) { pages << svc + "|" + tab + "|" + tip; });
     CloudNodeData d;
     d.name = "svc-1";
     d.instance_id = "k-1";

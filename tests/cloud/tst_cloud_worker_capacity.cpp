@@ -613,7 +613,7 @@ class TestCloudWorkerCapacity : public QObject {
     QVERIFY(workers());
     install_shell_services();
     tavrix_test::TabHostWindow win;
-    auto* m = static_cast<CloudAppManager*>(shell_services_glbl().cloud_workers->create_manager(&win));
+    auto* m = static_cast<CloudAppManager*>(CloudWorkerManagerAccess::get().create_manager(&win));
     QVERIFY(start_up_ended(*m));
     TabKindRegistry kinds;
     kinds.register_kind(TabKind::WORKSHEET, std::make_unique<TabFactoryOf<MadeSheet>>([](const TabSpec& spec) {
@@ -655,7 +655,7 @@ class TestCloudWorkerCapacity : public QObject {
                                                         "to use the Cloud Worker as expected."),
                                  intro + QStringLiteral(" is running low on memory (% 5.0). \nPlease consider "
                                                         "launching a new Cloud Worker with more memory capacity")}));
-    shell_services_glbl().cloud_workers.reset();
+    CloudWorkerManagerAccess::install(nullptr);
   }
 };
 

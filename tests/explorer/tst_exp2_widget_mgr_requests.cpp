@@ -30,6 +30,7 @@
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -380,7 +381,8 @@ class TestExp2WidgetMgrRequests : public QObject {
 void TestExp2WidgetMgrRequests::initTestCase() {
   icons_glbl().reset_icons();
   if (!session_state_glbl().signal_hub) session_state_glbl().signal_hub = std::make_unique<SignalRegistry>();
-  session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+  connect_to_on_open_ext_svc_web_page(
+      *session_state_glbl().signal_hub,
       [this](QString svc, QString tab, auto region, auto node, QString url, QString suffix, QString tip, int delay) {
         tabs << QStringList{svc,
                             tab,

@@ -25,6 +25,7 @@
 #include "foundation/signal_registry.h"
 #include "models/tvx_directory_tree_element.h"
 #include "settle_jobs.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/timer_barrier.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -99,7 +100,8 @@ struct Page {
         conn, Explore2Task{.mode = mode, .default_file_name = default_file_name}, &holder, node);
     mgr->events->connect_connection_ok(nullptr, [this](Exp2ConnMgr* m) { oks << m; });
     mgr->events->connect_connection_cancel(nullptr, [this](Exp2ConnMgr* m) { cancels << m; });
-    web_connection = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+    web_connection = connect_to_on_open_ext_svc_web_page(
+        *session_state_glbl().signal_hub,
         [this](QString svc, QString tab, auto, CloudNodePtr n, QString url, QString suffix, QString tip, int) {
           web_pages << WebPage{svc, tab, n, url, suffix, tip};
         });

@@ -2,12 +2,18 @@
 #include <QtTest>
 #include <atomic>
 
+#include "explorer/file_transfer_tab_request.h"
 #include "foundation/signal_registry.h"
+#include "shell/web_page_tab_request.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
+#include "worksheet/chart_tab_request.h"
+#include "worksheet/code_tab_request.h"
+#include "worksheet/ext_svc_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -49,22 +55,12 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
   reg.connect_to_on_mainwnd_toggle_toolbar_action_visibility(
       [&](bool v) { log << QStringLiteral("toolbar %1").arg(v); });
   reg.connect_to_on_mainwnd_toggle_actions([&](QStringList a) { log << "actions " + a.join(','); });
-  reg.connect_to_on_file_transfer_request([&](SignalRegistry::FileTransferDefPtr) { log << "file_transfer"; });
-  reg.connect_to_on_create_chart_tab([&](Tab*, SignalRegistry::LayerStructPtr, QString t) { log << "chart " + t; });
-  reg.connect_to_on_create_script_tab([&](Tab*, QString m, QString c) { log << "script " + m + " " + c; });
+  reg.connect_to_on_open_tab([&](const TabOpening& o) { log << "open_tab " + o.kind + " " + o.tab_name; });
   reg.connect_to_on_apply_code([&](int a, int b, QString code, bool sql, QString table, bool node) {
     log << QStringLiteral("apply %1 %2 %3 %4 %5 %6").arg(a).arg(b).arg(code).arg(sql).arg(table).arg(node);
   });
-  reg.connect_to_on_create_profiling_tab(
-      [&](SignalRegistry::CloudNodePtr, QString n, QString u) { log << "profile " + n + " " + u; });
   reg.connect_to_on_display_in_memory_conn(
       [&](SignalRegistry::DataFramePtr, QString n, QString a) { log << "in_memory " + n + " " + a; });
-  reg.connect_to_on_open_web_page([&](QString n, QString u) { log << "web " + n + " " + u; });
-  reg.connect_to_on_open_help([&](bool d) { log << QStringLiteral("help %1").arg(d); });
-  reg.connect_to_on_open_tutorial([&](bool d) { log << QStringLiteral("tutorial %1").arg(d); });
-  reg.connect_to_on_open_ext_svc_web_page([&](QString s, QString t, SignalRegistry::K8sRegionPtr,
-                                              SignalRegistry::CloudNodePtr, QString, QString, QString,
-                                              int d) { log << QStringLiteral("ext %1 %2 %3").arg(s, t).arg(d); });
   reg.connect_to_on_open_datasheet_tab(
       [&](QString p, QString n, bool del) { log << QStringLiteral("open %1 %2 %3").arg(p, n).arg(del); });
   reg.connect_to_on_open_cloud_nodes_tab_requested([&](bool l) { log << QStringLiteral("cloud %1").arg(l); });
@@ -85,16 +81,9 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
   reg.on_remove_tab(4);
   reg.on_mainwnd_toggle_toolbar_action_visibility(true);
   reg.on_mainwnd_toggle_actions({"a", "b"});
-  reg.on_file_transfer_request(nullptr);
-  reg.on_create_chart_tab(fake_tab(tab_storage), nullptr, "T");
-  reg.on_create_script_tab(fake_tab(tab_storage), "sql", "select 1");
+  reg.on_open_tab({.kind = "report", .tab_name = "Q1"});
   reg.on_apply_code(5, 6, "code", true, "tbl", false);
-  reg.on_create_profiling_tab(nullptr, "p", "u");
   reg.on_display_in_memory_conn(fake_frame(), "n", "log");
-  reg.on_open_web_page("w", "http://x");
-  reg.on_open_help(true);
-  reg.on_open_tutorial(false);
-  reg.on_open_ext_svc_web_page("mlflow", "MLflow", nullptr, nullptr, "u", "s", "t", 5);
   reg.on_open_datasheet_tab("/f.csv", "f", true);
   reg.on_open_cloud_nodes_tab_requested(true);
   reg.on_replace_datasheet_tab(7, nullptr, nullptr, nullptr, nullptr, QList<Step>{}, true);
@@ -108,16 +97,9 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
                              "remove_tab 4",
                              "toolbar 1",
                              "actions a,b",
-                             "file_transfer",
-                             "chart T",
-                             "script sql select 1",
+                             "open_tab report Q1",
                              "apply 5 6 code 1 tbl 0",
-                             "profile p u",
                              "in_memory n log",
-                             "web w http://x",
-                             "help 1",
-                             "tutorial 0",
-                             "ext mlflow MLflow 5",
                              "open /f.csv f 1",
                              "cloud 1",
                              "replace 7 1",
@@ -132,7 +114,7 @@ void TestSignalRegistry::emit_without_handler_is_harmless() {
   int tab_storage = 0;
   reg.on_close_current_tab();
   reg.on_close_tab(fake_tab(tab_storage));
-  reg.on_create_chart_tab(fake_tab(tab_storage));
+  reg.on_open_tab({.kind = "report"});
   reg.on_replace_datasheet_tab(1, nullptr, nullptr, nullptr, nullptr, std::nullopt);
   reg.on_settings();
   // Nothing is kept for a later handler, and the registry still delivers.
@@ -147,25 +129,24 @@ void TestSignalRegistry::chart_tab_layers() {
   SignalRegistry reg;
   SignalRegistry::LayerStructPtr got;
   QString title = "unset";
-  Tab* got_tab = nullptr;
-  reg.connect_to_on_create_chart_tab([&](Tab* t, SignalRegistry::LayerStructPtr l, QString g) {
+  Tab* got_tab = reinterpret_cast<Tab*>(&title);
+  connect_to_on_create_chart_tab(reg, [&](Tab* t, SignalRegistry::LayerStructPtr l, QString g) {
     got_tab = t;
     got = l;
     title = g;
   });
-  int tab_storage = 0;
-  reg.on_create_chart_tab(fake_tab(tab_storage));
+  on_create_chart_tab(reg, nullptr);
   QVERIFY(got && got->isEmpty());
   QCOMPARE(title, QString());
-  QCOMPARE(got_tab, fake_tab(tab_storage));
+  QCOMPARE(got_tab, static_cast<Tab*>(nullptr));
 
   auto empty = std::make_shared<QVariantList>();
-  reg.on_create_chart_tab(fake_tab(tab_storage), empty);
+  on_create_chart_tab(reg, nullptr, empty);
   QVERIFY(got && got->isEmpty());
   QVERIFY(got != empty);  // a new list, not the caller's
 
   auto layers = std::make_shared<QVariantList>(QVariantList{QVariantMap{{"kind", "Histogram"}}});
-  reg.on_create_chart_tab(fake_tab(tab_storage), layers, "Sales");
+  on_create_chart_tab(reg, nullptr, layers, "Sales");
   QCOMPARE(got, layers);  // the very same list
   QCOMPARE(title, QStringLiteral("Sales"));
 }
@@ -173,13 +154,12 @@ void TestSignalRegistry::chart_tab_layers() {
 void TestSignalRegistry::script_tab_and_in_memory_defaults() {
   SignalRegistry reg;
   QString mode, code, activity = "unset";
-  reg.connect_to_on_create_script_tab([&](Tab*, QString m, QString c) {
+  connect_to_on_create_script_tab(reg, [&](Tab*, QString m, QString c) {
     mode = m;
     code = c;
   });
   reg.connect_to_on_display_in_memory_conn([&](SignalRegistry::DataFramePtr, QString, QString a) { activity = a; });
-  int tab_storage = 0;
-  reg.on_create_script_tab(fake_tab(tab_storage));
+  on_create_script_tab(reg, nullptr);
   QCOMPARE(mode, QStringLiteral("python"));
   QCOMPARE(code, QString());
   reg.on_display_in_memory_conn(fake_frame(), "stats");
@@ -191,20 +171,20 @@ void TestSignalRegistry::ext_svc_page_fills_none() {
   QStringList texts;
   int delay = -1;
   SignalRegistry::K8sRegionPtr region_seen;
-  reg.connect_to_on_open_ext_svc_web_page([&](QString s, QString t, SignalRegistry::K8sRegionPtr r,
-                                              SignalRegistry::CloudNodePtr, QString url, QString suffix, QString tip,
-                                              int d) {
-    texts = {s, t, url, suffix, tip};
-    region_seen = r;
-    delay = d;
-  });
-  reg.on_open_ext_svc_web_page("jupyter_lab", "Notebook", nullptr, nullptr);
+  connect_to_on_open_ext_svc_web_page(
+      reg, [&](QString s, QString t, SignalRegistry::K8sRegionPtr r, SignalRegistry::CloudNodePtr, QString url,
+               QString suffix, QString tip, int d) {
+        texts = {s, t, url, suffix, tip};
+        region_seen = r;
+        delay = d;
+      });
+  on_open_ext_svc_web_page(reg, "jupyter_lab", "Notebook", nullptr, nullptr);
   QCOMPARE(texts, (QStringList{"jupyter_lab", "Notebook", "", "", ""}));
   QCOMPARE(delay, 0);
   QVERIFY(!region_seen);
   delay = -1;
-  reg.on_open_ext_svc_web_page("jupyter_lab", "Notebook", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt);
+  on_open_ext_svc_web_page(reg, "jupyter_lab", "Notebook", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt);
   QCOMPARE(texts, (QStringList{"jupyter_lab", "Notebook", "", "", ""}));
   QCOMPARE(delay, 0);
 }

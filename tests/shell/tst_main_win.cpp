@@ -369,12 +369,15 @@ class TestMainWin : public QObject {
   // The about, log and settings commands, the Cloud Worker manager and its shut-down go through the shell's
   // services.
   void commands_reach_the_shell_services() {
-    ShellServices& services = shell_services_glbl();
-    std::unique_ptr<CloudWorkerManagerAccess> app_workers = std::move(services.cloud_workers);
-    std::unique_ptr<ShellDialogs> app_dialogs = std::move(services.dialogs);
+    const bool had_workers = CloudWorkerManagerAccess::installed();
+    const bool had_dialogs = ShellDialogs::installed();
+    CloudWorkerManagerAccess* app_workers = &CloudWorkerManagerAccess::get();
+    ShellDialogs* app_dialogs = &ShellDialogs::get();
     ServiceLog log;
-    services.cloud_workers = std::make_unique<FakeCloudWorkers>(log);
-    services.dialogs = std::make_unique<FakeShellDialogs>(log);
+    FakeCloudWorkers workers(log);
+    FakeShellDialogs dialogs(log);
+    CloudWorkerManagerAccess::install(&workers);
+    ShellDialogs::install(&dialogs);
     tavrixcore::log_manager_glbl().get_logger().error(QStringLiteral("a line for the log viewer"));
     win->create_cloud_node_mgr();
     QVERIFY(win->cloud_node_mgr);
@@ -386,8 +389,8 @@ class TestMainWin : public QObject {
     session_state_glbl().signal_hub->on_settings(QStringLiteral("[proxy]\n"), {});
     QVERIFY(win->statusbar->currentMessage().isEmpty());
     win->run_shutdown_cleanup_tasks();
-    services.cloud_workers = std::move(app_workers);
-    services.dialogs = std::move(app_dialogs);
+    CloudWorkerManagerAccess::install(had_workers ? app_workers : nullptr);
+    ShellDialogs::install(had_dialogs ? app_dialogs : nullptr);
     QCOMPARE(log.calls, (QStringList{"create", "about", "log Tavrix AI Application Log", "settings Proxy",
                                      "settings with [proxy]", "clean up"}));
     QVERIFY(boxes.texts.isEmpty());

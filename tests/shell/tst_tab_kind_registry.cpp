@@ -11,6 +11,7 @@
 #include "shell/tab_manager.h"
 #include "shell/tab_payloads.h"
 #include "support/tab_host_window.h"
+#include "support/tab_requests.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "worksheet/ws_tab.h"

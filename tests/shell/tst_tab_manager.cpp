@@ -4,6 +4,7 @@
 
 #include "explorer/exp2_tab.h"
 #include "explorer/exp2_tab_kind.h"
+#include "explorer/file_transfer_tab_request.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
@@ -16,8 +17,10 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell/tab_payloads.h"
+#include "shell/web_page_tab_request.h"
 #include "support/tab_host_window.h"
 #include "support/tab_manager_test_access.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -27,6 +30,8 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/chart_tab_request.h"
+#include "worksheet/code_tab_request.h"
 
 using tavrix_test::temp_dir;
 using tavrix_test::wait_until;
@@ -777,10 +782,10 @@ class TestTabManager : public QObject {
     _kinds = std::move(without_code);
     _mgr = std::make_unique<TabManager>(*_kinds);
     SignalRegistry& hub = *session_state_glbl().signal_hub;
-    hub.on_open_help(false);
-    hub.on_open_web_page("Page", "https://example.org");
+    on_open_help(hub, false);
+    on_open_web_page(hub, "Page", "https://example.org");
     FakeSheet* sheet = _add_sheet("Data");
-    hub.on_create_script_tab(sheet, "sql", QString());
+    on_create_script_tab(hub, sheet, "sql", QString());
     QCOMPARE(_boxes.size(), 3);
     for (const Box& box : _boxes)
       QVERIFY2(box.text.startsWith("An error occurred:\n\ninternal error: no ") &&
@@ -801,7 +806,7 @@ class TestTabManager : public QObject {
     auto* codes = new RecordingCodeKind;
     _kinds->register_kind(TabKind::CODE, std::unique_ptr<TabFactory>(codes));
     FakeSheet* sheet = _add_sheet("Data");
-    session_state_glbl().signal_hub->on_create_script_tab(sheet, "sql", "select 1");
+    on_create_script_tab(*session_state_glbl().signal_hub, sheet, "sql", "select 1");
     QCOMPARE(codes->specs.size(), 1);
     const auto* code = codes->specs[0].payload_as<CodeTabPayload>();
     QVERIFY(code);
@@ -939,11 +944,11 @@ class TestTabManager : public QObject {
     FakeSheet* sheet = _add_sheet("Data");
     const auto layers = std::make_shared<QVariantList>(QVariantList{QVariant(QVariantList{})});
 
-    hub.on_create_chart_tab(sheet, layers, "Income");
-    hub.on_create_chart_tab(sheet);
-    hub.on_create_profiling_tab(nullptr, "Data profile", "p1");
-    hub.on_file_transfer_request(nullptr);
-    hub.on_file_transfer_request(nullptr);
+    on_create_chart_tab(hub, sheet, layers, "Income");
+    on_create_chart_tab(hub, sheet);
+    on_create_profiling_tab(hub, nullptr, "Data profile", "p1");
+    on_file_transfer_request(hub, nullptr);
+    on_file_transfer_request(hub, nullptr);
     QCOMPARE(charts->specs.size(), 2);
     QCOMPARE(charts->specs[0].tab_name, QString("Data graph"));
     const auto* chart = charts->specs[0].payload_as<ChartTabPayload>();
@@ -962,7 +967,7 @@ class TestTabManager : public QObject {
 
     // A tab that refuses to open is dropped without a word (a cancelled chart dialog).
     charts->refuse = true;
-    hub.on_create_chart_tab(sheet);
+    on_create_chart_tab(hub, sheet);
     QCOMPARE(_mgr->tab_list.size(), 6);
     QVERIFY(_boxes.isEmpty());
   }
@@ -987,12 +992,17 @@ class TestTabManager : public QObject {
     QFETCH(QString, mode);
     QFETCH(QString, expected);
     for (const QString& name : taken) _add(name);
+    FakeSheet* sheet = _add_sheet("Sales");
+    const int tabs_before = static_cast<int>(_mgr->tab_list.size());
+    on_create_script_tab(*session_state_glbl().signal_hub, sheet, mode);
     if (expected.isEmpty()) {
-      QVERIFY_THROWS_EXCEPTION(tavrixcore::InvalidInputError,
-                               TabManagerTestAccess::script_tab_name(*_mgr, "Sales", mode));
+      QCOMPARE(_mgr->tab_list.size(), tabs_before);
+      QCOMPARE(_boxes.size(), 1);
+      QVERIFY2(_boxes[0].text.contains("Unknown coding mode " + mode), qPrintable(_boxes[0].text));
+      QCOMPARE(_boxes[0].title, QString("Could not open the code tab"));
       return;
     }
-    QCOMPARE(TabManagerTestAccess::script_tab_name(*_mgr, "Sales", mode), expected);
+    QCOMPARE(_mgr->get_current_tab()->tab_name(), expected);
   }
 
   // File commands and clipboard.

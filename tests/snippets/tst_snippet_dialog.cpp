@@ -23,6 +23,7 @@
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
 #include "snippets/snippet_dialog.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/frame/column.h"
@@ -194,7 +195,8 @@ void TestSnippetDialog::initTestCase() {
     return int(QMessageBox::Ok);
   });
   if (!session_state_glbl().signal_hub) session_state_glbl().signal_hub = std::make_unique<SignalRegistry>();
-  session_state_glbl().signal_hub->connect_to_on_create_script_tab(
+  connect_to_on_create_script_tab(
+      *session_state_glbl().signal_hub,
       [this](Tab*, const QString& mode, const QString& code) { code_tabs << qMakePair(mode, code); });
   const QString sys = AppDef::SYSTEM_SNIPPET_PATH();
   const QString user = AppDef::USER_SNIPPET_PATH();

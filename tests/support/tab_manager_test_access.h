@@ -13,9 +13,6 @@ struct TabManagerTestAccess {
   static QString session_unique_tab_name(const TabManager& mgr, const std::optional<QString>& name) {
     return mgr._get_session_unique_tab_name(name);
   }
-  static QString script_tab_name(const TabManager& mgr, const QString& parent, const QString& mode) {
-    return mgr._generate_script_tab_name(parent, mode);
-  }
   // Puts text on the clipboard and converts it as the paste does.
   static SignalRegistry::DataFramePtr df_from_clipboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);

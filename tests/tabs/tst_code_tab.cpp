@@ -46,6 +46,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_code_text_edit.h"
 #include "widgets/tvx_sql_text_edit.h"
+#include "worksheet/code_tab_request.h"
 #include "worksheet/common/ws_tab_driver.h"
 #include "worksheet/ws_tab.h"
 
@@ -99,7 +100,7 @@ class TestCodeTab : public QObject {
   TabManager& tabs() { return *win->tab_registry; }
 
   CodeTab* open_code(WSTab* ws, const QString& mode, const QString& code = {}) {
-    session_state_glbl().signal_hub->on_create_script_tab(ws, mode, code);
+    on_create_script_tab(*session_state_glbl().signal_hub, ws, mode, code);
     return qobject_cast<CodeTab*>(tabs().get_current_tab());
   }
 

@@ -28,6 +28,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_code_text_edit.h"
 #include "widgets/tvx_sql_text_edit.h"
+#include "worksheet/code_tab_request.h"
 #include "worksheet/common/worker_fixture.h"
 #include "worksheet/common/ws_tab_driver.h"
 #include "worksheet/ws_tab.h"
@@ -55,7 +56,7 @@ class TestCodeTabWorker : public QObject {
   }
 
   CodeTab* open_code(WSTab* ws, const QString& mode) {
-    session_state_glbl().signal_hub->on_create_script_tab(ws, mode, QString());
+    on_create_script_tab(*session_state_glbl().signal_hub, ws, mode, QString());
     auto* tab = qobject_cast<CodeTab*>(win->tab_registry->get_current_tab());
     if (tab) tab->engine_combo->setCurrentText(CodeTab::RUN_ON_NODE);
     return tab;

@@ -21,6 +21,7 @@
 #include "../worksheet/common/worker_fixture.h"
 #include "../worksheet/common/ws_tab_driver.h"
 #include "dialogs/ws_tab_dialog_forms.h"
+#include "explorer/file_transfer_tab_request.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/icon_manager.h"
@@ -30,6 +31,7 @@
 #include "foundation/thread_coordinator.h"
 #include "models/tvx_file_transfer_tree_model.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tabs/file_transfer_jobs.h"
@@ -140,7 +142,7 @@ class TestTabsOnWorker : public QObject {
   // Sends a transfer request through the hub and waits until the new tab has listed its files.
   FileTransferTab* open_transfer(const std::shared_ptr<FileTransferDef>& def) {
     const qsizetype before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_file_transfer_request(def);
+    on_file_transfer_request(*session_state_glbl().signal_hub, def);
     FileTransferTab* tab = nullptr;
     wait_until(
         [&] {
@@ -218,8 +220,8 @@ class TestTabsOnWorker : public QObject {
     // Connected after the tab manager: sees the tab it has just opened, before its job can report.
     QString uuid, shown_first;
     QPointer<ProfileTab> tab;
-    auto conn = session_state_glbl().signal_hub->connect_to_on_create_profiling_tab(
-        [&](SignalRegistry::CloudNodePtr, QString name, QString profile_uuid) {
+    auto conn = connect_to_on_create_profiling_tab(
+        *session_state_glbl().signal_hub, [&](SignalRegistry::CloudNodePtr, QString name, QString profile_uuid) {
           uuid = profile_uuid;
           tab = qobject_cast<ProfileTab*>(win->tab_registry->get_tab_by_name(name));
           if (tab && tab->browser_view) shown_first = tab->browser_view->label_working->text();
@@ -267,8 +269,8 @@ class TestTabsOnWorker : public QObject {
     const QMap<int, qint64> idle = workers(node);
     opened.clear();
     // No page is ever written under this id: the job keeps polling.
-    session_state_glbl().signal_hub->on_create_profiling_tab(node, QStringLiteral("pending profile"),
-                                                             QStringLiteral("0b6f3c1e-never-written"));
+    on_create_profiling_tab(*session_state_glbl().signal_hub, node, QStringLiteral("pending profile"),
+                            QStringLiteral("0b6f3c1e-never-written"));
     QPointer<Tab> tab = win->tab_registry->get_tab_by_name(QStringLiteral("pending profile"));
     QVERIFY(qobject_cast<ProfileTab*>(tab.data()));
     QMap<int, qint64> running;

@@ -11,6 +11,7 @@
 #include "foundation/signal_registry.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "shell/web_page_tab_request.h"
 #include "support/hosted_service_region.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
@@ -226,12 +227,12 @@ class TestWebEngineView : public QObject {
     register_web_page_tab_kinds(kinds);
     TabManager mgr(kinds);
     SignalRegistry& hub = *session_state_glbl().signal_hub;
-    hub.on_open_help(false);
+    on_open_help(hub, false);
     QCOMPARE(mgr.tab_list.size(), 1);
     QCOMPARE(mgr.tab_list[0]->tab_name(), QString("Docs"));
-    hub.on_open_tutorial(false);
+    on_open_tutorial(hub, false);
     QCOMPARE(mgr.tab_list.size(), 2);
-    hub.on_open_help(false);
+    on_open_help(hub, false);
     QCOMPARE(mgr.tab_list.size(), 2);
     QCOMPARE(win->tab_holder->currentWidget(), mgr.tab_list[0]->tab_widget.data());
     QVERIFY(opened.isEmpty());

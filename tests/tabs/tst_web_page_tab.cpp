@@ -8,6 +8,7 @@
 #include "foundation/signal_registry.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "shell/web_page_tab_request.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tabs/docs_url_handler.h"
@@ -23,6 +24,7 @@
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/tvx_docs_page_url.h"
+#include "worksheet/ext_svc_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -309,9 +311,9 @@ class TestWebPageTab : public QObject {
     register_web_page_tab_kinds(kinds);
     TabManager mgr(kinds);
     SignalRegistry& hub = *session_state_glbl().signal_hub;
-    hub.on_open_help(false);
-    hub.on_open_tutorial(false);
-    hub.on_open_web_page("Page", "http://127.0.0.1:1/p");
+    on_open_help(hub, false);
+    on_open_tutorial(hub, false);
+    on_open_web_page(hub, "Page", "http://127.0.0.1:1/p");
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened[0], QUrl(HelpTab::docs_root_url(false)));
     QCOMPARE(opened[1], QUrl(TVXDocsPageUrl::TUTORIAL()));
@@ -390,8 +392,8 @@ class TestWebPageTab : public QObject {
     d.instance_id = "i-1";
     d.name = "w1";
     const auto node = worker ? std::make_shared<CloudNode>(d) : nullptr;
-    session_state_glbl().signal_hub->on_open_ext_svc_web_page("mlflow", "Experiments", k8s, node, address, "/runs/1",
-                                                              "Runs", 0);
+    on_open_ext_svc_web_page(*session_state_glbl().signal_hub, "mlflow", "Experiments", k8s, node, address, "/runs/1",
+                             "Runs", 0);
     QCOMPARE(looking->made, opened);
     // A request the rules refuse takes no id; one refused at the limit has taken its id.
     const bool refused_by_rules = !box.isEmpty() && !full;
@@ -423,8 +425,8 @@ class TestWebPageTab : public QObject {
       return false;
     };
     SignalRegistry& hub = *session_state_glbl().signal_hub;
-    hub.on_open_tutorial(false);
-    hub.on_open_web_page("Page", "http://127.0.0.1:1/p");
+    on_open_tutorial(hub, false);
+    on_open_web_page(hub, "Page", "http://127.0.0.1:1/p");
     QCOMPARE(opened.size(), 2);
     QVERIFY(mgr.tab_list.isEmpty());
     QCOMPARE(boxes.size(), 2);

@@ -28,6 +28,7 @@
 #include "models/tvxtm.h"
 #include "shell/tab_kind_registry.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -243,7 +244,8 @@ class TestWorkerEndToEnd : public QObject {
 
     // ---- a profile written on the worker as static HTML
     QString profile_uuid;
-    auto profile_conn = session_state_glbl().signal_hub->connect_to_on_create_profiling_tab(
+    auto profile_conn = connect_to_on_create_profiling_tab(
+        *session_state_glbl().signal_hub,
         [&](SignalRegistry::CloudNodePtr, QString, QString uuid) { profile_uuid = uuid; });
     tab->on_profile();
     QVERIFY(tavrix_test::wait_until([&] { return !profile_uuid.isEmpty(); }, 30000));

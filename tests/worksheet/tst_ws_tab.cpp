@@ -18,6 +18,7 @@
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
 #include "support/tab_host_window.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -257,8 +258,8 @@ class TestWSTab : public QObject {
     for (const QString& name : {WSTab::CLOUD_WORKER_CONFIG, WSTab::ACTIVITY, QStringLiteral("activity_filter")})
       tab->create_action(name, {.text = name, .on_action = [] {}, .location = QStringLiteral("toolbar")});
     QList<std::pair<QString, QString>> charts;  // first layer's y column, title
-    auto c = session_state_glbl().signal_hub->connect_to_on_create_chart_tab(
-        [&](Tab* parent, SignalRegistry::LayerStructPtr layers, QString title) {
+    auto c = connect_to_on_create_chart_tab(
+        *session_state_glbl().signal_hub, [&](Tab* parent, SignalRegistry::LayerStructPtr layers, QString title) {
           QCOMPARE(parent, tab.get());
           charts << std::make_pair(layers->first().toList().at(2).toStringList().at(1), title);
         });
@@ -316,8 +317,8 @@ class TestWSTab : public QObject {
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     int chart_requests = 0;
-    auto c = session_state_glbl().signal_hub->connect_to_on_create_chart_tab(
-        [&](Tab*, SignalRegistry::LayerStructPtr, QString) { ++chart_requests; });
+    auto c = connect_to_on_create_chart_tab(*session_state_glbl().signal_hub,
+                                            [&](Tab*, SignalRegistry::LayerStructPtr, QString) { ++chart_requests; });
     boxes_.clear();
     WSTabTestAccess::add_future_action(*tab, FutureAction(static_cast<FutureActionType>(type), params));
     WSTabTestAccess::handle_future_actions(*tab);

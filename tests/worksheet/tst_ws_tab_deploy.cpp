@@ -20,6 +20,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -287,7 +288,8 @@ class TestWSTabDeploy : public QObject {
     QFETCH(QString, workflow);
     QVERIFY(node);
     QVERIFY(ws_fixture::start_window(starter, win));
-    auto hub_connection = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+    auto hub_connection = connect_to_on_open_ext_svc_web_page(
+        *session_state_glbl().signal_hub,
         [this](QString svc, QString, SignalRegistry::K8sRegionPtr, SignalRegistry::CloudNodePtr n, QString,
                QString suffix, QString, int) {
           if (svc == "jupyter_lab" && n == node) pages << suffix;

@@ -24,6 +24,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -327,7 +328,8 @@ class TestWSTabModel : public QObject {
     connect(win->statusbar, &QStatusBar::messageChanged, this, [this](const QString& m) {
       if (!m.isEmpty()) notices << m;
     });
-    session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+    connect_to_on_open_ext_svc_web_page(
+        *session_state_glbl().signal_hub,
         [this](QString, QString, SignalRegistry::K8sRegionPtr, SignalRegistry::CloudNodePtr, QString,
                QString url_suffix, QString, int) { pages << url_suffix; });
     container_tab = moved_to_worker(container, QStringLiteral("shop.csv"));

@@ -20,6 +20,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -146,9 +147,9 @@ class TestWSTabModelResult : public QObject {
       steps << s;
       events << "predict";
     };
-    page_connection = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
-        [this](QString svc, QString, SignalRegistry::K8sRegionPtr, SignalRegistry::CloudNodePtr, QString, QString,
-               QString, int) {
+    page_connection = connect_to_on_open_ext_svc_web_page(
+        *session_state_glbl().signal_hub, [this](QString svc, QString, SignalRegistry::K8sRegionPtr,
+                                                 SignalRegistry::CloudNodePtr, QString, QString, QString, int) {
           events << (svc == "mlflow" ? "experiment" : svc == "jupyter_lab" ? "notebook" : svc);
         });
   }

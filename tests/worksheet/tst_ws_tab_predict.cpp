@@ -18,6 +18,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -125,7 +126,8 @@ class TestWSTabPredict : public QObject {
         *win, tavrix_test::write_file(dir, "people.csv", "date,sales,region\n2024-01-01,3,n\n2024-01-02,4,s\n"));
     QVERIFY(tab);
     WSTab::predict_step_observer_for_tests = [this](const Step& s) { steps << s; };
-    page_connection = session_state_glbl().signal_hub->connect_to_on_open_ext_svc_web_page(
+    page_connection = connect_to_on_open_ext_svc_web_page(
+        *session_state_glbl().signal_hub,
         [this](QString svc, QString name, SignalRegistry::K8sRegionPtr region, SignalRegistry::CloudNodePtr node,
                QString url, QString suffix, QString tip,
                int delay) { pages << PageRequest{svc, name, region != nullptr, node, url, suffix, tip, delay}; });

@@ -29,6 +29,7 @@
 #include "shell/tab_manager.h"
 #include "shell_services.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -256,10 +257,10 @@ class TestWSTabPrepare1 : public QObject {
       auto* ws = qobject_cast<WSTab*>(tab);
       columns_at_request << (ws ? columns(ws) : QStringList());
     };
-    hub_connections << hub->connect_to_on_create_chart_tab(
-        [note](Tab* tab, SignalRegistry::LayerStructPtr, QString) { note(tab, "chart"); });
-    hub_connections << hub->connect_to_on_create_script_tab(
-        [note](Tab* tab, QString mode, QString) { note(tab, mode); });
+    hub_connections << connect_to_on_create_chart_tab(
+        *hub, [note](Tab* tab, SignalRegistry::LayerStructPtr, QString) { note(tab, "chart"); });
+    hub_connections << connect_to_on_create_script_tab(*hub,
+                                                       [note](Tab* tab, QString mode, QString) { note(tab, mode); });
     hub_connections << hub->connect_to_on_settings([this](QString, QString) { ++settings_requests; });
     d.filter = [this](QWidget*, const UniqueValueProvider&, const QString& column, const QVariant& value,
                       const QStringList& cols, const QStringList& dtypes) {

@@ -32,6 +32,7 @@
 #include "shell/tab_manager.h"
 #include "shell_services.h"
 #include "support/fake_feature_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -1082,7 +1083,8 @@ class TestWSTabPrepare2 : public QObject {
     QVERIFY(tab);
     const QString name = tab->tab_name();
     QStringList opened;
-    auto conn = session_state_glbl().signal_hub->connect_to_on_create_profiling_tab(
+    auto conn = connect_to_on_create_profiling_tab(
+        *session_state_glbl().signal_hub,
         [&](SignalRegistry::CloudNodePtr, QString profile_name, QString uuid) { opened << profile_name + "|" + uuid; });
     CreateProfileThread job(win.get(), tab->wsm(), name, CreateProfileThread::profile_title_for(name), false,
                             "Started creating advanced profile generated", "Could not generate advanced profile");

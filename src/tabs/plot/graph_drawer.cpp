@@ -11,119 +11,19 @@
 #include <numeric>
 
 #include "foundation/app_def.h"
+#include "tabs/plot/layer_features.h"
 #include "tabs/plot/plot_axes.h"
 #include "tabs/plot/plot_style.h"
 #include "tabs/plot/point_reduction.h"
 #include "tabs/plot/scatter_cloud_item.h"
 #include "tabs/plot/scatter_legend_item.h"
+#include "tabs/plot/scatter_scales.h"
 #include "tavrixcore/core_def/errors.h"
 
 using tavrixcore::InvalidInputError;
+using namespace plot_features;
 
 namespace {
-
-const QStringList COMMON_KEYS{QStringLiteral("label"), QStringLiteral("color"), QStringLiteral("alpha"),
-                              QStringLiteral("zorder")};
-
-QString layer_kind_name(const QString& kind) {
-  if (kind == QLatin1String("plot")) return QStringLiteral("line plot");
-  if (kind == QLatin1String("hist")) return QStringLiteral("histogram");
-  if (kind == QLatin1String("boxplot")) return QStringLiteral("box plot");
-  if (kind == QLatin1String("bar")) return QStringLiteral("bar chart");
-  if (kind == QLatin1String("barh")) return QStringLiteral("horizontal bar chart");
-  return QStringLiteral("scatter plot");
-}
-
-void check_keys(const QVariantMap& kw, const QString& kind, const QStringList& extra) {
-  for (auto it = kw.constBegin(); it != kw.constEnd(); ++it)
-    if (!COMMON_KEYS.contains(it.key()) && !extra.contains(it.key()))
-      throw InvalidInputError(
-          QStringLiteral("A %1 has no feature '%2' (features: %3)")
-              .arg(layer_kind_name(kind), it.key(), (COMMON_KEYS + extra).join(QStringLiteral(", "))));
-}
-
-bool is_number(const QVariant& v) {
-  const int t = v.typeId();
-  return t == QMetaType::LongLong || t == QMetaType::Double || t == QMetaType::Int;
-}
-
-double number(const QVariantMap& kw, const QString& key, double fallback, double lo, double hi) {
-  if (!kw.contains(key)) return fallback;
-  const QVariant v = kw.value(key);
-  if (!is_number(v))
-    throw InvalidInputError(QStringLiteral("The feature '%1' needs a number, not '%2'").arg(key, v.toString()));
-  const double d = v.toDouble();
-  if (d < lo || d > hi)
-    throw InvalidInputError(QStringLiteral("The feature '%1' must lie between %2 and %3, not %4")
-                                .arg(key)
-                                .arg(lo)
-                                .arg(hi)
-                                .arg(v.toString()));
-  return d;
-}
-
-QString text(const QVariantMap& kw, const QString& key, const QString& fallback) {
-  if (!kw.contains(key)) return fallback;
-  const QVariant v = kw.value(key);
-  if (v.typeId() != QMetaType::QString)
-    throw InvalidInputError(QStringLiteral("The feature '%1' needs a text, not '%2'").arg(key, v.toString()));
-  return v.toString();
-}
-
-QColor color(const QVariantMap& kw, const QColor& fallback) {
-  if (!kw.contains(QStringLiteral("color"))) return fallback;
-  const QVariant v = kw.value(QStringLiteral("color"));
-  const QString name = v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString();
-  static const QHash<QString, QString> shorthand{
-      {QStringLiteral("b"), QStringLiteral("#1f77b4")}, {QStringLiteral("g"), QStringLiteral("#2ca02c")},
-      {QStringLiteral("r"), QStringLiteral("#d62728")}, {QStringLiteral("c"), QStringLiteral("#17becf")},
-      {QStringLiteral("m"), QStringLiteral("#e377c2")}, {QStringLiteral("y"), QStringLiteral("#bcbd22")},
-      {QStringLiteral("k"), QStringLiteral("#000000")}, {QStringLiteral("w"), QStringLiteral("#ffffff")}};
-  const QString lower = name.toLower();
-  if (shorthand.contains(lower)) return QColor(shorthand.value(lower));
-  if (lower.size() == 2 && lower[0] == QLatin1Char('c') && lower[1].isDigit())
-    return PlotStyle::cycle_color(lower[1].digitValue());
-  const QColor c = QColor::fromString(lower);
-  if (!c.isValid())
-    throw InvalidInputError(QStringLiteral("'%1' is not a colour the feature 'color' knows").arg(v.toString()));
-  return c;
-}
-
-}  // namespace
-
-namespace {
-
-QPen line_pen(const QColor& c, double width, const QString& style) {
-  QPen pen(c);
-  pen.setWidthF(width);
-  if (style == QLatin1String("-") || style == QLatin1String("solid")) {
-    pen.setStyle(Qt::SolidLine);
-  } else if (style == QLatin1String("--") || style == QLatin1String("dashed")) {
-    pen.setStyle(Qt::DashLine);
-  } else if (style == QLatin1String("-.") || style == QLatin1String("dashdot")) {
-    pen.setStyle(Qt::DashDotLine);
-  } else if (style == QLatin1String(":") || style == QLatin1String("dotted")) {
-    pen.setStyle(Qt::DotLine);
-  } else if (style.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0 || style.isEmpty()) {
-    pen.setStyle(Qt::NoPen);
-  } else {
-    throw InvalidInputError(QStringLiteral("'%1' is not a line style the feature 'linestyle' knows "
-                                           "(-, --, -., :, solid, dashed, dashdot, dotted, none)")
-                                .arg(style));
-  }
-  return pen;
-}
-
-QScatterSeries::MarkerShape marker_shape(const QString& marker) {
-  if (marker == QLatin1String("o") || marker == QLatin1String(".")) return QScatterSeries::MarkerShapeCircle;
-  if (marker == QLatin1String("s")) return QScatterSeries::MarkerShapeRectangle;
-  if (marker == QLatin1String("d") || marker == QLatin1String("D")) return QScatterSeries::MarkerShapeRotatedRectangle;
-  if (marker == QLatin1String("^")) return QScatterSeries::MarkerShapeTriangle;
-  if (marker == QLatin1String("*")) return QScatterSeries::MarkerShapeStar;
-  if (marker == QLatin1String("p")) return QScatterSeries::MarkerShapePentagon;
-  throw InvalidInputError(
-      QStringLiteral("'%1' is not a marker the feature 'marker' knows (o, ., s, d, ^, *, p)").arg(marker));
-}
 
 // Bars as one filled outline: for each bar its four corners, from the base line out and back.
 QAreaSeries* bar_area(const std::vector<std::pair<double, double>>& bars, double width, bool horizontal,
@@ -151,6 +51,44 @@ QAreaSeries* bar_area(const std::vector<std::pair<double, double>>& bars, double
   return area;
 }
 
+// The series of a scatter layer: the points at the given positions in rows, each with its own size and colour
+// where those are given.
+struct SeriesLook {
+  QScatterSeries::MarkerShape shape;
+  double size;
+  QColor colour;
+};
+
+QScatterSeries* scatter_series(const std::vector<double>& px, const std::vector<double>& py,
+                               const std::vector<qint64>& rows, const std::vector<size_t>& on_series,
+                               const SeriesLook& look, const std::vector<float>* sizes,
+                               const std::vector<QRgb>* colours) {
+  auto* series = new QScatterSeries;
+  QList<QPointF> points;
+  points.reserve(static_cast<qsizetype>(on_series.size()));
+  for (size_t k : on_series) {
+    const auto r = static_cast<size_t>(rows[k]);
+    points.append(QPointF(px[r], py[r]));
+  }
+  series->replace(points);
+  series->setMarkerShape(look.shape);
+  series->setMarkerSize(look.size);
+  series->setColor(look.colour);
+  series->setBorderColor(Qt::transparent);
+  if (!sizes && !colours) return series;
+  QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configs;
+  configs.reserve(static_cast<qsizetype>(on_series.size()));
+  for (qsizetype i = 0; i < static_cast<qsizetype>(on_series.size()); ++i) {
+    const size_t k = on_series[static_cast<size_t>(i)];
+    QHash<QXYSeries::PointConfiguration, QVariant> config;
+    if (sizes) config.insert(QXYSeries::PointConfiguration::Size, static_cast<double>((*sizes)[k]));
+    if (colours) config.insert(QXYSeries::PointConfiguration::Color, QColor::fromRgba((*colours)[k]));
+    configs.insert(static_cast<int>(i), config);
+  }
+  series->setPointsConfiguration(configs);
+  return series;
+}
+
 // Linear interpolation between order statistics.
 double quantile(const std::vector<double>& sorted, double q) {
   const double pos = q * static_cast<double>(sorted.size() - 1);
@@ -165,34 +103,6 @@ QLineSeries* segment(QPointF a, QPointF b, const QPen& pen) {
   s->setPen(pen);
   return s;
 }
-
-QColor viridis(double t) {
-  static const QColor stops[] = {QColor(0x44, 0x01, 0x54), QColor(0x3b, 0x52, 0x8b), QColor(0x21, 0x91, 0x8c),
-                                 QColor(0x5e, 0xc9, 0x62), QColor(0xfd, 0xe7, 0x25)};
-  t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * 4;
-  const int i = std::min(static_cast<int>(t), 3);
-  const double f = t - i;
-  const QColor& a = stops[i];
-  const QColor& b = stops[i + 1];
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * f),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * f),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * f));
-}
-
-QString short_number(double v) { return QLocale::c().toString(v, 'g', 4); }
-
-std::pair<double, double> finite_range(const std::vector<double>& v) {
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -lo;
-  for (double d : v)
-    if (std::isfinite(d)) {
-      lo = std::min(lo, d);
-      hi = std::max(hi, d);
-    }
-  return {lo, hi};
-}
-
-QString count_text(qint64 n) { return QLocale::system().toString(n); }
 
 }  // namespace
 
@@ -260,109 +170,6 @@ QList<QPointF> line_peaks(const QList<QPointF>& points, qint64 steps) {
   }
   return kept;
 }
-
-// The rows a scatter can place: finite positions, and a size and a colour where those columns are given.
-std::vector<qint64> placeable_rows(const std::vector<double>& px, const std::vector<double>& py, const PlotColumn* sc,
-                                   const PlotColumn* cc) {
-  std::vector<qint64> rows;
-  rows.reserve(px.size());
-  for (size_t k = 0; k < px.size(); ++k) {
-    if (!std::isfinite(px[k]) || !std::isfinite(py[k])) continue;
-    if (sc && sc->is_null(static_cast<qint64>(k))) continue;
-    if (cc && cc->is_null(static_cast<qint64>(k))) continue;
-    rows.push_back(static_cast<qint64>(k));
-  }
-  return rows;
-}
-
-// Positions in rows of the points of lowest and highest X and Y, each once.
-std::vector<size_t> outermost(const std::vector<double>& px, const std::vector<double>& py,
-                              const std::vector<qint64>& rows) {
-  if (rows.empty()) return {};
-  size_t lo_x = 0;
-  size_t hi_x = 0;
-  size_t lo_y = 0;
-  size_t hi_y = 0;
-  const auto at = [&](const std::vector<double>& v, size_t k) { return v[static_cast<size_t>(rows[k])]; };
-  for (size_t k = 1; k < rows.size(); ++k) {
-    if (at(px, k) < at(px, lo_x)) lo_x = k;
-    if (at(px, k) > at(px, hi_x)) hi_x = k;
-    if (at(py, k) < at(py, lo_y)) lo_y = k;
-    if (at(py, k) > at(py, hi_y)) hi_y = k;
-  }
-  std::vector<size_t> out{lo_x, hi_x, lo_y, hi_y};
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
-// A scatter's marker sizes and colours taken from its size and colour columns.
-struct ScatterScales {
-  const PlotColumn* sc = nullptr;
-  const PlotColumn* cc = nullptr;
-  double s_lo = 0;
-  double s_hi = 0;
-  double c_lo = 0;
-  double c_hi = 0;
-  QHash<QString, int> levels;
-  QStringList level_names;  // the colour column's text levels in order of appearance
-
-  ScatterScales(const PlotColumn* sc_in, const PlotColumn* cc_in) : sc(sc_in), cc(cc_in) {
-    if (sc) std::tie(s_lo, s_hi) = finite_range(sc->num);
-    if (cc && !cc->is_text()) std::tie(c_lo, c_hi) = finite_range(cc->num);
-  }
-
-  // Diameters from 4 to 24 pixels, the area growing with the value.
-  double diameter(double v) const {
-    if (!(s_hi > s_lo)) return 10.0;
-    return 4 + 20 * std::sqrt((v - s_lo) / (s_hi - s_lo));
-  }
-
-  QColor colour_of_number(double v) const { return viridis(c_hi > c_lo ? (v - c_lo) / (c_hi - c_lo) : 0.5); }
-
-  // A colour per text level in order of appearance, or a colour scale over the numbers.
-  QColor colour_at(qint64 r) {
-    if (!cc->is_text()) return colour_of_number(cc->num[static_cast<size_t>(r)]);
-    const QString& level = cc->text[r];
-    auto it = levels.constFind(level);
-    if (it == levels.constEnd()) {
-      it = levels.insert(level, static_cast<int>(level_names.size()));
-      level_names.append(level);
-    }
-    return PlotStyle::cycle_color(*it);
-  }
-
-  QList<ScatterLegendItem::Entry> size_legend(const QColor& base) const {
-    QList<ScatterLegendItem::Entry> entries;
-    if (s_hi > s_lo) {
-      for (int k = 0; k < 5; ++k) {
-        const double v = s_lo + (s_hi - s_lo) * k / 4.0;
-        entries.append({cc ? QColor(Qt::gray) : base, diameter(v), short_number(v)});
-      }
-    } else if (std::isfinite(s_lo)) {
-      entries.append({cc ? QColor(Qt::gray) : base, diameter(s_lo), short_number(s_lo)});
-    }
-    return entries;
-  }
-
-  QList<ScatterLegendItem::Entry> colour_legend() const {
-    QList<ScatterLegendItem::Entry> entries;
-    if (cc->is_text()) {
-      constexpr int shown = 10;
-      for (qsizetype k = 0; k < std::min<qsizetype>(level_names.size(), shown); ++k)
-        entries.append({PlotStyle::cycle_color(static_cast<int>(k)), 8, level_names[k]});
-      if (level_names.size() > shown)
-        entries.append({Qt::transparent, 8, QStringLiteral("... %1 more").arg(level_names.size() - shown)});
-    } else if (std::isfinite(c_lo)) {
-      const int steps = c_hi > c_lo ? 5 : 1;
-      for (int k = 0; k < steps; ++k) {
-        const double v = steps == 1 ? c_lo : c_lo + (c_hi - c_lo) * k / 4.0;
-        entries.append({colour_of_number(v), 8, short_number(v)});
-      }
-    }
-    return entries;
-  }
-};
 
 }  // namespace
 
@@ -784,6 +591,18 @@ void GraphDrawer::_bars(const QString& cat, const QString& value, QVariantMap kw
   ax->add_series(area, zorder, kw.contains(QStringLiteral("label")));
 }
 
+void GraphDrawer::_add_scatter_cloud(QScatterSeries* series, ScatterCloudItem::Points painted, double alpha,
+                                     const std::function<QString(qint64)>& describe_reduced) {
+  // A plain cloud keeps every point and reduces them again for each view.
+  if (describe_reduced) {
+    painted.reduce_above = SCATTER_REDUCE_ABOVE;
+    painted.cell_pixels = SCATTER_CELL_PIXELS;
+  }
+  auto* item = new ScatterCloudItem(ax->chart(), series, std::move(painted));
+  item->setOpacity(alpha);
+  ax->add_cloud(item, describe_reduced);
+}
+
 void GraphDrawer::_scatter(const QString& x, const QString& y, const std::optional<QString>& s,
                            const std::optional<QString>& c, QVariantMap kw) {
   check_keys(kw, QStringLiteral("scatter"), {QStringLiteral("marker")});
@@ -800,7 +619,6 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   const QString marker = text(kw, QStringLiteral("marker"), QStringLiteral("o"));
   const QScatterSeries::MarkerShape shape = marker_shape(marker);
   const double plain_size = marker == QLatin1String(".") ? 4 : 8;
-  const bool per_point = sc || cc;
 
   // The heavy part comes prepared from the job that read the columns, or is done here.
   const auto found = _scatters.find(ScatterLayer{x, y, s.value_or(QString()), c.value_or(QString())}.key());
@@ -836,42 +654,13 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   const double size_scale = size / plain_size;
 
   ScatterScales scales(sc, cc);
-  std::vector<QRgb> colours;
-  std::vector<float> sizes;
-  if (cc) colours.reserve(rows.size());
-  if (sc) sizes.reserve(rows.size());
-  for (qint64 r : rows) {
-    if (cc) colours.push_back(scales.colour_at(r).rgba());
-    if (sc) sizes.push_back(static_cast<float>(scales.diameter(sc->num[static_cast<size_t>(r)]) * size_scale));
-  }
+  std::vector<QRgb> colours = cc ? scales.colours_of(rows) : std::vector<QRgb>();
+  std::vector<float> sizes = sc ? scales.diameters_of(rows, size_scale) : std::vector<float>();
 
-  auto* series = new QScatterSeries;
   // Large layers are painted as one image; their series keeps only the outermost points, which fit the axes.
   const bool cloud = shown > SCATTER_SERIES_CAP;
-  const std::vector<size_t>& on_series = prep.on_series;
-  QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(on_series.size()));
-  for (size_t k : on_series) {
-    const auto r = static_cast<size_t>(rows[k]);
-    points.append(QPointF(px[r], py[r]));
-  }
-  series->replace(points);
-  series->setMarkerShape(shape);
-  series->setMarkerSize(size);
-  series->setColor(base);
-  series->setBorderColor(Qt::transparent);
-  if (per_point) {
-    QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configs;
-    configs.reserve(static_cast<qsizetype>(on_series.size()));
-    for (qsizetype i = 0; i < static_cast<qsizetype>(on_series.size()); ++i) {
-      const size_t k = on_series[static_cast<size_t>(i)];
-      QHash<QXYSeries::PointConfiguration, QVariant> config;
-      if (sc) config.insert(QXYSeries::PointConfiguration::Size, static_cast<double>(sizes[k]));
-      if (cc) config.insert(QXYSeries::PointConfiguration::Color, QColor::fromRgba(colours[k]));
-      configs.insert(static_cast<int>(i), config);
-    }
-    series->setPointsConfiguration(configs);
-  }
+  QScatterSeries* series =
+      scatter_series(px, py, rows, prep.on_series, {shape, size, base}, sc ? &sizes : nullptr, cc ? &colours : nullptr);
   if (cloud) {
     ScatterCloudItem::Points painted;
     painted.xy = std::move(prep.painted);
@@ -880,13 +669,7 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
     painted.colour = base;
     painted.size = plain_reduced ? plain_size : size;
     painted.shape = shape;
-    if (plain_reduced) {
-      painted.reduce_above = SCATTER_REDUCE_ABOVE;
-      painted.cell_pixels = SCATTER_CELL_PIXELS;
-    }
-    auto* item = new ScatterCloudItem(ax->chart(), series, std::move(painted));
-    item->setOpacity(alpha);
-    ax->add_cloud(item, plain_reduced ? describe : std::function<QString(qint64)>());
+    _add_scatter_cloud(series, std::move(painted), alpha, plain_reduced ? describe : std::function<QString(qint64)>());
   }
   series->setOpacity(alpha);
   series->setName(kw.value(QStringLiteral("label")).toString());

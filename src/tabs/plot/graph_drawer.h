@@ -9,10 +9,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "tabs/plot/plot_column.h"
+#include "tabs/plot/scatter_cloud_item.h"
 #include "tavrixcore/core_def/tvx_timer.h"
 #include "tavrixcore/frame/data_frame.h"
 
@@ -120,6 +122,9 @@ class GraphDrawer {
   void _bars(const QString& cat, const QString& value, QVariantMap kw, bool horizontal);
   static ScatterPrep _prepare_points(const std::vector<double>& px, const std::vector<double>& py, const PlotColumn* sc,
                                      const PlotColumn* cc, QSize plot);
+  // Paints a large layer as one image over its series; describe_reduced, when set, notes the view's reduction.
+  void _add_scatter_cloud(QScatterSeries* series, ScatterCloudItem::Points painted, double alpha,
+                          const std::function<QString(qint64)>& describe_reduced);
   void _scatter(const QString& x, const QString& y, const std::optional<QString>& s, const std::optional<QString>& c,
                 QVariantMap kw);
 

@@ -18,6 +18,7 @@
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
 #include "support/tab_host_window.h"
+#include "support/tab_requests.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
@@ -177,8 +178,8 @@ struct Fixture {
       boxes << Box{box.windowTitle(), box.text()};
       return int(QMessageBox::Ok);
     });
-    requests_connection = session_state_glbl().signal_hub->connect_to_on_file_transfer_request(
-        [this](const SignalRegistry::FileTransferDefPtr& def) { requests << def; });
+    requests_connection = connect_to_on_file_transfer_request(
+        *session_state_glbl().signal_hub, [this](const SignalRegistry::FileTransferDefPtr& def) { requests << def; });
     tab = Exp2Tab::create_tab<TestTab>(0, QStringLiteral("Explore"));
   }
   ~Fixture() {

@@ -144,6 +144,27 @@ class WSTabCore : public QObject {
   // ready again (not after closing).
   void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished);
 
+  // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
+  bool _ws_ready_check();
+
+  // Deferred actions, carried out in order once the tab is ready after a step run; the count waiting, and
+  // dropping those queued from index on (a refused run's).
+  void _add_future_action(const FutureAction& action);
+  qsizetype future_action_count() const { return _future_action_list.size(); }
+  void drop_future_actions_from(qsizetype index) {
+    _future_action_list.remove(index, _future_action_list.size() - index);
+  }
+
+  // The worksheet's source, its Cloud Worker (none for a local worksheet) and that worker's engine, the worksheet
+  // file it saves to, and the worksheet.
+  tavrixcore::ConnConfPtr conn_conf;
+  std::shared_ptr<tavrixcore::CloudNode> node;
+  tavrixcore::EngConfPtr node_eng_conf;
+  tavrixcore::ConnConfPtr save_conn_conf;
+  tavrixcore::WorksheetManagerPtr wsm;
+  // Whether the worker heartbeat is sent; a long worker task pauses it.
+  bool keep_heart_beat_on = false;
+
   QList<std::shared_ptr<tavrixcore::ColStats>> col_stats_cache_list;
   // The column whose figures are (or were last asked to be) on display; the histogram filters act on it.
   QString last_hist_col_name;
@@ -183,9 +204,6 @@ class WSTabCore : public QObject {
   friend class TestWSTabCore;
   friend struct WSTabTestAccess;
 
-  // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
-  bool _ws_ready_check();
-
   // step pipeline; false when the run was refused
   bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
   // Fetches the worker's sample of the worksheet into the manager; the grid follows when it arrives.
@@ -205,16 +223,10 @@ class WSTabCore : public QObject {
   void _on_save_finished(SaveWsThread* job, const QString& old_autosave);
 
   // deferred actions
-  void _add_future_action(const FutureAction& action);
   static bool _step_run_succeeded(const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
   std::optional<FutureAction> _pop_future_action();
   void _handle_future_actions();
 
-  tavrixcore::ConnConfPtr conn_conf;
-  std::shared_ptr<tavrixcore::CloudNode> node;
-  tavrixcore::EngConfPtr node_eng_conf;
-  tavrixcore::ConnConfPtr save_conn_conf;
-  tavrixcore::WorksheetManagerPtr wsm;
   QList<tavrixcore::Step> undo_step_list;
   std::optional<QList<tavrixcore::Step>> initial_steps;
   // The whole list a rebuilt worksheet replays, kept until the replay got through: a rebuild started before
@@ -224,7 +236,6 @@ class WSTabCore : public QObject {
   QPointer<StepOnNodeThread> current_step_node_thread;
   QPointer<StepThread> _step_job;  // the local step run, while it runs
   bool _last_run_stopped = false;
-  bool keep_heart_beat_on = false;
 
   void _job_started();
   void _job_ended();

@@ -30,6 +30,7 @@
 #include "worksheet/loader_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
 
@@ -65,6 +66,7 @@ WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, s
     : Tab(tab_id_in, tab_name_in, {}, state_in) {
   core = std::make_unique<WSTabCore>(this, tab_name_in, std::move(conn_conf), std::move(node), std::move(node_eng_conf),
                                      std::move(sampling_settings));
+  _model_commands = std::make_unique<WSModelCommands>(*this);
   _connect_core();
 }
 
@@ -206,7 +208,7 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
   set_state(TabState::LOADING);
   core->load();
   // Listed beside the data, for the model build's choice of experiment service.
-  _start_get_experiment_services();
+  _model_commands->_start_get_experiment_services();
   return true;
 }
 

@@ -14,9 +14,6 @@
 #include "shell/tab.h"
 #include "tavrixcore/api_base/conn_conf.h"
 #include "tavrixcore/api_base/eng_conf.h"
-#include "tavrixcore/api_def/model_config.h"
-#include "tavrixcore/api_k8s/experiment_service.h"
-#include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "worksheet/cloud_worker_config_task.h"
@@ -38,14 +35,9 @@ class QuickPivotThread;
 class CreateProfileThread;
 class ReconfigureWorksheetThread;
 class NodeHeartBeatThread;
-class CreateAndCheckModelThread;
-class ModelStatusView;
 class ExportCodeThread;
-class GetExperimentServicesThread;
-class RegisterModelThread;
-class DownloadFilesThread;
+class WSModelCommands;
 struct CloudWorkerConfigChoice;
-struct PredictChoice;
 struct StepsReview;
 
 namespace tavrixcore {
@@ -116,25 +108,9 @@ class WSTab : public Tab {
   std::optional<QString> load_all_rows_source() const;
   inline static const QString LOAD_ALL_ROWS_LINK = QStringLiteral("load_all_rows");
 
-  // model building: the running build of this tab
-  bool building_model = false;
-  std::optional<QDateTime> model_build_start_time;
-  std::shared_ptr<ModelStatusView> model_build_status_dialogs_first;
-  std::shared_ptr<tavrixcore::ModelConfig> active_model_build_task_model_config;
-  QString active_model_build_task_build_log;
-  // Counts this tab's builds; a job of an earlier (aborted) build changes nothing.
-  int model_build_generation = 0;
   // Writes the bar's value and text only when they change.
   void update_progress_bar(int percent, const QString& text);
   void gained_focus() override;
-  inline static const QString LOW_MEMORY_TITLE = QStringLiteral("Low memory");
-  inline static const QString BUILDING_NOTICE =
-      QStringLiteral("Building AI model: \tPlease click model button to view the details");
-  // Takes each build job in place of starting it, and observes each hand-over of a completed build (tests).
-  inline static std::function<void(CreateAndCheckModelThread*)> model_job_starter_for_tests;
-  inline static std::function<void(const tavrixcore::ModelConfig&, qint64, tavrixcore::ModelType)>
-      model_build_completed_observer_for_tests;
-
   // column selection
   void clear_selection();
   void save_selected_columns();
@@ -294,25 +270,18 @@ class WSTab : public Tab {
   // The activity log as text in the log dialog; its Save writes a text or Markdown file.
   void on_activity_log();
 
-  // prediction and the experiment services of the worksheet's Kubernetes region
-  // The Predict command: a prediction step with a model on the worker, in the experiment service or at the
-  // model hosting.
+  // model building, prediction and experiment services: the one-line entry points of the tab's model commands
+  WSModelCommands& model_commands() const { return *_model_commands; }
   void on_predict();
-  // Listed once when the tab opens, for a worker of a Kubernetes region; none until then and elsewhere.
-  std::optional<QList<tavrixcore::ExperimentService>> experiment_services;
-  // A spreadsheet model download of this tab is running; a second one is refused meanwhile.
-  bool download_xl_files_thread_is_running = false;
-  inline static const QString FUTURE_HORIZON_REQUIRED_MSG =
-      QStringLiteral("Future horizon is required for time series");
-  inline static const QString XL_DOWNLOAD_RUNNING_MSG =
-      QStringLiteral("Still working on downloading files. Please retry in moment");
-  inline static const QString XL_DOWNLOAD_FAILED_MSG = QStringLiteral("Could not download Excel model.");
-  inline static const QString NEEDS_CLOUD_WORKER_MSG = QStringLiteral("A Cloud Worker is needed for this feature.");
-  inline static const QString MLFLOW_SVC_NAME = QStringLiteral("mlflow");
-  // Seconds before an experiment page of a build with explanations or feature selection opens.
-  static constexpr int MLFLOW_PAGE_DELAY_SEC = 5;
-  // Observes each prediction step as it is handed to the step pipeline (tests).
-  inline static std::function<void(const tavrixcore::Step&)> predict_step_observer_for_tests;
+  // A chart of x_1 against y_1 and, when both are given, of x_2 against y_2.
+  static QVariantList _generate_plot_struct(const QString& x_1, const QString& y_1,
+                                            const std::optional<QString>& x_2 = std::nullopt,
+                                            const std::optional<QString>& y_2 = std::nullopt);
+  // The worker heartbeat paused during a long worker task, and resumed.
+  void _starting_long_running_node_task();
+  void _long_running_node_task_finished();
+  // Hands a step to the step pipeline; false when the run was refused.
+  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
 
   std::unique_ptr<WSTabCore> core;
   // A child of the page widget, which goes with it.
@@ -330,11 +299,9 @@ class WSTab : public Tab {
   qint64 _rows_loaded() const;
   // Tests run steps and answer the save dialog through it.
   friend struct WSTabTestAccess;
-  // Tests reach the model follow-ups, the prediction steps and the experiment pages through it.
-  friend struct WSTabModelTestAccess;
   // The action table, whose handlers are the tab's commands.
   friend struct WSTabActionRows;
-  // Model building tests drive the build command and its poll handler.
+  // Model tests drive the build command.
   friend struct WSTabModelTestAccess;
   // Opened from a worksheet file, which it saves back to.
   bool _is_worksheet_file() const;
@@ -347,7 +314,6 @@ class WSTab : public Tab {
   void _update_data_tab_with_loaded_data();
 
   // step pipeline
-  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
   bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
                       bool trigger_auto_save = true, const QString& success_msg = {});
   void _display_step_op_result(const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
@@ -368,77 +334,10 @@ class WSTab : public Tab {
   // Reports the end of loading of a replacement tab to the tab manager, once.
   void _send_replace_finished_signal(bool success);
 
-  // model building
-  static QVariantList _generate_plot_struct(const QString& x_1, const QString& y_1,
-                                            const std::optional<QString>& x_2 = std::nullopt,
-                                            const std::optional<QString>& y_2 = std::nullopt);
   // The Model command; while a build runs it opens the build's status dialog instead.
   void _on_model(const ModelOption* model_option = nullptr,
                  const std::optional<QStringList>& selected_column_list = std::nullopt);
-  // No worker: the upload question (the move then goes on with Model); little free memory: the "Low memory"
-  // question. True: go on.
-  bool _model_start_questions(const ModelOption* model_option = nullptr,
-                              const std::optional<QStringList>& selected_column_list = std::nullopt);
-  // The frequency of the first time-sample step over the date column; none without one.
-  std::optional<QString> _get_time_frequency_from_steps(const QString& time_col_name) const;
-  // One run of the build job: the start, or a check handing on the finished job's per-build state.
-  void _start_create_and_check_model_thread(const std::shared_ptr<tavrixcore::ModelConfig>& model_config,
-                                            bool status_check = false,
-                                            const CreateAndCheckModelThread* previous = nullptr);
-  void _on_create_and_check_model_thread_finished(CreateAndCheckModelThread* create_and_check_model_thread);
-  // Abort from the status dialog: the build is ended on the worker, its folder marked as aborted.
-  void _start_model_abort();
-  void _on_model_abort_finished(CreateAndCheckModelThread* job);
-  // A build that ended without a model (failed, aborted, lost): the tab is free and its heartbeat resumes.
-  void _end_model_build();
-  // Why the objective cannot make a model from the rows at hand; empty when it can.
-  QString _model_objective_refusal(tavrixcore::ModelType model_type, const QString& target) const;
-  // (summary, build log) for the status dialog.
-  std::pair<QString, QString> _get_current_model_build_status() const;
-  // The built model's notebook, or the build's log file, in the worker's Jupyter Lab.
-  void _open_model_dir_in_jupyter(bool show_notebook = true);
-  // The notebook (or the build log) of a built model, in a Jupyter tab of the worksheet's worker.
-  void _open_model_page_in_jupyter(const tavrixcore::ModelConfig& conf, bool show_notebook);
-  // The worker heartbeat paused during a long worker task, and resumed.
-  void _starting_long_running_node_task();
-  void _long_running_node_task_finished();
-  // A completed build with a usable model: its result dialog and the follow-ups ticked there.
-  void _on_model_build_completed(const tavrixcore::ModelConfig& model_conf, qint64 build_duration_sec,
-                                 tavrixcore::ModelType problem_type);
-  // The follow-ups' feature columns: the signature's input names, else the data frame's columns.
-  QStringList _model_feature_columns(const tavrixcore::ModelConfig& model_conf) const;
-
-  // prediction
-  void _on_predict_dialog_ok(const PredictChoice& dialog);
-  // Hands a prediction step to the step pipeline; a refused run drops the chart queued for it since
-  // queued_before deferred actions were waiting.
-  bool _run_predict_step(const tavrixcore::Step& step, qsizetype queued_before);
-  // Adds the forecast horizon, grows the application sample by it and queues the chart when asked; false after
-  // the error box, with nothing changed, for a horizon of 0 or less.
-  bool _predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name,
-                                        tavrixcore::Step& step, bool visualize,
-                                        const std::optional<QString>& date_col = std::nullopt,
-                                        const std::optional<QString>& target_col = std::nullopt,
-                                        const std::optional<QString>& new_col = std::nullopt);
-  void _visualize_after_predicting(const std::optional<QString>& graph_title = std::nullopt,
-                                   const std::optional<QString>& date_col = std::nullopt,
-                                   const std::optional<QString>& target_col = std::nullopt,
-                                   const std::optional<QString>& new_col = std::nullopt);
-  // True when both lists hold the same names equally often, in any order.
-  static bool _model_column_matches_selected_columns(const QStringList& model_col_list,
-                                                     const QStringList& selected_col_list);
-
-  // experiment services, experiment pages and model downloads
-  void _start_get_experiment_services();
-  void _get_experiment_services_thread_finished(GetExperimentServicesThread* thread);
-  std::optional<tavrixcore::ExperimentService> _get_experiment_service(const QString& service_key) const;
-  // The experiment view's address suffix; empty without an experiment id.
-  static QString _get_mlflow_exp_view_url(const std::optional<QString>& exp_id,
-                                          const std::optional<QString>& parent_run_id);
-  void _view_experiment_result(const tavrixcore::ModelConfig& model_config);
-  void _open_mlflow_ui();
-  void _on_model_registered(RegisterModelThread* register_model_thread);
-  void _xl_model_download_finished(DownloadFilesThread* download_xl_files_thread);
+  std::unique_ptr<WSModelCommands> _model_commands;
 
   // column selection and grid events
   void _handle_column_selection();

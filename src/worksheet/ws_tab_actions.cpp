@@ -6,6 +6,7 @@
 #include "foundation/app_conf.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 
@@ -184,9 +185,9 @@ struct WSTabActionRows {
         {"sql2", "Query", SQL_TIP, ic.sql_icon(), in_menu(ADVANCED), {}, [w] { w->on_sql(); }},
         {"open_ai_gpt2", "GPT", GPT_TIP, ic.open_ai_icon(), in_menu(ADVANCED), {}, [w] { w->on_gpt(); }},
         {"model", "Model", "Create AI/ML models to predict the unknown", ic.model_icon(), in_menu(ADVANCED), "Ctrl+M",
-         [w] { w->_on_model(nullptr, std::nullopt); }},
+         [w] { w->_model_commands->_on_model(nullptr, std::nullopt); }},
         {"predict", "Predict", "Predict the unknown using AI/ML models", ic.predict_icon(), in_menu(ADVANCED), "Ctrl+P",
-         [w] { w->on_predict(); }},
+         [w] { w->_model_commands->on_predict(); }},
         {STEPS_MAIN, "Steps", {}, {}, menu_bar(), {}, {}},
         {"steps", "Steps", "View and update all the steps executed so far", ic.steps_icon(), in_menu(STEPS_MAIN, true),
          {}, [w] { w->on_steps(); }},

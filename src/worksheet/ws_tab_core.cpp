@@ -36,12 +36,6 @@ bool is_local_source(const ConnConfPtr& c) {
   return std::dynamic_pointer_cast<LocalFileConnConf>(c) || std::dynamic_pointer_cast<InMemoryConnConf>(c);
 }
 
-QString ws_file_path(const ConnConfPtr& c) {
-  if (auto l = std::dynamic_pointer_cast<LocalFileConnConf>(c)) return l->file_path;
-  if (auto n = std::dynamic_pointer_cast<NodeFileConnConf>(c)) return n->file_path;
-  return {};
-}
-
 // Keeps a tab name usable as one file name.
 QString file_safe(QString name) {
   for (QChar& ch : name)
@@ -67,7 +61,7 @@ WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr 
   if (!is_local_source(conn_conf) && !node)
     throw InvalidInputError(QStringLiteral(
         "Cloud Worker is mandatory while creating a WSTab if ConnConf is not LocalFileConnConf or InMemoryConnConf"));
-  const QString path = ws_file_path(conn_conf);
+  const QString path = _ws_file_path(conn_conf);
   if (!path.isEmpty() && path.endsWith(CoreDef::APP_FILE_TYPE)) save_conn_conf = conn_conf;
   wsm = WorksheetManager::create(node, sampling_settings);
   wsm->set_tab_name(tab_name);
@@ -569,123 +563,6 @@ bool WSTabCore::has_changes() const {
   // A worksheet whose steps removed every row still holds unsaved steps.
   auto ws = wsm->ws();
   return ws && ws->df() && !wsm->is_closed();
-}
-
-// ---- saving and exporting
-
-OPResult WSTabCore::_save_ws(ConnConfPtr target, bool include_data, bool rename_after) {
-  if (!ready()) {
-    emit busy_refused(BUSY_MSG);
-    return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
-  }
-  // The job gets the column views read here: the live list belongs to this thread.
-  const auto ws = wsm->ws();
-  auto* job =
-      new SaveWsThread(_jobs_parent, wsm, target, include_data, ws ? ws->col_view_stat_list() : QList<ColViewStat>());
-  job->rename_after = rename_after;
-  const QString old_autosave = _get_autosave_path();
-  start_ws_job(job, [self = QPointer<WSTabCore>(this), old_autosave](TVXThread* t) {
-    if (self) self->_on_save_finished(static_cast<SaveWsThread*>(t), old_autosave);
-  });
-  const QString path = ws_file_path(target);
-  auto* busy = new BusyNotificationThread(_jobs_parent, QStringLiteral("Saving worksheet to ") + path);
-  thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
-    if (self) self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
-  });
-  return OPResult::ok(QStringLiteral("Saving worksheet to %1").arg(path));
-}
-
-void WSTabCore::_on_save_finished(SaveWsThread* job, const QString& old_autosave) {
-  const OPResult r = job->op_result;
-  emit op_result_reported(r);
-  if (r.success) {
-    if (job->include_data) _data_saved = true;
-    save_conn_conf = job->target;
-    if (QFile::exists(old_autosave)) QFile::remove(old_autosave);
-    emit tab_title_changed(has_changes());
-    if (job->rename_after) {
-      const QString path = ws_file_path(job->target);
-      const QString new_name = QFileInfo(path).completeBaseName().isEmpty()
-                                   ? QString()
-                                   : QFileInfo(path).fileName().section(QLatin1Char('.'), 0, -2);
-      const QString name = new_name.isEmpty() ? QFileInfo(path).fileName() : new_name;
-      if (name != _tab_name) emit rename_requested(name);
-    }
-  }
-  emit save_finished(r);
-}
-
-OPResult WSTabCore::save_to(ConnConfPtr target, bool include_data) {
-  const QString path = ws_file_path(target);
-  if (path.isEmpty())
-    throw NotSupportedError(QStringLiteral("Saving to location : %1 is not implemented")
-                                .arg(target ? target->type_name() : QStringLiteral("None")));
-  return _save_ws(target, include_data, true);
-}
-
-bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf) {
-  if (!output_conn_conf) {
-    emit popup_error(QStringLiteral("Please select destination to save"), {});
-    return false;
-  }
-  if (!ready()) {
-    emit popup_error(EXPORT_BUSY_MSG, QStringLiteral("Busy"));
-    return false;
-  }
-  const bool local_out = std::dynamic_pointer_cast<LocalFileConnConf>(output_conn_conf) != nullptr;
-  std::optional<QList<Step>> steps;
-  QString ok_msg, err_msg;
-  if (!input_conn_conf) {
-    ok_msg = QStringLiteral("Data export ") + (local_out ? QStringLiteral("completed") : QStringLiteral("started")) +
-             QStringLiteral(" successfully..\n") +
-             (local_out ? QString() : QStringLiteral("You will be notified when the export is completed."));
-    err_msg = QStringLiteral("Error occurred during Data Export");
-  } else {
-    if (!wsm->node()) {
-      emit error_box(QStringLiteral("Please load data using a Cloud Worker to apply steps"));
-      return false;
-    }
-    steps = wsm->ws()->step_list();
-    ok_msg = QStringLiteral("Completed applying steps to a new data source and saving the result.");
-    err_msg = QStringLiteral("Could not apply steps to a new data source.");
-  }
-  auto* job =
-      new ExportDataThread(_jobs_parent, wsm, output_conn_conf, input_conn_conf, node_eng_conf, steps, ok_msg, err_msg);
-  _job_started();
-  auto running = std::make_shared<bool>(true);
-  thread_manager->start_thread(
-      job,
-      [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
-        *running = false;
-        if (!self) return;
-        self->_on_export_data_finished(static_cast<ExportDataThread*>(t));
-      },
-      false);
-  // A local export that takes a while shows the busy label until it ends.
-  if (local_out && !input_conn_conf) {
-    const QString path = std::static_pointer_cast<LocalFileConnConf>(output_conn_conf)->file_path;
-    auto* busy = new BusyNotificationThread(_jobs_parent, QStringLiteral("Exporting data to ") + path);
-    thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
-      if (self && *running) self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
-    });
-  }
-  return true;
-}
-
-void WSTabCore::_on_export_data_finished(ExportDataThread* job) {
-  if (!_deleted) {
-    // The export destination is recorded only once the export has worked.
-    if (job->success() && !job->input_conn_conf && wsm->ws())
-      wsm->ws()->set_export_data_step(
-          Step(StepType::SAVE, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(job->output_conn_conf)}}));
-    emit export_finished(job);
-    // A worker writes after accepting: the poll waits for it and brings back what went wrong.
-    if (job->success() && !std::dynamic_pointer_cast<LocalFileConnConf>(job->output_conn_conf))
-      _start_get_ws_state_thread(current_step_node_thread && current_step_node_thread->has_node_only_step, false,
-                                 QStringLiteral("Completed exporting data."),
-                                 QStringLiteral("Could not get worksheet state from Cloud Worker."));
-  }
-  _job_ended();
 }
 
 // ---- jobs that use the worksheet

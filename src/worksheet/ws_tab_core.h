@@ -144,6 +144,54 @@ class WSTabCore : public QObject {
   // ready again (not after closing).
   void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished);
 
+  // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
+  bool _ws_ready_check();
+
+  // Deferred actions, carried out in order once the tab is ready after a step run; the count waiting, and
+  // dropping those queued from index on (a refused run's).
+  void _add_future_action(const FutureAction& action);
+  qsizetype future_action_count() const { return _future_action_list.size(); }
+  void drop_future_actions_from(qsizetype index) {
+    _future_action_list.remove(index, _future_action_list.size() - index);
+  }
+
+  // The worksheet's source, its Cloud Worker (none for a local worksheet) and that worker's engine, the worksheet
+  // file it saves to, and the worksheet.
+  tavrixcore::ConnConfPtr conn_conf;
+  std::shared_ptr<tavrixcore::CloudNode> node;
+  tavrixcore::EngConfPtr node_eng_conf;
+  tavrixcore::ConnConfPtr save_conn_conf;
+  tavrixcore::WorksheetManagerPtr wsm;
+  // Whether the worker heartbeat is sent; a long worker task pauses it.
+  bool keep_heart_beat_on = false;
+  // The steps handed to the tab at opening, applied after its load.
+  std::optional<QList<tavrixcore::Step>> initial_steps;
+  // The whole list a rebuilt worksheet replays, kept until the replay got through: a rebuild started before
+  // then replays this list again, never the shorter one the worksheet holds meanwhile.
+  std::optional<QList<tavrixcore::Step>> pending_replay_steps;
+  // The core's job runner; the tab's column statistics jobs run on it too.
+  std::unique_ptr<ThreadManager> thread_manager;
+
+  // step pipeline; false when the run was refused
+  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
+  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
+                      bool trigger_auto_save = true, const QString& success_msg = {});
+  // Fetches the worker's sample of the worksheet into the manager; the grid follows when it arrives.
+  void _start_get_df_thread(bool prev_req_had_node_only_step = false, const QString& success_msg = {});
+
+  // saving: the autosave file, and the worksheet file written when the worksheet is free (reported through
+  // op_result_reported)
+  QString _get_autosave_path() const;
+  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true, bool rename_after = false);
+
+  // The worker process of the worksheet: true when result says it is gone (the first such result sends
+  // worker_process_gone); once gone nothing is left to stop when the tab closes, and the steps the worker never
+  // took (with reset: they replace the recorded steps) go to the rebuild.
+  bool _note_worker_process_gone(const tavrixcore::OPResult& result);
+  bool _worker_process_gone = false;
+  QList<tavrixcore::Step> _unsent_node_steps;
+  bool _unsent_node_reset = false;
+
   QList<std::shared_ptr<tavrixcore::ColStats>> col_stats_cache_list;
   // The column whose figures are (or were last asked to be) on display; the histogram filters act on it.
   QString last_hist_col_name;
@@ -178,53 +226,30 @@ class WSTabCore : public QObject {
   void deleted();
 
  private:
-  // The tab is the one client of this work and its state; the core's tests drive the pipeline directly.
-  friend class WSTab;
+  // The core's tests drive the pipeline directly.
   friend class TestWSTabCore;
   friend struct WSTabTestAccess;
 
-  // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
-  bool _ws_ready_check();
-
-  // step pipeline; false when the run was refused
-  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
-  // Fetches the worker's sample of the worksheet into the manager; the grid follows when it arrives.
-  void _start_get_df_thread(bool prev_req_had_node_only_step = false, const QString& success_msg = {});
-  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
-                      bool trigger_auto_save = true, const QString& success_msg = {});
   static bool _has_predict_api_step(const QList<tavrixcore::Step>& step_list);
   void _reset_col_view_stat_if_needed(const QList<tavrixcore::Step>& step_list);
   // Moves the per-column records to the new names of the rename steps that succeeded.
   void _follow_renames(const QList<tavrixcore::Step>& step_list,
                        const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
 
-  QString _get_autosave_path() const;
   void _auto_save_ws();
-  // Writes the worksheet file when the worksheet is free; reports through op_result_reported.
-  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true, bool rename_after = false);
   void _on_save_finished(SaveWsThread* job, const QString& old_autosave);
+  // The file of a local or worker worksheet file source; empty for any other source.
+  static QString _ws_file_path(const tavrixcore::ConnConfPtr& c);
 
   // deferred actions
-  void _add_future_action(const FutureAction& action);
   static bool _step_run_succeeded(const std::optional<QList<tavrixcore::OPResult>>& op_result_list);
   std::optional<FutureAction> _pop_future_action();
   void _handle_future_actions();
 
-  tavrixcore::ConnConfPtr conn_conf;
-  std::shared_ptr<tavrixcore::CloudNode> node;
-  tavrixcore::EngConfPtr node_eng_conf;
-  tavrixcore::ConnConfPtr save_conn_conf;
-  tavrixcore::WorksheetManagerPtr wsm;
   QList<tavrixcore::Step> undo_step_list;
-  std::optional<QList<tavrixcore::Step>> initial_steps;
-  // The whole list a rebuilt worksheet replays, kept until the replay got through: a rebuild started before
-  // then replays this list again, never the shorter one the worksheet holds meanwhile.
-  std::optional<QList<tavrixcore::Step>> pending_replay_steps;
-  std::unique_ptr<ThreadManager> thread_manager;
   QPointer<StepOnNodeThread> current_step_node_thread;
   QPointer<StepThread> _step_job;  // the local step run, while it runs
   bool _last_run_stopped = false;
-  bool keep_heart_beat_on = false;
 
   void _job_started();
   void _job_ended();
@@ -243,8 +268,6 @@ class WSTabCore : public QObject {
   void _get_ws_state_finished(GetWSStateThread* job);
   void _get_df_finished(GetDFThread* job);
   void _on_clean_up_thread_finished(CleanUpThread* job);
-  // True when result says the worker process is gone; the first such result sends worker_process_gone.
-  bool _note_worker_process_gone(const tavrixcore::OPResult& result);
   // Drops the pending replay once the worksheet's own step list holds it.
   void _settle_pending_replay();
   void _on_export_data_finished(ExportDataThread* job);
@@ -263,11 +286,6 @@ class WSTabCore : public QObject {
   // A finished local step run owes one deferred action, taken when the tab is ready.
   bool _future_actions_waiting = false;
   bool _data_saved = false;
-  // The worker no longer runs this worksheet's process: nothing is left to stop when the tab closes.
-  bool _worker_process_gone = false;
-  // Steps the worker never took once its process was gone (set: they replace the recorded steps).
-  QList<tavrixcore::Step> _unsent_node_steps;
-  bool _unsent_node_reset = false;
   QList<FutureAction> _future_action_list;
   quint64 _data_version = 0;
   // Column statistics jobs that run, by column, with the data version each computes.

@@ -37,6 +37,7 @@
 #include "widgets/tvx_status_bar.h"
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/create_and_check_model_thread.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
@@ -49,18 +50,20 @@ struct WSTabModelTestAccess {
     tab._on_model(option ? &*option : nullptr, columns);
   }
   static void finished(WSTab& tab, CreateAndCheckModelThread* job) {
-    tab._on_create_and_check_model_thread_finished(job);
+    tab.model_commands()._on_create_and_check_model_thread_finished(job);
   }
   static std::optional<QString> frequency(const WSTab& tab, const QString& col) {
-    return tab._get_time_frequency_from_steps(col);
+    return tab.model_commands()._get_time_frequency_from_steps(col);
   }
   static void pause_heart_beat(WSTab& tab) { tab._starting_long_running_node_task(); }
-  static void open_model_dir(WSTab& tab, bool show_notebook) { tab._open_model_dir_in_jupyter(show_notebook); }
+  static void open_model_dir(WSTab& tab, bool show_notebook) {
+    tab.model_commands()._open_model_dir_in_jupyter(show_notebook);
+  }
   // A build started on the worker as the command would, past the command's own checks.
   static void start_build(WSTab& tab, const std::shared_ptr<ModelConfig>& config) {
-    tab.active_model_build_task_model_config = config;
+    tab.model_commands().active_model_build_task_model_config = config;
     tab._starting_long_running_node_task();
-    tab._start_create_and_check_model_thread(config);
+    tab.model_commands()._start_create_and_check_model_thread(config);
   }
 };
 
@@ -258,8 +261,8 @@ class TestWSTabModel : public QObject {
 
   // The tab as it is while a build of it runs: busy, its heartbeat paused.
   void set_building(WSTab* tab, bool building_model, std::optional<QDateTime> start) {
-    tab->building_model = building_model;
-    tab->model_build_start_time = start;
+    tab->model_commands().building_model = building_model;
+    tab->model_commands().model_build_start_time = start;
     tab->set_ws_ready(false);
     tab->ui->progress_bar->setVisible(building_model);
     WSTabModelTestAccess::pause_heart_beat(*tab);
@@ -282,7 +285,7 @@ class TestWSTabModel : public QObject {
     auto* job = new CreateAndCheckModelThread(win.get(), tab->wsm(), std::move(config), true, "Started building model",
                                               "Could not build model");
     job->op_result = OPResult::ok();
-    job->build_generation = tab->model_build_generation;  // a check of the tab's current build
+    job->build_generation = tab->model_commands().model_build_generation;  // a check of the tab's current build
     return job;
   }
 
@@ -311,8 +314,8 @@ class TestWSTabModel : public QObject {
                                           const std::function<void(const CloudWorkerConfigChoice&)>&) {
       worker_config_tasks << task;
     };
-    WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
-    WSTab::model_build_completed_observer_for_tests = [this](const ModelConfig& c, qint64 d, ModelType t) {
+    WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    WSModelCommands::model_build_completed_observer_for_tests = [this](const ModelConfig& c, qint64 d, ModelType t) {
       hand_overs << HandOver{c, d, t, texts};
     };
     WSTab::heart_beat_msec_for_tests = 30;
@@ -338,8 +341,8 @@ class TestWSTabModel : public QObject {
   }
 
   void cleanupTestCase() {
-    WSTab::model_job_starter_for_tests = {};
-    WSTab::model_build_completed_observer_for_tests = {};
+    WSModelCommands::model_job_starter_for_tests = {};
+    WSModelCommands::model_build_completed_observer_for_tests = {};
     WSTab::heart_beat_observer_for_tests = {};
     WSTab::reconfigure_observer_for_tests = {};
     WSTab::heart_beat_msec_for_tests = 0;
@@ -365,8 +368,8 @@ class TestWSTabModel : public QObject {
     dialogs = ModelDialogsDouble();
     for (WSTab* tab : {container_tab, ami_tab}) {
       if (!tab) continue;
-      tab->building_model = false;
-      tab->model_build_start_time.reset();
+      tab->model_commands().building_model = false;
+      tab->model_commands().model_build_start_time.reset();
       tab->set_ws_ready(true);
       tab->ui->progress_bar->hide();
     }
@@ -490,15 +493,119 @@ class TestWSTabModel : public QObject {
     QCOMPARE(step->step_type, StepType::NODE_MODEL_BUILD);
     QVERIFY(step->step_params.value(StepParam::MODEL_CONF).value<ModelConfigPtr>() == job->model_config);
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps_before.size());
-    QVERIFY(tab->active_model_build_task_model_config == job->model_config);
+    QVERIFY(tab->model_commands().active_model_build_task_model_config == job->model_config);
     QCOMPARE(activity(tab).last(), QStringLiteral("Creating model"));
     // Busy, with only the model action of the build's own actions enabled, and no heartbeat.
     QVERIFY(!tab->ready());
-    QVERIFY(tab->model_build_start_time);
-    QVERIFY(!tab->building_model);
+    QVERIFY(tab->model_commands().model_build_start_time);
+    QVERIFY(!tab->model_commands().building_model);
     for (const auto& a : tab->tab_action_list)
       if (a->name == "model" || a->name == "sort") QCOMPARE(a->toolbar_action->isEnabled(), a->name == "model");
     QVERIFY(!heart_beat_resumed(tab));
+  }
+
+  // The dialog's choice to the build configuration, without a tab: names, the fields of each model type, row
+  // counts, GPU, experiment service. "-" and -1 stand for none.
+  void model_config_init_from_choice_data() {
+    QTest::addColumn<int>("type");  // -1: no type chosen
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("aws");
+    QTest::addColumn<bool>("gpu_checked");
+    QTest::addColumn<QString>("service");  // "-": none chosen
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<QString>("excel_rows");
+    QTest::addColumn<QString>("want_name");
+    QTest::addColumn<QString>("want_target");
+    QTest::addColumn<QString>("want_time");  // time feature and frequency, "day/W"
+    QTest::addColumn<int>("want_clusters");
+    QTest::addColumn<bool>("want_gpu");
+    QTest::addColumn<QString>("want_service");
+    QTest::addColumn<qint64>("want_excel_rows");
+    QTest::addColumn<QString>("error");  // the thrown message
+    const QString internal = AppDef::CLOUD_WORKER_INTERNAL_EXP_SVC;
+    const int cls = int(ModelType::CLASSIFICATION), reg = int(ModelType::REGRESSION), ts = int(ModelType::TIME_SERIES),
+              an = int(ModelType::ANOMALY), cl = int(ModelType::CLUSTERING);
+    // clang-format off
+    QTest::newRow("classification: target, default name, own service")
+        << cls << "" << false << false << internal << "1000" << false << "" << "bought prediction" << "bought" << "-"
+        << -1 << false << "-" << qint64(-1) << "";
+    QTest::newRow("regression: typed name, chosen service")
+        << reg << "Price" << false << false << "svc-1" << " 250 " << false << "x" << "Price" << "bought" << "-" << -1
+        << false << "svc-1" << qint64(-1) << "";
+    QTest::newRow("time series: date column and its frequency")
+        << ts << "" << false << false << "-" << "1000" << false << "" << "bought prediction" << "bought" << "day/W"
+        << -1 << false << "-" << qint64(-1) << "";
+    QTest::newRow("anomaly: no target") << an << "" << false << false << internal << "1000" << false << ""
+        << "Anomaly Detection" << "-" << "-" << -1 << false << "-" << qint64(-1) << "";
+    QTest::newRow("clustering: clusters, spreadsheet rows") << cl << "" << true << false << internal << "1000" << true
+        << "100" << "Clustering" << "-" << "-" << 4 << false << "-" << qint64(100) << "";
+    QTest::newRow("GPU ticked on a container") << reg << "P" << false << true << internal << "1000" << false << ""
+        << "P" << "bought" << "-" << -1 << false << "-" << qint64(-1) << "";
+    QTest::newRow("GPU ticked on a machine image") << reg << "P" << true << true << internal << "1000" << false << ""
+        << "P" << "bought" << "-" << -1 << true << "-" << qint64(-1) << "";
+    QTest::newRow("training rows not a number") << cls << "" << false << false << internal << "1k" << false << ""
+        << "" << "" << "" << -1 << false << "" << qint64(-1) << "Training rows is not a whole number: '1k'";
+    QTest::newRow("spreadsheet rows empty") << cls << "" << false << false << internal << "1000" << true << ""
+        << "" << "" << "" << -1 << false << "" << qint64(-1) << "Spreadsheet model rows is not a whole number: ''";
+    QTest::newRow("no model type") << -1 << "" << false << false << internal << "1000" << false << "" << "" << ""
+        << "" << -1 << false << "" << qint64(-1) << "Model type is not implemented: none";
+    // clang-format on
+  }
+  void model_config_init_from_choice() {
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(bool, aws);
+    QFETCH(bool, gpu_checked);
+    QFETCH(QString, service);
+    QFETCH(QString, rows);
+    QFETCH(bool, excel);
+    QFETCH(QString, excel_rows);
+    QFETCH(QString, want_name);
+    QFETCH(QString, want_target);
+    QFETCH(QString, want_time);
+    QFETCH(int, want_clusters);
+    QFETCH(bool, want_gpu);
+    QFETCH(QString, want_service);
+    QFETCH(qint64, want_excel_rows);
+    QFETCH(QString, error);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    if (type < 0)
+      c.model_type.reset();
+    else
+      c.model_type = static_cast<ModelType>(type);
+    c.model_name = name;
+    c.use_gpu_checked = gpu_checked;
+    c.experiment_service_key = service == "-" ? std::nullopt : std::optional<QString>(service);
+    c.training_samples_text = rows;
+    c.build_excel = excel;
+    c.excel_rows_text = excel_rows;
+    const ModelBuildSite site{aws, QStringLiteral("w1"), QStringLiteral("i-1"), QStringLiteral("ann"),
+                              QStringLiteral("W")};
+    ModelConfigInit init;
+    try {
+      init = ::model_config_init_from_choice(c, site);
+    } catch (const Error& e) {
+      QCOMPARE(e.message(), error);
+      return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const auto text = [](const std::optional<QString>& v) { return v.value_or(QStringLiteral("-")); };
+    QCOMPARE(init.model_name, want_name);
+    QCOMPARE(init.log_exp_name, want_name);
+    QCOMPARE(init.problem_type, to_string(*c.model_type));
+    QCOMPARE(text(init.target), want_target);
+    QCOMPARE(init.time_feature ? *init.time_feature + "/" + text(init.time_frequency) : QStringLiteral("-"), want_time);
+    QCOMPARE(init.num_clusters.value_or(-1), want_clusters);
+    QCOMPARE(init.use_gpu, want_gpu);
+    QCOMPARE(text(init.log_experiment_service_key), want_service);
+    QCOMPARE(init.re_sample_size, std::optional<qint64>(rows.trimmed().toLongLong()));
+    QCOMPARE(init.excel_rows_to_export.value_or(-1), want_excel_rows);
+    QCOMPARE(init.build_for_excel, excel);
+    QCOMPARE(init.build_full_fledged, !excel);
+    QCOMPARE(init.node_name, std::optional<QString>("w1"));
+    QCOMPARE(init.node_instance_id, std::optional<QString>("i-1"));
+    QCOMPARE(init.user_name, QStringLiteral("ann"));
   }
 
   // What ends the command before any build starts: nothing is sent and nothing recorded.
@@ -673,16 +780,16 @@ class TestWSTabModel : public QObject {
     config->summary = QStringLiteral("10:00 - Training");
     config->short_model_name = QStringLiteral("shop");
     config->version_name = QStringLiteral("v1");
-    container_tab->active_model_build_task_model_config = config;
-    container_tab->active_model_build_task_build_log = QStringLiteral("log text");
+    container_tab->model_commands().active_model_build_task_model_config = config;
+    container_tab->model_commands().active_model_build_task_build_log = QStringLiteral("log text");
     set_building(container_tab, true, QDateTime::currentDateTime());
     dialogs.status_answer = {.accepted = accepted, .abort_requested = abort, .open_log_folder_requested = open_log};
-    if (ends_meanwhile) dialogs.while_status_open = [this] { container_tab->building_model = false; };
+    if (ends_meanwhile) dialogs.while_status_open = [this] { container_tab->model_commands().building_model = false; };
     WSTabModelTestAccess::on_model(*container_tab);
     QCOMPARE(dialogs.status_dialogs, 1);
     QCOMPARE(dialogs.build_dialogs, 0);
     QCOMPARE(dialogs.status_shown, (std::pair<QString, QString>("10:00 - Training", "log text")));
-    QVERIFY(container_tab->model_build_status_dialogs_first);
+    QVERIFY(container_tab->model_commands().model_build_status_dialogs_first);
     QCOMPARE(reconfigured.size(), reconfigures ? 1 : 0);
     QCOMPARE(pages, page.isEmpty() ? QStringList{} : QStringList{page});
     QVERIFY(jobs.isEmpty());
@@ -690,13 +797,13 @@ class TestWSTabModel : public QObject {
 
   // The notebook page needs a configuration; with one it opens the model's notebook.
   void notebook_page() {
-    container_tab->active_model_build_task_model_config.reset();
+    container_tab->model_commands().active_model_build_task_model_config.reset();
     WSTabModelTestAccess::open_model_dir(*container_tab, true);
     QVERIFY(pages.isEmpty());
     auto config = std::make_shared<ModelConfig>();
     config->short_model_name = QStringLiteral("shop");
     config->version_name = QStringLiteral("v2");
-    container_tab->active_model_build_task_model_config = config;
+    container_tab->model_commands().active_model_build_task_model_config = config;
     WSTabModelTestAccess::open_model_dir(*container_tab, true);
     QCOMPARE(pages, QStringList{"/doc/tree/models/shop/v2/model.ipynb"});
   }
@@ -831,8 +938,8 @@ class TestWSTabModel : public QObject {
 
     WSTabModelTestAccess::finished(*tab, job);
 
-    QVERIFY(tab->active_model_build_task_model_config == config);
-    QCOMPARE(tab->active_model_build_task_build_log, QStringLiteral("log so far"));
+    QVERIFY(tab->model_commands().active_model_build_task_model_config == config);
+    QCOMPARE(tab->model_commands().active_model_build_task_build_log, QStringLiteral("log so far"));
     QCOMPARE(jobs.size(), next_count >= 0 ? 1 : 0);
     if (next_count >= 0) {
       const CreateAndCheckModelThread* next = jobs.first();
@@ -849,12 +956,12 @@ class TestWSTabModel : public QObject {
       QCOMPARE(progress->value(), bar);
       QCOMPARE(progress->format(), bar_text);
     }
-    QCOMPARE(int(notices.count(WSTab::BUILDING_NOTICE)), notice_count);
+    QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), notice_count);
     const QStringList shown = handed_over && !hand_overs.isEmpty() ? hand_overs.first().boxes_before : texts;
     QCOMPARE(shown.size(), boxes.size());
     for (int i = 0; i < boxes.size(); ++i) QVERIFY2(shown[i].contains(boxes[i]), qPrintable(shown[i]));
     if (shown.size() == 1 && !errors.isEmpty()) QVERIFY(shown.first().contains("AI Model build failed.."));
-    QCOMPARE(tab->building_model, building);
+    QCOMPARE(tab->model_commands().building_model, building);
     QCOMPARE(tab->ready(), ready);
     QCOMPARE(hand_overs.size(), handed_over ? 1 : 0);
     if (handed_over) {
@@ -863,7 +970,7 @@ class TestWSTabModel : public QObject {
     }
     if (state == CoreDef::MODEL_STATE_COMPLETED) {
       QCOMPARE(activity(tab).mid(activity_before), QStringList{"Completed creating model"});
-      QVERIFY(!tab->model_build_start_time);
+      QVERIFY(!tab->model_commands().model_build_start_time);
     }
     QCOMPARE(heart_beat_resumed(tab), heart_beat);
     delete job;
@@ -900,7 +1007,7 @@ class TestWSTabModel : public QObject {
       QCOMPARE(texts.size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 0 : 1);
     }
     QCOMPARE(titles, QStringList{"Connection error"});
-    QCOMPARE(int(notices.count(WSTab::BUILDING_NOTICE)), 1);
+    QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), 1);
     QVERIFY(container_tab->ready());
     QVERIFY(heart_beat_resumed(container_tab));
   }
@@ -913,7 +1020,7 @@ class TestWSTabModel : public QObject {
     QVERIFY(!container_tab->ui->progress_bar->isHidden());
     for (const auto& a : container_tab->tab_action_list)
       if (a->name == "model") QVERIFY(a->toolbar_action->isEnabled());
-    container_tab->building_model = false;
+    container_tab->model_commands().building_model = false;
     container_tab->ui->progress_bar->hide();
     container_tab->gained_focus();
     QVERIFY(container_tab->ui->progress_bar->isHidden());
@@ -932,7 +1039,7 @@ class TestWSTabModel : public QObject {
     QVERIFY(texts.isEmpty());
     QVERIFY(jobs.isEmpty());
     QVERIFY(hand_overs.isEmpty());
-    QVERIFY(!notices.contains(WSTab::BUILDING_NOTICE));
+    QVERIFY(!notices.contains(WSModelCommands::BUILDING_NOTICE));
   }
 
   // ---- a build on the worker
@@ -940,9 +1047,10 @@ class TestWSTabModel : public QObject {
   // The Model command on the simulated worker: the build is started, polled with the progress bar shown and one
   // notice, and handed over with its score once completed; the tab is usable and its heartbeat runs again.
   void a_build_on_the_worker() {
-    WSTab::model_job_starter_for_tests = {};
-    const auto restore = qScopeGuard(
-        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    WSModelCommands::model_job_starter_for_tests = {};
+    const auto restore = qScopeGuard([this] {
+      WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    });
     BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
     c.limit_to_models = QStringLiteral("lr,dt");
     dialogs.answer = c;
@@ -961,16 +1069,16 @@ class TestWSTabModel : public QObject {
     watch.stop();
     QVERIFY(bar_seen);
     QVERIFY(!bar_text.isEmpty());
-    QCOMPARE(int(notices.count(WSTab::BUILDING_NOTICE)), 1);
+    QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), 1);
     const HandOver& h = hand_overs.first();
     QCOMPARE(h.config.state, CoreDef::MODEL_STATE_COMPLETED);
     QVERIFY(h.config.score);
     QCOMPARE(h.type, ModelType::CLASSIFICATION);
     QVERIFY2(h.boxes_before.isEmpty(), qPrintable(h.boxes_before.join('|')));
-    QVERIFY(!container_tab->building_model);
+    QVERIFY(!container_tab->model_commands().building_model);
     QVERIFY(container_tab->ready());
     QVERIFY(container_tab->ui->progress_bar->isHidden());
-    QVERIFY(!container_tab->active_model_build_task_build_log.isEmpty());
+    QVERIFY(!container_tab->model_commands().active_model_build_task_build_log.isEmpty());
     const QStringList lines = activity(container_tab);
     QVERIFY(lines.contains("Creating model"));
     QCOMPARE(lines.last(), QStringLiteral("Completed creating model"));
@@ -1006,7 +1114,7 @@ class TestWSTabModel : public QObject {
     QVERIFY2(jobs.isEmpty(), qPrintable(QString::number(tab->wsm()->ws()->df()->row_count())));
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.first().section('\n', 0, 0).contains(reason), qPrintable(texts.first()));
-    QVERIFY(!tab->building_model);
+    QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
     win->tab_registry->delete_tab(tab);
   }
@@ -1032,9 +1140,10 @@ class TestWSTabModel : public QObject {
     QFETCH(QString, type);
     QFETCH(int, rows);
     QFETCH(QString, reason);
-    WSTab::model_job_starter_for_tests = {};
-    const auto restore = qScopeGuard(
-        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    WSModelCommands::model_job_starter_for_tests = {};
+    const auto restore = qScopeGuard([this] {
+      WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    });
     WSTab* tab = moved_to_worker(container, QStringLiteral("failing_%1.csv").arg(rows), objectives_csv(rows));
     QVERIFY(tab);
     ModelConfigInit init;
@@ -1048,7 +1157,7 @@ class TestWSTabModel : public QObject {
     QCOMPARE(texts.size(), 1);
     QCOMPARE(titles.first(), QStringLiteral("Model error"));
     QVERIFY2(texts.first().section('\n', 0, 0).contains(reason), qPrintable(texts.first()));
-    QVERIFY(!tab->building_model);
+    QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
     QVERIFY(tab->ui->progress_bar->isHidden());
     QVERIFY(hand_overs.isEmpty());
@@ -1059,9 +1168,10 @@ class TestWSTabModel : public QObject {
   // A worker process that disappears during a build ends the polling with its reason; Model then opens the build
   // dialog, not the stale status of the lost build.
   void a_build_whose_worker_process_is_killed() {
-    WSTab::model_job_starter_for_tests = {};
-    auto restore = qScopeGuard(
-        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    WSModelCommands::model_job_starter_for_tests = {};
+    auto restore = qScopeGuard([this] {
+      WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    });
     WSTab* tab = moved_to_worker(container, QStringLiteral("killed.csv"), long_build_csv());
     QVERIFY(tab);
     BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
@@ -1070,15 +1180,15 @@ class TestWSTabModel : public QObject {
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
     WSTabModelTestAccess::on_model(*tab);
-    QTRY_VERIFY2_WITH_TIMEOUT(tab->building_model, qPrintable(texts.join('|')), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(texts.join('|')), 20000);
     QVERIFY(api_manager_glbl().kill_worker(container, tab->wsm()->webs_client()->worker_id()).success);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab->building_model, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->model_commands().building_model, 20000);
     QVERIFY(!texts.isEmpty());
     QVERIFY2(texts.first().contains("Could not build model") || titles.first().contains("Could not build model"),
              qPrintable(texts.join('|')));
     QVERIFY(tab->ui->progress_bar->isHidden());
     restore.dismiss();
-    WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
     dialogs.answer.accepted = false;
     if (tab->state() != TabState::DELETED) {
       WSTabModelTestAccess::on_model(*tab);
@@ -1106,9 +1216,10 @@ class TestWSTabModel : public QObject {
   // Abort ends the build on the worker: no trainer is left, the model folder is marked as aborted, the user is
   // told, and a new build starts at once on the same worksheet.
   void abort_ends_the_build_on_the_worker() {
-    WSTab::model_job_starter_for_tests = {};
-    const auto restore = qScopeGuard(
-        [this] { WSTab::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; }; });
+    WSModelCommands::model_job_starter_for_tests = {};
+    const auto restore = qScopeGuard([this] {
+      WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    });
     WSTab* tab = moved_to_worker(container, QStringLiteral("aborted.csv"), long_build_csv());
     QVERIFY(tab);
     const QString node_dir = api_manager_glbl().cloud_manager().node_dir(container);
@@ -1118,13 +1229,13 @@ class TestWSTabModel : public QObject {
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
     WSTabModelTestAccess::on_model(*tab);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->building_model && !python_under(node_dir).isEmpty(), 30000);
-    const QString model_dir = tab->active_model_build_task_model_config->model_dir;
+    QTRY_VERIFY_WITH_TIMEOUT(tab->model_commands().building_model && !python_under(node_dir).isEmpty(), 30000);
+    const QString model_dir = tab->model_commands().active_model_build_task_model_config->model_dir;
     QVERIFY(!model_dir.isEmpty());
     dialogs.status_answer = {.accepted = true, .abort_requested = true};
     WSTabModelTestAccess::on_model(*tab);
     QTRY_VERIFY_WITH_TIMEOUT(texts.contains("Model build aborted"), 20000);
-    QVERIFY(!tab->building_model);
+    QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
     QVERIFY(tab->ui->progress_bar->isHidden());
     QVERIFY(python_under(node_dir).isEmpty());

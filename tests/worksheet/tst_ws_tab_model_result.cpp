@@ -32,6 +32,7 @@
 #include "worksheet/create_and_check_model_thread.h"
 #include "worksheet/download_files_thread.h"
 #include "worksheet/register_model_thread.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
@@ -39,7 +40,7 @@ using namespace tavrixcore;
 
 struct WSTabModelTestAccess {
   static void build_completed(WSTab& tab, const ModelConfig& conf, qint64 secs, ModelType type) {
-    tab._on_model_build_completed(conf, secs, type);
+    tab.model_commands()._on_model_build_completed(conf, secs, type);
   }
 };
 
@@ -143,7 +144,7 @@ class TestWSTabModelResult : public QObject {
                                          std::make_shared<const SamplingSettings>(), node, true);
     on_node = ws_fixture::replacement_tab(*win, old_id, node);
     QVERIFY(on_node);
-    WSTab::predict_step_observer_for_tests = [this](const Step& s) {
+    WSModelCommands::predict_step_observer_for_tests = [this](const Step& s) {
       steps << s;
       events << "predict";
     };
@@ -155,7 +156,7 @@ class TestWSTabModelResult : public QObject {
   }
   void cleanupTestCase() {
     QObject::disconnect(page_connection);
-    WSTab::predict_step_observer_for_tests = nullptr;
+    WSModelCommands::predict_step_observer_for_tests = nullptr;
     ws_fixture::close_window(starter, win);
     WSModelFollowUpDialogs::install(nullptr);
     MsgBox::set_exec_hook(nullptr);
@@ -176,8 +177,8 @@ class TestWSTabModelResult : public QObject {
   void cleanup() {
     QVERIFY(ws_fixture::settle(*win, local));
     QVERIFY(ws_fixture::settle(*win, on_node));
-    local->download_xl_files_thread_is_running = false;
-    on_node->download_xl_files_thread_is_running = false;
+    local->model_commands().download_xl_files_thread_is_running = false;
+    on_node->model_commands().download_xl_files_thread_is_running = false;
   }
 
   // ---- the prediction after a build
@@ -242,7 +243,7 @@ class TestWSTabModelResult : public QObject {
     dialogs.answer = ModelResultChoice{.predict_now = true, .forecast_horizon = 0, .deploy_model = true};
     WSTabModelTestAccess::build_completed(*local, built_model("time_series"), 5, ModelType::TIME_SERIES);
     QVERIFY(steps.isEmpty());
-    QVERIFY(texts.contains(WSTab::FUTURE_HORIZON_REQUIRED_MSG));
+    QVERIFY(texts.contains(WSModelCommands::FUTURE_HORIZON_REQUIRED_MSG));
     QCOMPARE(events, QStringList{"deploy"});
   }
 
@@ -264,10 +265,10 @@ class TestWSTabModelResult : public QObject {
     };
     auto status = std::make_shared<StatusDouble>();
     status->saving = saving_logs;
-    local->model_build_status_dialogs_first = status;
+    local->model_commands().model_build_status_dialogs_first = status;
     WSTabModelTestAccess::build_completed(*local, built_model("classification", "sales"), 5, ModelType::CLASSIFICATION);
     QCOMPARE(status->was_rejected, rejected);
-    QVERIFY(!local->model_build_status_dialogs_first);
+    QVERIFY(!local->model_commands().model_build_status_dialogs_first);
     QCOMPARE(dialogs.result_dialogs, 1);
   }
 
@@ -334,7 +335,7 @@ class TestWSTabModelResult : public QObject {
   void order() {
     QFETCH(bool, download_running);
     QFETCH(QStringList, expected);
-    on_node->download_xl_files_thread_is_running = download_running;
+    on_node->model_commands().download_xl_files_thread_is_running = download_running;
     dialogs.answer = ModelResultChoice{.register_model = true,
                                        .predict_now = true,
                                        .download_xl = true,
@@ -350,14 +351,15 @@ class TestWSTabModelResult : public QObject {
     QCOMPARE(events, expected);
     QCOMPARE(win->findChildren<RegisterModelThread*>().size(), registers + 1);
     QCOMPARE(win->findChildren<DownloadFilesThread*>().size(), downloads + (download_running ? 0 : 1));
-    QCOMPARE(texts.contains(WSTab::XL_DOWNLOAD_RUNNING_MSG), download_running);
+    QCOMPARE(texts.contains(WSModelCommands::XL_DOWNLOAD_RUNNING_MSG), download_running);
     // Names by kind: "  Two   Words " is deployed as "two-words" from its model file.
     QCOMPARE(dialogs.default_name, QString("two-words"));
     QCOMPARE(dialogs.conf_path, QString("/home/ubuntu/models/two_words/v1/model.json"));
     // The download's job ends (the worker has no such model) and frees the next one.
     if (!download_running) {
-      QVERIFY(on_node->download_xl_files_thread_is_running);
-      QVERIFY(tavrix_test::wait_until([&] { return !on_node->download_xl_files_thread_is_running; }, 30000));
+      QVERIFY(on_node->model_commands().download_xl_files_thread_is_running);
+      QVERIFY(tavrix_test::wait_until([&] { return !on_node->model_commands().download_xl_files_thread_is_running; },
+                                      30000));
       QVERIFY(tavrix_test::wait_until(
           [&] { return texts.join("|").contains("Could not download Excel model /home/ubuntu/models/two_words/v1/"); },
           30000));

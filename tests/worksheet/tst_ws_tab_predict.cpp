@@ -31,30 +31,36 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/download_files_thread.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
 
 struct WSTabModelTestAccess {
-  static void predict_ok(WSTab& tab, const PredictChoice& c) { tab._on_predict_dialog_ok(c); }
+  static void predict_ok(WSTab& tab, const PredictChoice& c) { tab.model_commands()._on_predict_dialog_ok(c); }
   static bool ts_extra(WSTab& tab, int horizon, const std::optional<QString>& model_name, Step& step, bool visualize,
                        const std::optional<QString>& date_col, const std::optional<QString>& target_col,
                        const std::optional<QString>& new_col) {
-    return tab._predict_time_series_extra_steps(horizon, model_name, step, visualize, date_col, target_col, new_col);
+    return tab.model_commands()._predict_time_series_extra_steps(horizon, model_name, step, visualize, date_col,
+                                                                 target_col, new_col);
   }
   static bool columns_match(const QStringList& model, const QStringList& selected) {
-    return WSTab::_model_column_matches_selected_columns(model, selected);
+    return WSModelCommands::_model_column_matches_selected_columns(model, selected);
   }
   static QString exp_view_url(const std::optional<QString>& id, const std::optional<QString>& run) {
-    return WSTab::_get_mlflow_exp_view_url(id, run);
+    return WSModelCommands::_get_mlflow_exp_view_url(id, run);
   }
-  static void view_experiment(WSTab& tab, const ModelConfig& conf) { tab._view_experiment_result(conf); }
-  static void open_mlflow_ui(WSTab& tab) { tab._open_mlflow_ui(); }
+  static void view_experiment(WSTab& tab, const ModelConfig& conf) {
+    tab.model_commands()._view_experiment_result(conf);
+  }
+  static void open_mlflow_ui(WSTab& tab) { tab.model_commands()._open_mlflow_ui(); }
   static std::optional<ExperimentService> service(const WSTab& tab, const QString& key) {
-    return tab._get_experiment_service(key);
+    return tab.model_commands()._get_experiment_service(key);
   }
-  static void download_finished(WSTab& tab, DownloadFilesThread* job) { tab._xl_model_download_finished(job); }
+  static void download_finished(WSTab& tab, DownloadFilesThread* job) {
+    tab.model_commands()._xl_model_download_finished(job);
+  }
   static QList<FutureAction> future_actions(const WSTab& tab) { return WSTabTestAccess::future_actions(tab); }
   static void clear_future_actions(WSTab& tab) { WSTabTestAccess::clear_future_actions(tab); }
 };
@@ -125,7 +131,7 @@ class TestWSTabPredict : public QObject {
     tab = ws_fixture::open_file(
         *win, tavrix_test::write_file(dir, "people.csv", "date,sales,region\n2024-01-01,3,n\n2024-01-02,4,s\n"));
     QVERIFY(tab);
-    WSTab::predict_step_observer_for_tests = [this](const Step& s) { steps << s; };
+    WSModelCommands::predict_step_observer_for_tests = [this](const Step& s) { steps << s; };
     page_connection = connect_to_on_open_ext_svc_web_page(
         *session_state_glbl().signal_hub,
         [this](QString svc, QString name, SignalRegistry::K8sRegionPtr region, SignalRegistry::CloudNodePtr node,
@@ -134,7 +140,7 @@ class TestWSTabPredict : public QObject {
   }
   void cleanupTestCase() {
     QObject::disconnect(page_connection);
-    WSTab::predict_step_observer_for_tests = nullptr;
+    WSModelCommands::predict_step_observer_for_tests = nullptr;
     ws_fixture::close_window(starter, win);
     MsgBox::set_exec_hook(nullptr);
   }
@@ -318,7 +324,7 @@ class TestWSTabPredict : public QObject {
     QTest::addColumn<bool>("open_mlflow_ui");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("experiment service asked for, no worker") << true << "" << WSTab::NEEDS_CLOUD_WORKER_MSG;
+    QTest::newRow("experiment service asked for, no worker") << true << "" << WSModelCommands::NEEDS_CLOUD_WORKER_MSG;
     QTest::newRow("date column missing")
         << false
         << "Could not find day date column in the data set. Please rename an existing date column or add a "
@@ -406,7 +412,7 @@ class TestWSTabPredict : public QObject {
       QCOMPARE(keys_of(step), QStringList{"MODEL_CONF_FILE"});
       QVERIFY(WSTabModelTestAccess::future_actions(*tab).isEmpty());
       QCOMPARE(texts.size(), 2);
-      QCOMPARE(texts.first(), WSTab::FUTURE_HORIZON_REQUIRED_MSG);
+      QCOMPARE(texts.first(), WSModelCommands::FUTURE_HORIZON_REQUIRED_MSG);
     }
   }
 
@@ -549,8 +555,8 @@ class TestWSTabPredict : public QObject {
     std::shared_ptr<CloudNode> node =
         k8s_worker ? std::make_shared<K8sCloudNode>(data) : std::make_shared<CloudNode>(data);
     WSTab page_tab(990, "pages", std::make_shared<LocalFileConnConf>(dir + "/people.csv"), node);
-    page_tab.experiment_services = QList<ExperimentService>{{"svc1", "Central", "https://mlflow.example"},
-                                                            {"svc1", "Second", "https://other.example"}};
+    page_tab.model_commands().experiment_services = QList<ExperimentService>{
+        {"svc1", "Central", "https://mlflow.example"}, {"svc1", "Second", "https://other.example"}};
     ModelConfig conf;
     conf.log_exp_id = "12";
     conf.log_experiment_service_key = service_key;
@@ -631,10 +637,10 @@ class TestWSTabPredict : public QObject {
     DownloadFilesThread job(win.get(), tab->wsm(), {"/home/ubuntu/models/m/1/excel_model.xlsx"}, client_dir, {}, false,
                             false, {{"local_xl_path", dest}}, {}, "Could not download Excel model m.xlsx");
     job.op_result = job_ok ? OPResult::ok() : OPResult::fail("Could not download Excel model m.xlsx");
-    tab->download_xl_files_thread_is_running = true;
+    tab->model_commands().download_xl_files_thread_is_running = true;
     answers = replies;
     WSTabModelTestAccess::download_finished(*tab, &job);
-    QVERIFY(!tab->download_xl_files_thread_is_running);
+    QVERIFY(!tab->model_commands().download_xl_files_thread_is_running);
     QCOMPARE(texts.size(), shown.size());
     for (int i = 0; i < shown.size(); ++i)
       QVERIFY2(texts[i].contains(QString(shown[i]).replace("DEST", dest)), qPrintable(texts[i]));

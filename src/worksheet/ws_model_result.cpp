@@ -18,6 +18,7 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/download_files_thread.h"
 #include "worksheet/register_model_thread.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
@@ -43,9 +44,9 @@ QString new_column_name_for(const ModelConfig& conf) {
 
 }  // namespace
 
-QStringList WSTab::_model_feature_columns(const ModelConfig& model_conf) const {
+QStringList WSModelCommands::_model_feature_columns(const ModelConfig& model_conf) const {
   QStringList columns;
-  if (const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr)
+  if (const auto df = _tab.wsm()->ws() ? _tab.wsm()->ws()->df() : nullptr)
     for (int c = 0; c < df->column_count(); ++c) columns << df->column_name(c);
   if (model_conf.model_signature_json.isEmpty()) return columns;
   // A signature that cannot be read, whether the whole text or its inputs, leaves the frame's columns.
@@ -72,14 +73,14 @@ QStringList WSTab::_model_feature_columns(const ModelConfig& model_conf) const {
     }
   }
   if (!problem.isEmpty()) {
-    logger().error(QStringLiteral("Could not read model signature: ") + problem);
+    Tab::logger().error(QStringLiteral("Could not read model signature: ") + problem);
     return columns;
   }
   return names.isEmpty() ? columns : names;
 }
 
-void WSTab::_on_model_build_completed(const ModelConfig& model_conf, qint64 build_duration_sec,
-                                      ModelType problem_type) {
+void WSModelCommands::_on_model_build_completed(const ModelConfig& model_conf, qint64 build_duration_sec,
+                                                ModelType problem_type) {
   // A status dialog still open closes, unless the user is saving its log; the polling that hands over here has
   // already resumed the heartbeat.
   if (const auto status = std::exchange(model_build_status_dialogs_first, nullptr); status && !status->saving_logs())
@@ -88,70 +89,74 @@ void WSTab::_on_model_build_completed(const ModelConfig& model_conf, qint64 buil
   // saving its log): it waits until none is open, so no click meant for one reaches the other.
   if (QApplication::activeModalWidget()) {
     QTimer::singleShot(RESULT_WAIT_MSEC, this,
-                       [self = QPointer<WSTab>(this), model_conf, build_duration_sec, problem_type] {
-                         if (self && self->state() != TabState::DELETED)
+                       [self = QPointer<WSModelCommands>(this), model_conf, build_duration_sec, problem_type] {
+                         if (self && self->_tab.state() != TabState::DELETED)
                            self->_on_model_build_completed(model_conf, build_duration_sec, problem_type);
                        });
     return;
   }
-  const auto choice =
-      WSModelFollowUpDialogs::get().model_result_for_tab(mainwnd(), tab_name(), model_conf, build_duration_sec);
+  const auto choice = WSModelFollowUpDialogs::get().model_result_for_tab(_tab.mainwnd(), _tab.tab_name(), model_conf,
+                                                                         build_duration_sec);
   if (!choice) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
 
   if (choice->register_model) {
     auto* job = new RegisterModelThread(
-        mainwnd(), wsm(), std::make_shared<ModelConfig>(model_conf),
+        _tab.mainwnd(), _tab.wsm(), std::make_shared<ModelConfig>(model_conf),
         QStringLiteral("Successfully registered model ") + model_conf.model_name + QStringLiteral(" to MLflow"),
         QStringLiteral("Could not register model ") + model_conf.model_name + QStringLiteral(" to MLflow"));
-    thread_manager->start_thread(job, [self = QPointer<WSTab>(this)](TVXThread* t) {
+    _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
       if (self) self->_on_model_registered(static_cast<RegisterModelThread*>(t));
     });
   }
 
-  if (choice->predict_now) {
-    const bool time_series = problem_type == ModelType::TIME_SERIES;
-    const QString new_col = new_column_name_for(model_conf);
-    const QStringList features = model_conf.problem_type.toUpper().contains(QStringLiteral("TIME"))
-                                     ? QStringList{model_conf.time_feature.value_or(QString())}
-                                     : _model_feature_columns(model_conf);
-    Step step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_conf_path},
-                                       {StepParam::NEW_COLUMN_NAME, new_col},
-                                       {StepParam::COLUMN_LIST, features},
-                                       {StepParam::MODEL_PROBLEM_TYPE, to_string(problem_type)}});
-    // No activity line here: the run writes one with its outcome. A refused horizon skips only the prediction.
-    const qsizetype queued_before = core->_future_action_list.size();
-    if (!time_series ||
-        _predict_time_series_extra_steps(choice->forecast_horizon, model_conf.model_name, step, choice->visualize_now,
-                                         model_conf.time_feature, model_conf.target, new_col)) {
-      _run_predict_step(step, queued_before);
-    }
-  }
-
-  if (choice->download_xl) {
-    // Only this download waits for the one under way; the other follow-ups still open.
-    if (download_xl_files_thread_is_running) {
-      alert_box->information(XL_DOWNLOAD_RUNNING_MSG);
-    } else {
-      const QString node_dir = CoreDef::NODE_HOME_PATH + u'/' + CoreDef::MODELS_DIR + u'/' +
-                               model_conf.short_model_name + u'/' + model_conf.version_name;
-      const QString node_file = node_dir + u'/' + CoreDef::XL_MODEL_FILE_NAME;
-      auto* job = new DownloadFilesThread(
-          mainwnd(), wsm(), {node_file}, CoreDef::TEMP_FOLDER(), node_dir, false, false,
-          {{QStringLiteral("local_xl_path"), choice->xl_path}}, {},
-          QStringLiteral("Could not download Excel model ") + node_file + QStringLiteral(" from Cloud Worker"));
-      download_xl_files_thread_is_running = true;
-      thread_manager->start_thread(job, [self = QPointer<WSTab>(this)](TVXThread* t) {
-        if (self) self->_xl_model_download_finished(static_cast<DownloadFilesThread*>(t));
-      });
-    }
-  }
+  if (choice->predict_now)
+    _predict_with_built_model(model_conf, problem_type, choice->forecast_horizon, choice->visualize_now);
+  // Only this download waits for one under way; the other follow-ups still open.
+  if (choice->download_xl) _download_xl_model(model_conf, choice->xl_path);
 
   if (choice->show_experiment) _view_experiment_result(model_conf);
 
   if (choice->open_notebook) _open_model_page_in_jupyter(model_conf, true);
 
   if (choice->deploy_model)
-    WSModelFollowUpDialogs::get().upload_model_files(mainwnd(), core->node, model_conf_path,
+    WSModelFollowUpDialogs::get().upload_model_files(_tab.mainwnd(), _tab.core->node, model_conf_path,
                                                      default_deployment_name(model_conf.model_name));
+}
+
+void WSModelCommands::_predict_with_built_model(const ModelConfig& model_conf, ModelType problem_type,
+                                                int forecast_horizon, bool visualize) {
+  const bool time_series = problem_type == ModelType::TIME_SERIES;
+  const QString new_col = new_column_name_for(model_conf);
+  const QStringList features = model_conf.problem_type.toUpper().contains(QStringLiteral("TIME"))
+                                   ? QStringList{model_conf.time_feature.value_or(QString())}
+                                   : _model_feature_columns(model_conf);
+  const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
+  Step step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_conf_path},
+                                     {StepParam::NEW_COLUMN_NAME, new_col},
+                                     {StepParam::COLUMN_LIST, features},
+                                     {StepParam::MODEL_PROBLEM_TYPE, to_string(problem_type)}});
+  // No activity line here: the run writes one with its outcome. A refused horizon skips only the prediction.
+  const qsizetype queued_before = _tab.core->future_action_count();
+  if (!time_series || _predict_time_series_extra_steps(forecast_horizon, model_conf.model_name, step, visualize,
+                                                       model_conf.time_feature, model_conf.target, new_col))
+    _run_predict_step(step, queued_before);
+}
+
+void WSModelCommands::_download_xl_model(const ModelConfig& model_conf, const QString& xl_path) {
+  if (download_xl_files_thread_is_running) {
+    _tab.alert_box->information(XL_DOWNLOAD_RUNNING_MSG);
+    return;
+  }
+  const QString node_dir = CoreDef::NODE_HOME_PATH + u'/' + CoreDef::MODELS_DIR + u'/' + model_conf.short_model_name +
+                           u'/' + model_conf.version_name;
+  const QString node_file = node_dir + u'/' + CoreDef::XL_MODEL_FILE_NAME;
+  auto* job = new DownloadFilesThread(
+      _tab.mainwnd(), _tab.wsm(), {node_file}, CoreDef::TEMP_FOLDER(), node_dir, false, false,
+      {{QStringLiteral("local_xl_path"), xl_path}}, {},
+      QStringLiteral("Could not download Excel model ") + node_file + QStringLiteral(" from Cloud Worker"));
+  download_xl_files_thread_is_running = true;
+  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+    if (self) self->_xl_model_download_finished(static_cast<DownloadFilesThread*>(t));
+  });
 }

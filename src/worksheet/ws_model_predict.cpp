@@ -10,6 +10,7 @@
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/future_action.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
@@ -25,33 +26,33 @@ bool filled(const std::optional<QString>& s) { return s && !s->isEmpty(); }
 
 }  // namespace
 
-void WSTab::on_predict() {
-  if (!_ws_ready_check()) return;
+void WSModelCommands::on_predict() {
+  if (!_tab.core->_ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   // With a Kubernetes service configured the dialog offers its model hosting even without a worker.
   const bool k8s_active = !core_conf_glbl().k8s_config_list.get().isEmpty();
-  if (!core->node && !k8s_active) {
-    if (ask_for_uploading_file_to_cloud_node())
-      start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_predict(); });
+  if (!_tab.core->node && !k8s_active) {
+    if (_tab.ask_for_uploading_file_to_cloud_node())
+      _tab.start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_predict(); });
     return;
   }
-  const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
+  const auto df = _tab.wsm()->ws() ? _tab.wsm()->ws()->df() : nullptr;
   QStringList columns;
   if (df)
     for (int c = 0; c < df->column_count(); ++c) columns << df->column_name(c);
-  WSModelFollowUpDialogs::get().predict(mainwnd(), wsm(), tab_id, columns,
-                                        [self = QPointer<WSTab>(this)](const PredictChoice& choice) {
+  WSModelFollowUpDialogs::get().predict(_tab.mainwnd(), _tab.wsm(), _tab.tab_id, columns,
+                                        [self = QPointer<WSModelCommands>(this)](const PredictChoice& choice) {
                                           if (self) self->_on_predict_dialog_ok(choice);
                                         });
 }
 
-void WSTab::_on_predict_dialog_ok(const PredictChoice& dialog) {
+void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
   if (dialog.open_mlflow_ui) {
     _open_mlflow_ui();
     return;
   }
   if (dialog.error) {
-    alert_box->error(*dialog.error, {}, {}, std::nullopt, false, true);
+    _tab.alert_box->error(*dialog.error, {}, {}, std::nullopt, false, true);
     return;
   }
   const QStringList& selected = dialog.selected_features;
@@ -81,7 +82,7 @@ void WSTab::_on_predict_dialog_ok(const PredictChoice& dialog) {
                                          {StepParam::COLUMN_LIST, selected},
                                          {StepParam::PREDICT_API_BATCH_SIZE, CoreDef::DEFAULT_BATCH_SIZE},
                                          {StepParam::NEW_COLUMN_NAME, new_column_name}});
-    const qint64 row_count = wsm()->ws() ? wsm()->ws()->row_count() : 0;
+    const qint64 row_count = _tab.wsm()->ws() ? _tab.wsm()->ws()->row_count() : 0;
     if (row_count > CoreDef::DO_NOT_COMPRESS_IF_ROW_COUNT_LESS_THAN)
       built->step_params.insert(StepParam::COMPRESSION_ALGO, QStringLiteral("lz4"));
   }
@@ -90,18 +91,19 @@ void WSTab::_on_predict_dialog_ok(const PredictChoice& dialog) {
 
   if (dialog.features_list.size() == selected.size()) {
     if (_model_column_matches_selected_columns(dialog.features_list, selected)) {
-      logger().debug(QStringLiteral("Not sending model column list to predictor. "));
+      Tab::logger().debug(QStringLiteral("Not sending model column list to predictor. "));
     } else {
-      logger().debug(QStringLiteral(
+      Tab::logger().debug(QStringLiteral(
           "Sending model column list to predictor since selector feature names do not match requested col names."));
       step.step_params.insert(StepParam::MODEL_COLUMN_LIST, dialog.features_list);
     }
   } else {
-    logger().warning(QStringLiteral("Model feature count does not match selected features. Prediction might fail"));
+    Tab::logger().warning(
+        QStringLiteral("Model feature count does not match selected features. Prediction might fail"));
   }
 
   // No activity line here: the run writes one with its outcome.
-  const qsizetype queued_before = core->_future_action_list.size();
+  const qsizetype queued_before = _tab.core->future_action_count();
   if (time_series &&
       !_predict_time_series_extra_steps(dialog.future_horizon, dialog.model_name, step, dialog.visualize,
                                         selected.size() == 1 ? std::optional<QString>(selected.first()) : std::nullopt,
@@ -110,25 +112,26 @@ void WSTab::_on_predict_dialog_ok(const PredictChoice& dialog) {
   _run_predict_step(step, queued_before);
 }
 
-bool WSTab::_run_predict_step(const Step& step, qsizetype queued_before) {
+bool WSModelCommands::_run_predict_step(const Step& step, qsizetype queued_before) {
   if (predict_step_observer_for_tests) predict_step_observer_for_tests(step);
-  if (_run_step(step)) return true;
+  if (_tab._run_step(step)) return true;
   // A refused run shows no chart later.
-  core->_future_action_list.remove(queued_before, core->_future_action_list.size() - queued_before);
+  _tab.core->drop_future_actions_from(queued_before);
   return false;
 }
 
-bool WSTab::_predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name, Step& step,
-                                             bool visualize, const std::optional<QString>& date_col,
-                                             const std::optional<QString>& target_col,
-                                             const std::optional<QString>& new_col) {
+bool WSModelCommands::_predict_time_series_extra_steps(int future_horizon, const std::optional<QString>& model_name,
+                                                       Step& step, bool visualize,
+                                                       const std::optional<QString>& date_col,
+                                                       const std::optional<QString>& target_col,
+                                                       const std::optional<QString>& new_col) {
   if (future_horizon <= 0) {
-    alert_box->error(FUTURE_HORIZON_REQUIRED_MSG, {}, {}, std::nullopt, false, true);
+    _tab.alert_box->error(FUTURE_HORIZON_REQUIRED_MSG, {}, {}, std::nullopt, false, true);
     return false;
   }
   step.step_params.insert(StepParam::MODEL_FORECAST_HORIZON, future_horizon);
   // The worksheet's own settings: the sample fetched after the run holds the forecast rows too.
-  if (auto ws = wsm()->ws()) {
+  if (auto ws = _tab.wsm()->ws()) {
     SamplingSettings& settings = ws->sampling_settings();
     if (settings.sample_size_app && *settings.sample_size_app != 0) *settings.sample_size_app += future_horizon;
   }
@@ -136,25 +139,25 @@ bool WSTab::_predict_time_series_extra_steps(int future_horizon, const std::opti
   return true;
 }
 
-void WSTab::_visualize_after_predicting(const std::optional<QString>& graph_title,
-                                        const std::optional<QString>& date_col,
-                                        const std::optional<QString>& target_col,
-                                        const std::optional<QString>& new_col) {
+void WSModelCommands::_visualize_after_predicting(const std::optional<QString>& graph_title,
+                                                  const std::optional<QString>& date_col,
+                                                  const std::optional<QString>& target_col,
+                                                  const std::optional<QString>& new_col) {
   QString title;
   if (filled(graph_title))
     title = graph_title->toLower().contains(QStringLiteral("forecast")) ? *graph_title
                                                                         : *graph_title + QStringLiteral(" Forecast");
   else
-    title = tab_name() + QStringLiteral(" forecast");
+    title = _tab.tab_name() + QStringLiteral(" forecast");
   QVariantMap extra_params{{QStringLiteral("graph_title"), title}};
   if (filled(date_col) && filled(target_col) && filled(new_col))
     extra_params.insert(QStringLiteral("layer_struct"),
-                        _generate_plot_struct(*date_col, *target_col, date_col, new_col));
-  core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT, extra_params));
+                        WSTab::_generate_plot_struct(*date_col, *target_col, date_col, new_col));
+  _tab.core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT, extra_params));
 }
 
-bool WSTab::_model_column_matches_selected_columns(const QStringList& model_col_list,
-                                                   const QStringList& selected_col_list) {
+bool WSModelCommands::_model_column_matches_selected_columns(const QStringList& model_col_list,
+                                                             const QStringList& selected_col_list) {
   // Same names equally often: a repeated selected column never stands in for a missing one.
   if (model_col_list.size() != selected_col_list.size()) return false;
   QHash<QString, int> counts;

@@ -18,6 +18,7 @@
 #include "worksheet/ext_svc_tab_request.h"
 #include "worksheet/get_experiment_services_thread.h"
 #include "worksheet/register_model_thread.h"
+#include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 
 using namespace tavrixcore;
@@ -30,29 +31,29 @@ std::shared_ptr<K8sRegion> k8s_region_of(const std::shared_ptr<CloudNode>& node)
 
 }  // namespace
 
-void WSTab::_start_get_experiment_services() {
-  const auto region = k8s_region_of(core->node);
+void WSModelCommands::_start_get_experiment_services() {
+  const auto region = k8s_region_of(_tab.core->node);
   if (!region) return;
-  auto* job = new GetExperimentServicesThread(mainwnd(), region);
-  thread_manager->start_thread(job, [self = QPointer<WSTab>(this)](TVXThread* t) {
+  auto* job = new GetExperimentServicesThread(_tab.mainwnd(), region);
+  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
     if (self) self->_get_experiment_services_thread_finished(static_cast<GetExperimentServicesThread*>(t));
   });
 }
 
-void WSTab::_get_experiment_services_thread_finished(GetExperimentServicesThread* thread) {
-  if (!thread->success()) notifier().notify_thread_result(thread, {.force_status_bar = true});
+void WSModelCommands::_get_experiment_services_thread_finished(GetExperimentServicesThread* thread) {
+  if (!thread->success()) Tab::notifier().notify_thread_result(thread, {.force_status_bar = true});
   experiment_services = thread->experiment_services;
 }
 
-std::optional<ExperimentService> WSTab::_get_experiment_service(const QString& service_key) const {
+std::optional<ExperimentService> WSModelCommands::_get_experiment_service(const QString& service_key) const {
   if (!experiment_services) return std::nullopt;
   for (const ExperimentService& svc : *experiment_services)
     if (svc.key == service_key) return svc;
   return std::nullopt;
 }
 
-QString WSTab::_get_mlflow_exp_view_url(const std::optional<QString>& exp_id,
-                                        const std::optional<QString>& parent_run_id) {
+QString WSModelCommands::_get_mlflow_exp_view_url(const std::optional<QString>& exp_id,
+                                                  const std::optional<QString>& parent_run_id) {
   if (!exp_id) return {};
   QString url = QStringLiteral("#/experiments/") + *exp_id +
                 QStringLiteral("?searchFilter=&orderByKey=attributes.start_time&orderByAsc=false&startTime=") +
@@ -65,13 +66,13 @@ QString WSTab::_get_mlflow_exp_view_url(const std::optional<QString>& exp_id,
   return url;
 }
 
-void WSTab::_view_experiment_result(const ModelConfig& model_config) {
-  const auto node = core->node;
+void WSModelCommands::_view_experiment_result(const ModelConfig& model_config) {
+  const auto node = _tab.core->node;
   if (!node) return;
   int delay_sec = 0;
   if (model_config.explain || model_config.feature_selection_percent) {
     delay_sec = MLFLOW_PAGE_DELAY_SEC;
-    logger().debug(QStringLiteral("Delaying to open mlflow page %1 seconds").arg(delay_sec));
+    Tab::logger().debug(QStringLiteral("Delaying to open mlflow page %1 seconds").arg(delay_sec));
   }
   const auto region = node->is_k8s() ? k8s_region_of(node) : nullptr;
   const auto opt = [](const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
@@ -82,10 +83,10 @@ void WSTab::_view_experiment_result(const ModelConfig& model_config) {
   if (!key.isEmpty()) {
     const auto svc = _get_experiment_service(key);
     if (!svc) {
-      logger().error(QStringLiteral("Could not locate experiment service ") + key);
-      logger().error(QStringLiteral("Will not display experiment result in mlflow due to an error"));
-      notifier().popup_error(QStringLiteral("Could not locate experiment service ") + key +
-                             QStringLiteral(". The experiment result cannot be displayed."));
+      Tab::logger().error(QStringLiteral("Could not locate experiment service ") + key);
+      Tab::logger().error(QStringLiteral("Will not display experiment result in mlflow due to an error"));
+      Tab::notifier().popup_error(QStringLiteral("Could not locate experiment service ") + key +
+                                  QStringLiteral(". The experiment result cannot be displayed."));
       return;
     }
     const auto node_region = node->region();
@@ -96,30 +97,31 @@ void WSTab::_view_experiment_result(const ModelConfig& model_config) {
     tab_title = node->name() + QStringLiteral(" MLflow");
     tool_tip = QStringLiteral("MLflow on Cloud Worker ") + node->name();
   }
-  if (auto* hub = signal_hub())
+  if (auto* hub = _tab.signal_hub())
     on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, tab_title, region, node, service_url, url_suffix, tool_tip,
-                             delay_sec);
+                                  delay_sec);
 }
 
-void WSTab::_open_mlflow_ui() {
-  const auto node = core->node;
+void WSModelCommands::_open_mlflow_ui() {
+  const auto node = _tab.core->node;
   if (!node) {
-    notifier().popup_error(NEEDS_CLOUD_WORKER_MSG);
+    Tab::notifier().popup_error(NEEDS_CLOUD_WORKER_MSG);
     return;
   }
-  if (auto* hub = signal_hub())
+  if (auto* hub = _tab.signal_hub())
     on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, node->name() + QStringLiteral(" MLflow"), nullptr, node,
-                             std::nullopt, QStringLiteral("#/models"), QStringLiteral("MLflow UI on ") + node->name());
+                                  std::nullopt, QStringLiteral("#/models"),
+                                  QStringLiteral("MLflow UI on ") + node->name());
 }
 
-void WSTab::_on_model_registered(RegisterModelThread* register_model_thread) {
-  notifier().notify_thread_result(register_model_thread);
+void WSModelCommands::_on_model_registered(RegisterModelThread* register_model_thread) {
+  Tab::notifier().notify_thread_result(register_model_thread);
 }
 
-void WSTab::_xl_model_download_finished(DownloadFilesThread* download_xl_files_thread) {
+void WSModelCommands::_xl_model_download_finished(DownloadFilesThread* download_xl_files_thread) {
   download_xl_files_thread_is_running = false;
   if (!download_xl_files_thread->success()) {
-    notifier().notify_thread_result(download_xl_files_thread);
+    Tab::notifier().notify_thread_result(download_xl_files_thread);
     return;
   }
   const QString downloaded = QDir(download_xl_files_thread->client_dir).filePath(CoreDef::XL_MODEL_FILE_NAME);
@@ -131,10 +133,10 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread* download_xl_files_t
       throw Error(QStringLiteral("Could not create folder ") + dest_info.absolutePath());
     if (dest_info.exists()) {
       // The user's file goes only when the user says so; otherwise the download stays where it is.
-      if (alert_box->question(dest + QStringLiteral(" already exists.\n\nWould you like to replace it?"), {},
-                              QStringLiteral("Replace file"), {}, alert_box->Yes | alert_box->No,
-                              alert_box->No) != alert_box->Yes) {
-        alert_box->information(QStringLiteral("The downloaded model was kept at ") + downloaded);
+      if (_tab.alert_box->question(dest + QStringLiteral(" already exists.\n\nWould you like to replace it?"), {},
+                                   QStringLiteral("Replace file"), {}, _tab.alert_box->Yes | _tab.alert_box->No,
+                                   _tab.alert_box->No) != _tab.alert_box->Yes) {
+        _tab.alert_box->information(QStringLiteral("The downloaded model was kept at ") + downloaded);
         return;
       }
       if (!QFile::remove(dest)) throw Error(QStringLiteral("Could not replace ") + dest);
@@ -144,14 +146,14 @@ void WSTab::_xl_model_download_finished(DownloadFilesThread* download_xl_files_t
       if (!QFile::copy(downloaded, dest)) throw Error(QStringLiteral("Could not move the model to ") + dest);
       QFile::remove(downloaded);
     }
-    if (alert_box->question(QStringLiteral("Model export to ") + dest_info.fileName() +
-                                QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
-                            {}, QStringLiteral("Export completed"), {}, alert_box->Yes | alert_box->No,
-                            alert_box->Yes) != alert_box->Yes)
+    if (_tab.alert_box->question(QStringLiteral("Model export to ") + dest_info.fileName() +
+                                     QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
+                                 {}, QStringLiteral("Export completed"), {}, _tab.alert_box->Yes | _tab.alert_box->No,
+                                 _tab.alert_box->Yes) != _tab.alert_box->Yes)
       return;
     OSHelper::open_file(dest);
   } catch (const std::exception&) {
-    logger().error(XL_DOWNLOAD_FAILED_MSG, true);
-    notifier().popup_error(XL_DOWNLOAD_FAILED_MSG, Err::get_err_traceback());
+    Tab::logger().error(XL_DOWNLOAD_FAILED_MSG, true);
+    Tab::notifier().popup_error(XL_DOWNLOAD_FAILED_MSG, Err::get_err_traceback());
   }
 }

@@ -1,0 +1,545 @@
+// The Model command: the build configuration the dialog's choice describes, the AutoML build on the worksheet's
+// Cloud Worker and its polling until it completes; a completed build with a usable model goes on to its result
+// follow-ups.
+
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSet>
+
+#include "foundation/app_conf.h"
+#include "foundation/app_def.h"
+#include "foundation/msg_box.h"
+#include "foundation/notifier.h"
+#include "foundation/signal_registry.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
+#include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_def.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/util/os_helper.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
+#include "worksheet/create_and_check_model_thread.h"
+#include "worksheet/ext_svc_tab_request.h"
+#include "worksheet/future_action.h"
+#include "worksheet/ws_model_commands.h"
+#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_ui.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+const QString MODEL_ACTION = QStringLiteral("model");
+constexpr qint64 BYTES_PER_GB = 1073741824LL;
+const QString STARTING_MSG = QStringLiteral("Starting to build AI model");
+const QString MODEL_ERROR_TITLE = QStringLiteral("Model error");
+const QString ABORTED_MSG = QStringLiteral("Model build aborted");
+// The trainer's smallest build: a training part for the model search and a held-out test part.
+constexpr qint64 MODEL_MIN_ROWS = 10;
+
+// A row count typed in the build-model dialog; text that is not a whole number stops the command.
+qint64 whole_number(const QString& text, const QString& field) {
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  if (!ok) throw InvalidInputError(field + QStringLiteral(" is not a whole number: '") + text + QStringLiteral("'"));
+  return value;
+}
+
+std::optional<QString> non_empty(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+// ---- the build configuration
+
+ModelConfigInit model_config_init_from_choice(const BuildModelChoice& choice, const ModelBuildSite& site) {
+  if (!choice.model_type) throw NotSupportedError(QStringLiteral("Model type is not implemented: none"));
+  const ModelType model_type = *choice.model_type;
+  ModelConfigInit init;
+  QString model_name = choice.model_name;
+  switch (model_type) {
+    case ModelType::CLASSIFICATION:
+    case ModelType::REGRESSION:
+    case ModelType::TIME_SERIES:
+      init.target = choice.target_column;
+      if (model_name.isEmpty() && init.target) model_name = *init.target + QStringLiteral(" prediction");
+      if (model_type == ModelType::TIME_SERIES) {
+        init.time_feature = choice.date_column;
+        if (init.time_feature) init.time_frequency = site.time_frequency;
+      }
+      break;
+    case ModelType::ANOMALY:
+      if (model_name.isEmpty()) model_name = QStringLiteral("Anomaly Detection");
+      break;
+    case ModelType::CLUSTERING:
+      init.num_clusters = choice.num_clusters;
+      if (model_name.isEmpty()) model_name = QStringLiteral("Clustering");
+      break;
+    default:
+      throw NotSupportedError(QStringLiteral("Model type is not implemented: ") +
+                              QString::number(static_cast<int>(model_type)));
+  }
+  init.re_sample_size = whole_number(choice.training_samples_text, QStringLiteral("Training rows"));
+  if (choice.build_excel)
+    init.excel_rows_to_export = whole_number(choice.excel_rows_text, QStringLiteral("Spreadsheet model rows"));
+  init.model_name = model_name;
+  init.model_desc = non_empty(choice.model_desc);
+  init.problem_type = to_string(model_type);
+  init.limit_to_models = non_empty(choice.limit_to_models);
+  init.use_gpu = site.aws_machine && choice.use_gpu_checked;
+  init.explain = choice.explain;
+  init.sensitive_features = choice.sensitive_features;
+  if (choice.feature_selection_percent) init.feature_selection_percent = double(*choice.feature_selection_percent);
+  init.user_name = site.user_name;
+  init.node_name = site.node_name;
+  init.node_instance_id = site.node_instance_id;
+  init.build_full_fledged = !choice.build_excel;
+  init.build_for_excel = choice.build_excel;
+  init.log_exp_name = choice.log_exp_name.isEmpty() ? model_name : choice.log_exp_name;
+  init.setup_params = choice.setup_params;
+  init.tune_params = choice.tune_params;
+  // The worker's own service is no service key of the build.
+  if (choice.experiment_service_key != AppDef::CLOUD_WORKER_INTERNAL_EXP_SVC)
+    init.log_experiment_service_key = choice.experiment_service_key;
+  return init;
+}
+
+// ---- the command
+
+WSModelCommands::WSModelCommands(WSTab& tab) : _tab(tab) {}
+
+WSModelCommands::~WSModelCommands() = default;
+
+void WSModelCommands::_on_model(const ModelOption* model_option,
+                                const std::optional<QStringList>& selected_column_list) {
+  if (_tab.state() == TabState::DELETED) return;
+  if (building_model) {
+    _show_build_status();
+    return;
+  }
+  if (!CloudWorkerServices::get().verify_wn_is_active()) return;
+  if (!_model_start_questions(model_option, selected_column_list)) return;
+
+  const std::optional<ModelOption> initial_option =
+      model_option ? std::optional<ModelOption>(*model_option) : std::nullopt;
+  const BuildModelChoice choice = WSModelBuildDialogs::get().build_model(
+      _tab.mainwnd(), _tab.wsm(), _tab.tab_name(), initial_option, selected_column_list, experiment_services);
+  // The tab may have been closed, or replaced by one on a re-created worker process, while the dialog was open.
+  if (_tab.state() == TabState::DELETED) {
+    if (choice.accepted)
+      MsgBox(_tab.mainwnd())
+          .warning(QStringLiteral("The model build was not started: the worksheet ") + _tab.tab_name() +
+                       QStringLiteral(" was reopened while the build dialog was open (its worker process was "
+                                      "re-created or the tab was closed).\n\nPress Model on the reopened "
+                                      "worksheet to build the model there."),
+                   {}, QStringLiteral("Could not build model"));
+    return;
+  }
+  if (!choice.accepted) {
+    if (choice.time_sampling_requested) {
+      QStringList columns;
+      if (choice.date_column && !choice.date_column->isEmpty()) columns << *choice.date_column;
+      if (choice.target_column && !choice.target_column->isEmpty()) columns << *choice.target_column;
+      _tab.core->_add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES,
+                                                 QVariantMap{{QStringLiteral("selected_column_list"), columns}}));
+      _tab.on_time_sample(columns, false);
+    }
+    return;
+  }
+  _on_build_model_choice(choice);
+}
+
+void WSModelCommands::_show_build_status() {
+  const QPointer<WSModelCommands> self(this);
+  const auto status = WSModelBuildDialogs::get().model_status(_tab.mainwnd(), [self] {
+    return self ? self->_get_current_model_build_status() : std::pair<QString, QString>();
+  });
+  model_build_status_dialogs_first = status;
+  const ModelStatusView::Answer answer = status->exec();
+  if (!self || _tab.state() == TabState::DELETED || !answer.accepted) return;
+  // The build may have ended while the dialog was open.
+  if (answer.abort_requested && building_model) {
+    Tab::logger().debug(QStringLiteral("Aborting model build"));
+    _start_model_abort();
+  }
+  if (answer.open_log_folder_requested) _open_model_dir_in_jupyter(false);
+}
+
+bool WSModelCommands::_check_target(ModelType model_type, const std::optional<QString>& target) {
+  if (!target || target->isEmpty()) {
+    Tab::notifier().popup_error(QStringLiteral("Please select target column."), {}, {}, {}, true);
+    return false;
+  }
+  if (const QString refusal = _model_objective_refusal(model_type, *target); !refusal.isEmpty()) {
+    Tab::notifier().popup_error(refusal, {}, QStringLiteral("Could not build model"), {}, true);
+    return false;
+  }
+  return true;
+}
+
+void WSModelCommands::_on_build_model_choice(const BuildModelChoice& choice) {
+  if (!choice.model_type) throw NotSupportedError(QStringLiteral("Model type is not implemented: none"));
+  const ModelType model_type = *choice.model_type;
+  const bool needs_target = model_type == ModelType::CLASSIFICATION || model_type == ModelType::REGRESSION ||
+                            model_type == ModelType::TIME_SERIES;
+  if (needs_target && !_check_target(model_type, choice.target_column)) return;
+
+  const std::shared_ptr<CloudNode> node = _tab.core->node;
+  ModelBuildSite site;
+  site.aws_machine = node && node->is_aws_ami();
+  if (node) {
+    site.node_name = node->name();
+    site.node_instance_id = node->instance_id();
+  }
+  site.user_name = OSHelper::get_current_user_name();
+  if (model_type == ModelType::TIME_SERIES && choice.date_column)
+    site.time_frequency = _get_time_frequency_from_steps(*choice.date_column);
+  // Both row counts are read before anything changes.
+  const ModelConfigInit init = model_config_init_from_choice(choice, site);
+  // The dialog preselects the key next time, the worker's own service included.
+  _tab.app_prefs.set_cloud__last_used_experiment_service_key(choice.experiment_service_key);
+  if (!choice.setup_params_error.isEmpty()) throw InvalidInputError(choice.setup_params_error);
+  if (!choice.tune_params_error.isEmpty()) throw InvalidInputError(choice.tune_params_error);
+  const auto config = std::make_shared<ModelConfig>(init);
+
+  active_model_build_task_model_config = config;
+  active_model_build_task_build_log.clear();
+  _tab._starting_long_running_node_task();
+  _start_create_and_check_model_thread(config);
+  _tab.wsm()->add_sys_log_success(QStringLiteral("Creating model"));
+  // The worksheet's build step: kept apart from its step list, read by the code export.
+  if (auto ws = _tab.wsm()->ws())
+    ws->set_build_model_step(
+        Step(StepType::NODE_MODEL_BUILD, {{StepParam::MODEL_CONF, QVariant::fromValue<ModelConfigPtr>(config)}}));
+}
+
+bool WSModelCommands::_model_start_questions(const ModelOption* model_option,
+                                             const std::optional<QStringList>& selected_column_list) {
+  const std::shared_ptr<CloudNode> node = _tab.core->node;
+  if (!node) {
+    const std::optional<ModelOption> option = model_option ? std::optional(*model_option) : std::nullopt;
+    if (_tab.ask_for_uploading_file_to_cloud_node())
+      _tab.start_cloud_worker_config_task(
+          CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [option, selected_column_list](WSTab& t) {
+            t.model_commands()._on_model(option ? &*option : nullptr, selected_column_list);
+          });
+    return false;
+  }
+  const qint64 threshold =
+      node->is_aws_ami() ? AppDef::WARN_FOR_LOW_RAM_MODEL_AMI : AppDef::WARN_FOR_LOW_RAM_MODEL_CONTAINER;
+  const std::optional<qint64> free_mem = node->free_mem_bytes();
+  // Unknown figures ask nothing.
+  if (!free_mem || *free_mem == 0 || *free_mem >= threshold) return true;
+  if (!_tab.alert_box) return false;
+  const QString msg = QStringLiteral("This Cloud Worker has less than ") + QString::number(threshold / BYTES_PER_GB) +
+                      QStringLiteral(
+                          "GB available RAM\n\nDepending on your data structure, model building might require more "
+                          "memory\n\nWould you like to continue building the model?");
+  const auto answer = _tab.alert_box->question(msg, {}, LOW_MEMORY_TITLE, std::nullopt,
+                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return answer == QMessageBox::Yes;
+}
+
+std::optional<QString> WSModelCommands::_get_time_frequency_from_steps(const QString& time_col_name) const {
+  const auto ws = _tab.core->wsm ? _tab.core->wsm->ws() : nullptr;
+  if (!ws) return std::nullopt;
+  for (const Step& step : ws->step_list()) {
+    if (step.step_type != StepType::TIME_SAMPLE) continue;
+    const StepParams& p = step.step_params;
+    if (!p.contains(StepParam::TIME_SAMPLE_DATE_COL) || !p.contains(StepParam::TIME_SAMPLE_FREQUENCY)) continue;
+    if (p.value(StepParam::TIME_SAMPLE_DATE_COL).toString() != time_col_name) continue;
+    return p.value(StepParam::TIME_SAMPLE_FREQUENCY).toString();
+  }
+  return std::nullopt;
+}
+
+// ---- the build job
+
+void WSModelCommands::_start_create_and_check_model_thread(const std::shared_ptr<ModelConfig>& model_config,
+                                                           bool status_check,
+                                                           const CreateAndCheckModelThread* previous) {
+  _tab.set_ws_ready(false);
+  if (!status_check) model_build_start_time = QDateTime::currentDateTime();
+  // Pressing Model during the build opens its status.
+  _tab.set_action_enabled(MODEL_ACTION, true);
+  auto* job =
+      new CreateAndCheckModelThread(_tab.mainwnd(), _tab.wsm(), model_config, status_check,
+                                    QStringLiteral("Started building model"), QStringLiteral("Could not build model"));
+  if (!status_check) ++model_build_generation;
+  job->build_generation = model_build_generation;
+  if (previous) {
+    // A successful check starts the count of web-socket failures in a row again.
+    job->subsequent_webs_error_count = previous->success() ? 0 : previous->subsequent_webs_error_count;
+    job->notified_user_on_start = previous->notified_user_on_start;
+    job->last_reported_log_byte = previous->last_reported_log_byte;
+    // Each check brings only the log written since the last one.
+    job->build_log = previous->build_log;
+  }
+  if (model_job_starter_for_tests) {
+    model_job_starter_for_tests(job);
+    return;
+  }
+  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+    if (self) self->_on_create_and_check_model_thread_finished(static_cast<CreateAndCheckModelThread*>(t));
+  });
+}
+
+void WSModelCommands::_on_create_and_check_model_thread_finished(
+    CreateAndCheckModelThread* create_and_check_model_thread) {
+  auto* job = create_and_check_model_thread;
+  if (!job || _tab.state() == TabState::DELETED || !_tab.core || _tab.core->is_deleted() || !_tab.core->wsm) return;
+  // A check of a build that was aborted meanwhile.
+  if (job->build_generation != model_build_generation) return;
+  active_model_build_task_model_config = job->model_config;
+  active_model_build_task_build_log = job->build_log;
+  if (!job->success() && _poll_failed(job)) return;
+
+  const std::shared_ptr<ModelConfig> config = job->model_config;
+  // A build the worker ended without a model: its reason heads the box.
+  if (config && (config->state == CoreDef::MODEL_STATE_FAILED || config->state == CoreDef::MODEL_STATE_ABORTED)) {
+    _on_build_ended_without_model(*config);
+    return;
+  }
+  building_model = true;
+  int percent = config ? int(config->percent_complete) : 0;
+  if (percent == 0) percent = 3;
+  QString text = job->get_last_summary_log_msg();
+  if (text.isEmpty()) text = STARTING_MSG;
+  _tab.update_progress_bar(percent, text);
+  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->setVisible(true);
+  if (!job->notified_user_on_start) {
+    job->notified_user_on_start = true;
+    Tab::notifier().show_status_bar(BUILDING_NOTICE);
+  }
+
+  if (!config || config->state != CoreDef::MODEL_STATE_COMPLETED) {
+    if (job->node_is_active && config) {
+      _start_create_and_check_model_thread(config, true, job);
+      return;
+    }
+    Tab::logger().info(QStringLiteral("No need to continue to check the model status."));
+    const auto node = _tab.core->node;
+    Tab::notifier().popup_error(CreateAndCheckModelThread::inactive_message(node ? node->name() : QString()), {},
+                                QStringLiteral("Could not build model"));
+    _end_polling(true);
+    return;
+  }
+  _on_build_completed_check(config);
+}
+
+bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
+  if (!APIManager::is_webs_error(job->op_result)) {
+    Tab::notifier().notify_thread_result(job);
+    // A worker, or worker process, that is gone has no build left to follow.
+    _end_polling(!job->node_is_active || job->op_result.error_code == OPResultErrorCode::NOT_FOUND);
+    return true;
+  }
+  const QString error_text = job->op_result.msg + QStringLiteral("\n") + job->op_result.details;
+  if (job->subsequent_webs_error_count > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED) {
+    Tab::logger().error(QStringLiteral("Web socket connection error: ") + error_text);
+    Tab::notifier().popup_error(QStringLiteral("Too many web socket connection errors occurred. Please make sure Cloud "
+                                               "Worker is healthy, reset/reboot if necessary and try again."),
+                                error_text, QStringLiteral("Connection error"), {}, false, false);
+    _end_polling(false);
+    return true;
+  }
+  Tab::logger().warning(QStringLiteral("Web socket connection error: ") + error_text);
+  return false;
+}
+
+void WSModelCommands::_end_polling(bool build_gone) {
+  if (build_gone) {
+    building_model = false;
+    if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->hide();
+  }
+  _tab._long_running_node_task_finished();
+  _tab.set_ws_ready(true);
+}
+
+void WSModelCommands::_on_build_ended_without_model(const ModelConfig& config) {
+  const bool aborted = config.state == CoreDef::MODEL_STATE_ABORTED;
+  QString reason = config.errors.trimmed();
+  if (reason.isEmpty()) reason = aborted ? ABORTED_MSG : QStringLiteral("the Cloud Worker gave no reason");
+  _tab.core->wsm->add_sys_log_success(aborted ? ABORTED_MSG : QStringLiteral("Model build failed"));
+  model_build_start_time.reset();
+  _end_polling(true);
+  if (aborted) {
+    MsgBox(_tab.mainwnd()).information(ABORTED_MSG, {}, MODEL_ERROR_TITLE);
+    return;
+  }
+  Tab::logger().error(QStringLiteral("AI Model build failed.\n") + reason);
+  // The reason is the data's, said as the first line.
+  Tab::notifier().popup_error(QStringLiteral("AI Model build failed: ") + reason.section(QLatin1Char('\n'), 0, 0),
+                              reason, MODEL_ERROR_TITLE, {}, true, false);
+}
+
+void WSModelCommands::_on_build_completed_check(const std::shared_ptr<ModelConfig>& config) {
+  _tab.core->wsm->add_sys_log_success(QStringLiteral("Completed creating model"));
+  building_model = false;
+  const qint64 build_duration_sec =
+      model_build_start_time ? model_build_start_time->secsTo(QDateTime::currentDateTime()) : 0;
+  model_build_start_time.reset();
+  _tab.set_ws_ready(true);
+  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->hide();
+
+  QString error_text;
+  if (!config->errors.isEmpty()) error_text = QStringLiteral("Model build error:\n") + config->errors;
+  if (!config->excel_errors.isEmpty())
+    error_text += QStringLiteral("\n\nExcel Model build error:\n") + config->excel_errors;
+  if (!error_text.isEmpty()) {
+    Tab::notifier().popup_error(QStringLiteral("AI Model build failed.."), error_text, MODEL_ERROR_TITLE, {}, false,
+                                false);
+    Tab::logger().error(QStringLiteral("AI Model build failed.\n") + error_text);
+  }
+
+  ModelType problem_type;
+  try {
+    problem_type = ModelType_get_from_str(config->problem_type);
+  } catch (const InvalidInputError&) {
+    const QString msg =
+        QStringLiteral("AI Model build failed: unknown problem type '") + config->problem_type + QStringLiteral("'.");
+    Tab::logger().error(msg);
+    Tab::notifier().popup_error(msg, {}, MODEL_ERROR_TITLE, {}, false, false);
+    _tab._long_running_node_task_finished();
+    return;
+  }
+  const bool needs_score = problem_type != ModelType::ANOMALY && problem_type != ModelType::CLUSTERING;
+  if (needs_score && !config->score && !config->excel_score) {
+    if (error_text.isEmpty()) {
+      Tab::logger().error(QStringLiteral("AI model build failed with no explanation.."));
+      Tab::notifier().popup_error(
+          QStringLiteral("AI Model build failed. Please try again later. \nIf the problem persists, "
+                         "restart the app and Cloud Worker."),
+          {}, MODEL_ERROR_TITLE, {}, false, false);
+    }
+    _tab._long_running_node_task_finished();
+    return;
+  }
+  _tab._long_running_node_task_finished();
+  if (model_build_completed_observer_for_tests)
+    model_build_completed_observer_for_tests(*config, build_duration_sec, problem_type);
+  _on_model_build_completed(*config, build_duration_sec, problem_type);
+}
+
+void WSModelCommands::_end_model_build() {
+  building_model = false;
+  model_build_start_time.reset();
+  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->hide();
+  _tab._long_running_node_task_finished();
+  _tab.set_ws_ready(true);
+}
+
+void WSModelCommands::_start_model_abort() {
+  auto* job = new CreateAndCheckModelThread(_tab.mainwnd(), _tab.wsm(), active_model_build_task_model_config, true,
+                                            ABORTED_MSG, QStringLiteral("Could not abort the model build"));
+  job->abort = true;
+  job->build_generation = model_build_generation;
+  if (_tab.ui && _tab.ui->progress_bar)
+    _tab.update_progress_bar(_tab.ui->progress_bar->value(), QStringLiteral("Aborting the model build"));
+  if (model_job_starter_for_tests) {
+    model_job_starter_for_tests(job);
+    return;
+  }
+  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+    if (self) self->_on_model_abort_finished(static_cast<CreateAndCheckModelThread*>(t));
+  });
+}
+
+void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
+  if (!job || _tab.state() == TabState::DELETED || !_tab.core || _tab.core->is_deleted() || !_tab.core->wsm) return;
+  if (job->build_generation != model_build_generation) return;
+  const bool no_build = job->op_result.error_code == OPResultErrorCode::NOT_FOUND;
+  if (!job->success() && !no_build) {
+    // The build goes on; its checks still follow it.
+    Tab::notifier().notify_thread_result(job);
+    return;
+  }
+  if (job->success() && job->model_config && job->model_config->state == CoreDef::MODEL_STATE_COMPLETED) return;
+  // The checks still under way belong to the ended build.
+  ++model_build_generation;
+  if (job->model_config) active_model_build_task_model_config = job->model_config;
+  _tab.core->wsm->add_sys_log_success(ABORTED_MSG);
+  _end_model_build();
+  MsgBox(_tab.mainwnd())
+      .information(no_build ? ABORTED_MSG + QStringLiteral(": ") + job->op_result.msg : ABORTED_MSG, {},
+                   MODEL_ERROR_TITLE);
+}
+
+QString WSModelCommands::_model_objective_refusal(ModelType model_type, const QString& target) const {
+  const auto ws = _tab.core->wsm ? _tab.core->wsm->ws() : nullptr;
+  const auto df = ws ? ws->df() : nullptr;
+  if (!df) return {};
+  const int col = df->column_index(target);
+  if (col < 0) return QStringLiteral("The objective column '%1' does not exist").arg(target);
+  qint64 filled = 0;
+  QSet<QString> distinct;
+  for (qint64 r = 0; r < df->row_count(); ++r) {
+    if (df->is_null(r, col)) continue;
+    ++filled;
+    distinct.insert(df->value_text(r, col));
+  }
+  if (filled == 0)
+    return QStringLiteral("Too few rows to build a model: 0\n\nThe objective column '%1' holds no values.").arg(target);
+  if (distinct.size() == 1)
+    return QStringLiteral(
+               "The objective column '%1' holds one value only ('%2'): a model needs at least two "
+               "different values to learn from.")
+        .arg(target, *distinct.begin());
+  if (filled < MODEL_MIN_ROWS)
+    return QStringLiteral(
+               "Too few rows to build a model: %1\n\nThe objective column '%2' has a value in %1 rows; "
+               "at least %3 are needed for a training part and a held-out test part.")
+        .arg(filled)
+        .arg(target)
+        .arg(MODEL_MIN_ROWS);
+  if (model_type == ModelType::CLASSIFICATION && distinct.size() >= filled * 9 / 10)
+    return QStringLiteral(
+               "The objective column '%1' looks like an identifier: %2 of its %3 values are distinct, so "
+               "a classification has no classes to learn.\n\nChoose Regression for a numeric objective, "
+               "or another column.")
+        .arg(target)
+        .arg(distinct.size())
+        .arg(filled);
+  return {};
+}
+
+std::pair<QString, QString> WSModelCommands::_get_current_model_build_status() const {
+  return {active_model_build_task_model_config ? active_model_build_task_model_config->summary : QString(),
+          active_model_build_task_build_log};
+}
+
+void WSModelCommands::_open_model_dir_in_jupyter(bool show_notebook) {
+  if (!active_model_build_task_model_config) {
+    Tab::logger().error(QStringLiteral("self.active_model_build_task_model_config is none"));
+    return;
+  }
+  _open_model_page_in_jupyter(*active_model_build_task_model_config, show_notebook);
+}
+
+void WSModelCommands::_open_model_page_in_jupyter(const ModelConfig& conf, bool show_notebook) {
+  const std::shared_ptr<CloudNode> node = _tab.core->node;
+  if (!node) {
+    Tab::logger().error(QStringLiteral("The worksheet has no Cloud Worker: the model folder cannot be opened"));
+    return;
+  }
+  QString path = conf.short_model_name + QStringLiteral("/") + conf.version_name + QStringLiteral("/");
+  path += show_notebook ? CoreDef::MODEL_NOTEBOOK_NAME
+                        : CoreDef::MODEL_EXPERIMENT_DIR + QStringLiteral("/") + CoreDef::MODEL_LOG_FILE;
+  const QString suffix = (show_notebook ? QStringLiteral("/doc/") : QStringLiteral("/lab/")) + QStringLiteral("tree/") +
+                         CoreDef::MODELS_DIR + QStringLiteral("/") + path;
+  if (auto* hub = _tab.signal_hub())
+    on_open_ext_svc_web_page(*hub, QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
+                             node, std::nullopt, suffix,
+                             QStringLiteral("Jupyter notebook on Cloud Worker ") + node->name());
+}
+
+void WSModelCommands::gained_focus() {
+  if (!building_model) return;
+  _tab.set_action_enabled(MODEL_ACTION, true);
+  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->setVisible(true);
+}

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,6 +41,7 @@
 #include "tavrixcore/dataprep/predict_api_step.h"
 #include "tavrixcore/python/child_process.h"
 #include "tavrixcore/python/model_files.h"
+#include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/python/tvxf.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/steps/step.h"
@@ -154,6 +156,7 @@ void WorkerSession::handle(const WireEnvelope& req) {
     if (t == QLatin1String("UploadFileRequest")) return upload_file(req);
     if (t == QLatin1String("RunScriptRequest")) return run_script(req);
     if (t == QLatin1String("TestCodeRequest")) return test_code(req);
+    if (t == QLatin1String("StopTestCodeRequest")) return stop_test_code(req);
     if (t == QLatin1String("GenerateCodeRequest")) return generate_code(req);
     if (t == QLatin1String("DeployWorkflowRequest")) return deploy_workflow(req);
     if (t == QLatin1String("PreviewRequest")) return preview(req);
@@ -603,8 +606,18 @@ void WorkerSession::test_code(const WireEnvelope& req) {
                                 OPResultErrorCode::INVALID_INPUT));
   auto df = wsm_->ws()->df();
   const qint64 id = req.id;
-  // Python and SQL run off the message loop, so that state requests are answered meanwhile.
-  std::thread([this, df, r, id, is_sql] {
+  auto cancel = std::make_shared<CancelToken>();
+  {
+    std::lock_guard<std::mutex> g(tests_mutex_);
+    running_tests_.append(cancel);
+  }
+  // Python and SQL run off the message loop, so that state requests (and a stop) are answered meanwhile.
+  std::thread([this, df, r, id, is_sql, cancel] {
+    const auto done = qScopeGuard([this, cancel] {
+      std::lock_guard<std::mutex> g(tests_mutex_);
+      running_tests_.removeAll(cancel);
+    });
+    const PythonCancelScope cancel_scope(cancel);
     try {
       DataPrepC dp;
       auto sample = dp.sample(df, r.sampling_method.isEmpty() ? QStringLiteral("TOP") : r.sampling_method,
@@ -626,9 +639,19 @@ void WorkerSession::test_code(const WireEnvelope& req) {
       reply(id, QStringLiteral("TestCodeResponse"), OPResult::ok(console),
             QJsonObject{{"test_result_csv_b", QString::fromLatin1(csv.toUtf8().toBase64())}});
     } catch (...) {
+      if (cancel->is_cancelled())
+        return reply(id, QStringLiteral("TestCodeResponse"),
+                     OPResult::fail(QStringLiteral("Test stopped"), {}, OPResultErrorCode::CANCELLED));
       reply(id, QStringLiteral("TestCodeResponse"), OPResult({.exc_info = true}));
     }
   }).detach();
+}
+
+void WorkerSession::stop_test_code(const WireEnvelope& req) {
+  std::lock_guard<std::mutex> g(tests_mutex_);
+  for (const CancelTokenPtr& c : std::as_const(running_tests_)) c->cancel();
+  reply(req.id, QStringLiteral("Response"),
+        OPResult::ok(QStringLiteral("Stopped %1 code test(s)").arg(running_tests_.size())));
 }
 
 void WorkerSession::generate_code(const WireEnvelope& req) {

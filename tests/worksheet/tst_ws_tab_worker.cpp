@@ -35,6 +35,7 @@
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
+#include "tabs/test_code_thread.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -475,6 +476,37 @@ class TestWSTabWorker : public QObject {
     QVERIFY(QFile::exists(file));
     QVERIFY(!rebuilt->has_changes());
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+
+  // A code test stopped on a worker sheet leaves no Python running there; the sheet's worker process stays.
+  void a_stopped_worker_test_ends_its_python() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\n", "tested.csv");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    QVERIFY(api_manager_glbl().refresh_node(node).success);
+    const auto [pid, mem] = node->get_worker_stat(tab->wsm()->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    auto job =
+        std::make_unique<TestCodeThread>(tab, tab->wsm(), QStringLiteral("TOP"), 10,
+                                         QStringLiteral("def f(df):\n    while True:\n        pass\n"), true, false);
+    auto finish = qScopeGuard([&] {
+      job->request_stop();
+      job->wait();
+    });
+    job->start();
+    qint64 python = 0;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   python = bridge_under(*pid);
+                   return python > 0;
+                 },
+                 30000),
+             "the worker runs no Python");
+    job->request_stop();
+    QVERIFY(job->wait(30000));
+    QCOMPARE(job->op_result.error_code, OPResultErrorCode::CANCELLED);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(python); }, 10000));
+    QVERIFY(!ws_fixture::gone(*pid));
   }
 
   // The worker's service ended under two worksheets: one "Working offline" box for the worker; once it is

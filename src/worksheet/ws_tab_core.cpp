@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -347,7 +348,12 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   if (!wsm->node()) pending_replay_steps.reset();
   _settle_pending_replay();
   emit step_run_finished(job);
-  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty());
+  // A stop before any step of a new run went through leaves the worksheet as it was: nothing to save.
+  const auto ran = [](const std::optional<QList<OPResult>>& results) {
+    return results && std::any_of(results->begin(), results->end(), [](const OPResult& r) { return r.success; });
+  };
+  const bool unchanged = job->stop_requested() && !job->reset_steps && !ran(job->op_result_list);
+  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty() && !unchanged);
   // The worker's copy follows only once the local run has left the worksheet manager.
   if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
   // A failed run drops the actions that waited on it, its error stands alone; otherwise one deferred action is

@@ -638,6 +638,11 @@ void WorkerSession::test_code(const WireEnvelope& req) {
       const QString csv = out.df ? out.df->to_csv() : QString();
       reply(id, QStringLiteral("TestCodeResponse"), OPResult::ok(console),
             QJsonObject{{"test_result_csv_b", QString::fromLatin1(csv.toUtf8().toBase64())}});
+    } catch (const PythonError& e) {
+      // The user's error reads as in the application: its type, its text and its line.
+      reply(id, QStringLiteral("TestCodeResponse"),
+            cancel->is_cancelled() ? OPResult::fail(QStringLiteral("Test stopped"), {}, OPResultErrorCode::CANCELLED)
+                                   : OPResult({.msg = PythonBridge::error_report(e), .exc_info = true}));
     } catch (...) {
       if (cancel->is_cancelled())
         return reply(id, QStringLiteral("TestCodeResponse"),

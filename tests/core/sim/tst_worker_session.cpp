@@ -223,6 +223,10 @@ class TestWorkerSession : public QObject {
     const QString csv = QString::fromUtf8(QByteArray::fromBase64(ok->test_result_csv_b.toLatin1()));
     QCOMPARE(csv.split('\n', Qt::SkipEmptyParts).size(), 2);
     QVERIFY(csv.startsWith(QLatin1String("name,age")));
+    // A runtime error names its exception type and the user's line, as a test in the application does.
+    auto key = send("def f(df):\n    x = 1\n    df['y'] = df['no_such_column']\n    return df\n", false);
+    QVERIFY(!key->op_result.success);
+    QCOMPARE(key->op_result.msg, QStringLiteral("KeyError: 'no_such_column' (line 3)"));
     auto bad = send("def f(df):\n  return (\n", false);
     QVERIFY(!bad->op_result.success);
     QVERIFY2(bad->op_result.details.contains(QLatin1String("SyntaxError")), qPrintable(bad->op_result.details));

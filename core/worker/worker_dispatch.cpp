@@ -24,6 +24,7 @@
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/api_manager/save_ws_request.h"
 #include "tavrixcore/api_manager/search_models_request.h"
+#include "tavrixcore/api_manager/stop_test_code_request.h"
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/api_manager/upload_model_files_request.h"
@@ -60,6 +61,7 @@ const QHash<QString, WorkerSession::Handler>& WorkerSession::handlers() {
       on<UploadFileRequest>(&WorkerSession::upload_file),
       on<RunScriptRequest>(&WorkerSession::run_script),
       on<TestCodeRequest>(&WorkerSession::test_code),
+      on<StopTestCodeRequest>(&WorkerSession::stop_test_code),
       on<GenerateCodeRequest>(&WorkerSession::generate_code),
       on<DeployWorkflowRequest>(&WorkerSession::deploy_workflow),
       on<PreviewRequest>(&WorkerSession::preview),

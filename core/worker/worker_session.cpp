@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -569,8 +570,18 @@ void WorkerSession::test_code(const WireEnvelope& req) {
                                                           {}, OPResultErrorCode::INVALID_INPUT));
   auto df = wsm_->ws()->df();
   const qint64 id = req.id;
-  // Python and SQL run off the message loop, so that state requests are answered meanwhile.
-  std::thread([this, df, r, id, is_sql] {
+  auto cancel = std::make_shared<CancelToken>();
+  {
+    std::lock_guard<std::mutex> g(tests_mutex_);
+    running_tests_.append(cancel);
+  }
+  // Python and SQL run off the message loop, so that state requests (and a stop) are answered meanwhile.
+  std::thread([this, df, r, id, is_sql, cancel] {
+    const auto done = qScopeGuard([this, cancel] {
+      std::lock_guard<std::mutex> g(tests_mutex_);
+      running_tests_.removeAll(cancel);
+    });
+    const PythonCancelScope cancel_scope(cancel);
     try {
       DataPrepC dp;
       auto sample = dp.sample(df, r.sampling_method.isEmpty() ? QStringLiteral("TOP") : r.sampling_method,
@@ -591,10 +602,24 @@ void WorkerSession::test_code(const WireEnvelope& req) {
       TestCodeResponse answer;
       answer.test_result_csv_b = QString::fromLatin1(csv.toUtf8().toBase64());
       reply(id, OPResult::ok(console), answer);
+    } catch (const PythonError& e) {
+      // The user's error reads as in the application: its type, its text and its line.
+      reply<TestCodeResponse>(id, cancel->is_cancelled()
+                                      ? OPResult::fail(QStringLiteral("Test stopped"), {}, OPResultErrorCode::CANCELLED)
+                                      : OPResult({.msg = PythonBridge::error_report(e), .exc_info = true}));
     } catch (...) {
+      if (cancel->is_cancelled())
+        return reply<TestCodeResponse>(
+            id, OPResult::fail(QStringLiteral("Test stopped"), {}, OPResultErrorCode::CANCELLED));
       reply<TestCodeResponse>(id, OPResult({.exc_info = true}));
     }
   }).detach();
+}
+
+void WorkerSession::stop_test_code(const WireEnvelope& req) {
+  std::lock_guard<std::mutex> g(tests_mutex_);
+  for (const CancelTokenPtr& c : std::as_const(running_tests_)) c->cancel();
+  reply(req.id, OPResult::ok(QStringLiteral("Stopped %1 code test(s)").arg(running_tests_.size())));
 }
 
 void WorkerSession::generate_code(const WireEnvelope& req) {

@@ -16,6 +16,7 @@
 #include "tavrixcore/core_def/step_value_types.h"
 #include "tavrixcore/core_def/tvx_conn.h"
 #include "tavrixcore/object_store/listing_page.h"
+#include "tavrixcore/util/cancel_token.h"
 
 class QFile;
 class QTemporaryDir;
@@ -87,6 +88,8 @@ class WorkerSession {
   void upload_file(const tavrixcore::WireEnvelope& req);
   void run_script(const tavrixcore::WireEnvelope& req);
   void test_code(const tavrixcore::WireEnvelope& req);
+  // Cancels the running code tests: their Python ends and each answers that it was cancelled.
+  void stop_test_code(const tavrixcore::WireEnvelope& req);
   void generate_code(const tavrixcore::WireEnvelope& req);
   // Only on a worker run by a Kubernetes-hosted service (worker_workflow_deploy.cpp).
   void deploy_workflow(const tavrixcore::WireEnvelope& req);
@@ -153,6 +156,8 @@ class WorkerSession {
   std::atomic<bool> busy_{false};
   std::mutex issues_mutex_;
   QStringList issues_;
+  std::mutex tests_mutex_;
+  QList<tavrixcore::CancelTokenPtr> running_tests_;  // one token per code test that runs
   mutable std::unique_ptr<QTemporaryDir> s3_tmp_;
   std::shared_ptr<ModelBuild> build_;
   std::unique_ptr<ModelRegistry> registry_;  // union reads and exports of S3 sources

@@ -5,6 +5,7 @@
 #include "foundation/app_state.h"
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
+#include "foundation/notifier.h"
 #include "foundation/service_slot.h"
 #include "shell/shell_services.h"
 #include "shell/tab.h"
@@ -260,7 +261,8 @@ void TabManager::_on_apply_code(int datasheet_tab_id, int script_tab_id, const Q
           if (script_tab && script_tab->state() != TabState::DELETED) _display_tab(script_tab);
           const QString kept = QStringLiteral("The code was not applied; it is kept in its tab.");
           if (error_msg.isEmpty()) {
-            if (auto* bar = qobject_cast<TVXStatusBar*>(session_state().statusbar.data())) bar->showMessage(kept);
+            // Shown as long as any note of its length, so that it can be read.
+            notifier().show_status_bar(kept);
           } else {
             alert_box->error(kept, error_msg);
           }

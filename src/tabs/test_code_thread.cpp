@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <future>
 
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/stop_test_code_request.h"
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/core_def/errors.h"
@@ -14,6 +16,10 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 
 using namespace tavrixcore;
+
+namespace {
+constexpr int STOP_TIMEOUT_MS = 10000;
+}  // namespace
 
 TestCodeThread::TestCodeThread(QObject* parent, std::shared_ptr<WorksheetManager> wsm_in,
                                const QString& sampling_method_in, std::optional<qint64> sample_size_in,
@@ -60,9 +66,14 @@ void TestCodeThread::_run_on_node() {
   if (!wsm) throw InvalidInputError(QStringLiteral("The test has no worksheet"));
   const std::optional<QString> table = sql_table_name.isEmpty() ? std::nullopt : std::optional<QString>(sql_table_name);
   const TestCodeRequest request(sampling_method, sample_size, encode_code(code_block), is_sql, table);
-  const std::shared_ptr<Response> response = get_response(request, wsm->webs_client());
+  const std::shared_ptr<WebsClient> client = wsm->webs_client();
+  const std::shared_ptr<Response> response = get_response(request, client);
   if (!response) throw Error(QStringLiteral("The Cloud Worker sent no answer"));
   op_result = response->op_result;
+  // A stopped test leaves no code running on the worker. This job's own requests end at once once it is
+  // interrupted, so the stop goes from a thread of its own, which is waited for.
+  if (stop_requested() && client)
+    std::async(std::launch::async, [client] { return client->send(StopTestCodeRequest(), STOP_TIMEOUT_MS); }).wait();
   if (!op_result.success) return;
   const auto* test = dynamic_cast<const TestCodeResponse*>(response.get());
   if (!test) throw Error(QStringLiteral("The Cloud Worker answered the test with a %1").arg(response->type_name()));

@@ -5,6 +5,10 @@
 #include "tavrixcore/api_manager/get_ws_state_request.h"
 #include "tavrixcore/api_manager/get_ws_state_response.h"
 
+namespace {
+constexpr int RECHECK_SLICE_MSEC = 100;
+}  // namespace
+
 GetWSStateThread::GetWSStateThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in, bool wait_until_free_in,
                                    std::optional<bool> prev_req_had_node_only_step_in, bool refresh_df_when_ready_in,
                                    const QString& success_msg, const QString& error_msg)
@@ -25,7 +29,8 @@ void GetWSStateThread::_refresh_node_ws_state() {
     return;
   }
   node_ws_is_busy = state->busy;
-  wsm->update_steps(tavrixcore::WorksheetManager::get_steps_from_dict(state->step_dict_list));
+  // A busy worker sends no steps: the worksheet keeps the ones it holds (a rebuild replays them).
+  if (!state->busy) wsm->update_steps(tavrixcore::WorksheetManager::get_steps_from_dict(state->step_dict_list));
   if (state->async_op_issues_json_list) {
     for (const QString& issue : *state->async_op_issues_json_list)
       async_op_issue_list.append(tavrixcore::OPResult::from_json(issue));
@@ -37,7 +42,10 @@ void GetWSStateThread::_run() {
     _refresh_node_ws_state();
     if (!op_result.success) return;
     if (node_ws_is_busy != true || !wait_until_free) return;
-    QThread::msleep(AppDef::SLEEP_TO_RECHECK_NODE_WS_IS_NOT_BUSY_MSEC);
+    // A stop is heard within a tenth of a second.
+    for (int slept = 0; slept < AppDef::SLEEP_TO_RECHECK_NODE_WS_IS_NOT_BUSY_MSEC && !interruption_requested();
+         slept += RECHECK_SLICE_MSEC)
+      QThread::msleep(RECHECK_SLICE_MSEC);
   }
 }
 

@@ -49,6 +49,7 @@ bool StepOnNodeThread::_run_steps() {
     const tavrixcore::OPResult r =
         wsm->api_manager().explain_failure(wsm->run_step_list_on_node(batch, reset), wsm->webs_client());
     ++batch_count;
+    if (r.success) taken_batches.append({batch, reset});
     if (!r.success && tavrixcore::APIManager::is_worker_process_gone(r)) {
       if (reset) unsent_steps.clear();
       unsent_steps.append(batch);

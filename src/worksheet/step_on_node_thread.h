@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <optional>
+#include <utility>
 
 #include "foundation/tvx_thread.h"
 #include "tavrixcore/core_def/timed_mutex.h"
@@ -36,6 +37,9 @@ class StepOnNodeThread : public TVXThread {
   // batch among them replaced the worker's steps.
   QList<tavrixcore::Step> unsent_steps;
   bool unsent_reset = false;
+  // The batches the worker took (it answered that it runs them), in order, each with its reset; read once the
+  // job has ended.
+  QList<std::pair<QList<tavrixcore::Step>, bool>> taken_batches;
 
  protected:
   bool _run_steps();

@@ -99,7 +99,7 @@ void WSModelCommands::_view_experiment_result(const ModelConfig& model_config) {
   }
   if (auto* hub = _tab.signal_hub())
     on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, tab_title, region, node, service_url, url_suffix, tool_tip,
-                                  delay_sec);
+                             delay_sec);
 }
 
 void WSModelCommands::_open_mlflow_ui() {
@@ -110,8 +110,7 @@ void WSModelCommands::_open_mlflow_ui() {
   }
   if (auto* hub = _tab.signal_hub())
     on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, node->name() + QStringLiteral(" MLflow"), nullptr, node,
-                                  std::nullopt, QStringLiteral("#/models"),
-                                  QStringLiteral("MLflow UI on ") + node->name());
+                             std::nullopt, QStringLiteral("#/models"), QStringLiteral("MLflow UI on ") + node->name());
 }
 
 void WSModelCommands::_on_model_registered(RegisterModelThread* register_model_thread) {

@@ -117,6 +117,7 @@ void WSTab::_connect_core() {
     if (job->success() && state() != TabState::DELETED) _update_tab();
   });
   connect(c, &WSTabCore::worker_process_gone, this, &WSTab::_on_worker_process_gone);
+  connect(c, &WSTabCore::worker_steps_stopped, this, &WSTab::_on_worker_steps_stopped);
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
   connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {

@@ -455,6 +455,8 @@ class WSTab : public Tab {
   void _start_refresh_node_memory_stat_thread();
   // The worker no longer runs the worksheet's process: the tab is rebuilt on the same worker with its steps.
   void _on_worker_process_gone();
+  // A stopped step ended the worksheet's process: the tab is rebuilt on a new one with the steps before it.
+  void _on_worker_steps_stopped();
   // Hands the rebuild back here when the replacing worksheet fails to load.
   void _watch_rebuild();
   QMetaObject::Connection _rebuild_watch;

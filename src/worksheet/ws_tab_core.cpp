@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -272,13 +273,59 @@ bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, 
   return true;
 }
 
-bool WSTabCore::can_stop_steps() const { return !_deleted && _step_job && !_step_job->stop_requested(); }
+bool WSTabCore::can_stop_steps() const {
+  if (_deleted) return false;
+  if (_step_job) return !_step_job->stop_requested();
+  return _node_run_active && !_node_stop_requested && !_worker_process_gone && wsm->node();
+}
 
 bool WSTabCore::stop_steps() {
   if (!can_stop_steps()) return false;
-  log().info(QStringLiteral("Stopping the running steps of ") + _tab_name);
-  _step_job->request_stop();
+  if (_step_job) {
+    log().info(QStringLiteral("Stopping the running steps of ") + _tab_name);
+    _step_job->request_stop();
+    return true;
+  }
+  // The worker runs the steps in the worksheet's process, which only ending it stops. It is ended here, so a job
+  // that finds it gone meanwhile starts no rebuild of its own.
+  log().info(
+      QStringLiteral("Stopping the steps of %1 on its Cloud Worker: its worker process is ended").arg(_tab_name));
+  _node_stop_requested = true;
+  _worker_process_gone = true;
+  if (current_step_node_thread && current_step_node_thread->isRunning()) current_step_node_thread->request_stop();
+  if (_node_state_job) _node_state_job->request_stop();
+  auto* end = new CleanUpThread(_jobs_parent, wsm, QStringLiteral("Ended the worker process of the stopped step"),
+                                QStringLiteral("Could not end the worker process of the stopped step"));
+  _job_started();
+  thread_manager->start_thread(
+      end,
+      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
+        if (self) self->_on_stopped_process_ended(static_cast<CleanUpThread*>(t));
+      },
+      false);
   return true;
+}
+
+void WSTabCore::_on_stopped_process_ended(CleanUpThread* job) {
+  if (!job->success())
+    log().error(
+        QStringLiteral("Could not end the worker process of %1: %2").arg(_tab_name, job->op_result.msgs_text()));
+  if (!_deleted) emit worker_steps_stopped();
+  _job_ended();
+}
+
+void WSTabCore::_keep_steps_before_stopped_batch() {
+  // The last batch the worker took is the one it was running; a batch it never took was not run either.
+  if (!_node_run_taken.isEmpty()) _node_run_taken.removeLast();
+  _unsent_node_steps.clear();
+  _unsent_node_reset = false;
+  for (const auto& [steps, reset] : std::as_const(_node_run_taken)) {
+    if (reset) _unsent_node_steps.clear();
+    _unsent_node_steps.append(steps);
+    _unsent_node_reset = _unsent_node_reset || reset;
+  }
+  _node_run_taken.clear();
+  _node_stop_requested = false;
 }
 
 void WSTabCore::_run_step_finished(StepThread* job) {
@@ -295,7 +342,12 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   if (!wsm->node()) pending_replay_steps.reset();
   _settle_pending_replay();
   emit step_run_finished(job);
-  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty());
+  // A stop before any step of a new run went through leaves the worksheet as it was: nothing to save.
+  const auto ran = [](const std::optional<QList<OPResult>>& results) {
+    return results && std::any_of(results->begin(), results->end(), [](const OPResult& r) { return r.success; });
+  };
+  const bool unchanged = job->stop_requested() && !job->reset_steps && !ran(job->op_result_list);
+  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty() && !unchanged);
   // The worker's copy follows only once the local run has left the worksheet manager.
   if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
   // A failed run drops the actions that waited on it, its error stands alone; otherwise one deferred action is
@@ -358,23 +410,40 @@ void WSTabCore::_start_node_queue() {
   StepOnNodeThread* job = current_step_node_thread;
   if (!job || job->isRunning() || job->isFinished()) return;
   _job_started();
-  auto running = std::make_shared<bool>(true);
+  if (!_node_run_active) {
+    _node_run_active = true;
+    ++_node_run_serial;
+    _node_run_taken.clear();
+  }
   thread_manager->start_thread(
       job,
-      [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
-        *running = false;
+      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
         if (!self) return;
         self->_run_step_node_finished(static_cast<StepOnNodeThread*>(t));
       },
       false);
-  // Steps the worker takes a while over show the busy label until they are done, as loads and exports do.
+  // Steps the worker takes a while over show the busy label (with its Stop) until the worker is done with them.
   auto* busy = new BusyNotificationThread(_jobs_parent, WORKER_STEPS_BUSY_MSG);
-  thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this), running](TVXThread* t) {
-    if (self && *running) self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
+  thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this), serial = _node_run_serial](TVXThread* t) {
+    if (self && self->_node_run_active && self->_node_run_serial == serial)
+      self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
   });
 }
 
 void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
+  _node_run_taken.append(job->taken_batches);
+  if (_node_stop_requested) {
+    // A stopped run ends here: what it did not send is dropped with it, and its outcome is the stop's.
+    (void)job->take_queued_steps();
+    if (current_step_node_thread == job) current_step_node_thread = nullptr;
+    _node_carry_over.clear();
+    _node_carry_over_reset = false;
+    _future_action_list.clear();
+    _future_actions_waiting = false;
+    _node_run_active = false;
+    _job_ended();
+    return;
+  }
   // Whatever the job did not send goes first into the next queue job.
   auto [left, reset] = job->take_queued_steps();
   if (!left.isEmpty() || reset) {
@@ -409,14 +478,17 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
     // Steps that ran only on the worker: wait until it is free, then bring its sample back.
     if (job->success() && job->has_node_only_step) {
       log().debug(QStringLiteral("Has node only step, checking ws state to sync df"));
-      _start_get_ws_state_thread(true, true, {}, QStringLiteral("Could not get worksheet state from Cloud Worker"));
+      _node_state_job =
+          _start_get_ws_state_thread(true, true, {}, QStringLiteral("Could not get worksheet state from Cloud Worker"));
     }
   }
+  // The run goes on while a queue job follows or the wait for the worker runs.
+  _node_run_active = _node_state_job || (current_step_node_thread && !current_step_node_thread->isFinished());
   _job_ended();
 }
 
-void WSTabCore::_start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
-                                           const QString& success_msg, const QString& error_msg) {
+GetWSStateThread* WSTabCore::_start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
+                                                        const QString& success_msg, const QString& error_msg) {
   auto* job = new GetWSStateThread(_jobs_parent, wsm, true, prev_req_had_node_only_step, refresh_df_when_ready,
                                    success_msg, error_msg);
   _job_started();
@@ -424,9 +496,19 @@ void WSTabCore::_start_get_ws_state_thread(bool prev_req_had_node_only_step, boo
     if (!self) return;
     self->_get_ws_state_finished(static_cast<GetWSStateThread*>(t));
   });
+  return job;
 }
 
 void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
+  if (job == _node_state_job) {
+    _node_state_job = nullptr;
+    _node_run_active = current_step_node_thread && !current_step_node_thread->isFinished();
+    // The wait of a stopped run says nothing: the worker's process is being ended.
+    if (_node_stop_requested) {
+      _job_ended();
+      return;
+    }
+  }
   QString intro = QStringLiteral("Cloud Worker had the below issues.");
   if (job->success()) {
     log().debug(QStringLiteral("Cloud Worker ws is ready"));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "foundation/thread_manager.h"
 #include "tavrixcore/api_base/conn_conf.h"
@@ -79,8 +80,10 @@ class WSTabCore : public QObject {
   // The engine configuration of the worksheet's Cloud Worker; null without one.
   tavrixcore::EngConfPtr eng_conf() const { return node_eng_conf; }
 
-  // A running local step run (Python, SQL, snippet, any step) can be stopped: its steps are not recorded and
-  // the data stays as it was before them. False when nothing stoppable runs.
+  // A running step run (Python, SQL, snippet, any step) can be stopped: its steps are not recorded and the data
+  // stays as it was before them. On a worksheet of a Cloud Worker the wait for the worker ends at once, its
+  // worker process is ended, and worker_steps_stopped asks for the rebuild on a new one with the steps before
+  // the stopped ones. False when nothing stoppable runs.
   bool can_stop_steps() const;
   bool stop_steps();
   // Whether the last local step run ended by a stop.
@@ -88,6 +91,9 @@ class WSTabCore : public QObject {
   inline static const QString STEPS_BUSY_MSG = QStringLiteral("Running steps..");
   inline static const QString STEPS_STOPPED_MSG =
       QStringLiteral("Step stopped: it was not applied and the data is as it was before it");
+  inline static const QString WORKER_STEPS_STOPPED_MSG = QStringLiteral(
+      "Step stopped: it was not applied, and the worksheet was rebuilt on a new worker process of its Cloud Worker "
+      "with the steps before it");
 
   // undo and redo
   void on_undo();
@@ -188,6 +194,9 @@ class WSTabCore : public QObject {
   // worker_process_gone); once gone nothing is left to stop when the tab closes, and the steps the worker never
   // took (with reset: they replace the recorded steps) go to the rebuild.
   bool _note_worker_process_gone(const tavrixcore::OPResult& result);
+  // Sets the steps a rebuild adds to the recorded ones: those the worker took in the stopped run before the
+  // batch it was running.
+  void _keep_steps_before_stopped_batch();
   bool _worker_process_gone = false;
   QList<tavrixcore::Step> _unsent_node_steps;
   bool _unsent_node_reset = false;
@@ -221,6 +230,9 @@ class WSTabCore : public QObject {
   void clean_up_failed(CleanUpThread* job);  // the worker process of a closed worksheet could not be stopped
   // A worker job found the worksheet's worker process gone; sent once, in place of that job's result.
   void worker_process_gone();
+  // A stopped worker step run has asked for its worker process to end; rebuild the worksheet once it is ready,
+  // after _keep_steps_before_stopped_batch().
+  void worker_steps_stopped();
   void untrusted_code_question(const QString& msg);  // answer with set_untrusted_code_answer()
   void future_action_due(const FutureAction& action);
   void deleted();
@@ -263,9 +275,10 @@ class WSTabCore : public QObject {
                        const QString& success_msg);
   void _start_node_queue();
   void _run_step_node_finished(StepOnNodeThread* job);
-  void _start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
-                                  const QString& success_msg, const QString& error_msg);
+  GetWSStateThread* _start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
+                                               const QString& success_msg, const QString& error_msg);
   void _get_ws_state_finished(GetWSStateThread* job);
+  void _on_stopped_process_ended(CleanUpThread* job);
   void _get_df_finished(GetDFThread* job);
   void _on_clean_up_thread_finished(CleanUpThread* job);
   // Drops the pending replay once the worksheet's own step list holds it.
@@ -286,6 +299,14 @@ class WSTabCore : public QObject {
   // A finished local step run owes one deferred action, taken when the tab is ready.
   bool _future_actions_waiting = false;
   bool _data_saved = false;
+  // A worker step run lasts from sending its steps until the worker is free again (the wait for it included);
+  // the serial tells one run's busy note from the next one's.
+  bool _node_run_active = false;
+  quint64 _node_run_serial = 0;
+  QPointer<GetWSStateThread> _node_state_job;  // the wait of the run, while it waits
+  bool _node_stop_requested = false;
+  // The batches the worker took in the current (or stopped) run, in order, each with its reset.
+  QList<std::pair<QList<tavrixcore::Step>, bool>> _node_run_taken;
   QList<FutureAction> _future_action_list;
   quint64 _data_version = 0;
   // Column statistics jobs that run, by column, with the data version each computes.

@@ -400,6 +400,28 @@ void WSTab::_on_worker_process_gone() {
   });
 }
 
+void WSTab::_on_worker_steps_stopped() {
+  if (state() == TabState::DELETED || !core->node) return;
+  notifier().show_status_bar(QStringLiteral("Step stopped; rebuilding the worksheet on a new worker process.."));
+  // The stopped run hands back first; the rebuild needs a free worksheet.
+  QTimer::singleShot(WORKER_PROCESS_RETRY_MSEC, this, [this] {
+    if (state() == TabState::DELETED) return;
+    if (!core->ready()) {
+      _on_worker_steps_stopped();
+      return;
+    }
+    core->_keep_steps_before_stopped_batch();
+    // The rebuilt worksheet records the stop in its activity and says it once it is free.
+    _command_after_move = [](WSTab& rebuilt) {
+      if (rebuilt.wsm()->ws()) rebuilt.wsm()->add_sys_log_err(WSTabCore::WORKER_STEPS_STOPPED_MSG);
+      rebuilt._refresh_activity_pane();
+      notifier().show_status_bar(WSTabCore::WORKER_STEPS_STOPPED_MSG);
+    };
+    rebuild_on_new_worker_process();
+    _command_after_move = {};
+  });
+}
+
 void WSTab::rebuild_on_new_worker_process() {
   if (state() == TabState::DELETED || !core->node) return;
   const QString worker = core->node->name().isEmpty() ? core->node->instance_id() : core->node->name();

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <QFile>
@@ -289,7 +290,13 @@ class TestCloudLocalLaunch : public QObject {
     if (!launched_version.isEmpty()) QVERIFY(QTest::qWaitFor([&] { return !m.launched.isEmpty(); }, 20000));
     QVERIFY(QTest::qWaitFor([&] { return texts.size() >= boxes.size(); }, 20000));
     QVERIFY(jobs_ended());
-    QCOMPARE(texts, boxes);
+    // A port taken by another program meanwhile (a parallel test's worker) adds its note to the starting box.
+    static const QRegularExpression port_note(
+        QStringLiteral("Note: another program on this computer uses the port of the [^;]+; the Cloud Worker's service "
+                       "takes another free port\\.\n\n"));
+    QStringList shown;
+    for (const QString& t : std::as_const(texts)) shown << QString(t).remove(port_note);
+    QCOMPARE(shown, boxes);
     QCOMPARE(asked, offered);
     if (launched_version.isEmpty()) {
       QVERIFY(m.launched.isEmpty());

@@ -46,9 +46,11 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_code_text_edit.h"
 #include "widgets/tvx_sql_text_edit.h"
+#include "widgets/tvx_status_bar.h"
 #include "worksheet/code_tab_request.h"
 #include "worksheet/common/ws_tab_driver.h"
 #include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_core.h"
 
 using namespace tavrixcore;
 
@@ -944,6 +946,26 @@ class TestCodeTab : public QObject {
     tab->_on_test_code();
     QVERIFY(wait_job(tab));
     QVERIFY2(console(tab).startsWith("Completed running code"), qPrintable(console(tab)));
+  }
+
+  // Applied code stopped on the worksheet: the code tab is back with its code, and the note that says so stays
+  // long enough to be read.
+  void applied_code_stopped_on_the_worksheet() {
+    CodeTab* tab = open_code(orders, "python");
+    set_code(tab, "def f(df):\n    while True:\n        pass\n");
+    const QList<Step> before = steps(orders);
+    tab->_on_apply_toolbar();
+    QVERIFY(tavrix_test::wait_until([] { return bridge_processes() > 0; }, 20000));
+    QVERIFY(orders->core->stop_steps());
+    QVERIFY(ws_fixture::settle(*win, orders));
+    QVERIFY(tavrix_test::wait_until([&] { return tabs().get_current_tab() == tab; }, 10000));
+    QCOMPARE(texts, QStringList{});
+    QCOMPARE(steps(orders).size(), before.size());
+    TVXStatusBar* bar = win->statusbar;
+    QCOMPARE(bar->currentMessage(), QStringLiteral("The code was not applied; it is kept in its tab."));
+    QVERIFY(bar->time_to_hide);
+    QVERIFY2(QDateTime::currentDateTime().msecsTo(*bar->time_to_hide) > 2000,
+             qPrintable(QString::number(QDateTime::currentDateTime().msecsTo(*bar->time_to_hide))));
   }
 
   void deleting_during_a_test_frees_the_worksheet() {

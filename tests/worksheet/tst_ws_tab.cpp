@@ -142,6 +142,9 @@ class TestWSTab : public QObject {
     QCOMPARE(tab->grid_model->rowCount(), 3);
     QCOMPARE(cell(*tab, 0, 0), QString("bob"));
     QVERIFY(tab->wsm()->ws()->steps_without_load_step().isEmpty());
+    // Nothing changed: no unsaved mark.
+    QVERIFY(!tab->has_changes());
+    QCOMPARE(win_->tab_holder->tabText(win_->tab_holder->indexOf(tab->tab_widget)), QString("endless"));
     const QString path = tavrix_test::temp_dir("wstab_stop") + "/endless" + CoreDef::APP_FILE_TYPE;
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), {}, true, false);
     QVERIFY(QFile::exists(path));

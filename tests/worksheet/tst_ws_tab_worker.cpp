@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
 #include <csignal>
@@ -33,6 +35,7 @@
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
+#include "tabs/test_code_thread.h"
 #include "tavrixcore/api_base/eng_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -42,6 +45,7 @@
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
+#include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 #include "tavrixcore/ws/worksheet.h"
@@ -156,6 +160,29 @@ class TestWSTabWorker : public QObject {
     QStringList out;
     for (const auto& a : tab->wsm()->ws()->activity_log_list()) out << a.activity_text;
     return out;
+  }
+
+  // The pid of a Python bridge below process `root` (any depth); 0 when none runs.
+  static qint64 bridge_under(qint64 root) {
+    QHash<qint64, qint64> parent;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      bool ok = false;
+      const qint64 pid = entry.toLongLong(&ok);
+      if (!ok) continue;
+      QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      const QByteArray s = f.readAll();
+      const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 1) parent.insert(pid, fields[1].toLongLong());
+    }
+    for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
+      qint64 up = it.value();
+      for (int depth = 0; depth < 8 && up > 1 && up != root; ++depth) up = parent.value(up, 0);
+      if (up != root || ws_fixture::gone(it.key())) continue;
+      QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
+      if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("tavrix_bridge")) return it.key();
+    }
+    return 0;
   }
 
  private slots:
@@ -357,6 +384,129 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(steps.size(), by_command ? 3 : 2);
     QCOMPARE(grid_column(rebuilt, 0),
              by_command ? (QStringList{"cid", "bob", "ann"}) : (QStringList{"ann", "bob", "cid"}));
+  }
+
+  // A worker step stopped from the busy note, while the worker runs it (endless Python) or before it answered
+  // that it takes it (a slow worker): the sheet's worker process (and its Python) ends, and the sheet is rebuilt
+  // on a new process with the steps before it, its rows, its unsaved mark and a working Save.
+  void a_stopped_worker_step_is_not_applied_data() {
+    QTest::addColumn<bool>("endless_python");
+    QTest::newRow("endless Python") << true;
+    QTest::newRow("slow to take the step") << false;
+  }
+  void a_stopped_worker_step_is_not_applied() {
+    QFETCH(bool, endless_python);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n", "endless.csv");
+    QVERIFY(tab);
+    Step sort = ws_fixture::sort_step("name");
+    sort.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort));
+    QVERIFY(settle(tab));
+    const qint64 rows = tab->wsm()->ws()->row_count();
+    QCOMPARE(rows, 3);
+    QVERIFY(tab->has_changes());
+    const QString name = tab->tab_name();
+    texts.clear();
+    titles.clear();
+    QVERIFY(api_manager_glbl().refresh_node(node).success);
+    const int worker_id = tab->wsm()->webs_client()->worker_id();
+    const auto [pid, mem] = node->get_worker_stat(worker_id);
+    QVERIFY(pid.has_value());
+    const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
+    auto clear = qScopeGuard([&] { QFile::remove(faults); });
+    Step stopped = ws_fixture::sort_step("age");
+    if (endless_python) {
+      const QByteArray code = "def f(df):\n    while True:\n        pass\n    return df\n";
+      stopped = Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
+                                                    {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+    } else {
+      QFile f(faults);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QJsonDocument(QJsonObject{{"slow_requests_ms", QJsonObject{{"RunStepsRequest", 120000}}}}).toJson());
+    }
+    stopped.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, stopped));
+    QPushButton* stop = tab->ui->stop_steps_button;
+    QVERIFY2(tavrix_test::wait_until([&] { return stop->isVisible(); }, 20000), "the busy note offers no Stop");
+    qint64 python = 0;
+    if (endless_python)
+      QVERIFY2(tavrix_test::wait_until(
+                   [&] {
+                     python = bridge_under(*pid);
+                     return python > 0;
+                   },
+                   30000),
+               "the worker runs no Python");
+    const int old_id = tab->tab_id;
+    stop->click();
+    // The new worker process answers at once.
+    QFile::remove(faults);
+    // Ended at once, not after the worker's answer.
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid) && (!python || ws_fixture::gone(python)); },
+                                    20000));
+    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, node);
+    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY(tavrix_test::wait_until(
+        [&] {
+          Tab* old = win->tab_registry->get_tab(old_id);
+          return !old || old->state() == TabState::DELETED;
+        },
+        20000));
+    // A stop is no loss: one note in the worksheet's activity, and no box.
+    QVERIFY(tavrix_test::wait_until(
+        [&] { return activity(rebuilt).join('|').contains(WSTabCore::WORKER_STEPS_STOPPED_MSG); }, 20000));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(titles.isEmpty(), qPrintable(titles.join('|')));
+    QCOMPARE(rebuilt->tab_name(), name);
+    QVERIFY(rebuilt->wsm()->webs_client()->worker_id() != worker_id);
+    QStringList kinds;
+    for (const Step& s : rebuilt->wsm()->ws()->step_list()) kinds << to_string(s.step_type);
+    QCOMPARE(kinds, (QStringList{to_string(StepType::LOAD), to_string(StepType::SORT)}));
+    QCOMPARE(rebuilt->wsm()->ws()->step_list().last().step_params.value(StepParam::COLUMN_LIST).toStringList(),
+             QStringList{"name"});
+    QCOMPARE(rebuilt->wsm()->ws()->row_count(), rows);
+    QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
+    QVERIFY(rebuilt->has_changes());
+    const int index = win->tab_holder->indexOf(rebuilt->tab_widget);
+    QCOMPARE(win->tab_holder->tabText(index), name + " *");
+    const QString file = dir + "/endless" + CoreDef::APP_FILE_TYPE;
+    QFile::remove(file);
+    WSTabTestAccess::save_dialog_ok(*rebuilt, std::make_shared<LocalFileConnConf>(file), nullptr, true, false);
+    QVERIFY(settle(rebuilt));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(!rebuilt->has_changes());
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+  }
+
+  // A code test stopped on a worker sheet leaves no Python running there; the sheet's worker process stays.
+  void a_stopped_worker_test_ends_its_python() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\n", "tested.csv");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    QVERIFY(api_manager_glbl().refresh_node(node).success);
+    const auto [pid, mem] = node->get_worker_stat(tab->wsm()->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    auto job =
+        std::make_unique<TestCodeThread>(tab, tab->wsm(), QStringLiteral("TOP"), 10,
+                                         QStringLiteral("def f(df):\n    while True:\n        pass\n"), true, false);
+    auto finish = qScopeGuard([&] {
+      job->request_stop();
+      job->wait();
+    });
+    job->start();
+    qint64 python = 0;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   python = bridge_under(*pid);
+                   return python > 0;
+                 },
+                 30000),
+             "the worker runs no Python");
+    job->request_stop();
+    QVERIFY(job->wait(30000));
+    QCOMPARE(job->op_result.error_code, OPResultErrorCode::CANCELLED);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(python); }, 10000));
+    QVERIFY(!ws_fixture::gone(*pid));
   }
 
   // The worker's service ended under two worksheets: one "Working offline" box for the worker; once it is

@@ -42,6 +42,7 @@
 #include "tavrixcore/api_manager/search_models_response.h"
 #include "tavrixcore/api_manager/start_service_request.h"
 #include "tavrixcore/api_manager/start_service_response.h"
+#include "tavrixcore/api_manager/stop_test_code_request.h"
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
@@ -380,6 +381,11 @@ const RecordLayout<StartServiceRequest>& StartServiceRequest::layout() {
 const RecordLayout<StartServiceResponse>& StartServiceResponse::layout() {
   static const RecordLayout<StartServiceResponse> l{
       "StartServiceResponse", {{"port", &StartServiceResponse::port}, {"token", &StartServiceResponse::token}}};
+  return l;
+}
+
+const RecordLayout<StopTestCodeRequest>& StopTestCodeRequest::layout() {
+  static const RecordLayout<StopTestCodeRequest> l{"StopTestCodeRequest", {}};
   return l;
 }
 

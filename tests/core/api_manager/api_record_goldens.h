@@ -99,6 +99,7 @@ const QHash<QString, Golden>& goldens() {
         R"({"async_op_issues_json_list":null,"busy":false,"op_result":{"error":true,"error_code":"INTERNAL","is_unauthorized":false,"msg":"The Cloud Worker sent an answer without a result","msgs":["The Cloud Worker sent an answer without a result"],"status":"error","success":false,"user_error":false,"warning":false},"row_count":0,"step_dict_list":[]})",
         R"({"async_op_issues_json_list":null,"busy":false,"op_result":{"error":true,"error_code":"INTERNAL","is_unauthorized":false,"msg":"The Cloud Worker sent an answer without a result","msgs":["The Cloud Worker sent an answer without a result"],"status":"error","success":false,"user_error":false,"warning":false},"row_count":0,"step_dict_list":[]})"}},
       {"HeartBeatRequest", {R"({})", R"({})", R"({})"}},
+      {"StopTestCodeRequest", {R"({})", R"({})", R"({})"}},
       {"KillWorkerRequest",
        {R"({"worker_id":7,"worker_uuid":"w-7"})", R"({"worker_id":0,"worker_uuid":""})",
         R"({"worker_id":0,"worker_uuid":""})"}},

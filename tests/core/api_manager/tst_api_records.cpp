@@ -51,6 +51,7 @@
 #include "tavrixcore/api_manager/search_models_response.h"
 #include "tavrixcore/api_manager/start_service_request.h"
 #include "tavrixcore/api_manager/start_service_response.h"
+#include "tavrixcore/api_manager/stop_test_code_request.h"
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
@@ -197,6 +198,7 @@ const QList<RecordCase>& record_cases() {
         r.row_count = 12345678901LL;
       }),
       rec<HeartBeatRequest>([](HeartBeatRequest&) {}),
+      rec<StopTestCodeRequest>([](StopTestCodeRequest&) {}),
       rec<KillWorkerRequest>([](KillWorkerRequest& r) { r = KillWorkerRequest(7, "w-7"); }),
       rec<LoadWSRequest>([](LoadWSRequest& r) {
         r = LoadWSRequest(local(), eng(), SamplingSettings::create_default_instance(), "ws-1",

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <future>
 
 #include "../../../core/worker/driver_registry.h"
 #include "core/common/sim_worker.h"
@@ -28,6 +29,7 @@
 #include "tavrixcore/api_manager/run_script_response.h"
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/api_manager/save_ws_request.h"
+#include "tavrixcore/api_manager/stop_test_code_request.h"
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
@@ -221,12 +223,53 @@ class TestWorkerSession : public QObject {
     const QString csv = QString::fromUtf8(QByteArray::fromBase64(ok->test_result_csv_b.toLatin1()));
     QCOMPARE(csv.split('\n', Qt::SkipEmptyParts).size(), 2);
     QVERIFY(csv.startsWith(QLatin1String("name,age")));
+    // A runtime error names its exception type and the user's line, as a test in the application does.
+    auto key = send("def f(df):\n    x = 1\n    df['y'] = df['no_such_column']\n    return df\n", false);
+    QVERIFY(!key->op_result.success);
+    QCOMPARE(key->op_result.msg, QStringLiteral("KeyError: 'no_such_column' (line 3)"));
     auto bad = send("def f(df):\n  return (\n", false);
     QVERIFY(!bad->op_result.success);
     QVERIFY2(bad->op_result.details.contains(QLatin1String("SyntaxError")), qPrintable(bad->op_result.details));
     QVERIFY(bad->op_result.msg.contains(QLatin1String("line 2")));
     // Code without a function is SQL; it needs the table name it queries.
     QCOMPARE(send("SELECT * FROM t", std::nullopt)->op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+  }
+
+  // A stop ends the Python of a running code test at once; the test answers that it was stopped, and the worker
+  // process goes on testing.
+  void a_stopped_code_test_ends_its_python() {
+    const auto bridges = [this] {
+      int n = 0;
+      for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile f(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray cmd = f.readAll();
+        if (cmd.contains(home_.toLocal8Bit()) && cmd.contains("tavrix_bridge.py") && cmd.contains("run") &&
+            !gone(entry.toLongLong()))
+          ++n;
+      }
+      return n;
+    };
+    const QString code = QStringLiteral("def f(df):\n    while True:\n        pass\n");
+    auto running = std::async(std::launch::async, [client = client_, code] {
+      return client
+          ->send(TestCodeRequest("TOP", 2, QString::fromLatin1(code.toUtf8().toBase64()), false, std::nullopt), 60000)
+          ->op_result;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return bridges() > 0; }, 30000));
+    const OPResult stopped = api_manager_glbl().get_op_result(StopTestCodeRequest(), client_);
+    QVERIFY2(stopped.success, qPrintable(stopped.msg));
+    QVERIFY(running.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+    const OPResult answer = running.get();
+    QCOMPARE(answer.error_code, OPResultErrorCode::CANCELLED);
+    QCOMPARE(answer.msg, QStringLiteral("Test stopped"));
+    QVERIFY(QTest::qWaitFor([&] { return bridges() == 0; }, 10000));
+    auto again = std::dynamic_pointer_cast<TestCodeResponse>(api_manager_glbl().get_response(
+        TestCodeRequest("TOP", 2, QString::fromLatin1(QByteArray("def f(df):\n    return df\n").toBase64()), false,
+                        std::nullopt),
+        client_));
+    QVERIFY(again);
+    QVERIFY2(again->op_result.success, qPrintable(again->op_result.msg + again->op_result.details));
   }
 
   // SQL test code runs on the sample under the table name given, in the same locked database as locally.

@@ -162,29 +162,6 @@ class TestWSTabWorker : public QObject {
     return out;
   }
 
-  // The pid of a Python bridge below process `root` (any depth); 0 when none runs.
-  static qint64 bridge_under(qint64 root) {
-    QHash<qint64, qint64> parent;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-      bool ok = false;
-      const qint64 pid = entry.toLongLong(&ok);
-      if (!ok) continue;
-      QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-      if (!f.open(QIODevice::ReadOnly)) continue;
-      const QByteArray s = f.readAll();
-      const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-      if (fields.size() > 1) parent.insert(pid, fields[1].toLongLong());
-    }
-    for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
-      qint64 up = it.value();
-      for (int depth = 0; depth < 8 && up > 1 && up != root; ++depth) up = parent.value(up, 0);
-      if (up != root || ws_fixture::gone(it.key())) continue;
-      QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
-      if (cmd.open(QIODevice::ReadOnly) && cmd.readAll().contains("tavrix_bridge")) return it.key();
-    }
-    return 0;
-  }
-
  private slots:
   void initTestCase() {
     qputenv("TAVRIX_SIM_FAST", "1");
@@ -415,8 +392,13 @@ class TestWSTabWorker : public QObject {
     const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
     auto clear = qScopeGuard([&] { QFile::remove(faults); });
     Step stopped = ws_fixture::sort_step("age");
+    // The step's Python names itself: the worker may hold other Python processes, started ahead for later use.
+    const QString marker = dir + "/endless_step.pid";
+    QFile::remove(marker);
     if (endless_python) {
-      const QByteArray code = "def f(df):\n    while True:\n        pass\n    return df\n";
+      const QByteArray code = "import os\ndef f(df):\n    with open('" + marker.toUtf8() +
+                              "', 'w') as fh:\n        fh.write(str(os.getpid()))\n    while True:\n        pass\n"
+                              "    return df\n";
       stopped = Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
                                                     {StepParam::CODE_BLOCK_IS_ENCODED, true}});
     } else {
@@ -432,7 +414,8 @@ class TestWSTabWorker : public QObject {
     if (endless_python)
       QVERIFY2(tavrix_test::wait_until(
                    [&] {
-                     python = bridge_under(*pid);
+                     QFile f(marker);
+                     python = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
                      return python > 0;
                    },
                    30000),
@@ -486,9 +469,18 @@ class TestWSTabWorker : public QObject {
     QVERIFY(api_manager_glbl().refresh_node(node).success);
     const auto [pid, mem] = node->get_worker_stat(tab->wsm()->webs_client()->worker_id());
     QVERIFY(pid.has_value());
-    auto job =
-        std::make_unique<TestCodeThread>(tab, tab->wsm(), QStringLiteral("TOP"), 10,
-                                         QStringLiteral("def f(df):\n    while True:\n        pass\n"), true, false);
+    // The test's Python names itself: the worker may hold other Python processes, started ahead for later use.
+    const QString marker = dir + "/endless_test.pid";
+    QFile::remove(marker);
+    const QString code = QStringLiteral(
+                             "import os\n"
+                             "def f(df):\n"
+                             "    with open(%1, 'w') as fh:\n"
+                             "        fh.write(str(os.getpid()))\n"
+                             "    while True:\n"
+                             "        pass\n")
+                             .arg("'" + marker + "'");
+    auto job = std::make_unique<TestCodeThread>(tab, tab->wsm(), QStringLiteral("TOP"), 10, code, true, false);
     auto finish = qScopeGuard([&] {
       job->request_stop();
       job->wait();
@@ -497,7 +489,8 @@ class TestWSTabWorker : public QObject {
     qint64 python = 0;
     QVERIFY2(tavrix_test::wait_until(
                  [&] {
-                   python = bridge_under(*pid);
+                   QFile f(marker);
+                   python = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
                    return python > 0;
                  },
                  30000),

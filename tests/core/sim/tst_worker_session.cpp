@@ -238,32 +238,35 @@ class TestWorkerSession : public QObject {
   // A stop ends the Python of a running code test at once; the test answers that it was stopped, and the worker
   // process goes on testing.
   void a_stopped_code_test_ends_its_python() {
-    const auto bridges = [this] {
-      int n = 0;
-      for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile f(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray cmd = f.readAll();
-        if (cmd.contains(home_.toLocal8Bit()) && cmd.contains("tavrix_bridge.py") && cmd.contains("run") &&
-            !gone(entry.toLongLong()))
-          ++n;
-      }
-      return n;
+    // The test's Python names itself: the worker may hold other Python processes, started ahead for later use.
+    const QString marker = home_ + QStringLiteral("/endless_test.pid");
+    QFile::remove(marker);
+    const auto python_pid = [&marker] {
+      QFile f(marker);
+      return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
     };
-    const QString code = QStringLiteral("def f(df):\n    while True:\n        pass\n");
+    const QString code = QStringLiteral(
+                             "import os\n"
+                             "def f(df):\n"
+                             "    with open(%1, 'w') as fh:\n"
+                             "        fh.write(str(os.getpid()))\n"
+                             "    while True:\n"
+                             "        pass\n")
+                             .arg("'" + marker + "'");
     auto running = std::async(std::launch::async, [client = client_, code] {
       return client
           ->send(TestCodeRequest("TOP", 2, QString::fromLatin1(code.toUtf8().toBase64()), false, std::nullopt), 60000)
           ->op_result;
     });
-    QVERIFY(QTest::qWaitFor([&] { return bridges() > 0; }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return python_pid() > 0; }, 30000));
+    const qint64 python = python_pid();
     const OPResult stopped = api_manager_glbl().get_op_result(StopTestCodeRequest(), client_);
     QVERIFY2(stopped.success, qPrintable(stopped.msg));
     QVERIFY(running.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
     const OPResult answer = running.get();
     QCOMPARE(answer.error_code, OPResultErrorCode::CANCELLED);
     QCOMPARE(answer.msg, QStringLiteral("Test stopped"));
-    QVERIFY(QTest::qWaitFor([&] { return bridges() == 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return gone(python); }, 10000));
     auto again = std::dynamic_pointer_cast<TestCodeResponse>(api_manager_glbl().get_response(
         TestCodeRequest("TOP", 2, QString::fromLatin1(QByteArray("def f(df):\n    return df\n").toBase64()), false,
                         std::nullopt),

@@ -31,6 +31,10 @@ struct WSTabTestAccess {
   static QVariantList plot_struct(const QString& x_1, const QString& y_1) {
     return WSTab::_generate_plot_struct(x_1, y_1);
   }
+  // Lost, or rebuilt and not yet holding every step it is to replay.
+  static bool rebuilding(const WSTab& tab) {
+    return tab.core->_worker_process_gone || tab.core->pending_replay_steps || tab.replacing_current_tab_id;
+  }
   static void add_future_action(WSTab& tab, const FutureAction& action) { tab.core->_add_future_action(action); }
   static void handle_future_actions(WSTab& tab) { tab.core->_handle_future_actions(); }
   static qsizetype future_action_count(const WSTab& tab) { return tab.core->_future_action_list.size(); }

@@ -623,16 +623,19 @@ class TestWSTabWorker : public QObject {
       return live;
     };
     // Commands given while the worksheet is lost or rebuilt: a step is refused with a word, undo and redo too.
+    // The later presses reach only a worksheet still in its rebuild: on the one that is back, undo is the user's.
     Step late(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] != 11"}});
     late.run_on_node = true;
     int refused = 0;
     const auto press_undo_redo = [&] {
       for (const QPointer<WSTab>& w : live_tabs()) {
-        if (!w) continue;
+        if (!w || !WSTabTestAccess::rebuilding(*w)) continue;
         w->on_undo();
         if (w) w->on_redo();
       }
     };
+    // Destroyed before the locals the presses reach: a press still pending when the test ends is dropped.
+    QObject presses;
     WSTab::reconfigure_observer_for_tests = [&](const ConnConfPtr&, const SamplingSettings&,
                                                 const std::shared_ptr<CloudNode>&, const QList<Step>& steps) {
       replayed << int(steps.size());
@@ -640,7 +643,7 @@ class TestWSTabWorker : public QObject {
       for (const QPointer<WSTab>& w : live_tabs())
         if (w && !WSTabTestAccess::run_step(*w, late)) ++refused;
       press_undo_redo();
-      for (int ms : {20, 60, 150, 400}) QTimer::singleShot(ms, this, press_undo_redo);
+      for (int ms : {20, 60, 150, 400}) QTimer::singleShot(ms, &presses, press_undo_redo);
     };
     texts.clear();
     Step more(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] != 20"}});
@@ -655,7 +658,7 @@ class TestWSTabWorker : public QObject {
                      if (w && w->state() != TabState::DELETED && w->wsm()->node() == worker) live << w;
                    }
                    last = live.size() == 1 && rebuilds >= losses && live.first()->ready() &&
-                                  !live.first()->replacing_current_tab_id
+                                  !WSTabTestAccess::rebuilding(*live.first())
                               ? live.first()
                               : nullptr;
                    return last && settle(last);

@@ -525,6 +525,9 @@ class TestWSTabWorker : public QObject {
     QVERIFY(pid > 0);
     QCOMPARE(::kill(-pid_t(pid), SIGKILL), 0);
     QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(pid); }, 10000));
+    // As a user would meet it: the worksheets' connections have seen the service go.
+    QVERIFY(tavrix_test::wait_until(
+        [&] { return !first->wsm()->webs_client()->is_open() && !second->wsm()->webs_client()->is_open(); }, 10000));
     {
       // A command on a worksheet of the stopped service.
       Step probe = ws_fixture::sort_step("name");

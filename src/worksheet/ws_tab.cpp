@@ -30,6 +30,7 @@
 #include "worksheet/loader_thread.h"
 #include "worksheet/step_on_node_thread.h"
 #include "worksheet/step_thread.h"
+#include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
@@ -67,6 +68,7 @@ WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, s
   core = std::make_unique<WSTabCore>(this, tab_name_in, std::move(conn_conf), std::move(node), std::move(node_eng_conf),
                                      std::move(sampling_settings));
   _model_commands = std::make_unique<WSModelCommands>(*this);
+  _deploy_commands = std::make_unique<WSDeployCommands>(*this);
   _connect_core();
 }
 
@@ -496,6 +498,33 @@ void WSTab::save(SaveMode save_mode) {
   if (!choice) return;
   _on_save_dialog_ok(choice->output_conn_conf, choice->input_conn_conf, choice->save_mode, choice->include_data);
 }
+
+void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf, bool save_mode,
+                               bool include_data) {
+  if (!output_conn_conf) {
+    notifier().popup_error(QStringLiteral("Please select destination to save"));
+    return;
+  }
+  if (save_mode) {
+    core->save_to(output_conn_conf, include_data);
+    return;
+  }
+  if (!core->export_data(output_conn_conf, input_conn_conf)) return;
+  if (core->wsm->node()) {
+    notifier().show_status_bar(QStringLiteral("Communicating with the Cloud Worker to export data.."));
+    return;
+  }
+  const auto* local = dynamic_cast<const LocalFileConnConf*>(output_conn_conf.get());
+  notifier().show_status_bar(QStringLiteral("Exporting data to ") +
+                             (local ? QDir::toNativeSeparators(local->file_path) : output_conn_conf->friendly_desc()));
+}
+
+void WSTab::_on_export_data_finished(ExportDataThread* job) {
+  notifier().notify_thread_result(job, {.force_popup = true});
+  _refresh_activity_pane();
+}
+
+void WSTab::on_ws_deploy() { _deploy_commands->on_ws_deploy(); }
 
 // ---- deferred actions
 

@@ -35,14 +35,13 @@ class QuickPivotThread;
 class CreateProfileThread;
 class ReconfigureWorksheetThread;
 class NodeHeartBeatThread;
-class ExportCodeThread;
 class WSModelCommands;
+class WSDeployCommands;
 struct CloudWorkerConfigChoice;
 struct StepsReview;
 
 namespace tavrixcore {
 class CloudNode;
-class K8sRegion;
 }  // namespace tavrixcore
 
 // The worksheet tab: one worksheet shown in a grid. Its work (loading, steps, undo and redo, autosave,
@@ -241,11 +240,6 @@ class WSTab : public Tab {
   // Exports the worksheet's code (a notebook, a code library, or a workflow with the worksheets it joins) on
   // its Cloud Worker, then shows the files or deploys the workflow.
   void on_ws_deploy();
-  inline static const QString INFINITE_LOOP_MSG =
-      QStringLiteral("Infinite loop detected. Did you join worksheets recursively?");
-  inline static const QString MULTIPLE_NODES_MSG = QStringLiteral(
-      "Some of the generated code are not on the same node.\n\nPlease manually copy files to one of the selected "
-      "Cloud Workers.");
 
   // Heartbeat with the worksheet's Cloud Worker: consecutive failures, and whether "Working offline" was shown.
   int heart_beat_concurrent_failures = 0;
@@ -338,6 +332,8 @@ class WSTab : public Tab {
   void _on_model(const ModelOption* model_option = nullptr,
                  const std::optional<QStringList>& selected_column_list = std::nullopt);
   std::unique_ptr<WSModelCommands> _model_commands;
+  // the Deploy command: code export on the worker and workflow deployment
+  std::unique_ptr<WSDeployCommands> _deploy_commands;
 
   // column selection and grid events
   void _handle_column_selection();
@@ -431,24 +427,6 @@ class WSTab : public Tab {
   tavrixcore::OPResult _without_worker_source_warning(const tavrixcore::OPResult& result) const;
   // The steps after the load step; none without a load step followed by others.
   std::optional<QList<tavrixcore::Step>> _get_existing_steps() const;
-  // code export and workflow deployment
-  // The dependency flow of ws_uuid over the open worksheets, upstream first, with identifiers; "" when the
-  // worksheet is not among them or, below the top, saves no result. Throws Error(INFINITE_LOOP_MSG) when a
-  // worksheet joins itself through others; path holds the worksheets of the join path above.
-  static QString _generate_dag_flow(const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& ws_uuid,
-                                    bool parent = true, int iter_count = 0, QStringList path = {});
-  // The worksheets of the flow, each once in the order of first appearance, and the flow with their names.
-  static std::pair<QList<tavrixcore::WorksheetManagerPtr>, QString> _get_final_dag_flow_details(
-      const QList<tavrixcore::WorksheetManagerPtr>& active_wsm_list, const QString& dag_flow_with_uuids);
-  void _on_export_code_finished(ExportCodeThread* export_code_thread);
-  void _display_exported_code(ExportCodeThread* export_code_thread);
-  // The suffix of a worker file's Jupyter page: "doc" or "lab", "/tree/", the path below the worker's home.
-  static QString _notebook_url_suffix(QString path, bool use_simple_mode, bool local_container,
-                                      const QString& local_home, bool windows);
-  void _on_open_node_file_with_notebook(const QString& path, bool use_simple_mode = true);
-  void _start_workflow_deployment(const std::shared_ptr<tavrixcore::K8sRegion>& region,
-                                  const QString& workflow_service_key, const QString& workflow_key,
-                                  const QString& workflow_files_dir_path);
   // heartbeat and worker statistics
   void _start_node_heart_beat_thread();
   void _heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thread = nullptr);

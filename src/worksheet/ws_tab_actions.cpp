@@ -6,6 +6,7 @@
 #include "foundation/app_conf.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
+#include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
@@ -259,7 +260,7 @@ struct WSTabActionRows {
     return {
         {"deploy", "Deploy",
          "Deploy your work to production and execute data pipelines, build AI models, make predictions etc.",
-         ic.deploy_icon(), in_menu(STEPS_MAIN), {}, [w] { w->on_ws_deploy(); }},
+         ic.deploy_icon(), in_menu(STEPS_MAIN), {}, [w] { w->_deploy_commands->on_ws_deploy(); }},
         {CELL_POPUP, {}, {}, {}, popup_root(), {}, {}},
         {"change_value", "Change Values", "Change this value to a new one for ALL cells in this column",
          ic.change_value_icon(), in_cell, {}, [w] { w->on_change_value(); }},

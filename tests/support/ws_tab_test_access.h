@@ -14,6 +14,7 @@
 #include "worksheet/quick_pivot_thread.h"
 #include "worksheet/quick_stat_thread.h"
 #include "worksheet/reconfigure_worksheet_thread.h"
+#include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 
@@ -74,16 +75,18 @@ struct WSTabTestAccess {
   }
   static tavrixcore::ConnConfPtr original_conn_conf(const WSTab& tab) { return tab._original_conn_conf(); }
   static QString dag_flow(const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& ws_uuid) {
-    return WSTab::_generate_dag_flow(wsm_list, ws_uuid);
+    return WSDeployCommands::_generate_dag_flow(wsm_list, ws_uuid);
   }
   static std::pair<QList<tavrixcore::WorksheetManagerPtr>, QString> final_dag_flow(
       const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& flow) {
-    return WSTab::_get_final_dag_flow_details(wsm_list, flow);
+    return WSDeployCommands::_get_final_dag_flow_details(wsm_list, flow);
   }
   static QString notebook_url_suffix(const QString& path, bool simple, bool local_container, const QString& home,
                                      bool windows) {
-    return WSTab::_notebook_url_suffix(path, simple, local_container, home, windows);
+    return WSDeployCommands::_notebook_url_suffix(path, simple, local_container, home, windows);
   }
-  static void export_code_finished(WSTab& tab, ExportCodeThread* job) { tab._on_export_code_finished(job); }
+  static void export_code_finished(WSTab& tab, ExportCodeThread* job) {
+    tab._deploy_commands->_on_export_code_finished(job);
+  }
   static void heart_beat_finished(WSTab& tab, NodeHeartBeatThread* job) { tab._heart_beat_thread_finished(job); }
 };

@@ -206,7 +206,7 @@ class TestWSTabDeploy : public QObject {
     }
     QVERIFY(timer.elapsed() < 2000);
     if (flow == "loop") {
-      QCOMPARE(error, WSTab::INFINITE_LOOP_MSG);
+      QCOMPARE(error, WSDeployCommands::INFINITE_LOOP_MSG);
     } else {
       QVERIFY2(error.isEmpty(), qPrintable(error));
       const auto [list, named] = WSTabTestAccess::final_dag_flow(open, with_ids);
@@ -332,7 +332,8 @@ class TestWSTabDeploy : public QObject {
       QVERIFY2(texts.join('|').contains(success ? "Code export completed." : "Could not export code."),
                qPrintable(texts.join('|')));
     }
-    QVERIFY2(texts.last().endsWith(WSTab::MULTIPLE_NODES_MSG) == multiple_nodes, qPrintable(texts.join("|")));
+    QVERIFY2(texts.last().endsWith(WSDeployCommands::MULTIPLE_NODES_MSG) == multiple_nodes,
+             qPrintable(texts.join("|")));
   }
 
   void deploy_command_data() {
@@ -344,7 +345,8 @@ class TestWSTabDeploy : public QObject {
     QTest::newRow("dialog cancelled") << true << "cancel" << 1 << "";
     QTest::newRow("workflow without service")
         << true << "workflow without service" << 1 << "You have not selected a workflow service";
-    QTest::newRow("worksheet joining itself") << true << "self-joined workflow" << 1 << WSTab::INFINITE_LOOP_MSG;
+    QTest::newRow("worksheet joining itself")
+        << true << "self-joined workflow" << 1 << WSDeployCommands::INFINITE_LOOP_MSG;
     QTest::newRow("notebook on a local worker") << true << "notebook" << 1 << "Could not export code.";
   }
   void deploy_command() {

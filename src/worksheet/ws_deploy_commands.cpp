@@ -1,8 +1,8 @@
-// Export and deploy: what the save dialog hands back (a worksheet file or a data export), the code export on
-// the worksheet's Cloud Worker, the dependency flow of a workflow over the worksheets it joins, the exported
-// files shown in Jupyter tabs, and the hand-over to a workflow service.
+// Deploy: the code export on the worksheet's Cloud Worker, the dependency flow of a workflow over the
+// worksheets it joins, the exported files shown in Jupyter tabs, and the hand-over to a workflow service.
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 
 #include "foundation/app_state.h"
@@ -20,6 +20,7 @@
 #include "worksheet/export_code_thread.h"
 #include "worksheet/export_data_thread.h"
 #include "worksheet/ext_svc_tab_request.h"
+#include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
@@ -38,89 +39,70 @@ QString ws_uuid_of(const WorksheetManagerPtr& wsm) {
 
 }  // namespace
 
-void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf, bool save_mode,
-                               bool include_data) {
-  if (!output_conn_conf) {
-    notifier().popup_error(QStringLiteral("Please select destination to save"));
-    return;
-  }
-  if (save_mode) {
-    core->save_to(output_conn_conf, include_data);
-    return;
-  }
-  if (!core->export_data(output_conn_conf, input_conn_conf)) return;
-  if (core->wsm->node()) {
-    notifier().show_status_bar(QStringLiteral("Communicating with the Cloud Worker to export data.."));
-    return;
-  }
-  const auto* local = dynamic_cast<const LocalFileConnConf*>(output_conn_conf.get());
-  notifier().show_status_bar(QStringLiteral("Exporting data to ") +
-                             (local ? QDir::toNativeSeparators(local->file_path) : output_conn_conf->friendly_desc()));
-}
+WSDeployCommands::WSDeployCommands(WSTab& tab) : _tab(tab) {}
 
-void WSTab::_on_export_data_finished(ExportDataThread* job) {
-  notifier().notify_thread_result(job, {.force_popup = true});
-  _refresh_activity_pane();
-}
+WSDeployCommands::~WSDeployCommands() = default;
 
-void WSTab::on_ws_deploy() {
-  if (!_ws_ready_check()) return;
+void WSDeployCommands::on_ws_deploy() {
+  if (!_tab.core->_ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   const auto offer_upload = [this] {
-    if (ask_for_uploading_file_to_cloud_node())
-      start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_ws_deploy(); });
+    if (_tab.ask_for_uploading_file_to_cloud_node())
+      _tab.start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_ws_deploy(); });
   };
-  if (!core->node) {
+  if (!_tab.core->node) {
     offer_upload();
     return;
   }
-  const TVXEng default_engine = core->node_eng_conf ? core->node_eng_conf->eng_type : TVXEng::AUTO;
+  const TVXEng default_engine = _tab.core->node_eng_conf ? _tab.core->node_eng_conf->eng_type : TVXEng::AUTO;
   const std::optional<DeployChoice> choice =
-      WSDeployment::get().deploy(mainwnd(), wsm(), wsm()->get_code_friendly_ws_name(), default_engine);
+      WSDeployment::get().deploy(_tab.mainwnd(), _tab.wsm(), _tab.wsm()->get_code_friendly_ws_name(), default_engine);
   if (!choice) return;
   // The tab may have been closed or moved while the dialog was open.
-  if (state() == TabState::DELETED) return;
+  if (_tab.state() == TabState::DELETED) return;
   const QString export_name = PythonModuleNameValidator::get_clean_module_name(choice->deployment_name);
-  if (!core->node) {
+  if (!_tab.core->node) {
     offer_upload();
     return;
   }
-  QList<WorksheetManagerPtr> wsm_list{wsm()};
+  QList<WorksheetManagerPtr> wsm_list{_tab.wsm()};
   std::optional<QString> dag_flow;
   if (choice->template_list.contains(AIRFLOW)) {
     if (!choice->workflow_service_key) {
-      if (alert_box)
-        alert_box->error(QStringLiteral("You have not selected a workflow service"), {},
-                         QStringLiteral("No Workflow Service"), std::nullopt, false, true);
+      if (_tab.alert_box)
+        _tab.alert_box->error(QStringLiteral("You have not selected a workflow service"), {},
+                              QStringLiteral("No Workflow Service"), std::nullopt, false, true);
       return;
     }
-    const QList<WorksheetManagerPtr> open_worksheets = session_state().get_active_wsm_list();
+    const QList<WorksheetManagerPtr> open_worksheets = _tab.session_state().get_active_wsm_list();
     QString flow;
     try {
-      flow = _generate_dag_flow(open_worksheets, ws_uuid_of(wsm()));
+      flow = _generate_dag_flow(open_worksheets, ws_uuid_of(_tab.wsm()));
     } catch (const std::exception& e) {
       const QString msg = QString::fromUtf8(e.what());
-      logger().error(msg);
-      if (alert_box) alert_box->error(msg);
+      _tab.logger().error(msg);
+      if (_tab.alert_box) _tab.alert_box->error(msg);
       return;
     }
-    logger().debug(QStringLiteral("Generated dependency graph with uuids: ") + flow);
+    _tab.logger().debug(QStringLiteral("Generated dependency graph with uuids: ") + flow);
     auto [list, final_flow] = _get_final_dag_flow_details(open_worksheets, flow);
-    logger().debug(QStringLiteral("Final dependency graph: ") + final_flow);
+    _tab.logger().debug(QStringLiteral("Final dependency graph: ") + final_flow);
     // The worksheet running the command is open in this tab: it is always among them.
     if (!list.isEmpty()) wsm_list = list;
     dag_flow = final_flow;
   }
   auto* job =
-      new ExportCodeThread(mainwnd(), wsm_list, {choice->data_engine}, choice->template_list, export_name, dag_flow,
-                           choice->schedule_start_date_ts, choice->schedule_interval, choice->region,
+      new ExportCodeThread(_tab.mainwnd(), wsm_list, {choice->data_engine}, choice->template_list, export_name,
+                           dag_flow, choice->schedule_start_date_ts, choice->schedule_interval, choice->region,
                            choice->workflow_service_key, choice->view_exported_code, choice->save_cloud_credentials,
                            QStringLiteral("Code export completed."), QStringLiteral("Could not export code."));
-  core->start_ws_job(job, [this](TVXThread* t) { _on_export_code_finished(static_cast<ExportCodeThread*>(t)); });
+  _tab.core->start_ws_job(job, [self = QPointer<WSDeployCommands>(this)](TVXThread* t) {
+    if (self) self->_on_export_code_finished(static_cast<ExportCodeThread*>(t));
+  });
 }
 
-QString WSTab::_generate_dag_flow(const QList<WorksheetManagerPtr>& wsm_list, const QString& ws_uuid, bool parent,
-                                  int iter_count, QStringList path) {
+QString WSDeployCommands::_generate_dag_flow(const QList<WorksheetManagerPtr>& wsm_list, const QString& ws_uuid,
+                                             bool parent, int iter_count, QStringList path) {
   if (iter_count > MAX_DAG_DEPTH) throw Error(INFINITE_LOOP_MSG);
   WorksheetManagerPtr found;
   for (const auto& m : wsm_list)
@@ -146,7 +128,7 @@ QString WSTab::_generate_dag_flow(const QList<WorksheetManagerPtr>& wsm_list, co
   return upstream.isEmpty() ? ws_uuid : upstream + QStringLiteral(" >> ") + ws_uuid;
 }
 
-std::pair<QList<WorksheetManagerPtr>, QString> WSTab::_get_final_dag_flow_details(
+std::pair<QList<WorksheetManagerPtr>, QString> WSDeployCommands::_get_final_dag_flow_details(
     const QList<WorksheetManagerPtr>& active_wsm_list, const QString& dag_flow_with_uuids) {
   QString ids = dag_flow_with_uuids;
   ids.remove(u'[').remove(u']').replace(QStringLiteral(">>"), QStringLiteral(",")).remove(u' ');
@@ -164,7 +146,7 @@ std::pair<QList<WorksheetManagerPtr>, QString> WSTab::_get_final_dag_flow_detail
   return {list, flow};
 }
 
-void WSTab::_on_export_code_finished(ExportCodeThread* export_code_thread) {
+void WSDeployCommands::_on_export_code_finished(ExportCodeThread* export_code_thread) {
   if (export_code_thread->success()) {
     _display_exported_code(export_code_thread);
     const auto& region = export_code_thread->workflow_deployment_region;
@@ -176,17 +158,17 @@ void WSTab::_on_export_code_finished(ExportCodeThread* export_code_thread) {
     } else {
       NotifyOptions options;
       options.force_popup = true;
-      notifier().notify_thread_result(export_code_thread, options);
+      Tab::notifier().notify_thread_result(export_code_thread, options);
     }
   } else {
     NotifyOptions options;
     options.force_popup = true;
-    notifier().notify_thread_result(export_code_thread, options);
+    Tab::notifier().notify_thread_result(export_code_thread, options);
   }
-  if (export_code_thread->generated_code_on_multiple_nodes && alert_box) alert_box->error(MULTIPLE_NODES_MSG);
+  if (export_code_thread->generated_code_on_multiple_nodes && _tab.alert_box) _tab.alert_box->error(MULTIPLE_NODES_MSG);
 }
 
-void WSTab::_display_exported_code(ExportCodeThread* export_code_thread) {
+void WSDeployCommands::_display_exported_code(ExportCodeThread* export_code_thread) {
   if (!export_code_thread->view_exported_code_after_complete) return;
   const QStringList& files = export_code_thread->result_file_list;
   QSet<QString> opened_folders;
@@ -204,8 +186,8 @@ void WSTab::_display_exported_code(ExportCodeThread* export_code_thread) {
   }
 }
 
-QString WSTab::_notebook_url_suffix(QString path, bool use_simple_mode, bool local_container, const QString& local_home,
-                                    bool windows) {
+QString WSDeployCommands::_notebook_url_suffix(QString path, bool use_simple_mode, bool local_container,
+                                               const QString& local_home, bool windows) {
   if (path.startsWith(NODE_HOME)) path = path.mid(NODE_HOME.size());
   if (local_container) {
     if (!local_home.isEmpty() && path.startsWith(local_home)) path = path.mid(local_home.size());
@@ -214,18 +196,19 @@ QString WSTab::_notebook_url_suffix(QString path, bool use_simple_mode, bool loc
   return (use_simple_mode ? QStringLiteral("doc") : QStringLiteral("lab")) + QStringLiteral("/tree/") + path;
 }
 
-void WSTab::_on_open_node_file_with_notebook(const QString& path, bool use_simple_mode) {
-  const auto node = wsm()->node();
+void WSDeployCommands::_on_open_node_file_with_notebook(const QString& path, bool use_simple_mode) {
+  const auto node = _tab.wsm()->node();
   if (!node) return;
   const QString suffix =
       _notebook_url_suffix(path, use_simple_mode, node->is_local_container(), QDir::homePath(), OSHelper::is_windows());
-  if (auto* hub = signal_hub())
+  if (auto* hub = _tab.signal_hub())
     on_open_ext_svc_web_page(*hub, QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
                              node, std::nullopt, suffix, QStringLiteral("jupyter notebook on ") + node->name());
 }
 
-void WSTab::_start_workflow_deployment(const std::shared_ptr<K8sRegion>& region, const QString& workflow_service_key,
-                                       const QString& workflow_key, const QString& workflow_files_dir_path) {
-  WSDeployment::get().deploy_workflow_files(tab_widget, region, workflow_service_key, workflow_key,
-                                            workflow_files_dir_path, wsm()->node());
+void WSDeployCommands::_start_workflow_deployment(const std::shared_ptr<K8sRegion>& region,
+                                                  const QString& workflow_service_key, const QString& workflow_key,
+                                                  const QString& workflow_files_dir_path) {
+  WSDeployment::get().deploy_workflow_files(_tab.tab_widget, region, workflow_service_key, workflow_key,
+                                            workflow_files_dir_path, _tab.wsm()->node());
 }

@@ -319,8 +319,13 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
     quote_note_ = QStringLiteral("the values are quoted with apostrophes (')");
 }
 
-bool CsvDialect::repair_quoting() {
-  if (sniff.quote.isEmpty()) return false;
+namespace {
+
+using BadLines = QList<std::pair<qint64, QByteArray>>;  // offset (at or just after the line's start) and the line
+
+// The lines the engine rejects for broken quoting under the sniff, and the count of rows it reads.
+BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString& read_path, const QString& options,
+                         qint64& good) {
   auto& eng = Engine::instance();
   const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
   const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
@@ -329,24 +334,22 @@ bool CsvDialect::repair_quoting() {
     names << QStringLiteral("c%1").arg(c);
     types << QStringLiteral("VARCHAR");
   }
-  QList<std::pair<qint64, QByteArray>> bad;  // offset (at or just after the line's start) and the line
-  qint64 good = 0;
+  BadLines bad;
   auto drop = [&] {
     for (const QString& t : {rejects, scans}) {
       try {
-        con_.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
+        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
       } catch (const Error&) {
       }
     }
   };
   try {
-    good =
-        con_.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
-                                      "parallel = false, ignore_errors = true, store_rejects = true, "
-                                      "rejects_table = %5, rejects_scan = %6)")
-                           .arg(quote_literal(read_path_), dialect_options(sniff, sniff.header),
-                                columns_option(names, types), options_, quote_literal(rejects), quote_literal(scans)));
-    QueryResult r = con_.query(
+    good = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
+                                        "parallel = false, ignore_errors = true, store_rejects = true, "
+                                        "rejects_table = %5, rejects_scan = %6)")
+                             .arg(quote_literal(read_path), dialect_options(sniff, sniff.header),
+                                  columns_option(names, types), options, quote_literal(rejects), quote_literal(scans)));
+    QueryResult r = con.query(
         QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
                        "('UNQUOTED VALUE', 'INVALID STATE') ORDER BY 1")
             .arg(quote_identifier(rejects)));
@@ -358,21 +361,13 @@ bool CsvDialect::repair_quoting() {
     throw;
   }
   drop();
-  if (bad.isEmpty()) return false;
-  // Most rows breaking the quoting: the file does not use it.
-  if (bad.size() > good) {
-    quote_note_ = QStringLiteral("quote marks were kept as part of the values: most rows do not follow the quoting");
-    return false;
-  }
-  // The copy: every bad line rewritten with its fields as the lenient split reads them. The engine's offset
-  // may point one byte into the line, so the line is also matched by its text.
-  QFile in(read_path_);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  auto out =
-      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
-  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
-  const QByteArray delim = sniff.delim.toUtf8();
-  const char q = sniff.quote.at(0).toLatin1();
+  return bad;
+}
+
+// Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
+// numbers of the lines rewritten. The engine's offset may point one byte into the line, so the line is also
+// matched by its text.
+QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, const QByteArray& delim, char q) {
   const QByteArray qq(2, q);
   QList<qint64> lines;
   qint64 pos = 0, line_no = 0;
@@ -384,7 +379,7 @@ bool CsvDialect::repair_quoting() {
     ++line_no;
     while (k < bad.size() && bad[k].first < start - 1) ++k;
     if (k >= bad.size() || bad[k].first >= pos) {
-      out->write(line);
+      out.write(line);
       if (k >= bad.size()) break;
       continue;
     }
@@ -394,16 +389,37 @@ bool CsvDialect::repair_quoting() {
       line.chop(1);
     }
     if (line != bad[k].second) {
-      out->write(line + ending);
+      out.write(line + ending);
       continue;
     }
     ++k;
     QList<QByteArray> fields = split_fields(line, delim, q);
     for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
-    out->write(fields.join(delim) + ending);
+    out.write(fields.join(delim) + ending);
     lines << line_no;
   }
-  while (!in.atEnd()) out->write(in.read(1 << 20));
+  while (!in.atEnd()) out.write(in.read(1 << 20));
+  return lines;
+}
+
+}  // namespace
+
+bool CsvDialect::repair_quoting() {
+  if (sniff.quote.isEmpty()) return false;
+  qint64 good = 0;
+  const BadLines bad = quoting_rejects(con_, sniff, read_path_, options_, good);
+  if (bad.isEmpty()) return false;
+  // Most rows breaking the quoting: the file does not use it.
+  if (bad.size() > good) {
+    quote_note_ = QStringLiteral("quote marks were kept as part of the values: most rows do not follow the quoting");
+    return false;
+  }
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1());
   out->flush();
   in.close();
   if (lines.isEmpty()) return false;

@@ -103,6 +103,88 @@ std::shared_ptr<const DataFrame> DataFrame::sort_by(const QString& column, bool 
   return out->head(out->row_count());
 }
 
+namespace {
+
+const QStringList kNumRows{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
+
+// Every picked column's figures in one scan: the eight figures of column k are result columns 8k..8k+7.
+// Each value is read once, as a double (times as nanoseconds), NaN as missing.
+QString numeric_figures_sql(const DataFrame& frame, const std::vector<int>& picked, const QString& t) {
+  QStringList outer;
+  for (size_t k = 0; k < picked.size(); ++k) {
+    const auto a = [k](int i) { return QStringLiteral("a%1::DOUBLE").arg(static_cast<qint64>(k) * 6 + i); };
+    outer << a(0) << a(1) << a(2) << a(3);
+    for (int i = 1; i <= 3; ++i) outer << QStringLiteral("a%1[%2]::DOUBLE").arg(static_cast<qint64>(k) * 6 + 4).arg(i);
+    outer << a(5);
+  }
+  QStringList vals, sel;
+  for (size_t k = 0; k < picked.size(); ++k) {
+    const int c = picked[k];
+    const QString q = quote_identifier(frame.column_name(c));
+    if (frame.dtype(c) == DType::DATETIME)
+      vals << QStringLiteral("epoch_ns(CAST(%1 AS TIMESTAMP)) AS v%2").arg(q).arg(k);
+    else if (dtype_is_float(frame.dtype(c)))
+      vals << QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE CAST(%1 AS DOUBLE) END AS v%2").arg(q).arg(k);
+    else
+      vals << QStringLiteral("CAST(%1 AS DOUBLE) AS v%2").arg(q).arg(k);
+    const qint64 b = static_cast<qint64>(k) * 6;
+    sel << QStringLiteral(
+               "count(v%1) AS a%2, avg(v%1) AS a%3, stddev_samp(v%1) AS a%4, min(v%1) AS a%5, "
+               "quantile_cont(v%1, [0.25, 0.5, 0.75]) AS a%6, max(v%1) AS a%7")
+               .arg(k)
+               .arg(b)
+               .arg(b + 1)
+               .arg(b + 2)
+               .arg(b + 3)
+               .arg(b + 4)
+               .arg(b + 5);
+  }
+  return QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (SELECT %3 FROM %4))")
+      .arg(outer.join(QStringLiteral(", ")), sel.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), t);
+}
+
+// One column's eight figures from result columns base..base+7: numbers, or times as text (no std).
+Column figures_column(const DataFrame& f, int base, const QString& name, bool is_time, const QString& tz) {
+  if (!is_time) {
+    Column col(name, DType::FLOAT64);
+    for (int i = 0; i < kNumRows.size(); ++i)
+      col.append_double(f.is_null(0, base + i) ? std::nan("") : f.iat(0, base + i).toDouble());
+    return col;
+  }
+  Column col(name, DType::OBJECT);
+  col.append_text(QString::number(static_cast<qint64>(f.iat(0, base).toDouble())));
+  for (int i = 1; i < kNumRows.size(); ++i) {
+    if (i == 2 || f.is_null(0, base + i))
+      col.append_null();
+    else
+      col.append_text(Timestamp{static_cast<qint64>(std::llround(f.iat(0, base + i).toDouble())), tz}.to_string());
+  }
+  return col;
+}
+
+// Count, distinct count, most frequent value (first seen on ties) and its frequency.
+Column text_figures_column(engine::DbConnection& con, const QString& name, const QString& t) {
+  const QString q = quote_identifier(name);
+  Column col(name, DType::OBJECT);
+  const qint64 count = con.query_int(QStringLiteral("SELECT count(%1) FROM %2").arg(q, t));
+  col.append_text(QString::number(count));
+  col.append_text(QString::number(con.query_int(QStringLiteral("SELECT count(DISTINCT %1) FROM %2").arg(q, t))));
+  engine::QueryResult r = con.query(QStringLiteral("SELECT %1, count(*) AS n FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 "
+                                                   "ORDER BY n DESC, min(%3) LIMIT 1")
+                                        .arg(q, t, engine::POS_COL));
+  auto f = engine::result_to_frame(r);
+  if (f->row_count() == 0) {
+    col.append_null();
+    col.append_null();
+  } else {
+    col.append_text(f->value_text(0, 0));
+    col.append_text(f->value_text(0, 1));
+  }
+  return col;
+}
+
+}  // namespace
+
 std::shared_ptr<const DataFrame> DataFrame::describe() const {
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
@@ -111,90 +193,19 @@ std::shared_ptr<const DataFrame> DataFrame::describe() const {
   std::vector<int> picked;
   for (int c = 0; c < column_count(); ++c)
     if (dtype_is_numeric(dtype(c)) || dtype(c) == DType::DATETIME) picked.push_back(c);
-  const QStringList num_rows{"count", "mean", "std", "min", "25%", "50%", "75%", "max"};
   std::vector<Column> out;
   if (!picked.empty()) {
-    // Every column's figures in one scan: the eight figures of column k are result columns 8k..8k+7.
-    QStringList outer;
-    for (size_t k = 0; k < picked.size(); ++k) {
-      const auto a = [k](int i) { return QStringLiteral("a%1::DOUBLE").arg(static_cast<qint64>(k) * 6 + i); };
-      outer << a(0) << a(1) << a(2) << a(3);
-      for (int i = 1; i <= 3; ++i)
-        outer << QStringLiteral("a%1[%2]::DOUBLE").arg(static_cast<qint64>(k) * 6 + 4).arg(i);
-      outer << a(5);
-    }
-    // Each value is read once, as a double (times as nanoseconds), NaN as missing.
-    QStringList vals, sel;
-    for (size_t k = 0; k < picked.size(); ++k) {
-      const int c = picked[k];
-      const QString q = quote_identifier(names_[c]);
-      if (dtype(c) == DType::DATETIME)
-        vals << QStringLiteral("epoch_ns(CAST(%1 AS TIMESTAMP)) AS v%2").arg(q).arg(k);
-      else if (dtype_is_float(dtype(c)))
-        vals << QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE CAST(%1 AS DOUBLE) END AS v%2").arg(q).arg(k);
-      else
-        vals << QStringLiteral("CAST(%1 AS DOUBLE) AS v%2").arg(q).arg(k);
-      const qint64 b = static_cast<qint64>(k) * 6;
-      sel << QStringLiteral(
-                 "count(v%1) AS a%2, avg(v%1) AS a%3, stddev_samp(v%1) AS a%4, min(v%1) AS a%5, "
-                 "quantile_cont(v%1, [0.25, 0.5, 0.75]) AS a%6, max(v%1) AS a%7")
-                 .arg(k)
-                 .arg(b)
-                 .arg(b + 1)
-                 .arg(b + 2)
-                 .arg(b + 3)
-                 .arg(b + 4)
-                 .arg(b + 5);
-    }
-    engine::QueryResult r = con.query(
-        QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (SELECT %3 FROM %4))")
-            .arg(outer.join(QStringLiteral(", ")), sel.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")), t));
+    engine::QueryResult r = con.query(numeric_figures_sql(*this, picked, t));
     auto f = engine::result_to_frame(r);
     for (size_t k = 0; k < picked.size(); ++k) {
       const int c = picked[k];
-      const int base = static_cast<int>(k) * 8;
-      if (dtype(c) != DType::DATETIME) {
-        Column col(names_[c], DType::FLOAT64);
-        for (int i = 0; i < num_rows.size(); ++i)
-          col.append_double(f->is_null(0, base + i) ? std::nan("") : f->iat(0, base + i).toDouble());
-        out.push_back(std::move(col));
-      } else {
-        Column col(names_[c], DType::OBJECT);
-        col.append_text(QString::number(static_cast<qint64>(f->iat(0, base).toDouble())));
-        for (int i = 1; i < num_rows.size(); ++i) {
-          if (i == 2 || f->is_null(0, base + i))
-            col.append_null();
-          else
-            col.append_text(
-                Timestamp{static_cast<qint64>(std::llround(f->iat(0, base + i).toDouble())), tzs_[c]}.to_string());
-        }
-        out.push_back(std::move(col));
-      }
+      out.push_back(figures_column(*f, static_cast<int>(k) * 8, names_[c], dtype(c) == DType::DATETIME, tzs_[c]));
     }
     Column labels(QString(), DType::OBJECT);
-    for (const auto& l : num_rows) labels.append_text(l);
+    for (const auto& l : kNumRows) labels.append_text(l);
     return from_columns(std::move(out), RowIndex::stored(std::move(labels)));
   }
-  for (int c = 0; c < column_count(); ++c) {
-    const QString q = quote_identifier(names_[c]);
-    Column col(names_[c], DType::OBJECT);
-    const qint64 count = con.query_int(QStringLiteral("SELECT count(%1) FROM %2").arg(q, t));
-    col.append_text(QString::number(count));
-    col.append_text(QString::number(con.query_int(QStringLiteral("SELECT count(DISTINCT %1) FROM %2").arg(q, t))));
-    engine::QueryResult r =
-        con.query(QStringLiteral("SELECT %1, count(*) AS n FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 "
-                                 "ORDER BY n DESC, min(%3) LIMIT 1")
-                      .arg(q, t, engine::POS_COL));
-    auto f = engine::result_to_frame(r);
-    if (f->row_count() == 0) {
-      col.append_null();
-      col.append_null();
-    } else {
-      col.append_text(f->value_text(0, 0));
-      col.append_text(f->value_text(0, 1));
-    }
-    out.push_back(std::move(col));
-  }
+  for (int c = 0; c < column_count(); ++c) out.push_back(text_figures_column(con, names_[c], t));
   Column labels(QString(), DType::OBJECT);
   for (const char* l : {"count", "unique", "top", "freq"}) labels.append_text(QString::fromLatin1(l));
   return from_columns(std::move(out), RowIndex::stored(std::move(labels)));

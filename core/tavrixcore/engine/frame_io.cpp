@@ -188,67 +188,112 @@ double hugeint_to_double(duckdb_hugeint h) {
 
 }  // namespace
 
+namespace {
+
+// Fixed-width values copied as they are, all rows or the chosen ones.
+void append_fixed(Column& out, duckdb_vector vec, qint64 n, const std::vector<idx_t>* rows, int width) {
+  if (!rows) {
+    out.append_fixed_bulk(duckdb_vector_get_data(vec), n, duckdb_vector_get_validity(vec));
+    return;
+  }
+  const auto* data = static_cast<const uint8_t*>(duckdb_vector_get_data(vec));
+  const uint64_t* mask = duckdb_vector_get_validity(vec);
+  for (idx_t i : *rows) {
+    uint64_t m = row_valid(mask, i) ? ~0ULL : 0ULL;
+    out.append_fixed_bulk(data + i * static_cast<idx_t>(width), 1, &m);
+  }
+}
+
+// Timestamps scaled to nanoseconds in place; the engine's infinite timestamps stay at the extremes.
+void append_scaled(Column& out, duckdb_vector vec, qint64 n, qint64 factor) {
+  const uint64_t* mask = duckdb_vector_get_validity(vec);
+  const auto* in = static_cast<const int64_t*>(duckdb_vector_get_data(vec));
+  auto* out_p = reinterpret_cast<int64_t*>(out.extend_fixed(n, mask));
+  for (qint64 i = 0; i < n; ++i)
+    if (__builtin_mul_overflow(in[i], factor, &out_p[i]))
+      out_p[i] = in[i] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
+// A whole vector of the types with a bulk path; false for the other types.
+bool append_whole_vector(Column& out, duckdb_type type, duckdb_vector vec, qint64 n) {
+  switch (type) {
+    case DUCKDB_TYPE_TIMESTAMP:
+    case DUCKDB_TYPE_TIMESTAMP_TZ:
+      append_scaled(out, vec, n, 1000);
+      return true;
+    case DUCKDB_TYPE_TIMESTAMP_MS:
+      append_scaled(out, vec, n, 1000000);
+      return true;
+    case DUCKDB_TYPE_TIMESTAMP_S:
+      append_scaled(out, vec, n, 1000000000);
+      return true;
+    case DUCKDB_TYPE_VARCHAR: {
+      const uint64_t* mask = duckdb_vector_get_validity(vec);
+      auto* strs = static_cast<duckdb_string_t*>(duckdb_vector_get_data(vec));
+      out.extend_text(n, mask, [strs](qint64 i) {
+        const duckdb_string_t& s = strs[i];
+        const uint32_t len = s.value.inlined.length;
+        return std::string_view(len <= 12 ? s.value.inlined.inlined : s.value.pointer.ptr, len);
+      });
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void append_decimal(Column& out, duckdb_vector vec, qint64 n, const std::vector<idx_t>* rows, int decimal_scale,
+                    duckdb_type internal) {
+  const double scale = std::pow(10.0, decimal_scale);
+  switch (internal) {
+    case DUCKDB_TYPE_SMALLINT:
+      return convert_each<int16_t>(out, vec, n, rows, [&](int16_t v) { out.append_double(v / scale); });
+    case DUCKDB_TYPE_INTEGER:
+      return convert_each<int32_t>(out, vec, n, rows, [&](int32_t v) { out.append_double(v / scale); });
+    case DUCKDB_TYPE_BIGINT:
+      return convert_each<int64_t>(out, vec, n, rows,
+                                   [&](int64_t v) { out.append_double(static_cast<double>(v) / scale); });
+    default:
+      return convert_each<duckdb_hugeint>(out, vec, n, rows,
+                                          [&](duckdb_hugeint h) { out.append_double(hugeint_to_double(h) / scale); });
+  }
+}
+
+void append_enum(Column& out, duckdb_vector vec, qint64 n, const std::vector<idx_t>* rows,
+                 const std::vector<std::string>& dict, duckdb_type internal) {
+  auto put = [&](uint64_t k) { out.append_text(k < dict.size() ? std::string_view(dict[k]) : std::string_view()); };
+  switch (internal) {
+    case DUCKDB_TYPE_UTINYINT:
+      return convert_each<uint8_t>(out, vec, n, rows, put);
+    case DUCKDB_TYPE_USMALLINT:
+      return convert_each<uint16_t>(out, vec, n, rows, put);
+    default:
+      return convert_each<uint32_t>(out, vec, n, rows, put);
+  }
+}
+
+}  // namespace
+
 void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, qint64 n,
                                 const std::vector<idx_t>* rows) {
-  auto bulk = [&](int width) {
-    if (!rows) {
-      out.append_fixed_bulk(duckdb_vector_get_data(vec), n, duckdb_vector_get_validity(vec));
-      return;
-    }
-    const auto* data = static_cast<const uint8_t*>(duckdb_vector_get_data(vec));
-    const uint64_t* mask = duckdb_vector_get_validity(vec);
-    for (idx_t i : *rows) {
-      uint64_t m = row_valid(mask, i) ? ~0ULL : 0ULL;
-      out.append_fixed_bulk(data + i * static_cast<idx_t>(width), 1, &m);
-    }
-  };
-  if (!rows) {
-    const uint64_t* mask = duckdb_vector_get_validity(vec);
-    auto scaled = [&](qint64 factor) {
-      const auto* in = static_cast<const int64_t*>(duckdb_vector_get_data(vec));
-      auto* out_p = reinterpret_cast<int64_t*>(out.extend_fixed(n, mask));
-      // The engine's infinite timestamps are the extreme values: they stay at the extremes.
-      for (qint64 i = 0; i < n; ++i)
-        if (__builtin_mul_overflow(in[i], factor, &out_p[i]))
-          out_p[i] = in[i] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    };
-    switch (src.type) {
-      case DUCKDB_TYPE_TIMESTAMP:
-      case DUCKDB_TYPE_TIMESTAMP_TZ:
-        return scaled(1000);
-      case DUCKDB_TYPE_TIMESTAMP_MS:
-        return scaled(1000000);
-      case DUCKDB_TYPE_TIMESTAMP_S:
-        return scaled(1000000000);
-      case DUCKDB_TYPE_VARCHAR: {
-        auto* strs = static_cast<duckdb_string_t*>(duckdb_vector_get_data(vec));
-        return out.extend_text(n, mask, [strs](qint64 i) {
-          const duckdb_string_t& s = strs[i];
-          const uint32_t len = s.value.inlined.length;
-          return std::string_view(len <= 12 ? s.value.inlined.inlined : s.value.pointer.ptr, len);
-        });
-      }
-      default:
-        break;
-    }
-  }
+  if (!rows && append_whole_vector(out, src.type, vec, n)) return;
   switch (src.type) {
     case DUCKDB_TYPE_BOOLEAN:
     case DUCKDB_TYPE_TINYINT:
     case DUCKDB_TYPE_UTINYINT:
-      return bulk(1);
+      return append_fixed(out, vec, n, rows, 1);
     case DUCKDB_TYPE_SMALLINT:
     case DUCKDB_TYPE_USMALLINT:
-      return bulk(2);
+      return append_fixed(out, vec, n, rows, 2);
     case DUCKDB_TYPE_INTEGER:
     case DUCKDB_TYPE_UINTEGER:
     case DUCKDB_TYPE_FLOAT:
-      return bulk(4);
+      return append_fixed(out, vec, n, rows, 4);
     case DUCKDB_TYPE_BIGINT:
     case DUCKDB_TYPE_UBIGINT:
     case DUCKDB_TYPE_DOUBLE:
     case DUCKDB_TYPE_TIMESTAMP_NS:
-      return bulk(8);
+      return append_fixed(out, vec, n, rows, 8);
     case DUCKDB_TYPE_TIMESTAMP:
     case DUCKDB_TYPE_TIMESTAMP_TZ:
       return convert_each<int64_t>(out, vec, n, rows, [&](int64_t us) { out.append_int(us * 1000); });
@@ -270,34 +315,10 @@ void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, 
       return convert_each<duckdb_uhugeint>(out, vec, n, rows, [&](duckdb_uhugeint h) {
         out.append_double(static_cast<double>(h.upper) * 18446744073709551616.0 + static_cast<double>(h.lower));
       });
-    case DUCKDB_TYPE_DECIMAL: {
-      const double scale = std::pow(10.0, src.decimal_scale);
-      switch (src.decimal_internal) {
-        case DUCKDB_TYPE_SMALLINT:
-          return convert_each<int16_t>(out, vec, n, rows, [&](int16_t v) { out.append_double(v / scale); });
-        case DUCKDB_TYPE_INTEGER:
-          return convert_each<int32_t>(out, vec, n, rows, [&](int32_t v) { out.append_double(v / scale); });
-        case DUCKDB_TYPE_BIGINT:
-          return convert_each<int64_t>(out, vec, n, rows,
-                                       [&](int64_t v) { out.append_double(static_cast<double>(v) / scale); });
-        default:
-          return convert_each<duckdb_hugeint>(
-              out, vec, n, rows, [&](duckdb_hugeint h) { out.append_double(hugeint_to_double(h) / scale); });
-      }
-    }
-    case DUCKDB_TYPE_ENUM: {
-      auto put = [&](uint64_t k) {
-        out.append_text(k < src.enum_dict.size() ? std::string_view(src.enum_dict[k]) : std::string_view());
-      };
-      switch (src.enum_internal) {
-        case DUCKDB_TYPE_UTINYINT:
-          return convert_each<uint8_t>(out, vec, n, rows, put);
-        case DUCKDB_TYPE_USMALLINT:
-          return convert_each<uint16_t>(out, vec, n, rows, put);
-        default:
-          return convert_each<uint32_t>(out, vec, n, rows, put);
-      }
-    }
+    case DUCKDB_TYPE_DECIMAL:
+      return append_decimal(out, vec, n, rows, src.decimal_scale, src.decimal_internal);
+    case DUCKDB_TYPE_ENUM:
+      return append_enum(out, vec, n, rows, src.enum_dict, src.enum_internal);
     case DUCKDB_TYPE_VARCHAR:
       return convert_each<duckdb_string_t>(out, vec, n, rows, [&](duckdb_string_t s) {
         const uint32_t len = s.value.inlined.length;

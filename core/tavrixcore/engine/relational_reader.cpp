@@ -425,6 +425,108 @@ RelationalReader::Result RelationalReader::read(SamplingTechnique technique, std
   return Result{DataFrame::from_table(outcome.table), outcome.total_rows};
 }
 
+namespace {
+
+// A DuckDB file: its own read-only database without access to other files.
+ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QString& query, const QString& table_name,
+                             const SampleSpec& spec, const QString& who) {
+  duckdb_config cfg = nullptr;
+  duckdb_create_config(&cfg);
+  duckdb_set_config(cfg, "access_mode", "READ_ONLY");
+  duckdb_set_config(cfg, "enable_external_access", "false");
+  duckdb_database raw = nullptr;
+  char* open_err = nullptr;
+  const QByteArray path = db_file.toUtf8();
+  const bool ok = duckdb_open_ext(path.constData(), &raw, cfg, &open_err) == DuckDBSuccess;
+  duckdb_destroy_config(&cfg);
+  if (!ok) {
+    const QString e = QString::fromUtf8(open_err ? open_err : "");
+    if (open_err) duckdb_free(open_err);
+    throw Error(QStringLiteral("Could not open %1: %2").arg(who, e));
+  }
+  auto db = std::make_shared<Database>(raw, QString());
+  DbConnection src(db);
+  std::shared_ptr<const DataFrame> frame;
+  try {
+    QueryResult r = src.query(query, {}, true);
+    frame = result_to_frame(r);
+  } catch (const Error& e) {
+    throw Error(QStringLiteral("%1: %2").arg(who, e.message()));
+  }
+  auto registered = Engine::instance().register_frame(con, *frame);
+  SampleSpec s = spec;
+  if (!spec.sample_size) s.technique = SamplingTechnique::ALL;
+  ReadOutcome out = FileReader::sample_query(
+      con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(registered->quoted_name(), POS_COL), table_name, s, true);
+  out.total_rows = frame->row_count();
+  return out;
+}
+
+// Puts the session in read-only mode (and the schema on the search path) before the query runs.
+void begin_read_only(QSqlDatabase& db, Driver d, const RelationalConnConf& conf, const QString& who) {
+  switch (d) {
+    case Driver::SQLITE:
+      run(db, QStringLiteral("PRAGMA query_only = ON"), conf, who);
+      break;
+    case Driver::PSQL:
+      run(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"), conf, who);
+      run(db, QStringLiteral("BEGIN TRANSACTION READ ONLY"), conf, who);
+      if (!conf.schema.isEmpty())
+        run(db, QStringLiteral("SET search_path TO %1").arg(ident(d, conf.schema)), conf, who);
+      break;
+    case Driver::MYSQL:
+      run(db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"), conf, who);
+      run(db, QStringLiteral("START TRANSACTION READ ONLY"), conf, who);
+      break;
+    default:
+      break;
+  }
+}
+
+// Runs the query and stages the rows the sampler keeps; true when the result was read to its end.
+bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const RelationalConnConf& conf,
+                      const QString& query_text, const QString& stage, Sampler& sampler, qint64& seen,
+                      const QString& who) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(query_text) || !q.exec()) {
+    const QString text = driver_text(q.lastError(), conf);
+    // The failed transaction ends before the statement is freed.
+    if (d == Driver::PSQL || d == Driver::MYSQL) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    throw Error(QStringLiteral("Query failed on %1: %2").arg(who, text));
+  }
+  if (!q.isSelect()) throw InvalidInputError(QStringLiteral("%1: the query returns no rows").arg(who));
+  const QSqlRecord rec = q.record();
+  QStringList names;
+  std::vector<ColKind> kinds;
+  for (int i = 0; i < rec.count(); ++i) {
+    names << rec.fieldName(i);
+    kinds.push_back(col_kind(rec.field(i)));
+  }
+  RowAppender app(con, stage, engine_names(names), kinds);
+  const int ncols = rec.count();
+  bool exhausted = false;
+  while (sampler.wants_more(seen)) {
+    if (!q.next()) {
+      if (q.lastError().isValid())
+        throw Error(QStringLiteral("Query failed on %1: %2").arg(who, driver_text(q.lastError(), conf)));
+      exhausted = true;
+      break;
+    }
+    QVariantList row;
+    row.reserve(ncols);
+    for (int c = 0; c < ncols; ++c) row << (q.isNull(c) ? QVariant() : q.value(c));
+    sampler.take(app, seen, std::move(row));
+    ++seen;
+  }
+  sampler.finish(app);
+  app.close();
+  app.keep();
+  return exhausted;
+}
+
+}  // namespace
+
 ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table_name, const SampleSpec& spec) const {
   const QString who = describe();
   const Driver d = driver_of(conf_.conn_type, db_file_, who);
@@ -434,107 +536,21 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
   if (!sql.isEmpty() && has_several_statements(sql, d == Driver::MYSQL))
     throw InvalidInputError(
         QStringLiteral("%1: the query holds several SQL statements; only one statement can run").arg(who));
-  auto& eng = Engine::instance();
-  const QString stage = eng.new_table_name(QStringLiteral("rel"));
+  const auto query_text = [&] {
+    return sql.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(ident(d, conf_.target_table_name)) : sql;
+  };
+  const QString stage = Engine::instance().new_table_name(QStringLiteral("rel"));
+  if (d == Driver::DUCKDB) return read_duckdb_file(con, db_file_, query_text(), table_name, spec, who);
+
   Sampler sampler(spec);
   qint64 seen = 0;
   bool exhausted = false;
-
-  if (d == Driver::DUCKDB) {
-    // A DuckDB file: its own read-only database without access to other files.
-    duckdb_config cfg = nullptr;
-    duckdb_create_config(&cfg);
-    duckdb_set_config(cfg, "access_mode", "READ_ONLY");
-    duckdb_set_config(cfg, "enable_external_access", "false");
-    duckdb_database raw = nullptr;
-    char* open_err = nullptr;
-    const QByteArray path = db_file_.toUtf8();
-    const bool ok = duckdb_open_ext(path.constData(), &raw, cfg, &open_err) == DuckDBSuccess;
-    duckdb_destroy_config(&cfg);
-    if (!ok) {
-      const QString e = QString::fromUtf8(open_err ? open_err : "");
-      if (open_err) duckdb_free(open_err);
-      throw Error(QStringLiteral("Could not open %1: %2").arg(who, e));
-    }
-    auto db = std::make_shared<Database>(raw, QString());
-    DbConnection src(db);
-    const QString q = sql.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(ident(d, conf_.target_table_name)) : sql;
-    std::shared_ptr<const DataFrame> frame;
-    try {
-      QueryResult r = src.query(q, {}, true);
-      frame = result_to_frame(r);
-    } catch (const Error& e) {
-      throw Error(QStringLiteral("%1: %2").arg(who, e.message()));
-    }
-    auto registered = eng.register_frame(con, *frame);
-    SampleSpec s = spec;
-    if (!spec.sample_size) s.technique = SamplingTechnique::ALL;
-    ReadOutcome out = FileReader::sample_query(
-        con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(registered->quoted_name(), POS_COL), table_name, s,
-        true);
-    out.total_rows = frame->row_count();
-    return out;
-  }
-
   {
     QtSession session(d);
     open_qt(session, d, conf_, db_file_, true, who);
     QSqlDatabase db = session.db();
-    switch (d) {
-      case Driver::SQLITE:
-        run(db, QStringLiteral("PRAGMA query_only = ON"), conf_, who);
-        break;
-      case Driver::PSQL:
-        run(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"), conf_, who);
-        run(db, QStringLiteral("BEGIN TRANSACTION READ ONLY"), conf_, who);
-        if (!conf_.schema.isEmpty())
-          run(db, QStringLiteral("SET search_path TO %1").arg(ident(d, conf_.schema)), conf_, who);
-        break;
-      case Driver::MYSQL:
-        run(db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"), conf_, who);
-        run(db, QStringLiteral("START TRANSACTION READ ONLY"), conf_, who);
-        break;
-      default:
-        break;
-    }
-    const QString query_text =
-        sql.isEmpty() ? QStringLiteral("SELECT * FROM %1").arg(ident(d, conf_.target_table_name)) : sql;
-    {
-      QSqlQuery q(db);
-      q.setForwardOnly(true);
-      if (!q.prepare(query_text) || !q.exec()) {
-        const QString text = driver_text(q.lastError(), conf_);
-        // The failed transaction ends before the statement is freed.
-        if (d == Driver::PSQL || d == Driver::MYSQL) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        throw Error(QStringLiteral("Query failed on %1: %2").arg(who, text));
-      }
-      if (!q.isSelect()) throw InvalidInputError(QStringLiteral("%1: the query returns no rows").arg(who));
-      const QSqlRecord rec = q.record();
-      QStringList names;
-      std::vector<ColKind> kinds;
-      for (int i = 0; i < rec.count(); ++i) {
-        names << rec.fieldName(i);
-        kinds.push_back(col_kind(rec.field(i)));
-      }
-      RowAppender app(con, stage, engine_names(names), kinds);
-      const int ncols = rec.count();
-      while (sampler.wants_more(seen)) {
-        if (!q.next()) {
-          if (q.lastError().isValid())
-            throw Error(QStringLiteral("Query failed on %1: %2").arg(who, driver_text(q.lastError(), conf_)));
-          exhausted = true;
-          break;
-        }
-        QVariantList row;
-        row.reserve(ncols);
-        for (int c = 0; c < ncols; ++c) row << (q.isNull(c) ? QVariant() : q.value(c));
-        sampler.take(app, seen, std::move(row));
-        ++seen;
-      }
-      sampler.finish(app);
-      app.close();
-      app.keep();
-    }
+    begin_read_only(db, d, conf_, who);
+    exhausted = stage_query_rows(con, db, d, conf_, query_text(), stage, sampler, seen, who);
     if (d == Driver::PSQL || d == Driver::MYSQL) {
       QSqlQuery end(db);
       end.exec(QStringLiteral("ROLLBACK"));

@@ -88,50 +88,51 @@ struct LineEnds {
 
 }  // namespace
 
-TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qint64 too_long_bytes) : read_path_(path) {
-  QFile in(path);
-  if (!in.open(QIODevice::ReadOnly)) return;
-  if (const auto bom = bom_of(in.peek(4))) {
-    transcoded_ = temp_copy(path);
-    QStringDecoder decode(bom->encoding);
-    in.seek(bom->length);
-    while (!in.atEnd()) {
-      const QString text = decode(in.read(CHUNK));
-      if (decode.hasError())
-        throw InvalidInputError(
-            QStringLiteral("Cannot read %1: the %2 text is damaged").arg(path, QLatin1String(bom->name)));
-      write_all(*transcoded_, text.toUtf8(), path);
-    }
-    transcoded_->flush();
-    read_path_ = transcoded_->fileName();
-    notes_ << QStringLiteral("the text was converted from %1 to UTF-8 (the file starts with its byte-order mark)")
-                  .arg(QLatin1String(bom->name));
+namespace {
+
+// The file's text from its byte-order mark's encoding, as UTF-8 in a temporary copy.
+std::unique_ptr<QTemporaryFile> transcoded_copy(QFile& in, const Bom& bom, const QString& path) {
+  auto copy = temp_copy(path);
+  QStringDecoder decode(bom.encoding);
+  in.seek(bom.length);
+  while (!in.atEnd()) {
+    const QString text = decode(in.read(CHUNK));
+    if (decode.hasError())
+      throw InvalidInputError(
+          QStringLiteral("Cannot read %1: the %2 text is damaged").arg(path, QLatin1String(bom.name)));
+    write_all(*copy, text.toUtf8(), path);
   }
-  if (!delimited) return;
-  QFile text(read_path_);
-  if (!text.open(QIODevice::ReadOnly)) return;
-  // Line lengths and line ends by memchr and memrchr, a few calls per chunk: the limits are longer than a
-  // chunk, so only a line that crosses chunk borders can exceed them. A file whose every line ends in LF alone,
-  // or in CRLF alone, is not scanned again; any other holding a CR is scanned for mixed line ends outside quotes.
+  copy->flush();
+  return copy;
+}
+
+// Carriage returns, CRLF pairs and the starts of the first lines over each limit (-1 for none).
+struct LineScan {
+  qint64 cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
+};
+
+// Line lengths and line ends by memchr and memrchr, a few calls per chunk: the limits are longer than a
+// chunk, so only a line that crosses chunk borders can exceed them.
+LineScan scan_lines(QFile& text, std::vector<char>& buf, qint64 long_bytes, qint64 too_long_bytes) {
   static_assert(CHUNK <= 2000000, "a line inside one chunk must stay within the limits");
-  std::vector<char> buf(static_cast<size_t>(CHUNK));
-  qint64 offset = 0, line_start = 0, cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
+  LineScan s;
+  qint64 offset = 0, line_start = 0;
   bool cr_at_end = false;  // the previous chunk ended in CR
   auto check = [&](qint64 length) {
-    if (long_bytes > 0 && long_at < 0 && length > long_bytes) long_at = line_start;
-    if (too_long_bytes > 0 && too_long_at < 0 && length > too_long_bytes) too_long_at = line_start;
+    if (long_bytes > 0 && s.long_at < 0 && length > long_bytes) s.long_at = line_start;
+    if (too_long_bytes > 0 && s.too_long_at < 0 && length > too_long_bytes) s.too_long_at = line_start;
   };
   for (;;) {
     const qint64 n = text.read(buf.data(), CHUNK);
     if (n <= 0) break;
     const char* begin = buf.data();
     const char* end = begin + n;
-    if (cr_at_end && *begin == '\n') ++crlf;
+    if (cr_at_end && *begin == '\n') ++s.crlf;
     for (const char* p = begin; p < end; ++p) {
       p = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
       if (!p) break;
-      ++cr;
-      if (p + 1 < end && p[1] == '\n') ++crlf;
+      ++s.cr;
+      if (p + 1 < end && p[1] == '\n') ++s.crlf;
     }
     cr_at_end = end[-1] == '\r';
     if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
@@ -142,29 +143,29 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
     offset += n;
     check(offset - line_start);
   }
-  // Line numbers (and the count of LFs) only for the files that need them.
-  auto lines_before = [&](qint64 upto) {
-    text.seek(0);
-    qint64 count = 0, at = 0;
-    for (;;) {
-      const qint64 n = text.read(buf.data(), CHUNK);
-      if (n <= 0) break;
-      const char* end = buf.data() + (upto >= 0 ? std::min(n, upto - at) : n);
-      for (const char* p = buf.data(); p < end; ++p) {
-        p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!p) break;
-        ++count;
-      }
-      at += n;
-      if (upto >= 0 && at >= upto) break;
+  return s;
+}
+
+// The count of LFs before byte upto (in the whole file for -1).
+qint64 lines_before(QFile& text, std::vector<char>& buf, qint64 upto) {
+  text.seek(0);
+  qint64 count = 0, at = 0;
+  for (;;) {
+    const qint64 n = text.read(buf.data(), CHUNK);
+    if (n <= 0) break;
+    const char* end = buf.data() + (upto >= 0 ? std::min(n, upto - at) : n);
+    for (const char* p = buf.data(); p < end; ++p) {
+      p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (!p) break;
+      ++count;
     }
-    return count;
-  };
-  if (long_at >= 0) long_line_ = 1 + lines_before(long_at);
-  if (too_long_at >= 0) too_long_line_ = 1 + lines_before(too_long_at);
-  if (cr == 0 || too_long_line_ > 0) return;
-  const qint64 lf = lines_before(-1);
-  if ((cr == crlf && crlf == lf) || (crlf == 0 && lf == 0)) return;
+    at += n;
+    if (upto >= 0 && at >= upto) break;
+  }
+  return count;
+}
+
+bool has_mixed_line_ends(QFile& text) {
   text.seek(0);
   LineEnds scan;
   while (!text.atEnd()) {
@@ -172,8 +173,12 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
     scan.feed(chunk.constData(), chunk.size(), nullptr);
   }
   scan.finish();
-  if (!scan.mixed()) return;
-  normalised_ = temp_copy(path);
+  return scan.mixed();
+}
+
+// A temporary copy of the text whose line ends outside quotes are all LF.
+std::unique_ptr<QTemporaryFile> normalised_copy(QFile& text, const QString& path) {
+  auto copy = temp_copy(path);
   text.seek(0);
   LineEnds rewrite;
   QByteArray out;
@@ -181,9 +186,38 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
     const QByteArray chunk = text.read(CHUNK);
     out.clear();
     rewrite.feed(chunk.constData(), chunk.size(), &out);
-    write_all(*normalised_, out, path);
+    write_all(*copy, out, path);
   }
-  normalised_->flush();
+  copy->flush();
+  return copy;
+}
+
+}  // namespace
+
+TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qint64 too_long_bytes) : read_path_(path) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return;
+  if (const auto bom = bom_of(in.peek(4))) {
+    transcoded_ = transcoded_copy(in, *bom, path);
+    read_path_ = transcoded_->fileName();
+    notes_ << QStringLiteral("the text was converted from %1 to UTF-8 (the file starts with its byte-order mark)")
+                  .arg(QLatin1String(bom->name));
+  }
+  if (!delimited) return;
+  QFile text(read_path_);
+  if (!text.open(QIODevice::ReadOnly)) return;
+  // A file whose every line ends in LF alone, or in CRLF alone, is not scanned again; any other holding a CR
+  // is scanned for mixed line ends outside quotes. Line numbers (and the count of LFs) only for the files
+  // that need them.
+  std::vector<char> buf(static_cast<size_t>(CHUNK));
+  const LineScan s = scan_lines(text, buf, long_bytes, too_long_bytes);
+  if (s.long_at >= 0) long_line_ = 1 + lines_before(text, buf, s.long_at);
+  if (s.too_long_at >= 0) too_long_line_ = 1 + lines_before(text, buf, s.too_long_at);
+  if (s.cr == 0 || too_long_line_ > 0) return;
+  const qint64 lf = lines_before(text, buf, -1);
+  if ((s.cr == s.crlf && s.crlf == lf) || (s.crlf == 0 && lf == 0)) return;
+  if (!has_mixed_line_ends(text)) return;
+  normalised_ = normalised_copy(text, path);
   read_path_ = normalised_->fileName();
 }
 

@@ -102,14 +102,16 @@ bool XlsxReader::is_day_format(int id, const QString& code) {
   return !letters.isEmpty() && !letters.contains(QLatin1Char('h')) && !letters.contains(QLatin1Char('s'));
 }
 
-std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name, qint64 max_rows,
-                                                        qint64* sheet_rows, QStringList* renamed) {
-  if (sheet_rows) *sheet_rows = 0;
-  QuaZip zip(path);
-  if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a valid xlsx workbook").arg(path));
+namespace {
 
-  // Workbook: sheets and date system.
+struct SheetPart {
   bool date1904 = false;
+  QString entry;
+};
+
+// The workbook's date system and the zip entry of the named sheet (the first sheet when no name is given).
+SheetPart locate_sheet(QuaZip& zip, const QString& path, const QString& sheet_name) {
+  SheetPart part;
   QString sheet_rid;
   {
     QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/workbook.xml"), true, path));
@@ -117,7 +119,7 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
       if (xml.readNext() != QXmlStreamReader::StartElement) continue;
       if (xml.name() == QLatin1String("workbookPr")) {
         const auto v = xml.attributes().value(QLatin1String("date1904"));
-        date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        part.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
       } else if (xml.name() == QLatin1String("sheet") && sheet_rid.isEmpty()) {
         const auto attrs = xml.attributes();
         if (sheet_name.isEmpty() || attrs.value(QLatin1String("name")) == sheet_name) {
@@ -131,161 +133,274 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   if (sheet_rid.isEmpty())
     throw Error(sheet_name.isEmpty() ? QStringLiteral("Cannot read %1: the workbook has no sheet").arg(path)
                                      : QStringLiteral("Cannot read %1: no sheet named '%2'").arg(path, sheet_name));
-  QString sheet_entry;
   {
     QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true, path));
     while (!xml.atEnd()) {
       if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship")) continue;
       if (xml.attributes().value(QLatin1String("Id")) == sheet_rid) {
         QString target = xml.attributes().value(QLatin1String("Target")).toString();
-        sheet_entry = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        part.entry = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
       }
     }
     check_xml(xml, path, QStringLiteral("workbook.xml.rels"));
   }
-  if (sheet_entry.isEmpty()) throw Error(QStringLiteral("Cannot read %1: the sheet's part is missing").arg(path));
+  if (part.entry.isEmpty()) throw Error(QStringLiteral("Cannot read %1: the sheet's part is missing").arg(path));
+  return part;
+}
 
-  // Shared strings.
+QStringList read_shared_strings(QuaZip& zip, const QString& path) {
   QStringList shared;
-  {
-    QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/sharedStrings.xml"), false, path));
-    QString cur;
-    int depth_rph = 0;
-    while (!xml.atEnd()) {
-      const auto tok = xml.readNext();
-      if (tok == QXmlStreamReader::StartElement) {
-        if (xml.name() == QLatin1String("si"))
-          cur.clear();
-        else if (xml.name() == QLatin1String("rPh"))
-          ++depth_rph;
-        else if (xml.name() == QLatin1String("t") && depth_rph == 0)
-          cur += xml.readElementText();
-      } else if (tok == QXmlStreamReader::EndElement) {
-        if (xml.name() == QLatin1String("si"))
-          shared << cur;
-        else if (xml.name() == QLatin1String("rPh"))
-          --depth_rph;
-      }
+  QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/sharedStrings.xml"), false, path));
+  QString cur;
+  int depth_rph = 0;
+  while (!xml.atEnd()) {
+    const auto tok = xml.readNext();
+    if (tok == QXmlStreamReader::StartElement) {
+      if (xml.name() == QLatin1String("si"))
+        cur.clear();
+      else if (xml.name() == QLatin1String("rPh"))
+        ++depth_rph;
+      else if (xml.name() == QLatin1String("t") && depth_rph == 0)
+        cur += xml.readElementText();
+    } else if (tok == QXmlStreamReader::EndElement) {
+      if (xml.name() == QLatin1String("si"))
+        shared << cur;
+      else if (xml.name() == QLatin1String("rPh"))
+        --depth_rph;
     }
-    check_xml(xml, path, QStringLiteral("sharedStrings.xml"));
   }
+  check_xml(xml, path, QStringLiteral("sharedStrings.xml"));
+  return shared;
+}
 
-  // Styles: which cell formats show dates.
-  std::vector<bool> style_is_date, style_is_day;
-  {
-    QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/styles.xml"), false, path));
-    QHash<int, QString> custom;
-    bool in_xfs = false;
-    while (!xml.atEnd()) {
-      const auto tok = xml.readNext();
-      if (tok == QXmlStreamReader::StartElement) {
-        if (xml.name() == QLatin1String("numFmt")) {
-          custom.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
-                        xml.attributes().value(QLatin1String("formatCode")).toString());
-        } else if (xml.name() == QLatin1String("cellXfs")) {
-          in_xfs = true;
-        } else if (in_xfs && xml.name() == QLatin1String("xf")) {
-          const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
-          style_is_date.push_back(is_date_format(id, custom.value(id)));
-          style_is_day.push_back(is_day_format(id, custom.value(id)));
-        }
-      } else if (tok == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
-        in_xfs = false;
+// Which cell formats show dates, and which of those show no time of day.
+struct DateStyles {
+  std::vector<bool> is_date, is_day;
+};
+
+DateStyles read_date_styles(QuaZip& zip, const QString& path) {
+  DateStyles styles;
+  QXmlStreamReader xml(read_entry(zip, QStringLiteral("xl/styles.xml"), false, path));
+  QHash<int, QString> custom;
+  bool in_xfs = false;
+  while (!xml.atEnd()) {
+    const auto tok = xml.readNext();
+    if (tok == QXmlStreamReader::StartElement) {
+      if (xml.name() == QLatin1String("numFmt")) {
+        custom.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                      xml.attributes().value(QLatin1String("formatCode")).toString());
+      } else if (xml.name() == QLatin1String("cellXfs")) {
+        in_xfs = true;
+      } else if (in_xfs && xml.name() == QLatin1String("xf")) {
+        const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+        styles.is_date.push_back(XlsxReader::is_date_format(id, custom.value(id)));
+        styles.is_day.push_back(XlsxReader::is_day_format(id, custom.value(id)));
       }
+    } else if (tok == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) {
+      in_xfs = false;
     }
-    check_xml(xml, path, QStringLiteral("styles.xml"));
   }
+  check_xml(xml, path, QStringLiteral("styles.xml"));
+  return styles;
+}
 
-  // The sheet, streamed.
-  std::vector<std::vector<Cell>> rows;  // header first
-  {
-    QByteArray data = read_entry(zip, sheet_entry, true, path);
-    QXmlStreamReader xml(data);
-    std::vector<Cell>* row = nullptr;
-    qint64 expected_row = 1;
-    while (!xml.atEnd()) {
-      const auto tok = xml.readNext();
-      if (tok != QXmlStreamReader::StartElement) continue;
-      if (xml.name() == QLatin1String("dimension") && sheet_rows) {
-        // "A1:J5": the last row number minus the header row.
-        const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
-        const QString last = ref.section(QLatin1Char(':'), -1);
-        qsizetype i = 0;
-        while (i < last.size() && last[i].isLetter()) ++i;
-        *sheet_rows = std::max<qint64>(0, last.mid(i).toLongLong() - 1);
-      } else if (xml.name() == QLatin1String("row")) {
-        const qint64 r = xml.attributes().value(QLatin1String("r")).toLongLong();
-        while (r > expected_row && (max_rows < 0 || static_cast<qint64>(rows.size()) <= max_rows)) {
-          rows.emplace_back();  // blank rows keep their place
-          ++expected_row;
-        }
-        if (max_rows >= 0 && static_cast<qint64>(rows.size()) > max_rows) break;
+// The text of an inline string element (<is>), its runs joined.
+QString read_inline_text(QXmlStreamReader& xml) {
+  QString txt;
+  while (xml.readNextStartElement()) {
+    if (xml.name() == QLatin1String("t"))
+      txt += xml.readElementText();
+    else if (xml.name() == QLatin1String("r")) {
+      while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("t"))
+          txt += xml.readElementText();
+        else
+          xml.skipCurrentElement();
+      }
+    } else
+      xml.skipCurrentElement();
+  }
+  return txt;
+}
+
+// A cell's value from its type attribute and <v> text.
+Cell value_cell(const QString& t, const QString& v, int style, const QStringList& shared, const DateStyles& styles,
+                const QString& path) {
+  if (t == QLatin1String("s")) {
+    bool ok = false;
+    const int k = v.toInt(&ok);
+    if (!ok || k < 0 || k >= shared.size())
+      throw Error(QStringLiteral("Cannot read %1: bad shared string reference").arg(path));
+    return Cell{Cell::TEXT, 0, shared[k]};
+  }
+  if (t == QLatin1String("b")) return Cell{Cell::BOOL, v.trimmed() == QLatin1String("1") ? 1.0 : 0.0, {}};
+  if (t == QLatin1String("str") || t == QLatin1String("inlineStr")) return Cell{Cell::TEXT, 0, v};
+  if (t == QLatin1String("e")) return Cell{};
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!ok) throw Error(QStringLiteral("Cannot read %1: bad number '%2'").arg(path, v.left(40)));
+  const bool is_date =
+      style >= 0 && static_cast<size_t>(style) < styles.is_date.size() && styles.is_date[static_cast<size_t>(style)];
+  const bool is_day = is_date && styles.is_day[static_cast<size_t>(style)] && d == std::floor(d);
+  return Cell{is_date ? Cell::DATE : Cell::NUMBER, d, {}, is_day};
+}
+
+// Reads the <c> element the reader stands on into its row.
+void read_cell(QXmlStreamReader& xml, std::vector<Cell>& row, const QStringList& shared, const DateStyles& styles,
+               const QString& path) {
+  const auto attrs = xml.attributes();
+  int col = column_of_ref(attrs.value(QLatin1String("r")));
+  if (col < 0) col = static_cast<int>(row.size());
+  if (col > 16383) throw Error(QStringLiteral("Cannot read %1: cell reference out of range").arg(path));
+  const QString t = attrs.value(QLatin1String("t")).toString();
+  const int style = attrs.value(QLatin1String("s")).toInt();
+  Cell cell;
+  QString v;
+  bool has_v = false;
+  while (xml.readNextStartElement()) {
+    if (xml.name() == QLatin1String("v")) {
+      v = xml.readElementText();
+      has_v = true;
+    } else if (xml.name() == QLatin1String("is")) {
+      cell = Cell{Cell::TEXT, 0, read_inline_text(xml)};
+    } else {
+      xml.skipCurrentElement();
+    }
+  }
+  if (has_v) cell = value_cell(t, v, style, shared, styles, path);
+  if (row.size() <= static_cast<size_t>(col)) row.resize(static_cast<size_t>(col) + 1);
+  row[static_cast<size_t>(col)] = std::move(cell);
+}
+
+// The sheet's rows, streamed, header first; blank rows keep their place.
+std::vector<std::vector<Cell>> read_sheet_rows(QuaZip& zip, const QString& sheet_entry, const QString& path,
+                                               qint64 max_rows, qint64* sheet_rows, const QStringList& shared,
+                                               const DateStyles& styles) {
+  std::vector<std::vector<Cell>> rows;
+  QByteArray data = read_entry(zip, sheet_entry, true, path);
+  QXmlStreamReader xml(data);
+  std::vector<Cell>* row = nullptr;
+  qint64 expected_row = 1;
+  while (!xml.atEnd()) {
+    const auto tok = xml.readNext();
+    if (tok != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("dimension") && sheet_rows) {
+      // "A1:J5": the last row number minus the header row.
+      const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
+      const QString last = ref.section(QLatin1Char(':'), -1);
+      qsizetype i = 0;
+      while (i < last.size() && last[i].isLetter()) ++i;
+      *sheet_rows = std::max<qint64>(0, last.mid(i).toLongLong() - 1);
+    } else if (xml.name() == QLatin1String("row")) {
+      const qint64 r = xml.attributes().value(QLatin1String("r")).toLongLong();
+      while (r > expected_row && (max_rows < 0 || static_cast<qint64>(rows.size()) <= max_rows)) {
         rows.emplace_back();
-        row = &rows.back();
-        expected_row = (r > 0 ? r : expected_row) + 1;
-      } else if (xml.name() == QLatin1String("c") && row) {
-        const auto attrs = xml.attributes();
-        int col = column_of_ref(attrs.value(QLatin1String("r")));
-        if (col < 0) col = static_cast<int>(row->size());
-        if (col > 16383) throw Error(QStringLiteral("Cannot read %1: cell reference out of range").arg(path));
-        const QString t = attrs.value(QLatin1String("t")).toString();
-        const int style = attrs.value(QLatin1String("s")).toInt();
-        Cell cell;
-        QString v;
-        bool has_v = false;
-        while (xml.readNextStartElement()) {
-          if (xml.name() == QLatin1String("v")) {
-            v = xml.readElementText();
-            has_v = true;
-          } else if (xml.name() == QLatin1String("is")) {
-            QString txt;
-            while (xml.readNextStartElement()) {
-              if (xml.name() == QLatin1String("t"))
-                txt += xml.readElementText();
-              else if (xml.name() == QLatin1String("r")) {
-                while (xml.readNextStartElement()) {
-                  if (xml.name() == QLatin1String("t"))
-                    txt += xml.readElementText();
-                  else
-                    xml.skipCurrentElement();
-                }
-              } else
-                xml.skipCurrentElement();
-            }
-            cell = Cell{Cell::TEXT, 0, txt};
-          } else {
-            xml.skipCurrentElement();
-          }
-        }
-        if (has_v) {
-          if (t == QLatin1String("s")) {
-            bool ok = false;
-            const int k = v.toInt(&ok);
-            if (!ok || k < 0 || k >= shared.size())
-              throw Error(QStringLiteral("Cannot read %1: bad shared string reference").arg(path));
-            cell = Cell{Cell::TEXT, 0, shared[k]};
-          } else if (t == QLatin1String("b")) {
-            cell = Cell{Cell::BOOL, v.trimmed() == QLatin1String("1") ? 1.0 : 0.0, {}};
-          } else if (t == QLatin1String("str") || t == QLatin1String("inlineStr")) {
-            cell = Cell{Cell::TEXT, 0, v};
-          } else if (t == QLatin1String("e")) {
-            cell = Cell{};
-          } else {
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (!ok) throw Error(QStringLiteral("Cannot read %1: bad number '%2'").arg(path, v.left(40)));
-            const bool is_date = style >= 0 && static_cast<size_t>(style) < style_is_date.size() &&
-                                 style_is_date[static_cast<size_t>(style)];
-            const bool is_day = is_date && style_is_day[static_cast<size_t>(style)] && d == std::floor(d);
-            cell = Cell{is_date ? Cell::DATE : Cell::NUMBER, d, {}, is_day};
-          }
-        }
-        if (row->size() <= static_cast<size_t>(col)) row->resize(static_cast<size_t>(col) + 1);
-        (*row)[static_cast<size_t>(col)] = std::move(cell);
+        ++expected_row;
       }
+      if (max_rows >= 0 && static_cast<qint64>(rows.size()) > max_rows) break;
+      rows.emplace_back();
+      row = &rows.back();
+      expected_row = (r > 0 ? r : expected_row) + 1;
+    } else if (xml.name() == QLatin1String("c") && row) {
+      read_cell(xml, *row, shared, styles, path);
     }
-    check_xml(xml, path, sheet_entry);
   }
+  check_xml(xml, path, sheet_entry);
+  return rows;
+}
+
+// The name of column c from the header row, reserved names freed and duplicates numbered.
+QString header_name(const std::vector<Cell>& hdr, size_t c, QSet<QString>& used, QStringList* renamed) {
+  QString name;
+  if (c < hdr.size() && hdr[c].kind != Cell::EMPTY) {
+    name = hdr[c].kind == Cell::TEXT
+               ? hdr[c].text
+               : value_text(hdr[c].kind == Cell::BOOL ? QVariant(hdr[c].num != 0) : QVariant(hdr[c].num));
+    if (hdr[c].kind == Cell::NUMBER && hdr[c].num == std::floor(hdr[c].num))
+      name = QString::number(static_cast<qint64>(hdr[c].num));
+  }
+  if (name.isEmpty()) name = QStringLiteral("Unnamed: %1").arg(c);
+  if (name.startsWith(HIDDEN_PREFIX)) {
+    const QString old_name = name;
+    QStringList taken(used.begin(), used.end());
+    for (size_t k = c + 1; k < hdr.size(); ++k)
+      if (hdr[k].kind == Cell::TEXT) taken << hdr[k].text;
+    name = FileReader::free_reserved_name(old_name, taken);
+    if (renamed)
+      *renamed << QStringLiteral(
+                      "the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" "
+                      "are reserved")
+                      .arg(old_name, name, HIDDEN_PREFIX);
+  }
+  return unique_name(name, used);
+}
+
+// Narrowest type that holds every non-empty cell of column c; all_date_day: every cell a date with no time.
+DType column_type(const std::vector<std::vector<Cell>>& rows, size_t c, bool& all_date_day) {
+  const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
+  bool all_int = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
+  for (qint64 r = 1; r <= nrows; ++r) {
+    const auto& row = rows[static_cast<size_t>(r)];
+    if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
+    any = true;
+    const Cell& cell = row[c];
+    all_num = all_num && cell.kind == Cell::NUMBER;
+    all_int = all_int && cell.kind == Cell::NUMBER && cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18;
+    all_bool = all_bool && cell.kind == Cell::BOOL;
+    all_date = all_date && cell.kind == Cell::DATE;
+    all_day = all_day && cell.day;
+  }
+  all_date_day = all_date && all_day;
+  if (!any) return DType::FLOAT64;  // an empty column reads as all-missing numbers
+  return all_int    ? DType::INT64
+         : all_num  ? DType::FLOAT64
+         : all_bool ? DType::BOOL
+         : all_date ? DType::DATETIME
+                    : DType::OBJECT;
+}
+
+void append_cell(Column& col, DType t, const Cell& cell, double epoch_offset) {
+  switch (t) {
+    case DType::INT64:
+      col.append_int(static_cast<qint64>(cell.num));
+      break;
+    case DType::FLOAT64:
+      col.append_double(cell.num);
+      break;
+    case DType::BOOL:
+      col.append_bool(cell.num != 0);
+      break;
+    case DType::DATETIME:
+      col.append_int(static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL);
+      break;
+    default:
+      if (cell.kind == Cell::TEXT)
+        col.append_text(cell.text);
+      else if (cell.kind == Cell::BOOL)
+        col.append_text(QString(cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False")));
+      else if (cell.kind == Cell::DATE)
+        col.append_text(Timestamp{
+            static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL, {}, cell.day}
+                            .to_string());
+      else if (cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18)
+        col.append_text(QString::number(static_cast<qint64>(cell.num)));
+      else
+        col.append_text(float_text(cell.num));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, const QString& sheet_name, qint64 max_rows,
+                                                        qint64* sheet_rows, QStringList* renamed) {
+  if (sheet_rows) *sheet_rows = 0;
+  QuaZip zip(path);
+  if (!zip.open(QuaZip::mdUnzip)) throw Error(QStringLiteral("Cannot read %1: not a valid xlsx workbook").arg(path));
+
+  const SheetPart part = locate_sheet(zip, path, sheet_name);
+  const QStringList shared = read_shared_strings(zip, path);
+  const DateStyles styles = read_date_styles(zip, path);
+  const auto rows = read_sheet_rows(zip, part.entry, path, max_rows, sheet_rows, shared, styles);
   if (rows.empty()) return DataFrame::empty_frame();
 
   size_t ncols = 0;
@@ -293,89 +408,20 @@ std::shared_ptr<const DataFrame> XlsxReader::read_frame(const QString& path, con
   const qint64 nrows = static_cast<qint64>(rows.size()) - 1;
   std::vector<Column> cols;
   QSet<QString> used;
-  const double epoch_offset = date1904 ? 24107.0 : 25569.0;
+  const double epoch_offset = part.date1904 ? 24107.0 : 25569.0;
   for (size_t c = 0; c < ncols; ++c) {
-    const auto& hdr = rows[0];
-    QString name;
-    if (c < hdr.size() && hdr[c].kind != Cell::EMPTY) {
-      name = hdr[c].kind == Cell::TEXT
-                 ? hdr[c].text
-                 : value_text(hdr[c].kind == Cell::BOOL ? QVariant(hdr[c].num != 0) : QVariant(hdr[c].num));
-      if (hdr[c].kind == Cell::NUMBER && hdr[c].num == std::floor(hdr[c].num))
-        name = QString::number(static_cast<qint64>(hdr[c].num));
-    }
-    if (name.isEmpty()) name = QStringLiteral("Unnamed: %1").arg(c);
-    if (name.startsWith(HIDDEN_PREFIX)) {
-      const QString old_name = name;
-      QStringList taken(used.begin(), used.end());
-      for (size_t k = c + 1; k < hdr.size(); ++k)
-        if (hdr[k].kind == Cell::TEXT) taken << hdr[k].text;
-      name = FileReader::free_reserved_name(old_name, taken);
-      if (renamed)
-        *renamed << QStringLiteral(
-                        "the column \"%1\" was renamed to \"%2\" because names beginning with \"%3\" "
-                        "are reserved")
-                        .arg(old_name, name, HIDDEN_PREFIX);
-    }
-    name = unique_name(name, used);
-    // Narrowest type that holds every non-empty cell.
-    bool all_int = true, all_num = true, all_bool = true, all_date = true, all_day = true, any = false;
-    for (qint64 r = 1; r <= nrows; ++r) {
-      const auto& row = rows[static_cast<size_t>(r)];
-      if (c >= row.size() || row[c].kind == Cell::EMPTY) continue;
-      any = true;
-      const Cell& cell = row[c];
-      all_num = all_num && cell.kind == Cell::NUMBER;
-      all_int =
-          all_int && cell.kind == Cell::NUMBER && cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18;
-      all_bool = all_bool && cell.kind == Cell::BOOL;
-      all_date = all_date && cell.kind == Cell::DATE;
-      all_day = all_day && cell.day;
-    }
-    DType t = !any       ? DType::OBJECT
-              : all_int  ? DType::INT64
-              : all_num  ? DType::FLOAT64
-              : all_bool ? DType::BOOL
-              : all_date ? DType::DATETIME
-                         : DType::OBJECT;
-    if (!any) t = DType::FLOAT64;  // an empty column reads as all-missing numbers
+    const QString name = header_name(rows[0], c, used, renamed);
+    bool date_only = false;
+    const DType t = column_type(rows, c, date_only);
     Column col(name, t);
-    col.set_date_only(all_date && all_day);
+    col.set_date_only(date_only);
     col.reserve(nrows);
     for (qint64 r = 1; r <= nrows; ++r) {
       const auto& row = rows[static_cast<size_t>(r)];
-      if (c >= row.size() || row[c].kind == Cell::EMPTY) {
+      if (c >= row.size() || row[c].kind == Cell::EMPTY)
         col.append_null();
-        continue;
-      }
-      const Cell& cell = row[c];
-      switch (t) {
-        case DType::INT64:
-          col.append_int(static_cast<qint64>(cell.num));
-          break;
-        case DType::FLOAT64:
-          col.append_double(cell.num);
-          break;
-        case DType::BOOL:
-          col.append_bool(cell.num != 0);
-          break;
-        case DType::DATETIME:
-          col.append_int(static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL);
-          break;
-        default:
-          if (cell.kind == Cell::TEXT)
-            col.append_text(cell.text);
-          else if (cell.kind == Cell::BOOL)
-            col.append_text(QString(cell.num != 0 ? QStringLiteral("True") : QStringLiteral("False")));
-          else if (cell.kind == Cell::DATE)
-            col.append_text(Timestamp{
-                static_cast<qint64>(std::llround((cell.num - epoch_offset) * 86400000.0)) * 1000000LL, {}, cell.day}
-                                .to_string());
-          else if (cell.num == std::floor(cell.num) && std::fabs(cell.num) < 9.2e18)
-            col.append_text(QString::number(static_cast<qint64>(cell.num)));
-          else
-            col.append_text(float_text(cell.num));
-      }
+      else
+        append_cell(col, t, row[c], epoch_offset);
     }
     cols.push_back(std::move(col));
   }

@@ -37,8 +37,9 @@ QString not_missing(const lang::ColumnMeta& c) {
 
 }  // namespace
 
-std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame, const PivotSpec& spec) {
-  const QString code = pivot_code(spec.aggfunc);
+namespace {
+
+void check_spec(const DataFrame& frame, const PivotSpec& spec) {
   if (spec.index.isEmpty()) throw InvalidInputError(QStringLiteral("A pivot table needs at least one index column"));
   QStringList needed = spec.index;
   needed << spec.values;
@@ -52,6 +53,88 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
   }
   if (seen.contains(spec.values) || (spec.columns && (seen.contains(*spec.columns) || *spec.columns == spec.values)))
     throw InvalidInputError(QStringLiteral("The values, index and column keys of a pivot table must differ"));
+}
+
+struct DropTable {
+  DbConnection& con;
+  QString name;
+  ~DropTable() {
+    if (name.isEmpty()) return;
+    try {
+      con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
+    } catch (...) {
+    }
+  }
+};
+
+// What a pivot's aggregate runs on, and the row keys as SQL.
+struct PivotSource {
+  QString table;     // the frame's quoted table
+  QString key_list;  // the index columns, quoted
+  QStringList where;
+  QString code;
+  lang::ColumnMeta vmeta;
+};
+
+// With column keys: every cell in one scan of the rows (the aggregate per index and column key) into a temporary
+// table that drop_cells removes; the result columns then come from it, one per key in ascending order. Adds the
+// output names and select terms, returns the FROM clause.
+QString column_keys_from(DbConnection& con, PivotSource& src, const lang::ColumnMeta& cmeta, QStringList& out_names,
+                         QStringList& sel, DropTable& drop_cells) {
+  src.where << not_missing(cmeta);
+  const QString cq = quote_identifier(cmeta.name);
+  const QString cells = quote_identifier(Engine::instance().new_table_name(QStringLiteral("pivot_cells")));
+  drop_cells.name = cells;
+  con.execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2, __tvx_kv, %3 AS __tvx_a FROM (SELECT %2, %4 AS "
+                             "__tvx_kv, %5 AS __tvx_x FROM %6 WHERE %7) GROUP BY %2, __tvx_kv")
+                  .arg(cells, src.key_list,
+                       lang::Aggregation::sql(src.code, QStringLiteral("__tvx_x"), src.vmeta.lang_type()), cq,
+                       value_expr(src.vmeta), src.table, src.where.join(QStringLiteral(" AND "))));
+  QueryResult kr = con.query(QStringLiteral("SELECT DISTINCT __tvx_kv AS k FROM %1 ORDER BY k ASC LIMIT %2")
+                                 .arg(cells)
+                                 .arg(PivotTable::MAX_COLUMN_KEYS + 1));
+  auto key_frame = result_to_frame(kr);
+  if (key_frame->row_count() > PivotTable::MAX_COLUMN_KEYS)
+    throw InvalidInputError(QStringLiteral("Column '%1' has more than %2 distinct values for a pivot table")
+                                .arg(cmeta.name)
+                                .arg(PivotTable::MAX_COLUMN_KEYS));
+  for (qint64 k = 0; k < key_frame->row_count(); ++k) {
+    QString name = key_frame->value_text(k, 0);
+    // A key whose text equals an index name or another key gets ".1", ".2", ...
+    const QString base = name;
+    for (int n = 1; out_names.contains(name); ++n) name = base + QStringLiteral(".%1").arg(n);
+    out_names << name;
+    // One cell per index and key: any aggregate of it is the cell itself.
+    sel << QStringLiteral("max(CASE WHEN __tvx_k = %1 THEN __tvx_a END) AS __tvx_a%2").arg(k + 1).arg(k);
+  }
+  return QStringLiteral(
+             "(SELECT c.*, k.__tvx_k FROM %1 AS c JOIN (SELECT __tvx_kv, (row_number() OVER (ORDER BY __tvx_kv ASC))"
+             "::BIGINT AS __tvx_k FROM (SELECT DISTINCT __tvx_kv FROM %1)) AS k USING (__tvx_kv))")
+      .arg(cells);
+}
+
+// The result columns under their output names; value columns that are all null are left out.
+std::shared_ptr<const DataFrame> named_result(const DataFrame& raw, qsizetype index_count,
+                                              const QStringList& out_names) {
+  std::vector<Column> out;
+  for (int c = 0; c < raw.column_count(); ++c) {
+    Column col = raw.column(c);
+    if (c >= index_count) {
+      bool any = false;
+      for (qint64 i = 0; i < col.size() && !any; ++i) any = !col.is_null(i);
+      if (!any) continue;  // all-null result column
+    }
+    col.set_name(out_names[c]);
+    out.push_back(std::move(col));
+  }
+  return DataFrame::from_columns(std::move(out));
+}
+
+}  // namespace
+
+std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame, const PivotSpec& spec) {
+  const QString code = pivot_code(spec.aggfunc);
+  check_spec(frame, spec);
 
   auto& eng = Engine::instance();
   auto& con = eng.thread_connection();
@@ -66,81 +149,28 @@ std::shared_ptr<const DataFrame> PivotTable::pivot_table(const DataFrame& frame,
     keys << quote_identifier(n);
     where << not_missing(meta(n));
   }
-  const QString key_list = keys.join(QStringLiteral(", "));
+  PivotSource src{table->quoted_name(), keys.join(QStringLiteral(", ")), where, code, vmeta};
   QStringList order;
   for (const QString& k : keys) order << k + QStringLiteral(" ASC");
-  const QString t = table->quoted_name();
 
   QStringList out_names = spec.index;
   QStringList sel = keys;
   QString from;
-  struct DropTable {
-    DbConnection& con;
-    QString name;
-    ~DropTable() {
-      if (name.isEmpty()) return;
-      try {
-        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
-      } catch (...) {
-      }
-    }
-  } drop_cells{con, {}};
+  DropTable drop_cells{con, {}};
   if (!spec.columns) {
     from = QStringLiteral("(SELECT %1, %2 AS __tvx_x FROM %3 WHERE %4)")
-               .arg(key_list, value_expr(vmeta), t, where.join(QStringLiteral(" AND ")));
+               .arg(src.key_list, value_expr(vmeta), src.table, src.where.join(QStringLiteral(" AND ")));
     sel << QStringLiteral("%1 AS __tvx_a0")
                .arg(lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type()));
     out_names << spec.values;
   } else {
-    const lang::ColumnMeta cmeta = meta(*spec.columns);
-    where << not_missing(cmeta);
-    const QString cq = quote_identifier(cmeta.name);
-    // Every cell in one scan of the rows: the aggregate per index and column key. The result columns then
-    // come from that small table, one per key in ascending order.
-    const QString cells = quote_identifier(eng.new_table_name(QStringLiteral("pivot_cells")));
-    drop_cells.name = cells;
-    con.execute(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2, __tvx_kv, %3 AS __tvx_a FROM (SELECT %2, %4 AS "
-                               "__tvx_kv, %5 AS __tvx_x FROM %6 WHERE %7) GROUP BY %2, __tvx_kv")
-                    .arg(cells, key_list, lang::Aggregation::sql(code, QStringLiteral("__tvx_x"), vmeta.lang_type()),
-                         cq, value_expr(vmeta), t, where.join(QStringLiteral(" AND "))));
-    QueryResult kr = con.query(QStringLiteral("SELECT DISTINCT __tvx_kv AS k FROM %1 ORDER BY k ASC LIMIT %2")
-                                   .arg(cells)
-                                   .arg(MAX_COLUMN_KEYS + 1));
-    auto key_frame = result_to_frame(kr);
-    if (key_frame->row_count() > MAX_COLUMN_KEYS)
-      throw InvalidInputError(QStringLiteral("Column '%1' has more than %2 distinct values for a pivot table")
-                                  .arg(cmeta.name)
-                                  .arg(MAX_COLUMN_KEYS));
-    from = QStringLiteral(
-               "(SELECT c.*, k.__tvx_k FROM %1 AS c JOIN (SELECT __tvx_kv, (row_number() OVER (ORDER BY __tvx_kv ASC))"
-               "::BIGINT AS __tvx_k FROM (SELECT DISTINCT __tvx_kv FROM %1)) AS k USING (__tvx_kv))")
-               .arg(cells);
-    for (qint64 k = 0; k < key_frame->row_count(); ++k) {
-      QString name = key_frame->value_text(k, 0);
-      // A key whose text equals an index name or another key gets ".1", ".2", ...
-      const QString base = name;
-      for (int n = 1; out_names.contains(name); ++n) name = base + QStringLiteral(".%1").arg(n);
-      out_names << name;
-      // One cell per index and key: any aggregate of it is the cell itself.
-      sel << QStringLiteral("max(CASE WHEN __tvx_k = %1 THEN __tvx_a END) AS __tvx_a%2").arg(k + 1).arg(k);
-    }
+    from = column_keys_from(con, src, meta(*spec.columns), out_names, sel, drop_cells);
   }
-  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %3 ORDER BY %4")
-                                .arg(sel.join(QStringLiteral(", ")), from, key_list, order.join(QStringLiteral(", "))));
+  QueryResult r =
+      con.query(QStringLiteral("SELECT %1 FROM %2 GROUP BY %3 ORDER BY %4")
+                    .arg(sel.join(QStringLiteral(", ")), from, src.key_list, order.join(QStringLiteral(", "))));
   auto raw = result_to_frame(r);
-
-  std::vector<Column> out;
-  for (int c = 0; c < raw->column_count(); ++c) {
-    Column col = raw->column(c);
-    if (c >= spec.index.size()) {
-      bool any = false;
-      for (qint64 i = 0; i < col.size() && !any; ++i) any = !col.is_null(i);
-      if (!any) continue;  // all-null result column
-    }
-    col.set_name(out_names[c]);
-    out.push_back(std::move(col));
-  }
-  return DataFrame::from_columns(std::move(out));
+  return named_result(*raw, spec.index.size(), out_names);
 }
 
 }  // namespace tavrixcore::engine

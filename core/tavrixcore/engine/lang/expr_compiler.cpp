@@ -85,29 +85,11 @@ CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
   where_ctx_ = false;
   CompiledExpr out;
   switch (n->kind) {
-    case Kind::Number: {
-      const bool is_int = n->value.typeId() == QMetaType::LongLong;
-      out.type = is_int ? LangType::Integer : LangType::Decimal;
-      out.sql = bind(n->value, is_int ? "BIGINT" : "DOUBLE");
-      out.constant = n->value;
-      return out;
-    }
+    case Kind::Number:
     case Kind::String:
-      out.type = LangType::Text;
-      out.sql = bind(n->text, "VARCHAR");
-      out.constant = n->text;
-      return out;
     case Kind::Bool:
-      out.type = LangType::Boolean;
-      out.sql = n->value.toBool() ? "true" : "false";
-      out.nonnull = true;
-      out.constant = n->value;
-      return out;
     case Kind::Blank:
-      out.type = LangType::Null;
-      out.sql = "NULL";
-      out.is_blank = true;
-      return out;
+      return _literal(n);
     case Kind::Column:
       return _column(n);
     case Kind::List:
@@ -134,23 +116,8 @@ CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
       return out;
     }
     case Kind::And:
-    case Kind::Or: {
-      // null AND/OR behave as false does when the result only decides whether a row stays
-      where_ctx_ = where;
-      const CompiledExpr l = compile(n->kids[0]);
-      where_ctx_ = where;
-      const CompiledExpr r = compile(n->kids[1]);
-      where_ctx_ = false;
-      auto side = [&](const CompiledExpr& e, int pos) {
-        return where && e.type == LangType::Boolean ? e.sql : as_predicate(e, pos);
-      };
-      out.sql = QStringLiteral("(%1 %2 %3)")
-                    .arg(side(l, n->kids[0]->pos), n->kind == Kind::And ? "AND" : "OR", side(r, n->kids[1]->pos));
-      out.type = LangType::Boolean;
-      out.nonnull = !where || (l.nonnull && r.nonnull);
-      out.has_window = l.has_window || r.has_window;
-      return out;
-    }
+    case Kind::Or:
+      return _logic(n, where);
     case Kind::Arith:
       return arith(n->text, compile(n->kids[0]), compile(n->kids[1]), n->pos);
     case Kind::Compare:
@@ -163,6 +130,57 @@ CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
       fail("SyntaxError", QStringLiteral("Missing parameter %1").arg(n->text), n->pos);
   }
   fail("SyntaxError", QStringLiteral("Unsupported expression at %1").arg(n->pos), n->pos);
+}
+
+CompiledExpr ExprCompiler::_literal(const ExprNodePtr& n) {
+  CompiledExpr out;
+  switch (n->kind) {
+    case Kind::Number: {
+      const bool is_int = n->value.typeId() == QMetaType::LongLong;
+      out.type = is_int ? LangType::Integer : LangType::Decimal;
+      out.sql = bind(n->value, is_int ? "BIGINT" : "DOUBLE");
+      out.constant = n->value;
+      return out;
+    }
+    case Kind::String:
+      out.type = LangType::Text;
+      out.sql = bind(n->text, "VARCHAR");
+      out.constant = n->text;
+      return out;
+    case Kind::Bool:
+      out.type = LangType::Boolean;
+      out.sql = n->value.toBool() ? "true" : "false";
+      out.nonnull = true;
+      out.constant = n->value;
+      return out;
+    case Kind::Blank:
+      out.type = LangType::Null;
+      out.sql = "NULL";
+      out.is_blank = true;
+      return out;
+    default:
+      break;
+  }
+  return out;
+}
+
+CompiledExpr ExprCompiler::_logic(const ExprNodePtr& n, bool where) {
+  // null AND/OR behave as false does when the result only decides whether a row stays
+  CompiledExpr out;
+  where_ctx_ = where;
+  const CompiledExpr l = compile(n->kids[0]);
+  where_ctx_ = where;
+  const CompiledExpr r = compile(n->kids[1]);
+  where_ctx_ = false;
+  auto side = [&](const CompiledExpr& e, int pos) {
+    return where && e.type == LangType::Boolean ? e.sql : as_predicate(e, pos);
+  };
+  out.sql = QStringLiteral("(%1 %2 %3)")
+                .arg(side(l, n->kids[0]->pos), n->kind == Kind::And ? "AND" : "OR", side(r, n->kids[1]->pos));
+  out.type = LangType::Boolean;
+  out.nonnull = !where || (l.nonnull && r.nonnull);
+  out.has_window = l.has_window || r.has_window;
+  return out;
 }
 
 CompiledExpr ExprCompiler::_column(const ExprNodePtr& n) {

@@ -42,6 +42,8 @@ class ExprCompiler {
   [[noreturn]] void fail(const QString& type_name, const QString& msg, int pos) const;
 
  private:
+  CompiledExpr _literal(const ExprNodePtr& n);
+  CompiledExpr _logic(const ExprNodePtr& n, bool where);
   CompiledExpr _column(const ExprNodePtr& n);
   CompiledExpr _compare(const ExprNodePtr& n, bool where);
   CompiledExpr _compare_list(const ExprNodePtr& n, bool where);

@@ -466,9 +466,11 @@ QStringList XlsxExport::write_xlsx(const DataFrame& frame, const QString& path) 
   return write_sheets({Sheet{QStringLiteral("data"), false, &frame, false, {}, {}}}, path);
 }
 
-QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& path) {
+namespace {
+
+void check_sheets(const QList<XlsxExport::Sheet>& sheets) {
   if (sheets.isEmpty()) throw InvalidInputError(QStringLiteral("A workbook needs at least one sheet"));
-  for (const Sheet& s : sheets) {
+  for (const XlsxExport::Sheet& s : sheets) {
     const qint64 rows = s.frame ? s.frame->row_count() : s.rows.size();
     if (rows > CoreDef::MAX_EXCEL_ROWS)
       throw InvalidInputError(QStringLiteral("%1 rows do not fit in a spreadsheet (at most %2); choose a sample")
@@ -478,6 +480,54 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
         s.name.contains(QRegularExpression(QStringLiteral(R"([\[\]:*?/\\])"))))
       throw InvalidInputError(QStringLiteral("'%1' is not a valid sheet name").arg(s.name));
   }
+}
+
+// The sheet's part xl/worksheets/sheet<n>.xml: a frame, or rows of values with their formulas.
+void write_sheet_part(QuaZip& zip, const XlsxExport::Sheet& s, const QString& n, QStringList& warnings) {
+  EntryPipe pipe(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n));
+  SheetWriter w([&pipe](QByteArray&& chunk) { pipe.push(std::move(chunk)); }, warnings);
+  if (s.frame) {
+    write_frame(w, *s.frame, s.with_labels);
+  } else {
+    for (qsizetype r = 0; r < s.rows.size(); ++r) {
+      w.start_row(r);
+      for (qsizetype c = 0; c < s.rows[r].size(); ++c) {
+        const auto key = qMakePair(static_cast<int>(r), static_cast<int>(c));
+        if (s.formulas.contains(key))
+          w.formula(static_cast<int>(c), s.formulas.value(key), s.rows[r][c]);
+        else
+          w.cell(static_cast<int>(c), s.rows[r][c], QString());
+      }
+    }
+  }
+  w.finish();
+  pipe.finish();
+}
+
+// The package's parts around the sheets: content types, relationships, workbook, styles and string table.
+void write_package_parts(QuaZip& zip, const QString& types, const QString& book, const QString& rels) {
+  write_text_part(zip, QStringLiteral("[Content_Types].xml"), types);
+  write_text_part(
+      zip, QStringLiteral("_rels/.rels"),
+      QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                     R"(<Relationship Id="rId1" Type="%1/officeDocument" Target="xl/workbook.xml"/>)"
+                     R"(</Relationships>)")
+          .arg(kRel));
+  write_text_part(zip, QStringLiteral("xl/workbook.xml"), book);
+  write_text_part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
+  write_text_part(zip, QStringLiteral("xl/styles.xml"), QString::fromLatin1(kStyles));
+  // Texts are written inline; an empty string table keeps readers that expect one content.
+  write_text_part(zip, QStringLiteral("xl/sharedStrings.xml"),
+                  QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                 R"(<sst xmlns="%1" count="0" uniqueCount="0"/>)")
+                      .arg(kMain));
+}
+
+}  // namespace
+
+QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& path) {
+  check_sheets(sheets);
   SafeWrite::check_destination(path);
   const QString tmp = SafeWrite::temp_path(path);
   QStringList warnings;
@@ -513,26 +563,7 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
                   .arg(name, n, s.hidden ? QStringLiteral(R"( state="hidden")") : QString());
       rels += QStringLiteral(R"(<Relationship Id="rId%1" Type="%2/worksheet" Target="worksheets/sheet%1.xml"/>)")
                   .arg(n, kRel);
-      {
-        EntryPipe pipe(zip, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n));
-        SheetWriter w([&pipe](QByteArray&& chunk) { pipe.push(std::move(chunk)); }, warnings);
-        if (s.frame) {
-          write_frame(w, *s.frame, s.with_labels);
-        } else {
-          for (qsizetype r = 0; r < s.rows.size(); ++r) {
-            w.start_row(r);
-            for (qsizetype c = 0; c < s.rows[r].size(); ++c) {
-              const auto key = qMakePair(static_cast<int>(r), static_cast<int>(c));
-              if (s.formulas.contains(key))
-                w.formula(static_cast<int>(c), s.formulas.value(key), s.rows[r][c]);
-              else
-                w.cell(static_cast<int>(c), s.rows[r][c], QString());
-            }
-          }
-        }
-        w.finish();
-        pipe.finish();
-      }
+      write_sheet_part(zip, s, n, warnings);
     }
     types += QStringLiteral("</Types>");
     book += QStringLiteral("</sheets></workbook>");
@@ -540,22 +571,7 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
                            R"(<Relationship Id="rId%3" Type="%2/sharedStrings" Target="sharedStrings.xml"/>)"
                            R"(</Relationships>)")
                 .arg(QString::number(sheets.size() + 1), kRel, QString::number(sheets.size() + 2));
-    write_text_part(zip, QStringLiteral("[Content_Types].xml"), types);
-    write_text_part(
-        zip, QStringLiteral("_rels/.rels"),
-        QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                       R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                       R"(<Relationship Id="rId1" Type="%1/officeDocument" Target="xl/workbook.xml"/>)"
-                       R"(</Relationships>)")
-            .arg(kRel));
-    write_text_part(zip, QStringLiteral("xl/workbook.xml"), book);
-    write_text_part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
-    write_text_part(zip, QStringLiteral("xl/styles.xml"), QString::fromLatin1(kStyles));
-    // Texts are written inline; an empty string table keeps readers that expect one content.
-    write_text_part(zip, QStringLiteral("xl/sharedStrings.xml"),
-                    QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                                   R"(<sst xmlns="%1" count="0" uniqueCount="0"/>)")
-                        .arg(kMain));
+    write_package_parts(zip, types, book, rels);
     zip.close();
     if (zip.getZipError() != 0) throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be written")));
   } catch (...) {

@@ -125,6 +125,20 @@ QString rows_could_not(qint64 n) {
 
 }  // namespace
 
+RejectTables::RejectTables(DbConnection& con)
+    : rejects(Engine::instance().new_table_name(QStringLiteral("rejects"))),
+      scans(Engine::instance().new_table_name(QStringLiteral("reject_scans"))),
+      con_(con) {}
+
+RejectTables::~RejectTables() {
+  for (const QString& t : {rejects, scans}) {
+    try {
+      con_.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
+    } catch (const Error&) {
+    }
+  }
+}
+
 CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options) {
   QueryResult r = con.query(
       QStringLiteral("SELECT Delimiter, Quote, Escape, NewLineDelimiter, Comment, SkipRows::BIGINT, HasHeader, "
@@ -326,24 +340,16 @@ using BadLines = QList<std::pair<qint64, QByteArray>>;  // offset (at or just af
 // The lines the engine rejects for broken quoting under the sniff, and the count of rows it reads.
 BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString& read_path, const QString& options,
                          qint64& good) {
-  auto& eng = Engine::instance();
-  const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
-  const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
+  const RejectTables tables(con);
+  const QString& rejects = tables.rejects;
+  const QString& scans = tables.scans;
   QStringList names, types;
   for (int c = 0; c < sniff.names.size(); ++c) {
     names << QStringLiteral("c%1").arg(c);
     types << QStringLiteral("VARCHAR");
   }
   BadLines bad;
-  auto drop = [&] {
-    for (const QString& t : {rejects, scans}) {
-      try {
-        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
-      } catch (const Error&) {
-      }
-    }
-  };
-  try {
+  {
     good = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = true, "
                                         "parallel = false, ignore_errors = true, store_rejects = true, "
                                         "rejects_table = %5, rejects_scan = %6)")
@@ -356,11 +362,7 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
     auto f = result_to_frame(r);
     for (qint64 i = 0; i < f->row_count(); ++i)
       bad.append({f->iat(i, 0).toLongLong(), f->iat(i, 1).toString().toUtf8()});
-  } catch (...) {
-    drop();
-    throw;
   }
-  drop();
   return bad;
 }
 

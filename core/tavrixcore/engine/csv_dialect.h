@@ -22,6 +22,20 @@ struct CsvSniff {
   QStringList types;
 };
 
+// The engine's tables of one read's rejected lines (`rejects_table`, `rejects_scan`), dropped when it ends.
+class RejectTables {
+ public:
+  explicit RejectTables(DbConnection& con);
+  ~RejectTables();
+  RejectTables(const RejectTables&) = delete;
+  RejectTables& operator=(const RejectTables&) = delete;
+  const QString rejects;
+  const QString scans;
+
+ private:
+  DbConnection& con_;
+};
+
 // Rows the sniffer reads, and the rows that decide how number columns are read.
 constexpr int SNIFF_ROWS = 20480;
 

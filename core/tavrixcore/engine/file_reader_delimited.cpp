@@ -130,19 +130,11 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
     types << QStringLiteral("VARCHAR");
   }
   const QString lit = quote_literal(path);
-  auto& eng = Engine::instance();
-  const QString rejects = eng.new_table_name(QStringLiteral("rejects"));
-  const QString scans = eng.new_table_name(QStringLiteral("reject_scans"));
+  const RejectTables tables(con);
+  const QString& rejects = tables.rejects;
+  const QString& scans = tables.scans;
   RaggedRows out;
-  auto drop = [&] {
-    for (const QString& t : {rejects, scans}) {
-      try {
-        con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(t)));
-      } catch (const Error&) {
-      }
-    }
-  };
-  try {
+  {
     con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = false, "
                                  "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
                       .arg(lit, dialect_options(s, s.header), columns_option(names, types), enc, quote_literal(rejects),
@@ -172,11 +164,7 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
       out.short_lines = lines_at(path, short_at);
       out.long_lines = lines_at(path, long_at);
     }
-  } catch (...) {
-    drop();
-    throw;
   }
-  drop();
   return out;
 }
 

@@ -50,6 +50,108 @@ std::optional<TVXConn> server_kind(const QString& kind) {
   return k;
 }
 
+const QString& add_connection_usage() {
+  static const QString usage = QStringLiteral(
+      "usage: tavrix-sim add-connection --region <hash key> --name <name> --kind s3|sqlite|<database kind>\n"
+      "  s3:                --bucket <bucket> --access-key <key id> [--endpoint <url>] [--prefix <default prefix>]\n"
+      "  sqlite:            --file <path on the Cloud Worker>\n"
+      "  database kinds:    --host <host> --database <name> --user <user> [--port <port>]\n"
+      "                     (postgresql, mysql, oracle, mssql, ... : every relational kind but sqlite and custom_db)\n"
+      "  any kind:          [--tree-path <folder/sub>]\n"
+      "The S3 secret key or the database password is read from standard input, never from the command line.");
+  return usage;
+}
+
+// The options after "add-connection" with their values; the error when one is refused.
+std::optional<QString> read_connection_options(const QStringList& args, QMap<QString, QString>& opts) {
+  static const QStringList secret_options = {QStringLiteral("--password"), QStringLiteral("--secret"),
+                                             QStringLiteral("--secret-key"), QStringLiteral("--pwd")};
+  const QString& usage = add_connection_usage();
+  // args: program, "add-connection", then options with their values.
+  for (qsizetype i = 2; i < args.size(); ++i) {
+    const QString& a = args.at(i);
+    if (secret_options.contains(a))
+      return QStringLiteral(
+                 "%1 is not accepted: the password or secret key is read from standard input, "
+                 "never from the command line")
+          .arg(a);
+    if (!a.startsWith(QLatin1String("--"))) return QStringLiteral("Unexpected argument %1\n%2").arg(a, usage);
+    if (i + 1 >= args.size()) return QStringLiteral("The option %1 needs a value\n%2").arg(a, usage);
+    opts.insert(a, args.at(++i));
+  }
+  return std::nullopt;
+}
+
+// The error when the kind is unknown or an option does not apply to it.
+std::optional<QString> check_connection_options(const QMap<QString, QString>& opts, const QString& kind) {
+  QStringList allowed = {QStringLiteral("--region"), QStringLiteral("--name"), QStringLiteral("--kind"),
+                         QStringLiteral("--tree-path")};
+  if (kind == QLatin1String("s3"))
+    allowed << QStringLiteral("--bucket") << QStringLiteral("--access-key") << QStringLiteral("--endpoint")
+            << QStringLiteral("--prefix");
+  else if (kind == QLatin1String("sqlite"))
+    allowed << QStringLiteral("--file");
+  else if (server_kind(kind))
+    allowed << QStringLiteral("--host") << QStringLiteral("--port") << QStringLiteral("--database")
+            << QStringLiteral("--user");
+  else
+    return QStringLiteral(
+               "Unknown connection kind %1 (s3, sqlite or a database kind such as postgresql, "
+               "mysql or oracle)")
+        .arg(kind);
+  for (auto it = opts.cbegin(); it != opts.cend(); ++it)
+    if (!allowed.contains(it.key()))
+      return QStringLiteral("The option %1 does not apply to %2 connections\n%3")
+          .arg(it.key(), kind, add_connection_usage());
+  return std::nullopt;
+}
+
+std::optional<QString> s3_conn_conf(const QMap<QString, QString>& opts, ConnConfPtr& conf) {
+  if (opts.value(QStringLiteral("--bucket")).isEmpty() || opts.value(QStringLiteral("--access-key")).isEmpty())
+    return QStringLiteral("An S3 connection needs --bucket and --access-key\n%1").arg(add_connection_usage());
+  S3ConnConf::Init init{.aws_access_key_id = opts.value(QStringLiteral("--access-key")),
+                        .aws_secret_access_key = read_secret(),
+                        .s3_bucket = opts.value(QStringLiteral("--bucket"))};
+  if (init.aws_secret_access_key.isEmpty())
+    return QStringLiteral("No secret key on standard input: write it as the first line");
+  if (opts.contains(QStringLiteral("--endpoint"))) init.endpoint_url = opts.value(QStringLiteral("--endpoint"));
+  if (opts.contains(QStringLiteral("--prefix"))) {
+    QString prefix = opts.value(QStringLiteral("--prefix"));
+    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+    init.default_prefix = prefix;
+  }
+  conf = std::make_shared<S3ConnConf>(init);
+  return std::nullopt;
+}
+
+std::optional<QString> sqlite_conn_conf(const QMap<QString, QString>& opts, ConnConfPtr& conf) {
+  auto rel = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+  rel->database_file = opts.value(QStringLiteral("--file"));
+  if (rel->database_file.isEmpty())
+    return QStringLiteral("A SQLite connection needs --file (a path on the Cloud Worker)\n%1")
+        .arg(add_connection_usage());
+  const QString& file = rel->database_file;
+  if ((file.startsWith(QLatin1Char('/')) && !file.startsWith(CoreDef::NODE_HOME_PATH + QLatin1Char('/'))) ||
+      file.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+    return QStringLiteral("The SQLite file must be a path inside the Cloud Worker's home (%1/...): %2")
+        .arg(CoreDef::NODE_HOME_PATH, file);
+  conf = rel;
+  return std::nullopt;
+}
+
+ConnConfPtr server_conn_conf(const QMap<QString, QString>& opts, TVXConn server) {
+  auto rel = std::make_shared<RelationalConnConf>(server);
+  rel->host = opts.value(QStringLiteral("--host"));
+  const QString default_port = server == TVXConn::POSTGRESQL ? QStringLiteral("5432")
+                               : server == TVXConn::MYSQL    ? QStringLiteral("3306")
+                                                             : QString();
+  rel->port = opts.value(QStringLiteral("--port"), default_port);
+  rel->database = opts.value(QStringLiteral("--database"));
+  rel->user = opts.value(QStringLiteral("--user"));
+  rel->password = read_secret();
+  return rel;
+}
+
 }  // namespace
 
 int DevCommands::add_aws_account(const QStringList& args) {
@@ -85,92 +187,25 @@ int DevCommands::add_aws_account(const QStringList& args) {
 }
 
 int DevCommands::add_connection(const QStringList& args) {
-  static const QString usage = QStringLiteral(
-      "usage: tavrix-sim add-connection --region <hash key> --name <name> --kind s3|sqlite|<database kind>\n"
-      "  s3:                --bucket <bucket> --access-key <key id> [--endpoint <url>] [--prefix <default prefix>]\n"
-      "  sqlite:            --file <path on the Cloud Worker>\n"
-      "  database kinds:    --host <host> --database <name> --user <user> [--port <port>]\n"
-      "                     (postgresql, mysql, oracle, mssql, ... : every relational kind but sqlite and custom_db)\n"
-      "  any kind:          [--tree-path <folder/sub>]\n"
-      "The S3 secret key or the database password is read from standard input, never from the command line.");
-  static const QStringList secret_options = {QStringLiteral("--password"), QStringLiteral("--secret"),
-                                             QStringLiteral("--secret-key"), QStringLiteral("--pwd")};
+  const QString& usage = add_connection_usage();
   QMap<QString, QString> opts;
-  // args: program, "add-connection", then options with their values.
-  for (qsizetype i = 2; i < args.size(); ++i) {
-    const QString& a = args.at(i);
-    if (secret_options.contains(a))
-      return fail(QStringLiteral("%1 is not accepted: the password or secret key is read from standard input, "
-                                 "never from the command line")
-                      .arg(a));
-    if (!a.startsWith(QLatin1String("--"))) return fail(QStringLiteral("Unexpected argument %1\n%2").arg(a, usage));
-    if (i + 1 >= args.size()) return fail(QStringLiteral("The option %1 needs a value\n%2").arg(a, usage));
-    opts.insert(a, args.at(++i));
-  }
+  if (auto err = read_connection_options(args, opts)) return fail(*err);
   const QString region_key = opts.value(QStringLiteral("--region"));
   const QString name = opts.value(QStringLiteral("--name"));
   const QString kind = opts.value(QStringLiteral("--kind")).toLower();
   if (region_key.isEmpty() || name.isEmpty() || kind.isEmpty()) return fail(usage);
-  QStringList allowed = {QStringLiteral("--region"), QStringLiteral("--name"), QStringLiteral("--kind"),
-                         QStringLiteral("--tree-path")};
-  if (kind == QLatin1String("s3"))
-    allowed << QStringLiteral("--bucket") << QStringLiteral("--access-key") << QStringLiteral("--endpoint")
-            << QStringLiteral("--prefix");
-  else if (kind == QLatin1String("sqlite"))
-    allowed << QStringLiteral("--file");
-  else if (server_kind(kind))
-    allowed << QStringLiteral("--host") << QStringLiteral("--port") << QStringLiteral("--database")
-            << QStringLiteral("--user");
-  else
-    return fail(QStringLiteral("Unknown connection kind %1 (s3, sqlite or a database kind such as postgresql, "
-                               "mysql or oracle)")
-                    .arg(kind));
-  for (auto it = opts.cbegin(); it != opts.cend(); ++it)
-    if (!allowed.contains(it.key()))
-      return fail(QStringLiteral("The option %1 does not apply to %2 connections\n%3").arg(it.key(), kind, usage));
+  if (auto err = check_connection_options(opts, kind)) return fail(*err);
   auto region = CloudRegions::find_with_hash_key(region_key);
   if (!region)
     return fail(QStringLiteral("Unknown region %1 (local, local-container or AWS:<region name>)").arg(region_key));
 
   ConnConfPtr conf;
   if (kind == QLatin1String("s3")) {
-    if (opts.value(QStringLiteral("--bucket")).isEmpty() || opts.value(QStringLiteral("--access-key")).isEmpty())
-      return fail(QStringLiteral("An S3 connection needs --bucket and --access-key\n%1").arg(usage));
-    S3ConnConf::Init init{.aws_access_key_id = opts.value(QStringLiteral("--access-key")),
-                          .aws_secret_access_key = read_secret(),
-                          .s3_bucket = opts.value(QStringLiteral("--bucket"))};
-    if (init.aws_secret_access_key.isEmpty())
-      return fail(QStringLiteral("No secret key on standard input: write it as the first line"));
-    if (opts.contains(QStringLiteral("--endpoint"))) init.endpoint_url = opts.value(QStringLiteral("--endpoint"));
-    if (opts.contains(QStringLiteral("--prefix"))) {
-      QString prefix = opts.value(QStringLiteral("--prefix"));
-      if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
-      init.default_prefix = prefix;
-    }
-    conf = std::make_shared<S3ConnConf>(init);
+    if (auto err = s3_conn_conf(opts, conf)) return fail(*err);
   } else if (kind == QLatin1String("sqlite")) {
-    auto rel = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
-    rel->database_file = opts.value(QStringLiteral("--file"));
-    if (rel->database_file.isEmpty())
-      return fail(QStringLiteral("A SQLite connection needs --file (a path on the Cloud Worker)\n%1").arg(usage));
-    const QString& file = rel->database_file;
-    if ((file.startsWith(QLatin1Char('/')) && !file.startsWith(CoreDef::NODE_HOME_PATH + QLatin1Char('/'))) ||
-        file.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-      return fail(QStringLiteral("The SQLite file must be a path inside the Cloud Worker's home (%1/...): %2")
-                      .arg(CoreDef::NODE_HOME_PATH, file));
-    conf = rel;
+    if (auto err = sqlite_conn_conf(opts, conf)) return fail(*err);
   } else {
-    const TVXConn server = *server_kind(kind);
-    auto rel = std::make_shared<RelationalConnConf>(server);
-    rel->host = opts.value(QStringLiteral("--host"));
-    const QString default_port = server == TVXConn::POSTGRESQL ? QStringLiteral("5432")
-                                 : server == TVXConn::MYSQL    ? QStringLiteral("3306")
-                                                               : QString();
-    rel->port = opts.value(QStringLiteral("--port"), default_port);
-    rel->database = opts.value(QStringLiteral("--database"));
-    rel->user = opts.value(QStringLiteral("--user"));
-    rel->password = read_secret();
-    conf = rel;
+    conf = server_conn_conf(opts, *server_kind(kind));
   }
   const QString tree = opts.value(QStringLiteral("--tree-path"));
   try {

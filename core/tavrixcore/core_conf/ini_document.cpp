@@ -14,16 +14,40 @@ bool starts_with_space(const QString& line) {
   return !line.isEmpty() && (line.at(0) == QLatin1Char(' ') || line.at(0) == QLatin1Char('\t'));
 }
 
-}  // namespace
-
-IniDocument IniDocument::parse(const QString& text) {
-  IniDocument doc;
+// The lines of the text with any line end and without a byte-order mark.
+QStringList text_lines(const QString& text) {
   QString normalised = text;
   normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QStringList lines = normalised.split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF))) lines.first().remove(0, 1);
+  return lines;
+}
+
+// The name of a "[name]" header; empty with the reason when it cannot be read.
+QString header_name(const QString& trimmed, QString& why) {
+  if (!trimmed.endsWith(QLatin1Char(']')) || trimmed.size() < 3) {
+    why = QStringLiteral("malformed section header");
+    return {};
+  }
+  const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+  if (name.isEmpty()) why = QStringLiteral("empty section name");
+  return name;
+}
+
+// The first '=' or ':' of an entry line; -1 when there is none.
+int key_separator(const QString& trimmed) {
+  const int eq = trimmed.indexOf(QLatin1Char('='));
+  const int colon = trimmed.indexOf(QLatin1Char(':'));
+  return eq < 0 || (colon >= 0 && colon < eq) ? colon : eq;
+}
+
+}  // namespace
+
+IniDocument IniDocument::parse(const QString& text) {
+  IniDocument doc;
+  const QStringList lines = text_lines(text);
 
   doc.sections_.append(Section{.name = QString(), .header = false, .lines = {}});
   Section* current = &doc.sections_.last();
@@ -50,14 +74,10 @@ IniDocument IniDocument::parse(const QString& text) {
       continue;
     }
     if (trimmed.startsWith(QLatin1Char('['))) {
-      if (!trimmed.endsWith(QLatin1Char(']')) || trimmed.size() < 3) {
-        keep(true, QStringLiteral("malformed section header"));
-        in_bad_section = true;
-        continue;
-      }
-      const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
+      QString why;
+      const QString name = header_name(trimmed, why);
       if (name.isEmpty()) {
-        keep(true, QStringLiteral("empty section name"));
+        keep(true, why);
         in_bad_section = true;
         continue;
       }
@@ -73,10 +93,7 @@ IniDocument IniDocument::parse(const QString& text) {
       last_entry = nullptr;
       continue;
     }
-    const int eq = trimmed.indexOf(QLatin1Char('='));
-    const int colon = trimmed.indexOf(QLatin1Char(':'));
-    int sep = eq;
-    if (sep < 0 || (colon >= 0 && colon < sep)) sep = colon;
+    const int sep = key_separator(trimmed);
     if (sep <= 0) {
       keep(true, sep == 0 ? QStringLiteral("empty key") : QStringLiteral("not a key = value line"));
       continue;

@@ -49,6 +49,41 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+// The child leads a group of its own, with SIGPIPE at its default and no signal blocked.
+void init_spawn_attr(posix_spawnattr_t& attr) {
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, 0);
+  sigset_t def;
+  sigemptyset(&def);
+  sigaddset(&def, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &def);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+// The inherited environment (when asked for) with the set entries replacing those of the same name.
+std::vector<std::string> child_env(const ChildProcess::Options& o) {
+  std::vector<std::string> env;
+  QSet<QString> replaced;
+  for (const QString& e : o.env_set) replaced.insert(e.section(u'=', 0, 0));
+  for (char** e = o.inherit_env ? environ : nullptr; e && *e; ++e) {
+    const QString entry = QString::fromLocal8Bit(*e);
+    if (!replaced.contains(entry.section(u'=', 0, 0))) env.emplace_back(*e);
+  }
+  for (const QString& e : o.env_set) env.push_back(e.toStdString());
+  return env;
+}
+
+// Null-terminated pointers into the strings, which must outlive them.
+std::vector<char*> c_pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const Options& o, int* errno_out) : cap_(o.output_cap) {
@@ -77,34 +112,13 @@ ChildProcess::ChildProcess(const Options& o, int* errno_out) : cap_(o.output_cap
   posix_spawn_file_actions_addclosefrom_np(&fa, 3);
 
   posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t def;
-  sigemptyset(&def);
-  sigaddset(&def, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &def);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  init_spawn_attr(attr);
 
   std::vector<std::string> args{o.program.toStdString()};
   for (const QString& a : o.args) args.push_back(a.toStdString());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env;
-  QSet<QString> replaced;
-  for (const QString& e : o.env_set) replaced.insert(e.section(u'=', 0, 0));
-  for (char** e = o.inherit_env ? environ : nullptr; e && *e; ++e) {
-    const QString entry = QString::fromLocal8Bit(*e);
-    if (!replaced.contains(entry.section(u'=', 0, 0))) env.emplace_back(*e);
-  }
-  for (const QString& e : o.env_set) env.push_back(e.toStdString());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const std::vector<char*> argv = c_pointers(args);
+  std::vector<std::string> env = child_env(o);
+  const std::vector<char*> envp = c_pointers(env);
 
   pid_t pid = -1;
   int rc;

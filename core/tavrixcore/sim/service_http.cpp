@@ -117,6 +117,127 @@ bool dechunk(const QByteArray& raw, QByteArray& out) {
   }
 }
 
+// A connected socket, or null with the error in the answer.
+std::unique_ptr<QTcpSocket> connect_socket(const QUrl& url, bool tls, ServiceAnswer& a, const QElapsedTimer& t,
+                                           int limit) {
+  std::unique_ptr<QTcpSocket> sock;
+  if (tls) {
+    auto* ssl = new QSslSocket;
+    sock.reset(ssl);
+    ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    if (!ssl->waitForEncrypted(int(left_ms(t, limit)))) {
+      set_error(a, *ssl, t, limit);
+      return nullptr;
+    }
+  } else {
+    sock = std::make_unique<QTcpSocket>();
+    // The simulated service listens on 127.0.0.1 only.
+    const bool local_name = url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    sock->connectToHost(local_name ? QStringLiteral("127.0.0.1") : url.host(), quint16(url.port(80)));
+    if (!sock->waitForConnected(int(left_ms(t, limit)))) {
+      set_error(a, *sock, t, limit);
+      return nullptr;
+    }
+  }
+  return sock;
+}
+
+QByteArray request_head(const ServiceRequest& request, qint64 body_size) {
+  const QUrl& url = request.url;
+  QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+  if (!target.startsWith('/')) target.prepend('/');
+  QByteArray head = request.method + ' ' + target + " HTTP/1.1\r\n";
+  head += "Host: " + url.host().toUtf8() + (url.port() > 0 ? ':' + QByteArray::number(url.port()) : QByteArray()) +
+          "\r\nConnection: close\r\nAccept: application/json\r\n";
+  if (!request.bearer.isEmpty()) head += "Authorization: Bearer " + request.bearer + "\r\n";
+  for (const auto& h : request.headers) head += h.first + ": " + h.second + "\r\n";
+  if (body_size > 0 || request.method != "GET") {
+    head += "Content-Type: " + request.content_type + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body_size) + "\r\n";
+  }
+  head += "\r\n";
+  return head;
+}
+
+// Writes the body (the upload file in slices, or the request's bytes) and waits until all is sent.
+bool write_body(QTcpSocket& sock, const ServiceRequest& request, QFile* file, ServiceAnswer& a, const QElapsedTimer& t,
+                int limit) {
+  if (file) {
+    while (!file->atEnd()) {
+      sock.write(file->read(256 * 1024));
+      while (sock.bytesToWrite() > 1024 * 1024)
+        if (!sock.waitForBytesWritten(int(left_ms(t, limit)))) {
+          set_error(a, sock, t, limit);
+          return false;
+        }
+    }
+  } else {
+    sock.write(request.body);
+  }
+  while (sock.bytesToWrite() > 0)
+    if (!sock.waitForBytesWritten(int(left_ms(t, limit)))) {
+      set_error(a, sock, t, limit);
+      return false;
+    }
+  return true;
+}
+
+// Reads the status line and headers into the answer; what follows them is left in raw.
+bool read_answer_head(QTcpSocket& sock, ServiceAnswer& a, QByteArray& raw, const QElapsedTimer& t, int limit) {
+  QByteArray buf;
+  qsizetype head_end = -1;
+  while ((head_end = buf.indexOf("\r\n\r\n")) < 0) {
+    if (!read_more(sock, buf, t, limit) && buf.indexOf("\r\n\r\n") < 0) {
+      set_error(a, sock, t, limit);
+      if (a.network_error.isEmpty() || sock.state() != QAbstractSocket::ConnectedState) {
+        a.network_error = QStringLiteral("The service closed the connection without an answer");
+        a.closed = true;
+      }
+      return false;
+    }
+  }
+  const QList<QByteArray> lines = buf.left(head_end).split('\n');
+  a.status = lines.value(0).trimmed().split(' ').value(1).toInt();
+  for (const QByteArray& l : lines.mid(1)) {
+    const qsizetype colon = l.indexOf(':');
+    if (colon > 0) a.headers.append({l.left(colon).trimmed(), l.mid(colon + 1).trimmed()});
+  }
+  raw = buf.mid(head_end + 4);
+  return true;
+}
+
+// Reads the body by its length, its chunks, or until the service closes the connection.
+bool read_answer_body(QTcpSocket& sock, ServiceAnswer& a, QByteArray raw, const QElapsedTimer& t, int limit) {
+  const bool chunked = a.header("Transfer-Encoding").toLower().contains("chunked");
+  bool has_length = false;
+  const qint64 length = a.header("Content-Length").toLongLong(&has_length);
+  for (;;) {
+    if (has_length && raw.size() >= length) {
+      a.body = raw.left(length);
+      return true;
+    }
+    if (chunked && dechunk(raw, a.body)) return true;
+    if (raw.size() > MAX_ANSWER_BYTES) {
+      a.status = 0;
+      a.network_error = QStringLiteral("The answer is too large");
+      return false;
+    }
+    QByteArray more;
+    const bool got = read_more(sock, more, t, limit);
+    raw += more;
+    if (!got) {
+      if (!has_length && !chunked && sock.state() != QAbstractSocket::ConnectedState) {
+        a.body = raw;
+        return true;
+      }
+      if (has_length && raw.size() >= length) continue;
+      a.status = 0;
+      set_error(a, sock, t, limit);
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 ServiceHttp::CancelScope::CancelScope(const std::atomic<bool>* flag) : previous_(cancel_flag) { cancel_flag = flag; }
@@ -159,25 +280,8 @@ ServiceAnswer ServiceHttp::send_once(const ServiceRequest& request) {
   const int limit = request.timeout_ms > 0 ? request.timeout_ms : 30000;
   QElapsedTimer t;
   t.start();
-  std::unique_ptr<QTcpSocket> sock;
-  if (tls) {
-    auto* ssl = new QSslSocket;
-    sock.reset(ssl);
-    ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
-    if (!ssl->waitForEncrypted(int(left_ms(t, limit)))) {
-      set_error(a, *ssl, t, limit);
-      return a;
-    }
-  } else {
-    sock = std::make_unique<QTcpSocket>();
-    // The simulated service listens on 127.0.0.1 only.
-    const bool local_name = url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
-    sock->connectToHost(local_name ? QStringLiteral("127.0.0.1") : url.host(), quint16(url.port(80)));
-    if (!sock->waitForConnected(int(left_ms(t, limit)))) {
-      set_error(a, *sock, t, limit);
-      return a;
-    }
-  }
+  const std::unique_ptr<QTcpSocket> sock = connect_socket(url, tls, a, t, limit);
+  if (!sock) return a;
   std::unique_ptr<QFile> file;
   qint64 body_size = request.body.size();
   if (!request.upload_file.isEmpty()) {
@@ -188,83 +292,11 @@ ServiceAnswer ServiceHttp::send_once(const ServiceRequest& request) {
     }
     body_size = file->size();
   }
-  QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-  if (!target.startsWith('/')) target.prepend('/');
-  QByteArray head = request.method + ' ' + target + " HTTP/1.1\r\n";
-  head += "Host: " + url.host().toUtf8() + (url.port() > 0 ? ':' + QByteArray::number(url.port()) : QByteArray()) +
-          "\r\nConnection: close\r\nAccept: application/json\r\n";
-  if (!request.bearer.isEmpty()) head += "Authorization: Bearer " + request.bearer + "\r\n";
-  for (const auto& h : request.headers) head += h.first + ": " + h.second + "\r\n";
-  if (body_size > 0 || request.method != "GET") {
-    head += "Content-Type: " + request.content_type + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body_size) + "\r\n";
-  }
-  head += "\r\n";
-  sock->write(head);
-  if (file) {
-    while (!file->atEnd()) {
-      sock->write(file->read(256 * 1024));
-      while (sock->bytesToWrite() > 1024 * 1024)
-        if (!sock->waitForBytesWritten(int(left_ms(t, limit)))) {
-          set_error(a, *sock, t, limit);
-          return a;
-        }
-    }
-  } else {
-    sock->write(request.body);
-  }
-  while (sock->bytesToWrite() > 0)
-    if (!sock->waitForBytesWritten(int(left_ms(t, limit)))) {
-      set_error(a, *sock, t, limit);
-      return a;
-    }
-  QByteArray buf;
-  qsizetype head_end = -1;
-  while ((head_end = buf.indexOf("\r\n\r\n")) < 0) {
-    if (!read_more(*sock, buf, t, limit) && buf.indexOf("\r\n\r\n") < 0) {
-      set_error(a, *sock, t, limit);
-      if (a.network_error.isEmpty() || sock->state() != QAbstractSocket::ConnectedState) {
-        a.network_error = QStringLiteral("The service closed the connection without an answer");
-        a.closed = true;
-      }
-      return a;
-    }
-  }
-  const QList<QByteArray> lines = buf.left(head_end).split('\n');
-  a.status = lines.value(0).trimmed().split(' ').value(1).toInt();
-  for (const QByteArray& l : lines.mid(1)) {
-    const qsizetype colon = l.indexOf(':');
-    if (colon > 0) a.headers.append({l.left(colon).trimmed(), l.mid(colon + 1).trimmed()});
-  }
-  QByteArray raw = buf.mid(head_end + 4);
-  const bool chunked = a.header("Transfer-Encoding").toLower().contains("chunked");
-  bool has_length = false;
-  const qint64 length = a.header("Content-Length").toLongLong(&has_length);
-  for (;;) {
-    if (has_length && raw.size() >= length) {
-      a.body = raw.left(length);
-      break;
-    }
-    if (chunked && dechunk(raw, a.body)) break;
-    if (raw.size() > MAX_ANSWER_BYTES) {
-      a.status = 0;
-      a.network_error = QStringLiteral("The answer is too large");
-      return a;
-    }
-    QByteArray more;
-    const bool got = read_more(*sock, more, t, limit);
-    raw += more;
-    if (!got) {
-      if (!has_length && !chunked && sock->state() != QAbstractSocket::ConnectedState) {
-        a.body = raw;
-        break;
-      }
-      if (has_length && raw.size() >= length) continue;
-      a.status = 0;
-      set_error(a, *sock, t, limit);
-      return a;
-    }
-  }
+  sock->write(request_head(request, body_size));
+  if (!write_body(*sock, request, file.get(), a, t, limit)) return a;
+  QByteArray raw;
+  if (!read_answer_head(*sock, a, raw, t, limit)) return a;
+  if (!read_answer_body(*sock, a, std::move(raw), t, limit)) return a;
   sock->close();
   const QJsonDocument doc = QJsonDocument::fromJson(a.body);
   if (doc.isObject()) a.json = doc.object();

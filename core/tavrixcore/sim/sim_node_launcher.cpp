@@ -92,6 +92,36 @@ QJsonObject this_owner() {
   return QJsonObject{{"owner_pid", qint64(getpid())}, {"owner_start", start_ticks(getpid())}};
 }
 
+// Arguments and environment as execve wants them, built before the fork; the pointers point into the strings,
+// so it is neither copied nor moved.
+struct ExecVectors {
+  ExecVectors(const QStringList& args, const QStringList& env) {
+    for (const QString& a : args) argv_s.push_back(a.toStdString());
+    for (const QString& e : env) env_s.push_back(e.toStdString());
+    for (auto& s : argv_s) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : env_s) envp.push_back(s.data());
+    envp.push_back(nullptr);
+  }
+  ExecVectors(const ExecVectors&) = delete;
+  ExecVectors& operator=(const ExecVectors&) = delete;
+  std::vector<std::string> argv_s, env_s;
+  std::vector<char*> argv, envp;
+};
+
+// Lists a started daemon, to be stopped when the application quits unless nodes are kept running.
+void remember_started(qint64 pid) {
+  std::lock_guard<std::mutex> g(started_mutex());
+  static bool hooked = false;
+  if (!hooked && QCoreApplication::instance()) {
+    hooked = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+      if (!core_conf_glbl().sim__keep_nodes_running.get()) SimNodeLauncher::stop_started();
+    });
+  }
+  started_list().append(pid);
+}
+
 }  // namespace
 
 QUrl SimNodeStatus::ws_url(const QString& path) const {
@@ -174,14 +204,9 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), QDir(SimEnv::root()).absolutePath());
   env.insert(QStringLiteral("TAVRIX_HOME"), node_dir + QStringLiteral("/home"));
-  std::vector<std::string> argv_s, env_s;
-  for (const QString& a : args) argv_s.push_back(a.toStdString());
-  for (const QString& e : env.toStringList()) env_s.push_back(e.toStdString());
-  std::vector<char*> argv, envp;
-  for (auto& s : argv_s) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (auto& s : env_s) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  const ExecVectors exec_vectors(args, env.toStringList());
+  char* const* argv = exec_vectors.argv.data();
+  char* const* envp = exec_vectors.envp.data();
   const std::string out_path = (node_dir + QStringLiteral("/logs/daemon.out")).toStdString();
   const std::string exe_s = exe.toStdString();
 
@@ -206,7 +231,7 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
         dup2(out, 2);
       }
       for (int fd = 3; fd < 1024; ++fd) close(fd);
-      execve(exe_s.c_str(), argv.data(), envp.data());
+      execve(exe_s.c_str(), argv, envp);
       _exit(127);
     }
     const pid_t sent = g;
@@ -228,17 +253,7 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   QElapsedTimer t;
   t.start();
   while (!is_daemon(pid, node_dir) && ::kill(pid, 0) == 0 && t.elapsed() < 5000) QThread::msleep(2);
-  {
-    std::lock_guard<std::mutex> g(started_mutex());
-    static bool hooked = false;
-    if (!hooked && QCoreApplication::instance()) {
-      hooked = true;
-      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-        if (!core_conf_glbl().sim__keep_nodes_running.get()) stop_started();
-      });
-    }
-    started_list().append(pid);
-  }
+  remember_started(pid);
   log_manager_glbl().get_logger().info(
       QStringLiteral("Started Cloud Worker daemon %1 (pid %2)").arg(node_dir).arg(pid));
   return OPResult::ok();

@@ -25,6 +25,12 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
   return true;
 }
 
+qint64 read_pid(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return f.readAll().trimmed().toLongLong();
+}
+
 QString temp_dir(const QString& name) {
   QString base = qEnvironmentVariable("TAVRIX_HOME");
   if (base.isEmpty()) base = QDir::tempPath();

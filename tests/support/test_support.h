@@ -15,6 +15,9 @@ bool wait_until(const std::function<bool()>& pred, int timeout_ms = 5000);
 // inflate, for tests that bound how long a computation takes.
 qint64 thread_cpu_ms();
 
+// The process id written in a file (by a child process that names itself); 0 while the file is missing.
+qint64 read_pid(const QString& path);
+
 // A fresh folder below the test's own home (TAVRIX_HOME), created on call.
 QString temp_dir(const QString& name);
 

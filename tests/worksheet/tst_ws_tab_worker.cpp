@@ -414,8 +414,7 @@ class TestWSTabWorker : public QObject {
     if (endless_python)
       QVERIFY2(tavrix_test::wait_until(
                    [&] {
-                     QFile f(marker);
-                     python = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+                     python = tavrix_test::read_pid(marker);
                      return python > 0;
                    },
                    30000),
@@ -489,8 +488,7 @@ class TestWSTabWorker : public QObject {
     qint64 python = 0;
     QVERIFY2(tavrix_test::wait_until(
                  [&] {
-                   QFile f(marker);
-                   python = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+                   python = tavrix_test::read_pid(marker);
                    return python > 0;
                  },
                  30000),

@@ -11,6 +11,7 @@
 
 #include "../../../core/worker/driver_registry.h"
 #include "core/common/sim_worker.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/create_profile_request.h"
@@ -241,10 +242,6 @@ class TestWorkerSession : public QObject {
     // The test's Python names itself: the worker may hold other Python processes, started ahead for later use.
     const QString marker = home_ + QStringLiteral("/endless_test.pid");
     QFile::remove(marker);
-    const auto python_pid = [&marker] {
-      QFile f(marker);
-      return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
-    };
     const QString code = QStringLiteral(
                              "import os\n"
                              "def f(df):\n"
@@ -258,8 +255,8 @@ class TestWorkerSession : public QObject {
           ->send(TestCodeRequest("TOP", 2, QString::fromLatin1(code.toUtf8().toBase64()), false, std::nullopt), 60000)
           ->op_result;
     });
-    QVERIFY(QTest::qWaitFor([&] { return python_pid() > 0; }, 30000));
-    const qint64 python = python_pid();
+    QVERIFY(QTest::qWaitFor([&] { return tavrix_test::read_pid(marker) > 0; }, 30000));
+    const qint64 python = tavrix_test::read_pid(marker);
     const OPResult stopped = api_manager_glbl().get_op_result(StopTestCodeRequest(), client_);
     QVERIFY2(stopped.success, qPrintable(stopped.msg));
     QVERIFY(running.wait_for(std::chrono::seconds(30)) == std::future_status::ready);

@@ -123,11 +123,7 @@ bool process_gone(qint64 pid) {
   return status.readAll().contains("State:\tZ");
 }
 
-qint64 read_pid(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  return f.readAll().trimmed().toLongLong();
-}
+qint64 read_pid(const QString& path) { return tavrix_test::read_pid(path); }
 
 QString sleeper_code(const QString& pid_file) {
   return QString(

@@ -31,6 +31,17 @@ qint64 read_pid(const QString& path) {
   return f.readAll().trimmed().toLongLong();
 }
 
+QString endless_code_naming_its_pid(const QString& pid_file) {
+  return QStringLiteral(
+             "import os\n"
+             "def f(df):\n"
+             "    with open('%1', 'w') as fh:\n"
+             "        fh.write(str(os.getpid()))\n"
+             "    while True:\n"
+             "        pass\n")
+      .arg(pid_file);
+}
+
 QString temp_dir(const QString& name) {
   QString base = qEnvironmentVariable("TAVRIX_HOME");
   if (base.isEmpty()) base = QDir::tempPath();

@@ -18,6 +18,9 @@ qint64 thread_cpu_ms();
 // The process id written in a file (by a child process that names itself); 0 while the file is missing.
 qint64 read_pid(const QString& path);
 
+// Python step code whose f(df) writes its process id to pid_file, then loops for ever.
+QString endless_code_naming_its_pid(const QString& pid_file);
+
 // A fresh folder below the test's own home (TAVRIX_HOME), created on call.
 QString temp_dir(const QString& name);
 

@@ -342,12 +342,7 @@ class TestWSTabWorker : public QObject {
     }
     WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
     QVERIFY2(rebuilt, qPrintable(texts.join('|')));
-    QVERIFY(tavrix_test::wait_until(
-        [&] {
-          Tab* old = win->tab_registry->get_tab(old_id);
-          return !old || old->state() == TabState::DELETED;
-        },
-        10000));
+    QVERIFY(ws_fixture::tab_removed(*win, old_id, 10000));
     QTest::qWait(300);
     QCOMPARE(titles.count(WSTab::WORKER_PROCESS_GONE_TITLE), 1);
     QVERIFY2(texts.join('|').contains(name + " worksheet lost its worker process"), qPrintable(texts.join('|')));
@@ -396,9 +391,7 @@ class TestWSTabWorker : public QObject {
     const QString marker = dir + "/endless_step.pid";
     QFile::remove(marker);
     if (endless_python) {
-      const QByteArray code = "import os\ndef f(df):\n    with open('" + marker.toUtf8() +
-                              "', 'w') as fh:\n        fh.write(str(os.getpid()))\n    while True:\n        pass\n"
-                              "    return df\n";
+      const QByteArray code = tavrix_test::endless_code_naming_its_pid(marker).toUtf8() + "    return df\n";
       stopped = Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
                                                     {StepParam::CODE_BLOCK_IS_ENCODED, true}});
     } else {
@@ -428,12 +421,7 @@ class TestWSTabWorker : public QObject {
                                     20000));
     WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, node);
     QVERIFY2(rebuilt, qPrintable(texts.join('|')));
-    QVERIFY(tavrix_test::wait_until(
-        [&] {
-          Tab* old = win->tab_registry->get_tab(old_id);
-          return !old || old->state() == TabState::DELETED;
-        },
-        20000));
+    QVERIFY(ws_fixture::tab_removed(*win, old_id, 20000));
     // A stop is no loss: one note in the worksheet's activity, and no box.
     QVERIFY(tavrix_test::wait_until(
         [&] { return activity(rebuilt).join('|').contains(WSTabCore::WORKER_STEPS_STOPPED_MSG); }, 20000));
@@ -471,14 +459,7 @@ class TestWSTabWorker : public QObject {
     // The test's Python names itself: the worker may hold other Python processes, started ahead for later use.
     const QString marker = dir + "/endless_test.pid";
     QFile::remove(marker);
-    const QString code = QStringLiteral(
-                             "import os\n"
-                             "def f(df):\n"
-                             "    with open(%1, 'w') as fh:\n"
-                             "        fh.write(str(os.getpid()))\n"
-                             "    while True:\n"
-                             "        pass\n")
-                             .arg("'" + marker + "'");
+    const QString code = tavrix_test::endless_code_naming_its_pid(marker);
     auto job = std::make_unique<TestCodeThread>(tab, tab->wsm(), QStringLiteral("TOP"), 10, code, true, false);
     auto finish = qScopeGuard([&] {
       job->request_stop();

@@ -242,14 +242,7 @@ class TestWorkerSession : public QObject {
     // The test's Python names itself: the worker may hold other Python processes, started ahead for later use.
     const QString marker = home_ + QStringLiteral("/endless_test.pid");
     QFile::remove(marker);
-    const QString code = QStringLiteral(
-                             "import os\n"
-                             "def f(df):\n"
-                             "    with open(%1, 'w') as fh:\n"
-                             "        fh.write(str(os.getpid()))\n"
-                             "    while True:\n"
-                             "        pass\n")
-                             .arg("'" + marker + "'");
+    const QString code = tavrix_test::endless_code_naming_its_pid(marker);
     auto running = std::async(std::launch::async, [client = client_, code] {
       return client
           ->send(TestCodeRequest("TOP", 2, QString::fromLatin1(code.toUtf8().toBase64()), false, std::nullopt), 60000)

@@ -83,6 +83,16 @@ inline void close_window(std::unique_ptr<AppStarter>& starter, std::unique_ptr<M
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Whether tab old_id is removed (or marked deleted) within timeout_ms.
+inline bool tab_removed(MainWin& win, int old_id, int timeout_ms) {
+  return tavrix_test::wait_until(
+      [&] {
+        Tab* old = win.tab_registry->get_tab(old_id);
+        return !old || old->state() == TabState::DELETED;
+      },
+      timeout_ms);
+}
+
 // The ready tab on node that replaced tab old_id once its jobs ended; none after 30 s.
 inline WSTab* replacement_tab(MainWin& win, int old_id, const std::shared_ptr<tavrixcore::CloudNode>& node) {
   WSTab* found = nullptr;

@@ -4,14 +4,24 @@
 
 namespace tavrixcore::engine::lang::catalogue {
 
-void Entries::add(const QString& name, const QString& cat, const QString& ret, const QString& desc,
-                  QList<FuncParam> params, Build build, bool col) {
+namespace {
+
+FuncDef head(const QString& name, const QString& cat, const QString& ret, const QString& desc,
+             QList<FuncParam> params) {
   FuncDef d;
   d.name = name;
   d.category = cat;
   d.return_type = ret;
   d.description = desc;
   d.params = std::move(params);
+  return d;
+}
+
+}  // namespace
+
+void Entries::add(const QString& name, const QString& cat, const QString& ret, const QString& desc,
+                  QList<FuncParam> params, Build build, bool col) {
+  FuncDef d = head(name, cat, ret, desc, std::move(params));
   d.build = std::move(build);
   d.column_function = col;
   defs.append(d);
@@ -19,12 +29,7 @@ void Entries::add(const QString& name, const QString& cat, const QString& ret, c
 
 void Entries::add_nodes(const QString& name, const QString& cat, const QString& ret, const QString& desc,
                         QList<FuncParam> params, BuildNodes build) {
-  FuncDef d;
-  d.name = name;
-  d.category = cat;
-  d.return_type = ret;
-  d.description = desc;
-  d.params = std::move(params);
+  FuncDef d = head(name, cat, ret, desc, std::move(params));
   d.build_nodes = std::move(build);
   defs.append(d);
 }

@@ -516,7 +516,8 @@ class TestWSTabWorker : public QObject {
       // The step's box says that the service stopped and how the worksheets come back.
       QVERIFY2(texts.join('|').contains(Notifier::WORKER_SERVICE_STOPPED_MSG), qPrintable(texts.join('|')));
       texts.clear();
-      titles.clear();
+      // The heart beat's "Working offline" box may already have come during the command: it is kept.
+      titles.removeIf([](const QString& t) { return t != QLatin1String("Working offline"); });
     }
     QVERIFY(tavrix_test::wait_until([&] { return first->heart_beat_warned_user && second->heart_beat_warned_user; },
                                     20000));

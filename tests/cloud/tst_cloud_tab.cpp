@@ -445,6 +445,8 @@ class TestCloudTab : public QObject {
       });
     } else if (change_kind == "added") {
       QCOMPARE(local_workers(1, {QStringLiteral("gamma")}).size(), 1);
+      // That list refresh takes readiness from the workers themselves: by now the chosen one may be ready.
+      chosen->set_ready(false);
     } else {
       const NodePtr renamed = change_kind == "renamed other" ? nodes[0] : chosen;
       change(renamed, [](CloudNodeData& d) { d.name = QStringLiteral("a much longer worker name"); });

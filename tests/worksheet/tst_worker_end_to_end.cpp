@@ -17,6 +17,7 @@
 
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "common/ws_tab_driver.h"
 #include "common/xl_edit.h"
 #include "dialogs/steps_dialog.h"
@@ -200,11 +201,11 @@ class TestWorkerEndToEnd : public QObject {
 
     // ---- steps through the on-worker queue: a sort, then the polynomial fill that runs only on the worker
     texts.clear();
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("id", false)));
+    QVERIFY(ws_grid::sort_by(*tab, "id", false));
     QVERIFY(ws_fixture::settle(*win, tab));
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
     QCOMPARE(grid_column(tab, "name"), (QStringList{"dan", "cid", "ann", "bob"}));
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("id")));
+    QVERIFY(ws_grid::sort_by(*tab, "id"));
     QVERIFY(ws_fixture::settle(*win, tab));
     const int before_fill = tab->wsm()->ws()->step_list().size();
     for (ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) {
@@ -223,6 +224,7 @@ class TestWorkerEndToEnd : public QObject {
     QCOMPARE(grid_column(tab, "score").at(1).toDouble(), 2.0);
 
     // ---- the state poll waits while the worker is busy; the grid shows the worker's rows afterwards
+    // A code step is sent from the code tab, not from the grid.
     QVERIFY(WSTabTestAccess::run_step(
         *tab, code_step("import time\n\ndef slow(df):\n    time.sleep(1.5)\n    return df[df['id'] > 1]\n")));
     bool seen_busy = false;

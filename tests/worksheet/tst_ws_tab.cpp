@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "common/ws_grid.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -51,11 +52,6 @@ bool enabled(const TabAction& a) {
   return !a.popup_action || !a.popup_action->isVisible() || a.popup_action->isEnabled();
 }
 
-Step sort_step(const QString& col, bool ascending = true) {
-  return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
-                                         {StepParam::ASCENDING_LIST, QVariantList{ascending}}});
-}
-
 }  // namespace
 
 class TestWSTab : public QObject {
@@ -79,6 +75,10 @@ class TestWSTab : public QObject {
  private slots:
   void initTestCase() {
     win_ = std::make_unique<TestMainWindow>();
+    // Shown and active: the grid takes clicks and the tab's keys.
+    win_->show();
+    QApplication::setActiveWindow(win_.get());
+    QVERIFY(QTest::qWaitForWindowActive(win_.get()));
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes_ << box.text();
@@ -125,6 +125,7 @@ class TestWSTab : public QObject {
     auto tab = opened(9, "endless");
     QVERIFY(tab->ui->stop_steps_button->isHidden());
     const QByteArray code = "def f(df):\n    while True:\n        pass\n    return df\n";
+    // A code step is sent from the code tab, not from the grid.
     QVERIFY(WSTabTestAccess::run_step(
         *tab, Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
                                                   {StepParam::CODE_BLOCK_IS_ENCODED, true}})));
@@ -156,7 +157,7 @@ class TestWSTab : public QObject {
     auto tab = opened(4, "sorted");
     const int index = win_->tab_holder->indexOf(tab->tab_widget);
     QCOMPARE(win_->tab_holder->tabText(index), QString("sorted"));
-    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
+    QVERIFY(ws_grid::start_sort(*tab, "name"));
     QCOMPARE(tab->state(), TabState::PROCESSING);
     // A second command while the step runs is refused.
     tab->on_undo();
@@ -271,7 +272,7 @@ class TestWSTab : public QObject {
         *tab, FutureAction(
                   FutureActionType::VISUALIZE_PLOT,
                   QVariantMap{{"layer_struct", WSTabTestAccess::plot_struct("name", "age")}, {"graph_title", "Ages"}}));
-    QVERIFY(WSTabTestAccess::run_step(*tab, sort_step("name")));
+    QVERIFY(ws_grid::start_sort(*tab, "name"));
     QVERIFY(!tab->ready());
     for (const auto& a : tab->tab_action_list) {
       if (!shown(*a)) continue;

@@ -461,9 +461,7 @@ class TestWSTabCommands : public QObject {
     WSTab* tab = open_file(source);
     QVERIFY(tab);
     QCOMPARE(tab->ui->row_count_label->text(), QStringLiteral("50 rows"));
-    QVERIFY(WSTabTestAccess::run_step(
-        *tab,
-        Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[value] > 50")}})));
+    QVERIFY(ws_grid::filter_by(*tab, QStringLiteral("col[value] > 50")));
     QVERIFY(ws_fixture::settle(*win, tab));
     const QString path = QDir(folder).filePath(QStringLiteral("partial") + CoreDef::APP_FILE_TYPE);
     auto out = std::make_shared<LocalFileConnConf>(path);
@@ -489,9 +487,7 @@ class TestWSTabCommands : public QObject {
     const QString source = tavrix_test::write_file(folder, QStringLiteral("fifty.csv"), csv_rows(50).toUtf8());
     WSTab* tab = open_file(source);
     QVERIFY(tab);
-    QVERIFY(WSTabTestAccess::run_step(
-        *tab,
-        Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, QStringLiteral("col[value] > 50")}})));
+    QVERIFY(ws_grid::filter_by(*tab, QStringLiteral("col[value] > 50")));
     QVERIFY(ws_fixture::settle(*win, tab));
     QVERIFY(ws_grid::sort_by(*tab, "value"));
     QVERIFY(ws_fixture::settle(*win, tab));

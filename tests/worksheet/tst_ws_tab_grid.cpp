@@ -9,6 +9,7 @@
 
 #include "common/ws_fixture.h"
 #include "common/ws_grid.h"
+#include "feature_services.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "models/tvxtm.h"
@@ -114,14 +115,16 @@ class TestWSTabGrid : public QObject {
     if (!tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000)) qFatal("no load");
     return tab;
   }
-  static void wait_ready(WSTab& tab) {
-    QVERIFY(tavrix_test::wait_until([&] { return tab.ready(); }, 30000));
-  }
   static QList<ColViewStat>& views(WSTab& tab) { return tab.wsm()->ws()->col_view_stat_list(); }
 
  private slots:
   void initTestCase() {
+    install_feature_services();
     win_ = std::make_unique<TestMainWindow>();
+    // Shown and active: the grid takes clicks and the tab's keys.
+    win_->show();
+    QApplication::setActiveWindow(win_.get());
+    QVERIFY(QTest::qWaitForWindowActive(win_.get()));
     BusyNotificationThread::set_wait_msec_for_tests(50);
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes_ << box.text();
@@ -330,9 +333,11 @@ class TestWSTabGrid : public QObject {
     QCOMPARE(QList<int>({view->columnWidth(0), view->columnWidth(1), view->columnWidth(2)}), QList<int>({0, 0, 1}));
     QVERIFY(tab->get_selected_columns(false).isEmpty());
     // A step rebuilds the model; the widths are restored after it.
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("city")));
-    wait_ready(*tab);
+    QVERIFY(ws_grid::sort_by(*tab, "city"));
     QCOMPARE(QList<int>({view->columnWidth(0), view->columnWidth(1), view->columnWidth(2)}), QList<int>({0, 0, 1}));
+    // A click on a cell ends the sort's column selection.
+    click_cell(*tab, 0, 4);
+    QVERIFY(tab->get_selected_columns(false).isEmpty());
     QVERIFY(boxes_.isEmpty());
     // Show / Hide with nothing selected offers to show all; No changes nothing, Yes shows every column.
     answer_ = QMessageBox::No;
@@ -372,9 +377,9 @@ class TestWSTabGrid : public QObject {
     click_cell(*tab, 0, 0);
     QVERIFY(tab->get_selected_columns(false).isEmpty());
     QCOMPARE(WSTabTestAccess::cell_info(*tab).second, QVariant("bob"));
-    // A step rebuilds the grid: the cell clicked before it names nothing.
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("name", false)));
-    wait_ready(*tab);
+    // A step rebuilds the grid: the cell clicked before it names nothing, though the rows stay as they were.
+    QVERIFY(ws_grid::filter_by(*tab, "col[name] != 'zed'"));
+    QCOMPARE(tab->grid_model->rowCount(), 3);
     QCOMPARE(WSTabTestAccess::cell_info(*tab).first, std::nullopt);
     // A recorded row beyond the data is never read.
     tab->table_cell_click_row_index = 99;

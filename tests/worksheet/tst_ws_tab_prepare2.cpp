@@ -723,8 +723,7 @@ class TestWSTabPrepare2 : public QObject {
     WSTab* right = open_file(csv("cities.csv", "name,city\nbob,Oslo\nann,Rome\ncid,Lima\n"));
     WSTab* left = open_file(csv("people.csv", "name,age\nbob,31\nann,25\ncid,40\n"));
     QVERIFY(right && left);
-    QVERIFY(WSTabTestAccess::run_step(
-        *right, Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[city] != 'Rome'"}})));
+    QVERIFY(ws_grid::filter_by(*right, "col[city] != 'Rome'"));
     QVERIFY(settle(right));
     join_answer = choice_from_form(
         {.style = "Inner (Intersection)", .left_key = "name", .right_ws = right->tab_name(), .right_key = "name"},
@@ -734,8 +733,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(col(left, "name"), QStringList({"bob", "cid"}));
     QCOMPARE(col(left, "city"), QStringList({"Oslo", "Lima"}));
     // The right worksheet changes again; a replay of the left still joins the rows the step kept.
-    QVERIFY(WSTabTestAccess::run_step(
-        *right, Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[city] == 'Lima'"}})));
+    QVERIFY(ws_grid::filter_by(*right, "col[city] == 'Lima'"));
     QVERIFY(settle(right));
     QVERIFY(ws_grid::sort_by(*left, "age"));
     QVERIFY(settle(left));

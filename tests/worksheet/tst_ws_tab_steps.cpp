@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "common/ws_tab_driver.h"
 #include "dialogs/steps_dialog.h"
 #include "dialogs/ws_tab_dialog_forms.h"
@@ -35,8 +36,6 @@
 using namespace tavrixcore;
 
 namespace {
-
-Step filter_step(const QString& expr) { return Step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, expr}}); }
 
 struct Reconfigure {
   ConnConfPtr conn_conf;
@@ -69,9 +68,9 @@ class TestWSTabSteps : public QObject {
   WSTab* worksheet_with_steps() {
     WSTab* tab = open_file(tavrix_test::write_file(dir, "people.csv", "name,age\nbob,31\nann,25\ncy,40\ndee,19\n"));
     if (!tab) return nullptr;
-    for (const Step& s : {ws_fixture::sort_step("age"), filter_step("col[age] > 20"), filter_step("col[age] < 35")}) {
-      if (!WSTabTestAccess::run_step(*tab, s) || !settle(tab)) return nullptr;
-    }
+    if (!ws_grid::sort_by(*tab, "age") || !settle(tab)) return nullptr;
+    for (const QString& filter : {QStringLiteral("col[age] > 20"), QStringLiteral("col[age] < 35")})
+      if (!ws_grid::filter_by(*tab, filter) || !settle(tab)) return nullptr;
     return tab;
   }
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "forms/form_classes.h"
 #include "foundation/msg_box.h"
 #include "support/tab_host_window.h"
@@ -229,6 +231,11 @@ class TestWSTabView : public QObject {
   }
 
   void pane_is_refilled_only_while_visible() {
+    // Shown and active: the grid takes clicks and the tab's keys.
+    win_->show();
+    const auto hide = qScopeGuard([&] { win_->hide(); });
+    QApplication::setActiveWindow(win_.get());
+    QVERIFY(QTest::qWaitForWindowActive(win_.get()));
     auto tab = opened(21);
     WSColabWidget* pane = tab->ui->colab_widget;
     QVERIFY(tab->ui->right_section_widget->isHidden());
@@ -240,8 +247,7 @@ class TestWSTabView : public QObject {
     QVERIFY(shown >= 1);  // the load line
     tab->on_activity();
     QVERIFY(tab->ui->right_section_widget->isHidden());
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("age")));
-    QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
+    QVERIFY(ws_grid::sort_by(*tab, "age"));
     QCOMPARE(pane->widgets.size(), shown);  // hidden: not touched
     tab->on_activity();
     QCOMPARE(pane->widgets.size(), shown + 1);

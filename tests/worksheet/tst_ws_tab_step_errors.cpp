@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "common/ws_tab_driver.h"
 #include "feature_services.h"
 #include "foundation/msg_box.h"
@@ -17,7 +18,6 @@
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
-#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
@@ -34,20 +34,6 @@ Step filter_step(const QString& expr) { return Step(StepType::RUN_FILTER, {{Step
 Step formula_step(const QString& expr) {
   return Step(StepType::RUN_FORMULA,
               {{StepParam::NEW_COLUMN_NAME, QString("out")}, {StepParam::FORMULA_EXPRESSION, expr}});
-}
-
-Step join_id_with_code() {
-  auto right = DataFrame::read_csv_text("code,label\nA1,x\nB2,y\n");
-  return Step(StepType::JOIN,
-              StepParams{{StepParam::CONN_CONF,
-                          QVariant::fromValue(ConnConfPtr(std::make_shared<InMemoryConnConf>(QString(), right)))},
-                         {StepParam::RIGHT_WS_UUID, QString("r")},
-                         {StepParam::RIGHT_WS_NAME, QString("codes")},
-                         {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
-                         {StepParam::RIGHT_KEY_COLUMN_NAME, QString("code")},
-                         {StepParam::JOIN_TECHNIQUE, QString("left")},
-                         {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
-                         {StepParam::JOIN_SUMMARY_COLUMN, false}});
 }
 
 // A shown box: its text as the user reads it, whether it is rich text, and its details.
@@ -135,13 +121,26 @@ class TestWSTabStepErrors : public QObject {
     QFETCH(QString, kind);
     QFETCH(QString, expr);
     QFETCH(QStringList, first_lines);
+    WSTab* codes = kind == "join" ? ws_fixture::open_file(
+                                        *win, tavrix_test::write_file(dir, "codes.csv", "code,label\nA1,x\nB2,y\n"))
+                                  : nullptr;
     WSTab* tab = open_sales();
     QVERIFY(tab);
     shown.clear();
-    const Step step = kind == "filter"    ? filter_step(expr)
-                      : kind == "formula" ? formula_step(expr)
-                                          : join_id_with_code();
-    QVERIFY(WSTabTestAccess::run_step(*tab, step));
+    if (kind == "join") {
+      QVERIFY(codes);
+      fakes.on.join = [&](QWidget*, const QString&, const QList<WorksheetManagerPtr>&, const std::optional<QString>&) {
+        return std::optional<JoinChoice>(JoinChoice{.style_text = "Left",
+                                                    .left_key = QString("id"),
+                                                    .right_ws = codes->tab_name(),
+                                                    .right_key = QString("code"),
+                                                    .suffix = "_right"});
+      };
+      QVERIFY(ws_grid::choose(*tab, "join"));
+    } else {
+      // Not from the dialog: a filter or formula from its dialog that fails opens the dialog again, not a box.
+      QVERIFY(WSTabTestAccess::run_step(*tab, kind == "filter" ? filter_step(expr) : formula_step(expr)));
+    }
     QVERIFY(settle(tab));
     QCOMPARE(shown.size(), 1);
     const QStringList lines = shown.first().text.split('\n');

@@ -13,6 +13,7 @@
 #include "cloud/cloud_app_manager.h"
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "common/ws_tab_driver.h"
 #include "dialogs/filter_dialog.h"
 #include "dialogs/formula_dialog.h"
@@ -332,41 +333,42 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
   }
 
-  // Every command stops at the busy pop-up while a step runs: no dialog, no selection error, no step.
+  // Every command stops at the busy pop-up while a step runs: no dialog, no selection error, no tab request, no
+  // step.
   void commands_refused_while_busy_data() {
-    QTest::addColumn<int>("command");
-    QTest::newRow("delete") << 0;
-    QTest::newRow("sort dialog") << 1;
-    QTest::newRow("sort ascending") << 2;
-    QTest::newRow("filter") << 3;
+    QTest::addColumn<QString>("name");
+    for (const char* c : {"delete", "sort dialog", "sort ascending", "filter", "graph", "code", "sql", "open_ai_gpt",
+                          "snippets", "profile"})
+      QTest::newRow(c) << QString(c);
   }
   void commands_refused_while_busy() {
-    QFETCH(int, command);
+    QFETCH(QString, name);
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     const int before = steps(tab).size();
     select(tab, {});
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] > 0")));
+    filter_answer = QString("col[id] > 0");
+    QVERIFY(ws_grid::open_filter(*tab));
+    QCOMPARE(filter_calls, 1);
     QVERIFY(!tab->ready());
+    filter_calls = 0;
     sort_answer = SortChoice{{"id"}, {true}};
     filter_answer = QString("col[id] > 1");
-    switch (command) {
-      case 0:
-        tab->on_delete_column();
-        break;
-      case 1:
-        tab->on_sort_column();
-        break;
-      case 2:
-        tab->on_sort_column(true, true);
-        break;
-      default:
-        tab->on_filter();
-        break;
-    }
+    snippet_answer = SnippetChoice{};
+    if (name == "delete")
+      tab->on_delete_column();
+    else if (name == "sort dialog")
+      tab->on_sort_column();
+    else if (name == "sort ascending")
+      tab->on_sort_column(true, true);
+    else if (name == "filter")
+      tab->on_filter();
+    else
+      command(tab, name);
     QVERIFY(settle(tab));
     QCOMPARE(texts, QStringList{"Worksheet is busy.."});
-    QCOMPARE(sort_calls + filter_calls, 0);
+    QCOMPARE(sort_calls + filter_calls + snippet_calls, 0);
+    QCOMPARE(requests, QStringList{});
     QCOMPARE(steps(tab).size(), before + 1);
   }
 
@@ -460,8 +462,10 @@ class TestWSTabPrepare1 : public QObject {
     tab->on_sort_column(true, false);
     QVERIFY(settle(tab));
     QCOMPARE(col(tab, "id"), (QStringList{"4", "1", "3", "2"}));
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] != 3")));
+    filter_answer = QString("col[id] != 3");
+    QVERIFY(ws_grid::open_filter(*tab));
     QVERIFY(settle(tab));
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), *filter_answer);
     select(tab, {"k"});
     tab->on_sort_column(true, true);
     QVERIFY(settle(tab));
@@ -1659,27 +1663,6 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(!ws_steps::steps_change_data({}));
     QVERIFY(!ws_steps::steps_change_data({load, convert, save}));
     QVERIFY(ws_steps::steps_change_data({load, ws_steps::filter_step("col[id] > 1"), save}));
-  }
-
-  // The new commands stop at the busy pop-up while a step runs.
-  void tab_commands_refused_while_busy_data() {
-    QTest::addColumn<QString>("action");
-    for (const char* a : {"graph", "code", "sql", "open_ai_gpt", "snippets", "profile"}) QTest::newRow(a) << QString(a);
-  }
-  void tab_commands_refused_while_busy() {
-    QFETCH(QString, action);
-    WSTab* tab = open_fixture();
-    QVERIFY(tab);
-    const int before = steps(tab).size();
-    QVERIFY(WSTabTestAccess::run_step(*tab, ws_steps::filter_step("col[id] > 0")));
-    QVERIFY(!tab->ready());
-    snippet_answer = SnippetChoice{};
-    command(tab, action);
-    QVERIFY(settle(tab));
-    QCOMPARE(texts, QStringList{"Worksheet is busy.."});
-    QCOMPARE(requests, QStringList{});
-    QCOMPARE(snippet_calls, 0);
-    QCOMPARE(steps(tab).size(), before + 1);
   }
 };
 

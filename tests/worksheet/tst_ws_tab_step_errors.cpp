@@ -129,10 +129,11 @@ class TestWSTabStepErrors : public QObject {
     shown.clear();
     if (kind == "join") {
       QVERIFY(codes);
-      fakes.on.join = [&](QWidget*, const QString&, const QList<WorksheetManagerPtr>&, const std::optional<QString>&) {
+      fakes.on.join = [right = codes->tab_name()](QWidget*, const QString&, const QList<WorksheetManagerPtr>&,
+                                                  const std::optional<QString>&) {
         return std::optional<JoinChoice>(JoinChoice{.style_text = "Left",
                                                     .left_key = QString("id"),
-                                                    .right_ws = codes->tab_name(),
+                                                    .right_ws = right,
                                                     .right_key = QString("code"),
                                                     .suffix = "_right"});
       };

@@ -48,8 +48,11 @@ QList<QByteArray> head_lines(const QString& path, qint64 max_bytes, int max_line
 
 // One line split into fields the lenient way: a quote opens a field only at its start and closes it only
 // before a separator or the line's end; a doubled quote inside is one quote; any other quote is text.
-// `clean` becomes false when the line breaks the quoting rules.
-QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr) {
+// `clean` becomes false when the line breaks the quoting rules. With `unclosed_as_text`, a quoted field left
+// open at the line's end that runs over a separator (`"be"ta,5,x`) is text up to that separator, its quotes
+// included, so that the fields after it keep their places.
+QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr,
+                               bool unclosed_as_text = false) {
   QList<QByteArray> fields{QByteArray()};
   const qsizetype n = line.size();
   auto delim_at = [&](qsizetype i) { return !delim.isEmpty() && line.mid(i, delim.size()) == delim; };
@@ -59,6 +62,8 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
   while (i < n) {
     if (field_start && quote != '\0' && line[i] == quote) {
       // A quoted field.
+      const qsizetype open = i;
+      bool crossed = false;  // a separator inside it
       ++i;
       bool closed = false;
       while (i < n) {
@@ -76,12 +81,19 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
             ++i;
           }
         } else {
+          if (delim_at(i)) crossed = true;
           fields.last() += line[i];
           ++i;
         }
       }
-      if (!closed) ok = false;
       field_start = false;
+      if (!closed) {
+        ok = false;
+        if (unclosed_as_text && crossed) {
+          fields.last().clear();
+          i = open;
+        }
+      }
       continue;
     }
     if (delim_at(i)) {
@@ -395,7 +407,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       continue;
     }
     ++k;
-    QList<QByteArray> fields = split_fields(line, delim, q);
+    QList<QByteArray> fields = split_fields(line, delim, q, nullptr, true);
     for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
     out.write(fields.join(delim) + ending);
     lines << line_no;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cstring>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -297,13 +298,20 @@ CsvSniff CsvDialect::sniff_with(const QString& extra) const {
 void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;
+  const qsizetype d = delim.size();
+  // The quote marks found by memchr and the separators beside them compared in place: the sniffed lines
+  // can be 20,000.
   auto wrapped = [&](char q) {
     qint64 opens = 0, closes = 0;
     for (const QByteArray& line : lines) {
-      for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] != q) continue;
-        if (i == 0 || (i >= delim.size() && line.mid(i - delim.size(), delim.size()) == delim)) ++opens;
-        if (i + 1 == line.size() || line.mid(i + 1, delim.size()) == delim) ++closes;
+      const char* text = line.constData();
+      const qsizetype n = line.size();
+      for (const char* p = text; p < text + n; ++p) {
+        p = static_cast<const char*>(memchr(p, q, static_cast<size_t>(text + n - p)));
+        if (!p) break;
+        const qsizetype i = p - text;
+        if (i == 0 || (i >= d && memcmp(p - d, delim.constData(), static_cast<size_t>(d)) == 0)) ++opens;
+        if (i + 1 == n || (i + 1 + d <= n && memcmp(p + 1, delim.constData(), static_cast<size_t>(d)) == 0)) ++closes;
       }
     }
     return std::min(opens, closes);

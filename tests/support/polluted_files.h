@@ -40,6 +40,12 @@ inline QList<PollutedFile> polluted_files() {
               {"1|warm, dry; won't leak|4", "2|cold, wet|5", "3|hot, dry|6"},
               "polluted.csv: the values are quoted with apostrophes ('); 1 row could not be read exactly under the "
               "file's quoting: line 2; its fields were kept as read."});
+  out.append({"quote closed mid-field",
+              QByteArray("name,n,c\n\"alpha\",1,\"a, b\"\n\"be\"ta,5,x\n\"gamma\",3,\"z\"\n"),
+              {"name", "n", "c"},
+              {"alpha|1|a, b", "\"be\"ta|5|x", "gamma|3|z"},
+              "polluted.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept "
+              "as read."});
   {
     QByteArray b = "id,desc,n\n";
     QStringList rows;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cstring>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -48,8 +49,11 @@ QList<QByteArray> head_lines(const QString& path, qint64 max_bytes, int max_line
 
 // One line split into fields the lenient way: a quote opens a field only at its start and closes it only
 // before a separator or the line's end; a doubled quote inside is one quote; any other quote is text.
-// `clean` becomes false when the line breaks the quoting rules.
-QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr) {
+// `clean` becomes false when the line breaks the quoting rules. With `unclosed_as_text`, a quoted field left
+// open at the line's end that runs over a separator (`"be"ta,5,x`) is text up to that separator, its quotes
+// included, so that the fields after it keep their places.
+QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr,
+                               bool unclosed_as_text = false) {
   QList<QByteArray> fields{QByteArray()};
   const qsizetype n = line.size();
   auto delim_at = [&](qsizetype i) { return !delim.isEmpty() && line.mid(i, delim.size()) == delim; };
@@ -59,6 +63,8 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
   while (i < n) {
     if (field_start && quote != '\0' && line[i] == quote) {
       // A quoted field.
+      const qsizetype open = i;
+      bool crossed = false;  // a separator inside it
       ++i;
       bool closed = false;
       while (i < n) {
@@ -76,12 +82,19 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
             ++i;
           }
         } else {
+          if (delim_at(i)) crossed = true;
           fields.last() += line[i];
           ++i;
         }
       }
-      if (!closed) ok = false;
       field_start = false;
+      if (!closed) {
+        ok = false;
+        if (unclosed_as_text && crossed) {
+          fields.last().clear();
+          i = open;
+        }
+      }
       continue;
     }
     if (delim_at(i)) {
@@ -285,13 +298,20 @@ CsvSniff CsvDialect::sniff_with(const QString& extra) const {
 void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   const QByteArray delim = sniff.delim.toUtf8();
   if (delim.isEmpty()) return;
+  const qsizetype d = delim.size();
+  // The quote marks found by memchr and the separators beside them compared in place: the sniffed lines
+  // can be 20,000.
   auto wrapped = [&](char q) {
     qint64 opens = 0, closes = 0;
     for (const QByteArray& line : lines) {
-      for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] != q) continue;
-        if (i == 0 || (i >= delim.size() && line.mid(i - delim.size(), delim.size()) == delim)) ++opens;
-        if (i + 1 == line.size() || line.mid(i + 1, delim.size()) == delim) ++closes;
+      const char* text = line.constData();
+      const qsizetype n = line.size();
+      for (const char* p = text; p < text + n; ++p) {
+        p = static_cast<const char*>(memchr(p, q, static_cast<size_t>(text + n - p)));
+        if (!p) break;
+        const qsizetype i = p - text;
+        if (i == 0 || (i >= d && memcmp(p - d, delim.constData(), static_cast<size_t>(d)) == 0)) ++opens;
+        if (i + 1 == n || (i + 1 + d <= n && memcmp(p + 1, delim.constData(), static_cast<size_t>(d)) == 0)) ++closes;
       }
     }
     return std::min(opens, closes);
@@ -395,7 +415,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       continue;
     }
     ++k;
-    QList<QByteArray> fields = split_fields(line, delim, q);
+    QList<QByteArray> fields = split_fields(line, delim, q, nullptr, true);
     for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
     out.write(fields.join(delim) + ending);
     lines << line_no;

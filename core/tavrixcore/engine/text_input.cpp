@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "tavrixcore/core_def/core_paths.h"
@@ -111,22 +112,60 @@ struct LineScan {
   qint64 cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
 };
 
+// One part of the file scanned alone: its carriage returns and CRLF pairs, its first and last LF, and the
+// first lines over each limit that begin after its first LF and end at one of its LFs.
+struct PartScan {
+  qint64 cr = 0, crlf = 0, first_lf = -1, last_lf = -1, long_at = -1, too_long_at = -1;
+  char first = 0, last = 0;
+  bool failed = false;
+};
+
+// Parts of at least this size are scanned side by side, on at most MAX_SCAN_THREADS threads.
+constexpr qint64 MIN_PART = 16 * CHUNK;
+constexpr unsigned MAX_SCAN_THREADS = 8;
+
+// Runs scan(begin, end) over consecutive parts of [0, size) side by side; out gets their results in order.
+template <typename Result, typename Scan>
+void in_parts(qint64 size, std::vector<Result>& out, const Scan& scan) {
+  const qint64 threads = std::clamp<qint64>(
+      std::min<qint64>(size / MIN_PART, std::max(1u, std::thread::hardware_concurrency())), 1, MAX_SCAN_THREADS);
+  const qint64 part = (size + threads - 1) / threads;
+  out.assign(static_cast<size_t>(threads), Result{});
+  std::vector<std::thread> workers;
+  for (qint64 i = 1; i < threads; ++i)
+    workers.emplace_back(
+        [&out, &scan, i, part, size] { out[static_cast<size_t>(i)] = scan(i * part, std::min(size, (i + 1) * part)); });
+  out[0] = scan(0, std::min(size, part));
+  for (std::thread& w : workers) w.join();
+}
+
 // Line lengths and line ends by memchr and memrchr, a few calls per chunk: the limits are longer than a
 // chunk, so only a line that crosses chunk borders can exceed them.
-LineScan scan_lines(QFile& text, std::vector<char>& buf, qint64 long_bytes, qint64 too_long_bytes) {
+PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 long_bytes, qint64 too_long_bytes) {
   static_assert(CHUNK <= 2000000, "a line inside one chunk must stay within the limits");
-  LineScan s;
-  qint64 offset = 0, line_start = 0;
-  bool cr_at_end = false;  // the previous chunk ended in CR
+  PartScan s;
+  QFile text(path);
+  if (!text.open(QIODevice::ReadOnly) || !text.seek(begin_at)) {
+    s.failed = true;
+    return s;
+  }
+  std::vector<char> buf(static_cast<size_t>(CHUNK));
+  qint64 offset = begin_at, line_start = -1;  // -1: before the part's first LF
+  bool cr_at_end = false;                     // the previous chunk ended in CR
   auto check = [&](qint64 length) {
     if (long_bytes > 0 && s.long_at < 0 && length > long_bytes) s.long_at = line_start;
     if (too_long_bytes > 0 && s.too_long_at < 0 && length > too_long_bytes) s.too_long_at = line_start;
   };
-  for (;;) {
-    const qint64 n = text.read(buf.data(), CHUNK);
-    if (n <= 0) break;
+  while (offset < end_at) {
+    const qint64 n = text.read(buf.data(), std::min(CHUNK, end_at - offset));
+    if (n <= 0) {
+      s.failed = true;
+      break;
+    }
     const char* begin = buf.data();
     const char* end = begin + n;
+    if (offset == begin_at) s.first = *begin;
+    s.last = end[-1];
     if (cr_at_end && *begin == '\n') ++s.crlf;
     for (const char* p = begin; p < end; ++p) {
       p = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
@@ -136,33 +175,89 @@ LineScan scan_lines(QFile& text, std::vector<char>& buf, qint64 long_bytes, qint
     }
     cr_at_end = end[-1] == '\r';
     if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
-      check(offset + (first - begin) - line_start);
+      if (line_start < 0)
+        s.first_lf = offset + (first - begin);
+      else
+        check(offset + (first - begin) - line_start);
       const char* last = static_cast<const char*>(memrchr(begin, '\n', static_cast<size_t>(n)));
       line_start = offset + (last - begin) + 1;
+      s.last_lf = line_start - 1;
     }
     offset += n;
-    check(offset - line_start);
   }
   return s;
 }
 
-// The count of LFs before byte upto (in the whole file for -1).
+// The whole file scanned in parts side by side, joined in file order: a line may cross parts, so the
+// lengths of the lines between two parts' LFs are taken here. nullopt when a part could not be read.
+std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long_bytes, qint64 too_long_bytes) {
+  std::vector<PartScan> parts;
+  in_parts(size, parts, [&](qint64 begin_at, qint64 end_at) {
+    return scan_part(path, begin_at, end_at, long_bytes, too_long_bytes);
+  });
+  LineScan s;
+  qint64 line_start = 0;
+  auto check = [&](qint64 length) {
+    if (long_bytes > 0 && s.long_at < 0 && length > long_bytes) s.long_at = line_start;
+    if (too_long_bytes > 0 && s.too_long_at < 0 && length > too_long_bytes) s.too_long_at = line_start;
+  };
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const PartScan& p = parts[i];
+    if (p.failed) return std::nullopt;
+    s.cr += p.cr;
+    s.crlf += p.crlf;
+    if (i > 0 && parts[i - 1].last == '\r' && p.first == '\n') ++s.crlf;
+    if (p.first_lf < 0) continue;
+    check(p.first_lf - line_start);
+    if (s.long_at < 0) s.long_at = p.long_at;
+    if (s.too_long_at < 0) s.too_long_at = p.too_long_at;
+    line_start = p.last_lf + 1;
+  }
+  check(size - line_start);
+  return s;
+}
+
+// The count of LFs before byte upto.
 qint64 lines_before(QFile& text, std::vector<char>& buf, qint64 upto) {
   text.seek(0);
   qint64 count = 0, at = 0;
   for (;;) {
     const qint64 n = text.read(buf.data(), CHUNK);
     if (n <= 0) break;
-    const char* end = buf.data() + (upto >= 0 ? std::min(n, upto - at) : n);
+    const char* end = buf.data() + std::min(n, upto - at);
     for (const char* p = buf.data(); p < end; ++p) {
       p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
       if (!p) break;
       ++count;
     }
     at += n;
-    if (upto >= 0 && at >= upto) break;
+    if (at >= upto) break;
   }
   return count;
+}
+
+// The count of LFs in the whole file, its parts counted side by side (-1 when a part could not be read).
+qint64 count_lfs(const QString& path, qint64 size) {
+  std::vector<qint64> parts;
+  in_parts(size, parts, [&](qint64 begin_at, qint64 end_at) -> qint64 {
+    QFile text(path);
+    if (!text.open(QIODevice::ReadOnly) || !text.seek(begin_at)) return -1;
+    std::vector<char> buf(static_cast<size_t>(CHUNK));
+    qint64 count = 0;
+    for (qint64 at = begin_at; at < end_at;) {
+      const qint64 n = text.read(buf.data(), std::min(CHUNK, end_at - at));
+      if (n <= 0) return -1;
+      count += std::count(buf.data(), buf.data() + n, '\n');
+      at += n;
+    }
+    return count;
+  });
+  qint64 total = 0;
+  for (const qint64 c : parts) {
+    if (c < 0) return -1;
+    total += c;
+  }
+  return total;
 }
 
 bool has_mixed_line_ends(QFile& text) {
@@ -209,12 +304,18 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
   // A file whose every line ends in LF alone, or in CRLF alone, is not scanned again; any other holding a CR
   // is scanned for mixed line ends outside quotes. Line numbers (and the count of LFs) only for the files
   // that need them.
+  // The scans go over parts of the file side by side: a large file is read at the disk's (or the page cache's)
+  // speed, not at one core's.
+  const qint64 size = text.size();
+  const std::optional<LineScan> scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
+  if (!scanned) return;
+  const LineScan& s = *scanned;
   std::vector<char> buf(static_cast<size_t>(CHUNK));
-  const LineScan s = scan_lines(text, buf, long_bytes, too_long_bytes);
   if (s.long_at >= 0) long_line_ = 1 + lines_before(text, buf, s.long_at);
   if (s.too_long_at >= 0) too_long_line_ = 1 + lines_before(text, buf, s.too_long_at);
   if (s.cr == 0 || too_long_line_ > 0) return;
-  const qint64 lf = lines_before(text, buf, -1);
+  const qint64 lf = count_lfs(read_path_, size);
+  if (lf < 0) return;
   if ((s.cr == s.crlf && s.crlf == lf) || (s.crlf == 0 && lf == 0)) return;
   if (!has_mixed_line_ends(text)) return;
   normalised_ = normalised_copy(text, path);

@@ -182,6 +182,28 @@ class TestMessyInput : public QObject {
     QVERIFY2(!details.contains(QLatin1String("xxxx")), qPrintable(details.left(300)));
   }
 
+  // A long file is scanned for its line lengths in parts side by side: a line beyond 64 MB that begins deep
+  // inside one part and ends several parts later is refused with its own line number.
+  void too_long_line_deep_in_the_file_is_refused() {
+    const QString p = QDir(dir_).filePath(QStringLiteral("deep100.csv"));
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("id,text\n");
+    QByteArray block;
+    constexpr int ROWS = 3000000;
+    for (int i = 0; i < ROWS; ++i) block += QByteArray::number(i) + ",short\n";
+    f.write(block);
+    block = QByteArray(65 * 1024 * 1024, 'x');
+    f.write(QByteArray::number(ROWS) + ",");
+    f.write(block);
+    block.clear();
+    f.write("\n1,end\n");
+    f.close();
+    const QString m = failure_of(p);
+    QFile::remove(p);
+    QCOMPARE(m, QStringLiteral("Cannot read %1: line %2 is longer than 64 MB").arg(p).arg(ROWS + 2));
+  }
+
   // Header names the engine replaces (repeated or empty) are read as it names them, and the warning names
   // each replaced column.
   void duplicate_headers_data() {

@@ -10,6 +10,7 @@
 #include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
+#include "worksheet/ws_worker_link.h"
 
 namespace {
 
@@ -227,14 +228,14 @@ struct WSTabActionRows {
          ic.activity_icon(), in_activity, {}, activity(ColabTask::VIEW_ALL)},
         {worker_main, "Worker", {}, {}, menu_bar(), {}, {}},
         {WSTab::CLOUD_WORKER_CONFIG, "Worker", "View and configure Cloud Worker and sampling settings",
-         ic.cloud_worker_config_icon(), in_menu(worker_main, true), {}, [w] { w->_on_cloud_worker_config_clicked(); }},
+         ic.cloud_worker_config_icon(), in_menu(worker_main, true), {}, [w] { w->_worker_link->_on_cloud_worker_config_clicked(); }},
         {"upload_to_cloud", "Upload To Cloud",
          "Upload your local data to a Cloud Worker and start using advanced features", ic.upload_icon(), in_worker, {},
          worker(CloudWorkerConfigTask::UPLOAD_TO_CLOUD)},
         {"load_from_original", "Load fresh data", "Load fresh data from its original source and re-apply steps",
          ic.database_icon(), in_worker, {}, worker(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE)},
         {"refresh_from_cloud", "Reload", "Get fresh data from Cloud Worker using sampling settings", ic.reload_icon(),
-         in_worker, "F5", [w] { w->_on_cloud_reload(); }},
+         in_worker, "F5", [w] { w->_worker_link->_on_cloud_reload(); }},
         {"replicate", "Replicate", "Replicate this tab using the same or different Cloud Worker and sampling settings",
          ic.replicate_icon(), in_worker, {}, worker(CloudWorkerConfigTask::REPLICATE)},
         {"change_data_source", "Change Data Source", "Change data source to read new data", ic.database_icon(),
@@ -312,7 +313,7 @@ void WSTab::on_data_prep() {
 void WSTab::on_reset_toolbar_actions() {
   Tab::on_reset_toolbar_actions();
   const bool local = !core || !core->node;
-  const bool loadable = _has_loadable_original_conn_conf();
+  const bool loadable = _worker_link->_has_loadable_original_conn_conf();
   const bool upload_shown = local && !loadable;
   const bool load_fresh_shown = local && loadable;
   const bool worker_shown = !local;

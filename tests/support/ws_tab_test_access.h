@@ -17,6 +17,7 @@
 #include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
+#include "worksheet/ws_worker_link.h"
 
 // Reaches the worksheet tab's step runs, deferred actions and save-dialog answers, which no public path shows
 // without the later commands and a modal file dialog.
@@ -65,15 +66,18 @@ struct WSTabTestAccess {
     tab._start_creating_profile_thread_finished(job);
   }
   static void reconfigure_finished(WSTab& tab, ReconfigureWorksheetThread* job) {
-    tab._reconfigure_worksheet_thread_finished(job);
+    tab.worker_link()._reconfigure_worksheet_thread_finished(job);
   }
   // Cloud Worker set-up and heartbeat
   static void reconfigure(WSTab& tab, std::shared_ptr<tavrixcore::CloudNode> node,
                           const tavrixcore::SamplingSettings& settings, tavrixcore::ConnConfPtr conn_conf,
                           bool requires_cloud_upload, bool replicate = false) {
-    tab._reconfigure_worksheet(std::move(node), settings, std::move(conn_conf), requires_cloud_upload, replicate);
+    tab.worker_link()._reconfigure_worksheet(std::move(node), settings, std::move(conn_conf), requires_cloud_upload,
+                                             replicate);
   }
-  static tavrixcore::ConnConfPtr original_conn_conf(const WSTab& tab) { return tab._original_conn_conf(); }
+  static tavrixcore::ConnConfPtr original_conn_conf(const WSTab& tab) {
+    return tab.worker_link()._original_conn_conf();
+  }
   static QString dag_flow(const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& ws_uuid) {
     return WSDeployCommands::_generate_dag_flow(wsm_list, ws_uuid);
   }
@@ -88,5 +92,7 @@ struct WSTabTestAccess {
   static void export_code_finished(WSTab& tab, ExportCodeThread* job) {
     tab._deploy_commands->_on_export_code_finished(job);
   }
-  static void heart_beat_finished(WSTab& tab, NodeHeartBeatThread* job) { tab._heart_beat_thread_finished(job); }
+  static void heart_beat_finished(WSTab& tab, NodeHeartBeatThread* job) {
+    tab.worker_link()._heart_beat_thread_finished(job);
+  }
 };

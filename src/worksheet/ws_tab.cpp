@@ -32,6 +32,7 @@
 #include "worksheet/step_thread.h"
 #include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_model_commands.h"
+#include "worksheet/ws_quick_sort_filter.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
 #include "worksheet/ws_worker_link.h"
@@ -71,6 +72,7 @@ WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, s
   _model_commands = std::make_unique<WSModelCommands>(*this);
   _deploy_commands = std::make_unique<WSDeployCommands>(*this);
   _worker_link = std::make_unique<WSWorkerLink>(*this);
+  _quick_sort_filter = std::make_unique<WSQuickSortFilter>(*this);
   _connect_core();
 }
 

@@ -36,6 +36,7 @@ class CreateProfileThread;
 class WSModelCommands;
 class WSDeployCommands;
 class WSWorkerLink;
+class WSQuickSortFilter;
 struct StepsReview;
 
 namespace tavrixcore {
@@ -340,12 +341,10 @@ class WSTab : public Tab {
   void _start_col_stats_thread(const QString& selected_column_name);
   void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
 
-  void _on_sort_asc() { on_sort_column(true, true); }
-  void _on_sort_desc() { on_sort_column(true, false); }
+  // the toolbar's quick sorts, the cell pop-up's quick filters and the histogram's bar filters
+  std::unique_ptr<WSQuickSortFilter> _quick_sort_filter;
 
-  // data-preparation commands: quick and histogram filters, spreadsheet round trip, result handlers
-  void _quick_filter(const QString& op, const std::optional<QString>& col_name_to_use = std::nullopt,
-                     const QVariant& value_to_use = {});
+  // data-preparation commands: spreadsheet round trip, result handlers
   // The old and new names, in selection order, of the columns given an acceptable new name.
   std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
   void _rename_column(const QString& old_col_name, const QString& new_col_name);
@@ -357,15 +356,6 @@ class WSTab : public Tab {
   void _on_columns_renamed(const QList<std::pair<QString, QString>>& pairs);
   // Yes when the data was changed by steps and the user wants the profile to compare with the loaded data.
   bool _profile_compare_to_original();
-  void _on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
-  void _on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
-  void _on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }
-  void _on_filter_to_show_le() { _quick_filter(QStringLiteral("<=")); }
-  void _on_filter_to_show_g() { _quick_filter(QStringLiteral(">")); }
-  void _on_filter_to_show_ge() { _quick_filter(QStringLiteral(">=")); }
-  void _on_filter_hist_low();
-  void _on_filter_hist_high();
-  void _filter_hist(const QString& op, const QVariant& value);
   void _handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning = {});
   void _on_step_list_dialog_ok(const StepsReview& dialog);
   void _xl_export_finished(XLExportThread* xl_export_thread);

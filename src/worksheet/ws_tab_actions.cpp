@@ -8,6 +8,7 @@
 #include "foundation/msg_box.h"
 #include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_model_commands.h"
+#include "worksheet/ws_quick_sort_filter.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 #include "worksheet/ws_worker_link.h"
@@ -137,9 +138,9 @@ struct WSTabActionRows {
          [w] { w->on_data_prep(); }},
         {"sort_column", "Sort", {}, ic.sort_column_icon(), child(PREP), {}, [w] { w->on_sort_column(); }},
         {"sort_asc", "Sort Ascending", {}, ic.sort_asc_icon(), menu_only(PREP), "Ctrl+Down",
-         [w] { w->_on_sort_asc(); }},
+         [w] { w->_quick_sort_filter->_on_sort_asc(); }},
         {"sort_desc", "Sort Descending", {}, ic.sort_desc_icon(), menu_only(PREP), "Ctrl+Up",
-         [w] { w->_on_sort_desc(); }},
+         [w] { w->_quick_sort_filter->_on_sort_desc(); }},
         {"filter_column", "Filter", {}, ic.filter_column_icon(), child(PREP), "Ctrl+F", [w] { w->on_filter(); }},
         {"toggle_visible_column", "Show / Hide", "Show / Hide Columns", ic.toggle_visible_column_icon(), child(PREP),
          {}, [w] { w->on_toggle_visible_column(); }},
@@ -266,17 +267,17 @@ struct WSTabActionRows {
         {"change_value", "Change Values", "Change this value to a new one for ALL cells in this column",
          ic.change_value_icon(), in_cell, {}, [w] { w->on_change_value(); }},
         {"filter_to_remove", "Filter to remove cell value", "Filter and remove all rows with this value",
-         ic.filter_to_remove_icon(), in_cell, {}, [w] { w->_on_filter_to_remove(); }},
+         ic.filter_to_remove_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_remove(); }},
         {"filter_to_show", "Filter to keep cell value", "Filter to remove other values, and only show only this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show(); }},
         {"filter_to_show_l", "Filter to keep <", "Filter and only show rows less than this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_l(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_l(); }},
         {"filter_to_show_le", "Filter to keep <=", "Filter and only show rows less than or equal to this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_le(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_le(); }},
         {"filter_to_show_g", "Filter to keep >", "Filter and only show rows greater than this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_g(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_g(); }},
         {"filter_to_show_ge", "Filter to keep >=", "Filter and only show rows greater than or equal to this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_ge(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_ge(); }},
         {"filter_in_popup", "Filter menu", "Open filter menu", ic.filter_column_icon(), in_cell, {},
          [w] { w->on_filter(); }},
     };
@@ -341,11 +342,13 @@ void WSTab::insert_actions() {
   ui->insert_actions();
   // The view builds new entries on every insert: each gets its one connection here.
   if (ui->action_filter_hist_show_low) {
-    connect(ui->action_filter_hist_show_low, &QAction::triggered, this, &WSTab::_on_filter_hist_low);
+    connect(ui->action_filter_hist_show_low, &QAction::triggered, _quick_sort_filter.get(),
+            &WSQuickSortFilter::_on_filter_hist_low);
     ui->action_filter_hist_show_low->setEnabled(ready());
   }
   if (ui->action_filter_hist_show_high) {
-    connect(ui->action_filter_hist_show_high, &QAction::triggered, this, &WSTab::_on_filter_hist_high);
+    connect(ui->action_filter_hist_show_high, &QAction::triggered, _quick_sort_filter.get(),
+            &WSQuickSortFilter::_on_filter_hist_high);
     ui->action_filter_hist_show_high->setEnabled(ready());
   }
 }

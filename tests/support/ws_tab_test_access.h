@@ -15,6 +15,7 @@
 #include "worksheet/quick_stat_thread.h"
 #include "worksheet/reconfigure_worksheet_thread.h"
 #include "worksheet/ws_deploy_commands.h"
+#include "worksheet/ws_quick_sort_filter.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_worker_link.h"
@@ -54,9 +55,11 @@ struct WSTabTestAccess {
   // data-preparation commands: filters, the worksheet's engine and source, the result handlers
   static void quick_filter(WSTab& tab, const QString& op, const std::optional<QString>& col = std::nullopt,
                            const QVariant& value = {}) {
-    tab._quick_filter(op, col, value);
+    tab._quick_sort_filter->_quick_filter(op, col, value);
   }
-  static void filter_hist(WSTab& tab, bool low) { low ? tab._on_filter_hist_low() : tab._on_filter_hist_high(); }
+  static void filter_hist(WSTab& tab, bool low) {
+    low ? tab._quick_sort_filter->_on_filter_hist_low() : tab._quick_sort_filter->_on_filter_hist_high();
+  }
   static void set_node_eng_conf(WSTab& tab, tavrixcore::EngConfPtr eng) { tab.core->node_eng_conf = std::move(eng); }
   static void set_conn_conf(WSTab& tab, tavrixcore::ConnConfPtr cc) { tab.core->conn_conf = std::move(cc); }
   static void handle_dp_file(WSTab& tab, const QString& dp) { tab._handle_dp_file(dp); }

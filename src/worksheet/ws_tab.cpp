@@ -87,7 +87,8 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::load_finished, this, &WSTab::_load_finished);
   connect(c, &WSTabCore::step_run_starting, this, &WSTab::_before_step_run);
   connect(c, &WSTabCore::step_run_finished, this, &WSTab::_run_step_finished);
-  connect(c, &WSTabCore::columns_renamed, this, &WSTab::_on_columns_renamed);
+  connect(c, &WSTabCore::columns_renamed, this,
+          [this](const QList<std::pair<QString, QString>>& pairs) { selection.rename_kept_columns(pairs); });
   connect(c, &WSTabCore::tab_title_changed, this, [this](bool) { _reset_tab_name_with_edited_info(); });
   connect(c, &WSTabCore::worksheet_changed, this, [this] { _refresh_activity_pane(ColabTask::VIEW_ALL); });
   connect(c, &WSTabCore::error_box, this, [this](const QString& msg) {
@@ -102,7 +103,10 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::rename_requested, this, [this](const QString& name) {
     if (auto* hub = signal_hub()) hub->on_rename_tab(tab_id, name);
   });
-  connect(c, &WSTabCore::export_finished, this, &WSTab::_on_export_data_finished);
+  connect(c, &WSTabCore::export_finished, this, [this](ExportDataThread* job) {
+    notifier().notify_thread_result(job, {.force_popup = true});
+    _refresh_activity_pane();
+  });
   connect(c, &WSTabCore::save_finished, this, [this](const OPResult&) { _refresh_activity_pane(); });
   connect(c, &WSTabCore::node_steps_finished, this,
           [](StepOnNodeThread* job) { notifier().notify_thread_result(job); });
@@ -507,11 +511,6 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
   const auto* local = dynamic_cast<const LocalFileConnConf*>(output_conn_conf.get());
   notifier().show_status_bar(QStringLiteral("Exporting data to ") +
                              (local ? QDir::toNativeSeparators(local->file_path) : output_conn_conf->friendly_desc()));
-}
-
-void WSTab::_on_export_data_finished(ExportDataThread* job) {
-  notifier().notify_thread_result(job, {.force_popup = true});
-  _refresh_activity_pane();
 }
 
 void WSTab::on_ws_deploy() { _deploy_commands->on_ws_deploy(); }

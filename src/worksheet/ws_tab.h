@@ -26,10 +26,7 @@ class TVXTM;
 class WSTabUI;
 class LoaderThread;
 class StepThread;
-class ExportDataThread;
 class ColStatsThread;
-class XLExportThread;
-class XLImportThread;
 class QuickStatThread;
 class QuickPivotThread;
 class CreateProfileThread;
@@ -344,22 +341,11 @@ class WSTab : public Tab {
   // the toolbar's quick sorts, the cell pop-up's quick filters and the histogram's bar filters
   std::unique_ptr<WSQuickSortFilter> _quick_sort_filter;
 
-  // data-preparation commands: spreadsheet round trip, result handlers
-  // The old and new names, in selection order, of the columns given an acceptable new name.
-  std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
-  void _rename_column(const QString& old_col_name, const QString& new_col_name);
-  void _rename_columns(const QStringList& old_col_name_list, const QStringList& new_col_name_list);
-  // The one column an encoding works on, or none after the error box.
-  std::optional<QString> _single_encoding_column(const QString& what);
-  // Yes to the many-values question, or at most the limit of unique values; false also when counting failed.
-  bool _confirm_unique_values(const QString& column_name, const QString& msg_tail);
-  void _on_columns_renamed(const QList<std::pair<QString, QString>>& pairs);
+  // data-preparation commands: the spreadsheet round trip's steps, result handlers
   // Yes when the data was changed by steps and the user wants the profile to compare with the loaded data.
   bool _profile_compare_to_original();
   void _handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning = {});
   void _on_step_list_dialog_ok(const StepsReview& dialog);
-  void _xl_export_finished(XLExportThread* xl_export_thread);
-  void _xl_import_finished(XLImportThread* xl_import_thread);
   void _quick_stat_finished(QuickStatThread* quick_stat_thread);
   void _quick_pivot_finished(QuickPivotThread* quick_pivot_thread);
   void _start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread);
@@ -390,7 +376,6 @@ class WSTab : public Tab {
   // True when the job's one step is the one waiting in _step_retry and it failed: its dialog opens again.
   bool _reopen_failed_dialog(const StepThread* job);
   std::optional<StepRetry> _step_retry;
-  void _on_export_data_finished(ExportDataThread* job);
   void _on_untrusted_code_question(const QString& msg);
   QString _source_text() const;
   void _show_load_warnings(const tavrixcore::OPResult& result);

@@ -32,8 +32,10 @@
 #include "worksheet/step_thread.h"
 #include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_model_commands.h"
+#include "worksheet/ws_quick_sort_filter.h"
 #include "worksheet/ws_tab_dialogs.h"
 #include "worksheet/ws_tab_ui.h"
+#include "worksheet/ws_worker_link.h"
 
 using namespace tavrixcore;
 
@@ -69,6 +71,8 @@ WSTab::WSTab(int tab_id_in, const QString& tab_name_in, ConnConfPtr conn_conf, s
                                      std::move(sampling_settings));
   _model_commands = std::make_unique<WSModelCommands>(*this);
   _deploy_commands = std::make_unique<WSDeployCommands>(*this);
+  _worker_link = std::make_unique<WSWorkerLink>(*this);
+  _quick_sort_filter = std::make_unique<WSQuickSortFilter>(*this);
   _connect_core();
 }
 
@@ -83,7 +87,8 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::load_finished, this, &WSTab::_load_finished);
   connect(c, &WSTabCore::step_run_starting, this, &WSTab::_before_step_run);
   connect(c, &WSTabCore::step_run_finished, this, &WSTab::_run_step_finished);
-  connect(c, &WSTabCore::columns_renamed, this, &WSTab::_on_columns_renamed);
+  connect(c, &WSTabCore::columns_renamed, this,
+          [this](const QList<std::pair<QString, QString>>& pairs) { selection.rename_kept_columns(pairs); });
   connect(c, &WSTabCore::tab_title_changed, this, [this](bool) { _reset_tab_name_with_edited_info(); });
   connect(c, &WSTabCore::worksheet_changed, this, [this] { _refresh_activity_pane(ColabTask::VIEW_ALL); });
   connect(c, &WSTabCore::error_box, this, [this](const QString& msg) {
@@ -98,7 +103,10 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::rename_requested, this, [this](const QString& name) {
     if (auto* hub = signal_hub()) hub->on_rename_tab(tab_id, name);
   });
-  connect(c, &WSTabCore::export_finished, this, &WSTab::_on_export_data_finished);
+  connect(c, &WSTabCore::export_finished, this, [this](ExportDataThread* job) {
+    notifier().notify_thread_result(job, {.force_popup = true});
+    _refresh_activity_pane();
+  });
   connect(c, &WSTabCore::save_finished, this, [this](const OPResult&) { _refresh_activity_pane(); });
   connect(c, &WSTabCore::node_steps_finished, this,
           [](StepOnNodeThread* job) { notifier().notify_thread_result(job); });
@@ -118,8 +126,8 @@ void WSTab::_connect_core() {
     notifier().notify_thread_result(job, {.force_status_bar = true});
     if (job->success() && state() != TabState::DELETED) _update_tab();
   });
-  connect(c, &WSTabCore::worker_process_gone, this, &WSTab::_on_worker_process_gone);
-  connect(c, &WSTabCore::worker_steps_stopped, this, &WSTab::_on_worker_steps_stopped);
+  connect(c, &WSTabCore::worker_process_gone, _worker_link.get(), &WSWorkerLink::_on_worker_process_gone);
+  connect(c, &WSTabCore::worker_steps_stopped, _worker_link.get(), &WSWorkerLink::_on_worker_steps_stopped);
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
   connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {
@@ -232,22 +240,22 @@ void WSTab::_load_finished(LoaderThread* job) {
   }
   _refresh_activity_pane();
   if (warned) {
-    const OPResult shown = _without_worker_source_warning(job->op_result);
+    const OPResult shown = _worker_link->_without_worker_source_warning(job->op_result);
     if (!shown.msgs.isEmpty() || !shown.msg.isEmpty()) _show_load_warnings(shown);
   }
   // Asked once the load has handed back, so that what the answer starts finds the worksheet free.
   if (job->success())
     QTimer::singleShot(0, this, [this] {
-      if (state() != TabState::DELETED) _check_to_load_from_original_source();
+      if (state() != TabState::DELETED) _worker_link->_check_to_load_from_original_source();
     });
   const bool was_replacing = replacing_current_tab_id.has_value();
   const std::optional<int> replaced_tab_id = replacing_current_tab_id;
-  if (replaced_tab_id) _run_command_after_replace(*replaced_tab_id, job->success());
+  if (replaced_tab_id) _worker_link->_run_command_after_replace(*replaced_tab_id, job->success());
   if (job->success()) {
     _send_replace_finished_signal(true);
     if (state() == TabState::DELETED) return;
-    _start_refresh_node_memory_stat_thread();
-    _start_node_heart_beat_thread();
+    _worker_link->_start_refresh_node_memory_stat_thread();
+    _worker_link->_start_node_heart_beat_thread();
   }
   hide_tab_is_busy_msg();
   on_reset_toolbar_actions();
@@ -261,20 +269,6 @@ void WSTab::_load_finished(LoaderThread* job) {
         if (auto* hub = signal_hub()) hub->on_close_tab(this);
       });
   }
-}
-
-void WSTab::_check_to_load_from_original_source() {
-  if (_reopen_on_saved_worker()) return;
-  if (!_has_loadable_original_conn_conf() || !alert_box) return;
-  const ConnConfPtr original = _original_conn_conf();
-  const auto answer = alert_box->question(
-      (_shows_cached_data() ? QStringLiteral("Displaying cached data inside the saved worksheet file.\n\nWould you "
-                                             "like to load fresh data from the below data source and re-apply steps?")
-                            : NO_CACHED_DATA_QUESTION) +
-          QStringLiteral("\n\n") + original->friendly_long_desc(),
-      {}, QStringLiteral("Load data from its original source?"), std::nullopt, QMessageBox::Yes | QMessageBox::No,
-      QMessageBox::Yes);
-  if (answer == QMessageBox::Yes) start_cloud_worker_config_task(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE);
 }
 
 QString WSTab::_source_text() const {
@@ -517,11 +511,6 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
   const auto* local = dynamic_cast<const LocalFileConnConf*>(output_conn_conf.get());
   notifier().show_status_bar(QStringLiteral("Exporting data to ") +
                              (local ? QDir::toNativeSeparators(local->file_path) : output_conn_conf->friendly_desc()));
-}
-
-void WSTab::_on_export_data_finished(ExportDataThread* job) {
-  notifier().notify_thread_result(job, {.force_popup = true});
-  _refresh_activity_pane();
 }
 
 void WSTab::on_ws_deploy() { _deploy_commands->on_ws_deploy(); }

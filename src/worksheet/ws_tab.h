@@ -26,18 +26,14 @@ class TVXTM;
 class WSTabUI;
 class LoaderThread;
 class StepThread;
-class ExportDataThread;
 class ColStatsThread;
-class XLExportThread;
-class XLImportThread;
 class QuickStatThread;
 class QuickPivotThread;
 class CreateProfileThread;
-class ReconfigureWorksheetThread;
-class NodeHeartBeatThread;
 class WSModelCommands;
 class WSDeployCommands;
-struct CloudWorkerConfigChoice;
+class WSWorkerLink;
+class WSQuickSortFilter;
 struct StepsReview;
 
 namespace tavrixcore {
@@ -206,11 +202,6 @@ class WSTab : public Tab {
 
   // step list editing
   void on_steps();
-  // Observes each reconfiguration request before its job starts (tests).
-  using ReconfigureObserver = std::function<void(
-      const tavrixcore::ConnConfPtr& conn_conf, const tavrixcore::SamplingSettings& sampling_settings,
-      const std::shared_ptr<tavrixcore::CloudNode>& node, const QList<tavrixcore::Step>& steps)>;
-  inline static ReconfigureObserver reconfigure_observer_for_tests;
   // Records code from a code tab as a RUN_SQL or RUN_CODE step; throws InvalidInputError for SQL without a
   // table name.
   void apply_custom_code(const QString& custom_code, bool is_sql, const QString& sql_table_name,
@@ -227,30 +218,16 @@ class WSTab : public Tab {
   void start_cloud_worker_config_task(CloudWorkerConfigTask task, CommandAfterMove then = {});
   // Replaces this tab by one on another worker, source, engine or sampling (a replica when asked), uploading
   // local or in-memory data to the worker first when requires_cloud_upload is set.
-  // Rebuilds the worksheet on a new worker process of its Cloud Worker, in a new tab, replaying its whole step
-  // list (the list of a rebuild still pending, if any) and the steps the lost process never took.
-  void rebuild_on_new_worker_process();
   void start_reconfigure_worksheet(tavrixcore::ConnConfPtr conn_conf,
                                    std::shared_ptr<const tavrixcore::SamplingSettings> sampling_settings,
                                    std::shared_ptr<tavrixcore::CloudNode> node, bool requires_cloud_upload,
                                    bool replicate = false);
-  inline static const QString NO_UPLOAD_WORKER_MSG =
-      QStringLiteral("Please choose a Cloud Worker to upload the worksheet's data to.");
+  // The worker set-up, the heartbeat and the rebuild on a new worker process.
+  WSWorkerLink& worker_link() const { return *_worker_link; }
 
   // Exports the worksheet's code (a notebook, a code library, or a workflow with the worksheets it joins) on
   // its Cloud Worker, then shows the files or deploys the workflow.
   void on_ws_deploy();
-
-  // Heartbeat with the worksheet's Cloud Worker: consecutive failures, and whether "Working offline" was shown.
-  int heart_beat_concurrent_failures = 0;
-  bool heart_beat_warned_user = false;
-  // The pause between heartbeats (tests shorten it) and an observer of each heartbeat sent (tests).
-  inline static int heart_beat_msec_for_tests = 0;
-  inline static std::function<void(WSTab*)> heart_beat_observer_for_tests;
-  inline static const QString NO_CACHED_DATA_QUESTION = QStringLiteral(
-      "The saved worksheet file holds its steps but no data, and its data source is read on a Cloud Worker.\n\n"
-      "Would you like to load the data from the below data source and re-apply steps?");
-  inline static const QString WORKER_PROCESS_GONE_TITLE = QStringLiteral("Worker process ended");
 
   // Later parts of the application add their operations here as they are built: the steps dialog and
   // the worker-state follow-ups of loading; grid interaction (column selection, widths, cell pop-ups,
@@ -263,6 +240,8 @@ class WSTab : public Tab {
   void on_activity(ColabTask task = ColabTask::VIEW_ALL, bool force_to_visible = false);
   // The activity log as text in the log dialog; its Save writes a text or Markdown file.
   void on_activity_log();
+  // Refills the pane when it is visible; without a task it keeps its view.
+  void _refresh_activity_pane(std::optional<ColabTask> task = std::nullopt);
 
   // model building, prediction and experiment services: the one-line entry points of the tab's model commands
   WSModelCommands& model_commands() const { return *_model_commands; }
@@ -274,6 +253,8 @@ class WSTab : public Tab {
   // The worker heartbeat paused during a long worker task, and resumed.
   void _starting_long_running_node_task();
   void _long_running_node_task_finished();
+  // Opened from a worksheet file, which it saves back to.
+  bool _is_worksheet_file() const;
   // Hands a step to the step pipeline; false when the run was refused.
   bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
 
@@ -297,8 +278,6 @@ class WSTab : public Tab {
   friend struct WSTabActionRows;
   // Model tests drive the build command.
   friend struct WSTabModelTestAccess;
-  // Opened from a worksheet file, which it saves back to.
-  bool _is_worksheet_file() const;
 
   // readiness
   bool _ws_ready_check() { return core->_ws_ready_check(); }
@@ -359,93 +338,24 @@ class WSTab : public Tab {
   void _start_col_stats_thread(const QString& selected_column_name);
   void _col_stats_thread_finished(ColStatsThread* col_stats_thread, quint64 data_version);
 
-  void _on_sort_asc() { on_sort_column(true, true); }
-  void _on_sort_desc() { on_sort_column(true, false); }
+  // the toolbar's quick sorts, the cell pop-up's quick filters and the histogram's bar filters
+  std::unique_ptr<WSQuickSortFilter> _quick_sort_filter;
 
-  // data-preparation commands: quick and histogram filters, spreadsheet round trip, result handlers
-  void _quick_filter(const QString& op, const std::optional<QString>& col_name_to_use = std::nullopt,
-                     const QVariant& value_to_use = {});
-  // The old and new names, in selection order, of the columns given an acceptable new name.
-  std::pair<QStringList, QStringList> _get_old_and_new_rename_col_names();
-  void _rename_column(const QString& old_col_name, const QString& new_col_name);
-  void _rename_columns(const QStringList& old_col_name_list, const QStringList& new_col_name_list);
-  // The one column an encoding works on, or none after the error box.
-  std::optional<QString> _single_encoding_column(const QString& what);
-  // Yes to the many-values question, or at most the limit of unique values; false also when counting failed.
-  bool _confirm_unique_values(const QString& column_name, const QString& msg_tail);
-  void _on_columns_renamed(const QList<std::pair<QString, QString>>& pairs);
+  // data-preparation commands: the spreadsheet round trip's steps, result handlers
   // Yes when the data was changed by steps and the user wants the profile to compare with the loaded data.
   bool _profile_compare_to_original();
-  void _on_filter_to_remove() { _quick_filter(QStringLiteral("!=")); }
-  void _on_filter_to_show() { _quick_filter(QStringLiteral("==")); }
-  void _on_filter_to_show_l() { _quick_filter(QStringLiteral("<")); }
-  void _on_filter_to_show_le() { _quick_filter(QStringLiteral("<=")); }
-  void _on_filter_to_show_g() { _quick_filter(QStringLiteral(">")); }
-  void _on_filter_to_show_ge() { _quick_filter(QStringLiteral(">=")); }
-  void _on_filter_hist_low();
-  void _on_filter_hist_high();
-  void _filter_hist(const QString& op, const QVariant& value);
   void _handle_dp_file(const QString& dp_content, const QString& dp_error_and_warning = {});
   void _on_step_list_dialog_ok(const StepsReview& dialog);
-  // Rebuilds the worksheet on a new data source and worker with the given steps, in a new tab.
-  void _start_reconfigure_worksheet_thread(const tavrixcore::ConnConfPtr& conn_conf,
-                                           const tavrixcore::SamplingSettings& sampling_settings,
-                                           const std::shared_ptr<tavrixcore::CloudNode>& node = {},
-                                           const std::optional<QList<tavrixcore::Step>>& existing_steps = std::nullopt,
-                                           bool requires_cloud_upload = false, bool replicate = false);
-  void _xl_export_finished(XLExportThread* xl_export_thread);
-  void _xl_import_finished(XLImportThread* xl_import_thread);
   void _quick_stat_finished(QuickStatThread* quick_stat_thread);
   void _quick_pivot_finished(QuickPivotThread* quick_pivot_thread);
   void _start_creating_profile_thread_finished(CreateProfileThread* create_profile_thread);
-  void _reconfigure_worksheet_thread_finished(ReconfigureWorksheetThread* reconfigure_worksheet_thread);
-  // worker configuration
-  void _on_cloud_worker_config_clicked();
-  void _on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog);
-  // The command handed to the reconfiguration started by the dialog's answer, and those waiting for the tab
-  // that replaces theirs, by the replaced tab's id.
-  CommandAfterMove _command_after_move;
-  static QHash<int, CommandAfterMove>& _commands_after_replace();
-  // In the replacing tab once its load has ended: the command of the replaced tab, when the load succeeded,
-  // once no dialog is open.
-  void _run_command_after_replace(int replaced_tab_id, bool success);
-  void _carry_out_when_free(CommandAfterMove command, int waited_msec);
-  void _on_cloud_reload();
-  // steps: what the new tab applies after its load, in place of the recorded steps.
-  void _reconfigure_worksheet(std::shared_ptr<tavrixcore::CloudNode> node,
-                              const tavrixcore::SamplingSettings& sampling_settings,
-                              tavrixcore::ConnConfPtr conn_conf = {}, bool requires_cloud_upload = false,
-                              bool replicate = false, std::optional<QList<tavrixcore::Step>> steps = std::nullopt);
-  // The source of the worksheet's load step; the tab's own source when there is none.
-  tavrixcore::ConnConfPtr _original_conn_conf() const;
-  // The tab shows data cached in a worksheet file whose original source a worker can read again.
-  bool _has_loadable_original_conn_conf() const;
-  // True when the worksheet holds the rows of its load (read or cached), false for steps without data.
-  bool _shows_cached_data() const;
-  // The load result without its note that the source could not be read here, when the question about the
-  // original source follows and says so itself.
-  tavrixcore::OPResult _without_worker_source_warning(const tavrixcore::OPResult& result) const;
-  // The steps after the load step; none without a load step followed by others.
-  std::optional<QList<tavrixcore::Step>> _get_existing_steps() const;
-  // heartbeat and worker statistics
-  void _start_node_heart_beat_thread();
-  void _heart_beat_thread_finished(NodeHeartBeatThread* node_heart_beat_thread = nullptr);
-  void _start_refresh_node_memory_stat_thread();
-  // The worker no longer runs the worksheet's process: the tab is rebuilt on the same worker with its steps.
-  void _on_worker_process_gone();
-  // A stopped step ended the worksheet's process: the tab is rebuilt on a new one with the steps before it.
-  void _on_worker_steps_stopped();
-  // Hands the rebuild back here when the replacing worksheet fails to load.
-  void _watch_rebuild();
-  QMetaObject::Connection _rebuild_watch;
-  int _failed_rebuilds = 0;
+  // the Cloud Worker set-up, the heartbeat and the rebuild on a new worker process
+  std::unique_ptr<WSWorkerLink> _worker_link;
 
   void _copy_df();
 
   // activity pane and activity log
   void _start_activity_task(ColabTask task);
-  // Refills the pane when it is visible; without a task it keeps its view.
-  void _refresh_activity_pane(std::optional<ColabTask> task = std::nullopt);
   void _on_comment_entry();
   // Copies the text selected in a bubble of the visible pane; false when there is none.
   bool _copy_activity_selection();
@@ -454,9 +364,6 @@ class WSTab : public Tab {
 
   void _connect_core();
   void _load_finished(LoaderThread* job);
-  void _check_to_load_from_original_source();
-  // A worksheet file saved from a Cloud Worker that is running again: reopened there with its steps.
-  bool _reopen_on_saved_worker();
   void _run_step_finished(StepThread* job);
   // Filter and formula steps from their dialogs: a failed run opens the dialog again over the user's text.
   struct StepRetry {
@@ -469,11 +376,8 @@ class WSTab : public Tab {
   // True when the job's one step is the one waiting in _step_retry and it failed: its dialog opens again.
   bool _reopen_failed_dialog(const StepThread* job);
   std::optional<StepRetry> _step_retry;
-  void _on_export_data_finished(ExportDataThread* job);
   void _on_untrusted_code_question(const QString& msg);
   QString _source_text() const;
   void _show_load_warnings(const tavrixcore::OPResult& result);
   bool _base_deleted = false;
-  // This worksheet's "Working offline" box speaks for its worker until it is back online.
-  bool _offline_notice_shown = false;
 };

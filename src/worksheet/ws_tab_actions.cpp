@@ -8,8 +8,10 @@
 #include "foundation/msg_box.h"
 #include "worksheet/ws_deploy_commands.h"
 #include "worksheet/ws_model_commands.h"
+#include "worksheet/ws_quick_sort_filter.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
+#include "worksheet/ws_worker_link.h"
 
 namespace {
 
@@ -136,9 +138,9 @@ struct WSTabActionRows {
          [w] { w->on_data_prep(); }},
         {"sort_column", "Sort", {}, ic.sort_column_icon(), child(PREP), {}, [w] { w->on_sort_column(); }},
         {"sort_asc", "Sort Ascending", {}, ic.sort_asc_icon(), menu_only(PREP), "Ctrl+Down",
-         [w] { w->_on_sort_asc(); }},
+         [w] { w->_quick_sort_filter->_on_sort_asc(); }},
         {"sort_desc", "Sort Descending", {}, ic.sort_desc_icon(), menu_only(PREP), "Ctrl+Up",
-         [w] { w->_on_sort_desc(); }},
+         [w] { w->_quick_sort_filter->_on_sort_desc(); }},
         {"filter_column", "Filter", {}, ic.filter_column_icon(), child(PREP), "Ctrl+F", [w] { w->on_filter(); }},
         {"toggle_visible_column", "Show / Hide", "Show / Hide Columns", ic.toggle_visible_column_icon(), child(PREP),
          {}, [w] { w->on_toggle_visible_column(); }},
@@ -227,14 +229,14 @@ struct WSTabActionRows {
          ic.activity_icon(), in_activity, {}, activity(ColabTask::VIEW_ALL)},
         {worker_main, "Worker", {}, {}, menu_bar(), {}, {}},
         {WSTab::CLOUD_WORKER_CONFIG, "Worker", "View and configure Cloud Worker and sampling settings",
-         ic.cloud_worker_config_icon(), in_menu(worker_main, true), {}, [w] { w->_on_cloud_worker_config_clicked(); }},
+         ic.cloud_worker_config_icon(), in_menu(worker_main, true), {}, [w] { w->_worker_link->_on_cloud_worker_config_clicked(); }},
         {"upload_to_cloud", "Upload To Cloud",
          "Upload your local data to a Cloud Worker and start using advanced features", ic.upload_icon(), in_worker, {},
          worker(CloudWorkerConfigTask::UPLOAD_TO_CLOUD)},
         {"load_from_original", "Load fresh data", "Load fresh data from its original source and re-apply steps",
          ic.database_icon(), in_worker, {}, worker(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE)},
         {"refresh_from_cloud", "Reload", "Get fresh data from Cloud Worker using sampling settings", ic.reload_icon(),
-         in_worker, "F5", [w] { w->_on_cloud_reload(); }},
+         in_worker, "F5", [w] { w->_worker_link->_on_cloud_reload(); }},
         {"replicate", "Replicate", "Replicate this tab using the same or different Cloud Worker and sampling settings",
          ic.replicate_icon(), in_worker, {}, worker(CloudWorkerConfigTask::REPLICATE)},
         {"change_data_source", "Change Data Source", "Change data source to read new data", ic.database_icon(),
@@ -265,17 +267,17 @@ struct WSTabActionRows {
         {"change_value", "Change Values", "Change this value to a new one for ALL cells in this column",
          ic.change_value_icon(), in_cell, {}, [w] { w->on_change_value(); }},
         {"filter_to_remove", "Filter to remove cell value", "Filter and remove all rows with this value",
-         ic.filter_to_remove_icon(), in_cell, {}, [w] { w->_on_filter_to_remove(); }},
+         ic.filter_to_remove_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_remove(); }},
         {"filter_to_show", "Filter to keep cell value", "Filter to remove other values, and only show only this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show(); }},
         {"filter_to_show_l", "Filter to keep <", "Filter and only show rows less than this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_l(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_l(); }},
         {"filter_to_show_le", "Filter to keep <=", "Filter and only show rows less than or equal to this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_le(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_le(); }},
         {"filter_to_show_g", "Filter to keep >", "Filter and only show rows greater than this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_g(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_g(); }},
         {"filter_to_show_ge", "Filter to keep >=", "Filter and only show rows greater than or equal to this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_on_filter_to_show_ge(); }},
+         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_ge(); }},
         {"filter_in_popup", "Filter menu", "Open filter menu", ic.filter_column_icon(), in_cell, {},
          [w] { w->on_filter(); }},
     };
@@ -312,7 +314,7 @@ void WSTab::on_data_prep() {
 void WSTab::on_reset_toolbar_actions() {
   Tab::on_reset_toolbar_actions();
   const bool local = !core || !core->node;
-  const bool loadable = _has_loadable_original_conn_conf();
+  const bool loadable = _worker_link->_has_loadable_original_conn_conf();
   const bool upload_shown = local && !loadable;
   const bool load_fresh_shown = local && loadable;
   const bool worker_shown = !local;
@@ -340,11 +342,13 @@ void WSTab::insert_actions() {
   ui->insert_actions();
   // The view builds new entries on every insert: each gets its one connection here.
   if (ui->action_filter_hist_show_low) {
-    connect(ui->action_filter_hist_show_low, &QAction::triggered, this, &WSTab::_on_filter_hist_low);
+    connect(ui->action_filter_hist_show_low, &QAction::triggered, _quick_sort_filter.get(),
+            &WSQuickSortFilter::_on_filter_hist_low);
     ui->action_filter_hist_show_low->setEnabled(ready());
   }
   if (ui->action_filter_hist_show_high) {
-    connect(ui->action_filter_hist_show_high, &QAction::triggered, this, &WSTab::_on_filter_hist_high);
+    connect(ui->action_filter_hist_show_high, &QAction::triggered, _quick_sort_filter.get(),
+            &WSQuickSortFilter::_on_filter_hist_high);
     ui->action_filter_hist_show_high->setEnabled(ready());
   }
 }

@@ -19,23 +19,14 @@ void WSTab::on_delete_column() {
   _run_step(ws_steps::delete_columns_step(cols));
 }
 
-void WSTab::on_rename_column() {
-  if (!_ws_ready_check()) return;
-  if (get_selected_columns().isEmpty()) return;
-  const auto [old_col_name_list, new_col_name_list] = _get_old_and_new_rename_col_names();
-  if (old_col_name_list.isEmpty()) return;
-  if (old_col_name_list.size() == 1)
-    _rename_column(old_col_name_list.first(), new_col_name_list.first());
-  else
-    _rename_columns(old_col_name_list, new_col_name_list);
-}
+namespace {
 
-std::pair<QStringList, QStringList> WSTab::_get_old_and_new_rename_col_names() {
+// The old and new names, in selection order, of the columns given an acceptable new name.
+std::pair<QStringList, QStringList> old_and_new_rename_col_names(WSTab& tab, const QList<ColViewStat>* list) {
   QStringList old_col_name_list, new_col_name_list;
-  const auto* list = _col_view_stat_list();
-  for (const QString& current : get_selected_columns()) {
+  for (const QString& current : tab.get_selected_columns()) {
     bool ok = false;
-    const QString new_name = QInputDialog::getText(mainwnd(), QStringLiteral("Rename Column"),
+    const QString new_name = QInputDialog::getText(tab.mainwnd(), QStringLiteral("Rename Column"),
                                                    QStringLiteral("New Column Name:"), QLineEdit::Normal, current, &ok);
     if (!ok || new_name == current) continue;
     bool exists = false;
@@ -43,8 +34,8 @@ std::pair<QStringList, QStringList> WSTab::_get_old_and_new_rename_col_names() {
       for (const ColViewStat& c : *list)
         if (c.col_name.toLower() == new_name.toLower()) exists = true;
     if (exists) {
-      alert_box->error(QStringLiteral("Column name ") + new_name + QStringLiteral(" already exists."), {}, {},
-                       std::nullopt, false, true);
+      tab.alert_box->error(QStringLiteral("Column name ") + new_name + QStringLiteral(" already exists."), {}, {},
+                           std::nullopt, false, true);
       continue;
     }
     old_col_name_list << current;
@@ -54,22 +45,17 @@ std::pair<QStringList, QStringList> WSTab::_get_old_and_new_rename_col_names() {
   return {old_col_name_list, new_col_name_list};
 }
 
-void WSTab::_rename_column(const QString& old_col_name, const QString& new_col_name) {
-  _run_step(ws_steps::rename_column_step(old_col_name, new_col_name));
-}
+}  // namespace
 
-void WSTab::_rename_columns(const QStringList& old_col_name_list, const QStringList& new_col_name_list) {
-  _run_step(ws_steps::rename_columns_step(old_col_name_list, new_col_name_list));
-}
-
-void WSTab::_on_columns_renamed(const QList<std::pair<QString, QString>>& pairs) {
-  // The selection kept over the step follows the new names too.
-  QStringList& kept = selection.arr_prev_selected_columns_ordered;
-  QStringList renamed = kept;
-  for (qsizetype i = 0; i < kept.size(); ++i)
-    for (const auto& [from, to] : pairs)
-      if (kept[i] == from) renamed[i] = to;
-  kept = renamed;
+void WSTab::on_rename_column() {
+  if (!_ws_ready_check()) return;
+  if (get_selected_columns().isEmpty()) return;
+  const auto [old_col_name_list, new_col_name_list] = old_and_new_rename_col_names(*this, _col_view_stat_list());
+  if (old_col_name_list.isEmpty()) return;
+  if (old_col_name_list.size() == 1)
+    _run_step(ws_steps::rename_column_step(old_col_name_list.first(), new_col_name_list.first()));
+  else
+    _run_step(ws_steps::rename_columns_step(old_col_name_list, new_col_name_list));
 }
 
 void WSTab::on_convert_column_type() {

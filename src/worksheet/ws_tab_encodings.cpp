@@ -12,20 +12,25 @@
 
 using namespace tavrixcore;
 
-std::optional<QString> WSTab::_single_encoding_column(const QString& what) {
-  const QStringList selected = get_selected_columns(false);
+namespace {
+
+// The one column an encoding works on, or none after the error box.
+std::optional<QString> single_encoding_column(WSTab& tab, const QString& what) {
+  const QStringList selected = tab.get_selected_columns(false);
   if (selected.size() == 1) return selected.first();
-  alert_box->error((selected.isEmpty() ? QStringLiteral("Please select a column to create ")
-                                       : QStringLiteral("Please select only one column to create ")) +
-                       what + QStringLiteral("."),
-                   {}, {}, std::nullopt, false, true);
+  tab.alert_box->error((selected.isEmpty() ? QStringLiteral("Please select a column to create ")
+                                           : QStringLiteral("Please select only one column to create ")) +
+                           what + QStringLiteral("."),
+                       {}, {}, std::nullopt, false, true);
   return std::nullopt;
 }
 
-bool WSTab::_confirm_unique_values(const QString& column_name, const QString& msg_tail) {
+// Yes to the many-values question, or at most the limit of unique values; false also when counting failed.
+bool confirm_unique_values(WSTab& tab, const QString& column_name, const QString& msg_tail) {
+  MsgBox* alert_box = tab.alert_box.get();
   qint64 count = 0;
   try {
-    count = wsm()->get_unique_values_count(column_name);
+    count = tab.wsm()->get_unique_values_count(column_name);
   } catch (const std::exception& e) {
     alert_box->error(QStringLiteral("Could not count the unique values of column ") + column_name +
                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
@@ -38,13 +43,15 @@ bool WSTab::_confirm_unique_values(const QString& column_name, const QString& ms
   return answer == alert_box->Yes;
 }
 
+}  // namespace
+
 void WSTab::on_one_hot() {
   if (!_ws_ready_check()) return;
-  const auto column_name = _single_encoding_column(QStringLiteral("one hot encoding"));
+  const auto column_name = single_encoding_column(*this, QStringLiteral("one hot encoding"));
   if (!column_name) return;
-  if (!_confirm_unique_values(*column_name,
-                              QStringLiteral(" unique values.\nA new column will be created for each unique value. "
-                                             "\n\nDo you want to continue?")))
+  if (!confirm_unique_values(*this, *column_name,
+                             QStringLiteral(" unique values.\nA new column will be created for each unique value. "
+                                            "\n\nDo you want to continue?")))
     return;
   bool ok = false;
   const QString prefix = QInputDialog::getText(mainwnd(), QStringLiteral("One Hot Encoding for ") + *column_name,
@@ -56,7 +63,7 @@ void WSTab::on_one_hot() {
 
 void WSTab::on_categorical_map() {
   if (!_ws_ready_check()) return;
-  const auto column_name = _single_encoding_column(QStringLiteral("categorical mapping"));
+  const auto column_name = single_encoding_column(*this, QStringLiteral("categorical mapping"));
   if (!column_name) return;
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   const int c = df ? df->columns().indexOf(*column_name) : -1;
@@ -67,7 +74,8 @@ void WSTab::on_categorical_map() {
         alert_box->No);
     if (answer != alert_box->Yes) return;
   }
-  if (!_confirm_unique_values(*column_name, QStringLiteral(" unique values. \n\nDo you want to continue?"))) return;
+  if (!confirm_unique_values(*this, *column_name, QStringLiteral(" unique values. \n\nDo you want to continue?")))
+    return;
   bool ok = false;
   const QString suffix = QInputDialog::getText(mainwnd(), QStringLiteral("Categorical Map for ") + *column_name,
                                                QStringLiteral("Please enter a suffix for new column name:"),

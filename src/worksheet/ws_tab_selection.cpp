@@ -141,6 +141,15 @@ int WSColumnSelection::select_previously_selected_columns(ColViewStatList& list)
   return count;
 }
 
+void WSColumnSelection::rename_kept_columns(const QList<std::pair<QString, QString>>& pairs) {
+  QStringList& kept = arr_prev_selected_columns_ordered;
+  QStringList renamed = kept;
+  for (qsizetype i = 0; i < kept.size(); ++i)
+    for (const auto& [from, to] : pairs)
+      if (kept[i] == from) renamed[i] = to;
+  kept = renamed;
+}
+
 std::pair<int, int> WSColumnSelection::highlight_rows(int last_displayed_row, int row_count) {
   const int band = AppDef::ROWS_TO_DISPLAY_UP_AND_DOWN_ON_COLUMN_CLICK;
   const int first = std::max(0, last_displayed_row - band);

@@ -43,6 +43,8 @@ class WSColumnSelection {
   void save_selected_columns(const ColViewStatList& list);
   // Selects the names kept by save_selected_columns() again, numbered from 0; answers how many.
   int select_previously_selected_columns(ColViewStatList& list);
+  // The names kept by save_selected_columns() follow a renaming (old, new), in their order.
+  void rename_kept_columns(const QList<std::pair<QString, QString>>& pairs);
 
   // First and last row of the highlight band around a scroll position; (0, -1) without rows.
   static std::pair<int, int> highlight_rows(int last_displayed_row, int row_count);

@@ -12,6 +12,41 @@
 
 using namespace tavrixcore;
 
+namespace {
+
+void xl_export_finished(MsgBox* alert_box, XLExportThread* xl_export_thread) {
+  Tab::notifier().notify_thread_result(xl_export_thread);
+  if (!xl_export_thread->success()) return;
+  const QString path = xl_export_thread->export_file_path;
+  const QString base = path.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+  if (alert_box->question(QStringLiteral("Export to ") + base +
+                              QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
+                          {}, QStringLiteral("Export completed"), {}, alert_box->Yes | alert_box->No,
+                          alert_box->Yes) != alert_box->Yes)
+    return;
+  try {
+    OSHelper::open_file(path);
+  } catch (const std::exception& e) {
+    Tab::notifier().popup_error(QString::fromUtf8(e.what()), {}, QStringLiteral("Could not open the file"), {}, true);
+  }
+}
+
+// The steps text read back from the edited workbook; none after a failure or without changes, each with its word.
+std::optional<QString> xl_import_content(MsgBox* alert_box, XLImportThread* xl_import_thread) {
+  if (!xl_import_thread->success()) {
+    Tab::notifier().notify_thread_result(xl_import_thread);
+    return std::nullopt;
+  }
+  const QString content = xl_import_thread->dp_content.value_or(QString());
+  if (content.trimmed().isEmpty()) {
+    alert_box->information(QStringLiteral("No changes were detected in the workbook."));
+    return std::nullopt;
+  }
+  return content;
+}
+
+}  // namespace
+
 void WSTab::on_xl_prep() {
   if (!_ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
@@ -29,12 +64,17 @@ void WSTab::on_xl_prep() {
     auto* job =
         new XLExportThread(mainwnd(), wsm(), file_name, choice->sampling_technique, choice->rows_text.toLongLong(),
                            QStringLiteral("Excel export completed"), QStringLiteral("Could not export to Excel"));
-    core->start_ws_job(job, [this](TVXThread* t) { _xl_export_finished(static_cast<XLExportThread*>(t)); });
+    core->start_ws_job(job,
+                       [this](TVXThread* t) { xl_export_finished(alert_box.get(), static_cast<XLExportThread*>(t)); });
   } else if (choice->operation == QLatin1String("import")) {
     if (file_name.endsWith(QLatin1String(".xlsx"))) {
       auto* job = new XLImportThread(mainwnd(), wsm(), file_name, QStringLiteral("Excel Prep completed"),
                                      QStringLiteral("Could not import from Excel"));
-      core->start_ws_job(job, [this](TVXThread* t) { _xl_import_finished(static_cast<XLImportThread*>(t)); });
+      core->start_ws_job(job, [this](TVXThread* t) {
+        auto* import_job = static_cast<XLImportThread*>(t);
+        if (const auto content = xl_import_content(alert_box.get(), import_job))
+          _handle_dp_file(*content, import_job->dp_err_warning.value_or(QString()));
+      });
     } else if (file_name.endsWith(QLatin1String(".dp"))) {
       QString text;
       try {
@@ -60,34 +100,4 @@ void WSTab::_handle_dp_file(const QString& dp_content, const QString& dp_error_a
   // The user has reviewed the code these steps carry.
   WorksheetManager::trust_code_steps(review.updated_step_list);
   _run_step_list(review.updated_step_list, false, false);
-}
-
-void WSTab::_xl_export_finished(XLExportThread* xl_export_thread) {
-  notifier().notify_thread_result(xl_export_thread);
-  if (!xl_export_thread->success()) return;
-  const QString path = xl_export_thread->export_file_path;
-  const QString base = path.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-  if (alert_box->question(QStringLiteral("Export to ") + base +
-                              QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
-                          {}, QStringLiteral("Export completed"), {}, alert_box->Yes | alert_box->No,
-                          alert_box->Yes) != alert_box->Yes)
-    return;
-  try {
-    OSHelper::open_file(path);
-  } catch (const std::exception& e) {
-    notifier().popup_error(QString::fromUtf8(e.what()), {}, QStringLiteral("Could not open the file"), {}, true);
-  }
-}
-
-void WSTab::_xl_import_finished(XLImportThread* xl_import_thread) {
-  if (!xl_import_thread->success()) {
-    notifier().notify_thread_result(xl_import_thread);
-    return;
-  }
-  const QString content = xl_import_thread->dp_content.value_or(QString());
-  if (content.trimmed().isEmpty()) {
-    alert_box->information(QStringLiteral("No changes were detected in the workbook."));
-    return;
-  }
-  _handle_dp_file(content, xl_import_thread->dp_err_warning.value_or(QString()));
 }

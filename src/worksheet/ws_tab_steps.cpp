@@ -15,6 +15,7 @@
 #include "worksheet/step_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_worker_link.h"
 
 using namespace tavrixcore;
 
@@ -131,8 +132,8 @@ void WSTab::_on_step_list_dialog_ok(const StepsReview& dialog) {
     if (dialog.sampling_settings && *dialog.sampling_settings != settings) settings = *dialog.sampling_settings;
     const ConnConfPtr conn_conf =
         dialog.updated_step_list.first().step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>();
-    _start_reconfigure_worksheet_thread(conn_conf, settings, dialog.load_step_new_node,
-                                        dialog.updated_step_list.mid(1));
+    _worker_link->_start_reconfigure_worksheet_thread(conn_conf, settings, dialog.load_step_new_node,
+                                                      dialog.updated_step_list.mid(1));
     return;
   }
   if (!dialog.change_made) return;

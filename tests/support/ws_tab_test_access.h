@@ -15,8 +15,10 @@
 #include "worksheet/quick_stat_thread.h"
 #include "worksheet/reconfigure_worksheet_thread.h"
 #include "worksheet/ws_deploy_commands.h"
+#include "worksheet/ws_quick_sort_filter.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
+#include "worksheet/ws_worker_link.h"
 
 // Reaches the worksheet tab's step runs, deferred actions and save-dialog answers, which no public path shows
 // without the later commands and a modal file dialog.
@@ -53,9 +55,11 @@ struct WSTabTestAccess {
   // data-preparation commands: filters, the worksheet's engine and source, the result handlers
   static void quick_filter(WSTab& tab, const QString& op, const std::optional<QString>& col = std::nullopt,
                            const QVariant& value = {}) {
-    tab._quick_filter(op, col, value);
+    tab._quick_sort_filter->_quick_filter(op, col, value);
   }
-  static void filter_hist(WSTab& tab, bool low) { low ? tab._on_filter_hist_low() : tab._on_filter_hist_high(); }
+  static void filter_hist(WSTab& tab, bool low) {
+    low ? tab._quick_sort_filter->_on_filter_hist_low() : tab._quick_sort_filter->_on_filter_hist_high();
+  }
   static void set_node_eng_conf(WSTab& tab, tavrixcore::EngConfPtr eng) { tab.core->node_eng_conf = std::move(eng); }
   static void set_conn_conf(WSTab& tab, tavrixcore::ConnConfPtr cc) { tab.core->conn_conf = std::move(cc); }
   static void handle_dp_file(WSTab& tab, const QString& dp) { tab._handle_dp_file(dp); }
@@ -65,15 +69,18 @@ struct WSTabTestAccess {
     tab._start_creating_profile_thread_finished(job);
   }
   static void reconfigure_finished(WSTab& tab, ReconfigureWorksheetThread* job) {
-    tab._reconfigure_worksheet_thread_finished(job);
+    tab.worker_link()._reconfigure_worksheet_thread_finished(job);
   }
   // Cloud Worker set-up and heartbeat
   static void reconfigure(WSTab& tab, std::shared_ptr<tavrixcore::CloudNode> node,
                           const tavrixcore::SamplingSettings& settings, tavrixcore::ConnConfPtr conn_conf,
                           bool requires_cloud_upload, bool replicate = false) {
-    tab._reconfigure_worksheet(std::move(node), settings, std::move(conn_conf), requires_cloud_upload, replicate);
+    tab.worker_link()._reconfigure_worksheet(std::move(node), settings, std::move(conn_conf), requires_cloud_upload,
+                                             replicate);
   }
-  static tavrixcore::ConnConfPtr original_conn_conf(const WSTab& tab) { return tab._original_conn_conf(); }
+  static tavrixcore::ConnConfPtr original_conn_conf(const WSTab& tab) {
+    return tab.worker_link()._original_conn_conf();
+  }
   static QString dag_flow(const QList<tavrixcore::WorksheetManagerPtr>& wsm_list, const QString& ws_uuid) {
     return WSDeployCommands::_generate_dag_flow(wsm_list, ws_uuid);
   }
@@ -88,5 +95,7 @@ struct WSTabTestAccess {
   static void export_code_finished(WSTab& tab, ExportCodeThread* job) {
     tab._deploy_commands->_on_export_code_finished(job);
   }
-  static void heart_beat_finished(WSTab& tab, NodeHeartBeatThread* job) { tab._heart_beat_thread_finished(job); }
+  static void heart_beat_finished(WSTab& tab, NodeHeartBeatThread* job) {
+    tab.worker_link()._heart_beat_thread_finished(job);
+  }
 };

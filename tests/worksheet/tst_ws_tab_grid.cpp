@@ -245,6 +245,25 @@ class TestWSTabGrid : public QObject {
     QCOMPARE(sel.select_previously_selected_columns(list), 0);
   }
 
+  // The kept names follow a renaming step; the pairs apply at once, so a swap keeps both columns selected.
+  void kept_selection_follows_renamed_columns() {
+    auto list = columns(4);
+    WSColumnSelection sel;
+    run_events(sel, list, "C c2 C c0 C c1");  // C, A, B
+    sel.save_selected_columns(list);
+    sel.rename_kept_columns({{"A", "B"}, {"B", "A"}, {"C", "Z"}, {"D", "Y"}});
+    QCOMPARE(sel.arr_prev_selected_columns_ordered, QStringList({"Z", "B", "A"}));
+    list[0].col_name = "B";
+    list[1].col_name = "A";
+    list[2].col_name = "Z";
+    list[3].col_name = "Y";
+    sel.clear_selection(list);
+    QCOMPARE(sel.select_previously_selected_columns(list), 3);
+    bool ctl = false, shift = false;
+    sel.handle(list, true, ctl, shift);
+    QCOMPARE(WSColumnSelection::selected_columns(list, true), QStringList({"Z", "B", "A"}));
+  }
+
   void highlight_band_data() {
     QTest::addColumn<int>("scrolled");
     QTest::addColumn<int>("rows");

@@ -318,11 +318,11 @@ class TestWSTabModel : public QObject {
     WSModelCommands::model_build_completed_observer_for_tests = [this](const ModelConfig& c, qint64 d, ModelType t) {
       hand_overs << HandOver{c, d, t, texts};
     };
-    WSTab::heart_beat_msec_for_tests = 30;
-    WSTab::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
-    WSTab::reconfigure_observer_for_tests = [this](const ConnConfPtr&, const SamplingSettings&,
-                                                   const std::shared_ptr<CloudNode>& n,
-                                                   const QList<Step>&) { reconfigured << n; };
+    WSWorkerLink::heart_beat_msec_for_tests = 30;
+    WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
+    WSWorkerLink::reconfigure_observer_for_tests = [this](const ConnConfPtr&, const SamplingSettings&,
+                                                          const std::shared_ptr<CloudNode>& n,
+                                                          const QList<Step>&) { reconfigured << n; };
     dir = tavrix_test::temp_dir(QStringLiteral("ws_model"));
     container = ws_fixture::launch_worker(false);
     ami = ws_fixture::launch_worker(true);
@@ -343,9 +343,9 @@ class TestWSTabModel : public QObject {
   void cleanupTestCase() {
     WSModelCommands::model_job_starter_for_tests = {};
     WSModelCommands::model_build_completed_observer_for_tests = {};
-    WSTab::heart_beat_observer_for_tests = {};
-    WSTab::reconfigure_observer_for_tests = {};
-    WSTab::heart_beat_msec_for_tests = 0;
+    WSWorkerLink::heart_beat_observer_for_tests = {};
+    WSWorkerLink::reconfigure_observer_for_tests = {};
+    WSWorkerLink::heart_beat_msec_for_tests = 0;
     drop_jobs();
     ws_fixture::close_window(starter, win);
     WSModelBuildDialogs::install(nullptr);

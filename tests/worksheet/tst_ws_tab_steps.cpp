@@ -98,8 +98,9 @@ class TestWSTabSteps : public QObject {
       texts << box.text();
       return int(QMessageBox::Ok);
     });
-    WSTab::reconfigure_observer_for_tests = [this](const ConnConfPtr& cc, const SamplingSettings& ss,
-                                                   const std::shared_ptr<CloudNode>& node, const QList<Step>& kept) {
+    WSWorkerLink::reconfigure_observer_for_tests = [this](const ConnConfPtr& cc, const SamplingSettings& ss,
+                                                          const std::shared_ptr<CloudNode>& node,
+                                                          const QList<Step>& kept) {
       reconfigured << Reconfigure{cc, ss, node, kept};
     };
     dir = tavrix_test::temp_dir(QStringLiteral("ws_tab_steps"));

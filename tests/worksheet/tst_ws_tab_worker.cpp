@@ -314,8 +314,8 @@ class TestWSTabWorker : public QObject {
   }
   void ended_worker_process_is_re_created() {
     QFETCH(bool, by_command);
-    WSTab::heart_beat_msec_for_tests = by_command ? 60000 : 200;
-    auto reset = qScopeGuard([] { WSTab::heart_beat_msec_for_tests = 0; });
+    WSWorkerLink::heart_beat_msec_for_tests = by_command ? 60000 : 200;
+    auto reset = qScopeGuard([] { WSWorkerLink::heart_beat_msec_for_tests = 0; });
     // A worker of its own: what another case told about the shared one does not silence this one.
     const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
     QVERIFY(worker);
@@ -344,7 +344,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY2(rebuilt, qPrintable(texts.join('|')));
     QVERIFY(ws_fixture::tab_removed(*win, old_id, 10000));
     QTest::qWait(300);
-    QCOMPARE(titles.count(WSTab::WORKER_PROCESS_GONE_TITLE), 1);
+    QCOMPARE(titles.count(WSWorkerLink::WORKER_PROCESS_GONE_TITLE), 1);
     QVERIFY2(texts.join('|').contains(name + " worksheet lost its worker process"), qPrintable(texts.join('|')));
     for (const QString& t : std::as_const(texts)) {
       QVERIFY2(!t.contains("Could not clean up node"), qPrintable(t));
@@ -484,8 +484,8 @@ class TestWSTabWorker : public QObject {
   // The worker's service ended under two worksheets: one "Working offline" box for the worker; once it is
   // resumed both are rebuilt there with their steps, under one "Worker process ended" box.
   void worksheets_reconnect_after_the_service_is_resumed() {
-    WSTab::heart_beat_msec_for_tests = 100;
-    auto reset = qScopeGuard([] { WSTab::heart_beat_msec_for_tests = 0; });
+    WSWorkerLink::heart_beat_msec_for_tests = 100;
+    auto reset = qScopeGuard([] { WSWorkerLink::heart_beat_msec_for_tests = 0; });
     const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
     QVERIFY(worker);
     WSTab* first = moved_to_worker("name,age\nbob,31\nann,25\n", "people.csv", worker);
@@ -519,8 +519,9 @@ class TestWSTabWorker : public QObject {
       // The heart beat's "Working offline" box may already have come during the command: it is kept.
       titles.removeIf([](const QString& t) { return t != QLatin1String("Working offline"); });
     }
-    QVERIFY(tavrix_test::wait_until([&] { return first->heart_beat_warned_user && second->heart_beat_warned_user; },
-                                    20000));
+    QVERIFY(tavrix_test::wait_until(
+        [&] { return first->worker_link().heart_beat_warned_user && second->worker_link().heart_beat_warned_user; },
+        20000));
     QCOMPARE(titles, QStringList{"Working offline"});
     const auto region = worker->region();
     api_manager_glbl().start_node(region, nullptr, worker->instance_id(), false, false);
@@ -541,7 +542,7 @@ class TestWSTabWorker : public QObject {
              qPrintable(titles.join('|') + " / " + texts.join('|')));
     for (WSTab* w : rebuilt) QVERIFY(settle(w));
     QTest::qWait(300);
-    QVERIFY2(titles == (QStringList{"Working offline", WSTab::WORKER_PROCESS_GONE_TITLE}),
+    QVERIFY2(titles == (QStringList{"Working offline", WSWorkerLink::WORKER_PROCESS_GONE_TITLE}),
              qPrintable(titles.join('|') + " / " + texts.join('|')));
     QStringList firsts;
     for (WSTab* w : rebuilt)
@@ -584,7 +585,7 @@ class TestWSTabWorker : public QObject {
     const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
     auto clear = qScopeGuard([&] {
       QFile::remove(faults);
-      WSTab::reconfigure_observer_for_tests = nullptr;
+      WSWorkerLink::reconfigure_observer_for_tests = nullptr;
     });
     const auto write_faults = [&] {
       QFile f(faults);
@@ -619,8 +620,8 @@ class TestWSTabWorker : public QObject {
     };
     // Destroyed before the locals the presses reach: a press still pending when the test ends is dropped.
     QObject presses;
-    WSTab::reconfigure_observer_for_tests = [&](const ConnConfPtr&, const SamplingSettings&,
-                                                const std::shared_ptr<CloudNode>&, const QList<Step>& steps) {
+    WSWorkerLink::reconfigure_observer_for_tests = [&](const ConnConfPtr&, const SamplingSettings&,
+                                                       const std::shared_ptr<CloudNode>&, const QList<Step>& steps) {
       replayed << int(steps.size());
       if (++rebuilds == losses) QFile::remove(faults);
       for (const QPointer<WSTab>& w : live_tabs())
@@ -740,7 +741,7 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(titles.count("Load data from its original source?"), 1);
     const int at = titles.indexOf("Load data from its original source?");
     // A worker's worksheet keeps its rows on the worker: the file holds none, and the question says so.
-    QVERIFY2(texts[at].startsWith(WSTab::NO_CACHED_DATA_QUESTION), qPrintable(texts[at]));
+    QVERIFY2(texts[at].startsWith(WSWorkerLink::NO_CACHED_DATA_QUESTION), qPrintable(texts[at]));
     QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
     QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
     for (const Step& st : rebuilt->wsm()->ws()->step_list())

@@ -166,18 +166,19 @@ class TestWSTabWorkerConfig : public QObject {
       if (QAbstractButton* b = box.button(answer)) b->click();
       return int(answer);
     });
-    WSTab::reconfigure_observer_for_tests = [this](const ConnConfPtr& cc, const SamplingSettings& ss,
-                                                   const std::shared_ptr<CloudNode>& n, const QList<Step>& kept) {
+    WSWorkerLink::reconfigure_observer_for_tests = [this](const ConnConfPtr& cc, const SamplingSettings& ss,
+                                                          const std::shared_ptr<CloudNode>& n,
+                                                          const QList<Step>& kept) {
       reconfigured << Reconfigured{cc, ss, n, kept};
     };
-    WSTab::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
+    WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
     dir = tavrix_test::temp_dir(QStringLiteral("ws_worker_config"));
     node = ws_fixture::launch_worker();
     QVERIFY(node);
   }
   void cleanupTestCase() {
-    WSTab::reconfigure_observer_for_tests = {};
-    WSTab::heart_beat_observer_for_tests = {};
+    WSWorkerLink::reconfigure_observer_for_tests = {};
+    WSWorkerLink::heart_beat_observer_for_tests = {};
     QVERIFY(ws_fixture::stop_all_workers());
   }
 
@@ -190,7 +191,7 @@ class TestWSTabWorkerConfig : public QObject {
     heart_beats.clear();
     dialog_answer = {};
     default_account.reset();
-    WSTab::heart_beat_msec_for_tests = 0;
+    WSWorkerLink::heart_beat_msec_for_tests = 0;
     QVERIFY(ws_fixture::start_window(starter, win));
     real_dialogs = fakes.on;
     tavrix_test::WSServiceAnswers& dialogs = fakes.on;
@@ -499,7 +500,7 @@ class TestWSTabWorkerConfig : public QObject {
     QVERIFY(handed);
     QCOMPARE(handed->aws_access_key_id, handed_key);
     QCOMPARE(s3->aws_access_key_id, own_key);
-    QCOMPARE(texts, QStringList{WSTab::NO_UPLOAD_WORKER_MSG});
+    QCOMPARE(texts, QStringList{WSWorkerLink::NO_UPLOAD_WORKER_MSG});
   }
 
   // ---- the upload question
@@ -560,8 +561,8 @@ class TestWSTabWorkerConfig : public QObject {
     QStringList expected_titles;
     for (const QString& b : boxes) expected_titles << (b == "offline" ? "Working offline" : "Working online");
     QCOMPARE(titles, expected_titles);
-    QCOMPARE(tab->heart_beat_concurrent_failures, failures);
-    QCOMPARE(tab->heart_beat_warned_user, failures >= WSTab::WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT);
+    QCOMPARE(tab->worker_link().heart_beat_concurrent_failures, failures);
+    QCOMPARE(tab->worker_link().heart_beat_warned_user, failures >= WSTab::WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT);
   }
 
   // While another dialog is open (the Save dialog, say), going offline and back is said in the status bar, never
@@ -578,8 +579,8 @@ class TestWSTabWorkerConfig : public QObject {
       WSTabTestAccess::heart_beat_finished(*tab, job.get());
     }
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
-    QVERIFY(!tab->heart_beat_warned_user);
-    QCOMPARE(tab->heart_beat_concurrent_failures, 0);
+    QVERIFY(!tab->worker_link().heart_beat_warned_user);
+    QCOMPARE(tab->worker_link().heart_beat_concurrent_failures, 0);
     save.close();
   }
 
@@ -593,7 +594,7 @@ class TestWSTabWorkerConfig : public QObject {
     QFETCH(bool, on_worker);
     QList<std::shared_ptr<CloudNode>> stat_requests;
     fakes.on.refresh_node_system_stat = [&](const std::shared_ptr<CloudNode>& n) { stat_requests << n; };
-    WSTab::heart_beat_msec_for_tests = 20;
+    WSWorkerLink::heart_beat_msec_for_tests = 20;
     WSTab* tab = on_worker ? worker_tab() : open_file(people());
     QVERIFY(tab);
     if (!on_worker) {
@@ -623,17 +624,17 @@ class TestWSTabWorkerConfig : public QObject {
   }
   void deleted_tab_sends_nothing() {
     QFETCH(bool, job_pending);
-    WSTab::heart_beat_msec_for_tests = job_pending ? 20 : 300;
+    WSWorkerLink::heart_beat_msec_for_tests = job_pending ? 20 : 300;
     WSTab* tab = worker_tab();
     QVERIFY(tab);
     const int id = tab->tab_id;
     QVERIFY(tavrix_test::wait_until([&] { return heart_beats.value(id) >= 3; }, 20000));
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
-    QCOMPARE(tab->heart_beat_concurrent_failures, 0);
+    QCOMPARE(tab->worker_link().heart_beat_concurrent_failures, 0);
     if (job_pending) {
       bool deleted = false;
       const int seen = heart_beats.value(id);
-      WSTab::heart_beat_observer_for_tests = [&](WSTab* t) {
+      WSWorkerLink::heart_beat_observer_for_tests = [&](WSTab* t) {
         ++heart_beats[t->tab_id];
         if (t->tab_id == id && !deleted) {
           deleted = true;
@@ -648,7 +649,7 @@ class TestWSTabWorkerConfig : public QObject {
     }
     const int sent = heart_beats.value(id);
     QTest::qWait(800);
-    WSTab::heart_beat_observer_for_tests = [this](WSTab* t) { ++heart_beats[t->tab_id]; };
+    WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* t) { ++heart_beats[t->tab_id]; };
     QCOMPARE(heart_beats.value(id), sent);
     QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
   }

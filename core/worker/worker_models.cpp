@@ -320,7 +320,7 @@ void WorkerSession::create_model(const WireEnvelope& req) {
   started.model_config = std::make_shared<ModelConfig>(*config);
   reply(req.id, OPResult::ok(QStringLiteral("Started building model %1").arg(config->model_name)), started);
   auto wsm = wsm_;
-  std::thread([this, b, df, wsm] { run_build(b, df, wsm); }).detach();
+  spawn([this, b, df, wsm] { run_build(b, df, wsm); });
 }
 
 void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::shared_ptr<const DataFrame>& df,

@@ -80,7 +80,43 @@ WorkerSession::WorkerSession(QString home, Sender send)
   });
 }
 
-WorkerSession::~WorkerSession() { ModelFiles::set_locator({}); }
+WorkerSession::~WorkerSession() {
+  closing_ = true;
+  // What can be stopped is stopped, so that the joins below end soon: each stopped test answers as cancelled.
+  {
+    std::lock_guard<std::mutex> g(tests_mutex_);
+    for (const CancelTokenPtr& c : std::as_const(running_tests_)) c->cancel();
+  }
+  if (build_) build_->cancel->cancel();
+  if (wsm_) wsm_->cancel_running_code();
+  std::list<Job> jobs;
+  {
+    std::lock_guard<std::mutex> g(jobs_mutex_);
+    jobs.swap(jobs_);
+  }
+  for (Job& j : jobs)
+    if (j.thread.joinable()) j.thread.join();
+  ModelFiles::set_locator({});
+}
+
+void WorkerSession::spawn(std::function<void()> work) {
+  std::lock_guard<std::mutex> g(jobs_mutex_);
+  jobs_.remove_if([](Job& j) {
+    if (!j.done->load()) return false;
+    if (j.thread.joinable()) j.thread.join();
+    return true;
+  });
+  Job& job = jobs_.emplace_back();
+  try {
+    job.thread = std::thread([work = std::move(work), done = job.done] {
+      work();
+      done->store(true);
+    });
+  } catch (...) {
+    jobs_.pop_back();
+    throw;
+  }
+}
 
 WireEnvelope WorkerSession::answer_envelope(qint64 id, const OPResult& r, Response& record) const {
   record.op_result = worker_view(r);
@@ -140,14 +176,14 @@ bool WorkerSession::start_async(qint64 id, const std::function<void()>& work) {
     return false;
   }
   reply(id, OPResult::ok(QStringLiteral("Accepted")));
-  std::thread([this, work] {
+  spawn([this, work] {
     try {
       work();
     } catch (...) {
       add_issue(OPResult({.exc_info = true}));
     }
     busy_ = false;
-  }).detach();
+  });
   return true;
 }
 
@@ -537,15 +573,22 @@ void WorkerSession::run_script(const WireEnvelope& req) {
     RunScriptResponse started;
     started.std_err = sudo_note;
     reply(req.id, OPResult::ok(QStringLiteral("Started %1").arg(r.script_path)), started);
-    std::thread([proc] {
-      while (!proc->finished()) proc->pump(200);
-    }).detach();
+    // Left running until it ends or the worker process does.
+    spawn([this, proc] {
+      while (!proc->finished() && !closing()) proc->pump(200);
+    });
     return;
   }
   // Waited for off the message loop, so that heartbeats and state requests are answered meanwhile.
   const qint64 id = req.id;
-  std::thread([this, proc, r, sudo_note, id] {
-    while (!proc->finished()) proc->pump(200);
+  spawn([this, proc, r, sudo_note, id] {
+    while (!proc->finished() && !closing()) proc->pump(200);
+    if (!proc->finished()) {
+      proc->kill_group();
+      return reply<RunScriptResponse>(
+          id, OPResult::fail(QStringLiteral("The script %1 was stopped: the worker process ends").arg(r.script_path),
+                             {}, OPResultErrorCode::CANCELLED));
+    }
     QString out = QString::fromUtf8(proc->stdout_data());
     QString errs = sudo_note + QString::fromUtf8(proc->stderr_data());
     if (proc->stdout_truncated()) out += QStringLiteral("\n[output cut at 1 MB]");
@@ -557,7 +600,7 @@ void WorkerSession::run_script(const WireEnvelope& req) {
     answer.std_out = out;
     answer.std_err = errs;
     reply(id, res, answer);
-  }).detach();
+  });
 }
 
 void WorkerSession::test_code(const WireEnvelope& req) {
@@ -576,7 +619,7 @@ void WorkerSession::test_code(const WireEnvelope& req) {
     running_tests_.append(cancel);
   }
   // Python and SQL run off the message loop, so that state requests (and a stop) are answered meanwhile.
-  std::thread([this, df, r, id, is_sql, cancel] {
+  spawn([this, df, r, id, is_sql, cancel] {
     const auto done = qScopeGuard([this, cancel] {
       std::lock_guard<std::mutex> g(tests_mutex_);
       running_tests_.removeAll(cancel);
@@ -613,7 +656,7 @@ void WorkerSession::test_code(const WireEnvelope& req) {
             id, OPResult::fail(QStringLiteral("Test stopped"), {}, OPResultErrorCode::CANCELLED));
       reply<TestCodeResponse>(id, OPResult({.exc_info = true}));
     }
-  }).detach();
+  });
 }
 
 void WorkerSession::stop_test_code(const WireEnvelope& req) {

@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "tavrixcore/api_manager/response.h"
 #include "tavrixcore/api_manager/wire_codec.h"
@@ -36,7 +38,9 @@ class ModelRegistry;
 
 // Everything one worker process answers: its worksheet session (load, steps run in the background, state,
 // samples, saves, exports, profiles) and the files and scripts of the Cloud Worker's home. Answers go through
-// the sender, which may be called from background threads.
+// the sender, which may be called from background threads. Background work runs on threads the session owns:
+// its destructor stops what can be stopped (code tests, model builds, Python steps, waited scripts) and joins
+// every one, so that no answer comes from a session that has gone.
 class WorkerSession {
  public:
   using Sender = std::function<void(const tavrixcore::WireEnvelope&)>;
@@ -73,6 +77,9 @@ class WorkerSession {
   QString map_path(const QString& node_path, QString* error) const;
   void add_issue(const tavrixcore::OPResult& r);
   bool start_async(qint64 id, const std::function<void()>& work);
+  // Runs work on a thread of this session (never detached); threads that ended are joined here first.
+  void spawn(std::function<void()> work);
+  bool closing() const { return closing_.load(); }
 
   void load_ws(const tavrixcore::WireEnvelope& req);
   void run_steps(const tavrixcore::WireEnvelope& req);
@@ -161,6 +168,14 @@ class WorkerSession {
   mutable std::unique_ptr<QTemporaryDir> s3_tmp_;
   std::shared_ptr<ModelBuild> build_;
   std::unique_ptr<ModelRegistry> registry_;  // union reads and exports of S3 sources
+
+  struct Job {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+  };
+  std::atomic<bool> closing_{false};  // set by the destructor: waits and loops of the threads end
+  std::mutex jobs_mutex_;
+  std::list<Job> jobs_;
 };
 
 }  // namespace tavrixworker

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <thread>
 
 #include "tavrixcore/api_manager/deploy_workflow_request.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -87,7 +86,7 @@ void WorkerSession::deploy_workflow(const WireEnvelope& req) {
   if (folder.isEmpty()) return reply(req.id, OPResult::fail(err, r.files_dir_path, OPResultErrorCode::INVALID_INPUT));
   const qint64 id = req.id;
   // The upload runs off the message loop, so that state requests are answered meanwhile.
-  std::thread([this, access, r, folder, id] {
+  spawn([this, access, r, folder, id] {
     try {
       QTemporaryDir stage(CorePaths::temp_folder() + QStringLiteral("/deploy-XXXXXX"));
       QStringList skipped;
@@ -103,7 +102,7 @@ void WorkerSession::deploy_workflow(const WireEnvelope& req) {
     } catch (...) {
       reply(id, OPResult({.exc_info = true}));
     }
-  }).detach();
+  });
 }
 
 }  // namespace tavrixworker

@@ -96,6 +96,7 @@ class MainWin : public QMainWindow {
   QAction* action_help_menu = nullptr;
   QAction* action_tutorial_menu = nullptr;
   QAction* action_about_menu = nullptr;
+  QAction* action_quit = nullptr;  // Ctrl+Q: in no menu, the window's own
   QAction* toolbar_separator_file = nullptr;
   QAction* toolbar_separator_cloud = nullptr;
   QAction* toolbar_separator_tabs = nullptr;

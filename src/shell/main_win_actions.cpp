@@ -154,6 +154,15 @@ void MainWin::_create_window_actions() {
   std::tie(action_about_menu, unused) =
       _create_action_duo(QStringLiteral("about"), QStringLiteral("About"), icons.tavrix_icon, &MainWin::_on_about);
   menu_help->addAction(action_about_menu);
+
+  // Quitting closes the window, as its close button does: the same question about unsaved work first. A
+  // shortcut works only on an action some widget holds, so the window holds it.
+  action_quit = new QAction(this);
+  action_quit->setObjectName(QStringLiteral("action_main_quit"));
+  action_quit->setText(QStringLiteral("Quit"));
+  action_quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+  connect(action_quit, &QAction::triggered, this, [this] { close(); });
+  addAction(action_quit);
 }
 
 void MainWin::_on_mainwnd_toggle_actions(const QStringList& actions_to_hide) {

@@ -283,7 +283,10 @@ void WSTab::_show_load_warnings(const OPResult& result) {
   QString text = _source_text() + QStringLiteral(" was loaded with warnings:\n");
   for (const QString& line : std::as_const(lines)) text += QStringLiteral("\n- ") + line;
   logger().warning(text);
-  if (alert_box) alert_box->warning(text, result.details, QStringLiteral("Loaded with warnings"));
+  // Warning boxes share the error picture; a load that worked shows the warning sign instead.
+  if (alert_box)
+    alert_box->warning(text, result.details, QStringLiteral("Loaded with warnings"), std::nullopt, false,
+                       QStringLiteral(":/rc/img/warning.png"));
 }
 
 bool WSTab::shows_sample() const {

@@ -252,6 +252,8 @@ class TestMainWin : public QObject {
                              << "action_main_explore_0";
     QTest::newRow("log") << "Ctrl+L"
                          << "action_main_app_log_0";
+    QTest::newRow("quit") << "Ctrl+Q"
+                          << "action_main_quit";
   }
   void each_shortcut_has_one_action() {
     QFETCH(QString, keys);
@@ -601,18 +603,24 @@ class TestMainWin : public QObject {
     QCOMPARE(opened.size(), opens ? 2 : 0);
   }
 
+  // Closing the window and Ctrl+Q on it take the same path.
   void close_asks_only_with_unsaved_work_data() {
+    QTest::addColumn<bool>("by_keys");
     QTest::addColumn<bool>("setting");
     QTest::addColumn<bool>("changes");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("no changes") << true << false << int(QMessageBox::No) << false << true;
-    QTest::newRow("setting off") << false << true << int(QMessageBox::No) << false << true;
-    QTest::newRow("unsaved, No") << true << true << int(QMessageBox::No) << true << false;
-    QTest::newRow("unsaved, Yes") << true << true << int(QMessageBox::Yes) << true << true;
+    for (const bool keys : {false, true}) {
+      const char* how = keys ? "Ctrl+Q, " : "close, ";
+      QTest::addRow("%sno changes", how) << keys << true << false << int(QMessageBox::No) << false << true;
+      QTest::addRow("%ssetting off", how) << keys << false << true << int(QMessageBox::No) << false << true;
+      QTest::addRow("%sunsaved, No", how) << keys << true << true << int(QMessageBox::No) << true << false;
+      QTest::addRow("%sunsaved, Yes", how) << keys << true << true << int(QMessageBox::Yes) << true << true;
+    }
   }
   void close_asks_only_with_unsaved_work() {
+    QFETCH(bool, by_keys);
     QFETCH(bool, setting);
     QFETCH(bool, changes);
     QFETCH(int, answer);
@@ -622,7 +630,13 @@ class TestMainWin : public QObject {
     add_plain_tab(*win->tab_registry, QStringLiteral("Sheet"), changes);
     win->show();
     boxes.answers = {QMessageBox::StandardButton(answer)};
-    win->close();
+    if (by_keys) {
+      win->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(win.get(), 10000));
+      QTest::keyClick(win.get(), Qt::Key_Q, Qt::ControlModifier);
+    } else {
+      win->close();
+    }
     QCOMPARE(!boxes.texts.isEmpty(), asked);
     if (asked) {
       QCOMPARE(boxes.titles[0], QStringLiteral("Not Saved"));

@@ -69,6 +69,7 @@ class TestWSTabCommands : public QObject {
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QStringList texts, titles;
+  QList<QImage> pictures;  // each box's icon
   QList<QMessageBox::StandardButton> answers;
   QString dir, csv;
 
@@ -101,6 +102,7 @@ class TestWSTabCommands : public QObject {
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
       titles << box.windowTitle();
+      pictures << box.iconPixmap().toImage();
       const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
       if (QAbstractButton* b = box.button(answer)) b->click();
       return int(answer);
@@ -374,9 +376,15 @@ class TestWSTabCommands : public QObject {
     QVERIFY(QFile::remove(source));
     texts.clear();
     titles.clear();
+    pictures.clear();
     WSTab* reopened = open_file(path);
     QVERIFY(reopened && reopened != tab);
     QCOMPARE(titles, QStringList{QStringLiteral("Loaded with warnings")});
+    // The warning sign, not the error picture: the worksheet did open.
+    const QImage warning = QPixmap(QStringLiteral(":/rc/img/warning.png")).toImage();
+    QVERIFY(!warning.isNull());
+    QVERIFY(pictures.first() == warning);
+    QVERIFY(pictures.first() != QPixmap(QStringLiteral(":/rc/img/error.png")).toImage());
     QVERIFY2(texts.first().startsWith(path), qPrintable(texts.first()));
     QVERIFY(texts.first().contains(QStringLiteral("short.csv")));
   }

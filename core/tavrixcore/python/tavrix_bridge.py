@@ -831,6 +831,11 @@ SMALL_TEST_ROWS = 30  # fewer held-out rows make an uncertain score
 CV_MAX_ROWS = 5000  # up to this many training rows the search cross-validates; above, one validation split
 
 
+def counted(n):
+    """A row (or period) count as the notes show it: thousands grouped, as in "12,000"."""
+    return "{:,}".format(int(n))
+
+
 def check_objective(y, target, ptype):
     """An objective that gives nothing to learn: one value, or (for classes) nearly every value distinct."""
     values = y.dropna()
@@ -934,10 +939,10 @@ def fit_supervised(tr, ptype, codes, params, features, y, refit=True):
         else:
             splitter = KFold(folds, shuffle=True, random_state=42)
         parts = list(splitter.split(x_train, y_train))
-        selection = "%d-fold cross-validation on %d training rows" % (folds, len(x_train))
+        selection = "%d-fold cross-validation on %s training rows" % (folds, counted(len(x_train)))
     else:
         x_fit, x_val, y_fit, y_val = split_xy(x_train, y_train, ptype == "classification", 0.2, 7)
-        selection = "a validation split of %d of %d training rows" % (len(x_val), len(x_train))
+        selection = "a validation split of %s of %s training rows" % (counted(len(x_val)), counted(len(x_train)))
     best = None
     for i, code in enumerate(codes):
         t0 = time.time()
@@ -976,10 +981,11 @@ def fit_supervised(tr, ptype, codes, params, features, y, refit=True):
 
 
 def score_note(protocol, sample_note=None):
-    note = "%s on %d held-out rows; model chosen by %s, then refit on all %d rows" % (
-        protocol["metric"].capitalize(), protocol["test_rows"], protocol["selection"], protocol["refit_rows"])
+    note = "%s on %s held-out rows; model chosen by %s, then refit on all %s rows" % (
+        protocol["metric"].capitalize(), counted(protocol["test_rows"]), protocol["selection"],
+        counted(protocol["refit_rows"]))
     if protocol["test_rows"] < SMALL_TEST_ROWS:
-        note += ". Only %d rows were held out: the score is uncertain" % protocol["test_rows"]
+        note += ". Only %s rows were held out: the score is uncertain" % counted(protocol["test_rows"])
     return note
 
 
@@ -1236,8 +1242,8 @@ def op_model_build(args, inputs, folder, frames):
         all_rows = len(df)
         if size and len(df) > int(size):
             df = df.sample(n=int(size), random_state=42).sort_index()
-            tr.state["sample_note"] = "Trained on a random sample of %d of the worksheet's %d rows" % (
-                len(df), all_rows)
+            tr.state["sample_note"] = "Trained on a random sample of %s of the worksheet's %s rows" % (
+                counted(len(df)), counted(all_rows))
             tr.log(tr.state["sample_note"])
         tr.log("Preparing data: %d rows, %d columns" % (len(df), len(df.columns)))
         if cfg.get("use_gpu"):
@@ -1352,12 +1358,12 @@ def op_model_build(args, inputs, folder, frames):
             tr.state["final_model"] = code
             held = len(y) - cut
             tr.state["score_note"] = (
-                "Mean absolute error of a %d-period forecast on the last %d periods held out (%s to %s), chosen "
-                "among %d forecasters; refit on all %d periods" % (
-                    held, held, t.iloc[cut].date().isoformat() if held else "", t.iloc[-1].date().isoformat(),
-                    len(codes), len(y)))
+                "Mean absolute error of a %s-period forecast on the last %s periods held out (%s to %s), chosen "
+                "among %d forecasters; refit on all %s periods" % (
+                    counted(held), counted(held), t.iloc[cut].date().isoformat() if held else "",
+                    t.iloc[-1].date().isoformat(), len(codes), counted(len(y))))
             if held < SMALL_TEST_ROWS:
-                tr.state["score_note"] += ". Only %d periods were held out: the score is uncertain" % held
+                tr.state["score_note"] += ". Only %s periods were held out: the score is uncertain" % counted(held)
             model_obj.update(algo=code, ts=ts_fit(code, y, season, t, freq), freq=freq, time_col=time_col,
                              last_time=t.iloc[-1].isoformat())
             tr.log("Best model: %s (%s)" % (MODEL_ALGO_NAMES[(ptype, code)], code))

@@ -1066,7 +1066,7 @@ class TestWorkerModels : public QObject {
     QVERIFY(done);
     QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
     QVERIFY2(done->score_note.startsWith("Accuracy on 200 held-out rows"), qPrintable(done->score_note));
-    QVERIFY2(done->score_note.contains("refit on all 1000 rows"), qPrintable(done->score_note));
+    QVERIFY2(done->score_note.contains("refit on all 1,000 rows"), qPrintable(done->score_note));
     QVERIFY(!done->input_columns.contains("predicted label"));
     QCOMPARE(done->input_columns, (QStringList{"x1", "x2", "x3"}));
     QVERIFY2(log.contains("Left out of the inputs (predictions or copies of label): predicted label"), qPrintable(log));

@@ -523,11 +523,15 @@ QString append_in_parts(DbConnection& con, const QByteArray& table, const Append
   }
   if (err.isEmpty()) {
     std::vector<std::future<QString>> jobs;
-    for (size_t k = 0; k < cons.size(); ++k) {
-      duckdb_connection c = cons[k]->raw();
-      const qint64 b = bounds[k], e = bounds[k + 1];
-      jobs.push_back(
-          std::async(std::launch::async, [c, &table, &src, b, e] { return append_rows(c, table, src, b, e); }));
+    try {
+      for (size_t k = 0; k < cons.size(); ++k) {
+        duckdb_connection c = cons[k]->raw();
+        const qint64 b = bounds[k], e = bounds[k + 1];
+        jobs.push_back(
+            std::async(std::launch::async, [c, &table, &src, b, e] { return append_rows(c, table, src, b, e); }));
+      }
+    } catch (const std::exception& e) {
+      err = QString::fromUtf8(e.what());  // no thread for a part: the ones started are waited for below
     }
     for (auto& j : jobs) {
       const QString e = j.get();

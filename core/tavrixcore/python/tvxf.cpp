@@ -304,7 +304,10 @@ class ScanWriter {
   // Writes the file from the scan's rows. Without `ordered`, false when the rows do not come in position order
   // (nothing usable written).
   bool run(engine::QueryResult& r, bool ordered) {
-    for (ScanCol& c : cols_) c.text_at = 0;
+    for (ScanCol& c : cols_) {
+      c.text_at = 0;
+      clear(c);
+    }
     engine::ChunkReader reader(r);
     Writer w(path_, plan_);
     qint64 row = 0, block = 0;
@@ -432,6 +435,10 @@ class ScanWriter {
       w.put(c.data, c.fixed.data(), static_cast<qint64>(c.fixed.size()));
     }
     if (c.valid >= 0) w.put(c.valid, c.validity.data(), static_cast<qint64>(c.validity.size()));
+    clear(c);
+  }
+
+  static void clear(ScanCol& c) {
     c.fixed.clear();
     c.offs.clear();
     c.text.clear();

@@ -210,6 +210,12 @@ void TestPythonBridge::tvxf_from_the_engine_reads_as_the_engine_data() {
              "SELECT (i * 7 - 3)::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, i AS v, "
              "CASE WHEN i % 3 = 0 THEN NULL ELSE 'r' || i END AS s FROM range(5000) t(i) ORDER BY i DESC")
       << QStringList();
+  QTest::newRow("rows out of position order after many in order")
+      << QString(
+             "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, i * 2 AS v, 'r' || i AS s, "
+             "CASE WHEN i % 4 = 0 THEN NULL ELSE i % 3 = 0 END AS b FROM range(150000) t(i) "
+             "ORDER BY CASE WHEN i < 100000 THEN i ELSE 250000 - i END")
+      << QStringList();
   // Many blocks of the file, the only null of a column in the last row, texts of every length.
   QTest::newRow("many blocks, a null in the last row")
       << QString(

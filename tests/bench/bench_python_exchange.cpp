@@ -1,8 +1,9 @@
 // The cost of moving a worksheet's data to Python and back: a RUN_CODE step whose function returns its frame
 // unchanged, over N rows (default 1,000,000) x 8 typed columns, next to pandas reading the same data from
-// Parquet (what a user's own script would start with). The step is also timed in its parts: writing the
-// frame file from the engine table, the Python process (start, pandas import, reading and writing the
-// frames), reading the result back and storing it as the next table version.
+// Parquet (what a user's own script would start with). The step runs in the Python process started ahead for
+// it (pandas imported already). It is also timed in its parts: writing the frame file from the engine table, the
+// Python run (hand-over to the waiting process, reading the frame, calling the function, writing the result, and
+// reading the result file back), reading a result file alone, and storing the result as the step's new rows.
 //
 // pandas reads Parquet only with pyarrow or fastparquet installed; without either, the comparison says so
 // and pandas reading the same rows from CSV is timed instead.
@@ -111,13 +112,16 @@ int main(int argc, char** argv) {
     BridgeResult r =
         PythonBridge::run("run_code", QJsonObject{{"code", code}, {"entry", "same"}}, {DataFrame::from_table(table)});
     python_s.push_back(t.nsecsElapsed() / 1e9 - write_s.back());  // run() writes its input frame too
+    const QString result_file = home.filePath("out.tvxf");
+    Tvxf::write(*r.frames.front(), result_file);
     t.restart();
-    Tvxf::write(*r.frames.front(), file);
-    auto back = Tvxf::read(file);
-    read_s.push_back(t.nsecsElapsed() / 1e9 / 2);  // about half of a write and a read
+    auto back = Tvxf::read(result_file);
+    read_s.push_back(t.nsecsElapsed() / 1e9);
     t.restart();
-    auto stored = eng.table_of(con, *back);
+    auto stored = eng.stage_frame(con, *back);
     store_s.push_back(t.nsecsElapsed() / 1e9);
+    stored.reset();
+    // The spare process for the next run imports pandas meanwhile; the pandas runs below give it the time.
 
     const double pq =
         pandas_read(python,
@@ -138,15 +142,19 @@ int main(int argc, char** argv) {
 
   std::printf("RUN_CODE exchange, %lld rows x 8 columns, median of %d runs (seconds)\n", static_cast<long long>(rows),
               runs);
-  std::printf("  %-52s %8.3f\n", "RUN_CODE step returning its frame (whole step)", median(step_s));
-  std::printf("  %-52s %8.3f\n", "  frame file written from the engine table", median(write_s));
-  std::printf("  %-52s %8.3f\n", "  Python: start, import pandas, read + write frames", median(python_s));
-  std::printf("  %-52s %8.3f\n", "  result frame file read back (about)", median(read_s));
-  std::printf("  %-52s %8.3f\n", "  result stored as an engine table", median(store_s));
+  std::printf("  %-56s %8.3f\n", "RUN_CODE step returning its frame (whole step)", median(step_s));
+  std::printf("  %-56s %8.3f\n", "  frame file written from the engine table", median(write_s));
+  std::printf("  %-56s %8.3f\n", "  Python run in the waiting process, result file read", median(python_s));
+  std::printf("  %-56s %8.3f\n", "    of which the result file read alone", median(read_s));
+  std::printf("  %-56s %8.3f\n", "  result stored as the step's new rows", median(store_s));
   if (!parquet_s.empty())
-    std::printf("  %-52s %8.3f\n", "pandas.read_parquet of the same data", median(parquet_s));
+    std::printf("  %-56s %8.3f\n", "pandas.read_parquet of the same data", median(parquet_s));
   else
-    std::printf("  %-52s %8s  (%s)\n", "pandas.read_parquet of the same data", "n/a", qPrintable(parquet_why));
-  std::printf("  %-52s %8.3f\n", "pandas.read_csv of the same data", median(csv_s));
+    std::printf("  %-56s %8s  (%s)\n", "pandas.read_parquet of the same data", "n/a", qPrintable(parquet_why));
+  std::printf("  %-56s %8.3f\n", "pandas.read_csv of the same data", median(csv_s));
+  const double against = parquet_s.empty() ? median(csv_s) : median(parquet_s);
+  if (against > 0)
+    std::printf("  %-56s %8.2f\n", parquet_s.empty() ? "whole step / read_csv" : "whole step / read_parquet",
+                median(step_s) / against);
   return 0;
 }

@@ -117,13 +117,27 @@ QString Engine::new_worksheet_prefix() {
   return QStringLiteral("w_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
-TableHandlePtr Engine::register_frame(DbConnection& con, const DataFrame& frame, const QString& name) {
-  const QString table = name.isEmpty() ? new_table_name(QStringLiteral("f")) : name;
-  append_frame_as_table(con, table, frame);
+namespace {
+
+std::vector<ColumnMeta> column_metas(const DataFrame& frame) {
   std::vector<ColumnMeta> cols;
   for (int c = 0; c < frame.column_count(); ++c)
     cols.push_back(ColumnMeta{frame.column_name(c), frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)});
-  return std::make_shared<TableHandle>(db_, table, std::move(cols), frame.row_count(), frame.index().is_text());
+  return cols;
+}
+
+}  // namespace
+
+TableHandlePtr Engine::register_frame(DbConnection& con, const DataFrame& frame, const QString& name) {
+  const QString table = name.isEmpty() ? new_table_name(QStringLiteral("f")) : name;
+  append_frame_as_table(con, table, frame);
+  return std::make_shared<TableHandle>(db_, table, column_metas(frame), frame.row_count(), frame.index().is_text());
+}
+
+TableHandlePtr Engine::stage_frame(DbConnection& con, const DataFrame& frame) {
+  const QString table = new_table_name(QStringLiteral("stage"));
+  append_frame_as_table(con, table, frame, false);
+  return std::make_shared<TableHandle>(db_, table, column_metas(frame), frame.row_count(), frame.index().is_text());
 }
 
 TableHandlePtr Engine::table_of(DbConnection& con, const DataFrame& frame) {

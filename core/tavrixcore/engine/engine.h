@@ -34,6 +34,9 @@ class Engine {
   TableHandlePtr table_of(DbConnection& con, const DataFrame& frame);
   // Copies a frame into a new table named `name` (labels and positions kept).
   TableHandlePtr register_frame(DbConnection& con, const DataFrame& frame, const QString& name = {});
+  // Copies a frame into a new staged table: labels and columns, no position column, rows in the frame's order
+  // (CompiledStep::staged).
+  TableHandlePtr stage_frame(DbConnection& con, const DataFrame& frame);
   // CREATE TABLE name AS <select> and adopt it. The select must produce __tvx_label and __tvx_pos first.
   TableHandlePtr create_table_as(DbConnection& con, const QString& name, const QString& select_sql,
                                  const QVariantList& params = {});

@@ -1,7 +1,9 @@
 #include "tavrixcore/engine/frame_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 
 #include "tavrixcore/core_def/errors.h"
@@ -337,6 +339,10 @@ void ChunkReader::append_chunk(const Chunk& chunk) {
     append_vector(cols_[i], srcs_[i], chunk.vector(srcs_[i].result_col), n, nullptr);
 }
 
+void ChunkReader::append_column(size_t col, const Chunk& chunk) {
+  append_vector(cols_.at(col), srcs_[col], chunk.vector(srcs_[col].result_col), chunk.size(), nullptr);
+}
+
 void ChunkReader::append_rows(const Chunk& chunk, const std::vector<idx_t>& rows) {
   const qint64 n = chunk.size();
   if (label_src_ >= 0) append_vector(labels_, label_info_, chunk.vector(label_info_.result_col), n, &rows);
@@ -363,19 +369,26 @@ std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 exp
 
 namespace {
 
+// Rows [start, start + n) of a column into an appender chunk's vector.
 void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n) {
   const DType t = col.dtype();
-  if (col.has_nulls()) {
+  // Only this block's validity bytes are looked at: a column's first null may come late.
+  const uint8_t* valid = col.validity().empty() ? nullptr : col.validity().data() + start;
+  if (valid && std::memchr(valid, 0, static_cast<size_t>(n))) {
     duckdb_vector_ensure_validity_writable(vec);
     uint64_t* mask = duckdb_vector_get_validity(vec);
     for (qint64 i = 0; i < n; ++i)
-      if (!col.is_valid(start + i)) duckdb_validity_set_row_invalid(mask, static_cast<idx_t>(i));
+      if (!valid[i]) duckdb_validity_set_row_invalid(mask, static_cast<idx_t>(i));
+  } else {
+    valid = nullptr;
   }
   if (dtype_is_text(t)) {
+    const char* bytes = col.text_bytes().data();
+    const qint64* offs = col.text_offsets().data() + start;
     for (qint64 i = 0; i < n; ++i) {
-      if (!col.is_valid(start + i)) continue;
-      auto v = col.text_view(start + i);
-      duckdb_vector_assign_string_element_len(vec, static_cast<idx_t>(i), v.data(), static_cast<idx_t>(v.size()));
+      if (valid && !valid[i]) continue;
+      duckdb_vector_assign_string_element_len(vec, static_cast<idx_t>(i), bytes + offs[i],
+                                              static_cast<idx_t>(offs[i + 1] - offs[i]));
     }
     return;
   }
@@ -441,46 +454,40 @@ duckdb_logical_type logical_type_for(DType t, const QString& tz, bool date_only)
 
 }  // namespace
 
-void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame) {
-  const bool text_labels = frame.index().is_text();
-  QStringList defs{
-      QStringLiteral("%1 %2").arg(LABEL_COL, text_labels ? QStringLiteral("VARCHAR") : QStringLiteral("BIGINT")),
-      QStringLiteral("%1 BIGINT").arg(POS_COL)};
-  const int ncols = frame.column_count();
-  for (int c = 0; c < ncols; ++c)
-    defs << QStringLiteral("%1 %2").arg(quote_identifier(frame.column_name(c)),
-                                        sql_type(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
-  con.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_identifier(table), defs.join(QStringLiteral(", "))));
+namespace {
 
+// What the appenders copy from, in the table's column order.
+struct AppendSource {
   std::vector<duckdb_logical_type> types;
-  types.push_back(duckdb_create_logical_type(text_labels ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT));
-  types.push_back(duckdb_create_logical_type(DUCKDB_TYPE_BIGINT));
-  for (int c = 0; c < ncols; ++c)
-    types.push_back(logical_type_for(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
+  const Column* labels = nullptr;  // nullptr: labels 0..n-1
+  bool with_positions = true;
+  std::vector<const Column*> cols;
+};
 
+// Appends rows [begin, end) of the source through an appender on `con`; the engine's message when it fails.
+QString append_rows(duckdb_connection con, const QByteArray& table, const AppendSource& src, qint64 begin, qint64 end) {
   duckdb_appender app = nullptr;
-  const QByteArray tname = table.toUtf8();
   QString err;
-  if (duckdb_appender_create(con.raw(), nullptr, tname.constData(), &app) != DuckDBSuccess) {
+  if (duckdb_appender_create(con, nullptr, table.constData(), &app) != DuckDBSuccess) {
     err = QString::fromUtf8(duckdb_appender_error(app));
   } else {
     const qint64 cap = static_cast<qint64>(duckdb_vector_size());
-    const qint64 n = frame.row_count();
-    // Columns are read once (engine-backed frames fetch them whole); labels too.
-    std::vector<const Column*> cols;
-    for (int c = 0; c < ncols; ++c) cols.push_back(&frame.column(c));
-    Column labels(QString(), text_labels ? DType::OBJECT : DType::INT64);
-    labels.reserve(n);
-    for (qint64 i = 0; i < n; ++i) labels.append_variant(frame.row_label(i));
-    for (qint64 start = 0; start < n && err.isEmpty(); start += cap) {
-      const qint64 m = std::min(cap, n - start);
-      duckdb_data_chunk chunk = duckdb_create_data_chunk(types.data(), types.size());
-      fill_vector(duckdb_data_chunk_get_vector(chunk, 0), labels, start, m);
-      auto* pos = static_cast<int64_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, 1)));
-      for (qint64 i = 0; i < m; ++i) pos[i] = start + i;
-      for (int c = 0; c < ncols; ++c)
-        fill_vector(duckdb_data_chunk_get_vector(chunk, static_cast<idx_t>(c + 2)), *cols[static_cast<size_t>(c)],
-                    start, m);
+    const idx_t first_col = src.with_positions ? 2 : 1;
+    for (qint64 start = begin; start < end && err.isEmpty(); start += cap) {
+      const qint64 m = std::min(cap, end - start);
+      duckdb_data_chunk chunk =
+          duckdb_create_data_chunk(const_cast<duckdb_logical_type*>(src.types.data()), src.types.size());
+      auto number = [&](idx_t v) {
+        auto* out = static_cast<int64_t*>(duckdb_vector_get_data(duckdb_data_chunk_get_vector(chunk, v)));
+        for (qint64 i = 0; i < m; ++i) out[i] = start + i;
+      };
+      if (src.labels)
+        fill_vector(duckdb_data_chunk_get_vector(chunk, 0), *src.labels, start, m);
+      else
+        number(0);
+      if (src.with_positions) number(1);
+      for (size_t c = 0; c < src.cols.size(); ++c)
+        fill_vector(duckdb_data_chunk_get_vector(chunk, first_col + c), *src.cols[c], start, m);
       duckdb_data_chunk_set_size(chunk, static_cast<idx_t>(m));
       if (duckdb_append_data_chunk(app, chunk) != DuckDBSuccess) err = QString::fromUtf8(duckdb_appender_error(app));
       duckdb_destroy_data_chunk(&chunk);
@@ -489,7 +496,104 @@ void append_frame_as_table(DbConnection& con, const QString& table, const DataFr
       err = QString::fromUtf8(duckdb_appender_error(app));
   }
   if (app) duckdb_appender_destroy(&app);
-  for (auto& t : types) duckdb_destroy_logical_type(&t);
+  return err;
+}
+
+// The engine keeps rows in groups of this many; each part of a parallel append holds whole groups.
+constexpr qint64 kRowGroupRows = 122880;
+
+// Appends the rows in parts, each through its own connection in a transaction of its own, in parallel. The
+// transactions commit in the parts' order: each commit adds its rows after those of the commits before, so the
+// table holds the rows in the frame's order.
+QString append_in_parts(DbConnection& con, const QByteArray& table, const AppendSource& src, qint64 n, int parts) {
+  const qint64 groups = (n + kRowGroupRows - 1) / kRowGroupRows;
+  const qint64 step = (groups + parts - 1) / parts * kRowGroupRows;
+  std::vector<std::unique_ptr<DbConnection>> cons;
+  std::vector<qint64> bounds;
+  for (qint64 b = 0; b < n; b += step) bounds.push_back(b);
+  bounds.push_back(n);
+  QString err;
+  try {
+    for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+      cons.push_back(std::make_unique<DbConnection>(con.database()));
+      cons.back()->execute(QStringLiteral("BEGIN TRANSACTION"));
+    }
+  } catch (const Error& e) {
+    err = e.message();
+  }
+  if (err.isEmpty()) {
+    std::vector<std::future<QString>> jobs;
+    try {
+      for (size_t k = 0; k < cons.size(); ++k) {
+        duckdb_connection c = cons[k]->raw();
+        const qint64 b = bounds[k], e = bounds[k + 1];
+        jobs.push_back(
+            std::async(std::launch::async, [c, &table, &src, b, e] { return append_rows(c, table, src, b, e); }));
+      }
+    } catch (const std::exception& e) {
+      err = QString::fromUtf8(e.what());  // no thread for a part: the ones started are waited for below
+    }
+    for (auto& j : jobs) {
+      const QString e = j.get();
+      if (err.isEmpty()) err = e;
+    }
+  }
+  for (auto& c : cons) {
+    try {
+      c->execute(err.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const Error& e) {
+      if (err.isEmpty()) err = e.message();
+    }
+  }
+  return err;
+}
+
+}  // namespace
+
+void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame, bool with_positions) {
+  const bool text_labels = frame.index().is_text();
+  QStringList defs{
+      QStringLiteral("%1 %2").arg(LABEL_COL, text_labels ? QStringLiteral("VARCHAR") : QStringLiteral("BIGINT"))};
+  if (with_positions) defs << QStringLiteral("%1 BIGINT").arg(POS_COL);
+  const int ncols = frame.column_count();
+  for (int c = 0; c < ncols; ++c)
+    defs << QStringLiteral("%1 %2").arg(quote_identifier(frame.column_name(c)),
+                                        sql_type(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
+  con.execute(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_identifier(table), defs.join(QStringLiteral(", "))));
+
+  AppendSource src;
+  src.with_positions = with_positions;
+  src.types.push_back(duckdb_create_logical_type(text_labels ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT));
+  if (with_positions) src.types.push_back(duckdb_create_logical_type(DUCKDB_TYPE_BIGINT));
+  for (int c = 0; c < ncols; ++c)
+    src.types.push_back(logical_type_for(frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)));
+
+  const qint64 n = frame.row_count();
+  QString err;
+  try {
+    // Columns are read once (engine-backed frames fetch them whole). Stored labels go in as they are, labels
+    // 0..n-1 are numbered per block; only labels read on demand are gathered first.
+    for (int c = 0; c < ncols; ++c) src.cols.push_back(&frame.column(c));
+    const RowIndex& ix = frame.index();
+    Column gathered;
+    if (ix.kind() != RowIndex::Kind::RANGE) {
+      src.labels = ix.labels();
+      if (!src.labels || src.labels->dtype() != (text_labels ? DType::OBJECT : DType::INT64)) {
+        gathered = Column(QString(), text_labels ? DType::OBJECT : DType::INT64);
+        gathered.reserve(n);
+        for (qint64 i = 0; i < n; ++i) gathered.append_variant(frame.row_label(i));
+        src.labels = &gathered;
+      }
+    }
+    const int threads = static_cast<int>(con.query_int(QStringLiteral("SELECT current_setting('threads')")));
+    const int parts =
+        static_cast<int>(std::clamp<qint64>((n + kRowGroupRows - 1) / kRowGroupRows, 1, std::max(1, threads)));
+    err = parts > 1 ? append_in_parts(con, table.toUtf8(), src, n, parts)
+                    : append_rows(con.raw(), table.toUtf8(), src, 0, n);
+  } catch (const Error& e) {
+    err = e.message();
+  }
+  for (auto& t : src.types) duckdb_destroy_logical_type(&t);
   if (!err.isEmpty()) {
     try {
       con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(table)));

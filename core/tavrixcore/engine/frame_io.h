@@ -30,6 +30,8 @@ class ChunkReader {
   void reserve(qint64 n);
   // Appends only the chunk rows whose offsets are listed (ascending).
   void append_rows(const Chunk& chunk, const std::vector<idx_t>& rows);
+  // Appends every row of one column of the chunk (its number in columns()).
+  void append_column(size_t col, const Chunk& chunk);
   std::vector<Column>& columns() { return cols_; }
   bool has_labels() const { return label_src_ >= 0; }
   Column& labels() { return labels_; }
@@ -66,8 +68,9 @@ QString canonical_expr(const QString& quoted_name, duckdb_type t);
 // SQL column type for a frame column (DATE for a column of dates).
 QString sql_type(DType t, const QString& tz, bool date_only = false);
 
-// Creates table `table` (label, position, then the frame's columns) and fills it through the appender.
-void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame);
+// Creates table `table` (label, position, then the frame's columns) and fills it through the appender, rows in
+// the frame's order. Without positions it is a staged table, its rows numbered by their rowid.
+void append_frame_as_table(DbConnection& con, const QString& table, const DataFrame& frame, bool with_positions = true);
 
 }  // namespace tavrixcore::engine
 

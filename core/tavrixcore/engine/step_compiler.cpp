@@ -221,6 +221,7 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
                                         const QString& new_table) {
   const CompiledStep compiled = compile_step(con, prev, step);
   auto& eng = Engine::instance();
+  if (compiled.staged) return {numbered_version(con, compiled.staged, false, new_table), compiled.step_params};
   if (compiled.view) return {eng.create_view_as(con, new_table, compiled.sql, prev), compiled.step_params};
   // Rows in their new order (in_order: positions 0..n-1 already, so the stored order is the same) are
   // staged without the position column, and the label column too when the rows get new labels.
@@ -238,6 +239,7 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
   Piped out;
   if (StepCompiler::runs_alone(step)) return out;
   const CompiledStep compiled = compile_step(con, prev, step);
+  if (compiled.staged) return out;
   const QString sql = with_literals(compiled.sql, compiled.params);
   if (sql.isEmpty()) return out;
   out.tables = compiled.tables;

@@ -40,6 +40,9 @@ struct CompiledStep {
   bool new_labels = false;
   bool view = false;                   // in_order and only renames or drops columns of `prev`: a view over it, no copy
   std::vector<TableHandlePtr> tables;  // other tables the SQL reads (a join's right side), kept until it ran
+  // The new rows stored already (Engine::stage_frame: labels kept, no position column, rows in their order): the
+  // runner numbers them as the version, without copying; sql is not used. Such a step never becomes a view.
+  TableHandlePtr staged;
   // The step's parameters as the compiler changed them (a renewed token): the step is recorded with them.
   std::optional<StepParams> step_params;
 };

@@ -37,14 +37,10 @@ QJsonArray snippet_params(const Step& step) {
   return out;
 }
 
-// A frame from Python as the step's new table (its labels kept, rows in order).
+// A frame from Python as the step's new rows (its labels kept, rows in order), stored once.
 engine::CompiledStep frame_as_step(engine::StepInput& in, const std::shared_ptr<const DataFrame>& df) {
-  auto& eng = engine::Engine::instance();
   engine::CompiledStep out;
-  auto t = eng.table_of(in.con, *df);
-  out.sql = QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t->quoted_name(), engine::POS_COL);
-  out.in_order = true;
-  out.tables.push_back(t);
+  out.staged = engine::Engine::instance().stage_frame(in.con, *df);
   return out;
 }
 

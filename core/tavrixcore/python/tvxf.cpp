@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <cstring>
+#include <limits>
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -103,7 +104,7 @@ void add_column_buffers(Plan& p, ColPlan& c) {
 class Writer {
  public:
   Writer(const QString& path, const Plan& plan) : file_(path), plan_(plan) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
       throw Error(QStringLiteral("Could not write %1: %2").arg(path, file_.errorString()));
     cursor_.assign(plan.sizes.size(), 0);
     text_base_.assign(plan.cols.size(), 0);
@@ -164,11 +165,15 @@ class Writer {
       put_column(*labels, plan_.index_data, plan_.index_offsets, -1, index_text_base_);
   }
 
+  // After put_block: the closing entry of every offsets buffer, then close().
   void finish() {
-    // The closing entry of every offsets buffer.
     for (size_t i = 0; i < plan_.cols.size(); ++i)
       if (plan_.cols[i].offsets >= 0) put(plan_.cols[i].offsets, &text_base_[i], 8);
     if (plan_.index_offsets >= 0) put(plan_.index_offsets, &index_text_base_, 8);
+    close();
+  }
+
+  void close() {
     if (!plan_.sizes.empty()) {
       const qint64 end = align8(plan_.offsets.back() + plan_.sizes.back());
       if (file_.size() < end) file_.resize(end);
@@ -231,6 +236,220 @@ void write_in_memory(const DataFrame& f, const QString& path) {
   w.finish();
 }
 
+// ---- engine-backed frames: one scan of the table, its vectors copied into the file's buffers
+
+// Bytes per value of an engine type whose vector holds the file's values as they are (or timestamps to scale to
+// nanoseconds); -1 for text; 0 for the types the ChunkReader converts (dates, intervals, decimals, enums, ...).
+int direct_width(duckdb_type t) {
+  switch (t) {
+    case DUCKDB_TYPE_BOOLEAN:
+    case DUCKDB_TYPE_TINYINT:
+    case DUCKDB_TYPE_UTINYINT:
+      return 1;
+    case DUCKDB_TYPE_SMALLINT:
+    case DUCKDB_TYPE_USMALLINT:
+      return 2;
+    case DUCKDB_TYPE_INTEGER:
+    case DUCKDB_TYPE_UINTEGER:
+    case DUCKDB_TYPE_FLOAT:
+      return 4;
+    case DUCKDB_TYPE_BIGINT:
+    case DUCKDB_TYPE_UBIGINT:
+    case DUCKDB_TYPE_DOUBLE:
+    case DUCKDB_TYPE_TIMESTAMP_NS:
+    case DUCKDB_TYPE_TIMESTAMP:
+    case DUCKDB_TYPE_TIMESTAMP_TZ:
+    case DUCKDB_TYPE_TIMESTAMP_MS:
+    case DUCKDB_TYPE_TIMESTAMP_S:
+      return 8;
+    case DUCKDB_TYPE_VARCHAR:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+inline bool row_valid(const uint64_t* mask, qint64 i) { return !mask || ((mask[i / 64] >> (i % 64)) & 1); }
+
+// Timestamps scaled to nanoseconds; out-of-range ones kept at the extremes (as ChunkReader reads them).
+void scale_times(uint8_t* out, const int64_t* in, qint64 n, int64_t factor) {
+  for (qint64 i = 0; i < n; ++i) {
+    int64_t v;
+    if (__builtin_mul_overflow(in[i], factor, &v))
+      v = in[i] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    std::memcpy(out + i * 8, &v, 8);
+  }
+}
+
+// One scanned column (a frame column or the labels): where it goes and the rows of the block being gathered.
+struct ScanCol {
+  int result_col = 0;
+  duckdb_type type = DUCKDB_TYPE_INVALID;
+  int width = 0;        // direct_width of the type, or the file width when the ChunkReader converts it
+  int reader_col = -1;  // converted by the ChunkReader: its column number
+  int data = -1, offsets = -1, valid = -1;  // buffer numbers
+  qint64 text_size = 0;                     // text: the planned data length
+  qint64 text_at = 0;                       // text bytes so far
+  std::vector<uint8_t> fixed;
+  std::vector<qint64> offs;
+  std::string text;
+  std::vector<uint8_t> validity;
+};
+
+class ScanWriter {
+ public:
+  ScanWriter(const QString& path, const Plan& plan, std::vector<ScanCol> cols)
+      : path_(path), plan_(plan), cols_(std::move(cols)) {}
+
+  // Writes the file from the scan's rows. Without `ordered`, false when the rows do not come in position order
+  // (nothing usable written).
+  bool run(engine::QueryResult& r, bool ordered) {
+    for (ScanCol& c : cols_) {
+      c.text_at = 0;
+      clear(c);
+    }
+    engine::ChunkReader reader(r);
+    Writer w(path_, plan_);
+    qint64 row = 0, block = 0;
+    while (engine::Chunk chunk = r.fetch_chunk()) {
+      const qint64 m = chunk.size();
+      if (row + m > plan_.n) throw changed();
+      if (!ordered && !in_order(chunk.vector(1), row, m)) return false;
+      for (ScanCol& c : cols_) {
+        if (c.reader_col >= 0)
+          stage_converted(c, reader, chunk);
+        else
+          stage(c, chunk.vector(c.result_col), m);
+      }
+      row += m;
+      block += m;
+      if (block >= kBlockRows) {
+        for (ScanCol& c : cols_) flush(w, c);
+        block = 0;
+      }
+    }
+    if (row != plan_.n) throw changed();
+    for (ScanCol& c : cols_) {
+      flush(w, c);
+      if (c.offsets < 0) continue;
+      if (c.text_at != c.text_size) throw changed();
+      w.put(c.offsets, &c.text_at, 8);
+    }
+    w.close();
+    return true;
+  }
+
+ private:
+  Error changed() const {
+    return Error(QStringLiteral("Could not write %1: the table changed while it was written").arg(path_));
+  }
+
+  static bool in_order(duckdb_vector pos, qint64 row, qint64 m) {
+    if (const uint64_t* mask = duckdb_vector_get_validity(pos))
+      for (qint64 i = 0; i < m; ++i)
+        if (!row_valid(mask, i)) return false;
+    const auto* p = static_cast<const int64_t*>(duckdb_vector_get_data(pos));
+    for (qint64 i = 0; i < m; ++i)
+      if (p[i] != row + i) return false;
+    return true;
+  }
+
+  void stage(ScanCol& c, duckdb_vector vec, qint64 m) {
+    const uint64_t* mask = duckdb_vector_get_validity(vec);
+    const void* src = duckdb_vector_get_data(vec);
+    if (c.width < 0) {
+      const auto* strs = static_cast<const duckdb_string_t*>(src);
+      for (qint64 i = 0; i < m; ++i) {
+        c.offs.push_back(c.text_at);
+        if (!row_valid(mask, i)) continue;
+        const uint32_t len = strs[i].value.inlined.length;
+        c.text.append(len <= 12 ? strs[i].value.inlined.inlined : strs[i].value.pointer.ptr, len);
+        c.text_at += len;
+      }
+      if (c.text_at > c.text_size) throw changed();
+    } else {
+      const size_t at = c.fixed.size();
+      c.fixed.resize(at + static_cast<size_t>(m * c.width));
+      uint8_t* out = c.fixed.data() + at;
+      switch (c.type) {
+        case DUCKDB_TYPE_TIMESTAMP:
+        case DUCKDB_TYPE_TIMESTAMP_TZ:
+          scale_times(out, static_cast<const int64_t*>(src), m, 1000);
+          break;
+        case DUCKDB_TYPE_TIMESTAMP_MS:
+          scale_times(out, static_cast<const int64_t*>(src), m, 1000000);
+          break;
+        case DUCKDB_TYPE_TIMESTAMP_S:
+          scale_times(out, static_cast<const int64_t*>(src), m, 1000000000);
+          break;
+        default:
+          std::memcpy(out, src, static_cast<size_t>(m * c.width));
+      }
+      // The slots of missing values hold zeros.
+      if (mask && c.valid >= 0)
+        for (qint64 i = 0; i < m; ++i)
+          if (!row_valid(mask, i)) std::memset(out + i * c.width, 0, static_cast<size_t>(c.width));
+    }
+    if (c.valid < 0) return;
+    const size_t at = c.validity.size();
+    c.validity.resize(at + static_cast<size_t>(m), 1);
+    if (mask)
+      for (qint64 i = 0; i < m; ++i) c.validity[at + static_cast<size_t>(i)] = row_valid(mask, i) ? 1 : 0;
+  }
+
+  // A type without a direct copy, read as the frame reads it.
+  void stage_converted(ScanCol& c, engine::ChunkReader& reader, const engine::Chunk& chunk) {
+    Column& col = reader.columns()[static_cast<size_t>(c.reader_col)];
+    const bool date_only = col.date_only();
+    col = Column(col.name(), col.dtype(), col.tz());
+    col.set_date_only(date_only);
+    reader.append_column(static_cast<size_t>(c.reader_col), chunk);
+    const qint64 m = col.size();
+    const bool nulls = !col.validity().empty();
+    if (c.offsets >= 0) {
+      const auto& offs = col.text_offsets();
+      for (qint64 i = 0; i < m; ++i) c.offs.push_back(offs[static_cast<size_t>(i)] + c.text_at);
+      c.text += col.text_bytes();
+      c.text_at += static_cast<qint64>(col.text_bytes().size());
+      if (c.text_at > c.text_size) throw changed();
+    } else {
+      const size_t at = c.fixed.size();
+      c.fixed.insert(c.fixed.end(), col.raw_data(), col.raw_data() + m * c.width);
+      if (nulls && c.valid >= 0)
+        for (qint64 i = 0; i < m; ++i)
+          if (!col.validity()[static_cast<size_t>(i)])
+            std::memset(c.fixed.data() + at + static_cast<size_t>(i * c.width), 0, static_cast<size_t>(c.width));
+    }
+    if (c.valid < 0) return;
+    if (nulls)
+      c.validity.insert(c.validity.end(), col.validity().begin(), col.validity().end());
+    else
+      c.validity.resize(c.validity.size() + static_cast<size_t>(m), 1);
+  }
+
+  static void flush(Writer& w, ScanCol& c) {
+    if (c.offsets >= 0) {
+      w.put(c.offsets, c.offs.data(), static_cast<qint64>(c.offs.size()) * 8);
+      w.put(c.data, c.text.data(), static_cast<qint64>(c.text.size()));
+    } else {
+      w.put(c.data, c.fixed.data(), static_cast<qint64>(c.fixed.size()));
+    }
+    if (c.valid >= 0) w.put(c.valid, c.validity.data(), static_cast<qint64>(c.validity.size()));
+    clear(c);
+  }
+
+  static void clear(ScanCol& c) {
+    c.fixed.clear();
+    c.offs.clear();
+    c.text.clear();
+    c.validity.clear();
+  }
+
+  QString path_;
+  const Plan& plan_;
+  std::vector<ScanCol> cols_;
+};
+
 void write_engine_backed(const DataFrame& f, const QString& path) {
   auto table = f.table_handle();
   auto& eng = engine::Engine::instance();
@@ -238,9 +457,10 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
   Plan p;
   p.n = f.row_count();
   // One scan for what the header needs: nulls per column and the size of every text.
-  QStringList exprs;
+  QStringList exprs, names;
   for (int i = 0; i < f.column_count(); ++i) {
     const QString q = engine::quote_identifier(f.column_name(i));
+    names << q;
     exprs << QStringLiteral("count(*) - count(%1) AS n%2").arg(q).arg(i);
     exprs << (dtype_is_text(f.dtype(i))
                   ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS t%2").arg(q).arg(i)
@@ -266,20 +486,57 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
     p.index_data = add_buffer(p, stats->iat(0, 2 * f.column_count()).toLongLong());
   }
   finish_plan(p);
-  Writer w(path, p);
-  for (qint64 start = 0; start < p.n; start += kBlockRows) {
-    auto b = f.source()->fetch_range(start, std::min(kBlockRows, p.n - start));
-    std::vector<const Column*> cols;
-    for (const Column& c : b->cols) cols.push_back(&c);
-    w.put_block(cols, &b->labels);
+
+  // Every version stores its rows in position order, so a plain scan gives them in order; the positions are
+  // checked as they come, and the rows sorted only when they do not.
+  const QString scan = QStringLiteral("SELECT %1, %2%3%4 FROM %5")
+                           .arg(engine::LABEL_COL, engine::POS_COL, names.isEmpty() ? QString() : QStringLiteral(", "),
+                                names.join(QStringLiteral(", ")), table->quoted_name());
+  engine::QueryResult rows = con.query(scan, {}, true);
+  std::vector<ScanCol> cols;
+  const duckdb_type label_type = rows.column_type(0);
+  if (label_type != (table->text_labels() ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT))
+    throw Error(QStringLiteral("Could not write %1: the row labels have an unexpected type").arg(path));
+  ScanCol labels;
+  labels.result_col = 0;
+  labels.type = label_type;
+  labels.width = direct_width(label_type);
+  labels.data = p.index_data;
+  labels.offsets = p.index_offsets;
+  labels.text_size = p.index_offsets >= 0 ? p.sizes[static_cast<size_t>(p.index_data)] : 0;
+  for (int i = 0; i < f.column_count(); ++i) {
+    const ColPlan& cp = p.cols[static_cast<size_t>(i)];
+    ScanCol c;
+    c.result_col = i + 2;
+    c.type = rows.column_type(i + 2);
+    c.width = direct_width(c.type);
+    const bool direct = dtype_is_text(cp.dtype) ? c.width < 0 : c.width == dtype_width(cp.dtype);
+    if (!direct) {
+      const DType read_as = engine::dtype_of(c.type);
+      if (dtype_is_text(read_as) != dtype_is_text(cp.dtype) || dtype_width(read_as) != dtype_width(cp.dtype))
+        throw Error(QStringLiteral("Could not write %1: column '%2' has an unexpected type").arg(path, cp.name));
+      c.reader_col = i;
+      c.width = dtype_width(cp.dtype);
+    }
+    c.data = cp.data;
+    c.offsets = cp.offsets;
+    c.valid = cp.valid;
+    c.text_size = cp.text_bytes;
+    cols.push_back(std::move(c));
   }
-  w.finish();
+  cols.push_back(std::move(labels));
+  ScanWriter writer(path, p, std::move(cols));
+  if (writer.run(rows, false)) return;
+  engine::QueryResult sorted = con.query(scan + QStringLiteral(" ORDER BY ") + engine::POS_COL, {}, true);
+  writer.run(sorted, true);
 }
 
 // ---- reading
 
+// Buffers are read from the file straight into the columns' storage.
 struct Reader {
-  QByteArray raw;
+  QFile file;
+  qint64 size = 0;
   QJsonArray bufs;
   QString path;
   qint64 n = 0;
@@ -288,35 +545,43 @@ struct Reader {
     return InvalidInputError(QStringLiteral("%1 is not a valid frame file: %2").arg(path, why));
   }
 
-  std::pair<const char*, qint64> span(const QJsonValue& ref, qint64 expected) const {
+  void read_at(qint64 at, void* out, qint64 len) {
+    if (len == 0) return;
+    if (!file.seek(at) || file.read(static_cast<char*>(out), len) != len)
+      throw InvalidInputError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+  }
+
+  // Offset and length of a buffer, checked against the file (and against the expected length unless -1).
+  std::pair<qint64, qint64> span(const QJsonValue& ref, qint64 expected) const {
     if (!ref.isDouble()) throw bad(QStringLiteral("missing buffer"));
     const int i = ref.toInt(-1);
     if (i < 0 || i >= bufs.size()) throw bad(QStringLiteral("buffer %1 out of range").arg(i));
     const QJsonObject b = bufs[i].toObject();
     const qint64 off = b.value(QStringLiteral("offset")).toInteger(-1);
     const qint64 len = b.value(QStringLiteral("length")).toInteger(-1);
-    if (off < 0 || len < 0 || off + len > raw.size()) throw bad(QStringLiteral("buffer %1 outside the file").arg(i));
+    if (off < 0 || len < 0 || off + len > size) throw bad(QStringLiteral("buffer %1 outside the file").arg(i));
     if (expected >= 0 && len != expected) throw bad(QStringLiteral("buffer %1 has the wrong size").arg(i));
-    return {raw.constData() + off, len};
+    return {off, len};
   }
 
   template <class T>
-  std::vector<T> vec(const QJsonValue& ref, qint64 count) const {
-    auto [p, len] = span(ref, count * static_cast<qint64>(sizeof(T)));
+  std::vector<T> vec(const QJsonValue& ref, qint64 count) {
+    auto [off, len] = span(ref, count * static_cast<qint64>(sizeof(T)));
     std::vector<T> out(static_cast<size_t>(count));
-    if (len) std::memcpy(out.data(), p, static_cast<size_t>(len));
+    read_at(off, out.data(), len);
     return out;
   }
 
-  Column column(const QJsonObject& c, const QString& name, DType dt, const QString& tz) const {
+  Column column(const QJsonObject& c, const QString& name, DType dt, const QString& tz) {
     std::vector<uint8_t> valid;
     if (!c.value(QStringLiteral("validity")).isNull() && !c.value(QStringLiteral("validity")).isUndefined())
       valid = vec<uint8_t>(c.value(QStringLiteral("validity")), n);
     if (dtype_is_text(dt)) {
       auto offs = vec<qint64>(c.value(QStringLiteral("offsets")), n + 1);
-      auto [p, len] = span(c.value(QStringLiteral("data")), -1);
-      return Column::from_storage(name, dt, tz, n, {}, std::move(offs), std::string(p, static_cast<size_t>(len)),
-                                  std::move(valid));
+      auto [off, len] = span(c.value(QStringLiteral("data")), -1);
+      std::string bytes(static_cast<size_t>(len), '\0');
+      read_at(off, bytes.data(), len);
+      return Column::from_storage(name, dt, tz, n, {}, std::move(offs), std::move(bytes), std::move(valid));
     }
     auto data = vec<uint8_t>(c.value(QStringLiteral("data")), n * dtype_width(dt));
     return Column::from_storage(name, dt, tz, n, std::move(data), {}, {}, std::move(valid));
@@ -333,21 +598,25 @@ void Tvxf::write(const DataFrame& frame, const QString& path) {
 }
 
 std::shared_ptr<const DataFrame> Tvxf::read(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw InvalidInputError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
   Reader rd;
   rd.path = path;
-  rd.raw = file.readAll();
-  if (rd.raw.size() < 12 || !rd.raw.startsWith("TVXF")) throw rd.bad(QStringLiteral("no TVXF mark"));
-  // Little-endian fields read byte by byte (the size check above keeps them inside the data).
-  auto byte = [&](int i) { return static_cast<quint32>(static_cast<uchar>(rd.raw.at(i))); };
+  rd.file.setFileName(path);
+  if (!rd.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw InvalidInputError(QStringLiteral("Could not read %1: %2").arg(path, rd.file.errorString()));
+  rd.size = rd.file.size();
+  QByteArray pre(12, '\0');
+  if (rd.size < 12 || rd.file.read(pre.data(), 12) != 12 || !pre.startsWith("TVXF"))
+    throw rd.bad(QStringLiteral("no TVXF mark"));
+  // Little-endian fields read byte by byte.
+  auto byte = [&](int i) { return static_cast<quint32>(static_cast<uchar>(pre.at(i))); };
   const quint16 version = static_cast<quint16>(byte(4) | byte(5) << 8);
   const quint32 hlen = byte(8) | byte(9) << 8 | byte(10) << 16 | byte(11) << 24;
   if (version != VERSION) throw rd.bad(QStringLiteral("version %1 is not supported").arg(version));
-  if (12 + static_cast<qint64>(hlen) > rd.raw.size()) throw rd.bad(QStringLiteral("header outside the file"));
+  if (12 + static_cast<qint64>(hlen) > rd.size) throw rd.bad(QStringLiteral("header outside the file"));
+  QByteArray header(static_cast<qsizetype>(hlen), '\0');
+  rd.read_at(12, header.data(), hlen);
   QJsonParseError err;
-  const QJsonObject head = QJsonDocument::fromJson(rd.raw.mid(12, hlen), &err).object();
+  const QJsonObject head = QJsonDocument::fromJson(header, &err).object();
   if (err.error != QJsonParseError::NoError) throw rd.bad(err.errorString());
   rd.bufs = head.value(QStringLiteral("buffers")).toArray();
   rd.n = head.value(QStringLiteral("nrows")).toInteger(-1);

@@ -20,6 +20,7 @@
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/dataprep/script_namespace.h"
 #include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/python/child_process.h"
 #include "tavrixcore/python/python_bridge.h"
@@ -41,6 +42,10 @@ class TestPythonBridge : public QObject {
   void cleanup();
   void driver_script_is_rewritten_when_it_differs();
   void tvxf_in_process_round_trip();
+  void tvxf_from_the_engine_reads_as_the_engine_data();
+  void tvxf_from_the_engine_reads_as_the_engine();
+  void code_step_keeps_awkward_values_data();
+  void code_step_keeps_awkward_values();
   void tvxf_round_trip_through_python_data();
   void tvxf_round_trip_through_python();
   void errors_carry_class_message_and_line_data();
@@ -158,6 +163,151 @@ void TestPythonBridge::tvxf_in_process_round_trip() {
   } catch (const InvalidInputError& e) {
     QVERIFY2(e.message().contains(path), qPrintable(e.message()));
   }
+}
+
+// Awkward values of every engine type, one list per column (five rows): extremes, infinities, NaN beside null,
+// -0.0, text with a NUL byte, out-of-range timestamps the frame keeps at its limits.
+const char* const kEveryEngineType =
+    "([-9223372036854775808, 9223372036854775807, NULL, 0, 5]::BIGINT[])[i + 1] AS i64, "
+    "([-128, 127, NULL, 0, 1]::TINYINT[])[i + 1] AS i8, "
+    "([0, 18446744073709551615, NULL, 1, 2]::UBIGINT[])[i + 1] AS u64, "
+    "([0, 4294967295, 7, NULL, 1]::UINTEGER[])[i + 1] AS u32, "
+    "(['nan', 'inf', NULL, '-0.0', '-inf']::DOUBLE[])[i + 1] AS f64, "
+    "(['nan', NULL, '1.5', '-0.0', 'inf']::FLOAT[])[i + 1] AS f32, "
+    "([true, NULL, false, true, false])[i + 1] AS b, "
+    "(['', NULL, 'a' || chr(0) || 'b', 'Zürich 日本 \"q\" \\n', repeat('long text ', 40)])[i + 1] AS s, "
+    "CAST((['x', NULL, 'y', 'x', 'z'])[i + 1] AS ENUM('x', 'y', 'z')) AS cat, "
+    "(['infinity', '-infinity', NULL, '0001-01-01', '2024-02-29 12:34:56.789012']::TIMESTAMP[])[i + 1] AS ts, "
+    "(['2024-01-01 00:00:00.123456789', NULL, '1900-01-01', '2200-12-31 23:59:59.999999999', "
+    "'1970-01-01']::TIMESTAMP_NS[])[i + 1] AS ts_ns, "
+    "(['2024-01-01 00:00:01', NULL, '1000-01-01', '9999-12-31 23:59:59', '1970-01-01']::TIMESTAMP_S[])[i + 1] "
+    "AS ts_s, "
+    "(['2024-01-01 00:00:01.5', NULL, '1000-01-01', '9999-12-31 23:59:59', '1970-01-01']::TIMESTAMP_MS[])[i + 1] "
+    "AS ts_ms, "
+    "(['2024-01-01 00:00:00+00', NULL, 'infinity', '1950-06-01 12:00:00+02', "
+    "'1970-01-01 00:00:00.000001+00']::TIMESTAMPTZ[])[i + 1] AS tz, "
+    "(['2024-01-31', NULL, '1970-01-01', '1900-03-01', '2100-12-31']::DATE[])[i + 1] AS d, "
+    "([INTERVAL '1 month', NULL, INTERVAL '36 hours', INTERVAL '-1 day 3 microseconds', "
+    "INTERVAL '0 seconds'])[i + 1] AS iv, "
+    "(['1.234', NULL, '-99999999999999.999', '0', '0.001']::DECIMAL(18, 3)[])[i + 1] AS dec, "
+    "(['12345678901234567890.123456789', NULL, '-1', '0', '0.0000000001']::DECIMAL(38, 10)[])[i + 1] AS dec38, "
+    "(['170141183460469231731687303715884105727', NULL, '-1', '0', '18446744073709551616']::HUGEINT[])[i + 1] "
+    "AS huge";
+
+void TestPythonBridge::tvxf_from_the_engine_reads_as_the_engine_data() {
+  QTest::addColumn<QString>("select");
+  QTest::addColumn<QStringList>("window");
+  const QString every = QString::fromUtf8(kEveryEngineType);
+  QTest::newRow("every engine type") << "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, " + every +
+                                            " FROM range(5) t(i)"
+                                     << QStringList();
+  QTest::newRow("text labels, some columns")
+      << "SELECT 'L' || (4 - i) AS __tvx_label, i::BIGINT AS __tvx_pos, " + every + " FROM range(5) t(i)"
+      << QStringList{"s", "cat", "i64", "d"};
+  // Positions are checked as the rows come; a table not stored in their order is sorted.
+  QTest::newRow("rows stored out of position order")
+      << QString(
+             "SELECT (i * 7 - 3)::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, i AS v, "
+             "CASE WHEN i % 3 = 0 THEN NULL ELSE 'r' || i END AS s FROM range(5000) t(i) ORDER BY i DESC")
+      << QStringList();
+  QTest::newRow("rows out of position order after many in order")
+      << QString(
+             "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, i * 2 AS v, 'r' || i AS s, "
+             "CASE WHEN i % 4 = 0 THEN NULL ELSE i % 3 = 0 END AS b FROM range(150000) t(i) "
+             "ORDER BY CASE WHEN i < 100000 THEN i ELSE 250000 - i END")
+      << QStringList();
+  // Many blocks of the file, the only null of a column in the last row, texts of every length.
+  QTest::newRow("many blocks, a null in the last row")
+      << QString(
+             "SELECT 'row ' || i AS __tvx_label, i::BIGINT AS __tvx_pos, "
+             "CASE WHEN i = 199999 THEN NULL ELSE i END AS v, "
+             "CASE WHEN i % 3 = 0 THEN NULL ELSE repeat('x', (i % 20)::INTEGER) END AS s, "
+             "(i % 2 = 0) AS b FROM range(200000) t(i) ORDER BY i")
+      << QStringList();
+}
+
+void TestPythonBridge::tvxf_from_the_engine_reads_as_the_engine() {
+  QFETCH(QString, select);
+  QFETCH(QStringList, window);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.create_table_as(con, eng.new_table_name("awkward"), select);
+  const auto frame = DataFrame::from_table(table, window);
+  QStringList cols;
+  for (const QString& c : frame->columns()) cols << "\"" + c + "\"";
+  // What the frame reads from its table, by the engine's reader.
+  engine::QueryResult r = con.query(
+      QString("SELECT __tvx_label, %1 FROM %2 ORDER BY __tvx_pos").arg(cols.join(", "), table->quoted_name()));
+  const auto expected = engine::result_to_frame(r);
+  const QString path = home_ + "/engine.tvxf";
+  Tvxf::write(*frame, path);
+  const QString diff = storage_difference(*expected, *Tvxf::read(path));
+  QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestPythonBridge::code_step_keeps_awkward_values_data() {
+  QTest::addColumn<QString>("labels");
+  QTest::addColumn<QString>("label_type");
+  QTest::newRow("number labels") << "(i * 3 - 7)::BIGINT"
+                                 << "BIGINT";
+  QTest::newRow("text labels") << "'row ' || (i % 1000)"
+                               << "VARCHAR";
+}
+
+// A frame through Python and back as the next version, over rows enough for several parts of every stage.
+// What pandas changes is known: NaN comes back as null; everything else is as it was.
+void TestPythonBridge::code_step_keeps_awkward_values() {
+  QFETCH(QString, labels);
+  QFETCH(QString, label_type);
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  const qint64 n = 250000;
+  auto in = eng.create_table_as(
+      con, eng.new_table_name("awkward"),
+      QString("SELECT %1 AS __tvx_label, i::BIGINT AS __tvx_pos, "
+              "CASE i % 5 WHEN 0 THEN -9223372036854775808 WHEN 1 THEN 9223372036854775807 WHEN 2 THEN NULL "
+              "ELSE i END::BIGINT AS i64, "
+              "CASE i % 4 WHEN 0 THEN 18446744073709551615 WHEN 1 THEN NULL ELSE i END::UBIGINT AS u64, "
+              "(i % 256 - 128)::TINYINT AS i8, "
+              "CASE i % 6 WHEN 0 THEN 'nan'::DOUBLE WHEN 1 THEN 'inf'::DOUBLE WHEN 2 THEN '-inf'::DOUBLE "
+              "WHEN 3 THEN NULL WHEN 4 THEN '-0.0'::DOUBLE ELSE i / 7 END AS f64, "
+              "CASE i % 3 WHEN 0 THEN NULL WHEN 1 THEN 'nan'::FLOAT ELSE (i * 0.25)::FLOAT END AS f32, "
+              "CASE i % 3 WHEN 0 THEN NULL ELSE i % 2 = 0 END AS b, "
+              "CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 'nul' || chr(0) || 'byte' "
+              "WHEN 3 THEN 'Zürich 日本 ✓ ' || i WHEN 4 THEN repeat('long ', 30) || i ELSE 'x' || i END AS s, "
+              "CASE i % 5 WHEN 0 THEN NULL ELSE "
+              "(TIMESTAMP '2000-01-01' + to_microseconds(i * 1234567))::TIMESTAMP_NS END AS ts, "
+              "CASE i % 4 WHEN 0 THEN NULL ELSE TIMESTAMPTZ '2020-06-01 00:00:00+00' + to_microseconds(i * 999) "
+              "END AS tz, "
+              "CASE i % 3 WHEN 0 THEN NULL ELSE to_microseconds(i * 7 - 100000) END AS iv "
+              "FROM range(%2) t(i) ORDER BY i")
+          .arg(labels)
+          .arg(n));
+  auto out = engine::StepRunner::run(con, in, code_step("def same(df):\n    return df\n"), eng.new_table_name("out"));
+  QCOMPARE(out->row_count(), n);
+  auto types = [&](const engine::TableHandlePtr& t) {
+    QStringList out;
+    engine::QueryResult r =
+        con.query("SELECT column_name || ' ' || column_type FROM (DESCRIBE " + t->quoted_name() + ")");
+    const auto f = engine::result_to_frame(r);
+    for (qint64 i = 0; i < f->row_count(); ++i) out << f->value_text(i, 0);
+    return out;
+  };
+  QCOMPARE(types(out), types(in));
+  QVERIFY(types(out).contains("__tvx_label " + label_type));
+  QStringList differs{"a.__tvx_label IS DISTINCT FROM b.__tvx_label"};
+  for (const QString& c : in->column_names()) {
+    const QString was = c.startsWith('f') ? QString("CASE WHEN isnan(a.%1) THEN NULL ELSE a.%1 END").arg(c) : "a." + c;
+    differs << QString("CAST(%1 AS VARCHAR) IS DISTINCT FROM CAST(b.%2 AS VARCHAR)").arg(was, c);
+  }
+  const qint64 wrong =
+      con.query_int(QString("SELECT count(*) FROM %1 a FULL JOIN %2 b ON a.__tvx_pos = b.__tvx_pos WHERE %3")
+                        .arg(in->quoted_name(), out->quoted_name(), differs.join(" OR ")));
+  QCOMPARE(wrong, 0);
+  // NaN came back as null (the one missing float of pandas) and -0.0 with its sign.
+  QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64 IS NULL"),
+           con.query_int("SELECT count(*) FROM " + in->quoted_name() + " WHERE f64 IS NULL OR isnan(f64)"));
+  QCOMPARE(con.query_int("SELECT count(*) FROM " + out->quoted_name() + " WHERE f64::VARCHAR = '-0.0'"), n / 6);
 }
 
 void TestPythonBridge::tvxf_round_trip_through_python_data() {

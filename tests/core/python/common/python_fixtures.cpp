@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstring>
 #include <limits>
 
 #include "support/test_support.h"
@@ -94,6 +95,39 @@ QString difference(const DataFrame& a, const DataFrame& b) {
         return QString("value at %1,%2: %3 vs %4").arg(r).arg(a.column_name(c), a.value_text(r, c), b.value_text(r, c));
     }
   }
+  return {};
+}
+
+namespace {
+
+QString column_difference(const tavrixcore::Column& a, const tavrixcore::Column& b, const QString& what) {
+  if (a.dtype() != b.dtype() || a.tz() != b.tz() || a.date_only() != b.date_only())
+    return QString("type of %1: %2 vs %3").arg(what, a.dtype_name(), b.dtype_name());
+  if (a.size() != b.size()) return QString("size of %1: %2 vs %3").arg(what).arg(a.size()).arg(b.size());
+  const int w = dtype_width(a.dtype());
+  for (qint64 r = 0; r < a.size(); ++r) {
+    if (a.is_valid(r) != b.is_valid(r)) return QString("validity of %1 at %2").arg(what).arg(r);
+    if (!a.is_valid(r)) continue;
+    const bool same = w ? std::memcmp(a.raw_data() + r * w, b.raw_data() + r * w, static_cast<size_t>(w)) == 0
+                        : a.text_view(r) == b.text_view(r);
+    if (!same) return QString("%1 at %2: %3 vs %4").arg(what).arg(r).arg(a.text(r), b.text(r));
+  }
+  return {};
+}
+
+}  // namespace
+
+QString storage_difference(const DataFrame& a, const DataFrame& b) {
+  if (a.columns() != b.columns()) return "columns " + a.columns().join(",") + " vs " + b.columns().join(",");
+  if (a.row_count() != b.row_count()) return QString("row counts %1 vs %2").arg(a.row_count()).arg(b.row_count());
+  const tavrixcore::Column *la = a.index().labels(), *lb = b.index().labels();
+  if (!la || !lb) {
+    if (la || lb || a.index().kind() != b.index().kind()) return "kinds of labels";
+  } else if (const QString d = column_difference(*la, *lb, "label"); !d.isEmpty()) {
+    return d;
+  }
+  for (int c = 0; c < a.column_count(); ++c)
+    if (const QString d = column_difference(a.column(c), b.column(c), a.column_name(c)); !d.isEmpty()) return d;
   return {};
 }
 

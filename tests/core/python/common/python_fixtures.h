@@ -23,6 +23,9 @@ RowIndex int_index(QList<qint64> labels);
 RowIndex text_index(QStringList labels);
 // "" when the frames are equal in names, types, zones, nulls, values and labels; else the first difference.
 QString difference(const DataFrame& a, const DataFrame& b);
+// The same for the stored form: types, zones, date flags, validity and the bytes of every value and label (NaN
+// and null apart, -0.0 and 0.0 apart).
+QString storage_difference(const DataFrame& a, const DataFrame& b);
 QString b64(const QString& code);
 Step code_step(const QString& code);   // RUN_CODE with the code Base64-encoded
 DataFramePtr small_frame();            // a: 1..3, s: "t0".."t2"

@@ -10,8 +10,9 @@
 
 class QChart;
 
-// The points of a large scatter layer painted as one image over the plot area: the chart library makes an item
-// of every marker, which takes seconds for tens of thousands of them. The image is drawn on a pool thread each
+// The points of a large or sized scatter layer painted as one image over the plot area: the chart library makes
+// an item of every marker, which takes seconds for tens of thousands of them, and does not show markers sized
+// one by one. The image is drawn on a pool thread each
 // time the plot area or an axis range changes, so the window never waits for it; the last image stays until
 // the next arrives. A layer of one colour and size holds all its points and keeps, for each view, one per spot
 // of `cell_pixels` that they cover plus the outermost ones (zooming in shows the points there), with markers
@@ -43,6 +44,7 @@ class ScatterCloudItem : public QGraphicsObject {
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
   qint64 count() const { return static_cast<qint64>(_points->xy.size()); }
+  const Points& points() const { return *_points; }
   // The points and marker size of the latest image (before one arrives: all points, the given size).
   qint64 shown() const { return _shown; }
   double marker_size() const { return _marker_size; }

@@ -421,6 +421,13 @@ void TestGraphDrawer::large_data_is_drawn_from_part_with_a_note() {
   bool peak = false;
   for (const QPointF& p : line->points()) peak = peak || p.y() == 1e6;
   QVERIFY2(peak, "the peak survives");
+  // Painted as one image, in the series' pen, from the same points.
+  QCOMPARE(d.ax()->clouds().size(), 1);
+  const ScatterCloudItem::Points& drawn = d.ax()->clouds()[0]->points();
+  QVERIFY(drawn.line);
+  QCOMPARE(drawn.line_pen, line->pen());
+  QCOMPARE(QList<QPointF>(drawn.xy.begin(), drawn.xy.end()), line->points());
+  QVERIFY(QTest::qWaitFor([&] { return d.ax()->clouds()[0]->rendered(); }, 10000));
   QCOMPARE(d.ax()->notes().size(), 1);
   QVERIFY(d.ax()->notes()[0].contains(QLocale::system().toString(n)));
 

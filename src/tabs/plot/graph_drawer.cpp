@@ -458,6 +458,15 @@ void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
     series->setPointsVisible(true);
     series->setMarkerSize(6);
   }
+  // A long line is painted as one image off the window's thread; its series places it and names it.
+  if (points.size() > LINE_IMAGE_ABOVE) {
+    ScatterCloudItem::Points painted;
+    painted.xy.assign(points.cbegin(), points.cend());
+    painted.line = true;
+    painted.line_pen = series->pen();
+    painted.line_dots = markers;
+    _add_cloud(series, std::move(painted), alpha, {});
+  }
   ax->add_series(series, zorder, true);
 }
 

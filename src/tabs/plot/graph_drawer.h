@@ -30,8 +30,8 @@ class PlotAxes;
 // the wrong kind, an unknown column or a text column where numbers are needed throws InvalidInputError naming
 // it. Columns are read once per draw, in bulk. Long lines are drawn through the peaks of their steps; scatters
 // of many points keep one per few-pixel spot they cover plus the outermost ones, with markers that shrink as
-// points grow many. Large scatters and scatters with a size column are painted as one image off the window's
-// thread. A note under the chart tells what is shown.
+// points grow many. Long lines, large scatters and scatters with a size column are painted as one image off the
+// window's thread. A note under the chart tells what is shown.
 class GraphDrawer {
  public:
   GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes* ax, bool display_legend,
@@ -103,6 +103,8 @@ class GraphDrawer {
   // Up to this many drawn points a scatter is a chart series; more, or markers of a size column, are painted as
   // one image.
   static constexpr qint64 SCATTER_SERIES_CAP = 2000;
+  // Lines of more drawn points are painted as one image.
+  static constexpr qint64 LINE_IMAGE_ABOVE = 2000;
 
  private:
   friend struct GraphDrawerTestAccess;

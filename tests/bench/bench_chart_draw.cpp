@@ -1,5 +1,5 @@
 // Draws a line, a histogram, a plain and a sized, coloured scatter of a 100,000-row frame offscreen and prints
-// how long drawing and the first paint take (a scatter's painted points included).
+// how long drawing and the first paint take (the painted images of scatters and long lines included).
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_chart_draw [rows]
 #include <QApplication>
 #include <QElapsedTimer>

@@ -121,6 +121,8 @@ class TestGraphDrawer : public QObject {
   void box_plot_lies_with_quartiles_and_outliers();
   void scatter_legends_for_size_and_colour();
   void scatter_without_size_or_colour_has_no_legend();
+  void scatter_points_show_with_any_size_and_colour_data();
+  void scatter_points_show_with_any_size_and_colour();
   void line_visits_points_in_ascending_x();
   void empty_structure_draws_nothing();
   void errors_name_what_is_wrong_data();
@@ -282,13 +284,13 @@ void TestGraphDrawer::scatter_legends_for_size_and_colour() {
   const QRectF area = d.chart()->plotArea();
   QVERIFY(legends[0]->pos().x() > area.center().x());  // lower right
   QVERIFY(legends[1]->pos().x() < area.center().x());  // upper left
-  auto* s = qobject_cast<QScatterSeries*>(d.series().value(0));
-  QVERIFY(s);
-  const auto configs = s->pointsConfiguration();
-  QVERIFY(configs.value(0).value(QXYSeries::PointConfiguration::Size).toDouble() <
-          configs.value(4).value(QXYSeries::PointConfiguration::Size).toDouble());
-  QCOMPARE(configs.value(0).value(QXYSeries::PointConfiguration::Color),
-           configs.value(2).value(QXYSeries::PointConfiguration::Color));  // both north
+  // Sized markers are painted, one size and colour per point.
+  QCOMPARE(d.ax()->clouds().size(), 1);
+  const ScatterCloudItem::Points& painted = d.ax()->clouds()[0]->points();
+  QCOMPARE(painted.xy.size(), size_t{5});
+  QVERIFY(painted.sizes[0] < painted.sizes[4]);
+  QCOMPARE(painted.colours[0], painted.colours[2]);  // both north
+  QVERIFY(painted.colours[0] != painted.colours[1]);
 }
 
 void TestGraphDrawer::scatter_without_size_or_colour_has_no_legend() {
@@ -296,6 +298,54 @@ void TestGraphDrawer::scatter_without_size_or_colour_has_no_legend() {
   QVERIFY(d.scatter_legends().isEmpty());
   QVERIFY(!d.chart()->legend()->isVisible());
   QCOMPARE(qobject_cast<QScatterSeries*>(d.series().value(0))->color(), QColor(Qt::red));
+}
+
+void TestGraphDrawer::scatter_points_show_with_any_size_and_colour_data() {
+  QTest::addColumn<QString>("size");
+  QTest::addColumn<QString>("colour");
+  QTest::newRow("neither") << ""
+                           << "";
+  QTest::newRow("size") << "weight"
+                        << "";
+  QTest::newRow("colour") << ""
+                          << "region";
+  QTest::newRow("size and colour") << "weight"
+                                   << "region";
+  QTest::newRow("size and colour of numbers") << "weight"
+                                              << "sales";
+}
+
+// Every point shows on the shown chart, at its place, whatever the size and colour columns.
+void TestGraphDrawer::scatter_points_show_with_any_size_and_colour() {
+  QFETCH(QString, size);
+  QFETCH(QString, colour);
+  Drawn d = draw({layer({"type=scatter", "x=age", "y=weight", "s=" + size, "c=" + colour})});
+  d.canvas->show();
+  QVERIFY(QTest::qWaitForWindowExposed(d.canvas.get()));
+  for (ScatterCloudItem* cloud : d.ax()->clouds()) QVERIFY(QTest::qWaitFor([&] { return cloud->rendered(); }, 10000));
+  QCoreApplication::processEvents();
+  const QImage shot = d.canvas->grab().toImage();
+  const QRectF area = d.chart()->plotArea();
+  QList<QRectF> legends;
+  for (ScatterLegendItem* l : d.scatter_legends()) legends << l->sceneBoundingRect();
+  // Ages 10..50 against weights 1..5: one point in each place, away from the legends.
+  const QList<QPointF> values{{40, 1}, {20, 2}, {30, 3}, {10, 4}, {50, 5}};
+  auto* series = qobject_cast<QScatterSeries*>(d.series().value(0));
+  QVERIFY(series);
+  int open = 0;
+  QStringList missing;
+  for (const QPointF& v : values) {
+    const QPointF at = d.chart()->mapToPosition(v, series);
+    bool covered = false;
+    for (const QRectF& r : legends) covered = covered || r.adjusted(-12, -12, 12, 12).contains(at);
+    if (covered || !area.contains(at)) continue;
+    ++open;
+    // Markers are coloured; the background and grid are white and grey.
+    if (shot.pixelColor(at.toPoint()).hsvSaturationF() <= 0.3)
+      missing << QStringLiteral("(%1, %2)").arg(v.x()).arg(v.y());
+  }
+  QVERIFY(open >= 3);
+  QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no marker at ") + missing.join(u' ')));
 }
 
 void TestGraphDrawer::line_visits_points_in_ascending_x() {
@@ -371,20 +421,33 @@ void TestGraphDrawer::large_data_is_drawn_from_part_with_a_note() {
   bool peak = false;
   for (const QPointF& p : line->points()) peak = peak || p.y() == 1e6;
   QVERIFY2(peak, "the peak survives");
+  // Painted as one image, in the series' pen, from the same points.
+  QCOMPARE(d.ax()->clouds().size(), 1);
+  const ScatterCloudItem::Points& drawn = d.ax()->clouds()[0]->points();
+  QVERIFY(drawn.line);
+  QCOMPARE(drawn.line_pen, line->pen());
+  QCOMPARE(QList<QPointF>(drawn.xy.begin(), drawn.xy.end()), line->points());
+  QVERIFY(QTest::qWaitFor([&] { return d.ax()->clouds()[0]->rendered(); }, 10000));
   QCOMPARE(d.ax()->notes().size(), 1);
   QVERIFY(d.ax()->notes()[0].contains(QLocale::system().toString(n)));
 
+  // Sized markers are painted: the image holds the reduced points, the series the outermost, for the axes.
   d = draw({layer({"type=scatter", "x=x", "y=y", "s=x", "c="})}, true, df);
   auto* dots = qobject_cast<QScatterSeries*>(d.series().value(0));
-  QVERIFY(dots->count() < n);
+  QCOMPARE(d.ax()->clouds().size(), 1);
+  const qint64 painted = d.ax()->clouds()[0]->count();
+  QVERIFY(painted < n);
+  QCOMPARE(static_cast<size_t>(painted), d.ax()->clouds()[0]->points().sizes.size());
+  peak = false;
+  for (const QPointF& p : d.ax()->clouds()[0]->points().xy) peak = peak || p.y() == 1e6;
+  QVERIFY2(peak, "the outlier survives");
   peak = false;
   for (const QPointF& p : dots->points()) peak = peak || p.y() == 1e6;
-  QVERIFY2(peak, "the outlier survives");
+  QVERIFY2(peak, "the axes reach the outlier");
   QCOMPARE(d.ax()->notes().size(), 1);
-  QVERIFY2(
-      d.ax()->notes()[0].contains(QStringLiteral("shows %1 of %2 points")
-                                      .arg(QLocale::system().toString(dots->count()), QLocale::system().toString(n))),
-      qPrintable(d.ax()->notes()[0]));
+  QVERIFY2(d.ax()->notes()[0].contains(QStringLiteral("shows %1 of %2 points")
+                                           .arg(QLocale::system().toString(painted), QLocale::system().toString(n))),
+           qPrintable(d.ax()->notes()[0]));
 }
 
 // A scatter of many points is painted as one image of the reduced points off the window's thread; its series

@@ -286,7 +286,7 @@ void TestGraphTab::large_frame_is_read_in_the_background() {
   QCOMPARE(tab->figure_canvas->chart()->series().size(), 1);
   QVERIFY(QTest::qWaitFor([&] { return shown.size() == 1; }, 20000));
   QVERIFY(tab->chart_shown());
-  QCOMPARE(tab->ax->clouds().size(), kind == "scatter" ? 1 : 0);
+  QCOMPARE(tab->ax->clouds().size(), 1);  // many points, or a long line, are painted as one image
   if (kind == "plot") {
     const QList<QPointF> line = qobject_cast<QXYSeries*>(tab->figure_canvas->chart()->series().value(0))->points();
     QVERIFY(std::is_sorted(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));

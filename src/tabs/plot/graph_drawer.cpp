@@ -248,7 +248,7 @@ GraphDrawer::ScatterPrep GraphDrawer::_prepare_points(const std::vector<double>&
                                           std::max(1, plot.height() / SCATTER_CELL_PIXELS));
     p.reduced = true;
   }
-  if (static_cast<qint64>(p.rows.size()) > SCATTER_SERIES_CAP) {
+  if (_painted_as_image(static_cast<qint64>(p.rows.size()), sc != nullptr)) {
     p.on_series = outermost(px, py, p.rows);
     const std::vector<qint64>& held = p.all_rows.empty() ? p.rows : p.all_rows;
     p.painted.reserve(held.size());
@@ -458,6 +458,15 @@ void GraphDrawer::_plot(const QString& x, const QString& y, QVariantMap kw) {
     series->setPointsVisible(true);
     series->setMarkerSize(6);
   }
+  // A long line is painted as one image off the window's thread; its series places it and names it.
+  if (points.size() > LINE_IMAGE_ABOVE) {
+    ScatterCloudItem::Points painted;
+    painted.xy.assign(points.cbegin(), points.cend());
+    painted.line = true;
+    painted.line_pen = series->pen();
+    painted.line_dots = markers;
+    _add_cloud(series, std::move(painted), alpha, {});
+  }
   ax->add_series(series, zorder, true);
 }
 
@@ -591,8 +600,8 @@ void GraphDrawer::_bars(const QString& cat, const QString& value, QVariantMap kw
   ax->add_series(area, zorder, kw.contains(QStringLiteral("label")));
 }
 
-void GraphDrawer::_add_scatter_cloud(QScatterSeries* series, ScatterCloudItem::Points painted, double alpha,
-                                     const std::function<QString(qint64)>& describe_reduced) {
+void GraphDrawer::_add_cloud(QAbstractSeries* series, ScatterCloudItem::Points painted, double alpha,
+                             const std::function<QString(qint64)>& describe_reduced) {
   // A plain cloud keeps every point and reduces them again for each view.
   if (describe_reduced) {
     painted.reduce_above = SCATTER_REDUCE_ABOVE;
@@ -601,6 +610,8 @@ void GraphDrawer::_add_scatter_cloud(QScatterSeries* series, ScatterCloudItem::P
   auto* item = new ScatterCloudItem(ax->chart(), series, std::move(painted));
   item->setOpacity(alpha);
   ax->add_cloud(item, describe_reduced);
+  // The image shows the layer: the series' own drawing would lie under it twice.
+  series->setOpacity(0);
 }
 
 void GraphDrawer::_scatter(const QString& x, const QString& y, const std::optional<QString>& s,
@@ -657,10 +668,11 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
   std::vector<QRgb> colours = cc ? scales.colours_of(rows) : std::vector<QRgb>();
   std::vector<float> sizes = sc ? scales.diameters_of(rows, size_scale) : std::vector<float>();
 
-  // Large layers are painted as one image; their series keeps only the outermost points, which fit the axes.
-  const bool cloud = shown > SCATTER_SERIES_CAP;
-  QScatterSeries* series =
-      scatter_series(px, py, rows, prep.on_series, {shape, size, base}, sc ? &sizes : nullptr, cc ? &colours : nullptr);
+  // Large and sized layers are painted as one image; their series keeps only the outermost points, which fit the
+  // axes.
+  const bool cloud = _painted_as_image(shown, sc != nullptr);
+  QScatterSeries* series = scatter_series(px, py, rows, prep.on_series, {shape, size, base},
+                                          sc && !cloud ? &sizes : nullptr, cc && !cloud ? &colours : nullptr);
   if (cloud) {
     ScatterCloudItem::Points painted;
     painted.xy = std::move(prep.painted);
@@ -669,9 +681,9 @@ void GraphDrawer::_scatter(const QString& x, const QString& y, const std::option
     painted.colour = base;
     painted.size = plain_reduced ? plain_size : size;
     painted.shape = shape;
-    _add_scatter_cloud(series, std::move(painted), alpha, plain_reduced ? describe : std::function<QString(qint64)>());
+    _add_cloud(series, std::move(painted), alpha, plain_reduced ? describe : std::function<QString(qint64)>());
   }
-  series->setOpacity(alpha);
+  if (!cloud) series->setOpacity(alpha);
   series->setName(kw.value(QStringLiteral("label")).toString());
   ax->add_series(series, zorder, kw.contains(QStringLiteral("label")));
   if (!display_legend) return;

@@ -30,8 +30,8 @@ class PlotAxes;
 // the wrong kind, an unknown column or a text column where numbers are needed throws InvalidInputError naming
 // it. Columns are read once per draw, in bulk. Long lines are drawn through the peaks of their steps; scatters
 // of many points keep one per few-pixel spot they cover plus the outermost ones, with markers that shrink as
-// points grow many, and are painted as one image off the window's thread. A note under the chart tells what
-// is shown.
+// points grow many. Long lines, large scatters and scatters with a size column are painted as one image off the
+// window's thread. A note under the chart tells what is shown.
 class GraphDrawer {
  public:
   GraphDrawer(tavrixcore::DataFramePtr df, QWidget* canvas, PlotAxes* ax, bool display_legend,
@@ -100,8 +100,11 @@ class GraphDrawer {
   // Scatters of more points keep one per spot of SCATTER_CELL_PIXELS pixels they cover, and the outermost.
   static constexpr qint64 SCATTER_REDUCE_ABOVE = 20000;
   static constexpr int SCATTER_CELL_PIXELS = 3;
-  // Up to this many drawn points a scatter is a chart series; more are painted as one image.
+  // Up to this many drawn points a scatter is a chart series; more, or markers of a size column, are painted as
+  // one image.
   static constexpr qint64 SCATTER_SERIES_CAP = 2000;
+  // Lines of more drawn points are painted as one image.
+  static constexpr qint64 LINE_IMAGE_ABOVE = 2000;
 
  private:
   friend struct GraphDrawerTestAccess;
@@ -120,11 +123,12 @@ class GraphDrawer {
   void _hist(const QString& x, QVariantMap kw);
   void _boxplot(const QString& x, QVariantMap kw);
   void _bars(const QString& cat, const QString& value, QVariantMap kw, bool horizontal);
+  static bool _painted_as_image(qint64 shown, bool sized) { return shown > SCATTER_SERIES_CAP || sized; }
   static ScatterPrep _prepare_points(const std::vector<double>& px, const std::vector<double>& py, const PlotColumn* sc,
                                      const PlotColumn* cc, QSize plot);
   // Paints a large layer as one image over its series; describe_reduced, when set, notes the view's reduction.
-  void _add_scatter_cloud(QScatterSeries* series, ScatterCloudItem::Points painted, double alpha,
-                          const std::function<QString(qint64)>& describe_reduced);
+  void _add_cloud(QAbstractSeries* series, ScatterCloudItem::Points painted, double alpha,
+                  const std::function<QString(qint64)>& describe_reduced);
   void _scatter(const QString& x, const QString& y, const std::optional<QString>& s, const std::optional<QString>& c,
                 QVariantMap kw);
 

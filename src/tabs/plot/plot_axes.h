@@ -50,7 +50,7 @@ class PlotAxes {
   void add_series(QAbstractSeries* series, double zorder, bool labelled);
   // A chart item (a scatter legend) kept at a corner of the plot area: "lower right" or "upper left".
   void add_artist(QGraphicsItem* item, const QString& loc);
-  // The painted points of a large scatter layer; redraw() has it follow the axes of its series. With describe,
+  // The painted image of a scatter or long line layer; redraw() has it follow the axes of its series. With describe,
   // the last note added is its note, rewritten from the count of points each image shows.
   void add_cloud(ScatterCloudItem* cloud, std::function<QString(qint64 shown)> describe = {});
   QList<ScatterCloudItem*> clouds() const;

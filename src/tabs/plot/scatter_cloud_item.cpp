@@ -87,6 +87,30 @@ QImage sprite(QScatterSeries::MarkerShape shape, double d, QRgb colour) {
 
 }  // namespace
 
+// Segment by segment, as the chart draws a solid line: one path of thousands of crossing segments strokes far
+// slower. Other styles need the path for their dash pattern.
+void ScatterCloudItem::_render_line(const Points& points, const std::function<QPointF(const QPointF&)>& pixel,
+                                    QImage& image) {
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(points.line_pen);
+  std::vector<QPointF> at;
+  at.reserve(points.xy.size());
+  for (const QPointF& v : points.xy) at.push_back(pixel(v));
+  if (points.line_pen.style() == Qt::SolidLine) {
+    for (size_t k = 1; k < at.size(); ++k) p.drawLine(at[k - 1], at[k]);
+  } else if (!at.empty()) {
+    QPainterPath path(at.front());
+    for (size_t k = 1; k < at.size(); ++k) path.lineTo(at[k]);
+    p.drawPath(path);
+  }
+  if (!points.line_dots) return;
+  const double r = points.line_pen.width() * 1.5;
+  p.setPen(Qt::NoPen);
+  p.setBrush(points.line_pen.color());
+  for (const QPointF& c : at) p.drawEllipse(c, r, r);
+}
+
 ScatterCloudItem::ScatterCloudItem(QChart* chart, QAbstractSeries* anchor, Points points)
     : QGraphicsObject(chart),
       _chart(chart),
@@ -184,6 +208,11 @@ ScatterCloudItem::Rendered ScatterCloudItem::render(const Points& points, QSize 
   const double sx = size.width() / (x1 - x0);
   const double sy = size.height() / (y1 - y0);
   const auto pixel = [&](const QPointF& v) { return QPointF((v.x() - x0) * sx, size.height() - (v.y() - y0) * sy); };
+  if (points.line) {
+    _render_line(points, pixel, out.image);
+    out.shown = static_cast<qint64>(points.xy.size());
+    return out;
+  }
   // The points to paint: every one, or those in view reduced to what the view's pixels can show.
   std::vector<qint64> drawn;
   double fixed = points.size;

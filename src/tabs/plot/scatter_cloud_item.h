@@ -3,18 +3,21 @@
 #include <QColor>
 #include <QGraphicsObject>
 #include <QImage>
+#include <QPen>
 #include <QPointer>
 #include <QScatterSeries>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QChart;
 
-// The points of a large scatter layer painted as one image over the plot area: the chart library makes an item
-// of every marker, which takes seconds for tens of thousands of them. The image is drawn on a pool thread each
-// time the plot area or an axis range changes, so the window never waits for it; the last image stays until
-// the next arrives. A layer of one colour and size holds all its points and keeps, for each view, one per spot
-// of `cell_pixels` that they cover plus the outermost ones (zooming in shows the points there), with markers
+// The points of a large or sized scatter layer, or a long line, painted as one image over the plot area: the
+// chart library makes an item of every marker, which takes seconds for tens of thousands of them, does not show
+// markers sized one by one, and strokes a line of thousands of steep segments in a good part of a second. The image is
+// drawn on a pool thread each time the plot area or an axis range changes, so the window never waits for it; the last
+// image stays until the next arrives. A layer of one colour and size holds all its points and keeps, for each view, one
+// per spot of `cell_pixels` that they cover plus the outermost ones (zooming in shows the points there), with markers
 // sized to the count. The layer's series (`anchor`) places the points through its axes and carries the layer's
 // name, colour and extreme points.
 class ScatterCloudItem : public QGraphicsObject {
@@ -33,6 +36,11 @@ class ScatterCloudItem : public QGraphicsObject {
     // then sized to the count from `size`.
     qint64 reduce_above = 0;
     int cell_pixels = 3;
+    // A line instead: the points joined in their order by line_pen, as the chart draws a line series, with a dot
+    // at each point when line_dots.
+    bool line = false;
+    QPen line_pen;
+    bool line_dots = false;
   };
 
   ScatterCloudItem(QChart* chart, QAbstractSeries* anchor, Points points);
@@ -43,6 +51,7 @@ class ScatterCloudItem : public QGraphicsObject {
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
   qint64 count() const { return static_cast<qint64>(_points->xy.size()); }
+  const Points& points() const { return *_points; }
   // The points and marker size of the latest image (before one arrives: all points, the given size).
   qint64 shown() const { return _shown; }
   double marker_size() const { return _marker_size; }
@@ -65,6 +74,7 @@ class ScatterCloudItem : public QGraphicsObject {
   void image_ready();
 
  private:
+  static void _render_line(const Points& points, const std::function<QPointF(const QPointF&)>& pixel, QImage& image);
   void _start();
   void _take(const Rendered& result, QRectF area, quint64 generation);
 

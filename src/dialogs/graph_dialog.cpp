@@ -177,6 +177,12 @@ void GraphDialog::add_layer() {
 
 void GraphDialog::_on_add_layer_button() { add_layer(); }
 
+void GraphDialog::accept() {
+  if (arr_layer.isEmpty()) add_layer();
+  if (arr_layer.isEmpty()) return;
+  TVXDialog::accept();
+}
+
 void GraphDialog::_on_axis_changed() { arr_selected_columns.clear(); }
 
 void GraphDialog::_on_tip_button() {

@@ -25,6 +25,9 @@ class GraphDialog : public TVXDialog {
   // Appends one layer built from the form, or says why it cannot. Also called by the chart tab after the
   // dialog closed with no layer.
   void add_layer();
+  // OK with no layer listed adds the form's layer first; when the form cannot make one, the dialog stays open
+  // with the user's choices and says why.
+  void accept() override;
 
   // The position of the first feature pair in a layer of the given type; -1 for an unknown type.
   static int first_feature_index(const QString& layer_type);

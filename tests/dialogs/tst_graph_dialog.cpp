@@ -324,6 +324,34 @@ class TestGraphDialog : public QObject {
     QCOMPARE(pairs_of(d.arr_layer.value(0)).size(), 5);
   }
 
+  // OK on a form that cannot make a layer says why and keeps the dialog open with the user's choices; once the
+  // form is complete, OK closes it with that layer.
+  void ok_keeps_an_incomplete_form_open() {
+    GraphDialog d(nullptr, "t", COLUMNS, {}, {});
+    d.show();
+    fill(d, "Scatter Plot", "a", {}, "c", "d", "alpha=0.5");
+    QPushButton* ok = d.ui.buttonBox->button(QDialogButtonBox::Ok);
+    QVERIFY(ok);
+    ok->click();
+    QCOMPARE(boxes, QStringList{"Error|Please select a column for Y Axis."});
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(d.ui.graphTypeComboBox->currentText(), QString("Scatter Plot"));
+    QCOMPARE(d.ui.xAxisComboBox->currentText(), QString("a"));
+    QCOMPARE(d.ui.sizeComboBox->currentText(), QString("c"));
+    QCOMPARE(d.ui.colorComboBox->currentText(), QString("d"));
+    QCOMPARE(d.ui.additionalFeaturesTextEdit->toPlainText(), QString("alpha=0.5"));
+    QVERIFY(d.arr_layer.isEmpty());
+
+    d.ui.yAxisComboBox->setCurrentText("b");
+    ok->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.arr_layer.size(), 1);
+    QCOMPARE(pairs_of(d.arr_layer.value(0)).value(2), (QStringList{"y", "b"}));
+    QCOMPARE(boxes.size(), 1);
+  }
+
   // The local page among the supporting files by default; a missing page or no browser is said.
   void features_documentation() {
     tavrix_test::UrlCatcher catcher;

@@ -1,8 +1,10 @@
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QtTest>
 
+#include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -11,6 +13,7 @@
 #include "shell/web_page_tab_request.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
+#include "support/url_catcher.h"
 #include "tabs/docs_url_handler.h"
 #include "tabs/ext_svc_tab.h"
 #include "tabs/help_tab.h"
@@ -319,6 +322,37 @@ class TestWebPageTab : public QObject {
     QCOMPARE(opened[1], QUrl(TVXDocsPageUrl::TUTORIAL()));
     QVERIFY(mgr.tab_list.isEmpty());
     QVERIFY(boxes.isEmpty());
+  }
+
+  // With the core's browser flag set, a tutorial request goes to the system browser (the development address
+  // when asked for): no tab is looked up or made, and the tab counter stays where it was.
+  void tutorial_flag_opens_the_system_browser() {
+    TabKindRegistry kinds;
+    register_web_page_tab_kinds(kinds);
+    TabManager mgr(kinds);
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    tavrix_test::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    TVXDocsPageUrl::DISPLAY_TUTORIAL_IN_BROWSER = true;
+    // A tab already named "Tutorial" is not brought forward either.
+    auto* named = mgr.add_tab(Tab::create<HelpTab>(++mgr.last_tab_id, AppDef::TUTORIAL_TAB_NAME));
+    auto* other = mgr.add_tab(Tab::create<HelpTab>(++mgr.last_tab_id, "Other"));
+    if (mgr.tab_holder()) mgr.tab_holder()->setCurrentWidget(other->tab_widget);
+    const int id_before = mgr.last_tab_id;
+    const qsizetype tabs_before = mgr.tab_list.size();
+    on_open_tutorial(hub, false);
+    on_open_tutorial(hub, true);
+    TVXDocsPageUrl::DISPLAY_TUTORIAL_IN_BROWSER = false;
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("http");
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(TVXDocsPageUrl::TUTORIAL()), QUrl(TVXDocsPageUrl::TUTORIAL_DEV)}));
+    QCOMPARE(mgr.last_tab_id, id_before);
+    QCOMPARE(mgr.tab_list.size(), tabs_before);
+    if (mgr.tab_holder()) QCOMPARE(mgr.tab_holder()->currentWidget(), other->tab_widget);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(named);
   }
 
   // A service request opens the tab its rules choose, within the tab limit; one that names neither a region nor

@@ -109,11 +109,13 @@ void SettingsContainerWidget::_check_container_status_thread_finished(TVXThread*
   // A failed check (no engine installed) shows the engine as not running: every label is set either way.
   if (!job->success()) logger.error(QStringLiteral("CheckContainerStatusThread failed. ") + job->op_result.msgs_text());
   engine_missing = !job->success();
+  status_known = true;
   container_is_running = job->success() && job->container_is_running;
   ui.container_header_ok_img_label->setVisible(container_is_running);
   ui.container_ready_label->setVisible(container_is_running);
   ui.container_not_ready_widget->setVisible(!container_is_running);
-  if (!job->success()) _update_ui_for_existing_images(std::nullopt);
+  if (!job->success()) last_image_versions.reset();
+  _show_image_section();
 }
 
 void SettingsContainerWidget::_check_tvx_container_image_thread_finished(TVXThread* check_tvx_container_image_thread) {
@@ -128,22 +130,36 @@ void SettingsContainerWidget::_check_tvx_container_image_thread_finished(TVXThre
 }
 
 void SettingsContainerWidget::_update_ui_for_existing_images(const std::optional<QStringList>& image_versions) {
-  const bool images_exist = !engine_missing && image_versions && !image_versions->isEmpty();
+  last_image_versions = image_versions;
+  _show_image_section();
+}
+
+void SettingsContainerWidget::_show_image_section() {
+  const bool images_found = last_image_versions && !last_image_versions->isEmpty();
+  const bool images_exist = status_known && container_is_running && !engine_missing && images_found;
   ui.tvx_container_header_ok_img_label->setVisible(images_exist);
-  if (!images_exist) {
-    ui.tvx_container_image_label->setText(tvx_container_image_label_original_text);
-    ui.pull_button->setText(pull_button_original_text);
+  ui.pull_button->setText(images_exist ? QStringLiteral(" Pull a fresh container image") : pull_button_original_text);
+  if (images_exist) {
+    QStringList escaped;
+    for (const QString& version : *last_image_versions) escaped << version.toHtmlEscaped();
+    ui.tvx_container_image_label->setText(
+        QStringLiteral("<html><head/><body>\n            <p>You have successfully pulled image(s): ") +
+        escaped.join(QStringLiteral(", ")) +
+        QStringLiteral("</p><p>You can view and start Cloud Workers by clicking the Cloud button on the toolbar.</p>"
+                       "<p>To troubleshoot issues, please run the below command or <a href=\"") +
+        CONTAINER_HELP_URL + QStringLiteral("\">view container\n            help page</a>.</p></body></html>"));
     return;
   }
-  QStringList escaped;
-  for (const QString& version : *image_versions) escaped << version.toHtmlEscaped();
-  ui.tvx_container_image_label->setText(
-      QStringLiteral("<html><head/><body>\n            <p>You have successfully pulled image(s): ") +
-      escaped.join(QStringLiteral(", ")) +
-      QStringLiteral("</p><p>You can view and start Cloud Workers by clicking the Cloud button on the toolbar.</p>"
-                     "<p>To troubleshoot issues, please run the below command or <a href=\"") +
-      CONTAINER_HELP_URL + QStringLiteral("\">view container\n            help page</a>.</p></body></html>"));
-  ui.pull_button->setText(QStringLiteral(" Pull a fresh container image"));
+  // An engine that does not run shows none of its images: nothing is said about them until it runs.
+  if (status_known && !container_is_running && !engine_missing) {
+    ui.tvx_container_image_label->setText(
+        QStringLiteral("<html><head/><body><p><span style=\" font-weight:700;\">The container images cannot be "
+                       "checked while the container engine is not running.</span> Start the engine and click "
+                       "refresh.</p><p>See the <a href=\"") +
+        CONTAINER_HELP_URL + QStringLiteral("\">container setup guide.</a></p></body></html>"));
+    return;
+  }
+  ui.tvx_container_image_label->setText(tvx_container_image_label_original_text);
 }
 
 void SettingsContainerWidget::_check_tvx_available_container_image_thread_finished(

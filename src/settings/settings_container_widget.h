@@ -50,6 +50,10 @@ class SettingsContainerWidget : public SettingsWidget {
   bool container_is_running = false;
   // The last status check failed (no engine): no image is shown as pulled.
   bool engine_missing = false;
+  // A status check has answered; until then the image section is left as it is.
+  bool status_known = false;
+  // The versions the last image check found (none when it failed).
+  std::optional<QStringList> last_image_versions;
   ThreadManager thread_manager;
   QString tvx_container_image_label_original_text;
   QString pull_button_original_text;
@@ -57,4 +61,6 @@ class SettingsContainerWidget : public SettingsWidget {
  private:
   void _create_event_handlers();
   QString _pull_command(const QString& engine, const QString& version) const;
+  // The image section for the last answers of both checks: images count as pulled only in a running engine.
+  void _show_image_section();
 };

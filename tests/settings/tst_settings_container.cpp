@@ -239,6 +239,34 @@ class TestSettingsContainer : public QObject {
     QVERIFY(boxes.isEmpty());
   }
 
+  // An engine that is installed but not running shows no image as pulled and no tick, whichever check answers
+  // first; once it runs, a refresh shows its images.
+  void stopped_engine_shows_no_pulled_image() {
+    fake_program(QStringLiteral("docker"), 1);
+    write_catalogue({QStringLiteral("24.1.0")}, {{QStringLiteral("24.1.0"), QStringLiteral("24.1.0")}});
+    SettingsContainerWidget panel(nullptr);
+    settle();
+    QVERIFY(!panel.ui.container_not_ready_widget->isHidden());
+    const QString label = panel.ui.tvx_container_image_label->text();
+    QVERIFY2(!label.contains(QStringLiteral("successfully pulled")), qPrintable(label));
+    QVERIFY2(label.contains(QStringLiteral("container engine is not running")), qPrintable(label));
+    QVERIFY(panel.ui.tvx_container_header_ok_img_label->isHidden());
+    QCOMPARE(panel.ui.pull_button->text(), panel.pull_button_original_text);
+    // The image check answering after the status check changes nothing.
+    panel._update_ui_for_existing_images(QStringList{QStringLiteral("24.1.0")});
+    QCOMPARE(panel.ui.tvx_container_image_label->text(), label);
+    QVERIFY(panel.ui.tvx_container_header_ok_img_label->isHidden());
+
+    fake_program(QStringLiteral("docker"), 0);
+    panel.ui.refresh_container_status_button->click();
+    settle();
+    QVERIFY(panel.ui.container_not_ready_widget->isHidden());
+    QVERIFY(panel.ui.tvx_container_image_label->text().contains(
+        QStringLiteral("You have successfully pulled image(s): 24.1.0")));
+    QVERIFY(!panel.ui.tvx_container_header_ok_img_label->isHidden());
+    QVERIFY(boxes.isEmpty());
+  }
+
   // The image section and the pull command after the image checks, and the new-version question.
   void panel_images_data() {
     QTest::addColumn<QStringList>("pulled");

@@ -94,6 +94,7 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::error_box, this, [this](const QString& msg) {
     if (alert_box) alert_box->error(msg);
   });
+  connect(c, &WSTabCore::status_message, this, [](const QString& msg) { notifier().show_status_bar(msg); });
   connect(c, &WSTabCore::popup_error, this,
           [](const QString& msg, const QString& title) { notifier().popup_error(msg, {}, title); });
   connect(c, &WSTabCore::op_result_reported, this, [](const OPResult& r) {

@@ -580,7 +580,8 @@ void WSTabCore::on_undo() {
 void WSTabCore::on_redo() {
   if (!_ws_ready_check()) return;
   if (undo_step_list.isEmpty()) {
-    emit error_box(QStringLiteral("No Steps found to redo."));
+    // Nothing failed: a note, not an error box.
+    emit status_message(QStringLiteral("No Steps found to redo."));
     return;
   }
   const Step step = undo_step_list.takeLast();

@@ -219,6 +219,7 @@ class WSTabCore : public QObject {
   void tab_title_changed(bool has_changes);  // " *" mark
   void worksheet_changed();                  // after every change: refresh what shows the worksheet
   void error_box(const QString& msg);        // the tab's error box
+  void status_message(const QString& msg);   // a note for the status bar (nothing went wrong)
   void popup_error(const QString& msg, const QString& title);
   void op_result_reported(const tavrixcore::OPResult& result);
   void rename_requested(const QString& new_name);

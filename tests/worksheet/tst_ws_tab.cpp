@@ -195,6 +195,26 @@ class TestWSTab : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
   }
 
+  // Redo with nothing undone is a note in the status bar, never an error box.
+  void redo_with_nothing_undone_is_a_status_note() {
+    struct Bar : QStatusBar, StatusDisplay {
+      QStringList messages;
+      void show_status_message(const QString& m, int) override { messages << m; }
+      void show_status_message2(const QString& m, int) override { messages << m; }
+    } bar;
+    const QPointer<QStatusBar> saved = session_state_glbl().statusbar;
+    session_state_glbl().statusbar = &bar;
+    auto restore = qScopeGuard([&] { session_state_glbl().statusbar = saved; });
+    auto tab = opened(12, "redo");
+    tab->on_redo();
+    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    QCOMPARE(bar.messages, QStringList{"No Steps found to redo."});
+    QVERIFY(tab->ready());
+    tab->set_state(TabState::DELETED);
+    tab->delete_();
+    QVERIFY(tavrix_test::wait_until([&] { return tab->wsm()->is_closed(); }, 30000));
+  }
+
   // A local export says where it writes; the worker's wording is for a worker's worksheet only.
   void local_export_names_its_file() {
     struct Bar : QStatusBar, StatusDisplay {

@@ -271,8 +271,12 @@ class TestWSTabCore : public QObject {
     QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob"}));
     QCOMPARE(types(core->wsm->ws()->steps_without_load_step()),
              (QList<StepType>{StepType::SORT, StepType::SORT, StepType::RUN_FILTER}));
+    QSignalSpy note(core.get(), &WSTabCore::status_message);
+    const qsizetype boxes_before = box.count();
     core->on_redo();
-    QCOMPARE(box.last().first().toString(), QString("No Steps found to redo."));
+    QCOMPARE(note.count(), 1);
+    QCOMPARE(note.last().first().toString(), QString("No Steps found to redo."));
+    QCOMPARE(box.count(), boxes_before);
     // Any other run forgets what was undone.
     core->on_undo();
     QVERIFY(wait_ready(*core));
@@ -296,8 +300,11 @@ class TestWSTabCore : public QObject {
     QCOMPARE(box.count(), 1);
     QCOMPARE(box.first().first().toString(), message);
     QVERIFY(core->undo_step_list.isEmpty());
+    QSignalSpy note(core.get(), &WSTabCore::status_message);
     core->on_redo();
-    QCOMPARE(box.last().first().toString(), QString("No Steps found to redo."));
+    QCOMPARE(box.count(), 1);
+    QCOMPARE(note.count(), 1);
+    QCOMPARE(note.first().first().toString(), QString("No Steps found to redo."));
   }
 
   void worksheet_emptied_by_its_steps_still_counts_as_changed() {

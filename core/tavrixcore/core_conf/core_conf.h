@@ -62,6 +62,9 @@ class CoreConf : public ConfBase {
   ConfValue<QString> python__interpreter{this, "python", "interpreter", QStringLiteral("/usr/bin/python3")};
   ConfValue<int> python__step_timeout_sec{this, "python", "step_timeout_sec", 3600};
   ConfValue<int> python__udf_timeout_sec{this, "python", "udf_timeout_sec", 20};
+  // The most memory one Python process of code steps, tests and functions may take: a share of the machine's
+  // memory ("75%") or a size ("8GB", "512MB"); "none" sets no limit.
+  ConfValue<QString> python__memory_limit{this, "python", "memory_limit", QStringLiteral("75%")};
   ConfValue<QString> security__code_from_files{this, "security", "code_from_files", QStringLiteral("ask")};
   ConfValue<bool> sim__enabled{this, "sim", "enabled", true};
   ConfValue<bool> sim__aws_enabled{this, "sim", "aws_enabled", true};

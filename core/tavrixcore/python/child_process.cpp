@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +86,61 @@ std::vector<char*> c_pointers(std::vector<std::string>& strings) {
   return out;
 }
 
+// Starts the child as posix_spawn would, with an address-space limit set between fork and exec. Only
+// async-signal-safe calls run in the child. Returns 0 or the errno of the failure.
+int spawn_with_limit(pid_t* pid_out, const char* path, int stdin_fd, int out_fd, int err_fd, const char* cwd,
+                     char* const argv[], char* const envp[], qint64 limit) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int e = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return e;
+  }
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int in = stdin_fd >= 0 ? stdin_fd : ::open("/dev/null", O_RDONLY);
+    int e = 0;
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_fd, 2) < 0) e = errno;
+    if (!e && cwd && *cwd && ::chdir(cwd) != 0) e = errno;
+    if (!e) {
+      // Every other descriptor goes, but the one that reports a failed exec (close-on-exec).
+      for (int fd = 3; fd < report[1]; ++fd) ::close(fd);
+      ::syscall(SYS_close_range, report[1] + 1, ~0U, 0);
+      const rlimit lim{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (::setrlimit(RLIMIT_AS, &lim) != 0) e = errno;
+    }
+    if (!e) {
+      ::execve(path, argv, envp);
+      e = errno;
+    }
+    (void)!::write(report[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int child_errno = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &child_errno, sizeof child_errno);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == sizeof child_errno) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return child_errno;
+  }
+  *pid_out = pid;
+  return 0;
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(const Options& o, int* errno_out) : cap_(o.output_cap) {
@@ -126,7 +183,11 @@ ChildProcess::ChildProcess(const Options& o, int* errno_out) : cap_(o.output_cap
     // Registered under the lock, so an exit-time kill never misses a group that is just starting.
     auto& reg = registry();
     std::lock_guard lock(reg.mutex);
-    rc = ::posix_spawn(&pid, args[0].c_str(), &fa, &attr, argv.data(), envp.data());
+    if (o.memory_limit_bytes > 0)
+      rc = spawn_with_limit(&pid, args[0].c_str(), o.stdin_pipe ? in_pipe[0] : -1, out_pipe[1], err_pipe[1],
+                            cwd.c_str(), argv.data(), envp.data(), o.memory_limit_bytes);
+    else
+      rc = ::posix_spawn(&pid, args[0].c_str(), &fa, &attr, argv.data(), envp.data());
     if (rc == 0) {
       reg.live.insert(pid);
       reg.started << pid;

@@ -17,10 +17,11 @@ class ChildProcess {
     QString program;
     QStringList args;
     QString working_dir;
-    QStringList env_set;          // "NAME=value" entries added to (or replacing those of) this process's environment
-    bool inherit_env = true;      // false: the child's environment is env_set alone
-    bool stdin_pipe = false;      // otherwise standard input is /dev/null
-    qint64 output_cap = 1 << 20;  // bytes kept of each output stream
+    QStringList env_set;            // "NAME=value" entries added to (or replacing those of) this process's environment
+    bool inherit_env = true;        // false: the child's environment is env_set alone
+    bool stdin_pipe = false;        // otherwise standard input is /dev/null
+    qint64 output_cap = 1 << 20;    // bytes kept of each output stream
+    qint64 memory_limit_bytes = 0;  // the child's address-space limit (RLIMIT_AS), set before exec; 0: none
   };
 
   // Throws Error naming the program when it cannot be started (errno_out, when given, gets the reason).

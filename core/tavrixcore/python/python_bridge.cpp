@@ -1,5 +1,6 @@
 #include "tavrixcore/python/python_bridge.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,8 +8,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
+
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -63,6 +66,7 @@ QString interpreter() { return core_conf_glbl().python__interpreter.get(); }
 
 ChildProcess::Options options_for(const QStringList& args, const QString& cwd, bool stdin_pipe) {
   ChildProcess::Options o;
+  o.memory_limit_bytes = PythonBridge::memory_limit_bytes();
   o.program = interpreter();
   o.args =
       QStringList{QStringLiteral("-I"), QStringLiteral("-X"), QStringLiteral("utf8"), PythonBridge::script_path()} +
@@ -95,6 +99,7 @@ class SparePool {
     std::unique_ptr<RunFolder> folder;  // the run's folder, made when the spare started (its working folder)
     std::unique_ptr<ChildProcess> proc;
     QString program, script;
+    qint64 memory_limit = 0;
   };
 
   static SparePool& instance() {
@@ -114,7 +119,8 @@ class SparePool {
       spares_.erase(it);
     }
     out->proc->pump(0);
-    if (out->proc->finished() || out->program != program || out->script != script) {
+    if (out->proc->finished() || out->program != program || out->script != script ||
+        out->memory_limit != PythonBridge::memory_limit_bytes()) {
       drop(*out);
       out.reset();
     }
@@ -142,6 +148,7 @@ class SparePool {
     o.working_dir = s.folder->path();
     o.env_set = {QStringLiteral("PYTHONNOUSERSITE=1"), QStringLiteral("LANG=C.UTF-8")};
     o.stdin_pipe = true;
+    o.memory_limit_bytes = PythonBridge::memory_limit_bytes();
     try {
       s.proc = std::make_unique<ChildProcess>(o);
     } catch (const Error&) {
@@ -149,6 +156,7 @@ class SparePool {
     }
     s.program = program;
     s.script = script;
+    s.memory_limit = o.memory_limit_bytes;
     spares_.emplace(kind, std::move(s));
   }
 
@@ -317,7 +325,11 @@ QJsonValue PythonBridge::tag(const QVariant& v) {
   return QJsonObject{{QStringLiteral("str"), v.toString()}};
 }
 
-QString PythonBridge::error_report(const PythonError& e) { return e.type_name() + QStringLiteral(": ") + e.message(); }
+QString PythonBridge::error_report(const PythonError& e) {
+  // The memory text names its cause itself.
+  if (e.type_name() == QLatin1String("MemoryError")) return e.message();
+  return e.type_name() + QStringLiteral(": ") + e.message();
+}
 
 QVariant PythonBridge::untag(const QJsonValue& value) {
   if (!value.isObject()) return {};
@@ -349,9 +361,64 @@ QVariant PythonBridge::untag(const QJsonValue& value) {
   return {};
 }
 
+qint64 PythonBridge::memory_limit_bytes(const QString& setting) {
+  const QString t = setting.trimmed().toUpper();
+  if (t == QLatin1String("NONE") || t == QLatin1String("0")) return 0;
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  const double machine = pages > 0 && page_size > 0 ? double(pages) * double(page_size) : 0;
+  const auto share = [machine](double pct) { return static_cast<qint64>(machine * pct / 100.0); };
+  bool ok = false;
+  if (t.endsWith(QLatin1Char('%'))) {
+    const double pct = t.chopped(1).trimmed().toDouble(&ok);
+    return ok && pct > 0 && pct <= 100 ? share(pct) : share(75);
+  }
+  static const QList<std::pair<QString, double>> units{{QStringLiteral("TB"), 1024.0 * 1024 * 1024 * 1024},
+                                                       {QStringLiteral("GB"), 1024.0 * 1024 * 1024},
+                                                       {QStringLiteral("MB"), 1024.0 * 1024},
+                                                       {QStringLiteral("KB"), 1024.0},
+                                                       {QStringLiteral("B"), 1.0}};
+  double factor = 1;
+  QString number = t;
+  for (const auto& [unit, f] : units)
+    if (t.endsWith(unit)) {
+      number = t.chopped(unit.size()).trimmed();
+      factor = f;
+      break;
+    }
+  const double value = number.toDouble(&ok);
+  if (!ok || value <= 0) {
+    log_manager_glbl().get_logger().warning(
+        QStringLiteral("The [python] memory_limit setting \"%1\" is not a share or a size: 75% is used").arg(setting));
+    return share(75);
+  }
+  return static_cast<qint64>(value * factor);
+}
+
+qint64 PythonBridge::memory_limit_bytes() { return memory_limit_bytes(core_conf_glbl().python__memory_limit.get()); }
+
+QString PythonBridge::memory_size_text(qint64 bytes) {
+  const double gb = double(bytes) / (1024.0 * 1024 * 1024);
+  if (gb >= 1) return QStringLiteral("%1 GB").arg(QString::number(gb, 'f', 1));
+  return QStringLiteral("%1 MB").arg(QString::number(double(bytes) / (1024.0 * 1024), 'f', 0));
+}
+
 void PythonBridge::throw_error(const QJsonObject& e) {
   const QString type = e.value(QStringLiteral("type")).toString();
-  const QString msg = e.value(QStringLiteral("message")).toString();
+  QString msg = e.value(QStringLiteral("message")).toString();
+  if (type == QLatin1String("MemoryError")) {
+    // Python's own text is empty or a bare size: the core's words, the limit that was hit, then the line.
+    static const QRegularExpression line_suffix(QStringLiteral("\\s*\\(line \\d+\\)$"));
+    const QRegularExpressionMatch m = line_suffix.match(msg);
+    const QString line = m.hasMatch() ? m.captured(0).trimmed() : QString();
+    QString text = Err::user_text(type, {});
+    if (const qint64 limit = memory_limit_bytes(); limit > 0)
+      text += QStringLiteral(
+                  " Python code may use at most %1 of memory (memory_limit in the [python] section of "
+                  "core.conf).")
+                  .arg(memory_size_text(limit));
+    msg = line.isEmpty() ? text : text + QLatin1Char(' ') + line;
+  }
   if (type == QLatin1String("NOT_CONFIGURED")) not_configured(msg);
   if (type == QLatin1String("NOT_SUPPORTED"))
     throw OperationError(OPResult::fail(msg, {}, OPResultErrorCode::NOT_SUPPORTED));

@@ -77,6 +77,12 @@ class PythonBridge {
   static QVariant untag(const QJsonValue& value);
   // A failure of the user's code as Python reports it, the class first: "KeyError: 'no_such_column' (line 3)".
   static QString error_report(const PythonError& e);
+  // The address-space limit of the Python processes from the [python] memory_limit setting (0: none). A
+  // setting that cannot be read takes the default, three quarters of the machine's memory.
+  static qint64 memory_limit_bytes();
+  static qint64 memory_limit_bytes(const QString& setting);
+  // "12.5 GB" (or "512 MB") for a limit in bytes.
+  static QString memory_size_text(qint64 bytes);
   // The exception a failed reply's "error" record stands for.
   [[noreturn]] static void throw_error(const QJsonObject& error);
 };

@@ -64,6 +64,7 @@ void PythonSession::start_locked() {
   o.env_set = {QStringLiteral("PYTHONNOUSERSITE=1"), QStringLiteral("LANG=C.UTF-8")};
   o.stdin_pipe = true;
   o.output_cap = qint64(256) << 20;  // replies are read as they come; the cap only bounds a flood
+  o.memory_limit_bytes = PythonBridge::memory_limit_bytes();
   int err = 0;
   try {
     proc_ = std::make_unique<ChildProcess>(o, &err);

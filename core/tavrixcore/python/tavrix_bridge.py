@@ -420,6 +420,8 @@ def user_traceback(e):
 def error_record(e):
     """The exception as the application reports it: class, message with the user's line, traceback."""
     name = type(e).__name__
+    if isinstance(e, MemoryError):
+        name = "MemoryError"  # numpy raises a subclass of its own
     text = user_traceback(e)
     if isinstance(e, SyntaxError) and e.filename == USER_FILE:
         return {"type": name, "message": str(e), "line": e.lineno, "traceback": text}

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,10 @@ class TestPythonBridge : public QObject {
   void errors_carry_class_message_and_line_data();
   void errors_carry_class_message_and_line();
   void timeout_and_cancel_end_the_process_group();
+  void memory_errors_name_the_limit_data();
+  void memory_errors_name_the_limit();
+  void memory_limit_setting_data();
+  void memory_limit_setting();
   void finished_child_output_is_whole_data();
   void finished_child_output_is_whole();
   void session_restarts_after_crash_and_timeout();
@@ -98,6 +103,7 @@ void TestPythonBridge::cleanup() {
   core_conf_glbl().python__interpreter.set("/usr/bin/python3");
   core_conf_glbl().python__step_timeout_sec.reset();
   core_conf_glbl().python__udf_timeout_sec.reset();
+  core_conf_glbl().python__memory_limit.reset();
   // Every process any case started has ended (the session is stopped at the end).
   if (QTest::currentTestFunction() == QLatin1String("session_restarts_after_crash_and_timeout"))
     PythonSession::instance().stop();
@@ -374,6 +380,67 @@ void TestPythonBridge::errors_carry_class_message_and_line() {
     QCOMPARE(e.type_name(), QString("KeyError"));
     QCOMPARE(e.message(), QString("'missing' (line 3)"));
   }
+}
+
+// Out of memory reads as the core's words with the limit that was hit, never an empty Python message; the
+// Python processes run within the limit, so a runaway allocation fails in the code instead of taking the machine.
+void TestPythonBridge::memory_errors_name_the_limit_data() {
+  QTest::addColumn<QString>("setting");
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("expected");
+  const QString limit_note =
+      " Python code may use at most %1 of memory (memory_limit in the [python] section of core.conf).";
+  QTest::newRow("raised by the code, default limit")
+      << "75%"
+      << "def f(df):\n    x = 1\n    y = 2\n    raise MemoryError\n"
+      << "There is not enough memory." +
+             limit_note.arg(PythonBridge::memory_size_text(PythonBridge::memory_limit_bytes("75%"))) + " (line 4)";
+  QTest::newRow("no limit set") << "none"
+                                << "def f(df):\n    raise MemoryError()\n"
+                                << "There is not enough memory. (line 2)";
+  // Untouched memory: without a limit this allocation succeeds.
+  QTest::newRow("a runaway allocation hits the limit")
+      << "1GB"
+      << "def f(df):\n    big = np.empty(3 * 1024 ** 3, dtype=np.uint8)\n    return df\n"
+      << "There is not enough memory." + limit_note.arg("1.0 GB") + " (line 2)";
+}
+
+void TestPythonBridge::memory_errors_name_the_limit() {
+  QFETCH(QString, setting);
+  QFETCH(QString, code);
+  QFETCH(QString, expected);
+  core_conf_glbl().python__memory_limit.set(setting);
+  QCOMPARE(failure_of(code), expected);
+  // The process after it runs as before.
+  const PythonStepResult after = PythonSteps::run_code(small_frame(), code_step("def f(df):\n    return df\n"));
+  QVERIFY(after.df);
+  QCOMPARE(after.df->row_count(), small_frame()->row_count());
+}
+
+void TestPythonBridge::memory_limit_setting_data() {
+  QTest::addColumn<QString>("setting");
+  QTest::addColumn<double>("share");  // of the machine's memory; negative: the bytes in "bytes"
+  QTest::addColumn<qint64>("bytes");
+  QTest::newRow("default") << "75%" << 0.75 << qint64(0);
+  QTest::newRow("a share") << " 50 % " << 0.5 << qint64(0);
+  QTest::newRow("megabytes") << "512MB" << -1.0 << qint64(512) * 1024 * 1024;
+  QTest::newRow("gigabytes, lower case") << "2gb" << -1.0 << qint64(2) * 1024 * 1024 * 1024;
+  QTest::newRow("bytes") << "1000000" << -1.0 << qint64(1000000);
+  QTest::newRow("none") << "none" << -1.0 << qint64(0);
+  QTest::newRow("not a size: the default") << "lots" << 0.75 << qint64(0);
+  QTest::newRow("over all of it: the default") << "150%" << 0.75 << qint64(0);
+}
+
+void TestPythonBridge::memory_limit_setting() {
+  QFETCH(QString, setting);
+  QFETCH(double, share);
+  QFETCH(qint64, bytes);
+  const double machine = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
+  const qint64 got = PythonBridge::memory_limit_bytes(setting);
+  if (share < 0)
+    QCOMPARE(got, bytes);
+  else
+    QVERIFY2(std::abs(double(got) - machine * share) < 1024 * 1024, qPrintable(QString::number(got)));
 }
 
 void TestPythonBridge::timeout_and_cancel_end_the_process_group() {

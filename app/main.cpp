@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 
 #include "feature_services.h"
+#include "foundation/secret_masking.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/quit_signals.h"
@@ -13,6 +14,8 @@
 
 // Files named on the command line are opened once the user leaves the welcome screen.
 int main(int argc, char* argv[]) {
+  // Qt names a page it could not open in full: its token never reaches standard error.
+  install_token_masking_message_handler();
   // The embedded browser shares the application's OpenGL contexts; this must precede the application object.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TVXApplication tavrix_app(argc, argv);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "foundation/notifier.h"
 #include "tabs/web_page_widget.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -31,5 +32,14 @@ void DocsUrlHandler::open_docs_url(const QUrl& url) {
                                                         url.path());
     return;
   }
-  WebPageWidget::open_in_external_browser(file->toString());
+  if (WebPageWidget::open_in_external_browser(file->toString())) return;
+  // Without a system browser the page is named, so that it can be opened by hand.
+  const QString where = QDir::toNativeSeparators(file->toLocalFile());
+  notifier_glbl().popup_error(
+      QStringLiteral("Could not open the documentation page in your browser: the desktop did not start one.\n\n"
+                     "The page is saved at:\n") +
+          where,
+      QStringLiteral("The page is saved at:\n") + where +
+          (file->hasFragment() ? QLatin1Char('#') + file->fragment() : QString()),
+      {}, {}, true);
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 // Opens "tavrix-docs:<path>[#anchor]" links of forms: the bundled page below the documentation folder, in the
-// system browser. A path that leaves the folder is refused.
+// system browser; when none starts, a box names the page. A path that leaves the folder is refused.
 class DocsUrlHandler : public QObject {
   Q_OBJECT
 

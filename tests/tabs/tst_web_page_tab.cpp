@@ -627,6 +627,30 @@ class TestWebPageTab : public QObject {
     QCOMPARE(got ? got->toString() : QString(), file);
   }
 
+  // A docs link of a form (the settings' "Learn more" and "Comparison Table") opens the bundled page in the
+  // system browser; when no browser starts, a box names the page instead of nothing happening.
+  void docs_link_without_a_browser_names_the_page() {
+    DocsUrlHandler::install();
+    const QString page = QDir::toNativeSeparators(QDir(CorePaths::docs_dir()).filePath("cloud/index.html"));
+    QVERIFY(QDesktopServices::openUrl(QUrl("tavrix-docs:cloud/index.html#compare")));
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().toLocalFile(), QDir(CorePaths::docs_dir()).filePath("cloud/index.html"));
+    QCOMPARE(opened.first().fragment(), QString("compare"));
+    QVERIFY(boxes.isEmpty());
+
+    WebPageWidget::open_url_externally = [this](const QUrl& url) {
+      opened << url;
+      return false;
+    };
+    QDesktopServices::openUrl(QUrl("tavrix-docs:cloud/index.html"));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith("Could not open the documentation page in your browser"),
+             qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().contains(page), qPrintable(boxes.first()));
+    QVERIFY(!boxes.first().startsWith("An error occurred"));
+  }
+
  private:
   std::shared_ptr<K8sRegion> _region(const QString& host) {
     return std::make_shared<K8sRegion>(std::make_shared<K8sConfig>(host, "me@example.org", QString("rt")));

@@ -18,6 +18,7 @@
 #include "models/tvx_cloud_node_tree_model.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/node_state.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -58,6 +59,7 @@ bool CloudTab::open(const std::optional<QVariantMap>&) {
   _create_event_handlers();
   _refresh_region_list();
   _on_reload();
+  _show_status_line();
   return true;
 }
 
@@ -158,6 +160,7 @@ void CloudTab::refresh_node_views() {
 void CloudTab::_on_cloud_nodes_changed() {
   logger().debug(QStringLiteral("Handling Cloud Workers changed event"));
   refresh_node_views();
+  _show_status_line();
 }
 
 void CloudTab::_on_region_combo_changed() {
@@ -384,6 +387,19 @@ void CloudTab::_create_ui_elements() {
   nodes_tree_view->setObjectName(QStringLiteral("nodes_tree_view"));
   nodes_tree_view->setStyleSheet(QStringLiteral("QTreeView::item { padding: 2px 0; }"));
   primary_v_layout->addWidget(nodes_tree_view);
+  status_label = new QLabel(tab_widget);
+  status_label->setObjectName(QStringLiteral("status_label"));
+  status_label->setWordWrap(true);
+  status_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_label->hide();
+  primary_v_layout->addWidget(status_label);
+}
+
+void CloudTab::_show_status_line() {
+  if (!status_label) return;
+  const QString note = tavrixcore::CloudManager::left_running_note();
+  status_label->setText(note);
+  status_label->setVisible(!note.isEmpty());
 }
 
 // Worker operations.

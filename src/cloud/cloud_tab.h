@@ -84,6 +84,8 @@ class CloudTab : public Tab {
   QPointer<QLabel> region_label;
   QPointer<QComboBox> cloud_region_combo;
   QPointer<QTreeView> nodes_tree_view;
+  // The tab's status line: what was done at start with workers an ended application left running.
+  QPointer<QLabel> status_label;
 
  protected:
   void _create_actions() override;
@@ -94,6 +96,7 @@ class CloudTab : public Tab {
   void _on_regions_changed();
   void _refresh_region_list();
   void _on_cloud_nodes_changed();
+  void _show_status_line();
   void _on_region_combo_changed();
 
   // Throws LockTimeoutError when another refresh keeps the tree for 3 seconds.

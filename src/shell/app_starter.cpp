@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStyleFactory>
 #include <QSysInfo>
+#include <QThread>
 #include <cstdio>
 #include <initializer_list>
 
@@ -23,6 +24,7 @@
 #include "shell/main_win.h"
 #include "shell/tvx_application.h"
 #include "shell/uncaught_exc_hook.h"
+#include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -124,12 +126,30 @@ int AppStarter::start() {
   if (!open_requests) open_requests = std::make_shared<QStringList>();
 
   main_window = std::make_unique<MainWin>(this, is_dark_mode, open_requests);
+  _handle_left_running_workers();
   qt_exception_hook().parent_window = main_window.get();
   QApplication::setWindowIcon(
       QIcon(is_windows ? QStringLiteral(":/rc/img/tavrix_app_win.png") : QStringLiteral(":/rc/img/tavrix_app.png")));
   main_window->show();
   if (AppDef::TRACE_MEMORY) print_line(QStringLiteral("Starting memory trace"));
   return QApplication::exec();
+}
+
+void AppStarter::_handle_left_running_workers() {
+  // Workers an ended application left running are stopped now, not once the Cloud Workers are first listed; the
+  // Cloud Workers tab says what was done. The window waits for the job when it goes.
+  QThread* job = QThread::create([] {
+    try {
+      tavrixcore::CloudManager::handle_left_running_workers();
+    } catch (const std::exception& e) {
+      tavrixcore::log_manager_glbl().get_logger().warning(
+          QStringLiteral("Could not check for Cloud Workers left running: ") + what_text(e));
+    }
+  });
+  job->setObjectName(QStringLiteral("LeftRunningWorkers"));
+  job->setParent(main_window.get());
+  QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
+  job->start();
 }
 
 bool AppStarter::is_frozen() {

@@ -65,6 +65,7 @@ class AppStarter {
   void _detect_os();
   static void _set_cert_location();
   static void _setup_proxy();
+  void _handle_left_running_workers();
   bool _set_theme();
   // Developer aid, called by nothing: prints the application's palette, one palette assignment per line (one per
   // colour group for a role whose colour depends on the group), through print_line.

@@ -277,6 +277,38 @@ class TestCloudJobs : public QObject {
     }
   }
 
+  // At start, before any list of workers is asked for, a worker an ended application left running is stopped and
+  // the Cloud Workers tab's note names it; a second pass finds nothing more to do.
+  void start_stops_left_running_workers() {
+    LaunchNodeArgs a;
+    a.region = local_container();
+    a.instance_type_def = CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container"));
+    a.instance_config = std::make_shared<CloudInstanceConfig>();
+    auto [node, r] = api_manager_glbl().launch_node(a);
+    QVERIFY2(r.success, qPrintable(r.msgs_text()));
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(a.region, {}, node->instance_id(), {}, {}, false));
+    const QString dir = SimEnv::root() + QStringLiteral("/local_container/nodes/") + node->instance_id();
+    const QString path = dir + QStringLiteral("/node.json");
+    QJsonObject rec = SimEnv::read_json(path);
+    const qint64 daemon = static_cast<qint64>(rec.value("pid").toDouble());
+    QVERIFY(SimNodeLauncher::is_daemon(daemon, dir));
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    QVERIFY(child > 0);
+    QCOMPARE(waitpid(child, nullptr, 0), child);
+    rec.insert("owner_pid", qint64(child));
+    rec.insert("owner_start", 1);
+    QVERIFY(SimEnv::write_json_private(path, rec));
+
+    const QString note = CloudManager::handle_left_running_workers();
+    QVERIFY(QTest::qWaitFor([&] { return gone(daemon); }, 5000));
+    QCOMPARE(SimEnv::read_json(path).value("state").toString(), name(NodeState::STOPPED));
+    const QString worker = rec.value("name").toString();
+    QCOMPARE(note, QStringLiteral("Stopped Cloud Worker %1 left running by an application that ended.").arg(worker));
+    QCOMPARE(CloudManager::left_running_note(), note);
+    QCOMPARE(CloudManager::handle_left_running_workers(), note);
+  }
+
   // Three services, scripted answers: every sign-in is listed in order, the answered ones refreshed, and any
   // failure is the outcome (the first one).
   void k8s_config_refresh_data() {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThread>
+#include <mutex>
 
 #include "tavrixcore/api_k8s/k8s_node_record.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
@@ -29,6 +30,26 @@
 namespace tavrixcore {
 
 namespace {
+
+struct LeftRunning {
+  std::mutex mutex;
+  QStringList names;
+  bool kept = false;
+};
+
+LeftRunning& left_running() {
+  static LeftRunning record;
+  return record;
+}
+
+void note_left_running(const QStringList& names, bool keep) {
+  if (names.isEmpty()) return;
+  LeftRunning& r = left_running();
+  std::lock_guard lock(r.mutex);
+  for (const QString& n : names)
+    if (!r.names.contains(n)) r.names << n;
+  r.kept = keep;
+}
 
 OPResult no_workers(const std::shared_ptr<CloudRegion>& region) {
   return OPResult::fail(QStringLiteral("The region %1 has no Cloud Workers").arg(region ? region->to_string() : "none"),
@@ -108,6 +129,28 @@ std::pair<QString, OPResult> CloudManager::nodes_root(const std::shared_ptr<Clou
     return {SimAwsBackend::nodes_root(region->name), OPResult::ok()};
   }
   return {QString(), no_workers(region)};
+}
+
+QString CloudManager::handle_left_running_workers() {
+  const bool keep = core_conf_glbl().sim__keep_nodes_running.get();
+  // The folders refresh_node_list reads: local containers and each simulated AWS region.
+  QStringList roots{SimEnv::root() + QStringLiteral("/local_container/nodes")};
+  const QDir aws(SimEnv::root() + QStringLiteral("/aws/nodes"));
+  for (const QString& region : aws.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    roots << aws.filePath(region);
+  for (const QString& root : std::as_const(roots))
+    if (QDir(root).exists()) note_left_running(SimNodeLauncher::handle_left_running(root, keep), keep);
+  return left_running_note();
+}
+
+QString CloudManager::left_running_note() {
+  LeftRunning& r = left_running();
+  std::lock_guard lock(r.mutex);
+  if (r.names.isEmpty()) return {};
+  const QString workers = r.names.size() == 1 ? QStringLiteral("Cloud Worker") : QStringLiteral("Cloud Workers");
+  const QString what = r.kept ? QStringLiteral("Kept running (keep_nodes_running)") : QStringLiteral("Stopped");
+  return QStringLiteral("%1 %2 %3 left running by an application that ended.")
+      .arg(what, workers, r.names.join(QStringLiteral(", ")));
 }
 
 std::shared_ptr<CloudNode> CloudManager::update_held(const std::shared_ptr<CloudRegion>& region, CloudNodeData d) {
@@ -235,7 +278,8 @@ OPResult CloudManager::refresh_node_list(const std::shared_ptr<CloudRegion>& reg
       r.is_unauthorized = true;
     return r;
   }
-  SimNodeLauncher::handle_left_running(root, core_conf_glbl().sim__keep_nodes_running.get());
+  const bool keep = core_conf_glbl().sim__keep_nodes_running.get();
+  note_left_running(SimNodeLauncher::handle_left_running(root, keep), keep);
   QList<std::shared_ptr<CloudNode>> out;
   for (const SimNodeStatus& st : SimNodeLauncher::list(root)) out.append(node_from(region, st.dir));
   TimedLock lock(mutex_);

@@ -38,6 +38,12 @@ class CloudManager {
                                                       const std::shared_ptr<CloudRegion>& region) const;
   OPResult refresh_node_list(const std::shared_ptr<CloudRegion>& region, const std::shared_ptr<CloudAuth>& auth = {},
                              const QString& username = {});
+  // At start: the workers of this home left running by an application that ended (a kill, a crash) are stopped
+  // in every region's folder, or taken over with keep_nodes_running. Starts and waits for processes: a background
+  // job. Returns left_running_note().
+  static QString handle_left_running_workers();
+  // What was done with such workers this session, for the Cloud Workers tab; empty when none were found.
+  static QString left_running_note();
   std::shared_ptr<CloudNode> get_ready_node_next_in_line(const std::shared_ptr<CloudRegion>& region) const;
   std::pair<QList<std::shared_ptr<CloudNode>>, OPResult> list_instances(const std::shared_ptr<CloudRegion>& region);
   std::pair<QList<InstanceTemplate>, OPResult> list_current_instance_templates(

@@ -1,6 +1,10 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QtTest>
 
 #include <QFile>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTabWidget>
@@ -228,6 +232,31 @@ class TestCloudTab : public QObject {
   void cleanupTestCase() {
     MsgBox::set_exec_hook({});
     CloudTab::open_url = nullptr;
+  }
+
+  // The status line is hidden while no worker was left running; once the start-up clean-up stopped one an ended
+  // application left running, the tab names it there.
+  void status_line_names_workers_left_running() {
+    CloudTab& t = make_tab();
+    if (CloudManager::left_running_note().isEmpty()) QVERIFY(t.status_label->isHidden());
+    const NodePtr node = launch_local();
+    QVERIFY(node);
+    QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(CloudRegions::get_local_container_region(), {},
+                                                           node->instance_id(), {}, {}, false));
+    const QString path = SimEnv::root() + "/local_container/nodes/" + node->instance_id() + "/node.json";
+    QJsonObject rec = SimEnv::read_json(path);
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    QVERIFY(child > 0);
+    QCOMPARE(waitpid(child, nullptr, 0), child);
+    rec.insert("owner_pid", qint64(child));
+    rec.insert("owner_start", 1);
+    QVERIFY(SimEnv::write_json_private(path, rec));
+    const QString note = CloudManager::handle_left_running_workers();
+    QVERIFY2(note.contains(rec.value("name").toString()), qPrintable(note));
+    manager().events.on_cloud_nodes_changed(CloudRegions::get_local_container_region());
+    QVERIFY(!t.status_label->isHidden());
+    QCOMPARE(t.status_label->text(), note);
   }
 
   // The combo offers "Please select" and the manager's regions in its order, the local containers by their

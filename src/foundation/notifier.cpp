@@ -147,12 +147,22 @@ void Notifier::show_status_bar_warning(const QString& msg, const QString& detail
   if (log) logger.warning(msg + QLatin1Char(' ') + none_text(details));
 }
 
+bool Notifier::is_worker_connection_failure(const OPResult& op_result) {
+  return !op_result.success && op_result.details.contains(QStringLiteral("WebSocketBadStatusException"));
+}
+
 OPResult* Notifier::_simplify_known_error_messages(OPResult* op_result) {
   // Nothing listens on the worker's address any more: its service has stopped.
   if (op_result && op_result->details.contains(QStringLiteral("WebSocketBadStatusException")) &&
       op_result->details.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) {
     op_result->msg = WORKER_SERVICE_STOPPED_MSG;
-    op_result->details = CONNECTION_ERROR_ADVICE;
+    op_result->details = WORKER_NOT_ANSWERING_ADVICE;
+    return op_result;
+  }
+  // A stopped worker: the message names it and its state; being online has nothing to do with it.
+  if (op_result && op_result->details.contains(QStringLiteral("WebSocketBadStatusException")) &&
+      op_result->details.contains(QStringLiteral("is not running"))) {
+    op_result->details = WORKER_NOT_RUNNING_ADVICE;
     return op_result;
   }
   if (op_result && !op_result->details.isNull() &&
@@ -164,11 +174,21 @@ OPResult* Notifier::_simplify_known_error_messages(OPResult* op_result) {
 
 void Notifier::notify_op_result(OPResult* op_result, const NotifyOptions& options) {
   if (!op_result) return;
-  const bool user_error = options.user_error || op_result->user_error;
+  // A worker that cannot be reached is said first, in its own words, without the generic lead-in; what the user
+  // was doing follows.
+  const bool worker_failure = is_worker_connection_failure(*op_result);
+  const bool user_error = options.user_error || op_result->user_error || worker_failure;
   if (options.log_errors && !op_result->success)
     logger.error(context_prefix(options.log_context) + none_text(op_result->msg) + QLatin1Char('\n') +
                  none_text(op_result->details));
   if (!op_result->success) _simplify_known_error_messages(op_result);
+  if (!options.force_status_bar && (options.force_popup || !op_result->success) && worker_failure) {
+    OPResult shown = *op_result;
+    if (!options.intro_msg.isEmpty() && options.intro_msg != shown.msg)
+      shown.msg = shown.msg.isEmpty() ? options.intro_msg : shown.msg + QStringLiteral("\n\n") + options.intro_msg;
+    _popup_op_result(&shown, {}, true, false);
+    return;
+  }
 
   if (options.force_popup)
     _popup_op_result(op_result, options.intro_msg, user_error, options.msg_in_details);

@@ -39,7 +39,15 @@ class Notifier {
   static inline const QString WORKER_PROCESS_GONE_ADVICE = QStringLiteral(
       "The worksheet's worker process on the Cloud Worker has ended, or the Cloud Worker's service was restarted. "
       "The worksheet starts a new worker process there and re-applies its steps.");
+  static inline const QString WORKER_NOT_RUNNING_ADVICE = QStringLiteral(
+      "Start the Cloud Worker in the Cloud Workers tab: its worksheets come back there with their steps. You can "
+      "view error details in application logs.");
+  static inline const QString WORKER_NOT_ANSWERING_ADVICE = QStringLiteral(
+      "The Cloud Worker's address refuses connections: its service has stopped or is restarting. You can view "
+      "error details in application logs.");
   static inline const QString STATUS_BAR_ERROR_PREFIX = QStringLiteral("Error: ");
+  // A failure to reach a Cloud Worker or its worker process: its own message names the cause.
+  static bool is_worker_connection_failure(const tavrixcore::OPResult& op_result);
 
   Notifier();
   ~Notifier();

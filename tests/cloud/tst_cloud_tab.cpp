@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include <QFile>
-#include <QJsonObject>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>

@@ -48,6 +48,8 @@ class TestNotifier : public QObject {
   void popup_text_composition();
   void popup_logging_rules();
   void known_connection_failure_is_explained();
+  void worker_failures_lead_with_their_cause_data();
+  void worker_failures_lead_with_their_cause();
   void result_list_data();
   void result_list();
   void thread_result_data();
@@ -247,6 +249,48 @@ void TestNotifier::known_connection_failure_is_explained() {
   notifier->notify_op_result(&gone);
   QCOMPARE(rec.boxes.last().details, Notifier::WORKER_PROCESS_GONE_ADVICE);
   QVERIFY(!rec.boxes.last().details.contains(QStringLiteral("online")));
+}
+
+// A worker that cannot be reached leads the box in its own words, never with the generic lead-in; what the user
+// was doing follows; a stopped local worker is not explained as being offline.
+void TestNotifier::worker_failures_lead_with_their_cause_data() {
+  QTest::addColumn<QString>("msg");
+  QTest::addColumn<QString>("details");
+  QTest::addColumn<int>("code");
+  QTest::addColumn<QString>("intro");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown_details");
+  QTest::newRow("stopped worker, load failed")
+      << "The Cloud Worker w1 is stopped"
+      << "WebSocketBadStatusException: the Cloud Worker is not running"
+      << int(tavrixcore::OPResultErrorCode::WEBS_ERROR) << "Load failed"
+      << "The Cloud Worker w1 is stopped\n\nLoad failed" << Notifier::WORKER_NOT_RUNNING_ADVICE;
+  QTest::newRow("killed worker service, SQL load")
+      << "Could not connect to the Cloud Worker"
+      << "WebSocketBadStatusException: Connection refused" << int(tavrixcore::OPResultErrorCode::WEBS_ERROR)
+      << "Could not load the SQL table" << Notifier::WORKER_SERVICE_STOPPED_MSG + "\n\nCould not load the SQL table"
+      << Notifier::WORKER_NOT_ANSWERING_ADVICE;
+  QTest::newRow("no intro") << "Could not connect to the Cloud Worker"
+                            << "WebSocketBadStatusException: timed out"
+                            << int(tavrixcore::OPResultErrorCode::WEBS_ERROR) << ""
+                            << "Could not connect to the Cloud Worker" << Notifier::CONNECTION_ERROR_ADVICE;
+}
+
+void TestNotifier::worker_failures_lead_with_their_cause() {
+  QFETCH(QString, msg);
+  QFETCH(QString, details);
+  QFETCH(int, code);
+  QFETCH(QString, intro);
+  QFETCH(QString, text);
+  QFETCH(QString, shown_details);
+  BoxRecorder rec;
+  OPResult r = OPResult::fail(msg, details, tavrixcore::OPResultErrorCode(code));
+  notifier->notify_op_result(&r, {.intro_msg = intro});
+  QCOMPARE(rec.boxes.size(), 1);
+  QCOMPARE(rec.boxes.last().text, text);
+  QVERIFY(!rec.boxes.last().text.startsWith(QStringLiteral("An error occurred")));
+  QCOMPARE(rec.boxes.last().details, shown_details);
+  if (shown_details != Notifier::CONNECTION_ERROR_ADVICE) QVERIFY(!rec.boxes.last().details.contains("online"));
 }
 
 void TestNotifier::result_list_data() {

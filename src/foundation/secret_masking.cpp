@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 

@@ -66,8 +66,7 @@ std::optional<OrderedMap> ExportCodeThread::_get_instance_settings() const {
   if (wsm_list.isEmpty() || !wsm_list.last()) return std::nullopt;
   const auto node = node_of(wsm_list.last());
   // Only a Kubernetes region's worker has settings for a workflow to start workers with.
-  auto k8s = std::dynamic_pointer_cast<K8sRegion>(node->region());
-  if (!k8s || !k8s->k8s_config()) return std::nullopt;
+  if (auto r = std::dynamic_pointer_cast<K8sRegion>(node->region()); !r || !r->k8s_config()) return std::nullopt;
   const auto region = k8s_region_of(*node);
   const auto config = node->instance_config();
   QString image = config && config->instance_template ? config->instance_template->instance_template_id : QString();
@@ -144,9 +143,8 @@ void ExportCodeThread::_run() {
   if (!has_success) {
     // The worker's first line names the cause (the step without a form, the engine refused).
     const QString first = errors.trimmed().section(QLatin1Char('\n'), 0, 0);
-    op_result = OPResult({.error = true,
-                          .msg = first.isEmpty() ? QStringLiteral("Could not export code.") : first,
-                          .details = errors.trimmed()});
+    op_result = OPResult(
+        {.error = true, .msg = first.isEmpty() ? QStringLiteral("Could not export code.") : first, .details = errors});
   } else if (!errors.isEmpty())
     op_result = OPResult({.success = true,
                           .msg = QStringLiteral("Code location Cloud Worker:\nSome parts of code export failed, please "

@@ -272,7 +272,8 @@ class TestCodeExport : public QObject {
         if (eng == TVXEng::DASK && !row.dask) continue;
         const QString key = QStringLiteral("r%1_%2").arg(i).arg(eng == TVXEng::DASK ? "dask" : "pandas");
         const bool nb = row.notebook && eng == TVXEng::PANDAS;
-        const OPResult gen = generate(eng, nb ? QStringList{"PYTHON_LIB", "JUPYTER"} : QStringList{"PYTHON_LIB"}, key);
+        const OPResult gen =
+            generate(eng, nb ? QStringList{"PYTHON_LIB", "JUPYTER", "AIRFLOW"} : QStringList{"PYTHON_LIB"}, key);
         if (!gen.success) {
           setup_failures << row.name + " " + key + ": " + gen.msg + "\n" + gen.details;
           continue;
@@ -314,6 +315,10 @@ for key, path, nb in jobs:
         spec.loader.exec_module(m)
         out = {"lib": table(m, m.run(src, None))}
         if nb:
+            dag = nb[:-len(".ipynb")] + "_dag.py"
+            c = subprocess.run([sys.executable, "-m", "py_compile", dag], capture_output=True, text=True)
+            out["dag"] = c.returncode
+            out["dag_err"] = c.stderr[-2000:]
             p = subprocess.run(["jupyter", "nbconvert", "--to", "notebook", "--execute", "--output", key + "_run", nb],
                                capture_output=True, text=True)
             out["nb"] = p.returncode
@@ -346,6 +351,8 @@ json.dump(res, open(sys.argv[3], "w"))
         failures << what + ": " + r.value("error").toString();
         continue;
       }
+      if (r.contains("dag") && r.value("dag").toInt() != 0)
+        failures << what + ": the DAG does not compile: " + r.value("dag_err").toString();
       if (r.contains("nb") && r.value("nb").toInt() != 0)
         failures << what + ": the notebook did not run: " + r.value("nb_err").toString();
       const QJsonArray want = expected.value(key).toArray();

@@ -5,23 +5,30 @@
 #include <QStringList>
 
 #include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/engine/step_shapes.h"
 #include "tavrixcore/steps/step.h"
 
 namespace tavrixworker {
 
-// Generated code of a worksheet, written into <home>/exports/<export_name>/: "PYTHON_LIB" a pandas module with
-// run(input_path=None, output_path=None) replaying the steps, "JUPYTER" a notebook of the same code, "AIRFLOW" a
-// DAG that calls the module. Credentials are never written: with save_cloud_credentials the code reads
-// TAVRIX_EMAIL and TAVRIX_REFRESH_TOKEN from its environment. Steps without a pandas form raise
-// NotImplementedError when the code runs.
+using tavrixcore::engine::StepShape;
+
+// Generated code of a worksheet, written into <home>/exports/<export_name>/: "PYTHON_LIB" a module with
+// run(input_path=None, output_path=None) and a command line (in.csv out.csv) replaying the steps with the
+// engine's rules, "JUPYTER" a notebook of one Markdown and one code cell per step, "AIRFLOW" a DAG that imports
+// Airflow only when it is loaded there. Pandas (engine AUTO or PANDAS) or dask.dataframe (DASK) code; Spark and
+// RAPIDS are refused. A step with no form in the engine fails the export: "Step N, <step>, has no <Engine> form".
+// Credentials are never written: with save_cloud_credentials the code reads TAVRIX_EMAIL and
+// TAVRIX_REFRESH_TOKEN from its environment.
 class WorkerCodeExport {
  public:
-  // The worker paths of the files written; throws tavrixcore::Error on failure.
+  // The worker paths of the files written; throws tavrixcore::Error on failure (nothing written then).
   static QStringList generate(const QString& home, const tavrixcore::GenerateCodeRequest& request,
                               const QList<tavrixcore::Step>& steps);
-  // The module's source.
+  // The module's source, from the shapes replay() gave.
   static QString python_lib(const QString& home, const tavrixcore::GenerateCodeRequest& request,
-                            const QList<tavrixcore::Step>& steps);
+                            const QList<tavrixcore::Step>& steps, const QList<StepShape>& shapes);
+  // Replays the steps on the engine (the load read again from its file) for the columns around each step.
+  static QList<StepShape> replay(const QString& home, const QList<tavrixcore::Step>& steps);
 };
 
 }  // namespace tavrixworker

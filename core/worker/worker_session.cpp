@@ -235,11 +235,14 @@ void WorkerSession::run_steps(const WireEnvelope& req) {
   } catch (...) {
     return reply(req.id, OPResult({.exc_info = true, .error_code = OPResultErrorCode::INVALID_INPUT}));
   }
-  // A list that starts with a load reads its source inside the home.
+  // A list that starts with a load reads its source inside the home, and so does a join its right-hand file.
   for (Step& s : steps) {
-    if (s.step_type != StepType::LOAD) continue;
+    const ConnConfPtr conf = s.step_params.value_or(StepParam::CONN_CONF, QVariant()).value<ConnConfPtr>();
+    const bool file =
+        std::dynamic_pointer_cast<NodeFileConnConf>(conf) || std::dynamic_pointer_cast<LocalFileConnConf>(conf);
+    if (s.step_type != StepType::LOAD && !(s.step_type == StepType::JOIN && file)) continue;
     QString err;
-    ConnConfPtr mapped = map_conf(s.step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>(), &err);
+    ConnConfPtr mapped = map_conf(conf, &err);
     if (!mapped) return reply(req.id, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
     s.step_params.insert(StepParam::CONN_CONF, QVariant::fromValue(mapped));
   }

@@ -65,6 +65,8 @@ QString ExportCodeThread::default_worker_image() {
 std::optional<OrderedMap> ExportCodeThread::_get_instance_settings() const {
   if (wsm_list.isEmpty() || !wsm_list.last()) return std::nullopt;
   const auto node = node_of(wsm_list.last());
+  // Only a Kubernetes region's worker has settings for a workflow to start workers with.
+  if (auto r = std::dynamic_pointer_cast<K8sRegion>(node->region()); !r || !r->k8s_config()) return std::nullopt;
   const auto region = k8s_region_of(*node);
   const auto config = node->instance_config();
   QString image = config && config->instance_template ? config->instance_template->instance_template_id : QString();
@@ -82,7 +84,12 @@ std::optional<OrderedMap> ExportCodeThread::_get_instance_settings() const {
 
 void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
   const auto node = node_of(wsm);
-  const QString app_user_name = k8s_region_of(*node)->username();
+  // Every kind of Cloud Worker writes the code; deploying it as a workflow needs a Kubernetes region's service.
+  QString app_user_name;
+  if (auto k8s = std::dynamic_pointer_cast<K8sRegion>(node->region()); k8s && k8s->k8s_config())
+    app_user_name = k8s->username();
+  else if (workflow_deployment_region && workflow_deployment_service_key)
+    k8s_region_of(*node);
   const auto ws = wsm->ws();
   if (!ws) throw InvalidInputError(QStringLiteral("The worksheet %1 holds no data").arg(wsm->tab_name()));
   std::optional<QJsonObject> export_data_step_dict;
@@ -133,9 +140,12 @@ void ExportCodeThread::_run() {
     if (at >= 0) path.replace(at, CoreDef::NODE_HOME_PATH.size(), QStringLiteral("~"));
     location += path + QLatin1Char('\n');
   }
-  if (!has_success)
-    op_result = OPResult({.error = true, .msg = QStringLiteral("Could not export code."), .details = errors});
-  else if (!errors.isEmpty())
+  if (!has_success) {
+    // The worker's first line names the cause (the step without a form, the engine refused).
+    const QString first = errors.trimmed().section(QLatin1Char('\n'), 0, 0);
+    op_result = OPResult(
+        {.error = true, .msg = first.isEmpty() ? QStringLiteral("Could not export code.") : first, .details = errors});
+  } else if (!errors.isEmpty())
     op_result = OPResult({.success = true,
                           .msg = QStringLiteral("Code location Cloud Worker:\nSome parts of code export failed, please "
                                                 "view in logs\n") +

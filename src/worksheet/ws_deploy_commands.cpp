@@ -171,6 +171,19 @@ void WSDeployCommands::_on_export_code_finished(ExportCodeThread* export_code_th
 void WSDeployCommands::_display_exported_code(ExportCodeThread* export_code_thread) {
   if (!export_code_thread->view_exported_code_after_complete) return;
   const QStringList& files = export_code_thread->result_file_list;
+  // The files and the notebook address are named in a box: the page may not open (no browser on this machine).
+  if (_tab.alert_box && !files.isEmpty()) {
+    const auto node = _tab.wsm() ? _tab.wsm()->node() : nullptr;
+    QStringList lines;
+    for (const QString& f : files) {
+      lines << QStringLiteral("File on the Cloud Worker: ") + f;
+      if (f.endsWith(QLatin1String(".ipynb")) && node)
+        lines << QStringLiteral("Notebook on %1: /%2")
+                     .arg(node->name(), _notebook_url_suffix(f, true, node->is_local_container(), QDir::homePath(),
+                                                             OSHelper::is_windows()));
+    }
+    _tab.alert_box->information(lines.join(u'\n'), QString(), QStringLiteral("Exported Code"));
+  }
   QSet<QString> opened_folders;
   for (qsizetype i = files.size() - 1; i >= 0; --i) {
     const QString& path = files[i];

@@ -13,6 +13,7 @@
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -82,7 +83,7 @@ class SettingsProbe : public ExportCodeThread {
 // requests still reach the simulated worker.
 class AsK8s {
  public:
-  AsK8s(std::shared_ptr<CloudNode> node, std::shared_ptr<K8sRegion> region, const QString& image = {})
+  AsK8s(std::shared_ptr<CloudNode> node, std::shared_ptr<CloudRegion> region, const QString& image = {})
       : node_(std::move(node)), original_(node_->data()) {
     CloudNodeData d = original_;
     d.region = std::move(region);
@@ -365,19 +366,38 @@ class TestWorkerAppJobs : public QObject {
     QCOMPARE(job.op_result.msg, QStringLiteral("Could not generate advanced profile"));
   }
 
-  // Generated code goes to workflows of a Kubernetes-hosted service: a local-container worker is refused and
-  // nothing is written.
-  void code_export_is_refused_outside_kubernetes() {
+  // Every kind of Cloud Worker writes the code; a worker outside a Kubernetes region has no instance settings.
+  void code_export_on_every_kind_of_worker_data() {
+    QTest::addColumn<QString>("region");
+    QTest::newRow("local container") << "local";
+    QTest::newRow("simulated AWS") << "aws";
+  }
+  void code_export_on_every_kind_of_worker() {
+    QFETCH(QString, region);
     auto wsm = loaded("sales");
-    ExportCodeThread job(&owner_, {wsm}, {"PANDAS"}, {"PYTHON_LIB"}, "refused", std::nullopt, std::nullopt,
-                         std::nullopt, nullptr, std::nullopt, true, false, "Code export completed.",
-                         "Could not export code.");
+    std::optional<AsK8s> as_aws;
+    if (region == "aws") as_aws.emplace(node_, CloudRegions::get_aws_regions().first());
+    const QString name = "every_" + region;
+    ExportCodeThread job(&owner_, {wsm}, {"PANDAS"}, {"PYTHON_LIB"}, name, std::nullopt, std::nullopt, std::nullopt,
+                         nullptr, std::nullopt, true, false, "Code export completed.", "Could not export code.");
+    run_job(job);
+    QVERIFY2(job.success(), qPrintable(job.op_result.msg + "\n" + job.op_result.details));
+    QVERIFY2(job.op_result.msg.startsWith("Code location in Cloud Worker:\n~/exports/" + name + "/" + name + ".py"),
+             qPrintable(job.op_result.msg));
+    QVERIFY(QFileInfo::exists(node_home_ + "/exports/" + name + "/" + name + ".py"));
+    wsm->delete_();
+  }
+
+  // An export the worker refuses fails with the worker's first line, never "completed".
+  void code_export_refused_names_the_cause() {
+    auto wsm = loaded("sales");
+    ExportCodeThread job(&owner_, {wsm}, {"SPARK"}, {"PYTHON_LIB"}, "spark", std::nullopt, std::nullopt, std::nullopt,
+                         nullptr, std::nullopt, true, false, "Code export completed.", "Could not export code.");
     run_job(job);
     QVERIFY(!job.success());
-    QCOMPARE(job.op_result.msg, QStringLiteral("Could not export code."));
-    QVERIFY2(job.op_result.details.contains("Kubernetes"), qPrintable(job.op_result.details));
-    QVERIFY(job.result_file_list.isEmpty());
-    QVERIFY(!QFileInfo::exists(node_home_ + "/exports/refused"));
+    QVERIFY2(job.op_result.msg.startsWith("Spark code cannot be exported"), qPrintable(job.op_result.msg));
+    QVERIFY(!job.op_result.msg.contains("completed"));
+    QVERIFY(!QFileInfo::exists(node_home_ + "/exports/spark"));
     wsm->delete_();
   }
 
@@ -421,7 +441,7 @@ class TestWorkerAppJobs : public QObject {
     QTest::newRow("a failing worksheet first")
         << QStringList{"gone", "live"} << true
         << "Code location Cloud Worker:\nSome parts of code export failed, please view in logs\n~/";
-    QTest::newRow("every request fails") << QStringList{"gone"} << false << "Could not export code.";
+    QTest::newRow("every request fails") << QStringList{"gone"} << false << "";
     QTest::newRow("the same worksheet twice")
         << QStringList{"live", "same"} << true << "Code location in Cloud Worker:\n~/";
   }

@@ -347,7 +347,7 @@ class TestWSTabDeploy : public QObject {
         << true << "workflow without service" << 1 << "You have not selected a workflow service";
     QTest::newRow("worksheet joining itself")
         << true << "self-joined workflow" << 1 << WSDeployCommands::INFINITE_LOOP_MSG;
-    QTest::newRow("notebook on a local worker") << true << "notebook" << 1 << "Could not export code.";
+    QTest::newRow("notebook on a local worker") << true << "notebook" << 1 << "Code export completed.";
   }
   void deploy_command() {
     QFETCH(bool, on_worker);

@@ -81,6 +81,12 @@ QString ExprCompiler::text_form(const CompiledExpr& e) const { return text_form_
 QString ExprCompiler::missing_test(const CompiledExpr& e) const { return missing_sql(e.sql, e.type); }
 
 CompiledExpr ExprCompiler::compile(const ExprNodePtr& n) {
+  CompiledExpr e = _compile(n);
+  if (info_) (*info_)[n.get()] = NodeInfo{e.type, e.has_window, {}};
+  return e;
+}
+
+CompiledExpr ExprCompiler::_compile(const ExprNodePtr& n) {
   const bool where = where_ctx_;
   where_ctx_ = false;
   CompiledExpr out;
@@ -289,6 +295,7 @@ CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr
              t->pos);
       out.type = LangType::DateTime;
       out.sql = bind(*ts, "TIMESTAMP");
+      if (info_) (*info_)[t.get()] = NodeInfo{out.type, false, *ts};
       return out;
     }
     case LangType::Integer:
@@ -299,6 +306,7 @@ CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr
       if (ok) {
         out.type = LangType::Integer;
         out.sql = bind(QVariant::fromValue<qint64>(i), "BIGINT");
+        if (info_) (*info_)[t.get()] = NodeInfo{out.type, false, QVariant::fromValue<qint64>(i)};
         return out;
       }
       const double d = s.toDouble(&ok);
@@ -308,6 +316,7 @@ CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr
              t->pos);
       out.type = LangType::Decimal;
       out.sql = bind(d, "DOUBLE");
+      if (info_) (*info_)[t.get()] = NodeInfo{out.type, false, d};
       return out;
     }
     case LangType::Boolean: {
@@ -321,6 +330,7 @@ CompiledExpr ExprCompiler::_literal_for(const ExprNodePtr& t, const CompiledExpr
              t->pos);
       out.type = LangType::Boolean;
       out.sql = *b ? "true" : "false";
+      if (info_) (*info_)[t.get()] = NodeInfo{out.type, false, *b};
       return out;
     }
     case LangType::Timedelta:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include "tavrixcore/engine/lang/column_meta.h"
@@ -8,6 +9,14 @@
 #include "tavrixcore/engine/lang/sql_params.h"
 
 namespace tavrixcore::engine::lang {
+
+// What the type check found for one syntax node, for the other back ends of the languages.
+struct NodeInfo {
+  LangType type = LangType::Any;
+  bool has_window = false;
+  QVariant literal;  // a quoted text read as the other side's type: qint64, double, bool or ISO date-time text
+};
+using NodeInfoMap = QHash<const ExprNode*, NodeInfo>;
 
 // Type-checks a syntax tree and compiles it into one DuckDB expression over a worksheet table
 // (visible columns plus __tvx_pos). Values are bound through SqlParams, identifiers quoted.
@@ -26,6 +35,9 @@ class ExprCompiler {
   QString where_predicate(const ExprNodePtr& node);
   QString as_predicate(const CompiledExpr& e, int pos) const;
 
+  // Records every compiled node's type into `out` (null: stop recording).
+  void record_into(NodeInfoMap* out) { info_ = out; }
+
   // Helpers shared with the function catalogue.
   Mode mode() const { return mode_; }
   QString bind(const QVariant& value, const QString& sql_type) { return params_.add(value, sql_type); }
@@ -42,6 +54,7 @@ class ExprCompiler {
   [[noreturn]] void fail(const QString& type_name, const QString& msg, int pos) const;
 
  private:
+  CompiledExpr _compile(const ExprNodePtr& n);
   CompiledExpr _literal(const ExprNodePtr& n);
   CompiledExpr _logic(const ExprNodePtr& n, bool where);
   CompiledExpr _column(const ExprNodePtr& n);
@@ -57,6 +70,7 @@ class ExprCompiler {
   SqlParams& params_;
   bool where_ctx_ = false;  // the node compiled next sits directly in a WHERE context
   mutable QString text_;    // the expression parsed last, carried by the errors
+  NodeInfoMap* info_ = nullptr;
 };
 
 }  // namespace tavrixcore::engine::lang

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "tavrixcore/engine/lang/column_meta.h"
+#include "tavrixcore/steps/step.h"
+
+namespace tavrixcore::engine {
+
+// The columns around one step of a worksheet, as the engine gives them when the steps run again.
+struct StepShape {
+  lang::ColumnMetaList in, out;
+  lang::ColumnMetaList right;  // a join's right data as read
+  QString right_path;          // its real path
+};
+
+// Runs the steps again on the engine (the load read from its file) for the columns around each step; `real_path`
+// gives the file of a CONN_CONF value ("" when it is not a file). Throws Error naming the step that fails.
+QList<StepShape> replay_step_shapes(const QList<Step>& steps,
+                                    const std::function<QString(const QVariant& conn_conf)>& real_path);
+
+}  // namespace tavrixcore::engine

@@ -1,0 +1,558 @@
+# Helpers of exported worksheet code: each step of a worksheet as the engine runs it, over pandas frames of
+# nullable types (Int64, Float64, boolean, string, datetime64[ns]). NaN in a float column is missing.
+import math
+import re
+
+import numpy as np
+import pandas as pd
+
+_TRUE = ("true", "yes", "t", "y", "1")
+_FALSE = ("false", "no", "f", "n", "0")
+_DTYPE = {"int": "Int64", "float": "Float64", "bool": "boolean", "text": "string",
+          "datetime": "datetime64[ns]", "date": "datetime64[ns]", "uint8": "UInt8"}
+
+
+class StepError(ValueError):
+    pass
+
+
+def _missing(v):
+    return v is None or v is pd.NA or v is pd.NaT or (isinstance(v, float) and math.isnan(v))
+
+
+def _parse_bool(text):
+    t = text.strip().lower()
+    if t in _TRUE:
+        return True
+    if t in _FALSE:
+        return False
+    return None
+
+
+def _to_kind(values, kind, column):
+    """A column of Python values (None for missing) in a column kind."""
+    if kind in ("int", "uint8"):
+        return pd.array([None if _missing(v) else int(v) for v in values], dtype=_DTYPE[kind])
+    if kind == "float":
+        return pd.array([None if _missing(v) else float(v) for v in values], dtype="Float64")
+    if kind == "bool":
+        return pd.array([None if _missing(v) else bool(v) for v in values], dtype="boolean")
+    if kind in ("datetime", "date"):
+        return pd.to_datetime(pd.Series([None if _missing(v) else v for v in values], dtype=object))
+    return pd.array([None if _missing(v) else str(v) for v in values], dtype="string")
+
+
+def cast(df, columns):
+    """The frame with the column kinds the worksheet gave [(name, kind)]; other columns are left alone."""
+    out = df.copy()
+    for name, kind in columns:
+        if name not in out.columns:
+            continue
+        s = out[name]
+        want = _DTYPE.get(kind, "string")
+        if str(s.dtype) == want:
+            continue
+        if kind in ("datetime", "date"):
+            out[name] = pd.to_datetime(s)
+        elif kind == "text":
+            out[name] = pd.array([None if _missing(v) else (v if isinstance(v, str) else text_of(v)) for v in s],
+                                 dtype="string")
+        else:
+            out[name] = pd.Series(_to_kind(list(s.astype(object)), kind, name), index=out.index)
+    return out
+
+
+def read_csv(path, columns, sep=",", encoding="utf-8-sig"):
+    """A delimited file read as the worksheet read it: the header's names, an empty field missing, each column in
+    the type the worksheet found."""
+    raw = pd.read_csv(path, sep=sep, dtype=str, keep_default_na=False, na_filter=False, encoding=encoding)
+    if raw.shape[1] != len(columns):
+        raise StepError("%s has %d columns; the worksheet read %d" % (path, raw.shape[1], len(columns)))
+    raw.columns = [n for n, _ in columns]
+    out = {}
+    for (name, kind), j in zip(columns, range(raw.shape[1])):
+        texts = raw.iloc[:, j].tolist()
+        vals = []
+        for i, t in enumerate(texts):
+            if t == "":
+                vals.append(None)
+                continue
+            try:
+                if kind in ("int", "uint8"):
+                    vals.append(int(t.strip()))
+                elif kind == "float":
+                    vals.append(float(t.strip()))
+                elif kind == "bool":
+                    b = _parse_bool(t)
+                    if b is None:
+                        raise ValueError(t)
+                    vals.append(b)
+                else:
+                    vals.append(t)
+            except ValueError:
+                raise StepError("Value '%s' in column '%s' (row %d of %s) is not %s" % (t, name, i + 1, path, kind))
+        if kind in ("datetime", "date"):
+            out[name] = pd.to_datetime(pd.Series(vals, dtype=object))
+        else:
+            out[name] = pd.Series(_to_kind(vals, kind, name))
+    return pd.DataFrame(out, columns=[n for n, _ in columns])
+
+
+def read_data(path, columns):
+    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
+    if ext == "json":
+        return cast(pd.read_json(path), columns)
+    if ext == "parquet":
+        return cast(pd.read_parquet(path), columns)
+    if ext in ("xlsx", "xls"):
+        return cast(pd.read_excel(path), columns)
+    return read_csv(path, columns, sep="\t" if ext == "tsv" else ",")
+
+
+def _float_text(v):
+    if math.isnan(v):
+        return "nan"
+    if math.isinf(v):
+        return "inf" if v > 0 else "-inf"
+    return repr(float(v))
+
+
+def text_of(v, kind=None):
+    """A value's text as the worksheet shows it."""
+    if _missing(v):
+        return None
+    if isinstance(v, (bool, np.bool_)):
+        return "True" if v else "False"
+    if isinstance(v, (int, np.integer)):
+        return str(int(v))
+    if isinstance(v, (float, np.floating)):
+        return _float_text(float(v))
+    if isinstance(v, (pd.Timestamp, np.datetime64)):
+        t = pd.Timestamp(v)
+        if kind == "date":
+            return t.strftime("%Y-%m-%d")
+        return t.strftime("%Y-%m-%d %H:%M:%S.%f" if t.microsecond else "%Y-%m-%d %H:%M:%S")
+    return str(v)
+
+
+def _texts(s, kind):
+    return [text_of(v, kind) for v in s.astype(object)]
+
+
+def _values(s):
+    return [None if _missing(v) else v for v in s.astype(object)]
+
+
+def unique_name(wanted, taken):
+    wanted = wanted if wanted else "(blank)"
+    while wanted.startswith("__tvx_"):
+        wanted = wanted[1:]
+    name = wanted
+    k = 1
+    while name in taken:
+        name = "%s.%d" % (wanted, k)
+        k += 1
+    taken.add(name)
+    return name
+
+
+def sort(df, columns, ascending):
+    """Stable, missing values last, NaN missing."""
+    if not columns:
+        return df
+    return df.sort_values(by=list(columns), ascending=list(ascending), kind="mergesort", na_position="last")
+
+
+def keep(df, mask):
+    if isinstance(mask, (bool, np.bool_)):
+        return df if mask else df.iloc[0:0]
+    return df[pd.Series(mask, index=df.index).fillna(False).astype(bool)]
+
+
+def with_column(df, name, value):
+    out = df.copy()
+    out[name] = value
+    return out
+
+
+def change_type(df, column, kind_from, kind_to):
+    out = df.copy()
+    vals = out[column].astype(object).tolist()
+    conv = []
+    for v in vals:
+        if _missing(v) or (kind_from == "text" and v == ""):
+            conv.append(None)
+            continue
+        r = None
+        if kind_to == "text":
+            r = text_of(v, kind_from)
+        elif kind_to == "int":
+            if kind_from == "float":
+                r = int(math.trunc(v)) if math.isfinite(v) and abs(v) < 9.2e18 else None
+            elif kind_from == "text":
+                r = int(v.strip()) if re.fullmatch(r"\s*[+-]?\d+\s*", v) else None
+            else:
+                r = int(v)
+        elif kind_to == "float":
+            if kind_from == "text":
+                try:
+                    r = float(v.strip())
+                except ValueError:
+                    r = None
+            else:
+                r = float(v)
+        elif kind_to == "datetime":
+            try:
+                r = pd.Timestamp(v) if kind_from != "text" or v.strip() else None
+            except (ValueError, TypeError):
+                r = None
+        elif kind_to == "bool":
+            r = _parse_bool(v) if kind_from == "text" else (v != 0 if kind_from in ("int", "float") else v)
+        if r is None:
+            an = "n" if kind_to == "int" else ""
+            raise StepError("Value '%s' in column '%s' is not a%s %s" % (text_of(v, kind_from), column, an,
+                                                                      _KIND_NAME[kind_to]))
+        conv.append(r)
+    out[column] = pd.Series(_to_kind(conv, kind_to, column), index=out.index)
+    return out
+
+
+_KIND_NAME = {"text": "Text", "int": "Integer", "float": "Decimal", "datetime": "Date Time", "bool": "Boolean"}
+
+
+def update_values(df, column, kind, old, new, out_kind):
+    """Cells equal to `old` (read in the column's type) become `new`; `out_kind` is the column's type after."""
+    out = df.copy()
+    vals = _values(out[column])
+    if old is None:
+        match = [_missing(v) for v in vals]
+    elif kind == "text":
+        match = [v == old for v in vals]
+    elif kind in ("int", "float", "bool"):
+        match = [not _missing(v) and float(v) == float(old) for v in vals]
+    else:
+        ts = pd.Timestamp(old)
+        match = [not _missing(v) and pd.Timestamp(v) == ts for v in vals]
+    res = []
+    for v, m in zip(vals, match):
+        if m:
+            res.append(new)
+        elif out_kind == "text" and kind != "text":
+            res.append(text_of(v, kind))
+        else:
+            res.append(v)
+    out[column] = pd.Series(_to_kind(res, out_kind, column), index=out.index)
+    return out
+
+
+def split_column(df, column, kind, sep, n):
+    texts = _texts(df[column], kind)
+    parts = []
+    for t in texts:
+        if t is None:
+            parts.append([])
+        elif n == 0:
+            parts.append([t])
+        elif sep == "":
+            parts.append(t.strip().split(None, n) if n > 0 else t.split())
+        else:
+            parts.append(t.split(sep, n) if n > 0 else t.split(sep))
+    count = max([len(p) for p in parts] + [0])
+    out = df.copy()
+    taken = set(out.columns)
+    for i in range(count):
+        name = unique_name("%s_%d" % (column, i), taken)
+        out[name] = pd.array([p[i] if i < len(p) else None for p in parts], dtype="string")
+    return out
+
+
+def one_hot(df, column, kind, prefix):
+    vals = _values(df[column])
+    distinct = sorted(set(v for v in vals if v is not None))
+    texts = _texts(df[column], kind)
+    out = df.copy()
+    taken = set(out.columns)
+    for v in distinct:
+        t = text_of(v, kind)
+        name = unique_name(prefix + "_" + t if prefix else t, taken)
+        out[name] = pd.array([1 if x == t else 0 for x in texts], dtype="UInt8")
+    return out
+
+
+def categorical_map(df, column, suffix):
+    vals = _values(df[column])
+    rank = {v: i for i, v in enumerate(sorted(set(v for v in vals if v is not None)))}
+    out = df.copy()
+    name = unique_name(column + "_" + suffix, set(out.columns))
+    out[name] = pd.array([-1 if v is None else rank[v] for v in vals], dtype="Int64")
+    return out
+
+
+def _agg(values, code, kind):
+    """One aggregate over the non-missing values of a group, as the engine computes it."""
+    xs = [v for v in values if not _missing(v)]
+    if code == "count":
+        return len(xs)
+    if code in ("min", "max"):
+        return (min(xs) if code == "min" else max(xs)) if xs else None
+    if code == "median" and kind in ("datetime", "date"):
+        if not xs:
+            return None
+        return pd.Series(xs).median()
+    nums = [float(v) for v in xs]
+    n = len(nums)
+    if code == "sum":
+        if not n:
+            return None
+        return sum(int(v) for v in xs) if kind in ("int", "bool") else math.fsum(nums)
+    if code == "prod":
+        if not n:
+            return None
+        if kind in ("int", "bool"):
+            p = 1
+            for v in xs:
+                p *= int(v)
+            return p
+        return float(np.prod(nums))
+    if not n:
+        return None
+    mean = math.fsum(nums) / n
+    if code == "mean":
+        return mean
+    if code == "median":
+        return float(np.median(nums))
+    if code == "mad":
+        return math.fsum(abs(v - mean) for v in nums) / n
+    if code in ("std", "var"):
+        if n < 2:
+            return None
+        var = math.fsum((v - mean) ** 2 for v in nums) / (n - 1)
+        return math.sqrt(var) if code == "std" else var
+    if code == "skew":
+        if n < 3:
+            return None
+        m2 = math.fsum((v - mean) ** 2 for v in nums) / n
+        m3 = math.fsum((v - mean) ** 3 for v in nums) / n
+        if m2 == 0:
+            return None
+        return math.sqrt(n * (n - 1)) / (n - 2) * m3 / m2 ** 1.5
+    raise StepError("Unknown aggregation '%s'" % code)
+
+
+def group_by(df, keys, aggregations):
+    """aggregations: [(column, kind, [codes])]. Groups of rows whose keys are all present, ordered by the keys."""
+    key_vals = [_values(df[k]) for k in keys]
+    groups = {}
+    for i, key in enumerate(zip(*key_vals)):
+        if any(v is None for v in key):
+            continue
+        groups.setdefault(key, []).append(i)
+    ordered = sorted(groups)
+    data = {}
+    for j, k in enumerate(keys):
+        data[k] = [g[j] for g in ordered]
+    for column, kind, codes in aggregations:
+        vals = _values(df[column])
+        for code in codes:
+            data["%s_%s" % (column, code)] = [_agg([vals[i] for i in groups[g]], code, kind) for g in ordered]
+    out = pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
+    return out
+
+
+_EMPTY = {"count": 0, "sum": 0, "prod": 1}
+_FIXED = {"N": "ns", "U": "us", "L": "ms", "S": "s", "T": "min", "H": "h", "D": "D"}
+
+
+def time_sample(df, date_column, summary_column, kind, code, unit, multiple):
+    """Fixed-size buckets of `multiple` units from midnight of the first day, every bucket up to the last one."""
+    ts = pd.to_datetime(df[date_column])
+    vals = _values(df[summary_column])
+    rows = [(t, v) for t, v in zip(ts, vals) if not pd.isna(t)]
+    if not rows:
+        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
+                             summary_column: pd.Series([], dtype=object)})
+    step = pd.Timedelta(multiple, unit=_FIXED[unit])
+    origin = min(t for t, _ in rows).normalize()
+    buckets = {}
+    for t, v in rows:
+        b = (t - origin) // step
+        buckets.setdefault(b, []).append(v)
+    lo, hi = min(buckets), max(buckets)
+    labels, aggs = [], []
+    for b in range(lo, hi + 1):
+        labels.append(origin + b * step)
+        a = _agg(buckets.get(b, []), code, kind)
+        aggs.append(_EMPTY.get(code) if a is None else a)
+    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+
+
+def handle_missing(df, technique, columns, kinds, custom=None):
+    """kinds: {column: kind} of every column. Missing: null, NaN, and the empty text."""
+    listed = list(columns) if columns else list(df.columns)
+
+    def missing_mask(c):
+        if kinds[c] == "text":
+            return [v is None or v == "" for v in _values(df[c])]
+        return [v is None for v in _values(df[c])]
+
+    if technique == "delete":
+        drop = [False] * len(df)
+        for c in listed:
+            drop = [a or b for a, b in zip(drop, missing_mask(c))]
+        return df[[not d for d in drop]]
+    out = df.copy()
+    numeric = ("int", "float", "uint8")
+    for c in listed:
+        kind = kinds[c]
+        if technique in ("average", "minimum", "maximum"):
+            if kind not in numeric:
+                if not columns:
+                    continue
+                raise StepError("Column '%s' is not numeric; %s needs numbers" % (c, technique))
+            xs = [v for v in _values(df[c]) if v is not None]
+            if not xs:
+                continue
+            fill = math.fsum(float(v) for v in xs) / len(xs) if technique == "average" else (
+                min(xs) if technique == "minimum" else max(xs))
+            vals = [fill if v is None else v for v in _values(df[c])]
+            if kind == "int" and technique == "average" and fill != math.trunc(fill):
+                out[c] = pd.Series(_to_kind(vals, "float", c), index=out.index)
+            else:
+                out[c] = pd.Series(_to_kind([int(v) if kind == "int" and v is not None else v for v in vals],
+                                            kind, c), index=out.index)
+        elif technique == "custom":
+            text = str(custom)
+            try:
+                if kind == "int":
+                    v = int(text.strip())
+                elif kind == "float":
+                    v = float(text.strip())
+                elif kind == "bool":
+                    v = _parse_bool(text)
+                    if v is None:
+                        raise ValueError(text)
+                elif kind in ("datetime", "date"):
+                    v = pd.Timestamp(text)
+                else:
+                    v = text
+            except ValueError:
+                raise StepError("Value '%s' does not fit column '%s'" % (text, c))
+            mask = missing_mask(c)
+            vals = [v if m else x for m, x in zip(mask, _values(df[c]))]
+            out[c] = pd.Series(_to_kind(vals, kind, c), index=out.index)
+        elif technique == "polynomial":
+            if kind not in numeric:
+                if not columns:
+                    continue
+                raise StepError("Column '%s' is not numeric; polynomial needs numbers" % c)
+            s = df[c].astype("float64").interpolate(method="polynomial", order=2)
+            out[c] = pd.array([None if math.isnan(v) else float(v) for v in s], dtype="Float64")
+        else:
+            raise StepError("Unknown technique '%s' for missing values" % technique)
+    return out
+
+
+def _take(s, positions):
+    base = s.reset_index(drop=True).astype(object)
+    return [None if p is None else base.iat[p] for p in positions]
+
+
+def join(left, right, left_key, right_key, how, suffix, summary, key_kind):
+    """Rows in the left rows' order, then the right rows'; a missing key meets nothing."""
+    lpos, rpos = [], []
+    if how == "cross":
+        for i in range(len(left)):
+            for j in range(len(right)):
+                lpos.append(i)
+                rpos.append(j)
+    else:
+        def norm(v):
+            if v is None:
+                return None
+            return float(v) if key_kind == "number" else v
+        lk = [norm(v) for v in _values(left[left_key])]
+        rk = [norm(v) for v in _values(right[right_key])]
+        index = {}
+        for j, v in enumerate(rk):
+            if v is not None:
+                index.setdefault(v, []).append(j)
+        matched_right = set()
+        for i, v in enumerate(lk):
+            js = index.get(v, []) if v is not None else []
+            for j in js:
+                lpos.append(i)
+                rpos.append(j)
+                matched_right.add(j)
+            if not js and how in ("left", "outer"):
+                lpos.append(i)
+                rpos.append(None)
+        if how in ("right", "outer"):
+            for j in range(len(rk)):
+                if j not in matched_right:
+                    lpos.append(None)
+                    rpos.append(j)
+        order = sorted(range(len(lpos)), key=lambda k: (lpos[k] is None, lpos[k] or 0, rpos[k] is None, rpos[k] or 0))
+        lpos = [lpos[k] for k in order]
+        rpos = [rpos[k] for k in order]
+    same_key = how != "cross" and left_key == right_key
+    data = {}
+    taken = set(left.columns)
+    for c in left.columns:
+        vals = _take(left[c], lpos)
+        if same_key and c == left_key and how in ("right", "outer"):
+            rv = _take(right[right_key], rpos)
+            vals = [a if a is not None else b for a, b in zip(vals, rv)]
+        data[c] = vals
+    for c in right.columns:
+        if same_key and c == right_key:
+            continue
+        name = c + suffix if c in taken else c
+        if name in taken:
+            raise StepError("Join: column '%s' of the right data still clashes as '%s'" % (c, name))
+        taken.add(name)
+        data[name] = _take(right[c], rpos)
+    if summary:
+        data["_merge"] = ["right_only" if a is None else "left_only" if b is None else "both"
+                          for a, b in zip(lpos, rpos)]
+    return pd.DataFrame({k: pd.Series(v, dtype=object) for k, v in data.items()}, columns=list(data))
+
+
+def plain(df):
+    """The frame as user code sees it in the worksheet: numpy types where no value is missing."""
+    out = df.copy()
+    for c in out.columns:
+        s = out[c]
+        dt = str(s.dtype)
+        if dt in ("Int64", "UInt8", "boolean"):
+            out[c] = s.astype(dt.lower() if dt != "boolean" else "bool") if not s.isna().any() else \
+                (s.astype("float64") if dt != "boolean" else s.astype(object))
+        elif dt == "Float64":
+            out[c] = s.astype("float64")
+        elif dt == "string":
+            out[c] = s.astype(object).where(s.notna(), None)
+    return out
+
+
+def run_code(df, code, entry, kwargs=None):
+    scope = {"pd": pd, "np": np, "__name__": "__tvx_step__"}
+    exec(compile(code, "<step>", "exec"), scope)
+    result = scope[entry](plain(df), **(kwargs or {}))
+    if isinstance(result, pd.Series):
+        result = result.to_frame(name=result.name if result.name is not None else "value")
+    if not isinstance(result, pd.DataFrame):
+        raise StepError("The step's code did not return a DataFrame")
+    return result
+
+
+def write_data(df, path, columns=()):
+    ext = path.rsplit(".", 1)[-1].lower() if "." in path else ""
+    if ext == "json":
+        df.to_json(path, orient="records")
+    elif ext == "parquet":
+        df.to_parquet(path)
+    else:
+        out = df.copy()
+        kinds = dict(columns)
+        for c in out.columns:
+            out[c] = [text_of(v, kinds.get(c)) for v in out[c].astype(object)]
+        out.to_csv(path, index=False, sep="\t" if ext == "tsv" else ",")

@@ -1,0 +1,426 @@
+// Exported worksheet code run with the system Python: every kind of step, a chain, a join, the Dask dialect and
+// the notebook give the worksheet's own rows, columns and types.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+#include <cmath>
+
+#include "core/common/sim_worker.h"
+#include "support/test_support.h"
+#include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/generate_code_request.h"
+#include "tavrixcore/api_manager/generate_code_response.h"
+#include "tavrixcore/api_manager/get_df_request.h"
+#include "tavrixcore/api_manager/get_ws_state_request.h"
+#include "tavrixcore/api_manager/get_ws_state_response.h"
+#include "tavrixcore/api_manager/load_ws_request.h"
+#include "tavrixcore/api_manager/load_ws_response.h"
+#include "tavrixcore/api_manager/run_steps_request.h"
+#include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/steps/ordered_map.h"
+#include "tavrixcore/steps/step.h"
+
+using namespace tavrixcore;
+
+namespace {
+
+const QByteArray MAIN_CSV =
+    "id,name,qty,flag,day,ts,tags\n"
+    "3,Zoë,2.5,true,2024-01-03,2024-01-03 10:15:00,a b c\n"
+    "1,amy,,false,2024-01-01,2024-01-01 00:30:00,x\n"
+    "2,,nan,true,2024-01-01,2024-01-01 23:59:59,\n"
+    "1,Ärger,7.0,,2024-01-05,2024-01-05 12:00:00,  p   q \n"
+    "5,bob,-1.25,false,,2024-01-02 08:00:00,d e\n"
+    "4,émile,2.5,true,2024-01-02,,f\n";
+
+const QByteArray RIGHT_CSV =
+    "id,label,qty\n"
+    "1,one,10\n"
+    "3,three,30\n"
+    "1,uno,11\n"
+    "9,nine,90\n";
+
+QJsonObject step(StepType t, StepParams p) { return Step(t, std::move(p)).to_dict(SecretForm::CLEAR); }
+
+OrderedMap omap(const QList<QPair<QString, QVariant>>& entries) {
+  OrderedMap m;
+  for (const auto& e : entries) m.insert(e.first, e.second);
+  return m;
+}
+
+QJsonObject sort_step(QStringList cols, QVariantList asc) {
+  return step(StepType::SORT, {{StepParam::COLUMN_LIST, cols}, {StepParam::ASCENDING_LIST, asc}});
+}
+QJsonObject filter_step(const QString& e) { return step(StepType::RUN_FILTER, {{StepParam::FILTER_EXPRESSION, e}}); }
+QJsonObject formula_step(const QString& name, const QString& e) {
+  return step(StepType::RUN_FORMULA, {{StepParam::NEW_COLUMN_NAME, name}, {StepParam::FORMULA_EXPRESSION, e}});
+}
+QJsonObject join_step(const QString& how) {
+  return step(StepType::JOIN,
+              {{StepParam::CONN_CONF,
+                QVariant::fromValue<ConnConfPtr>(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/right.csv"))},
+               {StepParam::RIGHT_WS_UUID, QString("right-ws")},
+               {StepParam::LEFT_KEY_COLUMN_NAME, QString("id")},
+               {StepParam::RIGHT_KEY_COLUMN_NAME, QString("id")},
+               {StepParam::JOIN_TECHNIQUE, how},
+               {StepParam::JOIN_SUFFIX_FOR_OVERLAP, QString("_right")},
+               {StepParam::JOIN_SUMMARY_COLUMN, true}});
+}
+QString b64(const QString& s) { return QString::fromLatin1(s.toUtf8().toBase64()); }
+
+struct Row {
+  QString name;
+  QList<QJsonObject> steps;
+  bool dask = false;      // the Dask export runs too
+  bool notebook = false;  // the notebook is executed too
+};
+
+QList<Row> rows() {
+  const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
+  return {
+      {"load", {}, true, true},
+      {"delete columns", {step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"tags", "ts"}}})}, true},
+      {"rename column",
+       {step(StepType::RENAME_COLUMN,
+             {{StepParam::FROM_COLUMN_NAME, QString("name")}, {StepParam::TO_COLUMN_NAME, QString("who \"q\"")}})},
+       true},
+      {"rename columns",
+       {step(StepType::RENAME_COLUMNS,
+             {{StepParam::COLUMNS_DICT, QVariant::fromValue(omap({{"id", "key"}, {"qty", "n"}}))}})},
+       true},
+      {"change type to text",
+       {step(StepType::CHANGE_COLUMN_TYPE,
+             {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::COLUMN_TYPE, QString("Text")}})},
+       true},
+      {"change type to integer",
+       {step(StepType::CHANGE_COLUMN_TYPE,
+             {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::COLUMN_TYPE, QString("Integer")}})},
+       true},
+      {"sort with ties and nulls", {sort_step({"qty", "name"}, {false, true})}, false, true},
+      {"filter", {filter_step("col[qty] > 1")}, true},
+      {"one hot",
+       {step(StepType::ONE_HOT,
+             {{StepParam::COLUMN_NAME, QString("name")}, {StepParam::COLUMN_PREFIX, QString("n")}})}},
+      {"categorical map", {step(StepType::CATEGORICAL_MAP, {{StepParam::COLUMN_NAME, QString("qty")}})}},
+      {"split column",
+       {step(StepType::SPLIT_COLUMN, {{StepParam::COLUMN_NAME, QString("tags")},
+                                      {StepParam::SPLIT_USING, QString("")},
+                                      {StepParam::NUMBER_OF_SPLITS, 1}})}},
+      {"group by",
+       {step(StepType::GROUP_BY, {{StepParam::COLUMN_LIST, QStringList{"day"}},
+                                  {StepParam::GROUP_BY_AGG_DICT,
+                                   QVariant::fromValue(omap({{"qty", QStringList{"mean", "sum", "count", "std"}},
+                                                             {"name", QStringList{"max"}}}))}})}},
+      {"time sample",
+       {step(StepType::TIME_SAMPLE, {{StepParam::TIME_SAMPLE_DATE_COL, QString("ts")},
+                                     {StepParam::TIME_SAMPLE_SUMMARY_COL, QString("qty")},
+                                     {StepParam::TIME_SAMPLE_AGG_METHOD, QString("sum")},
+                                     {StepParam::TIME_SAMPLE_FREQUENCY, QString("12H")}})}},
+      {"update values",
+       {step(StepType::UPDATE_VALUES,
+             {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::OLD_VALUE, 2.5}, {StepParam::NEW_VALUE, 9.75}})},
+       true},
+      {"formula", {formula_step("total", "col[id] * 10 + 1")}, true},
+      {"missing values deleted",
+       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("delete")},
+                                        {StepParam::COLUMN_LIST, QStringList{"name", "qty"}}})},
+       true},
+      {"missing values averaged",
+       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("average")}})}},
+      {"missing values by polynomial",
+       {step(StepType::HANDLE_MISSING, {{StepParam::HANDLE_MISSING_TECHNIQUE, QString("polynomial")},
+                                        {StepParam::COLUMN_LIST, QStringList{"qty"}}})}},
+      {"join", {join_step("left")}},
+      {"outer join", {join_step("outer")}},
+      {"code",
+       {step(StepType::RUN_CODE, {{StepParam::CODE_BLOCK, b64(code)}, {StepParam::CODE_BLOCK_IS_ENCODED, true}})}},
+      {"sql",
+       {step(StepType::RUN_SQL, {{StepParam::CODE_BLOCK, b64("SELECT id, name FROM data ORDER BY id DESC LIMIT 4")},
+                                 {StepParam::TABLE_NAME, QString("data")}})}},
+      {"six steps",
+       {filter_step("col[id] < 5"), formula_step("big", "col[id] * 100"), sort_step({"big"}, {false}),
+        step(StepType::RENAME_COLUMN,
+             {{StepParam::FROM_COLUMN_NAME, QString("big")}, {StepParam::TO_COLUMN_NAME, QString("b")}}),
+        step(StepType::DELETE_COLUMNS, {{StepParam::COLUMN_LIST, QStringList{"tags"}}}),
+        step(StepType::UPDATE_VALUES, {{StepParam::COLUMN_NAME, QString("name")},
+                                       {StepParam::OLD_VALUE, QString("amy")},
+                                       {StepParam::NEW_VALUE, QString("Amy")}})},
+       false,
+       true},
+  };
+}
+
+QString family_of(const QString& dtype) {
+  const QString d = dtype.toLower();
+  if (d.startsWith("int") || d.startsWith("uint")) return "int";
+  if (d.startsWith("float")) return "float";
+  if (d.startsWith("bool")) return "bool";
+  if (d.startsWith("datetime")) return "datetime";
+  return "text";
+}
+
+// A cell as both sides are compared: numbers by value, a date without its midnight time.
+QString norm(const QString& family, const QJsonValue& v) {
+  if (v.isNull()) return "<null>";
+  QString t = v.toString();
+  if (family == "float") {
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || std::isnan(d)) return "<null>";  // NaN is missing in the worksheet's languages
+    return QString::number(d, 'g', 12);
+  }
+  if (family == "bool") return t.toLower();
+  if (family == "datetime" && t.endsWith(" 00:00:00")) t.chop(9);
+  return t;
+}
+
+}  // namespace
+
+class TestCodeExport : public QObject {
+  Q_OBJECT
+
+  std::shared_ptr<WebsClient> client_;
+  QString home_;
+
+  // The idle state (its issues are handed out once).
+  std::shared_ptr<GetWSStateResponse> wait_idle() {
+    std::shared_ptr<GetWSStateResponse> st;
+    (void)QTest::qWaitFor(
+        [&] {
+          st = std::dynamic_pointer_cast<GetWSStateResponse>(
+              api_manager_glbl().get_response(GetWSStateRequest(), client_));
+          return st && !st->busy;
+        },
+        30000);
+    return st && !st->busy ? st : nullptr;
+  }
+
+  // The worksheet's result: columns of (name, family, cells).
+  QString load_and_run(const QList<QJsonObject>& steps, QJsonArray& out) {
+    auto load = std::dynamic_pointer_cast<LoadWSResponse>(
+        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/main.csv"),
+                                                      nullptr, SamplingSettings(), "ws-main", std::nullopt),
+                                        client_));
+    if (!load || !load->op_result.success) return "load failed";
+    if (!steps.isEmpty()) {
+      auto r = api_manager_glbl().get_op_result(RunStepsRequest(steps, false), client_);
+      if (!r.success) return "steps: " + r.msg;
+      auto st = wait_idle();
+      if (!st) return "steps did not finish";
+      if (!st->async_op_issues_json_list->isEmpty()) return "steps: " + st->async_op_issues_json_list->join("\n");
+      if (st->step_dict_list.size() != steps.size() + 1)
+        return QStringLiteral("%1 of %2 steps recorded").arg(st->step_dict_list.size() - 1).arg(steps.size());
+    }
+    auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), std::nullopt));
+    if (!dr.success) return "get_df: " + dr.msg;
+    for (int c = 0; c < df->column_count(); ++c) {
+      QJsonArray cells;
+      for (qint64 r = 0; r < df->row_count(); ++r)
+        cells.append(df->column(c).is_null(r) ? QJsonValue() : QJsonValue(df->column(c).text(r)));
+      out.append(QJsonArray{df->column_name(c), family_of(df->dtype_name(c)), cells});
+    }
+    return {};
+  }
+
+  OPResult generate(TVXEng eng, const QStringList& templates, const QString& name) {
+    return api_manager_glbl().get_op_result(
+        GenerateCodeRequest(eng, templates, "Main", "", OrderedMap(), name, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, false),
+        client_);
+  }
+
+ private slots:
+  void initTestCase() {
+    const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
+    QVERIFY2(w.ok(), qPrintable(w.error));
+    client_ = w.client;
+    home_ = w.home;
+    QDir().mkpath(home_ + "/in");
+    for (const auto& [name, bytes] :
+         QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV}, {"right.csv", RIGHT_CSV}}) {
+      QFile f(home_ + "/in/" + name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+  }
+  void cleanupTestCase() {
+    client_.reset();
+    QVERIFY(tavrix_test::stop_sim_workers().isEmpty());
+  }
+
+  // Each row: the worksheet's result, then the Pandas (and Dask) library run on the same file by /usr/bin/python3,
+  // every module of every row in one Python process.
+  void every_step_kind_gives_the_worksheet_result() {
+    QJsonObject expected;
+    QJsonArray jobs;  // [row key, module path, notebook path or ""]
+    QStringList setup_failures;
+    const QList<Row> table = rows();
+    for (int i = 0; i < table.size(); ++i) {
+      const Row& row = table[i];
+      QJsonArray cols;
+      const QString err = load_and_run(row.steps, cols);
+      if (!err.isEmpty()) {
+        setup_failures << row.name + ": " + err;
+        continue;
+      }
+      for (TVXEng eng : {TVXEng::PANDAS, TVXEng::DASK}) {
+        if (eng == TVXEng::DASK && !row.dask) continue;
+        const QString key = QStringLiteral("r%1_%2").arg(i).arg(eng == TVXEng::DASK ? "dask" : "pandas");
+        const bool nb = row.notebook && eng == TVXEng::PANDAS;
+        const OPResult gen =
+            generate(eng, nb ? QStringList{"PYTHON_LIB", "JUPYTER", "AIRFLOW"} : QStringList{"PYTHON_LIB"}, key);
+        if (!gen.success) {
+          setup_failures << row.name + " " + key + ": " + gen.msg + "\n" + gen.details;
+          continue;
+        }
+        expected.insert(key, cols);
+        jobs.append(QJsonArray{key, home_ + "/exports/" + key + "/" + key + ".py",
+                               nb ? home_ + "/exports/" + key + "/" + key + ".ipynb" : QString()});
+        expected.insert(key + "_name", row.name);
+      }
+    }
+    const QString harness = QDir::temp().filePath("tvx_code_export_harness.py");
+    QFile h(harness);
+    QVERIFY(h.open(QIODevice::WriteOnly));
+    h.write(R"PY(import importlib.util, json, subprocess, sys, traceback
+jobs = json.load(open(sys.argv[1]))
+src = sys.argv[2]
+res = {}
+
+def family(dt):
+    d = dt.lower()
+    if d.startswith("int") or d.startswith("uint"):
+        return "int"
+    if d.startswith("float"):
+        return "float"
+    if d.startswith("bool"):
+        return "bool"
+    if d.startswith("datetime"):
+        return "datetime"
+    return "text"
+
+def table(m, df):
+    return [[str(c), family(str(df[c].dtype)), [None if m._missing(v) else m.text_of(v) for v in df[c].astype(object)]]
+            for c in df.columns]
+
+for key, path, nb in jobs:
+    try:
+        spec = importlib.util.spec_from_file_location(key, path)
+        m = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(m)
+        out = {"lib": table(m, m.run(src, None))}
+        if nb:
+            dag = nb[:-len(".ipynb")] + "_dag.py"
+            c = subprocess.run([sys.executable, "-m", "py_compile", dag], capture_output=True, text=True)
+            out["dag"] = c.returncode
+            out["dag_err"] = c.stderr[-2000:]
+            p = subprocess.run(["jupyter", "nbconvert", "--to", "notebook", "--execute", "--output", key + "_run", nb],
+                               capture_output=True, text=True)
+            out["nb"] = p.returncode
+            out["nb_err"] = p.stderr[-2000:]
+        res[key] = out
+    except Exception:
+        res[key] = {"error": traceback.format_exc()}
+json.dump(res, open(sys.argv[3], "w"))
+)PY");
+    h.close();
+    const QString jobs_path = QDir::temp().filePath("tvx_code_export_jobs.json");
+    const QString out_path = QDir::temp().filePath("tvx_code_export_out.json");
+    QFile j(jobs_path);
+    QVERIFY(j.open(QIODevice::WriteOnly));
+    j.write(QJsonDocument(jobs).toJson());
+    j.close();
+    QProcess py;
+    py.start("/usr/bin/python3", {harness, jobs_path, home_ + "/in/main.csv", out_path});
+    QVERIFY(py.waitForFinished(300000));
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    QFile o(out_path);
+    QVERIFY(o.open(QIODevice::ReadOnly));
+    const QJsonObject results = QJsonDocument::fromJson(o.readAll()).object();
+    QStringList failures;
+    for (const QJsonValue& jv : jobs) {
+      const QString key = jv.toArray().at(0).toString();
+      const QString what = expected.value(key + "_name").toString() + " (" + key + ")";
+      const QJsonObject r = results.value(key).toObject();
+      if (r.contains("error")) {
+        failures << what + ": " + r.value("error").toString();
+        continue;
+      }
+      if (r.contains("dag") && r.value("dag").toInt() != 0)
+        failures << what + ": the DAG does not compile: " + r.value("dag_err").toString();
+      if (r.contains("nb") && r.value("nb").toInt() != 0)
+        failures << what + ": the notebook did not run: " + r.value("nb_err").toString();
+      const QJsonArray want = expected.value(key).toArray();
+      const QJsonArray got = r.value("lib").toArray();
+      QStringList names_w, names_g;
+      for (const auto& c : want) names_w << c.toArray().at(0).toString() + ":" + c.toArray().at(1).toString();
+      for (const auto& c : got) names_g << c.toArray().at(0).toString() + ":" + c.toArray().at(1).toString();
+      if (names_w != names_g) {
+        failures << what + ": columns " + names_g.join(", ") + " instead of " + names_w.join(", ");
+        continue;
+      }
+      for (int c = 0; c < want.size(); ++c) {
+        const QString fam = want[c].toArray().at(1).toString();
+        const QJsonArray cw = want[c].toArray().at(2).toArray(), cg = got[c].toArray().at(2).toArray();
+        if (cw.size() != cg.size()) {
+          failures << what + QStringLiteral(": %1 rows instead of %2").arg(cg.size()).arg(cw.size());
+          break;
+        }
+        for (int k = 0; k < cw.size(); ++k)
+          if (norm(fam, cw[k]) != norm(fam, cg[k]))
+            failures << what + QStringLiteral(": row %1 column %2: '%3' instead of '%4'")
+                                   .arg(k)
+                                   .arg(names_w[c], norm(fam, cg[k]), norm(fam, cw[k]));
+      }
+    }
+    failures = setup_failures + failures;
+    for (const QString& f : failures) qWarning().noquote() << f;
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+  }
+
+  // A step with no form in the chosen engine fails the export, naming it first; nothing is written.
+  void a_step_without_a_form_fails_the_export_data() {
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QList<QJsonObject>>("steps");
+    QTest::addColumn<QString>("first_line");
+    QTest::newRow("sort on Dask") << int(TVXEng::DASK)
+                                  << QList<QJsonObject>{filter_step("col[id] > 1"), sort_step({"id"}, {true})}
+                                  << "Step 3, ";
+    QTest::newRow("SQL that needs DuckDB")
+        << int(TVXEng::PANDAS)
+        << QList<QJsonObject>{step(StepType::RUN_SQL,
+                                   {{StepParam::CODE_BLOCK, b64("SELECT id, count(*) AS n FROM data GROUP BY id")},
+                                    {StepParam::TABLE_NAME, QString("data")}})}
+        << "Step 2, ";
+    QTest::newRow("Spark") << int(TVXEng::SPARK) << QList<QJsonObject>{} << "Spark code cannot be exported";
+    QTest::newRow("RAPIDS") << int(TVXEng::RAPIDS) << QList<QJsonObject>{} << "RAPIDS code cannot be exported";
+  }
+  void a_step_without_a_form_fails_the_export() {
+    QFETCH(int, engine);
+    QFETCH(QList<QJsonObject>, steps);
+    QFETCH(QString, first_line);
+    QJsonArray cols;
+    const QString err = load_and_run(steps, cols);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    const QString name = QStringLiteral("refused_%1").arg(QTest::currentDataTag()).replace(' ', '_');
+    const OPResult gen = generate(TVXEng(engine), {"PYTHON_LIB"}, name);
+    QVERIFY(!gen.success);
+    const QString msg = gen.msg;
+    QVERIFY2(msg.startsWith(first_line), qPrintable(msg));
+    if (first_line.startsWith("Step")) {
+      QVERIFY2(
+          msg.section('\n', 0, 0).endsWith(TVXEng(engine) == TVXEng::DASK ? "has no Dask form" : "has no Pandas form"),
+          qPrintable(msg));
+    }
+    QVERIFY(!msg.contains("completed"));
+    QVERIFY(!QFileInfo::exists(home_ + "/exports/" + name));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestCodeExport)
+#include "tst_code_export.moc"

@@ -279,8 +279,9 @@ PyVal PyGen::gen(const ExprNodePtr& n) {
     case Kind::Method: {
       const PyVal l = gen(n->kids[0]);
       const PyVal arg = gen(n->kids[1]);
-      return boolean(QStringLiteral("_tvx_pred(_tvx_rows(lambda s, p: s.%1(p), \"bool\", %2, %3))")
-                         .arg(n->text, text_form(l), text_form(arg)),
+      const QString test = n->text == "contains" ? QStringLiteral("p in s") : QStringLiteral("s.%1(p)").arg(n->text);
+      return boolean(QStringLiteral("_tvx_pred(_tvx_rows(lambda s, p: %1, \"bool\", %2, %3))")
+                         .arg(test, text_form(l), text_form(arg)),
                      l.window || arg.window);
     }
     case Kind::Call:

@@ -40,14 +40,34 @@ def _tvx_series(values, kind, index):
 
 def _tvx_k(df, value, kind):
     """A constant as a Series over df's rows."""
-    return _tvx_series([value] * len(df), kind, df.index)
+    n, index = len(df), df.index
+    if kind in ("null", "any"):
+        return pd.Series([value] * n, index=index, dtype=object)
+    empty = _tvx_isna(value)
+    mask = np.full(n, empty, dtype=bool)
+    if kind == "int":
+        return pd.Series(pd.arrays.IntegerArray(np.full(n, 0 if empty else int(value), dtype="int64"), mask), index=index)
+    if kind == "float":
+        return pd.Series(pd.arrays.FloatingArray(np.full(n, 0.0 if empty else float(value)), mask), index=index)
+    if kind == "bool":
+        return pd.Series(pd.arrays.BooleanArray(np.full(n, False if empty else bool(value)), mask), index=index)
+    if kind == "text":
+        return pd.Series(pd.NA if empty else value, index=index, dtype="string")
+    if kind == "datetime":
+        return pd.Series(pd.NaT if empty else pd.Timestamp(value), index=index, dtype="datetime64[ns]")
+    return _tvx_series([value] * n, kind, index)
 
 
 def _tvx_rows(fn, kind, *cols):
     """fn over the rows' plain values; empty when any argument is empty."""
-    lists = [_tvx_py(c) for c in cols]
-    out = [None if any(v is None for v in row) else fn(*row) for row in zip(*lists)]
-    return _tvx_series(out, kind, cols[0].index)
+    index = cols[0].index
+    full = ~np.logical_or.reduce([c.isna().to_numpy() for c in cols])
+    out = np.full(len(index), None, dtype=object)
+    if full.any():
+        done = np.empty(int(full.sum()), dtype=object)
+        done[:] = list(map(fn, *[c[full].tolist() for c in cols]))
+        out[full] = done
+    return _tvx_series(out, kind, index)
 
 
 def _tvx_rows_na(fn, kind, *cols):
@@ -87,8 +107,6 @@ def _tvx_col(df, name, kind):
     if kind == "text":
         if str(s.dtype) == "string":
             return s
-        if s.dtype == object:
-            return _tvx_rows(lambda v: v if isinstance(v, str) else str(v), "text", s)
         return s.astype("string")
     if kind == "datetime":
         if pd.api.types.is_datetime64_any_dtype(s):
@@ -186,6 +204,11 @@ def _tvx_text(s, kind):
         return s
     if kind in ("null", "any") and s.isna().all():
         return _tvx_series([None] * len(s), "text", s.index)
+    if kind == "float":  # numpy writes the shortest form, as repr does
+        full = s.notna().to_numpy()
+        out = np.full(len(s), None, dtype=object)
+        out[full] = s.to_numpy(dtype="float64", na_value=np.nan)[full].astype(str)
+        return _tvx_series(out, "text", s.index)
     fn = {"bool": lambda v: "True" if v else "False", "float": _tvx_float_text, "int": lambda v: str(int(v)),
           "datetime": _tvx_dt_text, "timedelta": _tvx_td_text}.get(kind, str)
     return _tvx_rows(fn, "text", s)
@@ -279,24 +302,14 @@ def _tvx_right(s, n):
 
 
 def _tvx_mid(s, offset, length):
+    """substring(s, offset, length): offset 1 is the first character, 0 the place before it, -1 the last."""
     size = len(s)
-    if length == 0:
-        return ""
-    if offset > 0:
-        start = min(size, offset - 1)
-    elif offset < 0:
-        start = max(size + offset, 0)
-    else:
-        start = 0
-        length -= 1
-        if length <= 0:
-            return ""
-    if length > 0:
-        end = min(size, start + length)
-    else:
-        end = start
-        start = max(0, start + length)
-    return s[start:end]
+    start = offset - 1 if offset > 0 else (-1 if offset == 0 else size + offset)
+    end = start + length
+    if length < 0:
+        start, end = end, start
+    start, end = min(max(start, 0), size), min(max(end, 0), size)
+    return s[start:end] if start < end else ""
 
 
 def _tvx_proper(s):
@@ -505,7 +518,7 @@ def _tvx_date_diff(unit, a, b):
         if unit == "day":
             r = db - da
         elif unit == "week":
-            r = ((db - b.dt.weekday) - (da - a.dt.weekday)) / 7
+            r = _tvx_cdiv(db - da, 7)
         else:
             per = {"hour": 3600, "minute": 60, "second": 1}[unit]
             sa = (a - pd.Timestamp(0)) // pd.Timedelta(seconds=1)

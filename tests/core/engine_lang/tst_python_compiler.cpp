@@ -304,7 +304,8 @@ cases = json.load(open(sys.argv[2], encoding="utf-8"))
 dask = sys.argv[3] == "dask"
 if dask:
     import dask.dataframe as dd
-    data = dd.from_pandas(frame, npartitions=3)
+    # partitions of unknown bounds, as dask's read_csv gives them
+    data = dd.from_pandas(frame, npartitions=3).clear_divisions()
 else:
     data = frame
 
@@ -588,7 +589,7 @@ void TestPythonCompiler::no_python_form() {
   }
   try {
     PythonCompiler::formula("col[qty] + COL_MEDIAN(col[price])", columns_, PyDialect::Dask);
-    QFAIL("a column function compiled for Dask");
+    QFAIL("a median compiled for Dask");
   } catch (const NoPythonForm& e) {
     QVERIFY2(QString::fromUtf8(e.what()).contains("the function COL_MEDIAN"), e.what());
     QVERIFY2(QString::fromUtf8(e.what()).contains("has no Dask form"), e.what());

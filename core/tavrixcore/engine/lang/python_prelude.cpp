@@ -437,6 +437,45 @@ def _tvx_rolling_mean(x, k):
     r = pd.Series(_tvx_floats(x)).rolling(k, min_periods=k).mean()
     return _tvx_from_floats(r.to_numpy(), x.index)
 )py")},
+      {QStringLiteral("_tvx_dask"), QStringLiteral(R"py(def _tvx_float_series(s):
+    return pd.Series(_tvx_floats(s), index=s.index)
+
+
+def _tvx_int_filled(s):
+    return pd.Series(s.astype("Int64").fillna(0).to_numpy(dtype="int64"), index=s.index)
+
+
+def _tvx_notna(s):
+    return s.notna()
+
+
+def _tvx_objects(s):
+    return pd.Series(s.to_numpy(dtype=object), index=s.index, dtype=object)
+
+
+def _tvx_zscore_with(x, mean, sd):
+    f = _tvx_floats(x)
+    with np.errstate(all="ignore"):
+        r = (f - mean) / (sd if sd != 0 else np.nan)
+    return _tvx_from_floats(r, x.index)
+
+
+def _tvx_cumsum_with(x, total, kind):
+    na = x.isna().to_numpy()
+    if kind == "int":
+        return pd.Series(pd.arrays.IntegerArray(total.to_numpy(dtype="int64"), na.copy()), index=x.index)
+    v = total.to_numpy(dtype="float64").copy()
+    v[na] = np.nan
+    return _tvx_from_floats(v, x.index)
+
+
+def _tvx_pct_change_with(x, prev):
+    f = _tvx_floats(x)
+    p = prev.to_numpy(dtype="float64")
+    with np.errstate(all="ignore"):
+        r = f / np.where(p != 0, p, np.nan) - 1
+    return _tvx_from_floats(r, x.index)
+)py")},
       {QStringLiteral("_tvx_dates"), QStringLiteral(R"py(def _tvx_date(y, m, d):
     try:
         return pd.Timestamp(_tvx_datetime.datetime(int(y), int(m), int(d)))

@@ -300,6 +300,8 @@ import sys
 import pandas as pd
 
 frame = pd.read_csv(sys.argv[1])
+if sys.argv[3] == "typed":  # nullable column types, as a typed reader gives them
+    frame = frame.convert_dtypes()
 cases = json.load(open(sys.argv[2], encoding="utf-8"))
 dask = sys.argv[3] == "dask"
 if dask:
@@ -374,6 +376,8 @@ class TestPythonCompiler : public QObject {
   void initTestCase();
   void pandas_matches_engine_data();
   void pandas_matches_engine();
+  void typed_frame_matches_engine_data();
+  void typed_frame_matches_engine();
   void dask_matches_engine_data();
   void dask_matches_engine();
   void every_catalogue_function_has_a_case();
@@ -384,15 +388,15 @@ class TestPythonCompiler : public QObject {
  private:
   void _cases_data();
   Result _engine(const Case& c);
-  QList<Result> _python(PyDialect d, QList<QString>* skipped);
-  void _check(PyDialect d);
+  QList<Result> _python(const QString& mode, QList<QString>* skipped);
+  void _check(const QString& mode);
 
   DuckTestDb db_;
   ColumnMetaList columns_;
   QTemporaryDir dir_;
   QString csv_;
-  QHash<int, QList<Result>> python_;  // per dialect, in case order
-  QHash<int, QStringList> skipped_;
+  QHash<QString, QList<Result>> python_;  // per mode (pandas, typed, dask), in case order
+  QHash<QString, QStringList> skipped_;
 };
 
 void TestPythonCompiler::initTestCase() {
@@ -440,7 +444,8 @@ Result TestPythonCompiler::_engine(const Case& c) {
   return r;
 }
 
-QList<Result> TestPythonCompiler::_python(PyDialect d, QList<QString>* skipped) {
+QList<Result> TestPythonCompiler::_python(const QString& mode, QList<QString>* skipped) {
+  const PyDialect d = mode == "dask" ? PyDialect::Dask : PyDialect::Pandas;
   QJsonArray list;
   QStringList helpers;
   for (const Case& c : cases()) {
@@ -466,7 +471,7 @@ QList<Result> TestPythonCompiler::_python(PyDialect d, QList<QString>* skipped) 
   sf.close();
   cf.close();
   QProcess p;
-  p.start("/usr/bin/python3", {sf.fileName(), csv_, cf.fileName(), d == PyDialect::Dask ? "dask" : "pandas"});
+  p.start("/usr/bin/python3", {sf.fileName(), csv_, cf.fileName(), mode});
   if (!p.waitForFinished(300000)) return {};
   const QByteArray err = p.readAllStandardError();
   const QJsonDocument doc = QJsonDocument::fromJson(p.readAllStandardOutput());
@@ -491,12 +496,11 @@ void TestPythonCompiler::_cases_data() {
   for (int i = 0; i < cases().size(); ++i) QTest::newRow(cases()[i].name) << i;
 }
 
-void TestPythonCompiler::_check(PyDialect d) {
+void TestPythonCompiler::_check(const QString& key) {
   QFETCH(int, index);
-  const int key = int(d);
   if (!python_.contains(key)) {  // the whole table in one Python process
     QList<QString> skipped;
-    python_[key] = _python(d, &skipped);
+    python_[key] = _python(key, &skipped);
     skipped_[key] = skipped;
   }
   const QList<Result>& py = python_[key];
@@ -525,13 +529,15 @@ void TestPythonCompiler::_check(PyDialect d) {
 }
 
 void TestPythonCompiler::pandas_matches_engine_data() { _cases_data(); }
-void TestPythonCompiler::pandas_matches_engine() { _check(PyDialect::Pandas); }
+void TestPythonCompiler::pandas_matches_engine() { _check("pandas"); }
+void TestPythonCompiler::typed_frame_matches_engine_data() { _cases_data(); }
+void TestPythonCompiler::typed_frame_matches_engine() { _check("typed"); }
 void TestPythonCompiler::dask_matches_engine_data() { _cases_data(); }
 
 void TestPythonCompiler::dask_matches_engine() {
   static const bool has_dask = QProcess::execute("/usr/bin/python3", {"-c", "import dask.dataframe"}) == 0;
   if (!has_dask) QSKIP("python3-dask is not installed");
-  _check(PyDialect::Dask);
+  _check("dask");
 }
 
 void TestPythonCompiler::every_catalogue_function_has_a_case() {

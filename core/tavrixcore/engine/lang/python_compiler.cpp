@@ -20,8 +20,14 @@ namespace {
 // Python literal of a text: double quotes, escapes for the quote, backslash and control characters.
 QString py_str(const QString& s) {
   QString out = QStringLiteral("\"");
-  for (const QChar ch : s) {
+  for (int i = 0; i < s.size(); ++i) {
+    const QChar ch = s[i];
     const ushort u = ch.unicode();
+    if (ch.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {  // one character beyond 16 bits
+      out += ch;
+      out += s[++i];
+      continue;
+    }
     if (ch == QLatin1Char('"'))
       out += QStringLiteral("\\\"");
     else if (ch == QLatin1Char('\\'))
@@ -530,7 +536,8 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
   if (text_rows.contains(f)) return rows(use(T, text_rows.value(f)), LangType::Text, text_args());
   if (f == "LEN") return rows("len", LangType::Integer, text_args());
   if (f == "UPPER" || f == "LOWER")
-    return val(QStringLiteral("%1.str.%2()").arg(a[0].code, f.toLower()), LangType::Text);
+    return val(use(T, QStringLiteral("_tvx_case(%1, %2)").arg(a[0].code, f == "UPPER" ? "True" : "False")),
+               LangType::Text);
   if (f == "TRIM" || f == "LTRIM" || f == "RTRIM") {
     const QString m = f == "TRIM" ? "strip" : f == "LTRIM" ? "lstrip" : "rstrip";
     return val(QStringLiteral("%1.str.%2(\" \")").arg(a[0].code, m), LangType::Text);

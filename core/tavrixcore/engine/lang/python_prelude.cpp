@@ -346,7 +346,28 @@ def _tvx_pad_left(s, width, fill):
     return (fill * width)[:width - len(s)] + s
 
 
-_TVX_NUMBER = _tvx_re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?|[+-]?(inf|infinity|nan)", _tvx_re.I)
+_TVX_NUMBER = _tvx_re.compile(r"[+-]?(\d+(_\d+)*\.?(\d+(_\d+)*)?|\.\d+(_\d+)*)([eE][+-]?\d+)?|[+-]?(inf|infinity|nan)",
+                              _tvx_re.I)
+
+
+def _tvx_char_case(c, upper):
+    """One character's simple (one to one) case mapping: the character itself when the full one gives more."""
+    m = c.upper() if upper else c.lower()
+    if len(m) == 1:
+        return m
+    return {"\u00df": "\u1e9e", "\u0130": "i"}.get(c, c)
+
+
+def _tvx_case(s, upper):
+    """UPPER and LOWER character by character, never changing the text's length (straße: STRAẞE)."""
+    m = s.str.upper() if upper else s.str.lower()
+    changed = (m.str.len() != s.str.len()).fillna(False).to_numpy()
+    if changed.any():
+        out = m.to_numpy(dtype=object)
+        for i in np.flatnonzero(changed):
+            out[i] = "".join(_tvx_char_case(c, upper) for c in s.iat[i])
+        m = pd.Series(pd.array(out, dtype="string"), index=s.index)
+    return m
 
 
 def _tvx_number(s):

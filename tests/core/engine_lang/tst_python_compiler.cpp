@@ -347,8 +347,9 @@ cases = json.load(open(sys.argv[2], encoding="utf-8"))
 dask = sys.argv[3] == "dask"
 if dask:
     import dask.dataframe as dd
-    # partitions of unknown bounds, as dask's read_csv gives them
-    data = dd.from_pandas(frame, npartitions=3).clear_divisions()
+    # partitions of unknown bounds, as dask's read_csv gives them; dask shifts and rolls need partitions at
+    # least as long as the window (LEAD 3)
+    data = dd.from_pandas(frame, npartitions=2).clear_divisions()
 else:
     data = frame
 

@@ -603,10 +603,12 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
                LangType::Decimal);
 
   // DATETIME
-  if (f == "NOW")
-    return val(QStringLiteral("_tvx_k(df, pd.Timestamp.now().floor(\"ms\"), \"datetime\")"), LangType::DateTime);
-  if (f == "TODAY")
-    return val(QStringLiteral("_tvx_k(df, pd.Timestamp.now().normalize(), \"datetime\")"), LangType::DateTime);
+  if (f == "NOW" || f == "TODAY") {  // one clock reading for the whole frame, every partition included
+    QString now = f == "NOW" ? QStringLiteral("pd.Timestamp.now().floor(\"ms\")")
+                             : QStringLiteral("pd.Timestamp.now().normalize()");
+    if (dialect_ == PyDialect::Dask) now = window_input(now);
+    return val(QStringLiteral("_tvx_k(df, %1, \"datetime\")").arg(now), LangType::DateTime);
+  }
   static const QHash<QString, QString> parts = {{"YEAR", "year"},       {"MONTH", "month"},   {"DAY", "day"},
                                                 {"HOUR", "hour"},       {"MINUTE", "minute"}, {"SECOND", "second"},
                                                 {"WEEKDAY", "weekday"}, {"WEEK", "week"},     {"QUARTER", "quarter"}};

@@ -267,13 +267,33 @@ def _tvx_ufunc(fn, guard, *xs):
     return _tvx_from_floats(r, xs[0].index)
 
 
+def _tvx_half_away(v):
+    t = np.trunc(v)
+    return np.where(np.abs(v - t) >= 0.5, t + np.sign(v), t)
+
+
+def _tvx_pow10(p):
+    """10 ** p by the C library's pow, as the engine computes it (numpy's own may differ in the last bit)."""
+    p = np.nan_to_num(np.asarray(p, dtype="float64"), nan=0.0)
+    u, inv = np.unique(p, return_inverse=True)
+    return np.array([_tvx_math.pow(10.0, v) for v in u], dtype="float64")[inv].reshape(p.shape)
+
+
+def _tvx_round_away(f, p):
+    """round(x, n): halves away from zero at n digits (n < 0: tens, hundreds, ...)."""
+    with np.errstate(all="ignore"):
+        m = _tvx_pow10(np.abs(p))
+        r = np.where(p < 0, _tvx_half_away(f / m) * m, _tvx_half_away(f * m) / m)
+    return np.where(np.isfinite(r), r, f)
+
+
 def _tvx_round(x, d, ints):
-    """Half to even at d digits (d < 0 rounds to tens, hundreds, ...)."""
+    """Halves to even at d digits, the engine's way: a 5 in the next digit of |x| * 10^(d+1) is a half."""
     f = _tvx_floats(x)
     p = _tvx_floats(d) if d is not None else np.zeros(len(f))
     with np.errstate(all="ignore"):
-        m = np.power(10.0, np.abs(p))
-        r = np.where(p < 0, np.rint(f / m) * m, np.rint(f * m) / m)
+        tie = np.fmod(np.abs(f) * _tvx_pow10(p + 1), 10) == 5
+        r = np.where(tie, _tvx_round_away(f / 2, p) * 2, _tvx_round_away(f, p))
     r[np.isnan(p) | np.isnan(f)] = np.nan
     s = _tvx_from_floats(r, x.index)
     return s.astype("Int64") if ints else s

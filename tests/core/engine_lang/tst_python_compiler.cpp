@@ -355,8 +355,9 @@ import sys
 import pandas as pd
 
 frame = pd.read_csv(sys.argv[1])
-if sys.argv[3] == "typed":  # nullable column types, as a typed reader gives them
-    frame = frame.convert_dtypes()
+if sys.argv[3] == "typed":  # nullable column types, as a typed reader gives them, and the gapped labels of
+    frame = frame.convert_dtypes()  # a frame an earlier filter left
+    frame.index = pd.RangeIndex(5, 5 + 3 * len(frame), 3)
 cases = json.load(open(sys.argv[2], encoding="utf-8"))
 dask = sys.argv[3] == "dask"
 if dask:

@@ -20,8 +20,14 @@ namespace {
 // Python literal of a text: double quotes, escapes for the quote, backslash and control characters.
 QString py_str(const QString& s) {
   QString out = QStringLiteral("\"");
-  for (const QChar ch : s) {
+  for (int i = 0; i < s.size(); ++i) {
+    const QChar ch = s[i];
     const ushort u = ch.unicode();
+    if (ch.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {  // one character beyond 16 bits
+      out += ch;
+      out += s[++i];
+      continue;
+    }
     if (ch == QLatin1Char('"'))
       out += QStringLiteral("\\\"");
     else if (ch == QLatin1Char('\\'))
@@ -108,6 +114,9 @@ class PyGen {
 
   PyVal gen(const ExprNodePtr& n);
   QString pred(const PyVal& v) { return QStringLiteral("_tvx_pred(%1)").arg(v.code); }
+  // Dask: the whole-column inputs (dask Series or scalars over the whole frame) the per-partition code reads
+  // as _tvx_w0, _tvx_w1, ...
+  const QStringList& window_inputs() const { return windows_; }
   QStringList helpers() const {
     QStringList out;
     for (const auto& s : python_prelude_sections())
@@ -168,16 +177,24 @@ class PyGen {
   PyVal unify(const PyVal& a, const PyVal& b, PyVal* ua, PyVal* ub) const;
   PyVal call(const ExprNodePtr& n);
   PyVal function(const FuncDef& def, const QList<PyVal>& a, const std::vector<ExprNodePtr>& nodes);
-  [[noreturn]] void no_form(const QString& what) const {
-    throw NoPythonForm(QStringLiteral("%1 has no %2 form")
-                           .arg(what, dialect_ == PyDialect::Dask ? QStringLiteral("Dask") : QStringLiteral("pandas"))
-                           .toStdString());
+  [[noreturn]] void no_form(const QString& what, const QString& why = {}) const {
+    QString msg = QStringLiteral("%1 has no %2 form")
+                      .arg(what, dialect_ == PyDialect::Dask ? QStringLiteral("Dask") : QStringLiteral("pandas"));
+    if (!why.isEmpty()) msg += QStringLiteral(" (%1)").arg(why);
+    throw NoPythonForm(msg.toStdString());
   }
 
   const NodeInfoMap& info_;
   ColumnMetaList columns_;
   PyDialect dialect_;
   QSet<QString> used_;
+  QStringList windows_;
+
+  QString window_input(const QString& dask_code) {
+    windows_ << dask_code;
+    return QStringLiteral("_tvx_w%1").arg(windows_.size() - 1);
+  }
+  PyVal dask_window(const FuncDef& def, const QList<PyVal>& a);
 };
 
 PyVal PyGen::literal(const QVariant& v, LangType t) const {
@@ -279,8 +296,9 @@ PyVal PyGen::gen(const ExprNodePtr& n) {
     case Kind::Method: {
       const PyVal l = gen(n->kids[0]);
       const PyVal arg = gen(n->kids[1]);
-      return boolean(QStringLiteral("_tvx_pred(_tvx_rows(lambda s, p: s.%1(p), \"bool\", %2, %3))")
-                         .arg(n->text, text_form(l), text_form(arg)),
+      const QString test = n->text == "contains" ? QStringLiteral("p in s") : QStringLiteral("s.%1(p)").arg(n->text);
+      return boolean(QStringLiteral("_tvx_pred(_tvx_rows(lambda s, p: %1, \"bool\", %2, %3))")
+                         .arg(test, text_form(l), text_form(arg)),
                      l.window || arg.window);
     }
     case Kind::Call:
@@ -388,8 +406,9 @@ PyVal PyGen::call(const ExprNodePtr& n) {
             .toStdString());
   const FuncDef* def = FunctionCatalogue::find(name);
   if (!def) no_form(QStringLiteral("the function %1").arg(n->text));
-  if (def->column_function && dialect_ == PyDialect::Dask)
-    no_form(QStringLiteral("the function %1 (a whole-column function)").arg(def->name));
+  static const QStringList dask_orderless = {"COL_MEDIAN", "RANK", "PERCENT_RANK"};
+  if (def->column_function && dialect_ == PyDialect::Dask && dask_orderless.contains(def->name))
+    no_form(QStringLiteral("the function %1").arg(def->name), QStringLiteral("it needs the whole column sorted"));
   QList<PyVal> args;
   if (!def->build_nodes) {
     static const QHash<QString, LangType> first_types = {{"Integer", LangType::Integer},
@@ -411,7 +430,8 @@ PyVal PyGen::call(const ExprNodePtr& n) {
       args << a;
     }
   }
-  PyVal out = function(*def, args, n->kids);
+  PyVal out =
+      def->column_function && dialect_ == PyDialect::Dask ? dask_window(*def, args) : function(*def, args, n->kids);
   for (const auto& a : args) out.window = out.window || a.window;
   if (def->column_function) out.window = true;
   return out;
@@ -516,7 +536,8 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
   if (text_rows.contains(f)) return rows(use(T, text_rows.value(f)), LangType::Text, text_args());
   if (f == "LEN") return rows("len", LangType::Integer, text_args());
   if (f == "UPPER" || f == "LOWER")
-    return val(QStringLiteral("%1.str.%2()").arg(a[0].code, f.toLower()), LangType::Text);
+    return val(use(T, QStringLiteral("_tvx_case(%1, %2)").arg(a[0].code, f == "UPPER" ? "True" : "False")),
+               LangType::Text);
   if (f == "TRIM" || f == "LTRIM" || f == "RTRIM") {
     const QString m = f == "TRIM" ? "strip" : f == "LTRIM" ? "lstrip" : "rstrip";
     return val(QStringLiteral("%1.str.%2(\" \")").arg(a[0].code, m), LangType::Text);
@@ -582,10 +603,12 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
                LangType::Decimal);
 
   // DATETIME
-  if (f == "NOW")
-    return val(QStringLiteral("_tvx_k(df, pd.Timestamp.now().floor(\"ms\"), \"datetime\")"), LangType::DateTime);
-  if (f == "TODAY")
-    return val(QStringLiteral("_tvx_k(df, pd.Timestamp.now().normalize(), \"datetime\")"), LangType::DateTime);
+  if (f == "NOW" || f == "TODAY") {  // one clock reading for the whole frame, every partition included
+    QString now = f == "NOW" ? QStringLiteral("pd.Timestamp.now().floor(\"ms\")")
+                             : QStringLiteral("pd.Timestamp.now().normalize()");
+    if (dialect_ == PyDialect::Dask) now = window_input(now);
+    return val(QStringLiteral("_tvx_k(df, %1, \"datetime\")").arg(now), LangType::DateTime);
+  }
   static const QHash<QString, QString> parts = {{"YEAR", "year"},       {"MONTH", "month"},   {"DAY", "day"},
                                                 {"HOUR", "hour"},       {"MINUTE", "minute"}, {"SECOND", "second"},
                                                 {"WEEKDAY", "weekday"}, {"WEEK", "week"},     {"QUARTER", "quarter"}};
@@ -647,6 +670,77 @@ PyVal PyGen::function(const FuncDef& def, const QList<PyVal>& a, const std::vect
   no_form(QStringLiteral("the function %1").arg(f));
 }
 
+// A column function for Dask: its argument (row-wise, per partition) becomes a dask Series over the whole
+// frame, reduced or shifted there; the per-partition code reads the outcome.
+PyVal PyGen::dask_window(const FuncDef& def, const QList<PyVal>& a) {
+  use("_tvx_stats", {});
+  use("_tvx_dask", {});
+  const QString& f = def.name;
+  const PyVal& x = a[0];
+  const bool ints = x.type == LangType::Integer;
+  auto series = [&](const QString& fn, const QString& meta) {
+    return QStringLiteral("df.map_partitions(lambda df: %1(%2), meta=(None, \"%3\"))").arg(fn, x.code, meta);
+  };
+  const QString floats = series("_tvx_float_series", "float64");
+  auto val = [](const QString& code, LangType t) {
+    PyVal v;
+    v.code = code;
+    v.type = t;
+    v.window = true;
+    return v;
+  };
+  if (f == "COL_SUM" && ints) {
+    const QString s = window_input(series("_tvx_int_filled", "int64") + ".sum()");
+    const QString c = window_input(floats + ".count()");
+    return val(QStringLiteral("_tvx_k(df, int(%1) if %2 else None, \"int\")").arg(s, c), LangType::Integer);
+  }
+  if (f == "COL_SUM") {
+    const QString s = window_input(floats + ".sum()");
+    const QString c = window_input(floats + ".count()");
+    return val(QStringLiteral("_tvx_k(df, float(%1) if %2 else None, \"float\")").arg(s, c), LangType::Decimal);
+  }
+  if (f == "COL_MIN" || f == "COL_MAX") {
+    const QString w = window_input(floats + (f == "COL_MIN" ? ".min()" : ".max()"));
+    if (ints)
+      return val(QStringLiteral("_tvx_k(df, None if %1 != %1 else int(%1), \"int\")").arg(w), LangType::Integer);
+    return val(QStringLiteral("_tvx_k(df, float(%1), \"float\")").arg(w), LangType::Decimal);
+  }
+  if (f == "COL_MEAN" || f == "COL_STD") {
+    const QString w = window_input(floats + (f == "COL_MEAN" ? ".mean()" : ".std(ddof=1)"));
+    return val(QStringLiteral("_tvx_k(df, float(%1), \"float\")").arg(w), LangType::Decimal);
+  }
+  if (f == "COL_COUNT") {
+    const QString w = window_input(series("_tvx_notna", "bool") + ".sum()");
+    return val(QStringLiteral("_tvx_k(df, int(%1), \"int\")").arg(w), LangType::Integer);
+  }
+  if (f == "ZSCORE") {
+    const QString m = window_input(floats + ".mean()");
+    const QString sd = window_input(floats + ".std(ddof=1)");
+    return val(QStringLiteral("_tvx_zscore_with(%1, %2, %3)").arg(x.code, m, sd), LangType::Decimal);
+  }
+  if (f == "CUMSUM") {
+    const QString w = window_input((ints ? series("_tvx_int_filled", "int64") : floats + ".fillna(0)") + ".cumsum()");
+    return val(QStringLiteral("_tvx_cumsum_with(%1, %2, \"%3\")").arg(x.code, w, ints ? "int" : "float"),
+               ints ? LangType::Integer : LangType::Decimal);
+  }
+  if (f == "PCT_CHANGE") {
+    const QString w = window_input(floats + ".shift(1)");
+    return val(QStringLiteral("_tvx_pct_change_with(%1, %2)").arg(x.code, w), LangType::Decimal);
+  }
+  if (f == "LAG" || f == "LEAD") {
+    const qint64 k = a.size() > 1 ? a[1].constant.toLongLong() : 1;
+    const QString w =
+        window_input(series("_tvx_objects", "object") + QStringLiteral(".shift(%1)").arg(f == "LAG" ? k : -k));
+    return val(QStringLiteral("_tvx_series(%1.to_numpy(), \"%2\", df.index)").arg(w, kind_of(x.type)), x.type);
+  }
+  if (f == "ROLLING_MEAN") {
+    const qint64 k = a.size() > 1 ? a[1].constant.toLongLong() : 1;
+    const QString w = window_input(floats + QStringLiteral(".rolling(%1, min_periods=%1).mean()").arg(k));
+    return val(QStringLiteral("_tvx_from_floats(%1.to_numpy(), df.index)").arg(w), LangType::Decimal);
+  }
+  no_form(QStringLiteral("the function %1").arg(f));
+}
+
 // Runs the SQL compiler's type check over the parse, recording each node's type; UDF calls pass as Any.
 template <typename Compile>
 NodeInfoMap type_check(ExprCompiler& c, const ExprNodePtr& root, Compile compile) {
@@ -666,9 +760,13 @@ NodeInfoMap type_check(ExprCompiler& c, const ExprNodePtr& root, Compile compile
 PyExpr finish(PyGen& g, const QString& code, LangType type, PyDialect d) {
   PyExpr out;
   out.helpers = g.helpers();
-  if (d == PyDialect::Dask)
-    out.code = QStringLiteral("df.map_partitions(lambda df: %1, meta=(None, \"%2\"))").arg(code, dtype_of(type));
-  else
+  if (d == PyDialect::Dask) {
+    QStringList params = {QStringLiteral("df")};
+    for (int i = 0; i < g.window_inputs().size(); ++i) params << QStringLiteral("_tvx_w%1").arg(i);
+    QStringList args = {QStringLiteral("lambda %1: %2").arg(params.join(", "), code)};
+    args << g.window_inputs();
+    out.code = QStringLiteral("df.map_partitions(%1, meta=(None, \"%2\"))").arg(args.join(", "), dtype_of(type));
+  } else
     out.code = code;
   return out;
 }

@@ -40,14 +40,34 @@ def _tvx_series(values, kind, index):
 
 def _tvx_k(df, value, kind):
     """A constant as a Series over df's rows."""
-    return _tvx_series([value] * len(df), kind, df.index)
+    n, index = len(df), df.index
+    if kind in ("null", "any"):
+        return pd.Series([value] * n, index=index, dtype=object)
+    empty = _tvx_isna(value)
+    mask = np.full(n, empty, dtype=bool)
+    if kind == "int":
+        return pd.Series(pd.arrays.IntegerArray(np.full(n, 0 if empty else int(value), dtype="int64"), mask), index=index)
+    if kind == "float":
+        return pd.Series(pd.arrays.FloatingArray(np.full(n, 0.0 if empty else float(value)), mask), index=index)
+    if kind == "bool":
+        return pd.Series(pd.arrays.BooleanArray(np.full(n, False if empty else bool(value)), mask), index=index)
+    if kind == "text":
+        return pd.Series(pd.NA if empty else value, index=index, dtype="string")
+    if kind == "datetime":
+        return pd.Series(pd.NaT if empty else pd.Timestamp(value), index=index, dtype="datetime64[ns]")
+    return _tvx_series([value] * n, kind, index)
 
 
 def _tvx_rows(fn, kind, *cols):
     """fn over the rows' plain values; empty when any argument is empty."""
-    lists = [_tvx_py(c) for c in cols]
-    out = [None if any(v is None for v in row) else fn(*row) for row in zip(*lists)]
-    return _tvx_series(out, kind, cols[0].index)
+    index = cols[0].index
+    full = ~np.logical_or.reduce([c.isna().to_numpy() for c in cols])
+    out = np.full(len(index), None, dtype=object)
+    if full.any():
+        done = np.empty(int(full.sum()), dtype=object)
+        done[:] = list(map(fn, *[c[full].tolist() for c in cols]))
+        out[full] = done
+    return _tvx_series(out, kind, index)
 
 
 def _tvx_rows_na(fn, kind, *cols):
@@ -87,8 +107,6 @@ def _tvx_col(df, name, kind):
     if kind == "text":
         if str(s.dtype) == "string":
             return s
-        if s.dtype == object:
-            return _tvx_rows(lambda v: v if isinstance(v, str) else str(v), "text", s)
         return s.astype("string")
     if kind == "datetime":
         if pd.api.types.is_datetime64_any_dtype(s):
@@ -186,6 +204,11 @@ def _tvx_text(s, kind):
         return s
     if kind in ("null", "any") and s.isna().all():
         return _tvx_series([None] * len(s), "text", s.index)
+    if kind == "float":  # numpy writes the shortest form, as repr does
+        full = s.notna().to_numpy()
+        out = np.full(len(s), None, dtype=object)
+        out[full] = s.to_numpy(dtype="float64", na_value=np.nan)[full].astype(str)
+        return _tvx_series(out, "text", s.index)
     fn = {"bool": lambda v: "True" if v else "False", "float": _tvx_float_text, "int": lambda v: str(int(v)),
           "datetime": _tvx_dt_text, "timedelta": _tvx_td_text}.get(kind, str)
     return _tvx_rows(fn, "text", s)
@@ -244,13 +267,33 @@ def _tvx_ufunc(fn, guard, *xs):
     return _tvx_from_floats(r, xs[0].index)
 
 
+def _tvx_half_away(v):
+    t = np.trunc(v)
+    return np.where(np.abs(v - t) >= 0.5, t + np.sign(v), t)
+
+
+def _tvx_pow10(p):
+    """10 ** p by the C library's pow, as the engine computes it (numpy's own may differ in the last bit)."""
+    p = np.nan_to_num(np.asarray(p, dtype="float64"), nan=0.0)
+    u, inv = np.unique(p, return_inverse=True)
+    return np.array([_tvx_math.pow(10.0, v) for v in u], dtype="float64")[inv].reshape(p.shape)
+
+
+def _tvx_round_away(f, p):
+    """round(x, n): halves away from zero at n digits (n < 0: tens, hundreds, ...)."""
+    with np.errstate(all="ignore"):
+        m = _tvx_pow10(np.abs(p))
+        r = np.where(p < 0, _tvx_half_away(f / m) * m, _tvx_half_away(f * m) / m)
+    return np.where(np.isfinite(r), r, f)
+
+
 def _tvx_round(x, d, ints):
-    """Half to even at d digits (d < 0 rounds to tens, hundreds, ...)."""
+    """Halves to even at d digits, the engine's way: a 5 in the next digit of |x| * 10^(d+1) is a half."""
     f = _tvx_floats(x)
     p = _tvx_floats(d) if d is not None else np.zeros(len(f))
     with np.errstate(all="ignore"):
-        m = np.power(10.0, np.abs(p))
-        r = np.where(p < 0, np.rint(f / m) * m, np.rint(f * m) / m)
+        tie = np.fmod(np.abs(f) * _tvx_pow10(p + 1), 10) == 5
+        r = np.where(tie, _tvx_round_away(f / 2, p) * 2, _tvx_round_away(f, p))
     r[np.isnan(p) | np.isnan(f)] = np.nan
     s = _tvx_from_floats(r, x.index)
     return s.astype("Int64") if ints else s
@@ -279,24 +322,14 @@ def _tvx_right(s, n):
 
 
 def _tvx_mid(s, offset, length):
+    """substring(s, offset, length): offset 1 is the first character, 0 the place before it, -1 the last."""
     size = len(s)
-    if length == 0:
-        return ""
-    if offset > 0:
-        start = min(size, offset - 1)
-    elif offset < 0:
-        start = max(size + offset, 0)
-    else:
-        start = 0
-        length -= 1
-        if length <= 0:
-            return ""
-    if length > 0:
-        end = min(size, start + length)
-    else:
-        end = start
-        start = max(0, start + length)
-    return s[start:end]
+    start = offset - 1 if offset > 0 else (-1 if offset == 0 else size + offset)
+    end = start + length
+    if length < 0:
+        start, end = end, start
+    start, end = min(max(start, 0), size), min(max(end, 0), size)
+    return s[start:end] if start < end else ""
 
 
 def _tvx_proper(s):
@@ -333,7 +366,28 @@ def _tvx_pad_left(s, width, fill):
     return (fill * width)[:width - len(s)] + s
 
 
-_TVX_NUMBER = _tvx_re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?|[+-]?(inf|infinity|nan)", _tvx_re.I)
+_TVX_NUMBER = _tvx_re.compile(r"[+-]?(\d+(_\d+)*\.?(\d+(_\d+)*)?|\.\d+(_\d+)*)([eE][+-]?\d+)?|[+-]?(inf|infinity|nan)",
+                              _tvx_re.I)
+
+
+def _tvx_char_case(c, upper):
+    """One character's simple (one to one) case mapping: the character itself when the full one gives more."""
+    m = c.upper() if upper else c.lower()
+    if len(m) == 1:
+        return m
+    return {"\u00df": "\u1e9e", "\u0130": "i"}.get(c, c)
+
+
+def _tvx_case(s, upper):
+    """UPPER and LOWER character by character, never changing the text's length (straße: STRAẞE)."""
+    m = s.str.upper() if upper else s.str.lower()
+    changed = (m.str.len() != s.str.len()).fillna(False).to_numpy()
+    if changed.any():
+        out = m.to_numpy(dtype=object)
+        for i in np.flatnonzero(changed):
+            out[i] = "".join(_tvx_char_case(c, upper) for c in s.iat[i])
+        m = pd.Series(pd.array(out, dtype="string"), index=s.index)
+    return m
 
 
 def _tvx_number(s):
@@ -424,6 +478,45 @@ def _tvx_rolling_mean(x, k):
     r = pd.Series(_tvx_floats(x)).rolling(k, min_periods=k).mean()
     return _tvx_from_floats(r.to_numpy(), x.index)
 )py")},
+      {QStringLiteral("_tvx_dask"), QStringLiteral(R"py(def _tvx_float_series(s):
+    return pd.Series(_tvx_floats(s), index=s.index)
+
+
+def _tvx_int_filled(s):
+    return pd.Series(s.astype("Int64").fillna(0).to_numpy(dtype="int64"), index=s.index)
+
+
+def _tvx_notna(s):
+    return s.notna()
+
+
+def _tvx_objects(s):
+    return pd.Series(s.to_numpy(dtype=object), index=s.index, dtype=object)
+
+
+def _tvx_zscore_with(x, mean, sd):
+    f = _tvx_floats(x)
+    with np.errstate(all="ignore"):
+        r = (f - mean) / (sd if sd != 0 else np.nan)
+    return _tvx_from_floats(r, x.index)
+
+
+def _tvx_cumsum_with(x, total, kind):
+    na = x.isna().to_numpy()
+    if kind == "int":
+        return pd.Series(pd.arrays.IntegerArray(total.to_numpy(dtype="int64"), na.copy()), index=x.index)
+    v = total.to_numpy(dtype="float64").copy()
+    v[na] = np.nan
+    return _tvx_from_floats(v, x.index)
+
+
+def _tvx_pct_change_with(x, prev):
+    f = _tvx_floats(x)
+    p = prev.to_numpy(dtype="float64")
+    with np.errstate(all="ignore"):
+        r = f / np.where(p != 0, p, np.nan) - 1
+    return _tvx_from_floats(r, x.index)
+)py")},
       {QStringLiteral("_tvx_dates"), QStringLiteral(R"py(def _tvx_date(y, m, d):
     try:
         return pd.Timestamp(_tvx_datetime.datetime(int(y), int(m), int(d)))
@@ -505,7 +598,7 @@ def _tvx_date_diff(unit, a, b):
         if unit == "day":
             r = db - da
         elif unit == "week":
-            r = ((db - b.dt.weekday) - (da - a.dt.weekday)) / 7
+            r = _tvx_cdiv(db - da, 7)
         else:
             per = {"hour": 3600, "minute": 60, "second": 1}[unit]
             sa = (a - pd.Timestamp(0)) // pd.Timedelta(seconds=1)

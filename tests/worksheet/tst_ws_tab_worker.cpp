@@ -783,6 +783,43 @@ class TestWSTabWorker : public QObject {
     QVERIFY2(texts.join('|').contains(WSTabCore::REBUILDING_MSG), qPrintable(texts.join('|')));
   }
 
+  // The worker process is lost after it took a step but before its state reached the worksheet's list (the
+  // state poll is slow, the process is killed meanwhile): the rebuild applies that step too.
+  void a_step_taken_before_the_loss_is_replayed() {
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n", "people.csv", worker);
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
+    auto clear = qScopeGuard([&] { QFile::remove(faults); });
+    {
+      QFile f(faults);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QJsonDocument(QJsonObject{{"slow_requests_ms", QJsonObject{{"GetWSStateRequest", 4000}}}}).toJson());
+    }
+    QVERIFY(api_manager_glbl().refresh_node(worker).success);
+    const auto [pid, mem] = worker->get_worker_stat(tab->wsm()->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    const int old_id = tab->tab_id;
+    Step filter(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] > 26"}});
+    filter.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, filter));
+    // The worker has taken the step and sleeps over the state request.
+    QTest::qWait(1500);
+    QFile::remove(faults);
+    QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
+    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
+    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] { return rebuilt->ready() && !WSTabTestAccess::rebuilding(*rebuilt) && settle(rebuilt); }, 30000),
+             qPrintable(texts.join('|')));
+    const QList<Step> steps = rebuilt->wsm()->ws()->step_list();
+    QCOMPARE(steps.size(), 2);
+    QCOMPARE(steps.last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), QStringLiteral("col[age] > 26"));
+    QCOMPARE(grid_column(rebuilt, 0), (QStringList{"bob", "cid"}));
+  }
+
   // One worker drop (every worker process dropped after two requests, one filter typed): one message, no box
   // from the replacements that could not load, no clean-up box for processes already gone, and one tab at the
   // end with every step.

@@ -27,6 +27,8 @@ tavrixcore::Step sort_step(const QStringList& column_list, const QList<bool>& as
 QList<tavrixcore::Step> sort_replay_list(const QList<tavrixcore::Step>& step_list, const tavrixcore::Step& sort_step);
 constexpr int MAX_SORT_COLUMNS = 5;
 inline const QString TOO_MANY_SORT_COLUMNS_MSG = QStringLiteral("Please select 5 or less columns to sort.");
+// A sort without a column would drop the earlier sorts and order by nothing: refused, nothing recorded.
+inline const QString NO_SORT_COLUMN_MSG = QStringLiteral("Please select column(s) to sort.");
 tavrixcore::Step filter_step(const QString& filter_expression);
 // The filter dialog's value preset for a clicked cell: a missing value (NaN) for an empty (null) cell, so that
 // only an empty cell gives the keyword BLANK and a text reading "BLANK" stays a text.

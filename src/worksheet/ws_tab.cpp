@@ -129,6 +129,7 @@ void WSTab::_connect_core() {
   });
   connect(c, &WSTabCore::worker_process_gone, _worker_link.get(), &WSWorkerLink::_on_worker_process_gone);
   connect(c, &WSTabCore::worker_steps_stopped, _worker_link.get(), &WSWorkerLink::_on_worker_steps_stopped);
+  connect(c, &WSTabCore::replay_refused, _worker_link.get(), &WSWorkerLink::_on_replay_refused);
   connect(c, &WSTabCore::untrusted_code_question, this, &WSTab::_on_untrusted_code_question);
   connect(c, &WSTabCore::future_action_due, this, &WSTab::_on_future_action_due);
   connect(c, &WSTabCore::deleted, this, [this] {
@@ -226,10 +227,19 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
 
 void WSTab::_load_finished(LoaderThread* job) {
   const bool warned = job->success() && job->op_result.warning;
-  if (warned)
+  // A rebuild's replacement that did not load hands the rebuild back to the worksheet it was to replace, which
+  // tries again or says so once: no box of its own.
+  const bool rebuild_failed =
+      !job->success() && replacing_current_tab_id && WSWorkerLink::is_rebuilding(*replacing_current_tab_id);
+  if (rebuild_failed) {
+    core->quiet_gone_clean_up = true;
+    logger().warning(QStringLiteral("The rebuilt worksheet %1 did not load: ").arg(tab_name()) +
+                     job->op_result.msgs_text());
+  } else if (warned) {
     notifier().show_status_bar(job->success_msg);
-  else
+  } else {
     notifier().notify_thread_result(job);
+  }
   if (job->success()) {
     auto ws = core->wsm->ws();
     auto df = ws ? ws->df() : nullptr;
@@ -261,6 +271,8 @@ void WSTab::_load_finished(LoaderThread* job) {
   hide_tab_is_busy_msg();
   on_reset_toolbar_actions();
   if (!job->success()) {
+    // Removed by the tab manager, not by the user: a process already gone is no news at its clean-up.
+    if (was_replacing) core->quiet_gone_clean_up = true;
     _send_replace_finished_signal(false);
     // Nothing was loaded: once the error has been shown the empty tab goes (a replacement tab is
     // removed by the tab manager).

@@ -246,6 +246,7 @@ bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, 
     return false;
   }
   if (!is_undo_redo) clear_undo_history();
+  if (reset_steps) _replay_refused = false;
   ++_data_version;
   emit step_run_starting();
   if (!needs_node) {
@@ -453,8 +454,10 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
   }
   if (current_step_node_thread == job) current_step_node_thread = nullptr;
   const bool process_gone = !job->success() && APIManager::is_worker_process_gone(job->op_result);
-  // A replay the worker refused is over; one it took ends once the worksheet's own list holds its steps.
-  if (!process_gone && !job->success()) pending_replay_steps.reset();
+  // A replay the worker refused for another cause keeps its whole list (to retry, or to change in the steps
+  // dialog); one it took ends once the worksheet's own list holds its steps.
+  const bool refused_replay = !process_gone && !job->success() && pending_replay_steps.has_value();
+  if (refused_replay) _replay_refused = true;
   _settle_pending_replay();
   if (process_gone) {
     // The worker never took these: the rebuilt worksheet applies them after its recorded steps.
@@ -473,7 +476,9 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
     if (!job->success()) _future_action_list.clear();
     _future_actions_waiting = !_future_action_list.isEmpty();
   }
-  if (!_deleted && !_note_worker_process_gone(job->op_result)) {
+  if (!_deleted && refused_replay) {
+    emit replay_refused(job->op_result);
+  } else if (!_deleted && !_note_worker_process_gone(job->op_result)) {
     emit node_steps_finished(job);
     // Steps that ran only on the worker: wait until it is free, then bring its sample back.
     if (job->success() && job->has_node_only_step) {
@@ -500,6 +505,8 @@ GetWSStateThread* WSTabCore::_start_get_ws_state_thread(bool prev_req_had_node_o
 }
 
 void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
+  // The state after a run brings the worker's step list: the batches it took are the worksheet's own now.
+  if (job == _node_state_job && job->success()) _node_run_taken.clear();
   if (job == _node_state_job) {
     _node_state_job = nullptr;
     _node_run_active = current_step_node_thread && !current_step_node_thread->isFinished();
@@ -520,8 +527,17 @@ void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
       intro = QStringLiteral("Cloud Worker had the below issues during data export operation:");
     }
   }
+  // The worker took the replay but a step of it failed there: the list stays whole, to retry or change.
+  std::optional<OPResult> refused;
+  if (job->success() && pending_replay_steps && !job->async_op_issue_list.isEmpty())
+    for (const OPResult& issue : std::as_const(job->async_op_issue_list))
+      if (!issue.success && !refused) refused = issue;
+  if (refused) _replay_refused = true;
   if (job->success()) _settle_pending_replay();
-  if (!_deleted && !_note_worker_process_gone(job->op_result)) emit ws_state_finished(job, intro);
+  if (!_deleted && refused)
+    emit replay_refused(*refused);
+  else if (!_deleted && !_note_worker_process_gone(job->op_result))
+    emit ws_state_finished(job, intro);
   _job_ended();
 }
 
@@ -545,11 +561,13 @@ void WSTabCore::_start_get_df_thread(bool prev_req_had_node_only_step, const QSt
 void WSTabCore::_get_df_finished(GetDFThread* job) {
   if (job->success()) _settle_pending_replay();
   if (!_deleted && !_note_worker_process_gone(job->op_result)) {
+    // The column records start afresh before the grid shows the new sample, so the grid's refresh selects the
+    // columns of the step's start again (a reset afterwards would drop the selection the grid still shows).
+    if (job->success() && job->prev_req_had_node_only_step.value_or(false)) wsm->reset_col_view_stat_list();
     emit df_fetched(job);
     if (job->success()) {
       wsm->add_sys_log_success(QStringLiteral("Finished running step on Cloud Worker"));
       ws_changed();
-      if (job->prev_req_had_node_only_step.value_or(false)) wsm->reset_col_view_stat_list();
     }
   }
   _job_ended();
@@ -723,14 +741,19 @@ void WSTabCore::delete_() {
 }
 
 void WSTabCore::_on_clean_up_thread_finished(CleanUpThread* job) {
-  if (!job->success() && !_worker_process_gone) emit clean_up_failed(job);
+  const bool already_gone = job->op_result.error_code == OPResultErrorCode::NOT_FOUND;
+  if (!job->success() && (_worker_process_gone || (quiet_gone_clean_up && already_gone)))
+    log().info(QStringLiteral("The worker process of %1 had already ended: ").arg(_tab_name) + job->op_result.msg);
+  else if (!job->success())
+    emit clean_up_failed(job);
   // The worker's figures change with the process gone (or not): the views show them afresh.
   if (const auto node = wsm ? wsm->node() : nullptr) CloudWorkerServices::get().refresh_node_system_stat(node);
   _job_ended();
 }
 
 void WSTabCore::_settle_pending_replay() {
-  if (!pending_replay_steps) return;
+  // A refused replay stays pending, however many steps the worker recorded, until a new replay gets through.
+  if (!pending_replay_steps || _replay_refused) return;
   auto ws = wsm->ws();
   if (ws && ws->steps_without_load_step().size() >= pending_replay_steps->size()) pending_replay_steps.reset();
 }
@@ -739,6 +762,26 @@ bool WSTabCore::_note_worker_process_gone(const OPResult& result) {
   if (result.success || !APIManager::is_worker_process_gone(result)) return false;
   if (!_worker_process_gone) {
     _worker_process_gone = true;
+    // Batches the lost process took but whose outcome never reached the worksheet's list go to the rebuild,
+    // ahead of those it never took.
+    if (!_node_run_taken.isEmpty()) {
+      QList<Step> steps;
+      bool reset = false;
+      for (const auto& [batch, batch_reset] : std::as_const(_node_run_taken)) {
+        if (batch_reset) steps.clear();
+        steps.append(batch);
+        reset = reset || batch_reset;
+      }
+      if (_unsent_node_reset) {
+        steps = _unsent_node_steps;
+        reset = true;
+      } else {
+        steps.append(_unsent_node_steps);
+      }
+      _unsent_node_steps = steps;
+      _unsent_node_reset = reset;
+      _node_run_taken.clear();
+    }
     log().warning(QStringLiteral("The worker process of worksheet %1 is gone: ").arg(_tab_name) + result.details);
     emit worker_process_gone();
   }

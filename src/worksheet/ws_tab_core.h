@@ -198,6 +198,11 @@ class WSTabCore : public QObject {
   // batch it was running.
   void _keep_steps_before_stopped_batch();
   bool _worker_process_gone = false;
+  // The worksheet goes without the user closing it (replaced, or a replacement that did not load): a worker
+  // process found already gone at its clean-up is no news.
+  bool quiet_gone_clean_up = false;
+  // The worker refused a step of the pending replay: it stays pending until a replay of the whole list runs.
+  bool _replay_refused = false;
   QList<tavrixcore::Step> _unsent_node_steps;
   bool _unsent_node_reset = false;
 
@@ -225,6 +230,9 @@ class WSTabCore : public QObject {
   void rename_requested(const QString& new_name);
   void export_finished(ExportDataThread* job);
   void node_steps_finished(StepOnNodeThread* job);
+  // The worker refused a step of a rebuilt worksheet's replay (not for a lost process): the whole list stays in
+  // pending_replay_steps, to be retried or changed; sent in place of node_steps_finished.
+  void replay_refused(const tavrixcore::OPResult& result);
   // The worker's state poll ended: report it (issues under `issues_intro`; after an export, its outcome).
   void ws_state_finished(GetWSStateThread* job, const QString& issues_intro);
   void df_fetched(GetDFThread* job);         // report; on success the grid shows the fetched sample

@@ -121,7 +121,10 @@ void WSTab::_on_untrusted_code_question(const QString& msg) {
 
 void WSTab::on_steps() {
   if (!_ws_ready_check()) return;
-  const QList<Step> steps = wsm()->ws() ? wsm()->ws()->step_list() : QList<Step>{};
+  QList<Step> steps = wsm()->ws() ? wsm()->ws()->step_list() : QList<Step>{};
+  // A rebuilt worksheet whose replay was refused shows every recorded step, not only those the worker applied.
+  if (core->pending_replay_steps && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type))
+    steps = QList<Step>{steps.first()} + *core->pending_replay_steps;
   WSReviewDialogs::get().step_list(mainwnd(), steps, tab_id,
                                    [this](const StepsReview& review) { _on_step_list_dialog_ok(review); });
 }
@@ -141,5 +144,7 @@ void WSTab::_on_step_list_dialog_ok(const StepsReview& dialog) {
   for (const Step& step : dialog.updated_step_list)
     if (!StepType_is_load_step(step.step_type)) steps << step;
   wsm()->add_sys_log_success(QStringLiteral("Steps changed, applying new steps again"));
+  // The changed list is the one a refused replay keeps now.
+  if (core->pending_replay_steps) core->pending_replay_steps = steps;
   _run_step_list(steps, false, true);
 }

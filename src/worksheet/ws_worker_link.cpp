@@ -442,6 +442,47 @@ void WSWorkerLink::_on_worker_steps_stopped() {
   });
 }
 
+QSet<int>& WSWorkerLink::_rebuilding_tabs() {
+  static QSet<int> ids;
+  return ids;
+}
+
+bool WSWorkerLink::is_rebuilding(int tab_id) { return _rebuilding_tabs().contains(tab_id); }
+
+void WSWorkerLink::_on_replay_refused(const OPResult& result) {
+  if (_tab.state() == TabState::DELETED) return;
+  // Asked once the refused run has handed back: Retry and the steps dialog need a free worksheet.
+  QTimer::singleShot(WORKER_PROCESS_RETRY_MSEC, this, [this, result] {
+    if (_tab.state() == TabState::DELETED || !_tab.core->pending_replay_steps) return;
+    if (!_tab.core->ready()) {
+      _on_replay_refused(result);
+      return;
+    }
+    const QString cause = result.msg.section(u'\n', 0, 0);
+    const QString text =
+        QStringLiteral(
+            "%1 worksheet could not apply its recorded steps again on its new worker process: %2\n\n"
+            "Every step stays recorded. Retry applies them again; Open shows them in the steps dialog "
+            "to change them.")
+            .arg(_tab.tab_name(), cause.isEmpty() ? QStringLiteral("the Cloud Worker refused a step") : cause);
+    std::optional<QMessageBox::StandardButton> answer;
+    if (_tab.alert_box)
+      answer =
+          _tab.alert_box->question(text, result.details, REPLAY_REFUSED_TITLE, std::nullopt,
+                                   QMessageBox::Retry | QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Retry);
+    if (_tab.state() == TabState::DELETED || !_tab.core->pending_replay_steps) return;
+    if (answer == QMessageBox::Retry) {
+      _tab.wsm()->add_sys_log_success(QStringLiteral("Applying the recorded steps again"));
+      _tab.core->_run_step_list(*_tab.core->pending_replay_steps, false, true);
+    } else if (answer == QMessageBox::Open) {
+      _tab.on_steps();
+    } else {
+      Tab::notifier().show_status_bar_warning(_tab.tab_name() +
+                                              QStringLiteral(" worksheet: some recorded steps are not applied"));
+    }
+  });
+}
+
 void WSWorkerLink::rebuild_on_new_worker_process() {
   if (_tab.state() == TabState::DELETED || !_tab.core->node) return;
   const QString worker = _tab.core->node->name().isEmpty() ? _tab.core->node->instance_id() : _tab.core->node->name();
@@ -453,6 +494,7 @@ void WSWorkerLink::rebuild_on_new_worker_process() {
   // Kept whole on this worksheet until its replacement has taken over: a replacement whose load fails hands
   // the rebuild back here.
   _tab.core->pending_replay_steps = steps;
+  _rebuilding_tabs().insert(_tab.tab_id);
   _watch_rebuild();
   _reconfigure_worksheet(_tab.core->node, _tab.sampling_settings(), nullptr, false, false, steps);
 }
@@ -465,8 +507,11 @@ void WSWorkerLink::_watch_rebuild() {
     if (!self || old_id != self->_tab.tab_id || self->_tab.state() == TabState::DELETED) return;
     QObject::disconnect(self->_rebuild_watch);
     self->_rebuild_watch = {};
+    _rebuilding_tabs().remove(old_id);
     if (success) {
       self->_failed_rebuilds = 0;
+      // Replaced by the rebuilt worksheet: its lost process is no news at its clean-up.
+      self->_tab.core->quiet_gone_clean_up = true;
       return;
     }
     // The rebuilt worksheet did not load (its new worker process lost too): this one tries again, a few

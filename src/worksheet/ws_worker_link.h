@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -43,6 +44,7 @@ class WSWorkerLink : public QObject {
       "The saved worksheet file holds its steps but no data, and its data source is read on a Cloud Worker.\n\n"
       "Would you like to load the data from the below data source and re-apply steps?");
   inline static const QString WORKER_PROCESS_GONE_TITLE = QStringLiteral("Worker process ended");
+  inline static const QString REPLAY_REFUSED_TITLE = QStringLiteral("Steps not applied again");
 
   // Observes each reconfiguration request before its job starts (tests).
   using ReconfigureObserver = std::function<void(
@@ -107,6 +109,12 @@ class WSWorkerLink : public QObject {
   void _on_worker_process_gone();
   // A stopped step ended the worksheet's process: the tab is rebuilt on a new one with the steps before it.
   void _on_worker_steps_stopped();
+  // The new worker process refused a step of the rebuilt worksheet's replay: the recorded list stays; the user
+  // may retry it or change it in the steps dialog.
+  void _on_replay_refused(const tavrixcore::OPResult& result);
+  // Whether the tab of that id is being rebuilt on a new worker process (its replacement's load failure is then
+  // handed back to it, silently).
+  static bool is_rebuilding(int tab_id);
   // Rebuilds the worksheet on a new worker process of its Cloud Worker, in a new tab, replaying its whole step
   // list (the list of a rebuild still pending, if any) and the steps the lost process never took.
   void rebuild_on_new_worker_process();
@@ -119,6 +127,7 @@ class WSWorkerLink : public QObject {
   void _on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog);
   // A worksheet file saved from a Cloud Worker that is running again: reopened there with its steps.
   bool _reopen_on_saved_worker();
+  static QSet<int>& _rebuilding_tabs();
   // The commands waiting for the tab that replaces theirs, by the replaced tab's id.
   static QHash<int, CommandAfterMove>& _commands_after_replace();
   void _carry_out_when_free(CommandAfterMove command, int waited_msec);

@@ -388,8 +388,6 @@ class TestWSTabPrepare1 : public QObject {
                                      << QStringList{"4", "1", "3", "2"};
     QTest::newRow("hidden column left out") << QStringList{"k", "it's"} << QStringList{"k"} << true
                                             << QStringList{"it's"} << QStringList{"2", "3", "1", "4"};
-    QTest::newRow("no selection: empty lists")
-        << QStringList{} << QStringList{} << true << QStringList{} << QStringList{"1", "2", "3", "4"};
     QTest::newRow("exactly five") << QStringList{"k", "my col", "a]b", "it's", "café"} << QStringList{} << true
                                   << QStringList{"k", "my col", "a]b", "it's", "café"}
                                   << QStringList{"2", "4", "1", "3"};
@@ -435,6 +433,34 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(texts, QStringList{"Please select 5 or less columns to sort."});
     QCOMPARE(sort_calls, 0);
     QCOMPARE(steps(tab).size(), before);
+  }
+
+  // A sort without a column is refused with a message: the earlier sort and the rows stay as they were.
+  void sort_without_a_column_is_refused_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("quick ascending, nothing selected") << 1;
+    QTest::newRow("quick descending, nothing selected") << 2;
+    QTest::newRow("dialog with no row chosen") << 0;
+  }
+  void sort_without_a_column_is_refused() {
+    QFETCH(int, command);
+    WSTab* tab = open_fixture();
+    QVERIFY(tab);
+    select(tab, {"it's"});
+    tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    const QList<StepType> before = types(steps(tab));
+    const QStringList ids = col(tab, "id");
+    select(tab, {});
+    sort_answer = SortChoice{{}, {}};
+    command == 0   ? tab->on_sort_column()
+    : command == 1 ? tab->on_sort_column(true, true)
+                   : tab->on_sort_column(true, false);
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"Please select column(s) to sort."});
+    QCOMPARE(types(steps(tab)), before);
+    QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"it's"});
+    QCOMPARE(col(tab, "id"), ids);
   }
 
   void sort_dialog_gets_every_column_and_the_selection() {

@@ -18,6 +18,7 @@
 
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
+#include "common/ws_grid.h"
 #include "common/ws_tab_driver.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
@@ -193,6 +194,39 @@ class TestWSTabWorker : public QObject {
 
   void cleanup() { ws_fixture::close_window(starter, win); }
 
+  // Two quick sorts in a row by their keys: the header's selection holds after the worker's step, so the second
+  // sort orders by the same column the other way (as on a local sheet), and the list holds that sort alone.
+  void two_quick_sorts_in_a_row_on_a_worker_sheet() {
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    texts.clear();
+    QVERIFY(ws_grid::sort_by(*tab, "age"));
+    QVERIFY(settle(tab));
+    QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(tab->get_selected_columns(false), QStringList{"age"});
+    // The second key press alone, the column still selected.
+    QVERIFY(ws_grid::press(*tab, QStringLiteral("Ctrl+Up")));
+    QVERIFY(ws_grid::wait_for_last_step(*tab, [](const Step& last) {
+      return last.step_type == StepType::SORT &&
+             last.step_params.value(StepParam::ASCENDING_LIST).toList().value(0) == QVariant(false);
+    }));
+    QVERIFY(settle(tab));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    const QList<Step> steps = tab->wsm()->ws()->step_list();
+    QCOMPARE(steps.size(), 2);
+    QCOMPARE(steps.last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"age"});
+    QCOMPARE(grid_column(tab, 0), (QStringList{"cid", "bob", "ann"}));
+    QCOMPARE(tab->get_selected_columns(false), QStringList{"age"});
+    // With the selection ended, a quick sort is refused and recorded nowhere.
+    tab->clear_selection();
+    QVERIFY(ws_grid::press(*tab, QStringLiteral("Ctrl+Down")));
+    QVERIFY(settle(tab));
+    QCOMPARE(texts, QStringList{"Please select column(s) to sort."});
+    QCOMPARE(tab->wsm()->ws()->step_list().size(), 2);
+    QCOMPARE(grid_column(tab, 0), (QStringList{"cid", "bob", "ann"}));
+  }
+
   // A step that runs only on the worker: the tab waits for the worker, fetches its sample and shows it.
   void worker_only_step_comes_back_to_the_grid() {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
@@ -356,6 +390,87 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(steps.size(), by_command ? 3 : 2);
     QCOMPARE(grid_column(rebuilt, 0),
              by_command ? (QStringList{"cid", "bob", "ann"}) : (QStringList{"ann", "bob", "cid"}));
+  }
+
+  // A replay step the new worker process refuses for another cause than a lost process (here: a file the code
+  // step needs is gone meanwhile): the recorded list stays whole, the user is asked once, and Retry applies it.
+  void a_refused_replay_keeps_its_steps() {
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n", "people.csv", worker);
+    QVERIFY(tab);
+    const QString needed = dir + "/replay_needs.txt";
+    QVERIFY(tavrix_test::write_file(dir, "replay_needs.txt", "x") == needed);
+    const QByteArray code = "import os\n\ndef needs_file(df):\n    if not os.path.exists(" + QByteArray("'") +
+                            needed.toUtf8() +
+                            "'):\n        raise ValueError('replay_needs.txt is missing')\n"
+                            "    return df[df['age'] > 26]\n";
+    Step coded(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
+                                              {StepParam::CODE_BLOCK_IS_ENCODED, true}});
+    coded.trusted = true;
+    QList<Step> typed{ws_fixture::sort_step("name"), coded,
+                      Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] != 40"}})};
+    for (Step& st : typed) {
+      st.run_on_node = true;
+      QVERIFY(WSTabTestAccess::run_step(*tab, st));
+      QVERIFY(settle(tab));
+    }
+    QCOMPARE(tab->wsm()->ws()->step_list().size(), 4);
+    QCOMPARE(grid_column(tab, 0), QStringList{"bob"});
+    // The file goes, then the worksheet's process: its rebuild replays the list, and the code step fails.
+    QVERIFY(QFile::remove(needed));
+    QVERIFY(api_manager_glbl().refresh_node(worker).success);
+    const auto [pid, mem] = worker->get_worker_stat(tab->wsm()->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
+    QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid); }, 10000));
+    texts.clear();
+    titles.clear();
+    int asked = 0;
+    MsgBox::set_exec_hook([&](QMessageBox& box) {
+      texts << box.text();
+      titles << box.windowTitle();
+      QMessageBox::StandardButton answer = QMessageBox::No;
+      if (box.windowTitle() == WSWorkerLink::REPLAY_REFUSED_TITLE && ++asked == 1) {
+        // The user puts the file back and retries.
+        tavrix_test::write_file(dir, "replay_needs.txt", "x");
+        answer = QMessageBox::Retry;
+      }
+      if (QAbstractButton* b = box.button(answer)) b->click();
+      return int(answer);
+    });
+    auto restore = qScopeGuard([this] {
+      MsgBox::set_exec_hook([this](QMessageBox& box) {
+        texts << box.text();
+        titles << box.windowTitle();
+        const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
+        if (QAbstractButton* b = box.button(answer)) b->click();
+        return int(answer);
+      });
+    });
+    const int old_id = tab->tab_id;
+    Step again = ws_fixture::sort_step("age", false);
+    again.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, again));
+    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
+    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY2(
+        tavrix_test::wait_until(
+            [&] { return asked == 1 && rebuilt->ready() && !WSTabTestAccess::rebuilding(*rebuilt) && settle(rebuilt); },
+            30000),
+        qPrintable(texts.join('|')));
+    QCOMPARE(titles.count(WSWorkerLink::REPLAY_REFUSED_TITLE), 1);
+    const QString refused = texts.at(titles.indexOf(WSWorkerLink::REPLAY_REFUSED_TITLE));
+    QVERIFY2(refused.contains("replay_needs.txt is missing"), qPrintable(refused));
+    QVERIFY2(refused.contains("Every step stays recorded"), qPrintable(refused));
+    for (const QString& t : std::as_const(texts))
+      QVERIFY2(!t.contains("Could not run steps on Cloud Worker"), qPrintable(t));
+    // The whole list: the load, the three typed steps and the sort the loss caught.
+    const QList<Step> steps = rebuilt->wsm()->ws()->step_list();
+    QCOMPARE(steps.size(), 5);
+    QCOMPARE(steps.at(2).step_type, StepType::RUN_CODE);
+    QCOMPARE(grid_column(rebuilt, 0), QStringList{"bob"});
+    QVERIFY(rebuilt->has_changes());
   }
 
   // A worker step stopped from the busy note, while the worker runs it (endless Python) or before it answered
@@ -666,6 +781,106 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(last->grid_model->rowCount(), 20);
     QVERIFY(refused >= losses);
     QVERIFY2(texts.join('|').contains(WSTabCore::REBUILDING_MSG), qPrintable(texts.join('|')));
+  }
+
+  // The worker process is lost after it took a step but before its state reached the worksheet's list (the
+  // state poll is slow, the process is killed meanwhile): the rebuild applies that step too.
+  void a_step_taken_before_the_loss_is_replayed() {
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n", "people.csv", worker);
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
+    auto clear = qScopeGuard([&] { QFile::remove(faults); });
+    {
+      QFile f(faults);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(QJsonDocument(QJsonObject{{"slow_requests_ms", QJsonObject{{"GetWSStateRequest", 4000}}}}).toJson());
+    }
+    QVERIFY(api_manager_glbl().refresh_node(worker).success);
+    const auto [pid, mem] = worker->get_worker_stat(tab->wsm()->webs_client()->worker_id());
+    QVERIFY(pid.has_value());
+    const int old_id = tab->tab_id;
+    Step filter(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] > 26"}});
+    filter.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, filter));
+    // The worker has taken the step and sleeps over the state request.
+    QTest::qWait(1500);
+    QFile::remove(faults);
+    QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
+    WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
+    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] { return rebuilt->ready() && !WSTabTestAccess::rebuilding(*rebuilt) && settle(rebuilt); }, 30000),
+             qPrintable(texts.join('|')));
+    const QList<Step> steps = rebuilt->wsm()->ws()->step_list();
+    QCOMPARE(steps.size(), 2);
+    QCOMPARE(steps.last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), QStringLiteral("col[age] > 26"));
+    QCOMPARE(grid_column(rebuilt, 0), (QStringList{"bob", "cid"}));
+  }
+
+  // One worker drop (every worker process dropped after two requests, one filter typed): one message, no box
+  // from the replacements that could not load, no clean-up box for processes already gone, and one tab at the
+  // end with every step.
+  void one_drop_one_message() {
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    QByteArray csv = "name,age\n";
+    for (int i = 0; i < 200; ++i) csv += "p" + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+    WSTab* tab = moved_to_worker(csv, "t10k.csv", worker);
+    QVERIFY(tab);
+    QVERIFY(settle(tab));
+    const QString name = tab->tab_name();
+    const QString faults = SimEnv::root() + QStringLiteral("/faults.json");
+    auto clear = qScopeGuard([&] {
+      QFile::remove(faults);
+      WSWorkerLink::reconfigure_observer_for_tests = nullptr;
+    });
+    {
+      QFile f(faults);
+      QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(
+          QJsonDocument(QJsonObject{{"drop_worker_after_requests", QJsonObject{{worker->instance_id(), 2}}}}).toJson());
+    }
+    int rebuilds = 0;
+    WSWorkerLink::reconfigure_observer_for_tests = [&](const ConnConfPtr&, const SamplingSettings&,
+                                                       const std::shared_ptr<CloudNode>&, const QList<Step>&) {
+      if (++rebuilds == 2) QFile::remove(faults);
+    };
+    const auto live_tabs = [&] {
+      QList<WSTab*> live;
+      for (Tab* t : win->tab_registry->tab_list) {
+        auto* w = qobject_cast<WSTab*>(t);
+        if (w && w->state() != TabState::DELETED && w->wsm()->node() == worker) live << w;
+      }
+      return live;
+    };
+    texts.clear();
+    titles.clear();
+    Step filter(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] > 149"}});
+    filter.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, filter));
+    WSTab* last = nullptr;
+    QVERIFY2(tavrix_test::wait_until(
+                 [&] {
+                   const QList<WSTab*> live = live_tabs();
+                   last = live.size() == 1 && rebuilds >= 2 && live.first()->ready() &&
+                                  !WSTabTestAccess::rebuilding(*live.first())
+                              ? live.first()
+                              : nullptr;
+                   return last && settle(last);
+                 },
+                 60000),
+             qPrintable(texts.join('|')));
+    // Clean-ups of the replaced worksheets end after the last tab is back.
+    QTest::qWait(1500);
+    QVERIFY2(texts.size() == 1, qPrintable(texts.join('|')));
+    QCOMPARE(titles, QStringList{WSWorkerLink::WORKER_PROCESS_GONE_TITLE});
+    QCOMPARE(live_tabs().size(), 1);
+    QCOMPARE(last->tab_name(), name);
+    QCOMPARE(last->wsm()->ws()->step_list().size(), 2);
+    QCOMPARE(last->grid_model->rowCount(), 50);
   }
 
   // A worksheet saved from a worker by an older version (its file names no worker), reopened: one true message,

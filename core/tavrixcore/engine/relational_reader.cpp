@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <cmath>
 #include <deque>
 
 #include "tavrixcore/core_def/errors.h"
@@ -20,6 +22,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/frame/timestamp.h"
+#include "tavrixcore/frame/value_text.h"
 
 namespace tavrixcore::engine {
 
@@ -102,7 +105,51 @@ class QtSession {
 };
 
 // How a driver column travels into the engine (the engine's canonical types).
-enum class ColKind { BOOL, INT, DOUBLE, TIMESTAMP, DATE, TIME, BLOB, TEXT };
+// DECIMAL: an exact decimal of the server (or a SQLite number column's text), staged as its text and typed once
+// every value is seen (see DecimalCheck).
+enum class ColKind { BOOL, INT, DOUBLE, DECIMAL, TIMESTAMP, DATE, TIME, BLOB, TEXT };
+
+// The servers' exact decimal types, by the type id the Qt driver reports.
+constexpr int PSQL_NUMERIC_OID = 1700;
+constexpr int MYSQL_TYPE_DECIMAL_ID = 0;
+constexpr int MYSQL_TYPE_NEWDECIMAL_ID = 246;
+
+bool is_exact_decimal(Driver d, const QSqlField& f) {
+  if (d == Driver::PSQL) return f.typeID() == PSQL_NUMERIC_OID;
+  if (d == Driver::MYSQL) return f.typeID() == MYSQL_TYPE_NEWDECIMAL_ID || f.typeID() == MYSQL_TYPE_DECIMAL_ID;
+  return false;
+}
+
+// Whether a decimal column's values all read back as the same digits from a double (at most 15 significant
+// digits, NaN and infinities too): the column is then a float column; otherwise it stays text, every digit kept.
+class DecimalCheck {
+ public:
+  void see(const QString& text) {
+    if (!fits_) return;
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?(?:[eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression special(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString t = text.trimmed();
+    if (special.match(t).hasMatch()) return;
+    const QRegularExpressionMatch m = number.match(t);
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0)) {
+      fits_ = false;
+      return;
+    }
+    QString digits = m.captured(1) + m.captured(2);
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == QLatin1Char('0')) ++first;
+    qsizetype last = digits.size();
+    while (last > first && digits[last - 1] == QLatin1Char('0')) --last;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    fits_ = last - first <= 15 && ok && std::isfinite(v);
+  }
+  bool fits() const { return fits_; }
+
+ private:
+  bool fits_ = true;
+};
 
 ColKind col_kind(const QSqlField& f) {
   switch (f.metaType().id()) {
@@ -144,6 +191,8 @@ QString engine_type(ColKind k) {
       return QStringLiteral("BIGINT");
     case ColKind::DOUBLE:
       return QStringLiteral("DOUBLE");
+    case ColKind::DECIMAL:
+      return QStringLiteral("VARCHAR");
     case ColKind::TIMESTAMP:
       return QStringLiteral("TIMESTAMP");
     case ColKind::DATE:
@@ -161,7 +210,7 @@ qint64 micros_of(const QDate& d, const QTime& t) {
 class RowAppender {
  public:
   RowAppender(DbConnection& con, QString table, const QStringList& names, const std::vector<ColKind>& kinds)
-      : con_(con), table_(std::move(table)), kinds_(kinds) {
+      : con_(con), table_(std::move(table)), names_(names), kinds_(kinds), checks_(kinds.size()) {
     QStringList defs{QStringLiteral("%1 BIGINT").arg(LABEL_COL)};
     for (int i = 0; i < names.size(); ++i)
       defs << QStringLiteral("%1 %2").arg(quote_identifier(names[i]), engine_type(kinds[size_t(i)]));
@@ -196,6 +245,15 @@ class RowAppender {
         case ColKind::DOUBLE:
           duckdb_append_double(app_, v.toDouble());
           break;
+        case ColKind::DECIMAL: {
+          // The server's own digits; a number SQLite stored as REAL or INTEGER in its shortest exact form.
+          const int t = v.metaType().id();
+          const QString text = t == QMetaType::QString || t == QMetaType::QByteArray ? v.toString() : value_text(v);
+          // A stored double is one already: its shortest text reads back as itself.
+          if (t != QMetaType::Double && t != QMetaType::Float) checks_[c].see(text);
+          append_text(text);
+          break;
+        }
         case ColKind::TIMESTAMP: {
           QDateTime dt = v.toDateTime();
           if (dt.timeSpec() == Qt::UTC || dt.timeSpec() == Qt::OffsetFromUTC) dt = dt.toUTC();
@@ -222,6 +280,21 @@ class RowAppender {
   void close() {
     if (duckdb_appender_close(app_) != DuckDBSuccess) fail();
   }
+  // Decimal columns whose values all fit a double become float columns; the names of those kept as text.
+  QStringList type_decimals() {
+    QStringList kept;
+    for (size_t c = 0; c < kinds_.size(); ++c) {
+      if (kinds_[c] != ColKind::DECIMAL) continue;
+      const QString col = quote_identifier(names_[qsizetype(c)]);
+      if (!checks_[c].fits()) {
+        kept << names_[qsizetype(c)];
+        continue;
+      }
+      con_.execute(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE DOUBLE USING CAST(%2 AS DOUBLE)")
+                       .arg(quote_identifier(table_), col));
+    }
+    return kept;
+  }
   // The table stays (the caller drops it).
   void keep() { closed_ = true; }
 
@@ -236,7 +309,9 @@ class RowAppender {
   }
   DbConnection& con_;
   QString table_;
+  QStringList names_;
   std::vector<ColKind> kinds_;
+  std::vector<DecimalCheck> checks_;
   duckdb_appender app_ = nullptr;
   bool closed_ = false;
 };
@@ -422,7 +497,7 @@ RelationalReader::Result RelationalReader::read(SamplingTechnique technique, std
   spec.technique = technique;
   spec.sample_size = sample_size;
   const ReadOutcome outcome = read_table(con, Engine::instance().new_table_name(QStringLiteral("db")), spec);
-  return Result{DataFrame::from_table(outcome.table), outcome.total_rows};
+  return Result{DataFrame::from_table(outcome.table), outcome.total_rows, outcome.warning};
 }
 
 namespace {
@@ -486,9 +561,12 @@ void begin_read_only(QSqlDatabase& db, Driver d, const RelationalConnConf& conf,
 // Runs the query and stages the rows the sampler keeps; true when the result was read to its end.
 bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const RelationalConnConf& conf,
                       const QString& query_text, const QString& stage, Sampler& sampler, qint64& seen,
-                      const QString& who) {
+                      const QString& who, QString* warning) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
+  // Exact decimals arrive as the server's text, never through a double that rounds them. (SQLite's drivers would
+  // print its REAL values with 15 digits instead: its numbers come as they are stored.)
+  if (d == Driver::PSQL || d == Driver::MYSQL) q.setNumericalPrecisionPolicy(QSql::HighPrecision);
   if (!q.prepare(query_text) || !q.exec()) {
     const QString text = driver_text(q.lastError(), conf);
     // The failed transaction ends before the statement is freed.
@@ -501,9 +579,16 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   std::vector<ColKind> kinds;
   for (int i = 0; i < rec.count(); ++i) {
     names << rec.fieldName(i);
-    kinds.push_back(col_kind(rec.field(i)));
+    ColKind k = col_kind(rec.field(i));
+    if (is_exact_decimal(d, rec.field(i))) k = ColKind::DECIMAL;
+    kinds.push_back(k);
   }
-  RowAppender app(con, stage, engine_names(names), kinds);
+  // A SQLite number column may hold texts (digits it could not store as a REAL exactly): checked as decimals.
+  if (d == Driver::SQLITE)
+    for (ColKind& k : kinds)
+      if (k == ColKind::DOUBLE) k = ColKind::DECIMAL;
+  const QStringList staged_names = engine_names(names);
+  RowAppender app(con, stage, staged_names, kinds);
   const int ncols = rec.count();
   bool exhausted = false;
   while (sampler.wants_more(seen)) {
@@ -522,6 +607,15 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   sampler.finish(app);
   app.close();
   app.keep();
+  const QStringList kept = app.type_decimals();
+  if (!kept.isEmpty())
+    *warning = QStringLiteral(
+                   "%1: %2 %3 decimals of more than 15 digits (or texts), read as text to keep every "
+                   "digit.")
+                   .arg(who,
+                        kept.size() == 1 ? QStringLiteral("Column '%1'").arg(kept.first())
+                                         : QStringLiteral("Columns '%1'").arg(kept.join(QStringLiteral("', '"))),
+                        kept.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
   return exhausted;
 }
 
@@ -545,12 +639,13 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
   Sampler sampler(spec);
   qint64 seen = 0;
   bool exhausted = false;
+  QString warning;
   {
     QtSession session(d);
     open_qt(session, d, conf_, db_file_, true, who);
     QSqlDatabase db = session.db();
     begin_read_only(db, d, conf_, who);
-    exhausted = stage_query_rows(con, db, d, conf_, query_text(), stage, sampler, seen, who);
+    exhausted = stage_query_rows(con, db, d, conf_, query_text(), stage, sampler, seen, who, &warning);
     if (d == Driver::PSQL || d == Driver::MYSQL) {
       QSqlQuery end(db);
       end.exec(QStringLiteral("ROLLBACK"));
@@ -566,6 +661,7 @@ ReadOutcome RelationalReader::read_table(DbConnection& con, const QString& table
   }
   con.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_identifier(stage)));
   out.total_rows = exhausted ? std::optional<qint64>(seen) : std::nullopt;
+  if (!warning.isEmpty()) out.warning = out.warning.isEmpty() ? warning : out.warning + QLatin1Char(' ') + warning;
   return out;
 }
 

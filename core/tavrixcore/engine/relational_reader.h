@@ -27,6 +27,7 @@ class RelationalReader {
   struct Result {
     std::shared_ptr<const DataFrame> frame;
     std::optional<qint64> total_rows;  // set when every row was fetched
+    QString warning;                   // "" when none: full sentences naming the database
   };
   // Runs the configuration's SQL (or SELECT * FROM its quoted target table) on the calling thread and samples
   // the rows into a new engine-backed frame whose labels are source positions (no size = every row). A Top

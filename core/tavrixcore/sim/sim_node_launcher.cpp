@@ -480,6 +480,21 @@ QList<qint64> SimNodeLauncher::started_pids() {
   return started_list();
 }
 
-void SimNodeLauncher::stop_started() { stop_all_under(SimEnv::root()); }
+void SimNodeLauncher::stop_started() {
+  // Only daemons this process started or took over: another living application on the same home keeps its own.
+  const QList<qint64> mine = started_pids();
+  const qint64 self = getpid();
+  const qint64 self_start = start_ticks(self);
+  QDirIterator it(SimEnv::root(), {QStringLiteral("node.json")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString dir = QFileInfo(path).absolutePath();
+    const QJsonObject rec = SimEnv::read_json(path);
+    const qint64 pid = static_cast<qint64>(rec.value("pid").toDouble());
+    const bool owned_here = static_cast<qint64>(rec.value("owner_pid").toDouble()) == self &&
+                            static_cast<qint64>(rec.value("owner_start").toDouble()) == self_start;
+    if (mine.contains(pid) || owned_here) kill_daemon(dir, pid);
+  }
+}
 
 }  // namespace tavrixcore

@@ -87,7 +87,8 @@ class SimNodeLauncher {
   static void stop_all_under(const QString& root);
   // Daemons started by this process (most recent last).
   static QList<qint64> started_pids();
-  // Stops the daemons this process started; connected to application exit unless sim__keep_nodes_running.
+  // Stops the daemons this process started or took over, none of another application's; connected to
+  // application exit unless sim__keep_nodes_running.
   static void stop_started();
 
  private:

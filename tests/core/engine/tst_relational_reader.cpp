@@ -3,7 +3,9 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
+#include <functional>
 
 #include "core/common/db_servers.h"
 #include "support/test_support.h"
@@ -50,6 +52,49 @@ QStringList texts(const DataFrame& df, int col) {
 QStringList labels(const DataFrame& df) {
   QStringList out;
   for (qint64 r = 0; r < df.row_count(); ++r) out << df.row_label(r).toString();
+  return out;
+}
+
+// A decimal's text without the zeros its scale pads it with ("12.50" -> "12.5", "3.00" -> "3.0").
+QString without_padding(QString t) {
+  if (!t.contains(QLatin1Char('.'))) return t;
+  while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+  if (t.endsWith(QLatin1Char('.'))) t += QLatin1Char('0');
+  return t;
+}
+
+// 100,000 rows: every 1000th amount has 18 digits, every third big value 30, every tenth row is NULL.
+QString decimal_rows(bool pg) {
+  const QString from = pg ? QStringLiteral("generate_series(1, 100000) AS g(i)")
+                          : QStringLiteral("(SELECT seq AS i FROM shop.seq_1_to_100000) AS g");
+  return QStringLiteral(
+             "SELECT i, CASE WHEN i %% 10 = 7 THEN NULL WHEN i %% 1000 = 0 THEN 12345678901234.5678 + i "
+             "ELSE i * 0.0001 END, "
+             "CASE WHEN i %% 10 = 7 THEN NULL WHEN i %% 3 = 0 THEN 1234567890123456789012.12345678 + i ELSE i END, "
+             "CASE WHEN i %% 10 = 7 THEN NULL ELSE i * 0.25 END FROM %1")
+      .arg(from)
+      .replace(QLatin1String("%%"), QLatin1String("%"));
+}
+
+// Every value of the table as the server prints it, row by row (NULL as "").
+QList<QStringList> server_texts(const QString& driver, const std::function<void(QSqlDatabase&)>& setup,
+                                const QString& sql) {
+  QList<QStringList> out;
+  const QString name = QStringLiteral("server_texts");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+    setup(db);
+    if (!db.open()) return out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql)) qWarning() << q.lastError().text();
+    while (q.next()) {
+      QStringList row;
+      for (int c = 0; c < q.record().count(); ++c) row << (q.isNull(c) ? QString() : q.value(c).toString());
+      out << row;
+    }
+  }
+  QSqlDatabase::removeDatabase(name);
   return out;
 }
 
@@ -135,6 +180,11 @@ class TestRelationalReader : public QObject {
                              "'2024-02-29', '2024-02-29 13:45:00', '\\x0102'), "
                              "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"),
                qPrintable(pg_->problem));
+      QVERIFY2(pg_->exec_sql(pg_->database,
+                             "CREATE TABLE decimals (id integer, amount numeric(18,4), "
+                             "big numeric(38,8), small numeric(10,2)); INSERT INTO decimals " +
+                                 decimal_rows(true)),
+               qPrintable(pg_->problem));
     } else {
       qWarning("%s", qPrintable(pg_->problem));
     }
@@ -153,6 +203,10 @@ class TestRelationalReader : public QObject {
                              "'2024-02-29', '2024-02-29 13:45:00', x'0102'), "
                              "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"),
                qPrintable(my_->problem));
+      QVERIFY2(my_->root_sql("CREATE TABLE shop.decimals (id INT, amount DECIMAL(18,4), big DECIMAL(38,8), "
+                             "small DECIMAL(10,2))"),
+               qPrintable(my_->problem));
+      QVERIFY2(my_->root_sql("INSERT INTO shop.decimals " + decimal_rows(false)), qPrintable(my_->problem));
     } else {
       qWarning("%s", qPrintable(my_->problem));
     }
@@ -221,6 +275,75 @@ class TestRelationalReader : public QObject {
     for (int c = 0; c < df->column_count(); ++c) row << df->value_text(0, c);
     QCOMPARE(row, first_row);
     for (int c = 0; c < df->column_count(); ++c) QVERIFY2(df->column(c).is_null(1), qPrintable(df->column_name(c)));
+  }
+
+  // Exact decimals keep every digit: columns with values beyond a double's 15 digits come as the server's text
+  // (with a warning naming them), the others as floats of the same digits; NULL stays NULL.
+  void decimals_keep_every_digit_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void decimals_keep_every_digit() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    const bool pg = server == QLatin1String("postgresql");
+    auto c = conf(server, QStringLiteral("SELECT * FROM decimals ORDER BY id"));
+    const auto result = RelationalReader(*c).read(SamplingTechnique::ALL, std::nullopt);
+    const DataFrame& df = *result.frame;
+    QCOMPARE(df.row_count(), 100000);
+    QCOMPARE(dtypes(df), (QStringList{"int64", "object", "object", "float64"}));
+    QVERIFY2(result.warning.contains("Columns 'amount', 'big' hold decimals of more than 15 digits"),
+             qPrintable(result.warning));
+    const QString sql = pg ? QStringLiteral("SELECT id, amount::text, big::text, small::text FROM decimals ORDER BY id")
+                           : QStringLiteral(
+                                 "SELECT id, CAST(amount AS CHAR), CAST(big AS CHAR), CAST(small AS CHAR) "
+                                 "FROM decimals ORDER BY id");
+    const QList<QStringList> expected = server_texts(
+        pg ? QStringLiteral("QPSQL") : QStringLiteral("QMYSQL"),
+        [&](QSqlDatabase& db) {
+          db.setHostName(c->host);
+          db.setPort(c->port.toInt());
+          db.setDatabaseName(c->database);
+          db.setUserName(c->user);
+          db.setPassword(c->password);
+        },
+        sql);
+    QCOMPARE(expected.size(), 100000);
+    QCOMPARE(expected[999][1], QStringLiteral("12345678902234.5678"));
+    QCOMPARE(expected[2][2], QStringLiteral("1234567890123456789015.12345678"));
+    int long_values = 0;
+    for (qint64 r = 0; r < df.row_count(); ++r) {
+      const QStringList& want = expected[int(r)];
+      for (int col = 1; col <= 3; ++col) {
+        const QString got = df.column(col).is_null(r) ? QString() : df.value_text(r, col);
+        const QString server_text = col == 3 ? without_padding(want[col]) : want[col];
+        if (got != server_text)
+          QFAIL(qPrintable(
+              QStringLiteral("row %1, %2: %3, the server has %4").arg(r).arg(df.column_name(col), got, want[col])));
+        if (col == 1 && got.size() >= 19) ++long_values;
+      }
+      QCOMPARE(df.column(1).is_null(r), want[1].isEmpty());
+    }
+    QCOMPARE(long_values, 100);
+  }
+
+  // A SQLite number column holding texts keeps them as they are (never 0.0 for a text, never a rounded long
+  // decimal); one of plain numbers stays a float column with every digit of its doubles.
+  void sqlite_decimal_texts_keep_every_digit() {
+    const QString file = dir_ + QStringLiteral("/decimals.db");
+    sqlite_exec(file, {"CREATE TABLE d (amount NUMERIC(18,4), r REAL, t TEXT)",
+                       "INSERT INTO d VALUES ('n/a', 0.30000000000000004, '12345678901241.5678'), "
+                       "('2.5', 2.5, '2.5'), (NULL, NULL, NULL), (12345678901241, 1e300, '1')"});
+    auto c = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
+    c->database_file = file;
+    c->sql_query = QStringLiteral("SELECT * FROM d");
+    const auto result = RelationalReader(*c, file).read(SamplingTechnique::ALL, std::nullopt);
+    QCOMPARE(dtypes(*result.frame), (QStringList{"object", "float64", "object"}));
+    QCOMPARE(texts(*result.frame, 0), (QStringList{"n/a", "2.5", "", "12345678901241"}));
+    QCOMPARE(texts(*result.frame, 1), (QStringList{"0.30000000000000004", "2.5", "", "1e+300"}));
+    QCOMPARE(texts(*result.frame, 2), (QStringList{"12345678901241.5678", "2.5", "", "1"}));
+    QVERIFY2(result.warning.contains("Column 'amount' holds decimals"), qPrintable(result.warning));
   }
 
   // The user's SQL runs read-only and alone: writing statements fail with the driver's text.

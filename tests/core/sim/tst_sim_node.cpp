@@ -1,12 +1,17 @@
 #include <signal.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QTextStream>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -73,6 +78,21 @@ QByteArray health_body(const SimNodeStatus& st, int limit_ms) {
     got += sock.readAll();
   }
   return got.startsWith("HTTP/1.1 200") ? got.mid(got.indexOf("\r\n\r\n") + 4) : QByteArray();
+}
+
+// A second application on the same home: launches one node, prints its folder, and quits (stopping what it
+// started) when its standard input closes.
+int second_application(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  auto [st, r] = SimNodeLauncher::launch(spec());
+  if (!r.success || !SimNodeLauncher::wait_until_ready(st.dir, 20000)) return 2;
+  QTextStream(stdout) << st.dir << Qt::endl;
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+    char c = 0;
+    if (::read(0, &c, 1) <= 0) QCoreApplication::quit();
+  });
+  return app.exec();
 }
 
 struct Worker {
@@ -208,6 +228,43 @@ class TestSimNode : public QObject {
     QCOMPARE(SimNodeLauncher::status(st.dir).state, NodeState::STOPPED);
     rec.insert("pid", real);
     QVERIFY(SimEnv::write_json_private(st.dir + "/node.json", rec));
+  }
+
+  // Two applications on one home: each quit stops only the workers its own process started.
+  void quitting_one_application_leaves_the_others_workers() {
+    const SimNodeStatus mine = ready_node(spec());
+    QVERIFY(SimNodeLauncher::is_daemon(mine.pid, mine.dir));
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVX_TEST_SECOND_APPLICATION", "1");
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(second.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return second.canReadLine() || second.state() == QProcess::NotRunning; }, 30000));
+    const QString theirs_dir = QString::fromLocal8Bit(second.readLine()).trimmed();
+    QVERIFY2(!theirs_dir.isEmpty(), "the second application launched no worker");
+    const SimNodeStatus theirs = SimNodeLauncher::status(theirs_dir);
+    QVERIFY(SimNodeLauncher::is_daemon(theirs.pid, theirs.dir));
+    QVERIFY(SimNodeLauncher::owner_alive(theirs.record));
+
+    // This application quits first: the second one's worker lives on.
+    SimNodeLauncher::stop_started();
+    QVERIFY(!SimNodeLauncher::is_daemon(mine.pid, mine.dir));
+    QVERIFY(SimNodeLauncher::is_daemon(theirs.pid, theirs.dir));
+    QCOMPARE(SimNodeLauncher::status(theirs.dir).state, NodeState::RUNNING);
+    // Left running by a living application: not taken over nor stopped at the next start.
+    QCOMPARE(SimNodeLauncher::handle_left_running(nodes_root(), false), QStringList());
+    QVERIFY(SimNodeLauncher::is_daemon(theirs.pid, theirs.dir));
+
+    // Another launch here, then the second application quits: ours lives on, its own is stopped.
+    const SimNodeStatus again = ready_node(spec());
+    second.closeWriteChannel();
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return zombie_or_gone(theirs.pid); }, 10000));
+    QVERIFY(SimNodeLauncher::is_daemon(again.pid, again.dir));
+    QCOMPARE(SimNodeLauncher::status(again.dir).state, NodeState::RUNNING);
   }
 
   void capacity_fault_ends_without_a_daemon() {
@@ -583,5 +640,11 @@ class TestSimNode : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestSimNode)
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet("TVX_TEST_SECOND_APPLICATION")) return second_application(argc, argv);
+  QCoreApplication app(argc, argv);
+  TestSimNode test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_sim_node.moc"

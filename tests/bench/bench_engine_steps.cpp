@@ -7,7 +7,9 @@
 // as text (raw: a VARCHAR query; worksheet: WorksheetManager, then the grid's table model). Outside the
 // clock, a digest of the first page and the row count check that both sides produced the same rows (for
 // sorts, the page's sort keys: raw DuckDB promises no order among ties). The table gives medians of each
-// side, the paired median ratio worksheet/raw with its min and max, and peak memory (max RSS) per side.
+// side, the paired median ratio worksheet/raw with its min and max, and peak memory per side: each child reports
+// its own peak resident size (getrusage) when its clock stops, as labelled fields (`peak_mb=...`), and a row
+// fails when a reported peak is not within the child's maximum resident size as the parent sees it.
 //
 // The wide family loads files of many columns (integers, floats and texts): 2,000 columns x 2,000 rows and
 // 10,000 columns x 3 rows.
@@ -260,7 +262,23 @@ QString page_digest(DbConnection& con, const QString& from_sql, const QString& s
   return QString::fromUtf8(duckdb_string_t_data(&data[0]), int(duckdb_string_t_length(data[0])));
 }
 
-// Child side: one run of one family; prints "seconds rows digest".
+// The child's peak resident memory so far, in MB (its own getrusage).
+double own_peak_mb() {
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+// A child's result line: labelled fields, read by name in the parent.
+void report(double seconds, qint64 rows, const QString& digest, double peak_mb, qint64 chars = -1) {
+  std::printf("seconds=%.6f rows=%lld digest=%s peak_mb=%.1f", seconds, static_cast<long long>(rows),
+              qPrintable(digest), peak_mb);
+  if (chars >= 0) std::printf(" chars=%lld", static_cast<long long>(chars));
+  std::printf("\n");
+}
+
+// Child side: one run of one family; reports its time, rows, page digest and peak memory (taken when the clock
+// stops, before the digest).
 int run_phase(const QString& phase, const QString& dir, int index) {
   const Family f = families().at(index);
   const QString csv = QDir(dir).filePath(QString::fromLatin1(f.source));
@@ -297,9 +315,9 @@ int run_phase(const QString& phase, const QString& dir, int index) {
       }
     }
     const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const double peak = own_peak_mb();
     digest = page_digest(con, QStringLiteral("SELECT * FROM %1").arg(out), f.digest);
-    std::printf("%.6f %lld %s %lld\n", s, static_cast<long long>(rows), qPrintable(digest),
-                static_cast<long long>(chars));
+    report(s, rows, digest, peak, chars);
     return 0;
   }
   t.start();
@@ -330,13 +348,13 @@ int run_phase(const QString& phase, const QString& dir, int index) {
       for (int c = 0; c < model.columnCount(); ++c) chars += model.data(model.index(r, c)).toString().size();
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  const double peak = own_peak_mb();
   TableHandlePtr table = Engine::instance().table_of(con, *df);
   digest = page_digest(
       con,
       QStringLiteral("SELECT * EXCLUDE (%1, %2) FROM %3 ORDER BY %2").arg(LABEL_COL, POS_COL, table->quoted_name()),
       f.digest);
-  std::printf("%.6f %lld %s %lld\n", s, static_cast<long long>(rows), qPrintable(digest),
-              static_cast<long long>(chars));
+  report(s, rows, digest, peak, chars);
   return 0;
 }
 
@@ -522,8 +540,8 @@ QList<AfterLoad> after_load_families() {
   };
 }
 
-// Child side of an after-load family: prints "seconds rows digest" (and, worksheet-only, the peak MB before the
-// check).
+// Child side of an after-load family: reports its time, the check's rows and digest, and the peak memory before
+// the check (which may read a whole file back).
 int run_after_load_phase(const QString& phase, const QString& dir, int index) {
   const AfterLoad f = after_load_families().at(index);
   const QString csv = QDir(dir).filePath(QStringLiteral("data.csv"));
@@ -547,23 +565,30 @@ int run_after_load_phase(const QString& phase, const QString& dir, int index) {
     return 1;
   }
   const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-  // A worksheet-only family's check reads the whole file back: its peak memory is the one before the check.
-  struct rusage ru {};
-  getrusage(RUSAGE_SELF, &ru);
+  const double peak = own_peak_mb();
   const Produced p = check();
-  if (f.raw)
-    std::printf("%.6f %lld %s\n", s, static_cast<long long>(p.rows), qPrintable(p.digest));
-  else
-    std::printf("%.6f %lld %s %.1f\n", s, static_cast<long long>(p.rows), qPrintable(p.digest),
-                static_cast<double>(ru.ru_maxrss) / 1024.0);
+  report(s, p.rows, p.digest, peak);
   return 0;
 }
 
 struct Run {
   double seconds = -1;
-  double peak_mb = 0;
+  double peak_mb = 0;     // as the child reported it
+  double max_rss_mb = 0;  // the child's maximum resident size, from wait4
   std::string rows, digest, error;
 };
+
+// The value of `key=` in a line of labelled fields (empty when absent).
+std::string field(const std::string& line, const std::string& key) {
+  size_t at = 0;
+  while (at < line.size()) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    if (line.compare(at, key.size() + 1, key + "=") == 0)
+      return line.substr(at + key.size() + 1, end - at - key.size() - 1);
+    at = end + 1;
+  }
+  return {};
+}
 
 // Parent side: one phase in a fresh process, with its own peak memory.
 Run child(const char* self, const char* phase, const QString& dir, const std::string& arg) {
@@ -587,15 +612,14 @@ Run child(const char* self, const char* phase, const QString& dir, const std::st
   int status = 0;
   struct rusage ru {};
   wait4(pid, &status, 0, &ru);
-  run.peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
-  char rows[64] = {0}, digest[64] = {0};
-  double s = 0, action_mb = 0;
-  const int fields = std::sscanf(out.c_str(), "%lf %63s %63s %lf", &s, rows, digest, &action_mb);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && fields >= 3) {
-    if (fields == 4) run.peak_mb = action_mb;
-    run.seconds = s;
-    run.rows = rows;
-    run.digest = digest;
+  run.max_rss_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  const std::string line = out.substr(0, out.find('\n'));
+  const std::string seconds = field(line, "seconds"), peak = field(line, "peak_mb");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !seconds.empty() && !peak.empty()) {
+    run.seconds = std::atof(seconds.c_str());
+    run.peak_mb = std::atof(peak.c_str());
+    run.rows = field(line, "rows");
+    run.digest = field(line, "digest");
   } else {
     run.error = out.empty() ? std::string("exit status ") + std::to_string(status) : out.substr(0, out.find('\n'));
   }
@@ -621,6 +645,16 @@ void compare_family(const char* self, const QString& dir, const char* name, cons
       error = b.seconds >= 0 ? "raw: " + a.error : "worksheet: " + b.error;
       break;
     }
+    // A reported peak must be a real one: above zero and within the child's maximum resident size (0.1 MB for
+    // the rounding of the report).
+    for (const Run* r : {raw_phase ? &a : nullptr, &b})
+      if (r && (r->peak_mb <= 0 || r->peak_mb > r->max_rss_mb + 0.1)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s peak %.1f MB not within its max RSS %.1f MB",
+                      r == &a ? "raw" : "worksheet", r->peak_mb, r->max_rss_mb);
+        error = text;
+      }
+    if (!error.empty()) break;
     ws_s.push_back(b.seconds);
     ws_mb.push_back(b.peak_mb);
     if (rows_seen.empty()) rows_seen = raw_phase ? a.rows : b.rows;
@@ -681,9 +715,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not generate the data\n");
     return 1;
   }
-  std::printf("rows: %lld (CSV %.0f MB), %d pairs per family; times in s (medians), memory = peak RSS in MB\n",
-              static_cast<long long>(rows),
-              static_cast<double>(QFileInfo(QDir(dir).filePath(QStringLiteral("data.csv"))).size()) / 1048576.0, pairs);
+  std::printf(
+      "rows: %lld (CSV %.0f MB), %d pairs per family; times in s (medians), memory = each child's own peak RSS in "
+      "MB when its clock stops\n",
+      static_cast<long long>(rows),
+      static_cast<double>(QFileInfo(QDir(dir).filePath(QStringLiteral("data.csv"))).size()) / 1048576.0, pairs);
   std::printf("%-14s %8s %8s %7s %7s %7s %8s %8s %6s  %s\n", "family", "raw s", "ws s", "ratio", "min", "max", "raw MB",
               "ws MB", "mem", "check");
   const auto all = families();

@@ -121,6 +121,33 @@ bool looks_numeric(const QByteArray& field) {
   return ok;
 }
 
+// The separator every one of the first lines holds the same number of times outside double quotes, when it is
+// the only separator character they hold at all: the sniffer then only looks for the quoting. Empty when the
+// lines leave any doubt (a line without it, another candidate anywhere, a quote open at a line's end).
+QString sole_delimiter(const QList<QByteArray>& lines) {
+  static constexpr char CANDIDATES[] = {',', ';', '\t', '|'};
+  if (lines.size() < 2) return {};
+  char found = '\0';
+  qsizetype count = -1;
+  for (const QByteArray& line : lines) {
+    bool quoted = false;
+    qsizetype n = 0;
+    for (const char c : line) {
+      if (c == '"') {
+        quoted = !quoted;
+        continue;
+      }
+      if (!std::memchr(CANDIDATES, c, sizeof CANDIDATES)) continue;
+      if (found == '\0') found = c;
+      if (c != found) return {};
+      if (!quoted) ++n;
+    }
+    if (quoted || n == 0 || (count >= 0 && n != count)) return {};
+    count = n;
+  }
+  return QString(QLatin1Char(found));
+}
+
 int filled_fields(const QList<QByteArray>& fields) {
   return static_cast<int>(
       std::count_if(fields.begin(), fields.end(), [](const QByteArray& f) { return !f.trimmed().isEmpty(); }));
@@ -254,7 +281,13 @@ QString csv_reason_in_user_words(const QString& engine_reason) {
 
 CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv)
     : con_(con), path_(read_path), read_path_(read_path), options_(options) {
-  sniff = sniff_with(tsv ? QStringLiteral(", delim = '\t'") : QString());
+  // The first lines, read once for the sniff and the choices below: a separator they settle spares the
+  // sniffer its search over separators.
+  const QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
+  const QString sole = tsv ? QString() : sole_delimiter(lines);
+  sniff = sniff_with(tsv              ? QStringLiteral(", delim = '\t'")
+                     : sole.isEmpty() ? QString()
+                                      : QStringLiteral(", delim = '%1'").arg(sole));  // one of , ; tab |
   // Ragged rows can mislead the sniffer into another delimiter (decimal commas in a semicolon file): when
   // the header holds a likelier delimiter, the split that gives more header fields wins.
   if (!tsv && sniff.header) {
@@ -268,7 +301,6 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
       break;
     }
   }
-  const QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
   if (!lines.isEmpty()) {
     choose_quote(lines);
     if (!tsv) choose_separator(lines);

@@ -228,12 +228,14 @@ constexpr int WIDE_CHECK_COLUMNS = 64;
 constexpr qint64 WIDE_CHECK_VALUES = 16000000;
 
 // An integer column's value: read as text, so that a fraction or other text beyond the sniffed rows stops the
-// read (the engine's own integer read would round "2.5" to 3) and the column is read again in a looser type.
-// One cast per value: coalesce evaluates the error only where the cast gave nothing, and the test for a null
-// only there (the engine spends a tenth of the read on these checks, less in this order).
+// read (the engine's own integer read would round "2.5" to 3 and take "1e3" as 1000) and the column is read
+// again in a looser type. A text that is the cast's own form of its value ("42", "-7") is a whole number as
+// written: one cast and one comparison. Any other text ("+7", "007", "2.5", "1e3", "abc", a null) goes through
+// the character tests; coalesce evaluates the error only where the cast gave nothing.
 QString whole_number_expr(const QString& quoted, int index) {
   return QStringLiteral(
-             "CASE WHEN contains(%1, '.') OR contains(%1, 'e') OR contains(%1, 'E') THEN error('integer column %2: ' "
+             "CASE WHEN CAST(TRY_CAST(%1 AS BIGINT) AS VARCHAR) = %1 THEN TRY_CAST(%1 AS BIGINT) "
+             "WHEN contains(%1, '.') OR contains(%1, 'e') OR contains(%1, 'E') THEN error('integer column %2: ' "
              "|| %1) ELSE coalesce(TRY_CAST(%1 AS BIGINT), CASE WHEN %1 IS NOT NULL THEN error('integer column %2: ' "
              "|| %1) END) END")
       .arg(quoted)
@@ -331,6 +333,26 @@ QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, con
     doubles << c;
   }
   if (doubles.isEmpty()) return unsure;
+  // A column with a fraction (or NaN) among the rows that decide the types stays floating point whatever
+  // else it holds (its first rows as text are not all whole): only the first rows are read for it.
+  if (doubles.size() < WIDE_CHECK_COLUMNS) {
+    QStringList firsts;
+    for (const QString& q : quoted) firsts << QStringLiteral("bool_or(%1 <> trunc(%1) OR isnan(%1))").arg(q);
+    QueryResult r = con.query(QStringLiteral("SELECT %1 FROM (SELECT * FROM %2 WHERE %3 < %4 LIMIT %4)")
+                                  .arg(firsts.join(QStringLiteral(", ")), table.quoted_name(), LABEL_COL)
+                                  .arg(SNIFF_ROWS));
+    auto f = result_to_frame(r);
+    QList<int> kept;
+    QStringList kept_quoted;
+    for (int i = 0; i < doubles.size(); ++i) {
+      if (!f->is_null(0, i) && f->iat(0, i).toBool()) continue;
+      kept << doubles[i];
+      kept_quoted << quoted[i];
+    }
+    doubles = kept;
+    quoted = kept_quoted;
+    if (doubles.isEmpty()) return unsure;
+  }
   // Per column: values, values with a fraction (or NaN), values beyond 2^53.
   auto counts = [](const QString& v) {
     return QStringLiteral("count(%1), count_if(%1 <> trunc(%1) OR isnan(%1)), count_if(abs(%1) >= 9007199254740992)")

@@ -101,20 +101,28 @@ QString StepCompiler::keep_order_pos() {
 namespace {
 
 // A staged table (rows in their order, no position column) as a version: a view numbering the rows by rowid.
+// With label_from_position, the staged label column holds previous positions and the labels are them plus it.
 TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged, bool new_labels,
-                                const QString& new_table) {
+                                const QString& new_table, std::optional<qint64> label_from_position = {}) {
   auto& eng = Engine::instance();
   const QString rowid_name = Engine::free_rowid(con, staged->name(), staged->column_names());
   QStringList items;
-  items << (new_labels ? QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL) : LABEL_COL)
-        << QStringLiteral("rowid::BIGINT AS %1").arg(POS_COL);
+  if (new_labels)
+    items << QStringLiteral("rowid::BIGINT AS %1").arg(LABEL_COL);
+  else if (label_from_position)
+    items << QStringLiteral("(%1 + %2)::BIGINT AS %1").arg(LABEL_COL).arg(*label_from_position);
+  else
+    items << LABEL_COL;
+  items << QStringLiteral("rowid::BIGINT AS %1").arg(POS_COL);
   for (const auto& c : staged->columns())
     items << (c.name == rowid_name && !rowid_name.isEmpty()
                   ? QStringLiteral("%1 AS %2").arg(quote_identifier(Engine::ROWID_ALIAS), quote_identifier(c.name))
                   : quote_identifier(c.name));
-  return eng.create_view_as(
+  TableHandlePtr out = eng.create_view_as(
       con, new_table, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged);
+  if (new_labels) out->set_label_offset(0);
+  return out;
 }
 
 // A bound value as SQL text of the same type; empty when there is none here.
@@ -231,7 +239,8 @@ StepRunner::Output StepRunner::run_step(DbConnection& con, const TableHandlePtr&
       con, eng.new_table_name(QStringLiteral("stage")),
       compiled.renumber || compiled.in_order ? staged_sql : QStringLiteral("%1 ORDER BY %2").arg(staged_sql, POS_COL),
       compiled.params);
-  return {numbered_version(con, staged, compiled.new_labels, new_table), compiled.step_params};
+  return {numbered_version(con, staged, compiled.new_labels, new_table, compiled.label_from_position),
+          compiled.step_params};
 }
 
 StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePtr& prev, const Step& step,
@@ -253,6 +262,11 @@ StepRunner::Piped StepRunner::run_as_view(DbConnection& con, const TableHandlePt
         QStringLiteral("SELECT %1 AS %2, %1 AS %3, * EXCLUDE (%2, %3) FROM (%4)").arg(number, LABEL_COL, POS_COL, sql);
   } else if (compiled.renumber && !keeps_position_order(sql)) {
     out.unnumbered = true;  // numbered only when a later step needs the positions
+    if (compiled.label_from_position)
+      body = QStringLiteral("SELECT * REPLACE ((%1 + %2)::BIGINT AS %1) FROM (%3)")
+                 .arg(LABEL_COL)
+                 .arg(*compiled.label_from_position)
+                 .arg(sql);
   } else if (!compiled.renumber && !compiled.in_order) {
     body = QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(sql, POS_COL);
   }
@@ -334,6 +348,7 @@ CompiledStep compile_with_lang(StepInput& in, const Step& step, lang::StepSql::C
   out.params = c.params;
   out.renumber = c.renumber;
   out.new_labels = c.new_labels;
+  out.label_from_position = c.label_from_position;
   out.view = c.view;
   out.in_order = !c.renumber;
   return out;

@@ -47,6 +47,10 @@ class TableHandle {
   QStringList column_names() const;
   int column_index(const QString& name) const;  // -1 when absent
   bool text_labels() const { return text_labels_; }
+  // When known: every row's label is its position plus this offset (a file read in source order, new rows
+  // numbered 0..n-1). Set once by the table's maker, before the handle is shared.
+  std::optional<qint64> label_offset() const { return label_offset_; }
+  void set_label_offset(std::optional<qint64> offset) { label_offset_ = offset; }
   // The FLOAT and DOUBLE columns that hold no NaN: one scan of those columns on first use (a table never
   // changes), so that queries need not read NaN as missing where there is none.
   QStringList nan_free_columns(DbConnection& con) const;
@@ -58,6 +62,7 @@ class TableHandle {
   qint64 row_count_;
   bool text_labels_;
   bool is_view_ = false;
+  std::optional<qint64> label_offset_;
   std::shared_ptr<TableHandle> base_;  // released after the view is dropped
   mutable std::mutex nan_mutex_;
   mutable std::optional<QStringList> nan_free_;

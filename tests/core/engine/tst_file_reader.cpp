@@ -204,6 +204,42 @@ class TestFileReader : public QObject {
     QCOMPARE(objects(), before);
   }
 
+  // A sort of rows whose labels follow from their positions (a file read in order, a bottom sample, new rows)
+  // carries the positions and computes the labels; a sort of sorted rows carries the labels. Stored and piped
+  // versions alike keep every label with its row.
+  void sorts_keep_labels_with_their_rows() {
+    auto& con = Engine::instance().thread_connection();
+    auto& eng = Engine::instance();
+    const QString p = write_file(dir_, "s.csv", "k,v\n3,c\n1,a\n2,b\n1,d\n");
+    auto sort = [](const QString& col, bool asc) {
+      return Step(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{col}},
+                                             {StepParam::ASCENDING_LIST, QVariantList{asc}}});
+    };
+    auto name = [&] { return eng.new_table_name(QStringLiteral("t")); };
+    auto loaded = FileReader::read(con, p, name(), {}).table;
+    auto once = StepRunner::run(con, loaded, sort("k", true), name());
+    QCOMPARE(labels(DataFrame::from_table(once)), (QStringList{"1", "3", "2", "0"}));
+    QCOMPARE(column_texts(DataFrame::from_table(once), 1), (QStringList{"a", "d", "b", "c"}));
+    auto twice = StepRunner::run(con, once, sort("v", false), name());
+    QCOMPARE(labels(DataFrame::from_table(twice)), (QStringList{"3", "0", "2", "1"}));
+    QCOMPARE(column_texts(DataFrame::from_table(twice), 0), (QStringList{"1", "3", "2", "1"}));
+    const auto piped = StepRunner::run_as_view(con, loaded, sort("v", false), name());
+    QVERIFY(piped.view);
+    auto numbered = StepRunner::store(con, piped.view, name());
+    auto pf = DataFrame::from_table(numbered);
+    QCOMPARE(pf->dtype_names(), (QStringList{"int64", "object"}));
+    QCOMPARE(labels(pf), (QStringList{"3", "0", "2", "1"}));
+    QCOMPARE(con.query_value(QStringLiteral("SELECT typeof(__tvx_label) FROM %1 LIMIT 1").arg(numbered->quoted_name()))
+                 .toString(),
+             QStringLiteral("BIGINT"));
+    auto bottom = FileReader::read(con, p, name(), {.technique = SamplingTechnique::BOTTOM, .sample_size = 2}).table;
+    QCOMPARE(labels(DataFrame::from_table(StepRunner::run(con, bottom, sort("v", true), name()))),
+             (QStringList{"2", "3"}));
+    auto random = FileReader::read(con, p, name(), {.technique = SamplingTechnique::RANDOM, .sample_size = 4}).table;
+    QCOMPARE(labels(DataFrame::from_table(StepRunner::run(con, random, sort("v", false), name()))),
+             (QStringList{"3", "0", "2", "1"}));
+  }
+
   // A data column named like DuckDB's row id (any case) stays data and does not number the rows.
   void rowid_named_column_keeps_its_values() {
     auto& con = Engine::instance().thread_connection();
@@ -478,6 +514,15 @@ class TestFileReader : public QObject {
     QTest::newRow("fraction in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2.5,y\n-0.25,z\n")
         << QStringList{"float64", "object"} << QStringList{"0.0", "x"} << QStringList{"-0.25", "z"} << QString();
+    QTest::newRow("exponent in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("1e3,y\n") << QStringList{"float64", "object"}
+        << QStringList{"0.0", "x"} << QStringList{"1000.0", "y"} << QString();
+    QTest::newRow("capital exponent in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("2E1,y\n") << QStringList{"float64", "object"}
+        << QStringList{"0.0", "x"} << QStringList{"20.0", "y"} << QString();
+    QTest::newRow("signs and leading zeros in an integer column")
+        << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("+7,y\n-0,z\n007,w\n")
+        << QStringList{"int64", "object"} << QStringList{"0", "x"} << QStringList{"7", "w"} << QString();
     QTest::newRow("text in an integer column")
         << QByteArray("n,t\n") << QByteArray("%1,x\n") << QByteArray("abc,y\n") << QStringList{"object", "object"}
         << QStringList{"0", "x"} << QStringList{"abc", "y"} << kept;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 namespace tavrixcore::engine::lang {
 
@@ -20,6 +21,9 @@ struct CompiledSql {
   // Without renumber: the SELECT only drops or renames columns of the step's table, so a view over that
   // table can stand for the result.
   bool view = false;
+  // With renumber: the SQL's __tvx_label holds the previous position (a narrow integer, which a sort carries
+  // more cheaply than the labels); each row's label is it plus this offset.
+  std::optional<qint64> label_from_position;
 };
 
 // Collects bound values while SQL text is built. Placeholders are numbered, so a fragment of text that

@@ -158,7 +158,7 @@ QString position_key(const StepTable& in) {
 }  // namespace
 
 StepTable StepQueries::table_of(const TableHandle& table) {
-  return {table.name(), lang_columns(table.columns()), table.row_count()};
+  return {table.name(), lang_columns(table.columns()), table.row_count(), table.label_offset()};
 }
 
 StepTable StepQueries::table_of(const TableHandle& table, DbConnection& connection) {
@@ -230,7 +230,18 @@ CompiledSql StepQueries::sort(const StepTable& in, const QStringList& columns, c
     const bool asc = ascending.isEmpty() || ascending[i].toBool();
     order << QStringLiteral("%1 %2 NULLS LAST").arg(value_sql(c), asc ? "ASC" : "DESC");
   }
-  order << position_key(in);  // stable
+  const QString key = position_key(in);
+  order << key;  // stable
+  if (in.label_offset && key != POS) {
+    // Labels that follow from the positions: the sort carries the narrow position key in their place and the
+    // labels are computed from it afterwards.
+    CompiledSql q =
+        renumbered({QStringLiteral("SELECT %1 AS %2, %3, %4 FROM %5 ORDER BY %6")
+                        .arg(key, LABEL, POS, quoted_columns(in).join(", "), qid(in.name), order.join(", ")),
+                    {}});
+    q.label_from_position = in.label_offset;
+    return q;
+  }
   return renumbered({keep_rows(in, quoted_columns(in), {}, order.join(", ")), {}});
 }
 

@@ -22,7 +22,8 @@ namespace tavrixcore::engine::lang {
 struct StepTable {
   QString name;
   ColumnMetaList columns;
-  qint64 row_count = -1;  // -1 when unknown; when known, the positions are 0..row_count-1
+  qint64 row_count = -1;               // -1 when unknown; when known, the positions are 0..row_count-1
+  std::optional<qint64> label_offset;  // when known: every row's label is its position plus this
 };
 
 // Runs a small read-only query on the step's connection. Every column of a probe query is VARCHAR;

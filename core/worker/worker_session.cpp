@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <condition_variable>
 #include <thread>
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -51,8 +52,10 @@
 #include "tavrixcore/python/tvxf.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/steps/step.h"
+#include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
+#include "tavrixcore/wsm/ws_file.h"
 #include "worker_code_export.h"
 #include "worker_models.h"
 #include "worker_profile.h"
@@ -187,6 +190,49 @@ bool WorkerSession::start_async(qint64 id, const std::function<void()>& work) {
   return true;
 }
 
+bool WorkerSession::run_answered(qint64 id, const std::function<OPResult()>& work) {
+  bool expected = false;
+  if (!busy_.compare_exchange_strong(expected, true)) {
+    reply(id, OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
+    return false;
+  }
+  const auto progress = [this, id](const QString& msg) {
+    WireEnvelope part;
+    part.id = id;
+    part.type = QStringLiteral("Progress");
+    part.body = QJsonObject{{"msg", msg}};
+    part.more = true;
+    send_(part);
+  };
+  progress(QStringLiteral("Accepted"));
+  spawn([this, id, work, progress] {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread ticker([&] {
+      std::unique_lock<std::mutex> lock(m);
+      while (!cv.wait_for(lock, std::chrono::milliseconds(PROGRESS_INTERVAL_MS), [&] { return done; }))
+        progress(QStringLiteral("Working"));
+    });
+    OPResult res;
+    try {
+      res = work();
+    } catch (...) {
+      res = OPResult({.exc_info = true});
+    }
+    {
+      std::lock_guard<std::mutex> g(m);
+      done = true;
+    }
+    cv.notify_all();
+    ticker.join();
+    // Free before the answer, so that a request sent on it is not refused as busy.
+    busy_ = false;
+    reply(id, res);
+  });
+  return true;
+}
+
 void WorkerSession::load_ws(const WireEnvelope& req) {
   const LoadWSRequest r = LoadWSRequest::from_json(req.body);
   QString err;
@@ -299,15 +345,35 @@ void WorkerSession::save_ws(const WireEnvelope& req) {
   const QString real = map_path(r.file_path, &err);
   if (real.isEmpty()) return reply(req.id, OPResult::fail(err, r.file_path, OPResultErrorCode::INVALID_INPUT));
   auto wsm = wsm_;
-  start_async(req.id, [this, wsm, r, real] {
+  run_answered(req.id, [wsm, r, real]() -> OPResult {
     QDir().mkpath(QFileInfo(real).absolutePath());
     auto dest = std::make_shared<LocalFileConnConf>(real, r.sampling_method, r.sample_size);
     const OPResult res = wsm->save_ws(dest, r.include_data);
     if (!res.success) {
-      OPResult issue = OPResult::fail(QStringLiteral("Could not save the worksheet to %1").arg(r.file_path),
-                                      res.msgs_text(), res.error_code);
-      add_issue(issue);
+      // The writer's first line names the file and the cause.
+      OPResult failed = res;
+      if (!failed.msg.startsWith(QStringLiteral("Cannot save"))) {
+        failed.msg = QStringLiteral("Could not save the worksheet to %1").arg(real);
+        failed.msgs = QStringList{failed.msg};
+        failed.details = res.msgs_text() + QLatin1Char('\n') + res.details;
+      }
+      return failed;
     }
+    // Done only once the file reads back as the worksheet just written.
+    try {
+      const WsFile::ReadResult back = WsFile::read(real, QString(), false);
+      const qsizetype expected_steps = wsm->ws() ? wsm->ws()->step_list().size() : 0;
+      if (back.content.steps.size() != expected_steps)
+        return OPResult::fail(QStringLiteral("Cannot save to %1: the file read back holds %2 steps, not %3.")
+                                  .arg(real)
+                                  .arg(back.content.steps.size())
+                                  .arg(expected_steps),
+                              {}, OPResultErrorCode::INTERNAL);
+    } catch (const Error& e) {
+      return OPResult::fail(QStringLiteral("Cannot save to %1: the file written does not read back.").arg(real),
+                            e.message(), OPResultErrorCode::INTERNAL);
+    }
+    return OPResult::ok(QStringLiteral("Saved worksheet to %1 on the Cloud Worker").arg(r.file_path));
   });
 }
 
@@ -348,21 +414,21 @@ void WorkerSession::export_data(const WireEnvelope& req) {
     }
   }
   auto wsm = wsm_;
-  start_async(req.id, [this, wsm, source, steps, real, node_path, rel, s3] {
+  run_answered(req.id, [this, wsm, source, steps, real, node_path, rel, s3]() -> OPResult {
     const QString failed = QStringLiteral("Could not export the data to %1").arg(node_path);
     auto target = wsm;
+    QStringList step_failures;
     if (source) {
       SamplingSettings all_rows;
       all_rows.change_with_sampling_technique(SamplingSettings::ALL);
       target = WorksheetManager::create({}, all_rows);
       const OPResult loaded = target->load(source);
       if (!loaded.success) {
-        add_issue(OPResult::fail(failed, loaded.msgs_text() + QLatin1Char('\n') + loaded.details, loaded.error_code));
         target->delete_();
-        return;
+        return OPResult::fail(failed, loaded.msgs_text() + QLatin1Char('\n') + loaded.details, loaded.error_code);
       }
       for (const OPResult& res : target->run_step_list(steps, false))
-        if (!res.success) add_issue(res);
+        if (!res.success) step_failures << res.msgs_text();
     }
     OPResult res;
     try {
@@ -384,10 +450,25 @@ void WorkerSession::export_data(const WireEnvelope& req) {
       res = OPResult::fail(QString::fromUtf8(e.what()));
     }
     if (res.success && s3) res = s3_export_finish(*s3, real);
-    // A write the core reports as failed is an issue too, not only one it raises.
-    if (!res.success)
-      add_issue(OPResult::fail(failed, res.msgs_text() + QLatin1Char('\n') + res.details, res.error_code));
     if (source) target->delete_();
+    // A write the core reports as failed is a failure too, not only one it raises; the writer's first line
+    // names the file and the cause.
+    if (!res.success) {
+      const QString first = res.msg.section(QLatin1Char('\n'), 0, 0);
+      const bool names_file = first.contains(real.isEmpty() ? node_path : real) || first.contains(node_path);
+      return OPResult::fail(names_file ? first : failed + QStringLiteral(": ") + first,
+                            res.msgs_text() + QLatin1Char('\n') + res.details, res.error_code);
+    }
+    // Complete only when the file is there with its bytes.
+    if (!rel && !s3 && QFileInfo(real).size() <= 0)
+      return OPResult::fail(SafeWrite::failure(real, QStringLiteral("the file is missing or empty after the write")),
+                            failed, OPResultErrorCode::INTERNAL);
+    OPResult done = OPResult::ok(QStringLiteral("Exported data to %1").arg(node_path));
+    if (!step_failures.isEmpty()) {
+      done.warning = true;
+      done.msgs << step_failures;
+    }
+    return done;
   });
 }
 

@@ -77,6 +77,11 @@ class WorkerSession {
   QString map_path(const QString& node_path, QString* error) const;
   void add_issue(const tavrixcore::OPResult& r);
   bool start_async(qint64 id, const std::function<void()>& work);
+  // Like start_async, but the answer is work's result, sent once it has ended: a write is reported when the
+  // file is complete (or why it is not). Meanwhile "Progress" parts keep the caller's silence limit from
+  // counting a long write as a stalled worker.
+  bool run_answered(qint64 id, const std::function<tavrixcore::OPResult()>& work);
+  static constexpr int PROGRESS_INTERVAL_MS = 2000;
   // Runs work on a thread of this session (never detached); threads that ended are joined here first.
   void spawn(std::function<void()> work);
   bool closing() const { return closing_.load(); }

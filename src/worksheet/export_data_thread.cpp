@@ -60,7 +60,7 @@ void ExportDataThread::_run() {
     throw tavrixcore::InvalidInputError(
         QStringLiteral("Please load data using a Cloud Worker to export to %1").arg(output_conn_conf->friendly_desc()));
   raise_if_interrupted();
-  // Accepted means started: the worker writes afterwards and reports a failure as an issue of the worksheet.
+  // The worker answers once the destination is complete, or with the reason it is not.
   op_result = wsm->api_manager().get_op_result(
       tavrixcore::ExportDataRequest(input_conn_conf, output_conn_conf, node_eng_conf, step_dict_list),
       wsm->webs_client());

@@ -97,6 +97,9 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::status_message, this, [](const QString& msg) { notifier().show_status_bar(msg); });
   connect(c, &WSTabCore::popup_error, this,
           [](const QString& msg, const QString& title) { notifier().popup_error(msg, {}, title); });
+  connect(c, &WSTabCore::autosave_failed, this, [](const QString& msg) {
+    notifier().popup_error(msg, {}, QStringLiteral("Not Auto Saved"), {}, false, false);
+  });
   connect(c, &WSTabCore::op_result_reported, this, [](const OPResult& r) {
     OPResult copy = r;
     notifier().notify_op_result(&copy);
@@ -105,7 +108,13 @@ void WSTab::_connect_core() {
     if (auto* hub = signal_hub()) hub->on_rename_tab(tab_id, name);
   });
   connect(c, &WSTabCore::export_finished, this, [this](ExportDataThread* job) {
-    notifier().notify_thread_result(job, {.force_popup = true});
+    // A worker's export is reported when its file is complete; its success goes to the status bar, so that no
+    // box holds the other tabs. A failure shows in a pop-up at once.
+    const bool on_worker = !std::dynamic_pointer_cast<tavrixcore::LocalFileConnConf>(job->output_conn_conf);
+    if (on_worker && job->success())
+      notifier().notify_thread_result(job, {.force_status_bar = true});
+    else
+      notifier().notify_thread_result(job, {.force_popup = true});
     _refresh_activity_pane();
   });
   connect(c, &WSTabCore::save_finished, this, [this](const OPResult&) { _refresh_activity_pane(); });

@@ -1,8 +1,12 @@
 #include "worksheet/ws_tab_core.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
@@ -163,6 +167,7 @@ void WSTabCore::_load_finished(LoaderThread* job) {
   }
   // The tab starts its heartbeat when it hears of a successful load.
   if (job->success()) keep_heart_beat_on = true;
+  if (job->success()) _recorded_state = _state_fingerprint();
   emit load_finished(job);
   if (_deleted) return;
   bool replay = false;
@@ -348,7 +353,8 @@ void WSTabCore::_run_step_finished(StepThread* job) {
     return results && std::any_of(results->begin(), results->end(), [](const OPResult& r) { return r.success; });
   };
   const bool unchanged = job->stop_requested() && !job->reset_steps && !ran(job->op_result_list);
-  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty() && !unchanged);
+  ws_changed(job->trigger_auto_save && !job->step_list.isEmpty() && !unchanged &&
+             _state_fingerprint() != _recorded_state);
   // The worker's copy follows only once the local run has left the worksheet manager.
   if (current_step_node_thread && !current_step_node_thread->isRunning()) _start_node_queue();
   // A failed run drops the actions that waited on it, its error stands alone; otherwise one deferred action is
@@ -567,7 +573,7 @@ void WSTabCore::_get_df_finished(GetDFThread* job) {
     emit df_fetched(job);
     if (job->success()) {
       wsm->add_sys_log_success(QStringLiteral("Finished running step on Cloud Worker"));
-      ws_changed();
+      ws_changed(_state_fingerprint() != _recorded_state);
     }
   }
   _job_ended();
@@ -636,19 +642,45 @@ QString WSTabCore::_get_autosave_path() const {
 }
 
 void WSTabCore::_auto_save_ws() {
+  QString path;
   try {
-    const QString path = _get_autosave_path();
-    QFile f(path);
-    if (!f.exists()) {
-      if (!f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw Error(QStringLiteral("Could not create %1").arg(path));
-      f.close();
-    }
-    if (OSHelper::is_windows()) OSHelper::make_windows_file_hidden(path);
+    path = _get_autosave_path();
+    // Written under a temporary name and renamed into place: a write that fails leaves the previous file whole.
     wsm->save_ws_to_local_path(path, false);
   } catch (...) {
+    const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
     log().error(QStringLiteral("Could not auto save worksheet"), true);
+    _autosave_unwritten = true;
+    if (!_autosave_failure_told) {
+      _autosave_failure_told = true;
+      const bool kept = !path.isEmpty() && QFile::exists(path);
+      emit autosave_failed(
+          (reason.isEmpty() ? QStringLiteral("Could not auto save the worksheet %1").arg(_tab_name) : reason) +
+          QStringLiteral("\n\nThe worksheet %1 could not be auto saved. ").arg(_tab_name) +
+          (kept ? QStringLiteral("The previous autosave is kept; the latest changes are only in this window "
+                                 "until the worksheet is saved.")
+                : QStringLiteral("Its changes are only in this window until the worksheet is saved.")));
+    }
+    return;
   }
+  _autosave_unwritten = false;
+  _autosave_failure_told = false;
+  _recorded_state = _state_fingerprint();
+  // The rename gives the file a fresh entry without the hidden mark: it is set on the file in place, each time.
+  try {
+    if (OSHelper::is_windows()) OSHelper::make_windows_file_hidden(path);
+  } catch (...) {
+    log().error(QStringLiteral("Could not hide the autosave file %1").arg(path), true);
+  }
+}
+
+QByteArray WSTabCore::_state_fingerprint() const {
+  const auto ws = wsm ? wsm->ws() : nullptr;
+  if (!ws) return {};
+  QJsonArray steps;
+  for (const Step& s : ws->step_list()) steps << s.to_dict(SecretForm::CLEAR);
+  const QJsonObject state{{"steps", steps}, {"sampling", ws->sampling_settings_copy().to_json()}};
+  return QCryptographicHash::hash(QJsonDocument(state).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256);
 }
 
 bool WSTabCore::data_only_here() const {
@@ -660,7 +692,7 @@ bool WSTabCore::data_only_here() const {
 bool WSTabCore::has_changes() const {
   // Data that exists nowhere else (pasted, made in memory) is unsaved work until it is saved with its rows.
   if (data_only_here()) return true;
-  if (!QFile::exists(_get_autosave_path())) return false;
+  if (!_autosave_unwritten && !QFile::exists(_get_autosave_path())) return false;
   // A worksheet whose steps removed every row still holds unsaved steps.
   auto ws = wsm->ws();
   return ws && ws->df() && !wsm->is_closed();

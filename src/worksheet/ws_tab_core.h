@@ -226,6 +226,8 @@ class WSTabCore : public QObject {
   void error_box(const QString& msg);        // the tab's error box
   void status_message(const QString& msg);   // a note for the status bar (nothing went wrong)
   void popup_error(const QString& msg, const QString& title);
+  // The autosave could not be written (once until it works again); msg's first line names the cause.
+  void autosave_failed(const QString& msg);
   void op_result_reported(const tavrixcore::OPResult& result);
   void rename_requested(const QString& new_name);
   void export_finished(ExportDataThread* job);
@@ -308,6 +310,14 @@ class WSTabCore : public QObject {
   // A finished local step run owes one deferred action, taken when the tab is ready.
   bool _future_actions_waiting = false;
   bool _data_saved = false;
+  // The last autosave could not be written: the changes since are unsaved work though no file holds them.
+  bool _autosave_unwritten = false;
+  // The failing autosave was reported; said once until a write works again.
+  bool _autosave_failure_told = false;
+  // The steps and sampling of the worksheet as last loaded, saved or autosaved: a run that leaves them as they
+  // were (a failed step) writes no autosave and adds no unsaved work.
+  QByteArray _recorded_state;
+  QByteArray _state_fingerprint() const;
   // A worker step run lasts from sending its steps until the worker is free again (the wait for it included);
   // the serial tells one run's busy note from the next one's.
   bool _node_run_active = false;

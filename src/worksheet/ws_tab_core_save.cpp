@@ -14,7 +14,6 @@
 #include "worksheet/busy_notification_thread.h"
 #include "worksheet/export_data_thread.h"
 #include "worksheet/save_ws_thread.h"
-#include "worksheet/step_on_node_thread.h"
 
 using namespace tavrixcore;
 
@@ -55,6 +54,9 @@ void WSTabCore::_on_save_finished(SaveWsThread* job, const QString& old_autosave
     if (job->include_data) _data_saved = true;
     save_conn_conf = job->target;
     if (QFile::exists(old_autosave)) QFile::remove(old_autosave);
+    _autosave_unwritten = false;
+    _autosave_failure_told = false;
+    _recorded_state = _state_fingerprint();
     emit tab_title_changed(has_changes());
     if (job->rename_after) {
       const QString path = _ws_file_path(job->target);
@@ -89,9 +91,8 @@ bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn
   std::optional<QList<Step>> steps;
   QString ok_msg, err_msg;
   if (!input_conn_conf) {
-    ok_msg = QStringLiteral("Data export ") + (local_out ? QStringLiteral("completed") : QStringLiteral("started")) +
-             QStringLiteral(" successfully..\n") +
-             (local_out ? QString() : QStringLiteral("You will be notified when the export is completed."));
+    // A worker answers once the file is complete, so every export ends completed.
+    ok_msg = QStringLiteral("Data export completed successfully..\n");
     err_msg = QStringLiteral("Error occurred during Data Export");
   } else {
     if (!wsm->node()) {
@@ -132,11 +133,6 @@ void WSTabCore::_on_export_data_finished(ExportDataThread* job) {
       wsm->ws()->set_export_data_step(
           Step(StepType::SAVE, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(job->output_conn_conf)}}));
     emit export_finished(job);
-    // A worker writes after accepting: the poll waits for it and brings back what went wrong.
-    if (job->success() && !std::dynamic_pointer_cast<LocalFileConnConf>(job->output_conn_conf))
-      _start_get_ws_state_thread(current_step_node_thread && current_step_node_thread->has_node_only_step, false,
-                                 QStringLiteral("Completed exporting data."),
-                                 QStringLiteral("Could not get worksheet state from Cloud Worker."));
   }
   _job_ended();
 }

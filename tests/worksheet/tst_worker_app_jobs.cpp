@@ -504,44 +504,35 @@ class TestWorkerAppJobs : public QObject {
     b->delete_();
   }
 
-  // Exports to worker destinations are accepted at once; the worker writes afterwards, and the state poll that
-  // follows brings back a failed write as an issue.
+  // Exports to worker destinations end when the worker has written the file, or with the reason it could not.
   void export_to_the_worker_data() {
     QTest::addColumn<QString>("destination");  // worker path
     QTest::addColumn<QString>("source");       // worker path of another source for applying the steps, or ""
-    QTest::addColumn<QString>("refusal");      // expected refusal, or ""
-    QTest::addColumn<QString>("issue");        // expected issue of the poll, or ""
+    QTest::addColumn<QString>("refusal");      // expected failure of the job (reported once the worker is done), or ""
     QTest::addColumn<QStringList>("lines");    // expected CSV lines
     QTest::newRow("csv") << "/home/ubuntu/out/sales.csv"
-                         << ""
                          << ""
                          << "" << QStringList{"name,age", "ann,25", "bob,31", "cid,40"};
     QTest::newRow("json") << "/home/ubuntu/out/sales.json"
                           << ""
-                          << ""
                           << "" << QStringList();
     QTest::newRow("outside the home") << "/home/ubuntu/../x.csv"
                                       << ""
-                                      << "Path is outside the Cloud Worker's file system"
-                                      << "" << QStringList();
+                                      << "Path is outside the Cloud Worker's file system" << QStringList();
     QTest::newRow("failing write") << "/home/ubuntu/people.csv/x.csv"
                                    << ""
-                                   << ""
-                                   << "Could not export the data to /home/ubuntu/people.csv/x.csv" << QStringList();
+                                   << "Cannot save to /home/ubuntu/people.csv/x.csv" << QStringList();
     QTest::newRow("steps applied to another source") << "/home/ubuntu/out/other_sorted.csv"
                                                      << "/home/ubuntu/other.csv"
-                                                     << ""
                                                      << "" << QStringList{"name,age", "amy,2", "zed,1"};
     QTest::newRow("another source that is missing") << "/home/ubuntu/out/none.csv"
                                                     << "/home/ubuntu/no_such.csv"
-                                                    << ""
                                                     << "Could not export the data to" << QStringList();
   }
   void export_to_the_worker() {
     QFETCH(QString, destination);
     QFETCH(QString, source);
     QFETCH(QString, refusal);
-    QFETCH(QString, issue);
     QFETCH(QStringList, lines);
     QFile other(node_home_ + "/other.csv");
     QVERIFY(other.open(QIODevice::WriteOnly));
@@ -556,31 +547,24 @@ class TestWorkerAppJobs : public QObject {
     QCOMPARE(steps.size(), 2);
     ExportDataThread job(&owner_, wsm, std::make_shared<NodeFileConnConf>(destination),
                          source.isEmpty() ? ConnConfPtr() : std::make_shared<NodeFileConnConf>(source), nullptr,
-                         source.isEmpty() ? std::nullopt : std::optional<QList<Step>>(steps), "Data export started",
-                         "Error occurred during Data Export");
+                         source.isEmpty() ? std::nullopt : std::optional<QList<Step>>(steps),
+                         "Data export completed successfully..", "Error occurred during Data Export");
     run_job(job);
     if (!refusal.isEmpty()) {
       QVERIFY(!job.success());
       QVERIFY2(job.op_result.msgs_text().contains(refusal), qPrintable(job.op_result.msgs_text()));
-      wsm->delete_();
-      return;
-    }
-    QVERIFY2(job.success(), qPrintable(job.op_result.msgs_text() + " | " + job.op_result.details));
-    GetWSStateThread state(&owner_, wsm, true, false, false, "Completed exporting data.",
-                           "Could not get worksheet state from Cloud Worker.");
-    run_job(state);
-    QVERIFY(state.success());
-    QStringList issues;
-    for (const OPResult& r : state.async_op_issue_list) issues << r.msgs_text();
-    if (issue.isEmpty()) {
-      QVERIFY2(issues.isEmpty(), qPrintable(issues.join(" | ")));
+    } else {
+      QVERIFY2(job.success(), qPrintable(job.op_result.msgs_text() + " | " + job.op_result.details));
+      // The job ends when the file is complete.
       const QString written = on_this_machine(destination);
       QVERIFY(QFileInfo(written).size() > 0);
       if (!lines.isEmpty()) QCOMPARE(QString::fromUtf8(read_all(written)).split('\n', Qt::SkipEmptyParts), lines);
-    } else {
-      QCOMPARE(issues.size(), 1);
-      QVERIFY2(issues.first().contains(issue), qPrintable(issues.first()));
     }
+    // Nothing is left for the next poll to report again.
+    GetWSStateThread state(&owner_, wsm, true, false, false);
+    run_job(state);
+    QVERIFY(state.success());
+    QVERIFY(state.async_op_issue_list.isEmpty());
     // The worksheet's own steps are untouched by an export of another source.
     QCOMPARE(wsm->ws()->step_list().size(), 2);
     wsm->delete_();

@@ -305,21 +305,18 @@ class TestWorkerEndToEnd : public QObject {
     QCOMPARE(grid_column(aws_tab, "who"), (QStringList{"zed", "amie"}));
     QVERIFY(worker_rows(aws_tab).contains("amie"));
 
-    // ---- an export and a worksheet file written on the worker; a failing write comes back from the poll
+    // ---- an export and a worksheet file written on the worker; a failing write is reported when it fails
     texts.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/uploads/people.csv/x.csv"),
                                     nullptr, false, false);
     QVERIFY(ws_fixture::settle(*win, tab));
-    QCOMPARE(texts.size(), 2);
-    QVERIFY2(texts.last().contains("Cloud Worker had the below issues during data export operation:"),
-             qPrintable(texts.last()));
+    QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.last().contains("/home/ubuntu/uploads/people.csv/x.csv"), qPrintable(texts.last()));
     texts.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/out/people.csv"), nullptr,
                                     false, false);
     QVERIFY(ws_fixture::settle(*win, tab));
-    QCOMPARE(texts.size(), 2);
-    QVERIFY2(texts.last().contains("Completed exporting data."), qPrintable(texts.last()));
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
     const QString exported = QString::fromUtf8(read_all(lc_home + "/out/people.csv")).trimmed();
     QCOMPARE(exported, worker_rows(tab));
     texts.clear();

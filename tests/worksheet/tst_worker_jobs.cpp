@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 
@@ -94,8 +95,9 @@ class TestWorkerJobs : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return ws_fixture::gone(*pid); }, 5000));
   }
 
-  // Quitting while a model file download still runs never cuts the file off: the job is not ended from outside,
-  // it stops at the interruption request and leaves the file whole or absent, without a part file.
+  // Quitting while a model file download is writing never cuts the file off: the writing job is not ended from
+  // outside. The write here is held (a slow disk) well past the shut-down's wait for jobs, so a job without the
+  // writer mark would be terminated mid-file and leave its part file behind.
   void slow_download_at_quit_leaves_the_file_whole_or_absent() {
     const QString model_dir = ws_fixture::node_home(node_) + QStringLiteral("/models/m1");
     QVERIFY(QDir().mkpath(model_dir));
@@ -108,19 +110,23 @@ class TestWorkerJobs : public QObject {
     auto wsm = loaded();
     QFile faults(SimEnv::root() + QStringLiteral("/faults.json"));
     QVERIFY(faults.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    faults.write(R"({"slow_requests_ms": {"DownloadFilesRequest": 2500}})");
+    faults.write(R"({"slow_download_writes_ms": 150})");
     faults.close();
     const QString target = tavrix_test::temp_dir(QStringLiteral("download_at_quit"));
+    const QString file = target + QStringLiteral("/m1/model.bin");
     QPointer<DownloadFilesThread> job =
         new DownloadFilesThread(&owner_, wsm, {QStringLiteral("/home/ubuntu/models/m1")}, target,
                                 QStringLiteral("/home/ubuntu/models"), true, false);
     QVERIFY(job->writes_data());
     thread_coordinator_glbl().start_thread(job, nullptr);
-    QTest::qWait(300);
+    // The quit comes while the file is being written.
+    QVERIFY(tavrix_test::wait_until([&] { return QFile::exists(file + QStringLiteral(".tvx-part")); }, 20000));
+    QElapsedTimer held;
+    held.start();
     thread_coordinator_glbl().kill_running_threads();
     QVERIFY(faults.remove());
+    QVERIFY2(held.elapsed() > ThreadCoordinator::SHUTDOWN_WAIT_MSEC, "the write was not held across the quit");
     QVERIFY(job && job->isFinished());
-    const QString file = target + QStringLiteral("/m1/model.bin");
     if (QFile::exists(file)) QCOMPARE(QFileInfo(file).size(), qint64(bytes.size()));
     QVERIFY(!QFile::exists(file + QStringLiteral(".tvx-part")));
   }

@@ -9,6 +9,7 @@
 
 #include "common/ws_fixture.h"
 #include "foundation/thread_coordinator.h"
+#include "support/full_disk.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -32,6 +33,11 @@ using ws_fixture::sort_step;
 
 Step filter_step(const QString& expr) {
   return Step(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, expr}});
+}
+
+QByteArray read_all(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QList<StepType> types(const QList<Step>& steps) {
@@ -486,6 +492,77 @@ class TestWSTabCore : public QObject {
     QVERIFY(!core->save_conn_conf);
     QVERIFY(core->has_changes());
     QVERIFY(core->ready());
+  }
+
+  // On a full disk the autosave is never left empty or cut: the previous one stays whole, the user is told once,
+  // and the worksheet still counts as changed; once there is room the next change writes it again.
+  void full_disk_keeps_the_previous_autosave_data() {
+    QTest::addColumn<bool>("had_autosave");
+    QTest::newRow("an autosave exists") << true;
+    QTest::newRow("first change after a save") << false;
+  }
+  void full_disk_keeps_the_previous_autosave() {
+    QFETCH(bool, had_autosave);
+    tavrix_test::FullDisk disk(tavrix_test::temp_dir("wstab_full_disk"));
+    if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
+    auto core = loaded(QStringLiteral("Full %1").arg(had_autosave));
+    QVERIFY(saved(*core, disk.folder() + "/full" + CoreDef::APP_FILE_TYPE).success);
+    const QString autosave = core->_get_autosave_path();
+    QVERIFY(autosave.startsWith(disk.folder()));
+    QByteArray before;
+    if (had_autosave) {
+      QVERIFY(core->_run_step(sort_step("name")));
+      QVERIFY(wait_ready(*core));
+      before = read_all(autosave);
+      QVERIFY(!before.isEmpty());
+    }
+    QSignalSpy told(core.get(), &WSTabCore::autosave_failed);
+    QVERIFY(disk.fill());
+    for (bool ascending : {true, false}) {
+      QVERIFY(core->_run_step(sort_step("age", ascending)));
+      QVERIFY(wait_ready(*core));
+    }
+    QCOMPARE(told.count(), 1);
+    const QString first = told.first().first().toString().section('\n', 0, 0);
+    QVERIFY2(first.contains("No space left on device") && first.contains(autosave), qPrintable(first));
+    QCOMPARE(QFile::exists(autosave), had_autosave);
+    if (had_autosave) QCOMPARE(read_all(autosave), before);
+    QVERIFY(core->has_changes());
+    // Room again: the next change is written with every step.
+    disk.free_up();
+    QVERIFY(core->_run_step(sort_step("name", false)));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(told.count(), 1);
+    auto back = make("back", std::make_shared<LocalFileConnConf>(autosave));
+    back->load();
+    QVERIFY(wait_ready(*back));
+    QCOMPARE(back->wsm->ws()->steps_without_load_step().size(), had_autosave ? 4 : 3);
+    back->delete_();
+    core->delete_();
+  }
+
+  // A step that fails leaves the step list as it was: a saved worksheet stays saved, with no autosave written.
+  void failed_code_step_leaves_the_worksheet_saved() {
+    if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
+    core_conf_glbl().python__interpreter.set("/usr/bin/python3");
+    auto core = loaded("Failing code");
+    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(wait_ready(*core));
+    const QString path = dir_ + "/failing_code" + CoreDef::APP_FILE_TYPE;
+    QVERIFY(saved(*core, path).success);
+    QVERIFY(!core->has_changes());
+    QSignalSpy title(core.get(), &WSTabCore::tab_title_changed);
+    const QByteArray code = "def f(df):\n    return df['no_such_column']\n";
+    QVERIFY(core->_run_step(
+        Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
+                                            {StepParam::CODE_BLOCK_IS_ENCODED, true}})));
+    QVERIFY(wait_ready(*core));
+    QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 1);
+    QVERIFY(!core->has_changes());
+    QVERIFY(!QFile::exists(core->_get_autosave_path()));
+    QVERIFY(!title.isEmpty());
+    QCOMPARE(title.last().first().toBool(), false);
+    core->delete_();
   }
 
   // An export that outlasts the busy notice's wait shows the busy label, naming the file, until it ends.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "support/fake_feature_services.h"
+#include "support/full_disk.h"
 #include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -53,6 +55,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_status_bar.h"
 #include "worksheet/busy_notification_thread.h"
+#include "worksheet/export_data_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -282,28 +285,105 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(grid_column(tab, 0), (QStringList{"bob", "ann"}));
   }
 
-  // An export to a worker file is started, then the poll reports how the write went.
+  // An export to a worker file is reported when the file is complete: its success in the status bar with the
+  // worker's own text (no box to hold the other tabs), a failure at once in a box naming the file.
   void export_to_a_worker_file_data() {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("popup");
-    QTest::newRow("written") << "/home/ubuntu/out/people.csv"
-                             << "Completed exporting data.";
-    QTest::newRow("failing write") << "/home/ubuntu/uploads/people.csv/x.csv"
-                                   << "Cloud Worker had the below issues during data export operation:";
+    QTest::addColumn<bool>("written");
+    QTest::newRow("written") << "/home/ubuntu/out/people.csv" << true;
+    QTest::newRow("failing write") << "/home/ubuntu/uploads/people.csv/x.csv" << false;
   }
   void export_to_a_worker_file() {
     QFETCH(QString, path);
-    QFETCH(QString, popup);
+    QFETCH(bool, written);
     WSTab* tab = moved_to_worker("name,age\nbob,31\n");
     QVERIFY(tab);
     texts.clear();
+    QString at_report;
+    qint64 size_at_report = -1;
+    const auto c = connect(tab->core.get(), &WSTabCore::export_finished, this, [&] {
+      size_at_report = QFileInfo(node_home + "/out/people.csv").size();
+      at_report = win->statusbar->currentMessage();
+    });
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(path), nullptr, false, false);
     QCOMPARE(win->statusbar->currentMessage(), QStringLiteral("Communicating with the Cloud Worker to export data.."));
     QVERIFY(settle(tab));
-    QCOMPARE(texts.size(), 2);
-    QVERIFY2(texts.first().contains("Data export started successfully"), qPrintable(texts.first()));
-    QVERIFY2(texts.last().contains(popup), qPrintable(texts.last()));
-    if (popup.startsWith("Completed")) QVERIFY(QFile::exists(node_home + "/out/people.csv"));
+    disconnect(c);
+    if (written) {
+      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY2(win->statusbar->currentMessage().contains("Data export completed successfully"),
+               qPrintable(win->statusbar->currentMessage()));
+      QVERIFY2(win->statusbar->currentMessage().contains("Exported data to /home/ubuntu/out/people.csv"),
+               qPrintable(win->statusbar->currentMessage()));
+      QVERIFY(!win->statusbar->currentMessage().contains("Accepted"));
+      QCOMPARE(size_at_report, QFileInfo(node_home + "/out/people.csv").size());
+      QVERIFY(size_at_report > 0);
+    } else {
+      QCOMPARE(texts.size(), 1);
+      QVERIFY2(texts.first().contains(path), qPrintable(texts.first()));
+      QVERIFY(!texts.first().contains("Accepted"));
+    }
+  }
+
+  // A save to a worker whose disk is full is not done: the failure shows at once, its first line naming the
+  // cause and the file, and the tab keeps its mark and its autosave. With room again the save is done only once
+  // the file is on the worker. An export to the full disk fails the same way.
+  void a_save_to_a_full_worker_disk_keeps_the_unsaved_work() {
+    tavrix_test::FullDisk disk(node_home + "/saves", 256);
+    if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
+    WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\n", "full.csv");
+    QVERIFY(tab);
+    Step sort = ws_fixture::sort_step("name");
+    sort.run_on_node = true;
+    QVERIFY(WSTabTestAccess::run_step(*tab, sort));
+    QVERIFY(settle(tab));
+    QVERIFY(tab->has_changes());
+    const QString autosave = tab->core->_get_autosave_path();
+    QVERIFY(QFile::exists(autosave));
+    const auto title = [&] { return win->tab_holder->tabText(win->tab_holder->indexOf(tab->tab_widget)); };
+    QCOMPARE(title(), tab->tab_name() + " *");
+    QVERIFY(disk.fill());
+    texts.clear();
+    const QString file = QStringLiteral("/home/ubuntu/saves/s") + CoreDef::APP_FILE_TYPE;
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(file), nullptr, true, true);
+    QVERIFY(settle(tab));
+    QCOMPARE(texts.size(), 1);
+    // The box's own lead-in aside, the first line names the cause and the file.
+    QString first;
+    for (const QString& line : texts.first().split('\n', Qt::SkipEmptyParts))
+      if (line != QLatin1String("An error occurred:")) {
+        first = line;
+        break;
+      }
+    QVERIFY2(first.contains("No space left on device") && first.contains(file), qPrintable(texts.first()));
+    QVERIFY(tab->has_changes());
+    QCOMPARE(title(), tab->tab_name() + " *");
+    QVERIFY(QFile::exists(autosave));
+    QVERIFY(!QFile::exists(node_home + "/saves/s" + CoreDef::APP_FILE_TYPE));
+
+    texts.clear();
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/saves/s.csv"), nullptr,
+                                    false, false);
+    QVERIFY(settle(tab));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains("No space left on device") && texts.first().contains("/home/ubuntu/saves/s.csv"),
+             qPrintable(texts.first()));
+
+    disk.free_up();
+    texts.clear();
+    bool written_at_report = false;
+    const auto c = connect(tab->core.get(), &WSTabCore::save_finished, this, [&](const OPResult& r) {
+      written_at_report = r.success && QFileInfo(node_home + "/saves/s" + CoreDef::APP_FILE_TYPE).size() > 0;
+    });
+    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(file), nullptr, true, true);
+    QVERIFY(settle(tab));
+    disconnect(c);
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY(written_at_report);
+    QVERIFY(!tab->has_changes());
+    QVERIFY(!QFile::exists(autosave));
+    QCOMPARE(tab->tab_name(), QStringLiteral("s"));
+    QCOMPARE(title(), QStringLiteral("s"));
   }
 
   // Closing the tab ends its worker process; when that cannot be done the user is told.

@@ -320,6 +320,8 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
   int files = 0;
   std::unique_ptr<QFile> current;
   QString current_dest;
+  // Test hook: a slow disk here, each chunk's write held this long.
+  const int slow_write_ms = SimEnv::faults().value("slow_download_writes_ms").toInt(0);
   auto on_part = [&](const WireEnvelope& chunk) {
     if (!failure.success) return;
     const QString rel = QDir::cleanPath(chunk.body.value("path").toString());
@@ -342,6 +344,7 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
       failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
       return;
     }
+    if (slow_write_ms > 0) QThread::msleep(static_cast<unsigned long>(slow_write_ms));
     if (on_package) on_package(chunk.body.value("node_path").toString(), chunk.payload.size());
     if (chunk.body.value("last").toBool()) {
       current->close();

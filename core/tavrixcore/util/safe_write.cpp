@@ -1,6 +1,8 @@
 #include "tavrixcore/util/safe_write.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -19,6 +21,30 @@ namespace {
 QString native(const QString& p) { return QDir::toNativeSeparators(p); }
 
 bool writable(const QString& p) { return ::access(QFile::encodeName(p).constData(), W_OK) == 0; }
+
+bool disk_is_full(const QString& path) {
+  struct statvfs st {};
+  return ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) == 0 && st.f_bavail == 0 &&
+         st.f_blocks > 0;
+}
+
+// False with errno set when the file's data cannot be flushed to the disk.
+bool sync_file(const QString& p) {
+  const int fd = ::open(QFile::encodeName(p).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return ok;
+}
+
+void sync_folder(const QString& dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
 
 }  // namespace
 
@@ -50,7 +76,8 @@ QString SafeWrite::temp_path(const QString& path) {
 QString SafeWrite::failure(const QString& path, const QString& reason, const QString& tmp) {
   const QString problem = destination_problem(path);
   if (!problem.isEmpty()) return problem;
-  QString why = reason.trimmed();
+  // A writer that lost the system's reason (a buffered write, an archive library) still names a full disk.
+  QString why = disk_is_full(path) ? QString::fromLocal8Bit(std::strerror(ENOSPC)) : reason.trimmed();
   if (!tmp.isEmpty()) {
     why.replace(tmp, path);
     why.replace(native(tmp), native(path));
@@ -74,12 +101,20 @@ void SafeWrite::commit(const QString& tmp, const QString& path, std::optional<un
     QFile::remove(tmp);
     throw Error(failure(path, QString::fromLocal8Bit(std::strerror(err)), tmp));
   }
+  // The bytes reach the disk before the name does: after a crash the file is the old one or the whole new one.
+  if (!sync_file(tmp)) {
+    const int err = errno;
+    QFile::remove(tmp);
+    throw Error(failure(path, QString::fromLocal8Bit(std::strerror(err)), tmp));
+  }
   // rename() replaces the old file in one step, so a reader never sees a missing or half file.
   if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
     const int err = errno;
     QFile::remove(tmp);
     throw Error(failure(path, QString::fromLocal8Bit(std::strerror(err)), tmp));
   }
+  // The folder's entry makes the rename itself durable; a file system that cannot sync folders is left as is.
+  sync_folder(QFileInfo(path).absolutePath());
 }
 
 }  // namespace tavrixcore

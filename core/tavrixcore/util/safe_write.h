@@ -21,8 +21,9 @@ class SafeWrite {
   // "Cannot save to <path>: <reason>." with any mention of `tmp` replaced by `path`; a destination
   // problem found now takes precedence over `reason`.
   static QString failure(const QString& path, const QString& reason, const QString& tmp = {});
-  // Renames the finished `tmp` onto `path`. An existing file keeps its permission bits; a new file gets
-  // `new_mode` when given (else the process's default). Removes `tmp` and throws Error on failure.
+  // Flushes the finished `tmp` to the disk, renames it onto `path` and flushes the folder. An existing file keeps its
+  // permission bits; a new file gets `new_mode` when given (else the process's default). Removes `tmp` and throws Error
+  // on failure.
   static void commit(const QString& tmp, const QString& path, std::optional<unsigned> new_mode = std::nullopt);
   // The permission bits of an existing file (nullopt when it does not exist).
   static std::optional<unsigned> file_mode(const QString& path);

@@ -629,7 +629,14 @@ OPResult WorksheetManager::save_ws(ConnConfPtr conn_conf, bool include_data,
     }
     save_to_path(lf->file_path, data, std::nullopt, col_views);
   } catch (...) {
-    return current_failure(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path), lf->file_path);
+    OPResult r = current_failure(QStringLiteral("Could not save worksheet to %1").arg(lf->file_path), lf->file_path);
+    // The writer's own reason names the file and the cause (a full disk, a read-only folder): it leads.
+    const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
+    if (reason.startsWith(QStringLiteral("Cannot save"))) {
+      r.msg = reason;
+      r.msgs = QStringList{reason};
+    }
+    return r;
   }
   add_sys_log_success(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));
   return OPResult::ok(QStringLiteral("Saved worksheet to %1").arg(lf->file_path));

@@ -17,7 +17,9 @@ namespace tavrixcore {
 
 namespace {
 
-constexpr int SAVE_ACCEPT_TIMEOUT_MS = 10000;
+// The worker answers once the file is written and read back, with progress parts in between: this bounds the
+// silence between them, not the whole write.
+constexpr int SAVE_SILENCE_TIMEOUT_MS = 10000;
 
 OPResult no_client() {
   return OPResult::fail(QStringLiteral("The worksheet has no worker process on its Cloud Worker"),
@@ -146,10 +148,10 @@ OPResult WorksheetManager::save_ws_on_node(ConnConfPtr conn_conf, bool include_d
   auto client = webs_client();
   if (!client) return no_client();
   auto resp = client->send(SaveWSRequest(nf->file_path, include_data, nf->sampling_method, nf->sample_size),
-                           SAVE_ACCEPT_TIMEOUT_MS);
+                           SAVE_SILENCE_TIMEOUT_MS);
   if (!resp->op_result.success) return resp->op_result;
-  add_sys_log_success(QStringLiteral("Saving worksheet to %1 on the Cloud Worker").arg(nf->file_path));
-  return OPResult::ok(QStringLiteral("Saving worksheet to %1 on the Cloud Worker").arg(nf->file_path));
+  add_sys_log_success(QStringLiteral("Saved worksheet to %1 on the Cloud Worker").arg(nf->file_path));
+  return resp->op_result;
 }
 
 OPResult WorksheetManager::create_profile(std::shared_ptr<WebsClient> webs_client, const QString& profile_uuid,

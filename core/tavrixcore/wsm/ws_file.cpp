@@ -61,17 +61,25 @@ QString record_signature_of(const QString& entry, const QByteArray& bytes) {
 const QString EXPORT_STEP_ENTRY = QStringLiteral("export_data_step.json");
 const QString MODEL_STEP_ENTRY = QStringLiteral("build_model_step.json");
 
-void add_entry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool store_only, const QString& path) {
+// The cause of a failed write as the system names it (a full disk, a size limit), else `fallback`.
+QString write_reason(const QFileDevice& out, const QString& fallback) {
+  return out.error() != QFileDevice::NoError && !out.errorString().isEmpty() ? out.errorString() : fallback;
+}
+
+void add_entry(QuaZip& zip, const QString& name, const QByteArray& bytes, bool store_only, const QString& path,
+               const QFileDevice& out) {
   QuaZipFile f(&zip);
   QuaZipNewInfo info(name);
   info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (!f.open(QIODevice::WriteOnly, info, nullptr, 0, store_only ? 0 : Z_DEFLATED,
               store_only ? 0 : Z_DEFAULT_COMPRESSION) ||
       f.write(bytes) != bytes.size())
-    throw Error(SafeWrite::failure(path, QStringLiteral("the part %1 could not be written").arg(name)));
+    throw Error(
+        SafeWrite::failure(path, write_reason(out, QStringLiteral("the part %1 could not be written").arg(name))));
   f.close();
   if (f.getZipError() != 0)
-    throw Error(SafeWrite::failure(path, QStringLiteral("the part %1 could not be written").arg(name)));
+    throw Error(
+        SafeWrite::failure(path, write_reason(out, QStringLiteral("the part %1 could not be written").arg(name))));
 }
 
 QByteArray read_entry(QuaZip& zip, const QString& name, const QString& path, bool required) {
@@ -218,29 +226,33 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
         {"col_name", v.col_name}, {"view_index", v.view_index}, {"is_hidden", v.is_hidden}, {"width", v.width}};
 
   try {
-    QuaZip zip(tmp);
+    // The archive goes through a file of ours, so that a failed write can name its cause.
+    QFile out(tmp);
+    QuaZip zip(&out);
     if (!zip.open(QuaZip::mdCreate))
-      throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be created"), tmp));
-    add_entry(zip, QStringLiteral("manifest.json"), to_json(manifest), false, path);
-    add_entry(zip, QStringLiteral("steps.json"), steps_json, false, path);
-    add_entry(zip, QStringLiteral("sampling.json"), to_json(c.sampling.to_json()), false, path);
-    add_entry(zip, QStringLiteral("activity.json"), to_json(activity), false, path);
-    add_entry(zip, QStringLiteral("col_view.json"), to_json(views), false, path);
-    for (const auto& [entry, bytes] : records) add_entry(zip, entry, bytes, false, path);
+      throw Error(SafeWrite::failure(path, write_reason(out, QStringLiteral("the file could not be created")), tmp));
+    add_entry(zip, QStringLiteral("manifest.json"), to_json(manifest), false, path, out);
+    add_entry(zip, QStringLiteral("steps.json"), steps_json, false, path, out);
+    add_entry(zip, QStringLiteral("sampling.json"), to_json(c.sampling.to_json()), false, path, out);
+    add_entry(zip, QStringLiteral("activity.json"), to_json(activity), false, path, out);
+    add_entry(zip, QStringLiteral("col_view.json"), to_json(views), false, path, out);
+    for (const auto& [entry, bytes] : records) add_entry(zip, entry, bytes, false, path, out);
     if (data.table) {
-      add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path);
+      add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path, out);
       // A join replays correctly only against its whole right data, so those frames are stored whole.
       auto& eng = engine::Engine::instance();
       for (const auto& im : in_memory_confs(c.steps)) {
         if (!im->df()) continue;
         auto t = eng.table_of(eng.thread_connection(), *im->df());
         add_entry(zip, QStringLiteral("frames/%1.parquet").arg(im->frame_id()), table_as_parquet(*t, {}, 0, path), true,
-                  path);
+                  path, out);
       }
     }
     zip.close();
-    if (zip.getZipError() != 0)
-      throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be written"), tmp));
+    // Buffered bytes reach the disk at the close: a full disk may show only there.
+    if (out.isOpen()) out.close();
+    if (zip.getZipError() != 0 || out.error() != QFileDevice::NoError)
+      throw Error(SafeWrite::failure(path, write_reason(out, QStringLiteral("the file could not be written")), tmp));
   } catch (...) {
     QFile::remove(tmp);
     throw;

@@ -173,27 +173,29 @@ class TestWorkerSession : public QObject {
   }
 
   void saves_exports_profiles() {
-    QVERIFY(api_manager_glbl()
-                .get_op_result(SaveWSRequest("/home/ubuntu/out/people.tvxw", true, "ALL", std::nullopt), client_)
-                .success);
-    auto saved = wait_idle();
-    QVERIFY(saved);
-    QVERIFY2(QFileInfo::exists(home_ + "/out/people.tvxw"), qPrintable(saved->async_op_issues_json_list->join("\n")));
+    // A save answers once the file is written and read back, with the worker's own text.
+    const OPResult saved = api_manager_glbl().get_op_result(
+        SaveWSRequest("/home/ubuntu/out/people.tvxw", true, "ALL", std::nullopt), client_);
+    QVERIFY2(saved.success, qPrintable(saved.msgs_text()));
+    QCOMPARE(saved.msg, QStringLiteral("Saved worksheet to /home/ubuntu/out/people.tvxw on the Cloud Worker"));
+    QVERIFY(QFileInfo(home_ + "/out/people.tvxw").size() > 0);
     const OPResult outside = api_manager_glbl().get_op_result(SaveWSRequest("/etc/people.tvxw", true, {}, {}), client_);
     QCOMPARE(outside.msg, NodePaths::outside_message());
+    // A failed write is the answer itself, its first line naming the file as the worker shows it; no issue
+    // is left for the next poll.
     QDir().mkpath(home_ + "/out/a_folder.tvxw");
-    QVERIFY(api_manager_glbl()
-                .get_op_result(SaveWSRequest("/home/ubuntu/out/a_folder.tvxw", false, {}, {}), client_)
-                .success);
-    auto st = wait_idle();
-    QCOMPARE(st->async_op_issues_json_list->size(), 1);
-    QVERIFY(st->async_op_issues_json_list->first().contains(QLatin1String("a_folder.tvxw")));
+    const OPResult folder =
+        api_manager_glbl().get_op_result(SaveWSRequest("/home/ubuntu/out/a_folder.tvxw", false, {}, {}), client_);
+    QVERIFY(!folder.success);
+    QVERIFY2(folder.msg.section('\n', 0, 0).contains(QLatin1String("/home/ubuntu/out/a_folder.tvxw")),
+             qPrintable(folder.msg));
+    QVERIFY(!folder.msg.contains(home_));
+    QVERIFY(wait_idle()->async_op_issues_json_list->isEmpty());
 
-    QVERIFY(api_manager_glbl()
-                .get_op_result(ExportDataRequest(nullptr, std::make_shared<NodeFileConnConf>("/home/ubuntu/out/x.csv"),
-                                                 nullptr, {}),
-                               client_)
-                .success);
+    const OPResult exported_result = api_manager_glbl().get_op_result(
+        ExportDataRequest(nullptr, std::make_shared<NodeFileConnConf>("/home/ubuntu/out/x.csv"), nullptr, {}), client_);
+    QVERIFY2(exported_result.success, qPrintable(exported_result.msgs_text()));
+    QCOMPARE(exported_result.msg, QStringLiteral("Exported data to /home/ubuntu/out/x.csv"));
     QVERIFY(wait_idle()->async_op_issues_json_list->isEmpty());
     QFile out(home_ + "/out/x.csv");
     QVERIFY(out.open(QIODevice::ReadOnly));

@@ -150,12 +150,15 @@ class TestWorksheetManagerNode : public QObject {
     auto wsm = loaded();
     const OPResult r = wsm->save_ws(std::make_shared<NodeFileConnConf>("/home/ubuntu/saved/people.tvxw"), true);
     QVERIFY2(r.success, qPrintable(r.msg));
-    QCOMPARE(r.msg, QStringLiteral("Saving worksheet to /home/ubuntu/saved/people.tvxw on the Cloud Worker"));
+    // Done only once the file is on the worker.
+    QCOMPARE(r.msg, QStringLiteral("Saved worksheet to /home/ubuntu/saved/people.tvxw on the Cloud Worker"));
+    QVERIFY(QFileInfo(home_ + "/saved/people.tvxw").size() > 0);
     QVERIFY(poll(wsm)->async_op_issues_json_list->isEmpty());
-    QVERIFY(QFileInfo::exists(home_ + "/saved/people.tvxw"));
     QDir().mkpath(home_ + "/saved/dir.tvxw");
-    QVERIFY(wsm->save_ws(std::make_shared<NodeFileConnConf>("/home/ubuntu/saved/dir.tvxw"), false).success);
-    QCOMPARE(poll(wsm)->async_op_issues_json_list->size(), 1);
+    const OPResult failed = wsm->save_ws(std::make_shared<NodeFileConnConf>("/home/ubuntu/saved/dir.tvxw"), false);
+    QVERIFY(!failed.success);
+    QVERIFY2(failed.msg.startsWith("Cannot save to /home/ubuntu/saved/dir.tvxw"), qPrintable(failed.msg));
+    QVERIFY(poll(wsm)->async_op_issues_json_list->isEmpty());
     QCOMPARE(wsm->save_ws(std::make_shared<NodeFileConnConf>("/root/x.tvxw"), false).error_code,
              OPResultErrorCode::INVALID_INPUT);
     QVERIFY(wsm->create_profile({}, "prof-1", "People").success);

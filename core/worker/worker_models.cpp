@@ -16,6 +16,7 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/api_k8s/experiment_run_client.h"
 #include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_manager/create_model_request.h"
@@ -136,6 +137,26 @@ OPResult validate(const ModelConfig& c, const QStringList& columns) {
   if (c.feature_selection_percent && (*c.feature_selection_percent <= 0 || *c.feature_selection_percent > 100))
     return invalid(QStringLiteral("feature_selection_percent"), QStringLiteral("must be above 0 and at most 100"));
   return OPResult::ok();
+}
+
+// The objective's refusal, in the words the application gives for the same rows.
+QString objective_refusal(const ModelConfig& c, const DataFrame& df) {
+  const ModelType type = ModelType_get_from_str(c.problem_type);
+  if (type != ModelType::CLASSIFICATION && type != ModelType::REGRESSION && type != ModelType::TIME_SERIES) return {};
+  return ModelObjective::refusal(df, type, c.target.value_or(QString()));
+}
+
+// The columns the worksheet's prediction steps added, by the name each step gave its column.
+QJsonArray prediction_columns(const std::shared_ptr<WorksheetManager>& wsm) {
+  QJsonArray out;
+  if (!wsm || !wsm->ws()) return out;
+  for (const Step& s : wsm->ws()->step_list()) {
+    if (s.step_type != StepType::NODE_PREDICT && s.step_type != StepType::PREDICT_API) continue;
+    QString name = s.step_params.value(StepParam::NEW_COLUMN_NAME).toString();
+    if (name.isEmpty()) name = QStringLiteral("prediction");
+    if (!out.contains(name)) out.append(name);
+  }
+  return out;
 }
 
 QJsonObject config_json(const ModelConfig& c) { return QJsonDocument::fromJson(c.to_json().toUtf8()).object(); }
@@ -262,7 +283,8 @@ void WorkerSession::create_model(const WireEnvelope& req) {
       c = *b->config;
     }
     if (running) merge_progress(c, read_json(b->real_dir + QStringLiteral("/progress.json")));
-    if (running && c.state != QLatin1String("failed") && c.state != CoreDef::MODEL_STATE_ABORTED)
+    // A failure reads as one once the trainer has ended, when a new build can start.
+    if (running && c.state != CoreDef::MODEL_STATE_ABORTED)
       c.state = QStringLiteral("running");
     const auto chunk = ModelFiles::log_chunk(b->real_dir + QStringLiteral("/experiment/build.log"),
                                              r.last_reported_log_byte, !running);
@@ -285,6 +307,8 @@ void WorkerSession::create_model(const WireEnvelope& req) {
   auto df = wsm_->ws()->df();
   auto config = std::make_shared<ModelConfig>(*r.model_config);
   if (const OPResult v = validate(*config, model_columns(df)); !v.success) return reply<CreateModelResponse>(req.id, v);
+  if (const QString refusal = objective_refusal(*config, *df); !refusal.isEmpty())
+    return reply<CreateModelResponse>(req.id, OPResult::fail(refusal, {}, OPResultErrorCode::INVALID_INPUT));
   if ((config->setup_params && !config->setup_params->isEmpty()) ||
       (config->tune_params && !config->tune_params->isEmpty())) {
     try {
@@ -336,7 +360,10 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
   const PythonCancelScope cancel_scope(b->cancel);
   try {
     const BridgeResult br = PythonBridge::run(
-        QStringLiteral("model_build"), QJsonObject{{"config", config_json(c)}, {"out_dir", b->real_dir}}, {df}, 0);
+        QStringLiteral("model_build"),
+        QJsonObject{
+            {"config", config_json(c)}, {"out_dir", b->real_dir}, {"prediction_columns", prediction_columns(wsm)}},
+        {df}, 0);
     const QJsonObject state = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
     merge_progress(c, state);
     if (c.state != QLatin1String("failed")) {

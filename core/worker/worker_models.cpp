@@ -284,8 +284,7 @@ void WorkerSession::create_model(const WireEnvelope& req) {
     }
     if (running) merge_progress(c, read_json(b->real_dir + QStringLiteral("/progress.json")));
     // A failure reads as one once the trainer has ended, when a new build can start.
-    if (running && c.state != CoreDef::MODEL_STATE_ABORTED)
-      c.state = QStringLiteral("running");
+    if (running && c.state != CoreDef::MODEL_STATE_ABORTED) c.state = QStringLiteral("running");
     const auto chunk = ModelFiles::log_chunk(b->real_dir + QStringLiteral("/experiment/build.log"),
                                              r.last_reported_log_byte, !running);
     CreateModelResponse answer;

@@ -2,6 +2,7 @@
 // Cloud Worker and its polling until it completes; a completed build with a usable model goes on to its result
 // follow-ups.
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
 
@@ -12,6 +13,7 @@
 #include "foundation/signal_registry.h"
 #include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/create_model_request.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -332,7 +334,12 @@ void WSModelCommands::_on_create_and_check_model_thread_finished(
 
 bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
   if (!APIManager::is_webs_error(job->op_result)) {
-    Tab::notifier().notify_thread_result(job);
+    // A start the worker refuses says why as the command's own checks do, the reason first.
+    if (job->op_result.error_code == OPResultErrorCode::INVALID_INPUT)
+      Tab::notifier().popup_error(job->op_result.msg, job->op_result.details, QStringLiteral("Could not build model"),
+                                  {}, true);
+    else
+      Tab::notifier().notify_thread_result(job);
     // A worker, or worker process, that is gone has no build left to follow.
     _end_polling(!job->node_is_active || job->op_result.error_code == OPResultErrorCode::NOT_FOUND);
     return true;
@@ -466,6 +473,25 @@ void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
   MsgBox(_tab.mainwnd())
       .information(no_build ? ABORTED_MSG + QStringLiteral(": ") + job->op_result.msg : ABORTED_MSG, {},
                    MODEL_ERROR_TITLE);
+}
+
+void WSModelCommands::abort_for_close() {
+  if (!building_model || !active_model_build_task_model_config) return;
+  // The checks still under way belong to the ended build.
+  ++model_build_generation;
+  building_model = false;
+  const auto wsm = _tab.wsm();
+  if (!wsm || !wsm->webs_client()) return;
+  CreateModelRequest request(active_model_build_task_model_config, true, 0);
+  request.abort = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
+  QApplication::restoreOverrideCursor();
+  const OPResult& r = response->op_result;
+  if (r.success || r.error_code == OPResultErrorCode::NOT_FOUND)
+    wsm->add_sys_log_success(ABORTED_MSG);
+  else
+    Tab::logger().error(QStringLiteral("Could not abort the model build of a closed worksheet: ") + r.msg);
 }
 
 QString WSModelCommands::_model_objective_refusal(ModelType model_type, const QString& target) const {

@@ -1370,7 +1370,9 @@ def op_model_build(args, inputs, folder, frames):
 
     cfg = args["config"]
     tr = Trainer(cfg, args["out_dir"])
-    tr.timing["transfer"] = float(args.get("transfer_sec", 0))
+    # From the worker's hand-over to here: the rows written and read, and what the process still had to import.
+    if args.get("sent_at"):
+        tr.timing["startup"] = max(0.0, time.time() - float(args["sent_at"]))
     try:
         ptype = problem_type_of(cfg.get("problem_type"))
         codes = chosen_algos(ptype, cfg.get("limit_to_models"))
@@ -1752,6 +1754,9 @@ def op_model_meta(args, inputs, folder, frames):
     return {"kind": "none", "value_text": json.dumps(conf)}
 
 
+# Operations that run none of the user's code and end the process at once after their result.
+QUICK_EXIT_OPS = ("model_build", "model_check")
+
 FEATURES = {
     "run_code": "Python code steps",
     "run_snippet": "Python code steps",
@@ -1834,6 +1839,10 @@ def run_folder(folder):
     sys.stderr.flush()
     with open(os.path.join(folder, "result.json"), "w", encoding="utf-8") as f:
         json.dump(result, f)
+    if req.get("op") in QUICK_EXIT_OPS:
+        # No user code ran: the interpreter's own tear-down of scikit-learn and pandas (about half a second) is
+        # skipped, the result being written and flushed.
+        os._exit(0)
 
 
 def spare(kind):

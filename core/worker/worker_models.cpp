@@ -37,6 +37,7 @@
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worker_session.h"
@@ -146,17 +147,28 @@ QString objective_refusal(const ModelConfig& c, const DataFrame& df) {
   return ModelObjective::refusal(df, type, c.target.value_or(QString()));
 }
 
-// The columns the worksheet's prediction steps added, by the name each step gave its column.
+// The columns the worksheet's prediction steps added, under the names later rename steps gave them.
 QJsonArray prediction_columns(const std::shared_ptr<WorksheetManager>& wsm) {
-  QJsonArray out;
-  if (!wsm || !wsm->ws()) return out;
+  QStringList names;
+  if (!wsm || !wsm->ws()) return {};
+  const auto rename = [&names](const QString& from, const QString& to) {
+    const qsizetype at = names.indexOf(from);
+    if (at >= 0 && !to.isEmpty()) names[at] = to;
+  };
   for (const Step& s : wsm->ws()->step_list()) {
-    if (s.step_type != StepType::NODE_PREDICT && s.step_type != StepType::PREDICT_API) continue;
-    QString name = s.step_params.value(StepParam::NEW_COLUMN_NAME).toString();
-    if (name.isEmpty()) name = QStringLiteral("prediction");
-    if (!out.contains(name)) out.append(name);
+    const StepParams& p = s.step_params;
+    if (s.step_type == StepType::NODE_PREDICT || s.step_type == StepType::PREDICT_API) {
+      QString name = p.value(StepParam::NEW_COLUMN_NAME).toString();
+      if (name.isEmpty()) name = QStringLiteral("prediction");
+      if (!names.contains(name)) names << name;
+    } else if (s.step_type == StepType::RENAME_COLUMN) {
+      rename(p.value(StepParam::FROM_COLUMN_NAME).toString(), p.value(StepParam::TO_COLUMN_NAME).toString());
+    } else if (s.step_type == StepType::RENAME_COLUMNS) {
+      for (const auto& e : p.value_or(StepParam::COLUMNS_DICT, {}).value<OrderedMap>())
+        rename(e.first, e.second.toString());
+    }
   }
-  return out;
+  return QJsonArray::fromStringList(names);
 }
 
 QJsonObject config_json(const ModelConfig& c) { return QJsonDocument::fromJson(c.to_json().toUtf8()).object(); }

@@ -1397,17 +1397,20 @@ class TestWorkerModels : public QObject {
                                {StepParam::NEW_COLUMN_NAME, name},
                                {StepParam::COLUMN_LIST, QStringList()},
                                {StepParam::MODEL_PROBLEM_TYPE, QStringLiteral("classification")}});
+    // A prediction column renamed afterwards is still one.
+    steps << Step(StepType::RENAME_COLUMN, StepParams{{StepParam::FROM_COLUMN_NAME, QStringLiteral("pred cw")},
+                                                      {StepParam::TO_COLUMN_NAME, QStringLiteral("pred api")}});
     QStringList issues;
     auto df = run_steps(steps, &issues);
     QVERIFY2(df && issues.isEmpty(), qPrintable(issues.join("\n")));
-    QVERIFY(df->column_index("pred cw") >= 0);
+    QVERIFY(df->column_index("pred api") >= 0);
     QString log;
     auto done = build(config("classification", objective, "lr,dt"), &log);
     QVERIFY(done);
     QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
     QCOMPARE(done->input_columns, (QStringList{"x1", "x2", "x3", "near"}));
     const QString said =
-        QStringLiteral("Left out of the inputs (columns added by prediction steps): predicted %1, pred cw")
+        QStringLiteral("Left out of the inputs (columns added by prediction steps): predicted %1, pred api")
             .arg(objective);
     QVERIFY2(log.contains(said), qPrintable(log));
     QVERIFY2(done->score_note.contains(said), qPrintable(done->score_note));

@@ -16,6 +16,7 @@
 
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/api_k8s/experiment_run_client.h"
 #include "tavrixcore/api_k8s/model_host_client.h"
 #include "tavrixcore/api_manager/create_model_request.h"
@@ -36,6 +37,7 @@
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/sim/node_paths.h"
+#include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worker_session.h"
@@ -136,6 +138,37 @@ OPResult validate(const ModelConfig& c, const QStringList& columns) {
   if (c.feature_selection_percent && (*c.feature_selection_percent <= 0 || *c.feature_selection_percent > 100))
     return invalid(QStringLiteral("feature_selection_percent"), QStringLiteral("must be above 0 and at most 100"));
   return OPResult::ok();
+}
+
+// The objective's refusal, in the words the application gives for the same rows.
+QString objective_refusal(const ModelConfig& c, const DataFrame& df) {
+  const ModelType type = ModelType_get_from_str(c.problem_type);
+  if (type != ModelType::CLASSIFICATION && type != ModelType::REGRESSION && type != ModelType::TIME_SERIES) return {};
+  return ModelObjective::refusal(df, type, c.target.value_or(QString()));
+}
+
+// The columns the worksheet's prediction steps added, under the names later rename steps gave them.
+QJsonArray prediction_columns(const std::shared_ptr<WorksheetManager>& wsm) {
+  QStringList names;
+  if (!wsm || !wsm->ws()) return {};
+  const auto rename = [&names](const QString& from, const QString& to) {
+    const qsizetype at = names.indexOf(from);
+    if (at >= 0 && !to.isEmpty()) names[at] = to;
+  };
+  for (const Step& s : wsm->ws()->step_list()) {
+    const StepParams& p = s.step_params;
+    if (s.step_type == StepType::NODE_PREDICT || s.step_type == StepType::PREDICT_API) {
+      QString name = p.value(StepParam::NEW_COLUMN_NAME).toString();
+      if (name.isEmpty()) name = QStringLiteral("prediction");
+      if (!names.contains(name)) names << name;
+    } else if (s.step_type == StepType::RENAME_COLUMN) {
+      rename(p.value(StepParam::FROM_COLUMN_NAME).toString(), p.value(StepParam::TO_COLUMN_NAME).toString());
+    } else if (s.step_type == StepType::RENAME_COLUMNS) {
+      for (const auto& e : p.value_or(StepParam::COLUMNS_DICT, {}).value<OrderedMap>())
+        rename(e.first, e.second.toString());
+    }
+  }
+  return QJsonArray::fromStringList(names);
 }
 
 QJsonObject config_json(const ModelConfig& c) { return QJsonDocument::fromJson(c.to_json().toUtf8()).object(); }
@@ -262,8 +295,8 @@ void WorkerSession::create_model(const WireEnvelope& req) {
       c = *b->config;
     }
     if (running) merge_progress(c, read_json(b->real_dir + QStringLiteral("/progress.json")));
-    if (running && c.state != QLatin1String("failed") && c.state != CoreDef::MODEL_STATE_ABORTED)
-      c.state = QStringLiteral("running");
+    // A failure reads as one once the trainer has ended, when a new build can start.
+    if (running && c.state != CoreDef::MODEL_STATE_ABORTED) c.state = QStringLiteral("running");
     const auto chunk = ModelFiles::log_chunk(b->real_dir + QStringLiteral("/experiment/build.log"),
                                              r.last_reported_log_byte, !running);
     CreateModelResponse answer;
@@ -285,6 +318,8 @@ void WorkerSession::create_model(const WireEnvelope& req) {
   auto df = wsm_->ws()->df();
   auto config = std::make_shared<ModelConfig>(*r.model_config);
   if (const OPResult v = validate(*config, model_columns(df)); !v.success) return reply<CreateModelResponse>(req.id, v);
+  if (const QString refusal = objective_refusal(*config, *df); !refusal.isEmpty())
+    return reply<CreateModelResponse>(req.id, OPResult::fail(refusal, {}, OPResultErrorCode::INVALID_INPUT));
   if ((config->setup_params && !config->setup_params->isEmpty()) ||
       (config->tune_params && !config->tune_params->isEmpty())) {
     try {
@@ -335,8 +370,12 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
   // An abort ends the trainer's process group.
   const PythonCancelScope cancel_scope(b->cancel);
   try {
-    const BridgeResult br = PythonBridge::run(
-        QStringLiteral("model_build"), QJsonObject{{"config", config_json(c)}, {"out_dir", b->real_dir}}, {df}, 0);
+    const BridgeResult br = PythonBridge::run(QStringLiteral("model_build"),
+                                              QJsonObject{{"config", config_json(c)},
+                                                          {"out_dir", b->real_dir},
+                                                          {"prediction_columns", prediction_columns(wsm)},
+                                                          {"sent_at", QDateTime::currentMSecsSinceEpoch() / 1000.0}},
+                                              {df}, 0);
     const QJsonObject state = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
     merge_progress(c, state);
     if (c.state != QLatin1String("failed")) {

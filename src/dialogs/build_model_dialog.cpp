@@ -8,6 +8,7 @@
 #include "dialogs/literal_map_reader.h"
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
+#include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -126,9 +127,21 @@ BuildModelDialog::BuildModelDialog(QWidget* parent, std::shared_ptr<WorksheetMan
 
   _initialize_model_option();
   if (initial_model_option) _auto_set_model_name_with_target_column_name();
+  _initialize_gpu_choice();
 
   ui.advanced_frame->hide();
   adjustSize();
+}
+
+// Only a worker with a GPU offers it; elsewhere the choice would be ignored without a word.
+void BuildModelDialog::_initialize_gpu_choice() {
+  const auto node = wsm ? wsm->node() : nullptr;
+  if (node && node->is_aws_ami() && node->gpu_cores().value_or(0) > 0) return;
+  ui.use_gpu_check->setChecked(false);
+  ui.use_gpu_check->setEnabled(false);
+  ui.use_gpu_check->setToolTip(
+      node ? QStringLiteral("The Cloud Worker %1 has no GPU: the model is built on its CPUs").arg(node->name())
+           : QStringLiteral("The worksheet is on no Cloud Worker with a GPU: the model is built on CPUs"));
 }
 
 void BuildModelDialog::_on_help_button(QToolButton* btn_clicked) {

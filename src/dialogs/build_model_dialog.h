@@ -74,6 +74,7 @@ class BuildModelDialog : public TVXDialog {
   std::pair<QString, QStringList> _get_model_type_info() const;
 
   void _on_help_button(QToolButton* btn_clicked);
+  void _initialize_gpu_choice();
   void _initialize_model_option();
   void _on_model_option_select(ModelOption model_option);
   void _set_target_visibility(bool visible);

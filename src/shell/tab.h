@@ -103,6 +103,10 @@ class Tab : public QObject {
   virtual void gained_focus();
   virtual std::optional<QIcon> icon() const;
   virtual bool has_changes();
+  // A question closing the tab asks first because work of it is running (empty: none), and what closing it
+  // after a Yes ends of that work.
+  virtual QString running_work_question() const { return {}; }
+  virtual void end_running_work_for_close() {}
   virtual QStringList get_mainwnd_actions_to_hide();
 
   void update_tab_name(const QString& tab_name);

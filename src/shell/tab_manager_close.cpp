@@ -19,6 +19,14 @@ void TabManager::close_tab(Tab* tab, int tab_id, int tab_holder_index, bool ask_
     if (!tab) return;
   }
   if (tab->state() == TabState::DELETED) return;
+  if (ask_close_confirmation) {
+    if (const QString running = tab->running_work_question(); !running.isEmpty()) {
+      const auto answer = alert_box->question(running, {}, QStringLiteral("Model build running"), std::nullopt,
+                                              alert_box->Yes | alert_box->No, alert_box->No);
+      if (answer != alert_box->Yes) return;
+      tab->end_running_work_for_close();
+    }
+  }
   const bool ask = ask_close_confirmation && app_prefs().confirmation_settings__warn_for_unsaved_while_closing();
   if (ask && tab->has_changes()) {
     if (_is_datasheet(tab)) {

@@ -2,16 +2,18 @@
 // Cloud Worker and its polling until it completes; a completed build with a usable model goes on to its result
 // follow-ups.
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSet>
 
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
+#include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/create_model_request.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -37,8 +39,6 @@ constexpr qint64 BYTES_PER_GB = 1073741824LL;
 const QString STARTING_MSG = QStringLiteral("Starting to build AI model");
 const QString MODEL_ERROR_TITLE = QStringLiteral("Model error");
 const QString ABORTED_MSG = QStringLiteral("Model build aborted");
-// The trainer's smallest build: a training part for the model search and a held-out test part.
-constexpr qint64 MODEL_MIN_ROWS = 10;
 
 // A row count typed in the build-model dialog; text that is not a whole number stops the command.
 qint64 whole_number(const QString& text, const QString& field) {
@@ -334,7 +334,12 @@ void WSModelCommands::_on_create_and_check_model_thread_finished(
 
 bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
   if (!APIManager::is_webs_error(job->op_result)) {
-    Tab::notifier().notify_thread_result(job);
+    // A start the worker refuses says why as the command's own checks do, the reason first.
+    if (job->op_result.error_code == OPResultErrorCode::INVALID_INPUT)
+      Tab::notifier().popup_error(job->op_result.msg, job->op_result.details, QStringLiteral("Could not build model"),
+                                  {}, true);
+    else
+      Tab::notifier().notify_thread_result(job);
     // A worker, or worker process, that is gone has no build left to follow.
     _end_polling(!job->node_is_active || job->op_result.error_code == OPResultErrorCode::NOT_FOUND);
     return true;
@@ -470,42 +475,30 @@ void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
                    MODEL_ERROR_TITLE);
 }
 
+void WSModelCommands::abort_for_close() {
+  if (!building_model || !active_model_build_task_model_config) return;
+  // The checks still under way belong to the ended build.
+  ++model_build_generation;
+  building_model = false;
+  const auto wsm = _tab.wsm();
+  if (!wsm || !wsm->webs_client()) return;
+  CreateModelRequest request(active_model_build_task_model_config, true, 0);
+  request.abort = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
+  QApplication::restoreOverrideCursor();
+  const OPResult& r = response->op_result;
+  if (r.success || r.error_code == OPResultErrorCode::NOT_FOUND)
+    wsm->add_sys_log_success(ABORTED_MSG);
+  else
+    Tab::logger().error(QStringLiteral("Could not abort the model build of a closed worksheet: ") + r.msg);
+}
+
 QString WSModelCommands::_model_objective_refusal(ModelType model_type, const QString& target) const {
   const auto ws = _tab.core->wsm ? _tab.core->wsm->ws() : nullptr;
   const auto df = ws ? ws->df() : nullptr;
   if (!df) return {};
-  const int col = df->column_index(target);
-  if (col < 0) return QStringLiteral("The objective column '%1' does not exist").arg(target);
-  qint64 filled = 0;
-  QSet<QString> distinct;
-  for (qint64 r = 0; r < df->row_count(); ++r) {
-    if (df->is_null(r, col)) continue;
-    ++filled;
-    distinct.insert(df->value_text(r, col));
-  }
-  if (filled == 0)
-    return QStringLiteral("Too few rows to build a model: 0\n\nThe objective column '%1' holds no values.").arg(target);
-  if (distinct.size() == 1)
-    return QStringLiteral(
-               "The objective column '%1' holds one value only ('%2'): a model needs at least two "
-               "different values to learn from.")
-        .arg(target, *distinct.begin());
-  if (filled < MODEL_MIN_ROWS)
-    return QStringLiteral(
-               "Too few rows to build a model: %1\n\nThe objective column '%2' has a value in %1 rows; "
-               "at least %3 are needed for a training part and a held-out test part.")
-        .arg(filled)
-        .arg(target)
-        .arg(MODEL_MIN_ROWS);
-  if (model_type == ModelType::CLASSIFICATION && distinct.size() >= filled * 9 / 10)
-    return QStringLiteral(
-               "The objective column '%1' looks like an identifier: %2 of its %3 values are distinct, so "
-               "a classification has no classes to learn.\n\nChoose Regression for a numeric objective, "
-               "or another column.")
-        .arg(target)
-        .arg(distinct.size())
-        .arg(filled);
-  return {};
+  return ModelObjective::refusal(*df, model_type, target);
 }
 
 std::pair<QString, QString> WSModelCommands::_get_current_model_build_status() const {

@@ -91,6 +91,8 @@ class WSModelCommands : public QObject {
   void _start_get_experiment_services();
   // The tab came to the front: a running build shows its progress and keeps its Model action.
   void gained_focus();
+  // The tab closes during a build: the build is aborted on the worker as Abort does, before the tab goes.
+  void abort_for_close();
 
  private:
   friend struct WSTabModelTestAccess;

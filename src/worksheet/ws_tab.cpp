@@ -489,6 +489,18 @@ void WSTab::_update_tab() {
 
 bool WSTab::has_changes() { return core->has_changes(); }
 
+QString WSTab::running_work_question() const {
+  if (!_model_commands || !_model_commands->building_model) return {};
+  return QStringLiteral(
+             "A model build is running on the worksheet %1.\n\nClosing the worksheet aborts the build. Do you "
+             "still want to close it?")
+      .arg(tab_name());
+}
+
+void WSTab::end_running_work_for_close() {
+  if (_model_commands) _model_commands->abort_for_close();
+}
+
 void WSTab::_reset_tab_name_with_edited_info() {
   _update_tab_text(has_changes() ? tab_name() + QStringLiteral(" *") : tab_name());
 }

@@ -61,6 +61,8 @@ class WSTab : public Tab {
   bool open(const std::optional<QVariantMap>& open_dict = std::nullopt) override;
   void save(SaveMode save_mode) override;
   bool has_changes() override;
+  QString running_work_question() const override;
+  void end_running_work_for_close() override;
   void delete_() override;
   std::optional<QIcon> icon() const override;
   void copy() override;

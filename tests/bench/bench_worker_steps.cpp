@@ -295,7 +295,12 @@ int run_model_bench(qint64 rows) {
   std::printf("%-44s %9.2f s\n", "build on the worker (start to completed)", build_s);
   std::printf("%-44s %9.2f s\n", "plain scikit-learn in one python3 process", plain_s);
   std::printf("%-44s %9.2f\n", "ratio build / plain", build_s / plain_s);
+  const double startup = timing.value("startup").toDouble(), prepare = timing.value("prepare").toDouble();
   std::printf("%-44s %9.2f s\n", "  data transfer, start-up and preparing", std::max(0.0, total - fit - outputs));
+  std::printf("%-44s %9.2f s\n", "    rows handed over and read, imports", startup);
+  std::printf("%-44s %9.2f s\n", "    preparing", prepare);
+  std::printf("%-44s %9.2f s\n", "    worker's own bookkeeping",
+              std::max(0.0, total - fit - outputs - startup - prepare));
   std::printf("%-44s %9.2f s\n", "  fitting and scoring", fit);
   std::printf("%-44s %9.2f s\n", "  writing outputs", outputs);
   std::printf("best %s, accuracy %.4f; plain:\n%s", qPrintable(config->final_model), config->score.value_or(-1),

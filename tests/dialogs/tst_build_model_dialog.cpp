@@ -260,6 +260,15 @@ class TestBuildModelDialog : public QObject {
     QVERIFY(!d.time_sampling_requested);
   }
 
+  // A worksheet on no worker with a GPU offers no GPU: the choice is unticked, disabled and says why.
+  void gpu_choice_without_a_gpu_worker() {
+    Probe d(nullptr, rows_wsm(20), "t");
+    QVERIFY(!d.ui.use_gpu_check->isChecked());
+    QVERIFY(!d.ui.use_gpu_check->isEnabled());
+    QVERIFY2(d.ui.use_gpu_check->toolTip().contains("no Cloud Worker with a GPU"),
+             qPrintable(d.ui.use_gpu_check->toolTip()));
+  }
+
   void help_buttons_show_their_tool_tips() {
     auto d = open();
     const QList<QToolButton*> buttons{d->ui.target_help_button,

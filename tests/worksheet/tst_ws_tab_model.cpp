@@ -29,6 +29,7 @@
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -65,6 +66,7 @@ struct WSTabModelTestAccess {
     tab._starting_long_running_node_task();
     tab.model_commands()._start_create_and_check_model_thread(config);
   }
+  static void end_build(WSTab& tab) { tab.model_commands()._end_model_build(); }
 };
 
 namespace {
@@ -151,6 +153,14 @@ QByteArray objectives_csv(int rows) {
   QByteArray csv = "x,same,blank,code,label\n";
   for (int i = 0; i < rows; ++i)
     csv += QStringLiteral("%1,a,,C%2,%3\n").arg(i % 13).arg(i).arg(i % 2 ? "yes" : "no").toUtf8();
+  return csv;
+}
+
+// An objective with a chosen count of distinct values among the rows ("a" where they run out).
+QByteArray distinct_csv(int distinct, int rows) {
+  QByteArray csv = "x,code\n";
+  for (int i = 0; i < rows; ++i)
+    csv += QStringLiteral("%1,%2\n").arg(i % 7).arg(i < distinct - 1 ? QStringLiteral("C%1").arg(i) : "a").toUtf8();
   return csv;
 }
 
@@ -1097,6 +1107,8 @@ class TestWSTabModel : public QObject {
     QTest::newRow("identifier-like") << "code" << int(ModelType::CLASSIFICATION) << 40 << "looks like an identifier";
     QTest::newRow("too few rows") << "label" << int(ModelType::CLASSIFICATION) << 6
                                   << "Too few rows to build a model: 6";
+    QTest::newRow("regression on text") << "code" << int(ModelType::REGRESSION) << 40
+                                        << "The objective column 'code' is not numeric ('C0' in row 1)";
   }
   // The command's own check refuses with the reason and sends nothing to the worker.
   void objective_refused_before_the_build() {
@@ -1132,9 +1144,12 @@ class TestWSTabModel : public QObject {
                                      << "classification" << 40 << "looks like an identifier";
     QTest::newRow("too few rows") << "label"
                                   << "classification" << 6 << "Too few rows to build a model: 6";
+    QTest::newRow("regression on text") << "code"
+                                        << "regression" << 40
+                                        << "The objective column 'code' is not numeric ('C0' in row 1)";
   }
-  // The worker ends such a build as failed: the polling ends with one box whose first line is the worker's
-  // reason, and the tab is free again.
+  // The worker refuses such a build at its start in the application's own words: one box whose first line is
+  // the reason, and the tab is free again.
   void failed_build_ends_the_polling() {
     QFETCH(QString, target);
     QFETCH(QString, type);
@@ -1155,13 +1170,50 @@ class TestWSTabModel : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 60000);
     QTest::qWait(300);  // no further poll, no second box
     QCOMPARE(texts.size(), 1);
-    QCOMPARE(titles.first(), QStringLiteral("Model error"));
+    QCOMPARE(titles.first(), QStringLiteral("Could not build model"));
     QVERIFY2(texts.first().section('\n', 0, 0).contains(reason), qPrintable(texts.first()));
+    const QString app_words = ModelObjective::refusal(*tab->wsm()->ws()->df(), ModelType_get_from_str(type), target);
+    QVERIFY2(texts.first().startsWith(app_words), qPrintable(texts.first() + "|" + app_words));
     QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
     QVERIFY(tab->ui->progress_bar->isHidden());
     QVERIFY(hand_overs.isEmpty());
     QVERIFY(heart_beat_resumed(tab));
+    win->tab_registry->delete_tab(tab);
+  }
+
+  void identifier_rule_data() {
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("13 of 15 (86.7 %)") << 13 << 15 << false;
+    QTest::newRow("89 of 100") << 89 << 100 << false;
+    QTest::newRow("90 of 100") << 90 << 100 << true;
+    QTest::newRow("91 of 100") << 91 << 100 << true;
+  }
+  // A classification objective is an identifier at 90 % distinct values or more, not below.
+  void identifier_rule() {
+    QFETCH(int, distinct);
+    QFETCH(int, rows);
+    QFETCH(bool, refused);
+    WSTab* tab = moved_to_worker(container, QStringLiteral("distinct_%1_%2.csv").arg(distinct).arg(rows),
+                                 distinct_csv(distinct, rows));
+    QVERIFY(tab);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.target_column = QStringLiteral("code");
+    dialogs.answer = c;
+    WSTabModelTestAccess::on_model(*tab);
+    QCOMPARE(jobs.isEmpty(), refused);
+    QCOMPARE(texts.size(), refused ? 1 : 0);
+    if (refused)
+      QVERIFY2(
+          texts.first().startsWith(QStringLiteral("The objective column 'code' looks like an identifier: %1 of its "
+                                                  "%2 values are distinct (90 % or more)")
+                                       .arg(distinct)
+                                       .arg(rows)),
+          qPrintable(texts.first()));
+    drop_jobs();
+    WSTabModelTestAccess::end_build(*tab);
     win->tab_registry->delete_tab(tab);
   }
 
@@ -1198,6 +1250,41 @@ class TestWSTabModel : public QObject {
     QVERIFY(python_under(api_manager_glbl().cloud_manager().node_dir(container)).isEmpty() ||
             QTest::qWaitFor(
                 [&] { return python_under(api_manager_glbl().cloud_manager().node_dir(container)).isEmpty(); }, 10000));
+  }
+
+  // Closing a worksheet during its build asks first; No keeps it building, Yes aborts the build as Abort does:
+  // the folder is marked and holds no model.
+  void closing_during_a_build_asks_and_aborts() {
+    WSModelCommands::model_job_starter_for_tests = {};
+    auto restore = qScopeGuard([this] {
+      WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
+    });
+    WSTab* tab = moved_to_worker(container, QStringLiteral("closed_while_building.csv"), long_build_csv());
+    QVERIFY(tab);
+    BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
+    c.target_column = QStringLiteral("kind");
+    c.training_samples_text = QStringLiteral("60000");
+    c.limit_to_models = QStringLiteral("rf");
+    dialogs.answer = c;
+    WSTabModelTestAccess::on_model(*tab);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(texts.join('|')), 20000);
+    const auto config = tab->model_commands().active_model_build_task_model_config;
+    QVERIFY(config && !config->model_dir.isEmpty());
+    texts.clear();
+    answers << QMessageBox::No;
+    win->tab_registry->close_tab(tab, -1, -1, true);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith("A model build is running"), qPrintable(texts.first()));
+    QVERIFY(tab->state() != TabState::DELETED);
+    QVERIFY(tab->model_commands().building_model);
+    answers << QMessageBox::Yes;
+    win->tab_registry->close_tab(tab, -1, -1, true);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(tab->state(), TabState::DELETED);
+    const QString dir = api_manager_glbl().cloud_manager().node_dir(container) + QStringLiteral("/home") +
+                        config->model_dir.mid(CoreDef::NODE_HOME_PATH.size());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir + QLatin1Char('/') + CoreDef::MODEL_ABORTED_MARKER), 10000);
+    QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/model.pkl")));
   }
 
   // A worksheet reopened (its worker process re-created) while the build dialog is open: OK says why nothing

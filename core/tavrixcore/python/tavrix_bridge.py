@@ -619,7 +619,7 @@ MODEL_ALGO_NAMES = {
     ("anomaly", "lof"): "Local Outlier Factor", ("clustering", "kmeans"): "K-Means Clustering",
     ("clustering", "agglo"): "Agglomerative Clustering",
 }
-SEASONS = {"H": 24, "D": 7, "B": 7, "W": 52, "M": 12, "MS": 12, "Q": 4, "QS": 4}
+SEASONS = {"H": 24, "D": 7, "B": 5, "W": 52, "M": 12, "MS": 12, "Q": 4, "QS": 4, "Y": 1, "YS": 1}
 TOP_CATEGORIES = 50
 MODEL_FORMAT = 1
 
@@ -838,19 +838,6 @@ def counted(n):
     return "{:,}".format(int(n))
 
 
-def check_objective(y, target, ptype):
-    """An objective that gives nothing to learn: one value, or (for classes) nearly every value distinct."""
-    values = y.dropna()
-    distinct = int(values.astype(str).nunique()) if len(values) else 0
-    if distinct == 1:
-        raise BuildFailed("The objective column '%s' holds one value only ('%s'): a model needs at least two "
-                          "different values to learn from" % (target, values.astype(str).iloc[0]))
-    if ptype == "classification" and distinct >= len(values) * 0.9:
-        raise BuildFailed("The objective column '%s' looks like an identifier: %d of its %d values are distinct, "
-                          "so a classification has no classes to learn. Choose Regression for a numeric "
-                          "objective, or another column" % (target, distinct, len(values)))
-
-
 def derived_from_objective(df, col, target):
     """An earlier prediction of the objective ("predicted <objective>", numbered or not) or a plain copy of it."""
     name = str(col).strip().lower()
@@ -861,6 +848,15 @@ def derived_from_objective(df, col, target):
         return bool(df[col].astype(str).equals(df[target].astype(str)))
     except Exception:
         return False
+
+
+def agreement_with(df, col, target):
+    """The share of rows where a column holds the objective's value (as text), 0 when it is not comparable."""
+    try:
+        a, b = df[col].astype(str), df[target].astype(str)
+        return float((a == b).mean()) if len(a) else 0.0
+    except Exception:
+        return 0.0
 
 
 def write_protocol(tr, protocol):
@@ -925,10 +921,10 @@ def fit_supervised(tr, ptype, codes, params, features, y, refit=True):
 
     cfg = tr.cfg
     metric = "accuracy" if ptype == "classification" else "mean absolute error"
-    better = (lambda a, b: a > b) if ptype == "classification" else (lambda a, b: a < b)
     x_train, x_test, y_train, y_test = split_xy(features, y, ptype == "classification")
     pct = cfg.get("feature_selection_percent")
     use_cv = len(x_train) <= CV_MAX_ROWS
+    fitted_rows = len(x_train)
     if use_cv:
         from sklearn.model_selection import KFold, StratifiedKFold
 
@@ -945,49 +941,91 @@ def fit_supervised(tr, ptype, codes, params, features, y, refit=True):
     else:
         x_fit, x_val, y_fit, y_val = split_xy(x_train, y_train, ptype == "classification", 0.2, 7)
         selection = "a validation split of %s of %s training rows" % (counted(len(x_val)), counted(len(x_train)))
-    best = None
+        fitted_rows = len(x_fit)
+    smallest = min(len(fit_at) for fit_at, _ in parts) if use_cv else len(x_fit)
+    ranked, skipped = [], []
     for i, code in enumerate(codes):
         t0 = time.time()
-        if use_cv:
-            scores = []
-            for fit_at, val_at in parts:
-                pipe = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_train.iloc[fit_at],
-                                 y_train.iloc[fit_at])
-                scores.append(score_of(ptype, y_train.iloc[val_at], quiet_predict(pipe, x_train.iloc[val_at])))
-            sel = sum(scores) / len(scores)
-            held = None
-        else:
-            held = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_fit, y_fit)
-            sel = score_of(ptype, y_val, quiet_predict(held, x_val))
+        why = cannot_fit(ptype, code, params, smallest)
+        if why is None:
+            try:
+                if use_cv:
+                    scores = []
+                    for fit_at, val_at in parts:
+                        pipe = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_train.iloc[fit_at],
+                                         y_train.iloc[fit_at])
+                        scores.append(score_of(ptype, y_train.iloc[val_at],
+                                               quiet_predict(pipe, x_train.iloc[val_at])))
+                    sel = sum(scores) / len(scores)
+                    held = None
+                else:
+                    held = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_fit, y_fit)
+                    sel = score_of(ptype, y_val, quiet_predict(held, x_val))
+            except Exception as e:  # an estimator that cannot learn these rows is left out of the choice
+                why = first_line(e)
         tr.timing["fit"] = tr.timing.get("fit", 0) + time.time() - t0
-        tr.log("%s (%s): %s %.4f (model search)" % (MODEL_ALGO_NAMES[(ptype, code)], code, metric, sel))
-        if best is None or better(sel, best[1]):
-            best = (code, sel, held)
+        if why is not None:
+            skipped.append("%s skipped: %s" % (MODEL_ALGO_NAMES[(ptype, code)], why))
+            tr.log(skipped[-1])
+        else:
+            tr.log("%s (%s): %s %.4f (model search)" % (MODEL_ALGO_NAMES[(ptype, code)], code, metric, sel))
+            ranked.append((code, sel, held))
         tr.percent(10 + 65.0 * (i + 1) / len(codes))
-    code, sel, held = best
+    ranked.sort(key=lambda r: -r[1] if ptype == "classification" else r[1])
     t0 = time.time()
-    # The test part scores a pipeline that never saw it; with cross-validation it is fit on the training part.
-    if held is None:
-        held = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_train, y_train)
-    score = score_of(ptype, y_test, quiet_predict(held, x_test))
-    saved = held
-    if refit:
-        saved = quiet_fit(new_pipeline(ptype, code, params, features, pct), features, y)
+    chosen = None
+    for code, sel, held in ranked:
+        try:
+            # The test part scores a pipeline that never saw it; with cross-validation it is fit on the
+            # training part.
+            if held is None:
+                held = quiet_fit(new_pipeline(ptype, code, params, features, pct), x_train, y_train)
+            score = score_of(ptype, y_test, quiet_predict(held, x_test))
+            saved = quiet_fit(new_pipeline(ptype, code, params, features, pct), features, y) if refit else held
+            chosen = (code, score, saved, held)
+            break
+        except Exception as e:
+            skipped.append("%s skipped: %s" % (MODEL_ALGO_NAMES[(ptype, code)], first_line(e)))
+            tr.log(skipped[-1])
+    if chosen is None:
+        raise BuildFailed("None of the algorithms could learn from these %s rows: %s" % (
+            counted(len(features)), "; ".join(skipped)))
+    code, score, saved, held = chosen
     tr.timing["fit"] = tr.timing.get("fit", 0) + time.time() - t0
     tr.percent(85)
     protocol = {"selection": selection, "metric": metric, "test_rows": int(len(x_test)),
-                "training_rows": int(len(x_train)), "refit_rows": int(len(features)) if refit else int(len(x_train)),
+                "training_rows": int(len(x_train)), "scored_fit_rows": int(fitted_rows),
+                "refit_rows": int(len(features)) if refit else int(len(x_train)),
                 "test_labels": [str(v) for v in x_test.index.tolist()],
-                "training_labels": [str(v) for v in x_train.index.tolist()]}
+                "training_labels": [str(v) for v in x_train.index.tolist()], "skipped": skipped}
     return (code, score, saved, held), (x_train, x_test, y_train, y_test), protocol
 
 
+def first_line(e):
+    text = str(e).strip() or type(e).__name__
+    return text.splitlines()[0]
+
+
+def cannot_fit(ptype, code, params, rows):
+    """Why an algorithm cannot learn from a training part of that many rows, or None."""
+    if code == "knn":
+        k = int(params.get(code, {}).get("n_neighbors", 5))
+        if k > rows:
+            return "too few rows (it looks for %d neighbours; the smallest training part has %d rows)" % (k, rows)
+    return None
+
+
 def score_note(protocol, sample_note=None):
-    note = "%s on %s held-out rows; model chosen by %s, then refit on all %s rows" % (
-        protocol["metric"].capitalize(), counted(protocol["test_rows"]), protocol["selection"],
-        counted(protocol["refit_rows"]))
+    note = "%s on %s held-out rows; model chosen by %s" % (
+        protocol["metric"].capitalize(), counted(protocol["test_rows"]), protocol["selection"])
+    fitted = protocol.get("scored_fit_rows", protocol["training_rows"])
+    if fitted < protocol["training_rows"]:
+        note += "; the scored model was fitted on the other %s training rows" % counted(fitted)
+    note += ", then refit on all %s rows" % counted(protocol["refit_rows"])
     if protocol["test_rows"] < SMALL_TEST_ROWS:
         note += ". Only %s rows were held out: the score is uncertain" % counted(protocol["test_rows"])
+    if protocol.get("skipped"):
+        note += ". " + ". ".join(protocol["skipped"])
     return note
 
 
@@ -1026,23 +1064,122 @@ def ts_series(df, time_col, target, freq):
     return d["t"].reset_index(drop=True), d["y"].astype("float64").reset_index(drop=True)
 
 
-def ts_calendar(times, freq):
-    """Calendar terms of the times as the frequency allows: hour and weekday, weekday and month, or month."""
+# The calendar terms a frequency can carry, each used only when the history covers each of its values twice.
+TS_FREQ_TERMS = {"H": ("hour", "weekday"), "D": ("weekday", "month"), "B": ("weekday", "month"), "W": ("month",),
+                 "M": ("month",), "MS": ("month",), "Q": ("quarter",), "QS": ("quarter",)}
+TS_FREQ_NAMES = {"H": "hourly", "D": "daily", "B": "business-day", "W": "weekly", "M": "monthly (month ends)",
+                 "MS": "monthly", "Q": "quarterly (quarter ends)", "QS": "quarterly", "Y": "yearly (year ends)",
+                 "YS": "yearly"}
+
+
+def ts_freq_key(freq):
+    f = (freq or "D").upper()
+    f = {"A": "Y", "AS": "YS", "ME": "M", "QE": "Q", "YE": "Y", "BD": "B"}.get(f, f)
+    return f.split("-")[0] if f.startswith("W-") else f
+
+
+def ts_infer_freq(times):
+    """The step of the dates: H, D, B (weekdays only), W, M or MS (month ends or starts), Q or QS, Y or YS; None
+    when the dates follow none of them."""
+    import numpy as np
+    import pandas as pd
+
+    t = pd.DatetimeIndex(pd.to_datetime(list(times))).dropna().unique().sort_values()
+    if len(t) < 2:
+        return None
+    days = np.diff(t.asi8) / 86400e9
+    med = float(np.median(days))
+    ends = bool(t.is_month_end.all())
+    starts = bool((t.day == 1).all())
+    if abs(med * 24 - 1) < 0.01:
+        return "H"
+    if abs(med - 1) < 0.01:
+        weekdays_only = bool((t.dayofweek < 5).all())
+        return "B" if weekdays_only and bool((days > 1.5).any()) else "D"
+    if abs(med - 7) < 0.01:
+        return "W"
+    if 27.5 <= med <= 31.5:
+        return "M" if ends and not starts else "MS"
+    if 88.5 <= med <= 92.5:
+        return "Q" if ends and not starts else "QS"
+    if 364.5 <= med <= 366.5:
+        return "Y" if ends and not starts else "YS"
+    return None
+
+
+def ts_frequency(given, times):
+    """The series' frequency and how it was found: a Time Sample step's, or the one the dates follow."""
+    if given:
+        return given, "%s frequency (of the Time Sample step)" % TS_FREQ_NAMES.get(ts_freq_key(given), given)
+    freq = ts_infer_freq(times)
+    if freq is None:
+        raise BuildFailed("The dates of the time column follow no regular step (hourly, daily, business days, "
+                          "weekly, monthly, quarterly or yearly): add a Time Sample step to choose one")
+    return freq, "%s frequency (inferred from the dates)" % TS_FREQ_NAMES[freq]
+
+
+def ts_next_times(last, freq, h):
+    """The h times after last at the frequency's step; month, quarter and year ends stay ends."""
+    import pandas as pd
+
+    last = pd.Timestamp(last)
+    f = ts_freq_key(freq)
+    months = {"M": 1, "MS": 1, "Q": 3, "QS": 3, "Y": 12, "YS": 12}.get(f)
+    if months and f in ("M", "Q", "Y"):
+        base = last if last.is_month_end else last + pd.offsets.MonthEnd(0)
+        return [base + pd.offsets.MonthEnd(months * k) for k in range(1, h + 1)]
+    if months:
+        return [last + pd.DateOffset(months=months * k) for k in range(1, h + 1)]
+    if f == "B":
+        return [last + pd.offsets.BDay(k) for k in range(1, h + 1)]
+    step = {"H": pd.Timedelta(hours=1), "D": pd.Timedelta(days=1), "W": pd.Timedelta(days=7)}.get(f)
+    if step is not None:
+        return [last + step * k for k in range(1, h + 1)]
+    times = list(pd.date_range(start=last, periods=h + 1, freq=freq))
+    return times[1:] if times and times[0] == last else times[:h]
+
+
+def ts_term_values(t, term):
+    """A term's value at each time and the cycle it belongs to (the day of an hour, the week of a weekday...)."""
+    import numpy as np
+    import pandas as pd
+
+    if term == "hour":
+        return np.asarray(t.hour), np.asarray(t.normalize().asi8)
+    if term == "weekday":
+        return np.asarray(t.dayofweek), np.asarray((t.normalize() - pd.to_timedelta(t.dayofweek, unit="D")).asi8)
+    if term == "month":
+        return np.asarray(t.month - 1), np.asarray(t.year)
+    return np.asarray(t.quarter - 1), np.asarray(t.year)
+
+
+def ts_terms(times, freq):
+    """The calendar terms of the frequency whose every value the times cover in two cycles or more, each with
+    the values seen (the first is the reference)."""
+    import pandas as pd
+
+    t = pd.DatetimeIndex(pd.to_datetime(list(times)))
+    out = []
+    for term in TS_FREQ_TERMS.get(ts_freq_key(freq), ()):
+        values, cycles = ts_term_values(t, term)
+        seen = {}
+        for v, c in zip(values.tolist(), cycles.tolist()):
+            seen.setdefault(v, set()).add(c)
+        if len(seen) >= 2 and min(len(c) for c in seen.values()) >= 2:
+            out.append([term, sorted(seen)])
+    return out
+
+
+def ts_calendar(times, terms):
+    """The calendar columns of the times: one 0/1 column for each value of each term but its first."""
     import numpy as np
     import pandas as pd
 
     t = pd.DatetimeIndex(pd.to_datetime(list(times)))
-    f = (freq or "D").upper()
-    terms = []
-    if f == "H":
-        terms = [(t.hour, 24), (t.dayofweek, 7)]
-    elif f in ("D", "B"):
-        terms = [(t.dayofweek, 7), (t.month - 1, 12)]
-    elif f in ("W", "M", "MS"):
-        terms = [(t.month - 1, 12)]
-    elif f in ("Q", "QS"):
-        terms = [(t.quarter - 1, 4)]
-    cols = [(np.asarray(v) == k).astype("float64") for v, size in terms for k in range(1, size)]
+    cols = []
+    for term, levels in terms or []:
+        values, _ = ts_term_values(t, term)
+        cols += [(values == k).astype("float64") for k in levels[1:]]
     return np.column_stack(cols) if cols else np.zeros((len(t), 0))
 
 
@@ -1052,7 +1189,7 @@ def ts_reg_row(i, cal_row, history, lags):
     return np.concatenate([[1.0, float(i)], cal_row, [history[i - k] for k in range(1, lags + 1)]])
 
 
-def ts_fit(code, y, season, t=None, freq=None):
+def ts_fit(code, y, season, t=None, freq=None, lags=None):
     import numpy as np
 
     model = {"code": code, "season": season, "last": [float(v) for v in y.values[-max(season, 1):]],
@@ -1062,17 +1199,19 @@ def ts_fit(code, y, season, t=None, freq=None):
         b, a = np.polyfit(tt, y.values, 1) if len(y) > 1 else (0.0, float(y.values[0]))
         model["a"], model["b"] = float(a), float(b)
     elif code == "reg":
-        # Least squares on trend, calendar terms and the recent lags, slightly damped.
+        # Least squares on trend, the calendar terms the history covers twice and (without them) recent lags.
         vals = [float(v) for v in y.values]
-        lags = max(1, min(max(season, 1), len(vals) // 5))
-        cal = ts_calendar(t if t is not None else [], freq)
+        terms = ts_terms(t if t is not None else [], freq)
+        if lags is None:
+            lags = 0 if terms else max(1, min(max(season, 1), len(vals) // 5))
+        cal = ts_calendar(t if t is not None else [], terms)
         rows = [ts_reg_row(i, cal[i], vals, lags) for i in range(lags, len(vals))]
         x = np.array(rows) if rows else np.zeros((0, 2 + cal.shape[1] + lags))
         target = np.array(vals[lags:])
         penalty = np.eye(x.shape[1]) * 1e-3
         penalty[0, 0] = 0.0
         coef = np.linalg.solve(x.T @ x + penalty, x.T @ target) if len(rows) else np.zeros(x.shape[1])
-        model.update(coef=[float(c) for c in coef], lags=lags, last=vals[-lags:])
+        model.update(coef=[float(c) for c in coef], lags=lags, last=vals[-max(lags, 1):], terms=terms)
     return model
 
 
@@ -1088,11 +1227,12 @@ def ts_forecast(model, h, times=None):
     n = model["n"]
     if code == "reg":
         lags, coef = model["lags"], np.array(model["coef"])
-        cal = ts_calendar(times if times is not None else [], model.get("freq"))
+        cal = ts_calendar(times if times is not None else [], model.get("terms"))
+        width = len(coef) - 2 - lags
         history = {n - len(last) + j: v for j, v in enumerate(last)}
         out = []
         for k in range(h):
-            row = ts_reg_row(n + k, cal[k] if k < len(cal) else np.zeros(len(coef) - 2 - lags), history, lags)
+            row = ts_reg_row(n + k, cal[k] if k < len(cal) else np.zeros(width), history, lags)
             v = float(row @ coef)
             history[n + k] = v
             out.append(v)
@@ -1109,7 +1249,7 @@ def ts_fitted(model, y, t=None):
     if code == "reg":
         lags, coef = model["lags"], np.array(model["coef"])
         vals = [float(v) for v in y.values]
-        cal = ts_calendar(t if t is not None else [], model.get("freq"))
+        cal = ts_calendar(t if t is not None else [], model.get("terms"))
         return np.array([vals[i] if i < lags else float(ts_reg_row(i, cal[i], vals, lags) @ coef)
                          for i in range(len(vals))])
     lag = 1 if code == "naive" else max(model["season"], 1)
@@ -1232,7 +1372,9 @@ def op_model_build(args, inputs, folder, frames):
 
     cfg = args["config"]
     tr = Trainer(cfg, args["out_dir"])
-    tr.timing["transfer"] = float(args.get("transfer_sec", 0))
+    # From the worker's hand-over to here: the rows written and read, and what the process still had to import.
+    if args.get("sent_at"):
+        tr.timing["startup"] = max(0.0, time.time() - float(args["sent_at"]))
     try:
         ptype = problem_type_of(cfg.get("problem_type"))
         codes = chosen_algos(ptype, cfg.get("limit_to_models"))
@@ -1262,16 +1404,30 @@ def op_model_build(args, inputs, folder, frames):
         if len(df) < MIN_MODEL_ROWS:
             raise BuildFailed("Too few rows to build a model: %d (at least %d rows with a value in the objective "
                               "column are needed)" % (len(df), MIN_MODEL_ROWS))
-        if ptype in ("classification", "regression", "time_series"):
-            check_objective(df[target], target, ptype)
         sensitive = [c.strip() for c in (cfg.get("sensitive_features") or "").split(",") if c.strip()]
         excluded = {target, time_col} if ptype == "time_series" else {target}
         inputs_cols = [c for c in df.columns if c not in excluded and not str(c).startswith("__tvx")]
+        left_out = []
+        if ptype != "time_series":
+            # Columns a prediction step added came from a model that saw the rows held out here.
+            predicted = [c for c in args.get("prediction_columns") or [] if c in inputs_cols]
+            if predicted:
+                inputs_cols = [c for c in inputs_cols if c not in predicted]
+                left_out.append("Left out of the inputs (columns added by prediction steps): %s" % ", ".join(
+                    predicted))
         if target and ptype in ("classification", "regression"):
             derived = [c for c in inputs_cols if derived_from_objective(df, c, target)]
             if derived:
                 inputs_cols = [c for c in inputs_cols if c not in derived]
-                tr.log("Left out of the inputs (predictions or copies of %s): %s" % (target, ", ".join(derived)))
+                left_out.append("Left out of the inputs (predictions or copies of %s): %s" % (
+                    target, ", ".join(derived)))
+            for c in inputs_cols:
+                share = agreement_with(df, c, target)
+                if share >= 0.95:
+                    left_out.append("'%s' agrees with the objective in %.1f %% of the rows: check that it is not "
+                                    "derived from %s" % (c, share * 100, target))
+        for line in left_out:
+            tr.log(line)
         if ptype == "time_series":
             inputs_cols = [time_col] if time_col else []
         spec = [(c, column_kind(df[c])) for c in inputs_cols]
@@ -1336,39 +1492,52 @@ def op_model_build(args, inputs, folder, frames):
                     "accuracy" if ptype == "classification" else "mean absolute error", score))
             if sensitive and run_codes:
                 notes.append("Fairness check: scores by %s in the build log" % ", ".join(sensitive))
-            tr.state["score_note"] = ". ".join(notes)
+            tr.state["score_note"] = ". ".join(notes + left_out)
         elif ptype == "time_series":
             if not time_col or time_col not in df.columns:
                 raise BuildFailed("The time column '%s' does not exist" % (time_col or ""))
-            freq = cfg.get("time_frequency") or "D"
-            season = SEASONS.get(freq, 1)
-            t, y = ts_series(df, time_col, target, freq)
+            t, y = ts_series(df, time_col, target, None)
             if len(y) < 5:
                 raise BuildFailed("Too few dated rows to build a time series model: %d" % len(y))
-            cut = max(1, int(len(y) * 0.8))
+            freq, freq_note = ts_frequency(cfg.get("time_frequency"), t)
+            tr.log("Frequency: %s" % freq_note)
+            season = SEASONS.get(ts_freq_key(freq), 1)
+            # The held-out tail scores the chosen forecaster only; the choice is made on a validation tail of
+            # the training part, each forecaster fit on the periods before it.
+            cut = max(2, int(round(len(y) * 0.8)))
+            fit_end = max(2, cut - max(1, int(round(cut * 0.2))))
+            val = cut - fit_end
             results = []
             for i, code in enumerate(codes):
-                m = ts_fit(code, y.iloc[:cut], season, t.iloc[:cut], freq)
-                fc = ts_forecast(m, len(y) - cut, t.iloc[cut:])
-                mae = float(np.mean(np.abs(np.array(fc) - y.iloc[cut:].values))) if len(y) > cut else 0.0
+                m = ts_fit(code, y.iloc[:fit_end], season, t.iloc[:fit_end], freq)
+                fc = ts_forecast(m, val, t.iloc[fit_end:cut])
+                mae = float(np.mean(np.abs(np.array(fc) - y.iloc[fit_end:cut].values)))
                 results.append((code, mae))
-                tr.log("%s (%s): mean absolute error %.4f on the last %d periods" % (
-                    MODEL_ALGO_NAMES[(ptype, code)], code, mae, len(y) - cut))
+                tr.log("%s (%s): mean absolute error %.4f on the %d validation periods (model search)" % (
+                    MODEL_ALGO_NAMES[(ptype, code)], code, mae, val))
                 tr.percent(10 + 75.0 * (i + 1) / len(codes))
-            code, score = min(results, key=lambda r: r[1])
+            code, _ = min(results, key=lambda r: r[1])
+            held = len(y) - cut
+            m = ts_fit(code, y.iloc[:cut], season, t.iloc[:cut], freq)
+            fc = ts_forecast(m, held, t.iloc[cut:])
+            score = float(np.mean(np.abs(np.array(fc) - y.iloc[cut:].values))) if held else 0.0
             tr.state["score"] = score
             tr.state["final_model"] = code
-            held = len(y) - cut
+            if m.get("terms"):
+                tr.log("Calendar terms: %s" % ", ".join(term for term, _ in m["terms"]))
+            tr.log("Best model: %s (%s): mean absolute error %.4f on the last %d periods held out" % (
+                MODEL_ALGO_NAMES[(ptype, code)], code, score, held))
             tr.state["score_note"] = (
-                "Mean absolute error of a %s-period forecast on the last %s periods held out (%s to %s), chosen "
-                "among %d forecasters; refit on all %s periods" % (
+                "Mean absolute error of a %s-period forecast on the last %s periods held out (%s to %s); the "
+                "forecaster chosen among %d on the %s periods before them, each fit on the %s periods before "
+                "those; refit on all %s periods. %s" % (
                     counted(held), counted(held), t.iloc[cut].date().isoformat() if held else "",
-                    t.iloc[-1].date().isoformat(), len(codes), counted(len(y))))
+                    t.iloc[-1].date().isoformat(), len(codes), counted(val), counted(fit_end), counted(len(y)),
+                    freq_note[0].upper() + freq_note[1:]))
             if held < SMALL_TEST_ROWS:
                 tr.state["score_note"] += ". Only %s periods were held out: the score is uncertain" % counted(held)
             model_obj.update(algo=code, ts=ts_fit(code, y, season, t, freq), freq=freq, time_col=time_col,
                              last_time=t.iloc[-1].isoformat())
-            tr.log("Best model: %s (%s)" % (MODEL_ALGO_NAMES[(ptype, code)], code))
         else:
             features = prepare_features(df, spec)
             if not len(features.columns):
@@ -1419,6 +1588,8 @@ def op_model_build(args, inputs, folder, frames):
                 json.dump(excel, f)
         elif cfg.get("build_for_excel"):
             tr.state["excel_errors"] = "Spreadsheet models are available for linear and logistic models only"
+        if left_out and ptype in ("anomaly", "clustering"):
+            tr.state["score_note"] = ". ".join(n for n in [tr.state.get("score_note")] + left_out if n)
         if tr.state.get("sample_note"):
             tr.state["score_note"] = ". ".join(n for n in (tr.state.get("score_note"), tr.state["sample_note"]) if n)
         tr.state["model_pkl_sha256"] = sha256_of(pkl)
@@ -1485,11 +1656,7 @@ def predict_frame(model, df, horizon):
         else:
             fitted = np.full(len(df), np.nan)
         last = t.max() if t.notna().any() else pd.Timestamp(model["last_time"])
-        times = list(pd.date_range(start=last, periods=horizon + 1, freq=model["freq"]))
-        if times and times[0] == last:
-            times = times[1:]
-        else:
-            times = times[:horizon]
+        times = ts_next_times(last, model["freq"], horizon)
         return fitted, (times, ts_forecast(m, horizon, times))
     feats = prepare_features(df, model["spec"])
     if ptype in ("classification", "regression"):
@@ -1589,6 +1756,9 @@ def op_model_meta(args, inputs, folder, frames):
     return {"kind": "none", "value_text": json.dumps(conf)}
 
 
+# Operations that run none of the user's code and end the process at once after their result.
+QUICK_EXIT_OPS = ("model_build", "model_check")
+
 FEATURES = {
     "run_code": "Python code steps",
     "run_snippet": "Python code steps",
@@ -1671,6 +1841,10 @@ def run_folder(folder):
     sys.stderr.flush()
     with open(os.path.join(folder, "result.json"), "w", encoding="utf-8") as f:
         json.dump(result, f)
+    if req.get("op") in QUICK_EXIT_OPS:
+        # No user code ran: the interpreter's own tear-down of scikit-learn and pandas (about half a second) is
+        # skipped, the result being written and flushed.
+        os._exit(0)
 
 
 def spare(kind):

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 #include "core/common/sim_worker.h"
 #include "support/hosted_service_region.h"
@@ -20,6 +21,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
+#include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/api_k8s/k8s_console_client.h"
 #include "tavrixcore/api_k8s/k8s_node_record.h"
 #include "tavrixcore/api_k8s/k8s_token_manager.h"
@@ -136,6 +138,73 @@ QByteArray weekly_series_csv() {
     const QDate d = first.addDays(i);
     const double v = 50 + 0.3 * i + week[d.dayOfWeek() - 1] + (g.bounded(4.0) - 2.0);
     out += QStringLiteral("%1,%2\n").arg(d.toString(Qt::ISODate)).arg(v, 0, 'f', 3).toUtf8();
+  }
+  return out;
+}
+
+// A series at its own step, none resampled: "daily" 400 days with a weekly pattern, "monthly" 120 month starts
+// with a yearly pattern, "weekly" 60 Sundays; a trend and noise in each.
+QByteArray forecast_series_csv(const QString& kind) {
+  if (kind == QLatin1String("daily")) return weekly_series_csv();
+  QRandomGenerator g(9);
+  QByteArray out = "day,sales\n";
+  const bool monthly = kind == QLatin1String("monthly");
+  const int rows = monthly ? 120 : 60;
+  for (int i = 0; i < rows; ++i) {
+    const QDate d = monthly ? QDate(2014, 1, 1).addMonths(i) : QDate(2022, 1, 2).addDays(7 * i);
+    const double season = monthly ? 10 * std::sin(2 * M_PI * i / 12.0) : 0;
+    const double v = 200 + 1.5 * i + season + (g.bounded(6.0) - 3.0);
+    out += QStringLiteral("%1,%2\n").arg(d.toString(Qt::ISODate)).arg(v, 0, 'f', 3).toUtf8();
+  }
+  return out;
+}
+
+// The held-out mean absolute error of least squares on trend and calendar terms (weekday, month or none) fit on
+// the first 80 % of the rows, as the plain regression a forecaster is measured against.
+double least_squares_baseline(const QByteArray& csv, const QString& season) {
+  const QString script = QStringLiteral(
+      "import sys, io\n"
+      "import numpy as np, pandas as pd\n"
+      "df = pd.read_csv(io.StringIO(sys.stdin.read()), parse_dates=['day'])\n"
+      "n = len(df); cut = int(round(n * 0.8)); t = df['day']\n"
+      "cols = [np.ones(n), np.arange(n, dtype=float)]\n"
+      "lv = {'weekday': t.dt.dayofweek, 'month': t.dt.month}.get(sys.argv[1])\n"
+      "if lv is not None:\n"
+      "    cols += [(lv.values == k).astype(float) for k in sorted(set(lv))[1:]]\n"
+      "x = np.column_stack(cols); y = df['sales'].values\n"
+      "coef = np.linalg.lstsq(x[:cut], y[:cut], rcond=None)[0]\n"
+      "print(float(np.mean(np.abs(x[cut:] @ coef - y[cut:]))))\n");
+  QProcess py;
+  py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, season});
+  py.write(csv);
+  py.closeWriteChannel();
+  if (!py.waitForFinished(60000) || py.exitCode() != 0) return -1;
+  return py.readAllStandardOutput().trimmed().toDouble();
+}
+
+// Rows of an objective with a chosen count of distinct values: "a" repeats where the values run out.
+QByteArray distinct_csv(int distinct, int rows) {
+  QByteArray out = "x,code\n";
+  for (int i = 0; i < rows; ++i)
+    out += QStringLiteral("%1,%2\n").arg(i % 7).arg(i < distinct - 1 ? QStringLiteral("C%1").arg(i) : "a").toUtf8();
+  return out;
+}
+
+// A small table: x and noise, and an objective of two or three classes or a number.
+QByteArray small_csv(int rows, const QString& kind) {
+  QRandomGenerator g(rows);
+  QByteArray out = "x,z,y\n";
+  for (int i = 0; i < rows; ++i) {
+    QString y;
+    if (kind == QLatin1String("two classes"))
+      y = i % 2 ? QStringLiteral("yes") : QStringLiteral("no");
+    else if (kind == QLatin1String("three classes"))
+      y = QStringList{"a", "b", "c"}.at(i % 3);
+    else if (kind == QLatin1String("text regression"))
+      y = i % 2 ? QStringLiteral("high") : QStringLiteral("low");
+    else
+      y = QString::number(3.0 * i + g.bounded(1.0), 'f', 3);
+    out += QStringLiteral("%1,%2,%3\n").arg(i).arg(g.bounded(1.0), 0, 'f', 3).arg(y).toUtf8();
   }
   return out;
 }
@@ -1106,7 +1175,7 @@ class TestWorkerModels : public QObject {
     QVERIFY2(py.readAllStandardOutput().trimmed().toDouble() > 1e-6, "the saved model is the training-part model");
   }
 
-  // On a trend with a weekly pattern the regression forecaster wins on the held-out days, well below the
+  // On a trend with a weekly pattern the regression forecaster wins on the validation days, well below the
   // straight trend, and the score says how it was measured.
   void time_series_forecaster_beats_the_trend() {
     QVERIFY(upload("/home/ubuntu/in/weekly.csv", weekly_series_csv()));
@@ -1123,8 +1192,230 @@ class TestWorkerModels : public QObject {
     QVERIFY2(reg > 0 && trend > 0, qPrintable(log));
     QVERIFY2(reg < trend * 0.6, qPrintable(log));
     QVERIFY(done->score);
-    QVERIFY(qAbs(*done->score - reg) < 1e-3);
+    QVERIFY2(*done->score < 2.0, qPrintable(log));
     QVERIFY2(done->score_note.contains("last 80 periods held out"), qPrintable(done->score_note));
+    QVERIFY2(done->score_note.contains("Daily frequency (of the Time Sample step)"), qPrintable(done->score_note));
+  }
+
+  void forecasters_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("season");
+    QTest::addColumn<QString>("frequency");
+    QTest::newRow("400 daily, weekly pattern") << "daily"
+                                               << "weekday"
+                                               << "Daily frequency (inferred from the dates)";
+    QTest::newRow("120 monthly, yearly pattern") << "monthly"
+                                                 << "month"
+                                                 << "Monthly frequency (inferred from the dates)";
+    QTest::newRow("60 weekly") << "weekly"
+                               << ""
+                               << "Weekly frequency (inferred from the dates)";
+  }
+  // Without a Time Sample step the series is forecast at the step of its own dates, with the calendar terms its
+  // history covers twice, as well as least squares on trend and season on the same held-out tail.
+  void forecasters() {
+    QFETCH(QString, kind);
+    QFETCH(QString, season);
+    QFETCH(QString, frequency);
+    const QByteArray csv = forecast_series_csv(kind);
+    QVERIFY(upload("/home/ubuntu/in/fc_" + kind + ".csv", csv));
+    QVERIFY(load("/home/ubuntu/in/fc_" + kind + ".csv").success);
+    auto c = config("time_series", "sales");
+    c->time_feature = QStringLiteral("day");
+    QString log;
+    auto done = build(c, &log);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors + "\n" + log));
+    const double baseline = least_squares_baseline(csv, season);
+    QVERIFY(baseline > 0);
+    QVERIFY(done->score);
+    QVERIFY2(*done->score <= 1.2 * baseline,
+             qPrintable(QStringLiteral("%1 against %2\n%3").arg(*done->score).arg(baseline).arg(log)));
+    QVERIFY2(done->score_note.contains(frequency), qPrintable(done->score_note));
+    // The choice is made on a validation tail before the held-out one.
+    QVERIFY2(log.contains("validation periods (model search)"), qPrintable(log));
+
+    Step p(StepType::NODE_PREDICT, StepParams{{StepParam::MODEL_CONF_FILE, done->model_dir + "/model.json"},
+                                              {StepParam::NEW_COLUMN_NAME, QStringLiteral("predicted sales")},
+                                              {StepParam::COLUMN_LIST, QStringList()},
+                                              {StepParam::MODEL_PROBLEM_TYPE, QStringLiteral("time_series")},
+                                              {StepParam::MODEL_FORECAST_HORIZON, 12}});
+    QStringList issues;
+    auto df = run_steps({p}, &issues);
+    QVERIFY2(df && issues.isEmpty(), qPrintable(issues.join("\n")));
+    const qint64 rows = csv.count('\n') - 1;
+    QCOMPARE(df->row_count(), rows + 12);
+    const int day = df->column_index("day");
+    QDate expected = QDate::fromString(df->value_text(rows - 1, day).left(10), Qt::ISODate);
+    for (qint64 i = rows; i < rows + 12; ++i) {
+      expected = kind == QLatin1String("monthly") ? expected.addMonths(1)
+                                                  : expected.addDays(kind == QLatin1String("weekly") ? 7 : 1);
+      QCOMPARE(QDate::fromString(df->value_text(i, day).left(10), Qt::ISODate), expected);
+    }
+  }
+
+  void small_tables_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("outcome");  // "completed", "failed" or "refused", and what the result says
+    QTest::addColumn<QString>("says");
+    for (int rows : {10, 11, 12, 20}) {
+      const bool few = rows <= 12;
+      QTest::addRow("%d rows, two classes", rows) << rows << "two classes"
+                                                  << ""
+                                                  << "completed"
+                                                  << "";
+      QTest::addRow("%d rows, three classes", rows)
+          << rows << "three classes"
+          << ""
+          << "completed" << (few ? "K Neighbors Classifier skipped: too few rows" : "");
+      QTest::addRow("%d rows, regression", rows) << rows << "regression"
+                                                 << ""
+                                                 << "completed"
+                                                 << "";
+    }
+    QTest::newRow("10 rows, three classes, k-nearest neighbours only")
+        << 10 << "three classes"
+        << "knn"
+        << "failed"
+        << "None of the algorithms could learn from these 10 rows: K Neighbors Classifier skipped: too few rows";
+    QTest::newRow("10 rows, regression on text") << 10 << "text regression"
+                                                 << ""
+                                                 << "refused"
+                                                 << "The objective column 'y' is not numeric ('low' in row 1)";
+  }
+  // A small table completes with the algorithms that cannot learn from it named, fails only when none can, and
+  // is refused at the start in the words the application gives for the same rows.
+  void small_tables() {
+    QFETCH(int, rows);
+    QFETCH(QString, kind);
+    QFETCH(QString, limit);
+    QFETCH(QString, outcome);
+    QFETCH(QString, says);
+    const QString file =
+        QStringLiteral("/home/ubuntu/in/small_%1_%2.csv").arg(rows).arg(QString(kind).replace(' ', '_'));
+    QVERIFY(upload(file, small_csv(rows, kind)));
+    QVERIFY(load(file).success);
+    const bool numeric = kind.contains("regression");
+    auto c = config(numeric ? "regression" : "classification", "y", limit);
+    if (outcome == QLatin1String("refused")) {
+      auto r = ask(c, false);
+      QVERIFY(r);
+      QCOMPARE(r->op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+      QVERIFY2(r->op_result.msg.startsWith(says), qPrintable(r->op_result.msg));
+      auto [df, dr] = api_manager_glbl().get_df(w_.client, GetDFRequest(QStringLiteral("ALL"), 100000));
+      QVERIFY(df);
+      QCOMPARE(r->op_result.msg, ModelObjective::refusal(*df, ModelType::REGRESSION, "y"));
+      return;
+    }
+    QString log;
+    auto done = build(c, &log);
+    QVERIFY(done);
+    QCOMPARE(done->state, outcome);
+    if (outcome == QLatin1String("failed")) {
+      QVERIFY2(done->errors.section('\n', 0, 0).startsWith(says), qPrintable(done->errors));
+      return;
+    }
+    QVERIFY(done->score);
+    if (!says.isEmpty()) {
+      QVERIFY2(done->score_note.contains(says), qPrintable(done->score_note));
+      QVERIFY2(log.contains(says), qPrintable(log));
+    } else {
+      QVERIFY2(!done->score_note.contains("skipped"), qPrintable(done->score_note));
+    }
+  }
+
+  void identifier_rule_data() {
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("13 of 15 (86.7 %)") << 13 << 15 << false;
+    QTest::newRow("89 of 100") << 89 << 100 << false;
+    QTest::newRow("90 of 100") << 90 << 100 << true;
+    QTest::newRow("91 of 100") << 91 << 100 << true;
+  }
+  // One rule: 90 % or more distinct values refuse a classification, in the application's words.
+  void identifier_rule() {
+    QFETCH(int, distinct);
+    QFETCH(int, rows);
+    QFETCH(bool, refused);
+    const QString file = QStringLiteral("/home/ubuntu/in/distinct_%1_%2.csv").arg(distinct).arg(rows);
+    QVERIFY(upload(file, distinct_csv(distinct, rows)));
+    QVERIFY(load(file).success);
+    auto [df, dr] = api_manager_glbl().get_df(w_.client, GetDFRequest(QStringLiteral("ALL"), 100000));
+    QVERIFY(df);
+    const QString app_words = ModelObjective::refusal(*df, ModelType::CLASSIFICATION, "code");
+    QCOMPARE(app_words.contains("looks like an identifier"), refused);
+    auto c = config("classification", "code", "nb");
+    auto r = ask(c, false);
+    QVERIFY(r);
+    if (refused) {
+      QCOMPARE(r->op_result.error_code, OPResultErrorCode::INVALID_INPUT);
+      QCOMPARE(r->op_result.msg, app_words);
+      return;
+    }
+    QVERIFY2(r->op_result.success, qPrintable(r->op_result.msg));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          auto st = ask(r->model_config, true);
+          return st && st->model_config && st->model_config->state != QLatin1String("running");
+        },
+        60000));
+  }
+
+  void leaks_data() {
+    QTest::addColumn<QString>("objective");
+    QTest::newRow("label") << "label";
+  }
+  // Every column a prediction step added is left out of the next build, whatever its name, and the build log and
+  // the result say so; a near copy of the objective that no step added stays and is pointed out.
+  void leaks() {
+    QFETCH(QString, objective);
+    QByteArray csv = "x1,x2,x3,label,near\n";
+    QRandomGenerator g(3);
+    for (int i = 0; i < 400; ++i) {
+      const double x1 = g.bounded(10.0), x2 = g.bounded(10.0), x3 = g.bounded(10.0);
+      const bool yes = x1 + 0.5 * x2 + g.bounded(6.0) > 10;
+      const char* label = yes ? "yes" : "no";
+      const char* near = i % 40 == 0 ? (yes ? "no" : "yes") : label;
+      csv += QStringLiteral("%1,%2,%3,%4,%5\n")
+                 .arg(x1, 0, 'f', 3)
+                 .arg(x2, 0, 'f', 3)
+                 .arg(x3, 0, 'f', 3)
+                 .arg(label, near)
+                 .toUtf8();
+    }
+    QVERIFY(upload("/home/ubuntu/in/leaks.csv", csv));
+    QVERIFY(load("/home/ubuntu/in/leaks.csv").success);
+    auto first = build(config("classification", objective, "lr"));
+    QVERIFY(first && first->state == QLatin1String("completed"));
+    QList<Step> steps;
+    for (const QString& name : {QStringLiteral("predicted ") + objective, QStringLiteral("pred cw")})
+      steps << Step(StepType::NODE_PREDICT,
+                    StepParams{{StepParam::MODEL_CONF_FILE, first->model_dir + "/model.json"},
+                               {StepParam::NEW_COLUMN_NAME, name},
+                               {StepParam::COLUMN_LIST, QStringList()},
+                               {StepParam::MODEL_PROBLEM_TYPE, QStringLiteral("classification")}});
+    // A prediction column renamed afterwards is still one.
+    steps << Step(StepType::RENAME_COLUMN, StepParams{{StepParam::FROM_COLUMN_NAME, QStringLiteral("pred cw")},
+                                                      {StepParam::TO_COLUMN_NAME, QStringLiteral("pred api")}});
+    QStringList issues;
+    auto df = run_steps(steps, &issues);
+    QVERIFY2(df && issues.isEmpty(), qPrintable(issues.join("\n")));
+    QVERIFY(df->column_index("pred api") >= 0);
+    QString log;
+    auto done = build(config("classification", objective, "lr,dt"), &log);
+    QVERIFY(done);
+    QVERIFY2(done->state == QLatin1String("completed"), qPrintable(done->errors));
+    QCOMPARE(done->input_columns, (QStringList{"x1", "x2", "x3", "near"}));
+    const QString said =
+        QStringLiteral("Left out of the inputs (columns added by prediction steps): predicted %1, pred api")
+            .arg(objective);
+    QVERIFY2(log.contains(said), qPrintable(log));
+    QVERIFY2(done->score_note.contains(said), qPrintable(done->score_note));
+    QVERIFY2(done->score_note.contains("'near' agrees with the objective in 97.5 % of the rows"),
+             qPrintable(done->score_note));
   }
 
   // Abort ends the running build on the worker: no Python is left, the folder is marked and offers no model,

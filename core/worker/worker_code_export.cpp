@@ -291,9 +291,6 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
     case StepType::TIME_SAMPLE: {
       pandas_only();
       const auto f = engine::lang::TimeFrequency::parse(text_param(s, StepParam::TIME_SAMPLE_FREQUENCY));
-      static const QStringList fixed{"N", "U", "L", "S", "T", "H", "D"};
-      if (!fixed.contains(f.unit()))
-        throw NoForm{QStringLiteral("calendar frequencies (%1) are not written yet").arg(f.unit())};
       const QString sum_col = text_param(s, StepParam::TIME_SAMPLE_SUMMARY_COL);
       need(text_param(s, StepParam::TIME_SAMPLE_DATE_COL));
       return QStringLiteral("    df = time_sample(df, %1, %2, %3, %4, %5, %6)\n")

@@ -291,9 +291,6 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
     case StepType::TIME_SAMPLE: {
       pandas_only();
       const auto f = engine::lang::TimeFrequency::parse(text_param(s, StepParam::TIME_SAMPLE_FREQUENCY));
-      static const QStringList fixed{"N", "U", "L", "S", "T", "H", "D"};
-      if (!fixed.contains(f.unit()))
-        throw NoForm{QStringLiteral("calendar frequencies (%1) are not written yet").arg(f.unit())};
       const QString sum_col = text_param(s, StepParam::TIME_SAMPLE_SUMMARY_COL);
       need(text_param(s, StepParam::TIME_SAMPLE_DATE_COL));
       return QStringLiteral("    df = time_sample(df, %1, %2, %3, %4, %5, %6)\n")
@@ -395,6 +392,26 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
       }
       if (entry.isEmpty()) throw NoForm{QStringLiteral("the code defines no function to call")};
       return QStringLiteral("    df = run_code(df, %1, %2, %3)\n").arg(pystr(code), pystr(entry), kwargs) + out_cast;
+    }
+    case StepType::PREDICT_API: {
+      pandas_only();
+      const QString url = text_param(s, StepParam::PREDICT_API_URL).trimmed();
+      if (url.isEmpty()) throw NoForm{QStringLiteral("the step has no model service address")};
+      QString new_col = text_param(s, StepParam::NEW_COLUMN_NAME);
+      if (new_col.isEmpty()) new_col = QStringLiteral("prediction");
+      const QStringList cols = list_param(s, StepParam::COLUMN_LIST);
+      for (const QString& c : cols) need(c);
+      const QString variable = QStringLiteral("TAVRIX_PREDICT_TOKEN_STEP_%1").arg(number);
+      return QStringLiteral(
+                 "    # The model's read token is not written in this file: set the environment variable %1\n"
+                 "    # to it before running.\n"
+                 "    df = predict_api(df, %2, %3, %4, %5, %6, %7, %8, %9)\n")
+                 .arg(variable, pystr(url),
+                      QString::number(p.value_or(StepParam::PREDICT_API_MODEL_ID, 0).toLongLong()), pystr(variable),
+                      py(cols), py(list_param(s, StepParam::MODEL_COLUMN_LIST)), kind_dict(in),
+                      QString::number(std::max(1, p.value_or(StepParam::PREDICT_API_BATCH_SIZE, 1000).toInt())),
+                      pystr(new_col)) +
+             out_cast;
     }
     case StepType::RUN_SQL: {
       pandas_only();

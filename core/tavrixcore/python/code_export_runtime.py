@@ -363,8 +363,96 @@ _EMPTY = {"count": 0, "sum": 0, "prod": 1}
 _FIXED = {"N": "ns", "U": "us", "L": "ms", "S": "s", "T": "min", "H": "h", "D": "D"}
 
 
+def _tdiv(a, b):
+    """Integer division truncated toward zero, as the engine's SQL divides."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def _tmod(a, b):
+    return a - b * _tdiv(a, b)
+
+
+_MONDAY = pd.Timestamp("1970-01-05")
+
+
+def _first_bday(d):
+    return d + pd.Timedelta(days={5: 2, 6: 1}.get(d.weekday(), 0))
+
+
+def _last_bday(d):
+    return d - pd.Timedelta(days={5: 1, 6: 2}.get(d.weekday(), 0))
+
+
+def _month_first(m):
+    return pd.Timestamp(year=_tdiv(m, 12), month=_tmod(m, 12) + 1, day=1)
+
+
+def _month_last(first):
+    return first + pd.offsets.MonthEnd(0)
+
+
+def _calendar_ordinal(t, unit):
+    """The period number of a timestamp: periods since a fixed epoch."""
+    days = (t.normalize() - _MONDAY).days
+    week, dow = days // 7, days % 7
+    month = t.year * 12 + t.month - 1
+    if unit == "BH":
+        # business hours 09:00-17:00 Monday-Friday, 8 a day; other times belong to the next one
+        if dow >= 5:
+            return (week + 1) * 40
+        if t.hour < 9:
+            return week * 40 + dow * 8
+        if t.hour >= 17:
+            return week * 40 + (dow + 1) * 8
+        return week * 40 + dow * 8 + t.hour - 9
+    if unit == "B":
+        return week * 5 + min(dow, 4)
+    if unit == "W":
+        return week
+    if unit in ("M", "MS", "BM", "BMS"):
+        return month
+    if unit == "SM":
+        return month * 2 + (1 if t.day > 15 else 0)
+    if unit == "SMS":
+        return month * 2 + (1 if t.day >= 15 else 0)
+    if "Q" in unit:
+        return t.year * 4 + (t.month - 1) // 3
+    return t.year
+
+
+def _calendar_label(o, unit):
+    """The timestamp that names period `o`."""
+    if unit == "BH":
+        day = _MONDAY + pd.Timedelta(days=_tdiv(o, 40) * 7 + _tdiv(_tmod(o, 40), 8))
+        return day + pd.Timedelta(hours=9 + _tmod(o, 8))
+    if unit == "B":
+        return _MONDAY + pd.Timedelta(days=_tdiv(o, 5) * 7 + _tmod(o, 5))
+    if unit == "W":
+        return _MONDAY + pd.Timedelta(days=o * 7 + 6)
+    if unit in ("M", "MS", "BM", "BMS"):
+        first = _month_first(o)
+        return {"M": _month_last(first), "MS": first, "BM": _last_bday(_month_last(first)),
+                "BMS": _first_bday(first)}[unit]
+    if unit in ("SM", "SMS"):
+        first = _month_first(_tdiv(o, 2))
+        second = _tmod(o, 2) == 1
+        if unit == "SM":
+            return _month_last(first) if second else first + pd.Timedelta(days=14)
+        return first + pd.Timedelta(days=14) if second else first
+    if "Q" in unit:
+        first = _month_first(o * 3)
+        last = _month_last(first + pd.DateOffset(months=2))
+        return {"Q": last, "QS": first, "BQ": _last_bday(last), "BQS": _first_bday(first)}[unit]
+    first, last = pd.Timestamp(year=o, month=1, day=1), pd.Timestamp(year=o, month=12, day=31)
+    return {"Y": last, "YS": first, "BY": _last_bday(last), "BYS": _first_bday(first)}[unit]
+
+
 def time_sample(df, date_column, summary_column, kind, code, unit, multiple):
-    """Fixed-size buckets of `multiple` units from midnight of the first day, every bucket up to the last one."""
+    """Fixed-size buckets of `multiple` units from midnight of the first day, every bucket up to the last one.
+    Calendar units number their periods; `multiple` periods make a bucket, from the first period present."""
+    if unit not in _FIXED:
+        return _calendar_sample(df, date_column, summary_column, kind, code, unit, multiple)
     ts = pd.to_datetime(df[date_column])
     vals = _values(df[summary_column])
     rows = [(t, v) for t, v in zip(ts, vals) if not pd.isna(t)]
@@ -381,6 +469,28 @@ def time_sample(df, date_column, summary_column, kind, code, unit, multiple):
     labels, aggs = [], []
     for b in range(lo, hi + 1):
         labels.append(origin + b * step)
+        a = _agg(buckets.get(b, []), code, kind)
+        aggs.append(_EMPTY.get(code) if a is None else a)
+    return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
+
+
+def _calendar_sample(df, date_column, summary_column, kind, code, unit, multiple):
+    ts = pd.to_datetime(df[date_column])
+    vals = _values(df[summary_column])
+    rows = [(_calendar_ordinal(t, unit), v) for t, v in zip(ts, vals) if not pd.isna(t)]
+    if not rows:
+        return pd.DataFrame({date_column: pd.Series([], dtype="datetime64[ns]"),
+                             summary_column: pd.Series([], dtype=object)})
+    origin = min(o for o, _ in rows)
+    hi = max(o for o, _ in rows)
+    if (hi - origin) // multiple > 10000000:
+        raise StepError("Time sample: more than 10,000,000 time buckets")
+    buckets = {}
+    for o, v in rows:
+        buckets.setdefault(origin + (o - origin) // multiple * multiple, []).append(v)
+    labels, aggs = [], []
+    for b in range(origin, hi + 1, multiple):
+        labels.append(_calendar_label(b, unit))
         a = _agg(buckets.get(b, []), code, kind)
         aggs.append(_EMPTY.get(code) if a is None else a)
     return pd.DataFrame({date_column: pd.to_datetime(pd.Series(labels)), summary_column: pd.Series(aggs, dtype=object)})
@@ -556,3 +666,60 @@ def write_data(df, path, columns=()):
         for c in out.columns:
             out[c] = [text_of(v, kinds.get(c)) for v in out[c].astype(object)]
         out.to_csv(path, index=False, sep="\t" if ext == "tsv" else ",")
+
+
+def _record_value(v, kind):
+    if _missing(v):
+        return None
+    if kind == "bool":
+        return bool(v)
+    if kind == "int":
+        return int(v)
+    if kind == "float":
+        return float(v)
+    return v if isinstance(v, str) else text_of(v)
+
+
+def predict_api(df, url, model_id, token_variable, columns, model_columns, kinds, batch, new_column):
+    """The rows posted batch by batch to the model service (POST <url>/predict, {"model_id", "records"}, the read
+    token as a bearer); the predictions in new_column, replacing a column of that name."""
+    import json
+    import os
+    import urllib.error
+    import urllib.request
+
+    token = os.environ.get(token_variable, "")
+    if not token:
+        raise StepError("Set the environment variable %s to the model's read token" % token_variable)
+    cols = list(columns) if columns else list(df.columns)
+    for c in cols:
+        if c not in df.columns:
+            raise StepError("Column '%s' does not exist" % c)
+    names = list(model_columns) if model_columns else cols
+    address = url + "predict" if url.endswith("/") else url + "/predict"
+    values = {c: [_record_value(v, kinds.get(c, "text")) for v in df[c].astype(object)] for c in cols}
+    out = []
+    n = len(df)
+    for start in range(0, n, batch):
+        end = min(n, start + batch)
+        records = [{names[k]: values[c][r] for k, c in enumerate(cols)} for r in range(start, end)]
+        body = json.dumps({"model_id": model_id, "records": records}, separators=(",", ":")).encode("utf-8")
+        req = urllib.request.Request(address, data=body, method="POST", headers={
+            "Content-Type": "application/json", "Authorization": "Bearer " + token})
+        try:
+            with urllib.request.urlopen(req, timeout=120) as answer:
+                reply = json.loads(answer.read().decode("utf-8"))
+        except urllib.error.HTTPError as e:
+            if e.code == 401:
+                raise StepError("The model service refused the read token in %s" % token_variable)
+            raise StepError("The model service failed rows %d to %d: HTTP %d" % (start + 1, end, e.code))
+        except urllib.error.URLError as e:
+            raise StepError("Could not reach the model service %s: %s" % (address, e.reason))
+        preds = reply.get("predictions") if isinstance(reply, dict) else None
+        if not isinstance(preds, list) or len(preds) != end - start:
+            raise StepError("The model service answered %s predictions for %d rows"
+                            % (len(preds) if isinstance(preds, list) else "no", end - start))
+        out.extend(preds)
+    res = df.copy()
+    res[new_column] = pd.Series(out, index=df.index, dtype=object)
+    return res

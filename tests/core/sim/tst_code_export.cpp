@@ -45,6 +45,19 @@ const QByteArray RIGHT_CSV =
     "1,uno,11\n"
     "9,nine,90\n";
 
+// Timestamps over years, weekends and hours outside 09:00-17:00, with a date column.
+const QByteArray WIDE_CSV =
+    "ts,d,v\n"
+    "2023-12-30 18:00:00,2023-12-30,1\n"
+    "2024-01-06 08:00:00,2024-01-06,2\n"
+    "2024-01-15 16:59:59,2024-01-15,4\n"
+    "2024-01-16 07:00:00,2024-01-16,8\n"
+    "2024-02-29 23:00:00,2024-02-29,16\n"
+    "2024-06-30 12:00:00,2024-06-30,32\n"
+    ",,64\n"
+    "2025-03-01 09:00:00,2025-03-01,128\n"
+    "2026-11-14 10:30:00,2026-11-14,256\n";
+
 QJsonObject step(StepType t, StepParams p) { return Step(t, std::move(p)).to_dict(SecretForm::CLEAR); }
 
 OrderedMap omap(const QList<QPair<QString, QVariant>>& entries) {
@@ -78,7 +91,15 @@ struct Row {
   QList<QJsonObject> steps;
   bool dask = false;      // the Dask export runs too
   bool notebook = false;  // the notebook is executed too
+  QString source = "main.csv";
 };
+
+QJsonObject calendar_sample(const QString& date_col, const QString& agg, const QString& freq) {
+  return step(StepType::TIME_SAMPLE, {{StepParam::TIME_SAMPLE_DATE_COL, date_col},
+                                      {StepParam::TIME_SAMPLE_SUMMARY_COL, QString("v")},
+                                      {StepParam::TIME_SAMPLE_AGG_METHOD, agg},
+                                      {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
+}
 
 QList<Row> rows() {
   const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
@@ -121,6 +142,18 @@ QList<Row> rows() {
                                      {StepParam::TIME_SAMPLE_SUMMARY_COL, QString("qty")},
                                      {StepParam::TIME_SAMPLE_AGG_METHOD, QString("sum")},
                                      {StepParam::TIME_SAMPLE_FREQUENCY, QString("12H")}})}},
+      {"time sample by week", {calendar_sample("ts", "sum", "W")}, false, false, "wide.csv"},
+      {"time sample by 2 months", {calendar_sample("ts", "count", "2M")}, false, false, "wide.csv"},
+      {"time sample by quarter starts of a date", {calendar_sample("d", "sum", "QS")}, false, false, "wide.csv"},
+      {"time sample by business quarter", {calendar_sample("ts", "max", "BQ")}, false, false, "wide.csv"},
+      {"time sample by year", {calendar_sample("ts", "mean", "A")}, false, false, "wide.csv"},
+      {"time sample by business year start", {calendar_sample("d", "sum", "BYS")}, false, false, "wide.csv"},
+      {"time sample by half months", {calendar_sample("ts", "sum", "SM")}, false, false, "wide.csv"},
+      {"time sample by half month starts", {calendar_sample("d", "min", "3SMS")}, false, false, "wide.csv"},
+      {"time sample by business month", {calendar_sample("ts", "sum", "BM")}, false, false, "wide.csv"},
+      {"time sample by business month start", {calendar_sample("ts", "sum", "BMS")}, false, false, "wide.csv"},
+      {"time sample by business day", {calendar_sample("ts", "sum", "5B")}, false, false, "wide.csv"},
+      {"time sample by business hour", {calendar_sample("ts", "sum", "40BH")}, false, false, "wide.csv"},
       {"update values",
        {step(StepType::UPDATE_VALUES,
              {{StepParam::COLUMN_NAME, QString("qty")}, {StepParam::OLD_VALUE, 2.5}, {StepParam::NEW_VALUE, 9.75}})},
@@ -201,9 +234,9 @@ class TestCodeExport : public QObject {
   }
 
   // The worksheet's result: columns of (name, family, cells).
-  QString load_and_run(const QList<QJsonObject>& steps, QJsonArray& out) {
+  QString load_and_run(const QList<QJsonObject>& steps, QJsonArray& out, const QString& source = "main.csv") {
     auto load = std::dynamic_pointer_cast<LoadWSResponse>(
-        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/main.csv"),
+        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/" + source),
                                                       nullptr, SamplingSettings(), "ws-main", std::nullopt),
                                         client_));
     if (!load || !load->op_result.success) return "load failed";
@@ -242,7 +275,7 @@ class TestCodeExport : public QObject {
     home_ = w.home;
     QDir().mkpath(home_ + "/in");
     for (const auto& [name, bytes] :
-         QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV}, {"right.csv", RIGHT_CSV}}) {
+         QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV}, {"right.csv", RIGHT_CSV}, {"wide.csv", WIDE_CSV}}) {
       QFile f(home_ + "/in/" + name);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(bytes);
@@ -263,7 +296,7 @@ class TestCodeExport : public QObject {
     for (int i = 0; i < table.size(); ++i) {
       const Row& row = table[i];
       QJsonArray cols;
-      const QString err = load_and_run(row.steps, cols);
+      const QString err = load_and_run(row.steps, cols, row.source);
       if (!err.isEmpty()) {
         setup_failures << row.name + ": " + err;
         continue;
@@ -280,7 +313,8 @@ class TestCodeExport : public QObject {
         }
         expected.insert(key, cols);
         jobs.append(QJsonArray{key, home_ + "/exports/" + key + "/" + key + ".py",
-                               nb ? home_ + "/exports/" + key + "/" + key + ".ipynb" : QString()});
+                               nb ? home_ + "/exports/" + key + "/" + key + ".ipynb" : QString(),
+                               home_ + "/in/" + row.source});
         expected.insert(key + "_name", row.name);
       }
     }
@@ -289,7 +323,6 @@ class TestCodeExport : public QObject {
     QVERIFY(h.open(QIODevice::WriteOnly));
     h.write(R"PY(import importlib.util, json, subprocess, sys, traceback
 jobs = json.load(open(sys.argv[1]))
-src = sys.argv[2]
 res = {}
 
 def family(dt):
@@ -308,7 +341,7 @@ def table(m, df):
     return [[str(c), family(str(df[c].dtype)), [None if m._missing(v) else m.text_of(v) for v in df[c].astype(object)]]
             for c in df.columns]
 
-for key, path, nb in jobs:
+for key, path, nb, src in jobs:
     try:
         spec = importlib.util.spec_from_file_location(key, path)
         m = importlib.util.module_from_spec(spec)

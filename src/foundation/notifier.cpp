@@ -186,7 +186,7 @@ void Notifier::notify_op_result(OPResult* op_result, const NotifyOptions& option
     OPResult shown = *op_result;
     if (!options.intro_msg.isEmpty() && options.intro_msg != shown.msg)
       shown.msg = shown.msg.isEmpty() ? options.intro_msg : shown.msg + QStringLiteral("\n\n") + options.intro_msg;
-    _popup_op_result(&shown, {}, true, false);
+    _popup_op_result(&shown, {}, true, false, options.log_errors, options.log_context);
     return;
   }
 

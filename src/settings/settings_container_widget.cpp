@@ -154,8 +154,8 @@ void SettingsContainerWidget::_show_image_section() {
   if (status_known && !container_is_running && !engine_missing) {
     ui.tvx_container_image_label->setText(
         QStringLiteral("<html><head/><body><p><span style=\" font-weight:700;\">The container images cannot be "
-                       "checked while the container engine is not running.</span> Start the engine and click "
-                       "refresh.</p><p>See the <a href=\"") +
+                       "checked while the container engine is not running.</span></p><p>Start the engine and click "
+                       "refresh, or see the <a href=\"") +
         CONTAINER_HELP_URL + QStringLiteral("\">container setup guide.</a></p></body></html>"));
     return;
   }

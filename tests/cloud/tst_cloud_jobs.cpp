@@ -304,7 +304,9 @@ class TestCloudJobs : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return gone(daemon); }, 5000));
     QCOMPARE(SimEnv::read_json(path).value("state").toString(), name(NodeState::STOPPED));
     const QString worker = rec.value("name").toString();
-    QCOMPARE(note, QStringLiteral("Stopped Cloud Worker %1 left running by an application that ended.").arg(worker));
+    // Earlier cases of this process stopped others: the note lists every one of the session.
+    QVERIFY2(note.startsWith(QStringLiteral("Stopped Cloud Worker")), qPrintable(note));
+    QVERIFY2(note.endsWith(worker + QStringLiteral(" left running by an application that ended.")), qPrintable(note));
     QCOMPARE(CloudManager::left_running_note(), note);
     QCOMPARE(CloudManager::handle_left_running_workers(), note);
   }

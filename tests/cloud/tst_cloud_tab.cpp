@@ -237,6 +237,7 @@ class TestCloudTab : public QObject {
   // The status line is hidden while no worker was left running; once the start-up clean-up stopped one an ended
   // application left running, the tab names it there.
   void status_line_names_workers_left_running() {
+    core_conf_glbl().cloud__local_container_enabled.set(true);
     CloudTab& t = make_tab();
     if (CloudManager::left_running_note().isEmpty()) QVERIFY(t.status_label->isHidden());
     const NodePtr node = launch_local();

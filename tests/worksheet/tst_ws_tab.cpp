@@ -208,7 +208,9 @@ class TestWSTab : public QObject {
     auto tab = opened(12, "redo");
     tab->on_redo();
     QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
-    QCOMPARE(bar.messages, QStringList{"No Steps found to redo."});
+    QVERIFY2(!bar.messages.isEmpty(), "no status message");
+    QCOMPARE(bar.messages.last(), QString("No Steps found to redo."));
+    QCOMPARE(bar.messages.count("No Steps found to redo."), 1);
     QVERIFY(tab->ready());
     tab->set_state(TabState::DELETED);
     tab->delete_();

@@ -60,6 +60,45 @@ inline QList<PollutedFile> polluted_files() {
                 "polluted.csv: 1 row could not be read exactly under the file's quoting: line 32; its fields were "
                 "kept as read."});
   }
+  // A stray quote in a field that holds a separator costs only its row.
+  out.append({"stray quote opening a quoted text with commas",
+              QByteArray("id,name,desc,url,n,a,b,c,d\n"
+                         "1,\"Cycling Jersey, Short-Sleeve\",\"Light, airy\",\"https://example.com/p1.html\",1,x,y,z,\n"
+                         "2,\"Cycling Jersey, Short-Sleeve\",\"\"Designed with lots of features, plus a profile, "
+                         "good\",\"https://example.com/p.html\",2,x,y,z,\n"
+                         "3,\"Cycling Jersey, Long-Sleeve\",\"Warm, soft\",\"https://example.com/p3.html\",3,x,y,z,\n"),
+              {"id", "name", "desc", "url", "n", "a", "b", "c", "d"},
+              {"1|Cycling Jersey, Short-Sleeve|Light, airy|https://example.com/p1.html|1|x|y|z|",
+               "2|Cycling Jersey, Short-Sleeve|\"Designed with lots of features, plus a profile, "
+               "good|https://example.com/p.html|2|x|y|z|",
+               "3|Cycling Jersey, Long-Sleeve|Warm, soft|https://example.com/p3.html|3|x|y|z|"},
+              "polluted.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept "
+              "as read."});
+  out.append(
+      {"stray quote ending a row whose last field is empty",
+       QByteArray("id,name,url,n\n1,\"red, big\",\"https://example.com/a.html\",\n"
+                  "2,\"blue, small\",\"https://example.com/p.html\",\"\n"
+                  "3,\"green, x\",\"https://example.com/c.html\",\n4,\"pink, y\",\"https://example.com/d.html\",\n"),
+       {"id", "name", "url", "n"},
+       {"1|red, big|https://example.com/a.html|", "2|blue, small|https://example.com/p.html|",
+        "3|green, x|https://example.com/c.html|", "4|pink, y|https://example.com/d.html|"},
+       "polluted.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept "
+       "as read."});
+  out.append(
+      {"stray quote in a field holding a comma",
+       QByteArray("id,desc,url,n\n1,\"red, big\",a.html,10\n2,\"blue, small\",b.html,20\n"
+                  "3,\"green, x\",c.html,30\n4,\"red, big\",\"\"broken, field\",x\n"),
+       {"id", "desc", "url", "n"},
+       {"1|red, big|a.html|10", "2|blue, small|b.html|20", "3|green, x|c.html|30", "4|red, big|\"broken, field|x"},
+       "polluted.csv: 1 row could not be read exactly under the file's quoting: line 5; its fields were kept "
+       "as read."});
+  out.append({"field ending in a doubled quote after an inner quote",
+              QByteArray("\"id\",\"t\",\"n\",\"m\"\n\"1\",\"plain\",\"3\",\"4\"\n\"2\",\"a \"b\"\",\"3\",\"8\"\n"
+                         "\"3\",\"c\",\"5\",\"6\"\n"),
+              {"id", "t", "n", "m"},
+              {"1|plain|3|4", "2|a \"b\"|3|8", "3|c|5|6"},
+              "polluted.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept "
+              "as read."});
   out.append({"extra field",
               QByteArray("a,b,c\n1,2,3\n4,5,6,7\n8,9,10\n"),
               {"a", "b", "c", "Unnamed: 3"},

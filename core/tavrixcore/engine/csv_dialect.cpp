@@ -65,6 +65,7 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
       // A quoted field.
       const qsizetype open = i;
       bool crossed = false;  // a separator inside it
+      bool stray = false;    // a quote inside it that is neither doubled nor closing
       ++i;
       bool closed = false;
       while (i < n) {
@@ -72,6 +73,11 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
           if (i + 1 < n && line[i + 1] == quote) {
             fields.last() += quote;
             i += 2;
+            // After a stray quote, a doubled quote before a separator is that quote's partner and the close.
+            if (stray && (i == n || delim_at(i))) {
+              closed = true;
+              break;
+            }
           } else if (i + 1 == n || delim_at(i + 1)) {
             ++i;
             closed = true;
@@ -79,6 +85,7 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
           } else {
             fields.last() += quote;
             ok = false;
+            stray = true;
             ++i;
           }
         } else {
@@ -332,6 +339,17 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   try {
     sniff = sniff_with(forced + QStringLiteral(", strict_mode = false"));
   } catch (const Error&) {
+    // A stray quote beside a separator defeats even the lenient sniff: the rows that break the quoting are
+    // rewritten first, so that they cost only themselves.
+    if (!rewrite_broken_rows(chosen)) return;
+    try {
+      sniff = sniff_with(forced);
+    } catch (const Error&) {
+      sniff = strict;
+      return;
+    }
+    sniff.quote = QString(QLatin1Char(chosen));
+    sniff.escape = sniff.quote;
     return;
   }
   sniff.quote = QString(QLatin1Char(chosen));
@@ -424,6 +442,72 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
   return lines;
 }
 
+// The longest record a quoted line break may span when the lines are checked one by one.
+constexpr int MAX_RECORD_LINES = 64;
+
+// Copies in to out with every line that breaks the quoting (a stray quote beside a separator, a quote left
+// open at the line's end) rewritten with its fields as the lenient split reads them. A quoted field that a
+// later line closes into a record that follows the quoting is a line break in a value and is kept. Returns the
+// numbers of the lines rewritten; `clean` gets the count of lines that follow the quoting.
+QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& delim, char q, qint64& clean) {
+  const QByteArray qq(2, q);
+  QList<qint64> lines;
+  qint64 line_no = 0;
+  clean = 0;
+  QList<QByteArray> pending;  // a record's lines while a quoted field is open
+  auto strip = [](QByteArray line, QByteArray* ending) {
+    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
+      ending->prepend(line.back());
+      line.chop(1);
+    }
+    return line;
+  };
+  auto rewrite_first_pending = [&]() {
+    QByteArray ending;
+    const QByteArray first = strip(pending.takeFirst(), &ending);
+    QList<QByteArray> fields = split_fields(first, delim, q, nullptr, true);
+    for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
+    out.write(fields.join(delim) + ending);
+    lines << line_no - pending.size();
+  };
+  // Whether the record's lines follow the quoting; `open` gets whether its last field is still open.
+  auto follows = [&](const QList<QByteArray>& record, bool* open) {
+    QByteArray text;
+    for (const QByteArray& l : record) text += l;
+    QByteArray ending;
+    text = strip(text, &ending);
+    bool ok = false;
+    split_fields(text, delim, q, &ok);
+    // Open at the end: the last quote opens a field that the text does not close.
+    bool in_quotes = false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+      if (text[i] == q) in_quotes = !in_quotes;
+    *open = in_quotes;
+    return ok;
+  };
+  for (;;) {
+    const bool at_end = in.atEnd();
+    if (!at_end) {
+      pending << in.readLine();
+      ++line_no;
+    }
+    while (!pending.isEmpty()) {
+      bool open = false;
+      if (follows(pending, &open)) {
+        for (const QByteArray& l : pending) out.write(l);
+        clean += pending.size();
+        pending.clear();
+        break;
+      }
+      // A value may go on over the next lines.
+      if (open && !at_end && pending.size() < MAX_RECORD_LINES) break;
+      rewrite_first_pending();
+    }
+    if (at_end) break;
+  }
+  return lines;
+}
+
 }  // namespace
 
 bool CsvDialect::repair_quoting() {
@@ -459,6 +543,26 @@ bool CsvDialect::repair_quoting() {
     if (clean.names.size() >= sniff.names.size() || sniff.header == clean.header) sniff = std::move(clean);
   } catch (const Error&) {
   }
+  return true;
+}
+
+bool CsvDialect::rewrite_broken_rows(char quote) {
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  qint64 clean = 0;
+  const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, clean);
+  out->flush();
+  // Most rows breaking the quoting: the file does not use it.
+  if (lines.isEmpty() || lines.size() > clean) return false;
+  repaired_ = std::move(out);
+  read_path_ = repaired_->fileName();
+  path_ = read_path_;
+  repaired_lines_ += lines;
+  std::sort(repaired_lines_.begin(), repaired_lines_.end());
+  repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
   return true;
 }
 

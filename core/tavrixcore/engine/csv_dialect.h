@@ -78,6 +78,11 @@ class CsvDialect {
   bool repair_quoting();
 
  private:
+  // Rewrites every row of the file that breaks quoting with `quote` by the lenient split, when most rows
+  // follow it. Returns whether any row was rewritten.
+  bool rewrite_broken_rows(char quote);
+
+ private:
   void choose_quote(const QList<QByteArray>& lines);
   void skip_title_lines(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);

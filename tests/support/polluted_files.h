@@ -99,6 +99,81 @@ inline QList<PollutedFile> polluted_files() {
               {"1|plain|3|4", "2|a \"b\"|3|8", "3|c|5|6"},
               "polluted.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept "
               "as read."});
+  // Text in other encodings, detected from its bytes and said.
+  out.append({"Windows-1252 text",
+              QByteArray("id,note,price\n1,Don\x92"
+                         "t \x93"
+                         "panic\x94"
+                         ",5 \x80"
+                         "\n2,na\xEF"
+                         "ve caf\xE9"
+                         " \x96"
+                         " cr\xE8"
+                         "me br\xFB"
+                         "l\xE9"
+                         "e,7 \x80"
+                         "\n3,Gr\xF6"
+                         "\xDF"
+                         "e: gro\xDF"
+                         ",9 \x80"
+                         "\n"),
+              {"id", "note", "price"},
+              {"1|Don’t “panic”|5 €", "2|naïve café – crème brûlée|7 €", "3|Größe: groß|9 €"},
+              "polluted.csv: the text is not UTF-8 and was read as Windows-1252."});
+  out.append({"Shift-JIS text",
+              QByteArray("id,name,city\n1,\x8E"
+                         "R\x93"
+                         "c\x91"
+                         "\xBE"
+                         "\x98"
+                         "Y,\x93"
+                         "\x8C"
+                         "\x8B"
+                         "\x9E"
+                         "\n2,\x97"
+                         "\xE9"
+                         "\x96"
+                         "\xD8"
+                         "\x89"
+                         "\xD4"
+                         "\x8E"
+                         "q,\x91"
+                         "\xE5"
+                         "\x8D"
+                         "\xE3"
+                         "\n3,\x8D"
+                         "\xB2"
+                         "\x93"
+                         "\xA1"
+                         "\x88"
+                         "\xEA"
+                         "\x98"
+                         "Y,\x96"
+                         "\xBC"
+                         "\x8C"
+                         "\xC3"
+                         "\x89"
+                         "\xAE"
+                         "\n"),
+              {"id", "name", "city"},
+              {"1|山田太郎|東京", "2|鈴木花子|大阪", "3|佐藤一郎|名古屋"},
+              "polluted.csv: the text is not UTF-8 and was read as Shift-JIS."});
+  out.append({"Latin-1 text",
+              QByteArray("id,name,city\n1,Jos\xE9"
+                         ",M\xE1"
+                         "laga\n2,Zo\xEB"
+                         ",Gen\xE8"
+                         "ve\n3,J\xFC"
+                         "rgen,K\xF6"
+                         "ln\n"),
+              {"id", "name", "city"},
+              {"1|José|Málaga", "2|Zoë|Genève", "3|Jürgen|Köln"},
+              "polluted.csv: the text is not UTF-8 and was read as Latin-1 (ISO-8859-1)."});
+  out.append({"zero byte in a value",
+              QByteArray("a|b|c\nval1|val") + '\0' + QByteArray(" 2|val3\nx|y|z\n"),
+              {"a", "b", "c"},
+              {"val1|val 2|val3", "x|y|z"},
+              "polluted.csv: 1 zero byte (NUL) was removed from the values: line 2."});
   out.append({"extra field",
               QByteArray("a,b,c\n1,2,3\n4,5,6,7\n8,9,10\n"),
               {"a", "b", "c", "Unnamed: 3"},

@@ -207,6 +207,19 @@ inline QList<PollutedFile> polluted_files() {
               {"A|12.5|3", "B|13.5|0"},
               "polluted.csv: the first two lines were read as the header (line 2 holds only text above number "
               "columns)."});
+  out.append(
+      {"one column, text line above numbers", QByteArray("grade\nA\n1\n2\n"), {"grade"}, {"A", "1", "2"}, QString()});
+  out.append({"comment line above the header",
+              QByteArray("# exported by tool 2.1\na;b\n1;3\n6;7\n"),
+              {"a", "b"},
+              {"1|3", "6|7"},
+              "polluted.csv: skipped 1 comment line (\"#\") above the header."});
+  out.append({"title line above repeated names",
+              QByteArray("Sun-bp,,Sun-lg,\nX,Y,X,Y\n1,2,3,4\n5,6,7,8\n"),
+              {"X", "Y", "X_1", "Y_1"},
+              {"1|2|3|4", "5|6|7|8"},
+              "polluted.csv: the header names \"X\" more than once: column 3 was named \"X_1\"; the header names \"Y\" "
+              "more than once: column 4 was named \"Y_1\"; skipped 1 line above the header."});
   out.append({"no header",
               QByteArray("1,x,2.5\n2,y,4.5\n3,z,6.5\n"),
               {"column0", "column1", "column2"},

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
@@ -285,6 +286,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   if (!sniff.header && !two_header_lines_)
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
   clean_names();
+  number_repeated_names();
 }
 
 CsvDialect::~CsvDialect() = default;
@@ -621,6 +623,24 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
   }
 }
 
+namespace {
+
+// A comment line ("# exported by ...") above the header: it begins with '#' and fills at most one field
+// more than half the typical rows do.
+bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
+
+QString skipped_lines_note(const QList<QByteArray>& lines, int skipped) {
+  bool comments = skipped > 0;
+  for (int i = 0; i < skipped && i < lines.size(); ++i) comments = comments && lines[i].startsWith('#');
+  if (comments)
+    return skipped == 1 ? QStringLiteral("skipped 1 comment line (\"#\") above the header")
+                        : QStringLiteral("skipped %1 comment lines (\"#\") above the header").arg(skipped);
+  return skipped == 1 ? QStringLiteral("skipped 1 line above the header")
+                      : QStringLiteral("skipped %1 lines above the header").arg(skipped);
+}
+
+}  // namespace
+
 // Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
 // next full line is the header.
 void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
@@ -635,11 +655,10 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   const int typical = sorted[sorted.size() / 2];
   if (typical < 2) return;
   int titles = 0;
-  while (titles < std::min(10, n - 2) && filled[titles] * 2 < typical) ++titles;
+  while (titles < std::min(10, n - 2) && (filled[titles] * 2 < typical || comment_line(lines[titles], filled[titles])))
+    ++titles;
   if (titles <= sniff.skip || filled[titles] < typical) {
-    if (sniff.skip > 0)
-      notes_ << (sniff.skip == 1 ? QStringLiteral("skipped 1 line above the header")
-                                 : QStringLiteral("skipped %1 lines above the header").arg(sniff.skip));
+    if (sniff.skip > 0) notes_ << skipped_lines_note(lines, static_cast<int>(sniff.skip));
     return;
   }
   try {
@@ -651,8 +670,22 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   } catch (const Error&) {
     return;
   }
-  notes_ << (titles == 1 ? QStringLiteral("skipped 1 line above the header")
-                         : QStringLiteral("skipped %1 lines above the header").arg(titles));
+  notes_ << skipped_lines_note(lines, titles);
+}
+
+// The header is line `skip` + 1: the lines above it are skipped and said.
+void CsvDialect::skip_title_above_header(int skip) {
+  try {
+    QString forced = QStringLiteral(", delim = %1, skip = %2, header = true").arg(quote_literal(sniff.delim)).arg(skip);
+    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+    CsvSniff other = sniff_with(forced);
+    if (other.names.size() != sniff.names.size()) return;
+    sniff = std::move(other);
+  } catch (const Error&) {
+    return;
+  }
+  notes_ << (skip == 1 ? QStringLiteral("skipped 1 line above the header")
+                       : QStringLiteral("skipped %1 lines above the header").arg(skip));
 }
 
 // A header line followed by a line of text alone (or empty fields) above columns of numbers is a header of
@@ -665,7 +698,10 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
   if (h + 2 >= lines.size()) return;
   const QList<QByteArray> first = split_fields(lines[h], delim, q);
   const QList<QByteArray> second = split_fields(lines[h + 1], delim, q);
-  if (second.size() != first.size() || first.size() != sniff.names.size() || filled_fields(second) == 0) return;
+  // One column, or a second line with text over fewer than half the columns, is no header of two lines.
+  if (second.size() != first.size() || first.size() != sniff.names.size() || first.size() < 2 ||
+      filled_fields(second) * 2 < second.size())
+    return;
   for (const QByteArray& f : second)
     if (looks_numeric(f)) return;
   // Every text of the second line sits above a column of numbers (a unit line), and none is a missing-value
@@ -684,6 +720,12 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
       ++numbers;
     }
     if (numbers == 0) return;
+  }
+  // A line at most half filled above a full line of names over numbers is a title over the header
+  // (`Sun-bp,,Sun-lg,` / `X,Y,X,Y`).
+  if (filled_fields(second) == second.size() && filled_fields(first) * 2 <= first.size()) {
+    skip_title_above_header(h + 1);
+    return;
   }
   CsvSniff other;
   try {
@@ -713,6 +755,20 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
                                      "columns)")
                           .arg(h + 1)
                           .arg(h + 2));
+}
+
+// A header the sniffer read below skipped lines keeps repeated names: the second "Y" becomes "Y_1", as the
+// sniffer names them in a first-line header (the reader's notes name them).
+void CsvDialect::number_repeated_names() {
+  QSet<QString> used;
+  for (int c = 0; c < sniff.names.size(); ++c) {
+    QString& name = sniff.names[c];
+    if (used.contains(name)) {
+      const QString base = name;
+      for (int k = 1; used.contains(name); ++k) name = QStringLiteral("%1_%2").arg(base).arg(k);
+    }
+    used.insert(name);
+  }
 }
 
 // Header names with line breaks, tabs or other control characters get a space in their place.

@@ -190,6 +190,30 @@ inline QList<PollutedFile> polluted_files() {
               {"a", "b", "c"},
               {"1|x\ny|3", "4|5|", "6|z|7"},
               "polluted.csv: 1 row had fewer fields than the header and was padded with empty values: line 4."});
+  out.append(
+      {"uneven rows, quoted line break in the last field",
+       QByteArray("\"h1\";\"h2\";\"h3\";\"h4\";\"h5\";\"h6\";\"h7\";\"h8\";\"h9\";\"h10\";\"h11\";\"h12\";\"h13\";"
+                  "\"h14\";\"h15\";\"h16\"\n\"1\";\"2\";\"3\";\"4\";\"5\";\"6\";\"7\";\"8\";\"9\";\"10\";\"11\";\"12\";"
+                  "\"13\";\"14\";\"15\";\"16\"\n\"21\";\"22\";\"23\";\"24\";\"25\";\"26\";\"27\";\"28\";\"29\";\"30\";"
+                  "\"31\";\"32\";\"33\";\"34\";\"35\";\"36\";\"\n\"\n\"1\";\"2\";\"3\";\"4\";\"5\";\"6\";\"7\";\"8\";"
+                  "\"9\";\"10\";\"11\";\"12\";\"13\";\"14\";\"15\";\"16\"\n"),
+       {"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "h10", "h11", "h12", "h13", "h14", "h15", "h16",
+        "Unnamed: 16"},
+       {"1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|", "21|22|23|24|25|26|27|28|29|30|31|32|33|34|35|36|\n",
+        "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|"},
+       "polluted.csv: 1 row had more fields, kept in the added column \"Unnamed: 16\": line 3."});
+  out.append({"empty first line and uneven rows",
+              QByteArray("\nOne,two,three\n1,2,3,4\n1,2,3\n\n1,2,3,4,5\n"),
+              {"One", "two", "three", "Unnamed: 3", "Unnamed: 4"},
+              {"1|2|3|4|", "1|2|3||", "1|2|3|4|5"},
+              "polluted.csv: skipped 1 line above the header; 2 rows had more fields, kept in the added columns "
+              "\"Unnamed: 3\", \"Unnamed: 4\": lines 3, 6."});
+  out.append({"blank lines, CRLF and unescaped inner quotes",
+              QByteArray("\r\n\r\nid,desc,n\r\n1,\"a, b\",3\r\n2,\"He said \"no\" twice\",4\r\n3,\"c, d\",5\r\n"),
+              {"id", "desc", "n"},
+              {"1|a, b|3", "2|He said \"no\" twice|4", "3|c, d|5"},
+              "polluted.csv: 1 row could not be read exactly under the file's quoting: line 5; its fields were kept "
+              "as read; skipped 2 lines above the header."});
   out.append({"line break in a header name",
               QByteArray("a,\"b\nc\",\"d\te\"\n1,2,3\n"),
               {"a", "b c", "d e"},

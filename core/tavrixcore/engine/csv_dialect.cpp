@@ -278,6 +278,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   const QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
   if (!lines.isEmpty()) {
+    skip_blank_lines(lines);
     choose_quote(lines);
     if (!tsv) choose_separator(lines);
     skip_title_lines(lines);
@@ -400,8 +401,12 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
                        "('UNQUOTED VALUE', 'INVALID STATE') ORDER BY 1")
             .arg(quote_identifier(rejects)));
     auto f = result_to_frame(r);
-    for (qint64 i = 0; i < f->row_count(); ++i)
-      bad.append({f->iat(i, 0).toLongLong(), f->iat(i, 1).toString().toUtf8()});
+    // With CRLF line ends the engine's line begins with the LF of the line end before it.
+    for (qint64 i = 0; i < f->row_count(); ++i) {
+      QByteArray line = f->iat(i, 1).toString().toUtf8();
+      while (line.startsWith('\n') || line.startsWith('\r')) line.remove(0, 1);
+      bad.append({f->iat(i, 0).toLongLong(), line});
+    }
   }
   return bad;
 }
@@ -671,6 +676,19 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     return;
   }
   notes_ << skipped_lines_note(lines, titles);
+}
+
+// Empty lines above the header: the sniffer passes over them but reports no skip, and a read would take the
+// first of them as the header (and the header as data).
+void CsvDialect::skip_blank_lines(const QList<QByteArray>& lines) {
+  if (!sniff.header) return;
+  qint64 blank = 0;
+  while (blank < lines.size() && lines[blank].trimmed().isEmpty()) ++blank;
+  if (blank == 0 || blank >= lines.size() || sniff.skip >= blank) return;
+  const QList<QByteArray> first =
+      split_fields(lines[blank], sniff.delim.toUtf8(), sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1());
+  if (first.isEmpty() || QString::fromUtf8(first[0]).trimmed() != sniff.names.value(0).trimmed()) return;
+  sniff.skip = blank;
 }
 
 // The header is line `skip` + 1: the lines above it are skipped and said.

@@ -87,6 +87,7 @@ class CsvDialect {
   void skip_title_lines(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);
+  void skip_blank_lines(const QList<QByteArray>& lines);
   void skip_title_above_header(int skip);
   void clean_names();
   void number_repeated_names();

@@ -250,6 +250,18 @@ inline QList<PollutedFile> polluted_files() {
               {"1|x|2.5", "2|y|4.5", "3|z|6.5"},
               "polluted.csv: the first line was read as data, not as column names (it looks "
               "like the other rows)."});
+  out.append({"first line of data, one text column",
+              QByteArray("Y\nY\nN\nY\n"),
+              {"column0"},
+              {"Y", "Y", "N", "Y"},
+              "polluted.csv: the first line was read as data, not as column names (each of its values also occurs in "
+              "its column below)."});
+  out.append({"text columns, first line a guess",
+              QByteArray("ann,red\nbob,blue\ncy,red\n"),
+              {"ann", "red"},
+              {"bob|blue", "cy|red"},
+              "polluted.csv: every column holds text, so the first line could be data or column names: it was read "
+              "as column names."});
   out.append({"comma-space separator",
               QByteArray("date, time, n, code\n28/01/2018, 00:00, 2, MG-8769\n29/01/2018, 01:00, 3, MG-8770\n"),
               {"date", "time", "n", "code"},

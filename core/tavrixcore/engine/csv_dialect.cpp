@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "tavrixcore/core_def/core_paths.h"
@@ -283,8 +284,9 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     if (!tsv) choose_separator(lines);
     skip_title_lines(lines);
     join_second_header(lines);
+    if (!two_header_lines_) decide_text_header(lines);
   }
-  if (!sniff.header && !two_header_lines_)
+  if (!sniff.header && !two_header_lines_ && !header_by_values_)
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
   clean_names();
   number_repeated_names();
@@ -676,6 +678,76 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
     return;
   }
   notes_ << skipped_lines_note(lines, titles);
+}
+
+namespace {
+
+// A value's shape: runs of letters, of digits and of spaces each one mark, other characters as they are.
+QByteArray text_shape(const QByteArray& value) {
+  QByteArray out;
+  for (const char ch : value.trimmed()) {
+    const auto u = static_cast<unsigned char>(ch);
+    const char mark = std::isdigit(u) ? '9' : (std::isalpha(u) || u >= 0x80) ? 'a' : std::isspace(u) ? ' ' : ch;
+    if (out.isEmpty() || out.back() != mark || (mark != '9' && mark != 'a' && mark != ' ')) out += mark;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Where every column is text, nothing tells a header from a data line: a first line each of whose values also
+// occurs in its own column below is data; any other stays the header, and either choice is said.
+void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
+  if (!sniff.header) return;
+  for (const QString& t : sniff.types)
+    if (t != QLatin1String("VARCHAR")) return;
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int h = static_cast<int>(sniff.skip);
+  if (h + 1 >= lines.size()) return;
+  const QList<QByteArray> first = split_fields(lines[h], delim, q);
+  if (first.size() != sniff.names.size()) return;
+  const int below_to = std::min<int>(static_cast<int>(lines.size()), h + 201);
+  bool each_below = true;
+  for (int c = 0; c < first.size() && each_below; ++c) {
+    const QByteArray v = first[c].trimmed();
+    bool found = false;
+    for (int i = h + 1; i < below_to && !found; ++i) found = split_fields(lines[i], delim, q).value(c).trimmed() == v;
+    each_below = found && !v.isEmpty();
+  }
+  if (each_below) {
+    try {
+      QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
+      if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+      CsvSniff other = sniff_with(forced);
+      if (other.names.size() != sniff.names.size()) return;
+      sniff = std::move(other);
+      sniff.header = false;
+    } catch (const Error&) {
+      return;
+    }
+    header_by_values_ = true;
+    notes_ << QStringLiteral(
+        "the first line was read as data, not as column names (each of its values also occurs in its column "
+        "below)");
+    return;
+  }
+  // The choice is a guess where each name has the shape of most values below it (`ann,red` over `bob,blue`);
+  // one column of text under a name is the common list.
+  if (sniff.names.size() < 2) return;
+  for (int c = 0; c < first.size(); ++c) {
+    const QByteArray shape = text_shape(first[c]);
+    int same = 0, seen = 0;
+    for (int i = h + 1; i < below_to; ++i) {
+      const QByteArray v = split_fields(lines[i], delim, q).value(c);
+      if (v.trimmed().isEmpty()) continue;
+      ++seen;
+      if (text_shape(v) == shape) ++same;
+    }
+    if (seen == 0 || same * 2 <= seen) return;
+  }
+  notes_ << QStringLiteral(
+      "every column holds text, so the first line could be data or column names: it was read as column names");
 }
 
 // Empty lines above the header: the sniffer passes over them but reports no skip, and a read would take the

@@ -88,6 +88,7 @@ class CsvDialect {
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);
   void skip_blank_lines(const QList<QByteArray>& lines);
+  void decide_text_header(const QList<QByteArray>& lines);
   void skip_title_above_header(int skip);
   void clean_names();
   void number_repeated_names();
@@ -100,6 +101,7 @@ class CsvDialect {
   QStringList notes_;
   QString quote_note_;
   bool two_header_lines_ = false;
+  bool header_by_values_ = false;  // the first line was read as data because its values occur below
 };
 
 }  // namespace tavrixcore::engine

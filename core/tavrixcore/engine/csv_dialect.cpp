@@ -707,12 +707,15 @@ void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
   if (h + 1 >= lines.size()) return;
   const QList<QByteArray> first = split_fields(lines[h], delim, q);
   if (first.size() != sniff.names.size()) return;
-  const int below_to = std::min<int>(static_cast<int>(lines.size()), h + 201);
+  // The rows below, split once: a wide file has thousands of columns.
+  QList<QList<QByteArray>> below;
+  for (int i = h + 1; i < std::min<int>(static_cast<int>(lines.size()), h + 201); ++i)
+    below << split_fields(lines[i], delim, q);
   bool each_below = true;
   for (int c = 0; c < first.size() && each_below; ++c) {
     const QByteArray v = first[c].trimmed();
     bool found = false;
-    for (int i = h + 1; i < below_to && !found; ++i) found = split_fields(lines[i], delim, q).value(c).trimmed() == v;
+    for (int i = 0; i < below.size() && !found; ++i) found = below[i].value(c).trimmed() == v;
     each_below = found && !v.isEmpty();
   }
   if (each_below) {
@@ -738,8 +741,8 @@ void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
   for (int c = 0; c < first.size(); ++c) {
     const QByteArray shape = text_shape(first[c]);
     int same = 0, seen = 0;
-    for (int i = h + 1; i < below_to; ++i) {
-      const QByteArray v = split_fields(lines[i], delim, q).value(c);
+    for (const QList<QByteArray>& row : below) {
+      const QByteArray v = row.value(c);
       if (v.trimmed().isEmpty()) continue;
       ++seen;
       if (text_shape(v) == shape) ++same;

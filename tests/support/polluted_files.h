@@ -214,6 +214,19 @@ inline QList<PollutedFile> polluted_files() {
               {"1|a, b|3", "2|He said \"no\" twice|4", "3|c, d|5"},
               "polluted.csv: 1 row could not be read exactly under the file's quoting: line 5; its fields were kept "
               "as read; skipped 2 lines above the header."});
+  // Named lines are the lines an editor shows, blank lines and either line end counted.
+  out.append({"blank lines and uneven rows, LF",
+              QByteArray("\n\na,b,c\n1,2,3\n\n4,5\n6,7,8,9\n"),
+              {"a", "b", "c", "Unnamed: 3"},
+              {"1|2|3|", "4|5||", "6|7|8|9"},
+              "polluted.csv: skipped 2 lines above the header; 1 row had fewer fields than the header and was padded "
+              "with empty values: line 6; 1 row had more fields, kept in the added column \"Unnamed: 3\": line 7."});
+  out.append({"blank lines and uneven rows, CRLF",
+              QByteArray("\r\n\r\na,b,c\r\n1,2,3\r\n\r\n4,5\r\n6,7,8,9\r\n"),
+              {"a", "b", "c", "Unnamed: 3"},
+              {"1|2|3|", "4|5||", "6|7|8|9"},
+              "polluted.csv: skipped 2 lines above the header; 1 row had fewer fields than the header and was padded "
+              "with empty values: line 6; 1 row had more fields, kept in the added column \"Unnamed: 3\": line 7."});
   out.append({"line break in a header name",
               QByteArray("a,\"b\nc\",\"d\te\"\n1,2,3\n"),
               {"a", "b c", "d e"},

@@ -230,17 +230,36 @@ QList<qint64> lines_at(const QString& path, QList<qint64> offsets) {
   if (!f.open(QIODevice::ReadOnly)) return out;
   qint64 line = 1, pos = 0;
   int k = 0;
-  while (k < offsets.size()) {
+  // An offset on the line end of a line without text (a blank line of a CRLF file) names the next line that
+  // holds text; one on the end of a line with text names that line.
+  bool pending = false, has_text = false;
+  auto add = [&out](qint64 l) {
+    if (out.isEmpty() || out.last() != l) out << l;
+  };
+  while (k < offsets.size() || pending) {
     const QByteArray chunk = f.read(1 << 20);
     if (chunk.isEmpty()) break;
-    for (qsizetype i = 0; i < chunk.size() && k < offsets.size(); ++i, ++pos) {
+    for (qsizetype i = 0; i < chunk.size() && (k < offsets.size() || pending); ++i, ++pos) {
+      const bool line_end = chunk[i] == '\n' || chunk[i] == '\r';
+      if (pending && !line_end) {
+        add(line);
+        pending = false;
+      }
       while (k < offsets.size() && offsets[k] == pos) {
-        if (out.isEmpty() || out.last() != line) out << line;
+        if (line_end && !has_text)
+          pending = true;
+        else
+          add(line);
         ++k;
       }
-      if (chunk[i] == '\n') ++line;
+      if (!line_end) has_text = true;
+      if (chunk[i] == '\n') {
+        ++line;
+        has_text = false;
+      }
     }
   }
+  if (pending) add(line);
   return out;
 }
 

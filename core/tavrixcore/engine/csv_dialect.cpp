@@ -730,14 +730,14 @@ void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
   QList<QList<QByteArray>> below;
   for (int i = h + 1; i < std::min<int>(static_cast<int>(lines.size()), h + 201); ++i)
     below << split_fields(lines[i], delim, q);
-  bool each_below = true;
-  for (int c = 0; c < first.size() && each_below; ++c) {
+  int occurring = 0;  // values of the first line that also occur in their column below
+  for (int c = 0; c < first.size(); ++c) {
     const QByteArray v = first[c].trimmed();
     bool found = false;
-    for (int i = 0; i < below.size() && !found; ++i) found = below[i].value(c).trimmed() == v;
-    each_below = found && !v.isEmpty();
+    for (int i = 0; i < below.size() && !found && !v.isEmpty(); ++i) found = below[i].value(c).trimmed() == v;
+    if (found) ++occurring;
   }
-  if (each_below) {
+  if (occurring == first.size()) {
     try {
       QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
       if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
@@ -754,9 +754,10 @@ void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
         "below)");
     return;
   }
-  // The choice is a guess where each name has the shape of most values below it (`ann,red` over `bob,blue`);
-  // one column of text under a name is the common list.
-  if (sniff.names.size() < 2) return;
+  // The choice is a guess where some of the names also occur below and each has the shape of most values below
+  // it (`ann,red` over `bob,blue` / `cy,red`); one column of text under a name is the common list, and names
+  // that occur nowhere below (`name,city` over `bob,Oslo`) are a header.
+  if (sniff.names.size() < 2 || occurring == 0) return;
   for (int c = 0; c < first.size(); ++c) {
     const QByteArray shape = text_shape(first[c]);
     int same = 0, seen = 0;

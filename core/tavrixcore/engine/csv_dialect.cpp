@@ -6,8 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "tavrixcore/core_def/core_paths.h"
@@ -65,6 +67,7 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
       // A quoted field.
       const qsizetype open = i;
       bool crossed = false;  // a separator inside it
+      bool stray = false;    // a quote inside it that is neither doubled nor closing
       ++i;
       bool closed = false;
       while (i < n) {
@@ -72,6 +75,11 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
           if (i + 1 < n && line[i + 1] == quote) {
             fields.last() += quote;
             i += 2;
+            // After a stray quote, a doubled quote before a separator is that quote's partner and the close.
+            if (stray && (i == n || delim_at(i))) {
+              closed = true;
+              break;
+            }
           } else if (i + 1 == n || delim_at(i + 1)) {
             ++i;
             closed = true;
@@ -79,6 +87,7 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
           } else {
             fields.last() += quote;
             ok = false;
+            stray = true;
             ++i;
           }
         } else {
@@ -248,17 +257,36 @@ QList<qint64> lines_at(const QString& path, QList<qint64> offsets) {
   if (!f.open(QIODevice::ReadOnly)) return out;
   qint64 line = 1, pos = 0;
   int k = 0;
-  while (k < offsets.size()) {
+  // An offset on the line end of a line without text (a blank line of a CRLF file) names the next line that
+  // holds text; one on the end of a line with text names that line.
+  bool pending = false, has_text = false;
+  auto add = [&out](qint64 l) {
+    if (out.isEmpty() || out.last() != l) out << l;
+  };
+  while (k < offsets.size() || pending) {
     const QByteArray chunk = f.read(1 << 20);
     if (chunk.isEmpty()) break;
-    for (qsizetype i = 0; i < chunk.size() && k < offsets.size(); ++i, ++pos) {
+    for (qsizetype i = 0; i < chunk.size() && (k < offsets.size() || pending); ++i, ++pos) {
+      const bool line_end = chunk[i] == '\n' || chunk[i] == '\r';
+      if (pending && !line_end) {
+        add(line);
+        pending = false;
+      }
       while (k < offsets.size() && offsets[k] == pos) {
-        if (out.isEmpty() || out.last() != line) out << line;
+        if (line_end && !has_text)
+          pending = true;
+        else
+          add(line);
         ++k;
       }
-      if (chunk[i] == '\n') ++line;
+      if (!line_end) has_text = true;
+      if (chunk[i] == '\n') {
+        ++line;
+        has_text = false;
+      }
     }
   }
+  if (pending) add(line);
   return out;
 }
 
@@ -302,14 +330,17 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     }
   }
   if (!lines.isEmpty()) {
+    skip_blank_lines(lines);
     choose_quote(lines);
     if (!tsv) choose_separator(lines);
     skip_title_lines(lines);
     join_second_header(lines);
+    if (!two_header_lines_) decide_text_header(lines);
   }
-  if (!sniff.header && !two_header_lines_)
+  if (!sniff.header && !two_header_lines_ && !header_by_values_)
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
   clean_names();
+  number_repeated_names();
 }
 
 CsvDialect::~CsvDialect() = default;
@@ -364,6 +395,17 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
   try {
     sniff = sniff_with(forced + QStringLiteral(", strict_mode = false"));
   } catch (const Error&) {
+    // A stray quote beside a separator defeats even the lenient sniff: the rows that break the quoting are
+    // rewritten first, so that they cost only themselves.
+    if (!rewrite_broken_rows(chosen)) return;
+    try {
+      sniff = sniff_with(forced);
+    } catch (const Error&) {
+      sniff = strict;
+      return;
+    }
+    sniff.quote = QString(QLatin1Char(chosen));
+    sniff.escape = sniff.quote;
     return;
   }
   sniff.quote = QString(QLatin1Char(chosen));
@@ -412,8 +454,12 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
                        "('UNQUOTED VALUE', 'INVALID STATE') ORDER BY 1")
             .arg(quote_identifier(rejects)));
     auto f = result_to_frame(r);
-    for (qint64 i = 0; i < f->row_count(); ++i)
-      bad.append({f->iat(i, 0).toLongLong(), f->iat(i, 1).toString().toUtf8()});
+    // With CRLF line ends the engine's line begins with the LF of the line end before it.
+    for (qint64 i = 0; i < f->row_count(); ++i) {
+      QByteArray line = f->iat(i, 1).toString().toUtf8();
+      while (line.startsWith('\n') || line.startsWith('\r')) line.remove(0, 1);
+      bad.append({f->iat(i, 0).toLongLong(), line});
+    }
   }
   return bad;
 }
@@ -456,6 +502,72 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
   return lines;
 }
 
+// The longest record a quoted line break may span when the lines are checked one by one.
+constexpr int MAX_RECORD_LINES = 64;
+
+// Copies in to out with every line that breaks the quoting (a stray quote beside a separator, a quote left
+// open at the line's end) rewritten with its fields as the lenient split reads them. A quoted field that a
+// later line closes into a record that follows the quoting is a line break in a value and is kept. Returns the
+// numbers of the lines rewritten; `clean` gets the count of lines that follow the quoting.
+QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& delim, char q, qint64& clean) {
+  const QByteArray qq(2, q);
+  QList<qint64> lines;
+  qint64 line_no = 0;
+  clean = 0;
+  QList<QByteArray> pending;  // a record's lines while a quoted field is open
+  auto strip = [](QByteArray line, QByteArray* ending) {
+    while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r'))) {
+      ending->prepend(line.back());
+      line.chop(1);
+    }
+    return line;
+  };
+  auto rewrite_first_pending = [&]() {
+    QByteArray ending;
+    const QByteArray first = strip(pending.takeFirst(), &ending);
+    QList<QByteArray> fields = split_fields(first, delim, q, nullptr, true);
+    for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
+    out.write(fields.join(delim) + ending);
+    lines << line_no - pending.size();
+  };
+  // Whether the record's lines follow the quoting; `open` gets whether its last field is still open.
+  auto follows = [&](const QList<QByteArray>& record, bool* open) {
+    QByteArray text;
+    for (const QByteArray& l : record) text += l;
+    QByteArray ending;
+    text = strip(text, &ending);
+    bool ok = false;
+    split_fields(text, delim, q, &ok);
+    // Open at the end: the last quote opens a field that the text does not close.
+    bool in_quotes = false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+      if (text[i] == q) in_quotes = !in_quotes;
+    *open = in_quotes;
+    return ok;
+  };
+  for (;;) {
+    const bool at_end = in.atEnd();
+    if (!at_end) {
+      pending << in.readLine();
+      ++line_no;
+    }
+    while (!pending.isEmpty()) {
+      bool open = false;
+      if (follows(pending, &open)) {
+        for (const QByteArray& l : pending) out.write(l);
+        clean += pending.size();
+        pending.clear();
+        break;
+      }
+      // A value may go on over the next lines.
+      if (open && !at_end && pending.size() < MAX_RECORD_LINES) break;
+      rewrite_first_pending();
+    }
+    if (at_end) break;
+  }
+  return lines;
+}
+
 }  // namespace
 
 bool CsvDialect::repair_quoting() {
@@ -491,6 +603,26 @@ bool CsvDialect::repair_quoting() {
     if (clean.names.size() >= sniff.names.size() || sniff.header == clean.header) sniff = std::move(clean);
   } catch (const Error&) {
   }
+  return true;
+}
+
+bool CsvDialect::rewrite_broken_rows(char quote) {
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  qint64 clean = 0;
+  const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, clean);
+  out->flush();
+  // Most rows breaking the quoting: the file does not use it.
+  if (lines.isEmpty() || lines.size() > clean) return false;
+  repaired_ = std::move(out);
+  read_path_ = repaired_->fileName();
+  path_ = read_path_;
+  repaired_lines_ += lines;
+  std::sort(repaired_lines_.begin(), repaired_lines_.end());
+  repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
   return true;
 }
 
@@ -549,6 +681,24 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
   }
 }
 
+namespace {
+
+// A comment line ("# exported by ...") above the header: it begins with '#' and fills at most one field
+// more than half the typical rows do.
+bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
+
+QString skipped_lines_note(const QList<QByteArray>& lines, int skipped) {
+  bool comments = skipped > 0;
+  for (int i = 0; i < skipped && i < lines.size(); ++i) comments = comments && lines[i].startsWith('#');
+  if (comments)
+    return skipped == 1 ? QStringLiteral("skipped 1 comment line (\"#\") above the header")
+                        : QStringLiteral("skipped %1 comment lines (\"#\") above the header").arg(skipped);
+  return skipped == 1 ? QStringLiteral("skipped 1 line above the header")
+                      : QStringLiteral("skipped %1 lines above the header").arg(skipped);
+}
+
+}  // namespace
+
 // Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
 // next full line is the header.
 void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
@@ -563,11 +713,10 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   const int typical = sorted[sorted.size() / 2];
   if (typical < 2) return;
   int titles = 0;
-  while (titles < std::min(10, n - 2) && filled[titles] * 2 < typical) ++titles;
+  while (titles < std::min(10, n - 2) && (filled[titles] * 2 < typical || comment_line(lines[titles], filled[titles])))
+    ++titles;
   if (titles <= sniff.skip || filled[titles] < typical) {
-    if (sniff.skip > 0)
-      notes_ << (sniff.skip == 1 ? QStringLiteral("skipped 1 line above the header")
-                                 : QStringLiteral("skipped %1 lines above the header").arg(sniff.skip));
+    if (sniff.skip > 0) notes_ << skipped_lines_note(lines, static_cast<int>(sniff.skip));
     return;
   }
   try {
@@ -579,8 +728,109 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   } catch (const Error&) {
     return;
   }
-  notes_ << (titles == 1 ? QStringLiteral("skipped 1 line above the header")
-                         : QStringLiteral("skipped %1 lines above the header").arg(titles));
+  notes_ << skipped_lines_note(lines, titles);
+}
+
+namespace {
+
+// A value's shape: runs of letters, of digits and of spaces each one mark, other characters as they are.
+QByteArray text_shape(const QByteArray& value) {
+  QByteArray out;
+  for (const char ch : value.trimmed()) {
+    const auto u = static_cast<unsigned char>(ch);
+    const char mark = std::isdigit(u) ? '9' : (std::isalpha(u) || u >= 0x80) ? 'a' : std::isspace(u) ? ' ' : ch;
+    if (out.isEmpty() || out.back() != mark || (mark != '9' && mark != 'a' && mark != ' ')) out += mark;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Where every column is text, nothing tells a header from a data line: a first line each of whose values also
+// occurs in its own column below is data; any other stays the header, and either choice is said.
+void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
+  if (!sniff.header) return;
+  for (const QString& t : sniff.types)
+    if (t != QLatin1String("VARCHAR")) return;
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int h = static_cast<int>(sniff.skip);
+  if (h + 1 >= lines.size()) return;
+  const QList<QByteArray> first = split_fields(lines[h], delim, q);
+  if (first.size() != sniff.names.size()) return;
+  // The rows below, split once: a wide file has thousands of columns.
+  QList<QList<QByteArray>> below;
+  for (int i = h + 1; i < std::min<int>(static_cast<int>(lines.size()), h + 201); ++i)
+    below << split_fields(lines[i], delim, q);
+  int occurring = 0;  // values of the first line that also occur in their column below
+  for (int c = 0; c < first.size(); ++c) {
+    const QByteArray v = first[c].trimmed();
+    bool found = false;
+    for (int i = 0; i < below.size() && !found && !v.isEmpty(); ++i) found = below[i].value(c).trimmed() == v;
+    if (found) ++occurring;
+  }
+  if (occurring == first.size()) {
+    try {
+      QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
+      if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+      CsvSniff other = sniff_with(forced);
+      if (other.names.size() != sniff.names.size()) return;
+      sniff = std::move(other);
+      sniff.header = false;
+    } catch (const Error&) {
+      return;
+    }
+    header_by_values_ = true;
+    notes_ << QStringLiteral(
+        "the first line was read as data, not as column names (each of its values also occurs in its column "
+        "below)");
+    return;
+  }
+  // The choice is a guess where some of the names also occur below and each has the shape of most values below
+  // it (`ann,red` over `bob,blue` / `cy,red`); one column of text under a name is the common list, and names
+  // that occur nowhere below (`name,city` over `bob,Oslo`) are a header.
+  if (sniff.names.size() < 2 || occurring == 0) return;
+  for (int c = 0; c < first.size(); ++c) {
+    const QByteArray shape = text_shape(first[c]);
+    int same = 0, seen = 0;
+    for (const QList<QByteArray>& row : below) {
+      const QByteArray v = row.value(c);
+      if (v.trimmed().isEmpty()) continue;
+      ++seen;
+      if (text_shape(v) == shape) ++same;
+    }
+    if (seen == 0 || same * 2 <= seen) return;
+  }
+  notes_ << QStringLiteral(
+      "every column holds text, so the first line could be data or column names: it was read as column names");
+}
+
+// Empty lines above the header: the sniffer passes over them but reports no skip, and a read would take the
+// first of them as the header (and the header as data).
+void CsvDialect::skip_blank_lines(const QList<QByteArray>& lines) {
+  if (!sniff.header) return;
+  qint64 blank = 0;
+  while (blank < lines.size() && lines[blank].trimmed().isEmpty()) ++blank;
+  if (blank == 0 || blank >= lines.size() || sniff.skip >= blank) return;
+  const QList<QByteArray> first =
+      split_fields(lines[blank], sniff.delim.toUtf8(), sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1());
+  if (first.isEmpty() || QString::fromUtf8(first[0]).trimmed() != sniff.names.value(0).trimmed()) return;
+  sniff.skip = blank;
+}
+
+// The header is line `skip` + 1: the lines above it are skipped and said.
+void CsvDialect::skip_title_above_header(int skip) {
+  try {
+    QString forced = QStringLiteral(", delim = %1, skip = %2, header = true").arg(quote_literal(sniff.delim)).arg(skip);
+    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+    CsvSniff other = sniff_with(forced);
+    if (other.names.size() != sniff.names.size()) return;
+    sniff = std::move(other);
+  } catch (const Error&) {
+    return;
+  }
+  notes_ << (skip == 1 ? QStringLiteral("skipped 1 line above the header")
+                       : QStringLiteral("skipped %1 lines above the header").arg(skip));
 }
 
 // A header line followed by a line of text alone (or empty fields) above columns of numbers is a header of
@@ -593,7 +843,10 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
   if (h + 2 >= lines.size()) return;
   const QList<QByteArray> first = split_fields(lines[h], delim, q);
   const QList<QByteArray> second = split_fields(lines[h + 1], delim, q);
-  if (second.size() != first.size() || first.size() != sniff.names.size() || filled_fields(second) == 0) return;
+  // One column, or a second line with text over fewer than half the columns, is no header of two lines.
+  if (second.size() != first.size() || first.size() != sniff.names.size() || first.size() < 2 ||
+      filled_fields(second) * 2 < second.size())
+    return;
   for (const QByteArray& f : second)
     if (looks_numeric(f)) return;
   // Every text of the second line sits above a column of numbers (a unit line), and none is a missing-value
@@ -612,6 +865,12 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
       ++numbers;
     }
     if (numbers == 0) return;
+  }
+  // A line at most half filled above a full line of names over numbers is a title over the header
+  // (`Sun-bp,,Sun-lg,` / `X,Y,X,Y`).
+  if (filled_fields(second) == second.size() && filled_fields(first) * 2 <= first.size()) {
+    skip_title_above_header(h + 1);
+    return;
   }
   CsvSniff other;
   try {
@@ -641,6 +900,20 @@ void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
                                      "columns)")
                           .arg(h + 1)
                           .arg(h + 2));
+}
+
+// A header the sniffer read below skipped lines keeps repeated names: the second "Y" becomes "Y_1", as the
+// sniffer names them in a first-line header (the reader's notes name them).
+void CsvDialect::number_repeated_names() {
+  QSet<QString> used;
+  for (int c = 0; c < sniff.names.size(); ++c) {
+    QString& name = sniff.names[c];
+    if (used.contains(name)) {
+      const QString base = name;
+      for (int k = 1; used.contains(name); ++k) name = QStringLiteral("%1_%2").arg(base).arg(k);
+    }
+    used.insert(name);
+  }
 }
 
 // Header names with line breaks, tabs or other control characters get a space in their place.

@@ -78,11 +78,20 @@ class CsvDialect {
   bool repair_quoting();
 
  private:
+  // Rewrites every row of the file that breaks quoting with `quote` by the lenient split, when most rows
+  // follow it. Returns whether any row was rewritten.
+  bool rewrite_broken_rows(char quote);
+
+ private:
   void choose_quote(const QList<QByteArray>& lines);
   void skip_title_lines(const QList<QByteArray>& lines);
   void choose_separator(const QList<QByteArray>& lines);
   void join_second_header(const QList<QByteArray>& lines);
+  void skip_blank_lines(const QList<QByteArray>& lines);
+  void decide_text_header(const QList<QByteArray>& lines);
+  void skip_title_above_header(int skip);
   void clean_names();
+  void number_repeated_names();
   CsvSniff sniff_with(const QString& extra) const;
 
   DbConnection& con_;
@@ -92,6 +101,7 @@ class CsvDialect {
   QStringList notes_;
   QString quote_note_;
   bool two_header_lines_ = false;
+  bool header_by_values_ = false;  // the first line was read as data because its values occur below
 };
 
 }  // namespace tavrixcore::engine

@@ -228,7 +228,9 @@ bool is_line_size_error(const QString& engine_message) {
   return engine_message.contains(QLatin1String("Maximum line size"), Qt::CaseInsensitive);
 }
 
-bool looks_binary(const QString& path) {
+// Zero bytes: delimited text keeps a few (TextInput removes them), JSON none.
+bool looks_binary(const QString& path, bool delimited) {
+  if (delimited) return TextInput::looks_binary(path);
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
   return f.read(64 * 1024).contains('\0');
@@ -386,7 +388,7 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
   std::optional<TextInput> text;
   if (delimited || kind == Kind::JSON) {
     text.emplace(path, delimited, ENGINE_LINE_BYTES, MAX_LINE_BYTES);
-    if (looks_binary(text->read_path()))
+    if (looks_binary(text->read_path(), delimited))
       throw InvalidInputError(QStringLiteral("Cannot read %1: not a text file").arg(path));
     // The engine's JSON reader recurses once per level: a deep file would take minutes or overflow its stack.
     if (kind == Kind::JSON && TextInput::json_deeper_than(text->read_path(), TextInput::MAX_JSON_DEPTH))
@@ -400,8 +402,8 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
                                 .arg(path)
                                 .arg(text->too_long_line())
                                 .arg(MAX_LINE_MB));
-  const QString read_path = text ? text->read_path() : fi.absoluteFilePath();
-  const QStringList input_notes = text ? text->notes() : QStringList();
+  QString read_path = text ? text->read_path() : fi.absoluteFilePath();
+  QStringList input_notes = text ? text->notes() : QStringList();
 
   const QString lit = quote_literal(read_path);
   bool long_lines = delimited && text->long_line() > 0;
@@ -432,7 +434,11 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
       const bool encoding_problem = m.contains(QLatin1String("unicode")) || m.contains(QLatin1String("utf-8")) ||
                                     m.contains(QLatin1String("utf8")) || m.contains(QLatin1String("encoding"));
       if ((kind != Kind::CSV && kind != Kind::TSV) || !encoding_problem) throw;
-      return attempt(QStringLiteral("latin-1"));
+      // Text in another encoding (Windows-1252, Shift-JIS, Latin-1, ...) is converted to UTF-8 first.
+      if (!text->convert_from_detected_encoding()) return attempt(QStringLiteral("latin-1"));
+      read_path = text->read_path();
+      input_notes = text->notes();
+      return attempt(QStringLiteral("utf-8"));
     }
   } catch (const InvalidInputError& e) {
     const auto [msg, details] = failure(e);

@@ -285,7 +285,8 @@ bool check_numbers(DbConnection& con, const QString& lit, const CsvSniff& s, con
   QStringList text_types;
   for (int c = 0; c < s.names.size(); ++c) text_types << QStringLiteral("VARCHAR");
   QueryResult r = con.query(
-      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, ignore_errors = true) "
+      QStringLiteral("SELECT %1 FROM (SELECT * FROM read_csv(%2, %3, %4%5, null_padding = true, parallel = false, "
+                     "ignore_errors = true) "
                      "LIMIT %6)")
           .arg(aggs.join(QStringLiteral(", ")), lit, dialect_options(s, s.header), columns_option(s.names, text_types),
                enc)

@@ -5,10 +5,14 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <iconv.h>
+#include <uchardet/uchardet.h>
 
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/core_def/errors.h"
@@ -287,6 +291,94 @@ std::unique_ptr<QTemporaryFile> normalised_copy(QFile& text, const QString& path
   return copy;
 }
 
+// The first part of a file, where zero bytes tell binary data from text.
+constexpr qint64 BINARY_PROBE = 64 * 1024;
+
+// A copy of the text without its zero bytes; `lines` gets the 1-based lines that held them (the first ten)
+// and `count` their number.
+std::unique_ptr<QTemporaryFile> copy_without_nul(QFile& text, const QString& path, QList<qint64>& lines,
+                                                 qint64& count) {
+  auto copy = temp_copy(path);
+  text.seek(0);
+  qint64 line = 1;
+  count = 0;
+  QByteArray out;
+  while (!text.atEnd()) {
+    const QByteArray chunk = text.read(CHUNK);
+    out.clear();
+    out.reserve(chunk.size());
+    for (const char c : chunk) {
+      if (c == '\0') {
+        ++count;
+        if ((lines.isEmpty() || lines.last() != line) && lines.size() < 10) lines << line;
+        continue;
+      }
+      if (c == '\n') ++line;
+      out.append(c);
+    }
+    write_all(*copy, out, path);
+  }
+  copy->flush();
+  return copy;
+}
+
+// The encoding uchardet reads in the file's first megabytes ("" when it finds none).
+QByteArray detected_encoding(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  uchardet_t detector = uchardet_new();
+  for (int i = 0; i < 4 && !f.atEnd(); ++i) {
+    const QByteArray chunk = f.read(CHUNK);
+    if (uchardet_handle_data(detector, chunk.constData(), static_cast<size_t>(chunk.size())) != 0) break;
+  }
+  uchardet_data_end(detector);
+  const QByteArray name = QByteArray(uchardet_get_charset(detector)).toUpper();
+  uchardet_delete(detector);
+  return name;
+}
+
+// The encoding's name as users know it.
+QString encoding_display_name(const QByteArray& name) {
+  if (name == "ISO-8859-1") return QStringLiteral("Latin-1 (ISO-8859-1)");
+  if (name == "SHIFT_JIS") return QStringLiteral("Shift-JIS");
+  if (name.startsWith("WINDOWS-")) return QStringLiteral("Windows-") + QString::fromLatin1(name.mid(8));
+  return QString::fromLatin1(name);
+}
+
+// The text of `in` converted from `encoding` to UTF-8 by iconv into `copy`; false when iconv does not know the
+// encoding or the text is not valid in it.
+bool iconv_copy(QFile& in, const QByteArray& encoding, QTemporaryFile& copy, const QString& path) {
+  iconv_t cd = iconv_open("UTF-8", encoding.constData());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  in.seek(0);
+  QByteArray pending;
+  QByteArray out(4 * CHUNK + 16, '\0');
+  bool ok = true;
+  while (ok) {
+    const bool last = in.atEnd();
+    if (!last) pending += in.read(CHUNK);
+    char* src = pending.data();
+    size_t src_left = static_cast<size_t>(pending.size());
+    while (src_left > 0) {
+      char* dst = out.data();
+      size_t dst_left = static_cast<size_t>(out.size());
+      const size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+      write_all(copy, QByteArray(out.constData(), out.size() - static_cast<qsizetype>(dst_left)), path);
+      if (r != static_cast<size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      // A character cut by the chunk's end waits for the next chunk; anything else is not this encoding.
+      if (errno == EINVAL && !last) break;
+      ok = false;
+      break;
+    }
+    pending = pending.right(static_cast<qsizetype>(src_left));
+    if (last) break;
+  }
+  iconv_close(cd);
+  copy.flush();
+  return ok && pending.isEmpty();
+}
+
 }  // namespace
 
 TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qint64 too_long_bytes) : read_path_(path) {
@@ -299,6 +391,7 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
                   .arg(QLatin1String(bom->name));
   }
   if (!delimited) return;
+  drop_nul_bytes();
   QFile text(read_path_);
   if (!text.open(QIODevice::ReadOnly)) return;
   // A file whose every line ends in LF alone, or in CRLF alone, is not scanned again; any other holding a CR
@@ -323,6 +416,60 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
 }
 
 TextInput::~TextInput() = default;
+
+bool TextInput::looks_binary(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = f.read(BINARY_PROBE);
+  const qsizetype zeros = head.count('\0');
+  if (zeros == 0) return false;
+  if (!head.contains('\n') && !head.contains('\r')) return true;
+  // Control bytes other than tabs and line ends are rare in text and common in binary data.
+  const qsizetype controls = std::count_if(head.begin(), head.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7f;
+  });
+  return zeros * 10 > head.size() || controls * 20 > head.size();
+}
+
+// A text file with a few zero bytes in its first part: they are dropped (the engine refuses them).
+void TextInput::drop_nul_bytes() {
+  QFile text(read_path_);
+  if (!text.open(QIODevice::ReadOnly)) return;
+  if (!text.peek(BINARY_PROBE).contains('\0') || looks_binary(read_path_)) return;
+  QList<qint64> lines;
+  qint64 count = 0;
+  without_nul_ = copy_without_nul(text, read_path_, lines, count);
+  read_path_ = without_nul_->fileName();
+  QStringList numbers;
+  for (const qint64 l : lines) numbers << QString::number(l);
+  notes_ << (count == 1 ? QStringLiteral("1 zero byte (NUL) was removed from the values: line %1").arg(numbers.first())
+                        : QStringLiteral("%1 zero bytes (NUL) were removed from the values: %2 %3")
+                              .arg(count)
+                              .arg(lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                                   numbers.join(QStringLiteral(", "))));
+}
+
+bool TextInput::convert_from_detected_encoding() {
+  if (converted_) return false;
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QByteArray encoding = detected_encoding(read_path_);
+  // uchardet names no encoding (or UTF-8, which the engine refused): every byte is a Latin-1 character.
+  const bool detected = !encoding.isEmpty() && encoding != "UTF-8" && encoding != "ASCII";
+  if (!detected) encoding = "ISO-8859-1";
+  auto copy = temp_copy(read_path_);
+  if (!iconv_copy(in, encoding, *copy, read_path_)) {
+    if (encoding == "ISO-8859-1") return false;
+    encoding = "ISO-8859-1";
+    copy = temp_copy(read_path_);
+    if (!iconv_copy(in, encoding, *copy, read_path_)) return false;
+  }
+  converted_ = std::move(copy);
+  read_path_ = converted_->fileName();
+  notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
+  return true;
+}
 
 bool TextInput::json_deeper_than(const QString& path, int max_depth) {
   QFile in(path);

@@ -31,15 +31,26 @@ class TextInput {
   qint64 long_line() const { return long_line_; }
   qint64 too_long_line() const { return too_long_line_; }
 
+  // A file that is not UTF-8 (the engine refused its text): its encoding detected from its bytes and the
+  // text converted to UTF-8 in a copy that read_path then names, with a note naming the encoding. Returns
+  // whether the text was converted.
+  bool convert_from_detected_encoding();
+
+  // Whether the file at path is not text at all: zero bytes in its first part with no line ends, with many
+  // other control bytes, or many of them. A few zero bytes in a text file are removed when it is read.
+  static bool looks_binary(const QString& path);
+
   // Whether the JSON text at path nests arrays and objects deeper than max_depth (one streaming pass that
   // stops at the first level too deep; strings are skipped).
   static bool json_deeper_than(const QString& path, int max_depth);
 
  private:
+  void drop_nul_bytes();
+
   QString read_path_;
   QStringList notes_;
   qint64 long_line_ = 0, too_long_line_ = 0;
-  std::unique_ptr<QTemporaryFile> transcoded_, normalised_;
+  std::unique_ptr<QTemporaryFile> transcoded_, normalised_, without_nul_, converted_;
 };
 
 }  // namespace tavrixcore::engine

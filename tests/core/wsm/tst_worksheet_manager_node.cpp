@@ -134,8 +134,10 @@ class TestWorksheetManagerNode : public QObject {
     auto wsm = WorksheetManager::create(node_);
     const OPResult r = wsm->load(std::make_shared<NodeFileConnConf>("/home/ubuntu/" + rel));
     QVERIFY2(r.success, qPrintable(r.msgs_text() + r.details));
-    QCOMPARE(r.warning ? r.msg : QString(), p.warning);
     const auto df = wsm->ws()->df();
+    // One worker process per row: the Cloud Worker runs a limited number of them.
+    QVERIFY(api_manager_glbl().kill_worker(wsm->node(), wsm->webs_client()->worker_id(), wsm->worker_uuid()).success);
+    QCOMPARE(r.warning ? r.msg : QString(), p.warning);
     QCOMPARE(df->columns(), p.columns);
     QStringList rows;
     for (qint64 i = 0; i < df->row_count(); ++i) {

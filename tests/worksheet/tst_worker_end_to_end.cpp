@@ -326,15 +326,14 @@ class TestWorkerEndToEnd : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return QFileInfo(lc_home + "/ws/people.tvxw").size() > 0; }, 10000));
     QCOMPARE(tab->tab_name(), QString("people"));
 
-    // ---- code export: refused on a local-container worker; in a Kubernetes region the library reproduces the
-    // worker's rows, the notebook is valid and no credential is written
+    // ---- code export: a local-container worker exports as well; in a Kubernetes region the library reproduces
+    // the worker's rows, the notebook is valid and no credential is written
     {
-      ExportCodeThread refused(this, {tab->wsm()}, {"PANDAS"}, {"PYTHON_LIB"}, "refused");
-      refused.start();
-      QVERIFY(refused.wait(30000));
-      QVERIFY(!refused.success());
-      QVERIFY(refused.op_result.details.contains("Kubernetes"));
-      QVERIFY(!QFileInfo::exists(lc_home + "/exports/refused"));
+      ExportCodeThread local(this, {tab->wsm()}, {"PANDAS"}, {"PYTHON_LIB"}, "local");
+      local.start();
+      QVERIFY(local.wait(30000));
+      QVERIFY2(local.success(), qPrintable(local.op_result.msg + " " + local.op_result.details));
+      QVERIFY(QFileInfo::exists(lc_home + "/exports/local/local.py"));
     }
     const CloudNodeData original = lc->data();
     CloudNodeData as_k8s = original;

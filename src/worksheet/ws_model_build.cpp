@@ -3,8 +3,11 @@
 // follow-ups.
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
+#include <QSet>
 
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
@@ -111,9 +114,14 @@ ModelConfigInit model_config_init_from_choice(const BuildModelChoice& choice, co
 
 // ---- the command
 
-WSModelCommands::WSModelCommands(WSTab& tab) : _tab(tab) {}
+WSModelCommands::WSModelCommands(WSTab& tab) : _tab(tab) { _all().insert(this); }
 
-WSModelCommands::~WSModelCommands() = default;
+WSModelCommands::~WSModelCommands() { _all().remove(this); }
+
+QSet<WSModelCommands*>& WSModelCommands::_all() {
+  static QSet<WSModelCommands*> all;
+  return all;
+}
 
 void WSModelCommands::_on_model(const ModelOption* model_option,
                                 const std::optional<QStringList>& selected_column_list) {
@@ -127,9 +135,30 @@ void WSModelCommands::_on_model(const ModelOption* model_option,
 
   const std::optional<ModelOption> initial_option =
       model_option ? std::optional<ModelOption>(*model_option) : std::nullopt;
+  // The sheet the dialog was opened on; a rebuild on a new worker process while it is open keeps that sheet.
+  const QList<QJsonObject> steps_at_opening = _sheet_steps(_tab);
+  const int opened_tab_id = _tab.tab_id;
+  int rebuilt_tab_id = -1;
+  QMetaObject::Connection rebuild_watch;
+  if (SignalRegistry* hub = _tab.signal_hub())
+    rebuild_watch = hub->connect_to_on_replace_datasheet_tab_finished(
+        [&rebuilt_tab_id, opened_tab_id](int old_id, int new_id, bool success, bool) {
+          if (old_id == opened_tab_id) rebuilt_tab_id = success ? new_id : -1;
+        });
   const BuildModelChoice choice = WSModelBuildDialogs::get().build_model(
       _tab.mainwnd(), _tab.wsm(), _tab.tab_name(), initial_option, selected_column_list, experiment_services);
-  // The tab may have been closed, or replaced by one on a re-created worker process, while the dialog was open.
+  QObject::disconnect(rebuild_watch);
+  if (_tab.state() == TabState::DELETED && choice.accepted && rebuilt_tab_id >= 0) {
+    for (WSModelCommands* other : _all()) {
+      WSTab& rebuilt = other->_tab;
+      if (rebuilt.tab_id != rebuilt_tab_id || rebuilt.state() == TabState::DELETED) continue;
+      if (rebuilt.ready() && !other->building_model && _sheet_steps(rebuilt) == steps_at_opening) {
+        other->_on_build_model_choice(choice);
+        return;
+      }
+    }
+  }
+  // The tab may have been closed, or replaced by another sheet, while the dialog was open.
   if (_tab.state() == TabState::DELETED) {
     if (choice.accepted)
       MsgBox(_tab.mainwnd())
@@ -152,6 +181,32 @@ void WSModelCommands::_on_model(const ModelOption* model_option,
     return;
   }
   _on_build_model_choice(choice);
+}
+
+namespace {
+
+// A step's form without the worksheet's own id, which a rebuilt worksheet renews.
+QJsonValue without_ws_uuid(const QJsonValue& value) {
+  if (value.isArray()) {
+    QJsonArray out;
+    for (const QJsonValue& v : value.toArray()) out.append(without_ws_uuid(v));
+    return out;
+  }
+  if (!value.isObject()) return value;
+  QJsonObject out;
+  const QJsonObject in = value.toObject();
+  for (auto it = in.begin(); it != in.end(); ++it)
+    if (it.key() != QLatin1String("ws_uuid")) out.insert(it.key(), without_ws_uuid(it.value()));
+  return out;
+}
+
+}  // namespace
+
+QList<QJsonObject> WSModelCommands::_sheet_steps(WSTab& tab) {
+  QList<QJsonObject> out;
+  if (!tab.wsm() || !tab.wsm()->ws()) return out;
+  for (const Step& step : tab.wsm()->ws()->step_list()) out << without_ws_uuid(step.to_dict()).toObject();
+  return out;
 }
 
 void WSModelCommands::_show_build_status() {

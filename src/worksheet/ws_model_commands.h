@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -99,6 +101,10 @@ class WSModelCommands : public QObject {
 
   // the command: the build's status while one runs, the questions before the dialog, the dialog's answer
   void _show_build_status();
+  // The steps of a tab's sheet, to tell the same sheet on a rebuilt tab from another one.
+  static QList<QJsonObject> _sheet_steps(WSTab& tab);
+  // The model commands of every open worksheet tab.
+  static QSet<WSModelCommands*>& _all();
   // No worker: the upload question (the move then goes on with Model); little free memory: the "Low memory"
   // question. True: go on.
   bool _model_start_questions(const ModelOption* model_option, const std::optional<QStringList>& selected_column_list);

@@ -1300,6 +1300,35 @@ class TestWSTabModel : public QObject {
     QVERIFY2(texts.first().startsWith("The model build was not started"), qPrintable(texts.first()));
   }
 
+  // After a killed worker process the build dialog opened on the failed sheet is OKed while that sheet is rebuilt
+  // on a new worker process: the build starts on the rebuilt sheet, as nothing else changed it.
+  void build_dialog_open_while_the_sheet_is_rebuilt() {
+    WSTab* tab = moved_to_worker(container, QStringLiteral("rebuilt.csv"));
+    QVERIFY(tab);
+    const QString name = tab->tab_name();
+    QVERIFY(api_manager_glbl().kill_worker(container, tab->wsm()->webs_client()->worker_id()).success);
+    dialogs.answer = choice_of(ModelType::CLASSIFICATION);
+    WSTab* rebuilt = nullptr;
+    dialogs.while_build_open = [&] {
+      QTRY_VERIFY_WITH_TIMEOUT(tab->state() == TabState::DELETED, 30000);
+      QTRY_VERIFY_WITH_TIMEOUT(
+          [&] {
+            for (Tab* t : win->tab_registry->tab_list) {
+              auto* ws = qobject_cast<WSTab*>(t);
+              if (ws && ws != tab && ws->state() != TabState::DELETED && ws->tab_name() == name && ws->ready() &&
+                  ws->wsm()->ws() && !ws->replacing_current_tab_id)
+                rebuilt = ws;
+            }
+            return rebuilt != nullptr;
+          }(),
+          30000);
+    };
+    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(rebuilt);
+    for (const QString& t : texts) QVERIFY2(!t.startsWith("The model build was not started"), qPrintable(t));
+    QCOMPARE(jobs.size(), 1);
+  }
+
   // Abort ends the build on the worker: no trainer is left, the model folder is marked as aborted, the user is
   // told, and a new build starts at once on the same worksheet.
   void abort_ends_the_build_on_the_worker() {

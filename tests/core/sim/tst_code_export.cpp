@@ -1,6 +1,7 @@
 // Exported worksheet code run with the system Python: every kind of step, a chain, a join, the Dask dialect and
 // the notebook give the worksheet's own rows, columns and types.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,10 @@
 #include "core/common/sim_worker.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/create_model_request.h"
+#include "tavrixcore/api_manager/create_model_response.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/api_manager/generate_code_response.h"
 #include "tavrixcore/api_manager/get_df_request.h"
@@ -58,6 +62,23 @@ const QByteArray WIDE_CSV =
     "2025-03-01 09:00:00,2025-03-01,128\n"
     "2026-11-14 10:30:00,2026-11-14,256\n";
 
+// People to predict for: missing ages (an Int64 column), empty cities, a class that follows age and city.
+QByteArray people_csv() {
+  QByteArray out = "age,city,member,grade\n";
+  const char* cities[] = {"Oslo", "Lima", "Pune", ""};
+  for (int i = 0; i < 80; ++i) {
+    const int age = 18 + (i * 37) % 60;
+    const char* city = cities[(i * 7) % 4];
+    const bool leave = (age > 45) == (city[0] == 'L');
+    out += QStringLiteral("%1,%2,%3,%4\n")
+               .arg(i % 11 == 0 ? QString() : QString::number(age), QString::fromLatin1(city),
+                    i % 3 == 0 ? QStringLiteral("true") : QStringLiteral("false"),
+                    leave ? QStringLiteral("leave") : QStringLiteral("stay"))
+               .toUtf8();
+  }
+  return out;
+}
+
 QJsonObject step(StepType t, StepParams p) { return Step(t, std::move(p)).to_dict(SecretForm::CLEAR); }
 
 OrderedMap omap(const QList<QPair<QString, QVariant>>& entries) {
@@ -101,7 +122,8 @@ QJsonObject calendar_sample(const QString& date_col, const QString& agg, const Q
                                       {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
 }
 
-QList<Row> rows() {
+// model_json: a classification model of people.csv on the worker ("" when it could not be built).
+QList<Row> rows(const QString& model_json) {
   const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
   return {
       {"load", {}, true, true},
@@ -185,6 +207,14 @@ QList<Row> rows() {
                                        {StepParam::NEW_VALUE, QString("Amy")}})},
        false,
        true},
+      {"predict with a model file",
+       {step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_json},
+                                      {StepParam::NEW_COLUMN_NAME, QString("predicted grade")},
+                                      {StepParam::COLUMN_LIST, QStringList{"age", "city", "member"}},
+                                      {StepParam::MODEL_PROBLEM_TYPE, QString("classification")}})},
+       false,
+       true,
+       "people.csv"},
   };
 }
 
@@ -219,6 +249,46 @@ class TestCodeExport : public QObject {
 
   std::shared_ptr<WebsClient> client_;
   QString home_;
+  QString model_json_;  // the worker's path of people.csv's model.json
+
+  // A classification model of people.csv built on the worker; its model.json, or "" and a warning.
+  QString build_model() {
+    auto load = std::dynamic_pointer_cast<LoadWSResponse>(
+        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/people.csv"),
+                                                      nullptr, SamplingSettings(), "ws-model", std::nullopt),
+                                        client_));
+    if (!load || !load->op_result.success) return {};
+    ModelConfigInit init;
+    init.model_name = QStringLiteral("Grades");
+    init.problem_type = QStringLiteral("classification");
+    init.target = QStringLiteral("grade");
+    init.limit_to_models = QStringLiteral("lr");
+    init.feature_selection_percent = 100;
+    init.user_name = QStringLiteral("tester");
+    auto ask = [&](const ModelConfigPtr& c, bool check) {
+      return std::dynamic_pointer_cast<CreateModelResponse>(
+          api_manager_glbl().get_response(CreateModelRequest(c, check, 0), client_));
+    };
+    auto r = ask(std::make_shared<ModelConfig>(init), false);
+    if (!r || !r->op_result.success) {
+      qWarning() << "model build refused:" << (r ? r->op_result.msg : QStringLiteral("no answer"));
+      return {};
+    }
+    ModelConfigPtr cur = r->model_config;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000 && cur->state != QLatin1String("completed") && cur->state != QLatin1String("failed")) {
+      QTest::qWait(300);
+      r = ask(cur, true);
+      if (!r || !r->op_result.success) return {};
+      cur = r->model_config;
+    }
+    if (cur->state != QLatin1String("completed")) {
+      qWarning() << "model build:" << cur->state << cur->errors;
+      return {};
+    }
+    return cur->model_dir + "/model.json";
+  }
 
   // The idle state (its issues are handed out once).
   std::shared_ptr<GetWSStateResponse> wait_idle() {
@@ -274,12 +344,14 @@ class TestCodeExport : public QObject {
     client_ = w.client;
     home_ = w.home;
     QDir().mkpath(home_ + "/in");
-    for (const auto& [name, bytes] :
-         QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV}, {"right.csv", RIGHT_CSV}, {"wide.csv", WIDE_CSV}}) {
+    for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{
+             {"main.csv", MAIN_CSV}, {"right.csv", RIGHT_CSV}, {"wide.csv", WIDE_CSV}, {"people.csv", people_csv()}}) {
       QFile f(home_ + "/in/" + name);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(bytes);
     }
+    model_json_ = build_model();
+    QVERIFY2(!model_json_.isEmpty(), "the model of people.csv was not built");
   }
   void cleanupTestCase() {
     client_.reset();
@@ -292,7 +364,7 @@ class TestCodeExport : public QObject {
     QJsonObject expected;
     QJsonArray jobs;  // [row key, module path, notebook path or ""]
     QStringList setup_failures;
-    const QList<Row> table = rows();
+    const QList<Row> table = rows(model_json_);
     for (int i = 0; i < table.size(); ++i) {
       const Row& row = table[i];
       QJsonArray cols;

@@ -493,24 +493,38 @@ json.dump(res, open(sys.argv[3], "w"))
     QTest::addColumn<int>("engine");
     QTest::addColumn<QList<QJsonObject>>("steps");
     QTest::addColumn<QString>("first_line");
+    QTest::addColumn<QString>("source");
     QTest::newRow("sort on Dask") << int(TVXEng::DASK)
                                   << QList<QJsonObject>{filter_step("col[id] > 1"), sort_step({"id"}, {true})}
-                                  << "Step 3, ";
+                                  << "Step 3, "
+                                  << "main.csv";
     QTest::newRow("SQL that needs DuckDB")
         << int(TVXEng::PANDAS)
         << QList<QJsonObject>{step(StepType::RUN_SQL,
                                    {{StepParam::CODE_BLOCK, b64("SELECT id, count(*) AS n FROM data GROUP BY id")},
                                     {StepParam::TABLE_NAME, QString("data")}})}
-        << "Step 2, ";
-    QTest::newRow("Spark") << int(TVXEng::SPARK) << QList<QJsonObject>{} << "Spark code cannot be exported";
-    QTest::newRow("RAPIDS") << int(TVXEng::RAPIDS) << QList<QJsonObject>{} << "RAPIDS code cannot be exported";
+        << "Step 2, "
+        << "main.csv";
+    QTest::newRow("model prediction on Dask")
+        << int(TVXEng::DASK)
+        << QList<QJsonObject>{step(StepType::NODE_PREDICT,
+                                   {{StepParam::MODEL_CONF_FILE, model_json_},
+                                    {StepParam::COLUMN_LIST, QStringList()},
+                                    {StepParam::MODEL_PROBLEM_TYPE, QString("classification")}})}
+        << "Step 2, "
+        << "people.csv";
+    QTest::newRow("Spark") << int(TVXEng::SPARK) << QList<QJsonObject>{} << "Spark code cannot be exported"
+                           << "main.csv";
+    QTest::newRow("RAPIDS") << int(TVXEng::RAPIDS) << QList<QJsonObject>{} << "RAPIDS code cannot be exported"
+                            << "main.csv";
   }
   void a_step_without_a_form_fails_the_export() {
     QFETCH(int, engine);
     QFETCH(QList<QJsonObject>, steps);
     QFETCH(QString, first_line);
+    QFETCH(QString, source);
     QJsonArray cols;
-    const QString err = load_and_run(steps, cols);
+    const QString err = load_and_run(steps, cols, source);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     const QString name = QStringLiteral("refused_%1").arg(QTest::currentDataTag()).replace(' ', '_');
     const OPResult gen = generate(TVXEng(engine), {"PYTHON_LIB"}, name);

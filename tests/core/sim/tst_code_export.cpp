@@ -79,6 +79,20 @@ QByteArray people_csv() {
   return out;
 }
 
+// A daily series with an integer and a bool column, which the forecast rows leave empty.
+QByteArray series_csv() {
+  QByteArray out = "day,sales,shop,open\n";
+  const QDate first(2024, 1, 1);
+  for (int i = 0; i < 90; ++i)
+    out += QStringLiteral("%1,%2,%3,%4\n")
+               .arg(first.addDays(i).toString(Qt::ISODate))
+               .arg(100 + i * 2 + (i % 7))
+               .arg(i % 3)
+               .arg(i % 2 ? "true" : "false")
+               .toUtf8();
+  return out;
+}
+
 QJsonObject step(StepType t, StepParams p) { return Step(t, std::move(p)).to_dict(SecretForm::CLEAR); }
 
 OrderedMap omap(const QList<QPair<QString, QVariant>>& entries) {
@@ -122,8 +136,8 @@ QJsonObject calendar_sample(const QString& date_col, const QString& agg, const Q
                                       {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
 }
 
-// model_json: a classification model of people.csv on the worker ("" when it could not be built).
-QList<Row> rows(const QString& model_json) {
+// model_json: a classification model of people.csv on the worker; series_json: a daily model of series.csv.
+QList<Row> rows(const QString& model_json, const QString& series_json) {
   const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
   return {
       {"load", {}, true, true},
@@ -215,6 +229,15 @@ QList<Row> rows(const QString& model_json) {
        false,
        true,
        "people.csv"},
+      {"forecast with a model file",
+       {step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, series_json},
+                                      {StepParam::NEW_COLUMN_NAME, QString("forecast")},
+                                      {StepParam::COLUMN_LIST, QStringList()},
+                                      {StepParam::MODEL_PROBLEM_TYPE, QString("time_series")},
+                                      {StepParam::MODEL_FORECAST_HORIZON, 5}})},
+       false,
+       false,
+       "series.csv"},
   };
 }
 
@@ -249,27 +272,34 @@ class TestCodeExport : public QObject {
 
   std::shared_ptr<WebsClient> client_;
   QString home_;
-  QString model_json_;  // the worker's path of people.csv's model.json
+  QString model_json_;   // the worker's path of people.csv's model.json
+  QString series_json_;  // and of series.csv's
 
-  // A classification model of people.csv built on the worker; its model.json, or "" and a warning.
-  QString build_model() {
+  // A model of a file built on the worker; its model.json, or "" and a warning.
+  QString build_model(const QString& file, const QString& type, const QString& target, const QString& limit,
+                      const QString& freq = {}) {
     auto load = std::dynamic_pointer_cast<LoadWSResponse>(
-        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/people.csv"),
+        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/" + file),
                                                       nullptr, SamplingSettings(), "ws-model", std::nullopt),
                                         client_));
     if (!load || !load->op_result.success) return {};
     ModelConfigInit init;
-    init.model_name = QStringLiteral("Grades");
-    init.problem_type = QStringLiteral("classification");
-    init.target = QStringLiteral("grade");
-    init.limit_to_models = QStringLiteral("lr");
+    init.model_name = QStringLiteral("Model of ") + file;
+    init.problem_type = type;
+    init.target = target;
+    if (!limit.isEmpty()) init.limit_to_models = limit;
     init.feature_selection_percent = 100;
     init.user_name = QStringLiteral("tester");
     auto ask = [&](const ModelConfigPtr& c, bool check) {
       return std::dynamic_pointer_cast<CreateModelResponse>(
           api_manager_glbl().get_response(CreateModelRequest(c, check, 0), client_));
     };
-    auto r = ask(std::make_shared<ModelConfig>(init), false);
+    auto c = std::make_shared<ModelConfig>(init);
+    if (!freq.isEmpty()) {
+      c->time_feature = QStringLiteral("day");
+      c->time_frequency = freq;
+    }
+    auto r = ask(c, false);
     if (!r || !r->op_result.success) {
       qWarning() << "model build refused:" << (r ? r->op_result.msg : QStringLiteral("no answer"));
       return {};
@@ -344,14 +374,19 @@ class TestCodeExport : public QObject {
     client_ = w.client;
     home_ = w.home;
     QDir().mkpath(home_ + "/in");
-    for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{
-             {"main.csv", MAIN_CSV}, {"right.csv", RIGHT_CSV}, {"wide.csv", WIDE_CSV}, {"people.csv", people_csv()}}) {
+    for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV},
+                                                                       {"right.csv", RIGHT_CSV},
+                                                                       {"wide.csv", WIDE_CSV},
+                                                                       {"people.csv", people_csv()},
+                                                                       {"series.csv", series_csv()}}) {
       QFile f(home_ + "/in/" + name);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(bytes);
     }
-    model_json_ = build_model();
+    model_json_ = build_model("people.csv", "classification", "grade", "lr");
     QVERIFY2(!model_json_.isEmpty(), "the model of people.csv was not built");
+    series_json_ = build_model("series.csv", "time_series", "sales", "", "D");
+    QVERIFY2(!series_json_.isEmpty(), "the model of series.csv was not built");
   }
   void cleanupTestCase() {
     client_.reset();
@@ -364,7 +399,7 @@ class TestCodeExport : public QObject {
     QJsonObject expected;
     QJsonArray jobs;  // [row key, module path, notebook path or ""]
     QStringList setup_failures;
-    const QList<Row> table = rows(model_json_);
+    const QList<Row> table = rows(model_json_, series_json_);
     for (int i = 0; i < table.size(); ++i) {
       const Row& row = table[i];
       QJsonArray cols;

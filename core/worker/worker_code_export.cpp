@@ -16,6 +16,7 @@
 #include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/lang/time_frequency.h"
 #include "tavrixcore/engine/step_shapes.h"
+#include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/steps/ordered_map.h"
@@ -176,7 +177,11 @@ struct Program {
   QStringList helpers;
   bool expressions = false;     // a filter or formula needs the expression helpers
   QStringList partition_steps;  // Dask: steps run through pandas partitions
+  bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
 };
+
+// The bridge module the exported prediction steps import from their own folder.
+const QString BRIDGE_MODULE = QStringLiteral("_tavrix_bridge");
 
 // The body of one step (indented four spaces), or NoForm.
 QString step_body(const Step& s, const StepShape& shape, Program& prog, int number) {
@@ -413,6 +418,33 @@ QString step_body(const Step& s, const StepShape& shape, Program& prog, int numb
                       pystr(new_col)) +
              out_cast;
     }
+    case StepType::NODE_PREDICT: {
+      pandas_only();
+      // The worker's own prediction: the same model file, checked against the same SHA-256, and the same
+      // bridge functions with the arguments the worker gives them.
+      const auto locate = ModelFiles::locator();
+      if (!locate) throw NoForm{QStringLiteral("the model files are known only on a Cloud Worker")};
+      QString err;
+      const QString json_path = locate(text_param(s, StepParam::MODEL_CONF_FILE),
+                                       text_param(s, StepParam::NODE_MODEL_MLFLOW_MODEL_URI), &err);
+      if (json_path.isEmpty()) throw NoForm{err};
+      const QJsonObject conf = ModelFiles::read_model_json(json_path);
+      const QString sha = conf.value(QStringLiteral("model_pkl_sha256")).toString();
+      if (sha.isEmpty()) throw NoForm{ModelFiles::MISMATCH};
+      const QString pkl = QFileInfo(json_path).dir().filePath(QStringLiteral("model.pkl"));
+      for (const QString& c : list_param(s, StepParam::COLUMN_LIST)) need(c);
+      prog.bridge = true;
+      return QStringLiteral(
+                 "    # The model's file on this Cloud Worker; %1.py beside this file predicts with it.\n"
+                 "    df = model_predict(df, %2, {\"mode\": \"step\", \"model_path\": %3, \"sha256\": %4,\n"
+                 "                           \"new_column\": %5, \"columns\": %6, \"model_columns\": %7,\n"
+                 "                           \"horizon\": %8})\n")
+                 .arg(BRIDGE_MODULE, pystr(BRIDGE_MODULE), pystr(pkl), pystr(sha),
+                      pystr(text_param(s, StepParam::NEW_COLUMN_NAME)), py(list_param(s, StepParam::COLUMN_LIST)),
+                      py(list_param(s, StepParam::MODEL_COLUMN_LIST)),
+                      QString::number(p.value_or(StepParam::MODEL_FORECAST_HORIZON, 12).toInt())) +
+             out_cast;
+    }
     case StepType::RUN_SQL: {
       pandas_only();
       const QString sql = engine::lang::StepQueries::decode_sql_code(text_param(s, StepParam::CODE_BLOCK));
@@ -644,8 +676,13 @@ QString readme(const GenerateCodeRequest& r, const Program& prog) {
              "- `%1.py`: `python3 %1.py [input file] [output file]`, or `import %1; %1.run(input_path, output_path)`.\n"
              "- `%1.ipynb`: the same steps, one cell each (`jupyter nbconvert --to notebook --execute %1.ipynb`).\n"
              "- `%1_dag.py`: an Airflow DAG. Airflow is imported only when the file is loaded where it is installed; "
-             "this Cloud Worker has no Airflow, so the file only compiles here.\n")
-      .arg(r.export_name, clean_doc(r.worksheet_name), engine_name(prog.dialect));
+             "this Cloud Worker has no Airflow, so the file only compiles here.\n%4")
+      .arg(r.export_name, clean_doc(r.worksheet_name), engine_name(prog.dialect),
+           prog.bridge ? QStringLiteral("- `%1.py`: the Cloud Worker's prediction module. The prediction steps "
+                                        "import it from the folder of the file that runs them, so keep it beside "
+                                        "the files; they read the model files of this Cloud Worker.\n")
+                             .arg(BRIDGE_MODULE)
+                       : QString());
 }
 
 void write_file(const QString& path, const QByteArray& bytes) {
@@ -691,6 +728,12 @@ QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRe
       files.append({dir + QLatin1Char('/') + r.export_name + QStringLiteral(".ipynb"), notebook(r, prog)});
     else
       files.append({dir + QLatin1Char('/') + r.export_name + QStringLiteral("_dag.py"), dag_source(r).toUtf8()});
+  }
+  if (prog.bridge) {
+    QFile bridge(QStringLiteral(":/tavrixcore/python/tavrix_bridge.py"));
+    if (!bridge.open(QIODevice::ReadOnly))
+      throw Error(QStringLiteral("The Python bridge script is missing from this build"));
+    files.append({dir + QLatin1Char('/') + BRIDGE_MODULE + QStringLiteral(".py"), bridge.readAll()});
   }
   QStringList out;
   for (const auto& [path, bytes] : files) {

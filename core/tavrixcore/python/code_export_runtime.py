@@ -1,7 +1,9 @@
 # Helpers of exported worksheet code: each step of a worksheet as the engine runs it, over pandas frames of
 # nullable types (Int64, Float64, boolean, string, datetime64[ns]). NaN in a float column is missing.
 import math
+import os
 import re
+import sys
 
 import numpy as np
 import pandas as pd
@@ -723,3 +725,45 @@ def predict_api(df, url, model_id, token_variable, columns, model_columns, kinds
     res = df.copy()
     res[new_column] = pd.Series(out, index=df.index, dtype=object)
     return res
+
+
+def _bridge(name):
+    """The worker's bridge module, from the folder of this file (the notebook's folder when run as one)."""
+    import importlib.util
+
+    if name in sys.modules:
+        return sys.modules[name]
+    here = os.path.dirname(os.path.abspath(__file__)) if "__file__" in globals() else os.getcwd()
+    path = os.path.join(here, name + ".py")
+    if not os.path.isfile(path):
+        raise StepError("The prediction step needs %s beside this file" % path)
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    sys.modules[name] = module
+    return module
+
+
+def _bridge_frame(df):
+    """The frame as the worker's bridge reads it: numpy types where no value is missing, Int64 and boolean where
+    some are, text as objects with None, and a range index."""
+    out = df.reset_index(drop=True)
+    for c in out.columns:
+        s = out[c]
+        dt = str(s.dtype)
+        if dt in ("Int64", "UInt8", "boolean") and not s.isna().any():
+            out[c] = s.astype({"Int64": "int64", "UInt8": "uint8", "boolean": "bool"}[dt])
+        elif dt == "Float64":
+            out[c] = s.astype("float64")
+        elif dt == "string":
+            out[c] = s.astype(object).where(s.notna(), None)
+    return out
+
+
+def model_predict(df, module, args):
+    """The worker's prediction step: its bridge's model_predict with the step's arguments."""
+    bridge = _bridge(module)
+    try:
+        return bridge.model_predict(args, _bridge_frame(df))[1]
+    except bridge.UserError as e:
+        raise StepError(str(e))

@@ -1707,12 +1707,13 @@ def step_result(model, df, values, forecast, args):
     return pd.concat([out, rows])
 
 
-def op_model_predict(args, inputs, folder, frames):
+def model_predict(args, df):
+    """(model, rows, forecast): in "step" mode the rows are the worksheet's with the prediction column (and the
+    forecast rows), otherwise the predictions alone. The exported code of a prediction step calls this too."""
     need_sklearn()
     import pandas as pd
 
     model = load_model(args["model_path"], args.get("sha256"))
-    df = inputs[0]
     horizon = int(args.get("horizon") or 12)
     cols = list(args.get("columns") or [])
     model_cols = list(args.get("model_columns") or [])
@@ -1738,6 +1739,13 @@ def op_model_predict(args, inputs, folder, frames):
         out = step_result(model, df, values, forecast, args)
     else:
         out = pd.DataFrame({"prediction": values})
+    return model, out, forecast
+
+
+def op_model_predict(args, inputs, folder, frames):
+    import pandas as pd
+
+    model, out, forecast = model_predict(args, inputs[0])
     write_tvxf(out, os.path.join(folder, "out_0.tvxf"))
     frames.append("out_0.tvxf")
     if forecast is not None and args.get("mode") != "step":

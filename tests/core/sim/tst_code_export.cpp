@@ -1,6 +1,7 @@
 // Exported worksheet code run with the system Python: every kind of step, a chain, a join, the Dask dialect and
 // the notebook give the worksheet's own rows, columns and types.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,10 @@
 #include "core/common/sim_worker.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
+#include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/api_manager/api_manager.h"
+#include "tavrixcore/api_manager/create_model_request.h"
+#include "tavrixcore/api_manager/create_model_response.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/api_manager/generate_code_response.h"
 #include "tavrixcore/api_manager/get_df_request.h"
@@ -58,6 +62,37 @@ const QByteArray WIDE_CSV =
     "2025-03-01 09:00:00,2025-03-01,128\n"
     "2026-11-14 10:30:00,2026-11-14,256\n";
 
+// People to predict for: missing ages (an Int64 column), empty cities, a class that follows age and city.
+QByteArray people_csv() {
+  QByteArray out = "age,city,member,grade\n";
+  const char* cities[] = {"Oslo", "Lima", "Pune", ""};
+  for (int i = 0; i < 80; ++i) {
+    const int age = 18 + (i * 37) % 60;
+    const char* city = cities[(i * 7) % 4];
+    const bool leave = (age > 45) == (city[0] == 'L');
+    out += QStringLiteral("%1,%2,%3,%4\n")
+               .arg(i % 11 == 0 ? QString() : QString::number(age), QString::fromLatin1(city),
+                    i % 3 == 0 ? QStringLiteral("true") : QStringLiteral("false"),
+                    leave ? QStringLiteral("leave") : QStringLiteral("stay"))
+               .toUtf8();
+  }
+  return out;
+}
+
+// A daily series with an integer and a bool column, which the forecast rows leave empty.
+QByteArray series_csv() {
+  QByteArray out = "day,sales,shop,open\n";
+  const QDate first(2024, 1, 1);
+  for (int i = 0; i < 90; ++i)
+    out += QStringLiteral("%1,%2,%3,%4\n")
+               .arg(first.addDays(i).toString(Qt::ISODate))
+               .arg(100 + i * 2 + (i % 7))
+               .arg(i % 3)
+               .arg(i % 2 ? "true" : "false")
+               .toUtf8();
+  return out;
+}
+
 QJsonObject step(StepType t, StepParams p) { return Step(t, std::move(p)).to_dict(SecretForm::CLEAR); }
 
 OrderedMap omap(const QList<QPair<QString, QVariant>>& entries) {
@@ -101,7 +136,8 @@ QJsonObject calendar_sample(const QString& date_col, const QString& agg, const Q
                                       {StepParam::TIME_SAMPLE_FREQUENCY, freq}});
 }
 
-QList<Row> rows() {
+// model_json: a classification model of people.csv on the worker; series_json: a daily model of series.csv.
+QList<Row> rows(const QString& model_json, const QString& series_json) {
   const QString code = "def add_total(df):\n    df = df.copy()\n    df['twice'] = df['id'] * 2\n    return df\n";
   return {
       {"load", {}, true, true},
@@ -185,6 +221,23 @@ QList<Row> rows() {
                                        {StepParam::NEW_VALUE, QString("Amy")}})},
        false,
        true},
+      {"predict with a model file",
+       {step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, model_json},
+                                      {StepParam::NEW_COLUMN_NAME, QString("predicted grade")},
+                                      {StepParam::COLUMN_LIST, QStringList{"age", "city", "member"}},
+                                      {StepParam::MODEL_PROBLEM_TYPE, QString("classification")}})},
+       false,
+       true,
+       "people.csv"},
+      {"forecast with a model file",
+       {step(StepType::NODE_PREDICT, {{StepParam::MODEL_CONF_FILE, series_json},
+                                      {StepParam::NEW_COLUMN_NAME, QString("forecast")},
+                                      {StepParam::COLUMN_LIST, QStringList()},
+                                      {StepParam::MODEL_PROBLEM_TYPE, QString("time_series")},
+                                      {StepParam::MODEL_FORECAST_HORIZON, 5}})},
+       false,
+       false,
+       "series.csv"},
   };
 }
 
@@ -219,6 +272,53 @@ class TestCodeExport : public QObject {
 
   std::shared_ptr<WebsClient> client_;
   QString home_;
+  QString model_json_;   // the worker's path of people.csv's model.json
+  QString series_json_;  // and of series.csv's
+
+  // A model of a file built on the worker; its model.json, or "" and a warning.
+  QString build_model(const QString& file, const QString& type, const QString& target, const QString& limit,
+                      const QString& freq = {}) {
+    auto load = std::dynamic_pointer_cast<LoadWSResponse>(
+        api_manager_glbl().get_response(LoadWSRequest(std::make_shared<NodeFileConnConf>("/home/ubuntu/in/" + file),
+                                                      nullptr, SamplingSettings(), "ws-model", std::nullopt),
+                                        client_));
+    if (!load || !load->op_result.success) return {};
+    ModelConfigInit init;
+    init.model_name = QStringLiteral("Model of ") + file;
+    init.problem_type = type;
+    init.target = target;
+    if (!limit.isEmpty()) init.limit_to_models = limit;
+    init.feature_selection_percent = 100;
+    init.user_name = QStringLiteral("tester");
+    auto ask = [&](const ModelConfigPtr& c, bool check) {
+      return std::dynamic_pointer_cast<CreateModelResponse>(
+          api_manager_glbl().get_response(CreateModelRequest(c, check, 0), client_));
+    };
+    auto c = std::make_shared<ModelConfig>(init);
+    if (!freq.isEmpty()) {
+      c->time_feature = QStringLiteral("day");
+      c->time_frequency = freq;
+    }
+    auto r = ask(c, false);
+    if (!r || !r->op_result.success) {
+      qWarning() << "model build refused:" << (r ? r->op_result.msg : QStringLiteral("no answer"));
+      return {};
+    }
+    ModelConfigPtr cur = r->model_config;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000 && cur->state != QLatin1String("completed") && cur->state != QLatin1String("failed")) {
+      QTest::qWait(300);
+      r = ask(cur, true);
+      if (!r || !r->op_result.success) return {};
+      cur = r->model_config;
+    }
+    if (cur->state != QLatin1String("completed")) {
+      qWarning() << "model build:" << cur->state << cur->errors;
+      return {};
+    }
+    return cur->model_dir + "/model.json";
+  }
 
   // The idle state (its issues are handed out once).
   std::shared_ptr<GetWSStateResponse> wait_idle() {
@@ -274,12 +374,19 @@ class TestCodeExport : public QObject {
     client_ = w.client;
     home_ = w.home;
     QDir().mkpath(home_ + "/in");
-    for (const auto& [name, bytes] :
-         QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV}, {"right.csv", RIGHT_CSV}, {"wide.csv", WIDE_CSV}}) {
+    for (const auto& [name, bytes] : QList<QPair<QString, QByteArray>>{{"main.csv", MAIN_CSV},
+                                                                       {"right.csv", RIGHT_CSV},
+                                                                       {"wide.csv", WIDE_CSV},
+                                                                       {"people.csv", people_csv()},
+                                                                       {"series.csv", series_csv()}}) {
       QFile f(home_ + "/in/" + name);
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(bytes);
     }
+    model_json_ = build_model("people.csv", "classification", "grade", "lr");
+    QVERIFY2(!model_json_.isEmpty(), "the model of people.csv was not built");
+    series_json_ = build_model("series.csv", "time_series", "sales", "", "D");
+    QVERIFY2(!series_json_.isEmpty(), "the model of series.csv was not built");
   }
   void cleanupTestCase() {
     client_.reset();
@@ -292,7 +399,7 @@ class TestCodeExport : public QObject {
     QJsonObject expected;
     QJsonArray jobs;  // [row key, module path, notebook path or ""]
     QStringList setup_failures;
-    const QList<Row> table = rows();
+    const QList<Row> table = rows(model_json_, series_json_);
     for (int i = 0; i < table.size(); ++i) {
       const Row& row = table[i];
       QJsonArray cols;
@@ -421,24 +528,38 @@ json.dump(res, open(sys.argv[3], "w"))
     QTest::addColumn<int>("engine");
     QTest::addColumn<QList<QJsonObject>>("steps");
     QTest::addColumn<QString>("first_line");
+    QTest::addColumn<QString>("source");
     QTest::newRow("sort on Dask") << int(TVXEng::DASK)
                                   << QList<QJsonObject>{filter_step("col[id] > 1"), sort_step({"id"}, {true})}
-                                  << "Step 3, ";
+                                  << "Step 3, "
+                                  << "main.csv";
     QTest::newRow("SQL that needs DuckDB")
         << int(TVXEng::PANDAS)
         << QList<QJsonObject>{step(StepType::RUN_SQL,
                                    {{StepParam::CODE_BLOCK, b64("SELECT id, count(*) AS n FROM data GROUP BY id")},
                                     {StepParam::TABLE_NAME, QString("data")}})}
-        << "Step 2, ";
-    QTest::newRow("Spark") << int(TVXEng::SPARK) << QList<QJsonObject>{} << "Spark code cannot be exported";
-    QTest::newRow("RAPIDS") << int(TVXEng::RAPIDS) << QList<QJsonObject>{} << "RAPIDS code cannot be exported";
+        << "Step 2, "
+        << "main.csv";
+    QTest::newRow("model prediction on Dask")
+        << int(TVXEng::DASK)
+        << QList<QJsonObject>{step(StepType::NODE_PREDICT,
+                                   {{StepParam::MODEL_CONF_FILE, model_json_},
+                                    {StepParam::COLUMN_LIST, QStringList()},
+                                    {StepParam::MODEL_PROBLEM_TYPE, QString("classification")}})}
+        << "Step 2, "
+        << "people.csv";
+    QTest::newRow("Spark") << int(TVXEng::SPARK) << QList<QJsonObject>{} << "Spark code cannot be exported"
+                           << "main.csv";
+    QTest::newRow("RAPIDS") << int(TVXEng::RAPIDS) << QList<QJsonObject>{} << "RAPIDS code cannot be exported"
+                            << "main.csv";
   }
   void a_step_without_a_form_fails_the_export() {
     QFETCH(int, engine);
     QFETCH(QList<QJsonObject>, steps);
     QFETCH(QString, first_line);
+    QFETCH(QString, source);
     QJsonArray cols;
-    const QString err = load_and_run(steps, cols);
+    const QString err = load_and_run(steps, cols, source);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     const QString name = QStringLiteral("refused_%1").arg(QTest::currentDataTag()).replace(' ', '_');
     const OPResult gen = generate(TVXEng(engine), {"PYTHON_LIB"}, name);

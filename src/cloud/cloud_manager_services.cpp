@@ -53,3 +53,7 @@ bool CloudManagerServices::verify_k8s_is_active() {
   CloudAppManager* manager = CloudAppManagerFactory::find_singleton();
   return manager && manager->verify_k8s_is_active();
 }
+
+void CloudManagerServices::start_worker(const std::shared_ptr<tavrixcore::CloudNode>& node) {
+  if (CloudAppManager* manager = CloudAppManagerFactory::find_singleton()) manager->start_or_reboot(node, false);
+}

@@ -22,4 +22,5 @@ class CloudManagerServices : public CloudWorkerServices {
   std::optional<tavrixcore::CloudConf> get_default_cloud_conf() override;
   void refresh_node_system_stat(const std::shared_ptr<tavrixcore::CloudNode>& node) override;
   bool verify_k8s_is_active() override;
+  void start_worker(const std::shared_ptr<tavrixcore::CloudNode>& node) override;
 };

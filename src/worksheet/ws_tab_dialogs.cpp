@@ -112,6 +112,8 @@ void CloudWorkerServices::refresh_node_system_stat(const std::shared_ptr<tavrixc
 
 bool CloudWorkerServices::verify_k8s_is_active() { return false; }
 
+void CloudWorkerServices::start_worker(const std::shared_ptr<tavrixcore::CloudNode>&) {}
+
 namespace {
 
 class UnavailableModelStatus final : public ModelStatusView {

@@ -242,6 +242,8 @@ class CloudWorkerServices : public ServiceSlot<CloudWorkerServices> {
   virtual void refresh_node_system_stat(const std::shared_ptr<tavrixcore::CloudNode>& node);
   // True when an AI service is set up; otherwise it has offered to go online.
   virtual bool verify_k8s_is_active();
+  // Resumes a stopped worker as the Cloud Workers tab's Resume does; returns at once.
+  virtual void start_worker(const std::shared_ptr<tavrixcore::CloudNode>& node);
 };
 
 // The build-model dialog's answers, as the Model command reads them. The row counts stay the texts typed; a

@@ -171,7 +171,7 @@ void WSWorkerLink::_on_cloud_reload() {
   _tab.core->_start_get_df_thread(false, QStringLiteral("Reloading fresh data from Cloud Worker completed"));
 }
 
-bool WSWorkerLink::_reopen_on_saved_worker() {
+bool WSWorkerLink::_reopen_on_saved_worker(std::shared_ptr<CloudNode>* stopped) {
   if (_tab.core->node || !_tab._is_worksheet_file() || !_has_loadable_original_conn_conf()) return false;
   const std::optional<WsFileWorker> saved = _tab.core->wsm->saved_worker();
   if (!saved) return false;
@@ -185,15 +185,58 @@ bool WSWorkerLink::_reopen_on_saved_worker() {
     return false;
   }
   // A stopped or replaced worker leaves the choice to the user.
-  if (!worker || !worker->ready()) return false;
+  if (!worker) return false;
+  if (!worker->ready()) {
+    if (stopped) *stopped = worker;
+    return false;
+  }
   Tab::notifier().show_status_bar(
       QStringLiteral("Reopening %1 on its Cloud Worker %2").arg(_tab.tab_name(), worker->name()));
   _reconfigure_worksheet(worker, _tab.sampling_settings(), _original_conn_conf(), false, false);
   return true;
 }
 
+bool WSWorkerLink::_ask_to_resume_saved_worker(const std::shared_ptr<CloudNode>& worker) {
+  if (!_tab.alert_box) return false;
+  const auto answer = _tab.alert_box->question(
+      QStringLiteral("The data of this worksheet is on its Cloud Worker %1, which is stopped; a new Cloud Worker "
+                     "has none of its files.\n\nResume %1 and reopen the worksheet there once it is ready?")
+          .arg(worker->name()),
+      {}, RESUME_SAVED_WORKER_TITLE.arg(worker->name()), std::nullopt, QMessageBox::Yes | QMessageBox::No,
+      QMessageBox::Yes);
+  if (answer != QMessageBox::Yes) return false;
+  Tab::notifier().show_status_bar(
+      QStringLiteral("Resuming %1; %2 reopens there once it is ready").arg(worker->name(), _tab.tab_name()));
+  CloudWorkerServices::get().start_worker(worker);
+  return true;
+}
+
+void WSWorkerLink::_watch_saved_worker() {
+  if (_saved_worker_watch) return;
+  auto* timer = new QTimer(this);
+  timer->setInterval(SAVED_WORKER_WATCH_MSEC);
+  _saved_worker_watch = timer;
+  connect(timer, &QTimer::timeout, this, [this, timer] {
+    if (_tab.state() == TabState::DELETED || _tab.core->node) {
+      timer->deleteLater();
+      return;
+    }
+    // A dialog or a running job keeps the tab as it is; the next round looks again.
+    if (QApplication::activeModalWidget() || !_tab.ready()) return;
+    std::shared_ptr<CloudNode> stopped;
+    if (_reopen_on_saved_worker(&stopped) || !stopped) timer->deleteLater();
+  });
+  timer->start();
+}
+
 void WSWorkerLink::_check_to_load_from_original_source() {
-  if (_reopen_on_saved_worker()) return;
+  std::shared_ptr<CloudNode> stopped;
+  if (_reopen_on_saved_worker(&stopped)) return;
+  // The tab waits for its own worker, resumed here or from the Cloud Workers tab.
+  if (stopped) {
+    _watch_saved_worker();
+    if (_ask_to_resume_saved_worker(stopped)) return;
+  }
   if (!_has_loadable_original_conn_conf() || !_tab.alert_box) return;
   const ConnConfPtr original = _original_conn_conf();
   const auto answer = _tab.alert_box->question(

@@ -4,8 +4,10 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +42,9 @@ class WSWorkerLink : public QObject {
 
   inline static const QString NO_UPLOAD_WORKER_MSG =
       QStringLiteral("Please choose a Cloud Worker to upload the worksheet's data to.");
+  // Title of the question offering the file's stopped worker (%1: its name).
+  inline static const QString RESUME_SAVED_WORKER_TITLE = QStringLiteral("Resume %1?");
+  static constexpr int SAVED_WORKER_WATCH_MSEC = 1000;
   inline static const QString NO_CACHED_DATA_QUESTION = QStringLiteral(
       "The saved worksheet file holds its steps but no data, and its data source is read on a Cloud Worker.\n\n"
       "Would you like to load the data from the below data source and re-apply steps?");
@@ -125,8 +130,15 @@ class WSWorkerLink : public QObject {
   // The steps after the load step; none without a load step followed by others.
   std::optional<QList<tavrixcore::Step>> _get_existing_steps() const;
   void _on_cloud_worker_config_ok(const CloudWorkerConfigChoice& dialog);
-  // A worksheet file saved from a Cloud Worker that is running again: reopened there with its steps.
-  bool _reopen_on_saved_worker();
+  // A worksheet file saved from a Cloud Worker that is running again: reopened there with its steps. When that
+  // worker exists but is stopped, stopped is set to it.
+  bool _reopen_on_saved_worker(std::shared_ptr<tavrixcore::CloudNode>* stopped = nullptr);
+  // Offers to resume the stopped worker of the file by name; true when it is being resumed.
+  bool _ask_to_resume_saved_worker(const std::shared_ptr<tavrixcore::CloudNode>& worker);
+  // Looks at the file's stopped worker until it is ready, then reopens the tab there; ends with the tab, when
+  // the tab gets a worker or when the worker is gone.
+  void _watch_saved_worker();
+  QPointer<QTimer> _saved_worker_watch;
   static QSet<int>& _rebuilding_tabs();
   // The commands waiting for the tab that replaces theirs, by the replaced tab's id.
   static QHash<int, CommandAfterMove>& _commands_after_replace();

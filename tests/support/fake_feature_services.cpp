@@ -150,6 +150,9 @@ void FakeWSServices::refresh_node_system_stat(const std::shared_ptr<tavrixcore::
   TAVRIX_FAKE_CALL(_services, refresh_node_system_stat, node);
 }
 bool FakeWSServices::verify_k8s_is_active() { TAVRIX_FAKE_CALL(_services, verify_k8s_is_active); }
+void FakeWSServices::start_worker(const std::shared_ptr<tavrixcore::CloudNode>& node) {
+  TAVRIX_FAKE_CALL(_services, start_worker, node);
+}
 
 #undef TAVRIX_FAKE_CALL
 

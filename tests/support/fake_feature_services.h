@@ -56,6 +56,7 @@ struct WSServiceAnswers {
   std::function<std::optional<tavrixcore::CloudConf>()> get_default_cloud_conf;
   std::function<void(const std::shared_ptr<tavrixcore::CloudNode>&)> refresh_node_system_stat;
   std::function<bool()> verify_k8s_is_active;
+  std::function<void(const std::shared_ptr<tavrixcore::CloudNode>&)> start_worker;
 
   // Unsets the dialogs' answers, leaving the Cloud Worker services' ones.
   void clear_dialogs();
@@ -122,6 +123,7 @@ class FakeWSServices final : public WSDataOpDialogs,
   std::optional<tavrixcore::CloudConf> get_default_cloud_conf() override;
   void refresh_node_system_stat(const std::shared_ptr<tavrixcore::CloudNode>& node) override;
   bool verify_k8s_is_active() override;
+  void start_worker(const std::shared_ptr<tavrixcore::CloudNode>& node) override;
 
  private:
   bool _installed = false;

@@ -1103,6 +1103,77 @@ class TestWSTabWorker : public QObject {
     QVERIFY2(!rebuilt->row_count_text().contains("needs a Cloud Worker"), qPrintable(rebuilt->row_count_text()));
   }
 
+  // A worksheet saved from a worker that is stopped when the file is reopened: the question names that worker;
+  // resumed from the question or from the Cloud Workers tab, the waiting tab loads there with its steps.
+  void worksheet_offers_its_stopped_worker_data() {
+    QTest::addColumn<bool>("resume_from_question");
+    QTest::newRow("resumed from the question") << true;
+    QTest::newRow("resumed from the Cloud Workers tab") << false;
+  }
+  void worksheet_offers_its_stopped_worker() {
+    QFETCH(bool, resume_from_question);
+    const std::shared_ptr<CloudNode> worker = ws_fixture::launch_worker();
+    QVERIFY(worker);
+    const QString file =
+        saved_from_worker(worker, QStringLiteral("stopped_worker_%1.tvxw").arg(int(resume_from_question)), false);
+    QVERIFY(!file.isEmpty());
+    const QString instance_id = worker->instance_id();
+    const auto region = worker->region();
+    api_manager_glbl().stop_node(region, nullptr, instance_id);
+    QCOMPARE(worker->state(), NodeState::STOPPED);
+    const auto resume = [region, instance_id] {
+      api_manager_glbl().start_node(region, nullptr, instance_id, false, false);
+      // Ready a moment later, as the manager's wait job reports it.
+      QTimer::singleShot(200, [region, instance_id] {
+        api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, instance_id, {}, {}, false);
+      });
+    };
+    texts.clear();
+    titles.clear();
+    answers = {resume_from_question ? QMessageBox::Yes : QMessageBox::No, QMessageBox::No};
+    tavrix_test::WSServiceAnswers& dialogs = fakes.on;
+    const tavrix_test::WSServiceAnswers real = dialogs;
+    auto restore = qScopeGuard([&] { dialogs = real; });
+    int picks = 0;
+    QList<std::shared_ptr<CloudNode>> started;
+    dialogs.verify_wn_is_active = [] { return true; };
+    dialogs.cloud_worker_config = [&](QWidget*, int, ConnConfPtr, std::shared_ptr<SamplingSettings>,
+                                      CloudWorkerConfigTask, std::shared_ptr<CloudNode>, std::optional<int>,
+                                      const std::function<void(const CloudWorkerConfigChoice&)>&) { ++picks; };
+    dialogs.start_worker = [&](const std::shared_ptr<CloudNode>& n) {
+      started << n;
+      resume();
+    };
+    const QString title = WSWorkerLink::RESUME_SAVED_WORKER_TITLE.arg(worker->name());
+    WSTab* opened = open_file(file);
+    QVERIFY(opened);
+    QVERIFY2(tavrix_test::wait_until([&] { return titles.contains(title); }, 5000), qPrintable(titles.join('|')));
+    const QString asked = texts[titles.indexOf(title)];
+    QVERIFY2(asked.contains(worker->name()) && asked.contains("stopped"), qPrintable(asked));
+    if (resume_from_question) {
+      QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 5000);
+      QCOMPARE(started.first()->instance_id(), instance_id);
+      QVERIFY2(!titles.contains("Load data from its original source?"), qPrintable(titles.join('|')));
+    } else {
+      // What is offered today follows; the tab keeps waiting for its worker.
+      QVERIFY(tavrix_test::wait_until([&] { return titles.contains("Load data from its original source?"); }, 5000));
+      QTest::qWait(1500);
+      QVERIFY(opened->state() != TabState::DELETED);
+      QVERIFY(!live_tab_on(worker));
+      QVERIFY(started.isEmpty());
+      resume();
+    }
+    WSTab* rebuilt = nullptr;
+    QVERIFY2(tavrix_test::wait_until([&] { return (rebuilt = live_tab_on(worker)) != nullptr; }, 30000),
+             qPrintable(titles.join('|') + " / " + texts.join('|')));
+    QVERIFY(settle(rebuilt));
+    QCOMPARE(picks, 0);
+    QCOMPARE(rebuilt->wsm()->node()->instance_id(), instance_id);
+    QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
+    QCOMPARE(titles.count(title), 1);
+  }
+
   // A SQL table read with Top 10: the note names the sample, with the total when the worker read every row and
   // without it when the worker stopped at the sample's size, and offers every row.
   void a_sql_sample_says_so_and_loads_all_rows_data() {

@@ -170,8 +170,10 @@ void TestGraphTab::real_dialog_accepted_without_layer_data() {
   QTest::addColumn<int>("series");
   QTest::addColumn<int>("boxes");
   QTest::newRow("X chosen: its layer is drawn") << AppDef::GRAPH_HIST << "b" << true << 1 << 0;
-  QTest::newRow("no X: the dialog says why, no tab opens") << AppDef::GRAPH_HIST << "" << false << 0 << 1;
-  QTest::newRow("line without Y: the dialog says why, no tab opens") << AppDef::GRAPH_PLOT << "a" << false << 0 << 1;
+  QTest::newRow("no X: the dialog says why and stays open, no tab opens")
+      << AppDef::GRAPH_HIST << "" << false << 0 << 1;
+  QTest::newRow("line without Y: the dialog says why and stays open, no tab opens")
+      << AppDef::GRAPH_PLOT << "a" << false << 0 << 1;
 }
 
 void TestGraphTab::real_dialog_accepted_without_layer() {
@@ -180,6 +182,7 @@ void TestGraphTab::real_dialog_accepted_without_layer() {
   QFETCH(bool, opened);
   QFETCH(int, series);
   QFETCH(int, boxes);
+  bool stayed_open = false;
   auto tab = Tab::create<GraphTab>(4, QStringLiteral("sheet graph"), frame(), QStringLiteral("sheet"),
                                    QStringList{"a", "b"}, QStringList{"int64", "float64"}, QStringList{});
   QTimer::singleShot(0, this, [&] {
@@ -190,8 +193,12 @@ void TestGraphTab::real_dialog_accepted_without_layer() {
     dialog->ui.titleLineEdit->setText(QStringLiteral("Spread"));
     dialog->ui.displayLegendCheckBox->setChecked(false);
     dialog->accept();
+    // An incomplete form keeps the dialog open with the user's choices; closing it then opens no tab.
+    stayed_open = dialog->isVisible();
+    if (stayed_open) dialog->reject();
   });
   QCOMPARE(tab->open(), opened);
+  QCOMPARE(stayed_open, !opened);
   QCOMPARE(tab->figure_canvas->chart()->series().size(), series);
   QCOMPARE(this->boxes.size(), boxes);
   QCOMPARE(win->toolBarArea(tab->nav_toolbar) != Qt::NoToolBarArea, opened);

@@ -14,23 +14,13 @@ class TestStepsRows : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase();
-  void sort_data();
-  void sort();
   void sort_large_is_stable_data();
   void sort_large_is_stable();
   void run_filter();
-  void group_by_data();
-  void group_by();
   void group_by_errors();
-  void time_sample_data();
-  void time_sample();
   void time_sample_errors();
   void time_sample_every_code();
   void helper_named_columns();
-  void handle_missing_data();
-  void handle_missing();
-  void join_data();
-  void join();
   void quick_pivot_codes();
   void empty_tables();
 
@@ -71,29 +61,6 @@ void TestStepsRows::initTestCase() {
       db_.exec("CREATE OR REPLACE TABLE r AS SELECT __tvx_label, __tvx_pos, id::BIGINT AS id, city, qty::BIGINT AS qty "
                "FROM r"),
       QString());
-}
-
-void TestStepsRows::sort_data() {
-  QTest::addColumn<QStringList>("columns");
-  QTest::addColumn<QVariantList>("ascending");
-  QTest::addColumn<QString>("labels");
-  QTest::newRow("int ascending nulls last") << QStringList{"qty"} << QVariantList{true} << "4,3,6,5,0,1,2";
-  QTest::newRow("int descending nulls last") << QStringList{"qty"} << QVariantList{false} << "1,0,5,6,3,4,2";
-  QTest::newRow("float with NaN and null last") << QStringList{"price"} << QVariantList{} << "4,6,0,1,5,2,3";
-  QTest::newRow("stable ties") << QStringList{"day"} << QVariantList{true} << "4,0,5,1,3,6,2";
-  QTest::newRow("two keys") << QStringList{"flag", "qty"} << QVariantList{false, true} << "3,5,0,4,6,1,2";
-  QTest::newRow("text") << QStringList{"name"} << QVariantList{true} << "3,5,6,0,1,4,2";
-  QTest::newRow("bracketed") << QStringList{"a]b"} << QVariantList{false} << "6,5,4,3,1,0,2";
-  QTest::newRow("no columns keeps order") << QStringList{} << QVariantList{} << "0,1,2,3,4,5,6";
-}
-
-void TestStepsRows::sort() {
-  QFETCH(QStringList, columns);
-  QFETCH(QVariantList, ascending);
-  QFETCH(QString, labels);
-  const StepResult r = runner_.run(StepQueries::sort(t_, columns, ascending));
-  QCOMPARE(r.labels.join(","), labels);
-  QCOMPARE(r.column("id"), labels);  // rows travel with their labels
 }
 
 // Enough rows for the engine's parallel sort to reorder ties unless the step keeps them in position order.
@@ -164,58 +131,6 @@ void TestStepsRows::run_filter() {
   }
 }
 
-void TestStepsRows::group_by_data() {
-  QTest::addColumn<QStringList>("keys");
-  QTest::addColumn<QString>("aggs");    // "col:code,code;col:code"
-  QTest::addColumn<QString>("result");  // rows "|"-joined, cells ","-joined
-  QTest::addColumn<QString>("types");
-  QTest::newRow("sum mean count min") << QStringList{"k"} << "v:sum,mean,count,min"
-                                      << "a,9,3.0,3,1|b,2,2.0,1,2"
-                                      << "VARCHAR,BIGINT,DOUBLE,BIGINT,BIGINT";
-  QTest::newRow("mad is the mean deviation") << QStringList{"k"} << "v:mad"
-                                             << "a,1.3333333333333333|b,0.0"
-                                             << "VARCHAR,DOUBLE";
-  QTest::newRow("float skips NaN") << QStringList{"k"} << "f:count,sum,max"
-                                   << "a,2,4.0,3.0|b,1,5.0,5.0"
-                                   << "VARCHAR,BIGINT,DOUBLE,DOUBLE";
-  QTest::newRow("std var median prod") << QStringList{"k"} << "v:std,var,median,prod"
-                                       << "a,2.0,4.0,3.0,15|b,NULL,NULL,2.0,2"
-                                       << "VARCHAR,DOUBLE,DOUBLE,DOUBLE,BIGINT";
-  QTest::newRow("bool sum") << QStringList{"k"} << "b:sum"
-                            << "a,2|b,1"
-                            << "VARCHAR,BIGINT";
-  QTest::newRow("skew") << QStringList{"b"} << "v:skew"
-                        << "false,NULL|true,NULL"
-                        << "BOOLEAN,DOUBLE";
-  QTest::newRow("two keys, null key dropped") << QStringList{"b", "k"} << "v:count"
-                                              << "false,b,1|true,a,2|true,b,0"
-                                              << "BOOLEAN,VARCHAR,BIGINT";
-  QTest::newRow("numeric key sorted") << QStringList{"v"} << "k:count"
-                                      << "1,1|2,1|3,1|4,0|5,1"
-                                      << "BIGINT,BIGINT";
-}
-
-void TestStepsRows::group_by() {
-  QFETCH(QStringList, keys);
-  QFETCH(QString, aggs);
-  QFETCH(QString, result);
-  QFETCH(QString, types);
-  QList<QPair<QString, QStringList>> map;
-  for (const QString& part : aggs.split(";")) map.append({part.section(':', 0, 0), part.section(':', 1).split(",")});
-  const StepResult r = runner_.run(StepQueries::group_by(runner_.table("g"), keys, map));
-  QStringList rows;
-  for (const auto& row : r.rows) rows << row.join(",");
-  QCOMPARE(rows.join("|"), result);
-  QCOMPARE(r.types.join(","), types);
-  QStringList expected_labels;
-  for (int i = 0; i < r.rows.size(); ++i) expected_labels << QString::number(i);
-  QCOMPARE(r.labels, expected_labels);
-  if (aggs == "v:mad") {
-    // DuckDB's own mad is the median deviation, which differs here
-    QCOMPARE(db_.column_text("SELECT mad(v) FROM g WHERE k = 'a'"), QString("2.0"));
-  }
-}
-
 void TestStepsRows::group_by_errors() {
   const StepTable g = runner_.table("g");
   QVERIFY_THROWS_EXCEPTION(InvalidInputError, StepQueries::group_by(g, {}, {{"v", {"sum"}}}));
@@ -236,127 +151,8 @@ void TestStepsRows::group_by_errors() {
   // text columns take min, max and count
   const StepResult r = runner_.run(StepQueries::group_by(g, {"b"}, {{"k", {"min", "max", "count"}}}));
   QCOMPARE(r.column("k_max", "|"), QString("b|b"));
-}
-
-void TestStepsRows::time_sample_data() {
-  QTest::addColumn<QString>("date_col");
-  QTest::addColumn<QString>("agg");
-  QTest::addColumn<QString>("freq");
-  QTest::addColumn<QString>("result");  // rows "|"-joined as "label=value"; "<n rows> first|...|last" when long
-  QTest::newRow("day sum with empty days") << "d"
-                                           << "sum"
-                                           << "D"
-                                           << "2024-01-01=3|2024-01-02=0|2024-01-03=4|2024-01-04=0|2024-01-05=0|"
-                                              "2024-01-06=16";
-  QTest::newRow("day mean empty null") << "d"
-                                       << "mean"
-                                       << "D"
-                                       << "2024-01-01=1.5|2024-01-02=NULL|2024-01-03=4.0|2024-01-04=NULL|"
-                                          "2024-01-05=NULL|2024-01-06=16.0";
-  QTest::newRow("day mad") << "d"
-                           << "mad"
-                           << "D"
-                           << "2024-01-01=0.5|2024-01-02=NULL|2024-01-03=0.0|2024-01-04=NULL|2024-01-05=NULL|"
-                              "2024-01-06=0.0";
-  QTest::newRow("two days") << "d"
-                            << "count"
-                            << "2D"
-                            << "2024-01-01=2|2024-01-03=1|2024-01-05=1";
-  QTest::newRow("prod empty is one") << "d"
-                                     << "prod"
-                                     << "3D"
-                                     << "2024-01-01=8|2024-01-04=16";
-  QTest::newRow("month end") << "d"
-                             << "sum"
-                             << "M"
-                             << "2024-01-31=23";
-  QTest::newRow("month start") << "d"
-                               << "sum"
-                               << "MS"
-                               << "2024-01-01=23";
-  QTest::newRow("week ends sunday") << "d"
-                                    << "sum"
-                                    << "W"
-                                    << "2024-01-07=23";
-  QTest::newRow("business days") << "d"
-                                 << "sum"
-                                 << "B"
-                                 << "2024-01-01=3|2024-01-02=0|2024-01-03=4|2024-01-04=0|2024-01-05=16";
-  QTest::newRow("half month") << "d"
-                              << "sum"
-                              << "SM"
-                              << "2024-01-15=23";
-  QTest::newRow("half month start") << "d"
-                                    << "sum"
-                                    << "SMS"
-                                    << "2024-01-01=23";
-  QTest::newRow("quarter") << "d"
-                           << "sum"
-                           << "Q"
-                           << "2024-03-31=23";
-  QTest::newRow("business quarter start") << "d"
-                                          << "sum"
-                                          << "BQS"
-                                          << "2024-01-01=23";
-  QTest::newRow("year alias") << "d"
-                              << "sum"
-                              << "A"
-                              << "2024-12-31=23";
-  QTest::newRow("business year end") << "d"
-                                     << "sum"
-                                     << "BA"
-                                     << "2024-12-31=23";
-  QTest::newRow("year start") << "d"
-                              << "sum"
-                              << "YS"
-                              << "2024-01-01=23";
-  QTest::newRow("business month end") << "d"
-                                      << "max"
-                                      << "BM"
-                                      << "2024-01-31=16";
-  QTest::newRow("hours") << "d"
-                         << "count"
-                         << "H"
-                         << "123 rows 2024-01-01 10:00:00=1|2024-01-01 11:00:00=1|2024-01-06 12:00:00=1";
-  QTest::newRow("two hours from midnight")
-      << "d"
-      << "count"
-      << "2H"
-      << "62 rows 2024-01-01 10:00:00=2|2024-01-01 12:00:00=0|2024-01-06 12:00:00=1";
-  QTest::newRow("quarter hours") << "d"
-                                 << "sum"
-                                 << "15min"
-                                 << "489 rows 2024-01-01 10:00:00=1|2024-01-01 10:15:00=0|2024-01-06 12:00:00=16";
-  QTest::newRow("business hours") << "d"
-                                  << "sum"
-                                  << "BH"
-                                  << "40 rows 2024-01-01 10:00:00=1|2024-01-01 11:00:00=2|2024-01-08 09:00:00=16";
-  QTest::newRow("text dates parsed") << "d_text"
-                                     << "sum"
-                                     << "3D"
-                                     << "2024-01-01=7|2024-01-04=16";
-}
-
-void TestStepsRows::time_sample() {
-  QFETCH(QString, date_col);
-  QFETCH(QString, agg);
-  QFETCH(QString, freq);
-  QFETCH(QString, result);
-  const StepResult r =
-      runner_.run(StepQueries::time_sample(runner_.table("ts"), date_col, "v", agg, freq, runner_.probe()));
-  QCOMPARE(r.columns, QStringList({date_col, "v"}));
-  QCOMPARE(r.types.first(), QString("TIMESTAMP"));
-  QStringList rows;
-  for (const auto& row : r.rows) {
-    QString label = row[0];
-    if (label.endsWith(" 00:00:00") && !freq.contains("H") && !freq.contains("min")) label.chop(9);
-    rows << label + "=" + row[1];
-  }
-  if (result.contains(" rows ")) {
-    QCOMPARE(QString::number(rows.size()) + " rows " + rows[0] + "|" + rows[1] + "|" + rows.last(), result);
-  } else {
-    QCOMPARE(rows.join("|"), result);
-  }
+  // the engine's own mad is the median deviation, which the mad case of group_by.test tells apart
+  QCOMPARE(db_.column_text("SELECT mad(v) FROM g WHERE k = 'a'"), QString("2.0"));
 }
 
 // Data columns named like the queries' helper columns keep their values.
@@ -427,151 +223,6 @@ void TestStepsRows::time_sample_every_code() {
         }
       }
     }
-  }
-}
-
-void TestStepsRows::handle_missing_data() {
-  QTest::addColumn<QString>("technique");
-  QTest::addColumn<QStringList>("columns");
-  QTest::addColumn<QVariant>("custom");
-  QTest::addColumn<QString>("check");  // "labels=..." or "<column>=<values>" or "ERR:<fragment>"
-  QTest::addColumn<QString>("sql_type");
-  const QVariant none;
-  QTest::newRow("delete NaN and null") << "delete" << QStringList{"price"} << none << "labels=0,1,4,5,6"
-                                       << "";
-  QTest::newRow("delete empty text") << "delete" << QStringList{"name"} << none << "labels=0,1,4,5,6"
-                                     << "";
-  QTest::newRow("delete any column") << "delete" << QStringList{} << none << "labels=0,1,4,5,6"
-                                     << "";
-  QTest::newRow("average keeps int") << "average" << QStringList{"qty"} << none << "qty=12|13|4|0|-7|5|1"
-                                     << "BIGINT";
-  QTest::newRow("fractional average widens") << "average" << QStringList{"a"} << none << "a=1.0|2.0|3.5|3.0|4.0|5.0|6.0"
-                                             << "DOUBLE";
-  QTest::newRow("minimum over NaN") << "minimum" << QStringList{"price"} << none
-                                    << "price=12.0|12.5|-3.5|-3.5|-3.5|100.0|0.0"
-                                    << "DOUBLE";
-  QTest::newRow("maximum all numeric") << "maximum" << QStringList{} << none << "qty=12|13|13|0|-7|5|1"
-                                       << "BIGINT";
-  QTest::newRow("average of text fails") << "average" << QStringList{"name"} << none << "ERR:not numeric"
-                                         << "";
-  QTest::newRow("custom text") << "custom" << QStringList{"name"} << QVariant("n/a")
-                               << "name=Paris|Rome|n/a|n/a|x'); DROP TABLE t; --|O'Brien|Pa"
-                               << "VARCHAR";
-  QTest::newRow("custom sql-looking text") << "custom" << QStringList{"name"} << QVariant("'); DROP TABLE t; --")
-                                           << "name=Paris|Rome|'); DROP TABLE t; --|'); DROP TABLE t; --|"
-                                              "x'); DROP TABLE t; --|O'Brien|Pa"
-                                           << "VARCHAR";
-  QTest::newRow("custom int") << "custom" << QStringList{"qty"} << QVariant("-1") << "qty=12|13|-1|0|-7|5|1"
-                              << "BIGINT";
-  QTest::newRow("custom bad int") << "custom" << QStringList{"qty"} << QVariant("x") << "ERR:does not fit"
-                                  << "";
-  QTest::newRow("custom date") << "custom" << QStringList{"day"} << QVariant("2000-01-01")
-                               << "day=2024-01-01 00:00:00|2024-01-02 10:00:00|2000-01-01 00:00:00|2024-02-01 00:00:00|"
-                                  "2023-12-31 23:59:59|2024-01-01 00:00:00|2024-03-01 00:00:00"
-                               << "TIMESTAMP";
-  QTest::newRow("custom for all columns must fit each")
-      << "custom" << QStringList{} << QVariant("0") << "ERR:does not fit column 'day'"
-      << "";
-  QTest::newRow("custom bool") << "custom" << QStringList{"flag"} << QVariant("yes")
-                               << "flag=true|false|true|true|false|true|false"
-                               << "BOOLEAN";
-  QTest::newRow("unknown technique") << "median" << QStringList{} << none << "ERR:Unknown technique"
-                                     << "";
-}
-
-void TestStepsRows::handle_missing() {
-  QFETCH(QString, technique);
-  QFETCH(QStringList, columns);
-  QFETCH(QVariant, custom);
-  QFETCH(QString, check);
-  QFETCH(QString, sql_type);
-  try {
-    const StepResult r = runner_.run(StepQueries::handle_missing(t_, technique, columns, custom, runner_.probe()));
-    QVERIFY2(!check.startsWith("ERR:"), "expected an error");
-    const QString what = check.section('=', 0, 0);
-    const QString expected = check.section('=', 1);
-    if (what == "labels") {
-      QCOMPARE(r.labels.join(","), expected);
-    } else {
-      QCOMPARE(r.column(what, "|"), expected);
-      QCOMPARE(r.types[r.columns.indexOf(what)], sql_type);
-    }
-  } catch (const InvalidInputError& e) {
-    QVERIFY2(check.startsWith("ERR:") && e.message().contains(check.mid(4)), qPrintable(e.message()));
-  }
-}
-
-void TestStepsRows::join_data() {
-  QTest::addColumn<QString>("left_key");
-  QTest::addColumn<QString>("right_key");
-  QTest::addColumn<QString>("technique");
-  QTest::addColumn<QString>("columns");
-  QTest::addColumn<QString>("check");  // "col=values|..." of one column, or "ERR:<fragment>"
-  const QString left_cols = "id|name|price|qty|flag|day|a|a]b|My col";
-  QTest::newRow("left") << "id"
-                        << "id"
-                        << "left" << left_cols + "|city|qty_right"
-                        << "city=X|NULL|NULL|NULL|NULL|Y|NULL";
-  QTest::newRow("inner") << "id"
-                         << "id"
-                         << "inner" << left_cols + "|city|qty_right"
-                         << "city=X|Y";
-  QTest::newRow("right keeps left order then right") << "id"
-                                                     << "id"
-                                                     << "right" << left_cols + "|city|qty_right"
-                                                     << "id=0|5|9|NULL";
-  QTest::newRow("outer") << "id"
-                         << "id"
-                         << "outer" << left_cols + "|city|qty_right"
-                         << "city=X|NULL|NULL|NULL|NULL|Y|NULL|Z|N";
-  QTest::newRow("null keys never match") << "a"
-                                         << "id"
-                                         << "left" << left_cols + "|id_right|city|qty_right"
-                                         << "city=NULL|NULL|NULL|NULL|NULL|Y|NULL";
-  QTest::newRow("same key name gives one column") << "qty"
-                                                  << "qty"
-                                                  << "inner" << left_cols + "|id_right|city"
-                                                  << "city=N";
-  QTest::newRow("cross") << ""
-                         << ""
-                         << "cross" << left_cols + "|id_right|city|qty_right"
-                         << "rows=28";
-  QTest::newRow("key types differ") << "name"
-                                    << "id"
-                                    << "left"
-                                    << ""
-                                    << "ERR:different types";
-  QTest::newRow("unknown technique") << "id"
-                                     << "id"
-                                     << "semi"
-                                     << ""
-                                     << "ERR:Unknown join technique";
-}
-
-void TestStepsRows::join() {
-  QFETCH(QString, left_key);
-  QFETCH(QString, right_key);
-  QFETCH(QString, technique);
-  QFETCH(QString, columns);
-  QFETCH(QString, check);
-  try {
-    const StepResult r =
-        runner_.run(StepQueries::join(t_, runner_.table("r"), left_key, right_key, technique, "_right", true));
-    QVERIFY2(!check.startsWith("ERR:"), "expected an error");
-    QCOMPARE(r.columns.join("|"), columns + "|_merge");
-    const QString what = check.section('=', 0, 0);
-    if (what == "rows")
-      QCOMPARE(QString::number(r.rows.size()), check.section('=', 1));
-    else
-      QCOMPARE(r.column(what, "|"), check.section('=', 1));
-    QStringList expected_labels;
-    for (int i = 0; i < r.rows.size(); ++i) expected_labels << QString::number(i);
-    QCOMPARE(r.labels, expected_labels);
-    if (technique == "outer")
-      QCOMPARE(r.column("_merge", "|"), QString("both|left_only|left_only|left_only|left_only|both|left_only|"
-                                                "right_only|right_only"));
-  } catch (const InvalidInputError& e) {
-    QVERIFY2(check.startsWith("ERR:") && e.message().contains(check.mid(4)), qPrintable(e.message()));
   }
 }
 

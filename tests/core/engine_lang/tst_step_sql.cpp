@@ -21,9 +21,7 @@ class TestStepSql : public QObject {
   StepRunner runner_{db_};
 };
 
-void TestStepSql::initTestCase() {
-  create_lang_fixture(db_);
-}
+void TestStepSql::initTestCase() { create_lang_fixture(db_); }
 
 void TestStepSql::steps_that_do_not_compile() {
   for (const StepType t : {StepType::LOAD, StepType::SAVE, StepType::RUN_CODE, StepType::RUN_SQL, StepType::RUN_SNIPPET,

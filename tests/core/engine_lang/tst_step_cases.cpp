@@ -98,8 +98,6 @@ Outcome run_steps(DuckTestDb& db, StepRunner& runner, const StepCase& c) {
   return o;
 }
 
-QString list_text(const QStringList& l) { return row_text(l); }
-
 // Rows of the written table "out" for the case's columns, each as a file row.
 QStringList got_rows(DuckTestDb& db, const StepCase& c, const StepResult& r) {
   const QStringList cols = c.projection.isEmpty() ? r.columns : c.projection;
@@ -171,11 +169,11 @@ void TestStepCases::cases() {
   } else {
     const StepResult& r = o.result;
     if (c.check_columns && r.columns != c.columns)
-      problems << "columns expected: " + list_text(c.columns) << "columns got:      " + list_text(r.columns);
+      problems << "columns expected: " + row_text(c.columns) << "columns got:      " + row_text(r.columns);
     if (c.check_types) {
       bool same = r.types.size() == c.types.size();
       for (int i = 0; same && i < c.types.size(); ++i) same = c.types[i] == "*" || c.types[i] == r.types[i];
-      if (!same) problems << "types expected: " + list_text(c.types) << "types got:      " + list_text(r.types);
+      if (!same) problems << "types expected: " + row_text(c.types) << "types got:      " + row_text(r.types);
     }
     for (const auto& [column, type] : c.column_types) {
       const int i = int(r.columns.indexOf(column));
@@ -208,7 +206,7 @@ void TestStepCases::cases() {
         }
         if (expected != got)
           problems << QStringLiteral("rows differ (- expected only, + got only)%1:")
-                          .arg(c.projection.isEmpty() ? QString() : " for " + list_text(c.projection))
+                          .arg(c.projection.isEmpty() ? QString() : " for " + row_text(c.projection))
                    << step_cases::diff(expected, got);
       }
     }

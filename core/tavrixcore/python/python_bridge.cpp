@@ -481,8 +481,13 @@ BridgeResult PythonBridge::run(const QString& op, const QJsonObject& args,
   if (out.result.value(QStringLiteral("status")).toString() != QLatin1String("ok"))
     throw_error(out.result.value(QStringLiteral("error")).toObject());
   for (const QJsonValue& w : out.result.value(QStringLiteral("warnings")).toArray()) out.warnings << w.toString();
+  // pandas holds calendar dates as midnight timestamps: a column of dates that comes back as midnights stays dates.
+  QSet<QString> date_columns;
+  for (const auto& in : inputs)
+    for (int c = 0; c < in->column_count(); ++c)
+      if (in->column_date_only(c)) date_columns.insert(in->column_name(c));
   for (const QJsonValue& f : out.result.value(QStringLiteral("frames")).toArray())
-    out.frames.push_back(Tvxf::read(folder.file(f.toString())));
+    out.frames.push_back(Tvxf::read(folder.file(f.toString()), date_columns));
   return out;
 }
 

@@ -597,7 +597,19 @@ void Tvxf::write(const DataFrame& frame, const QString& path) {
     write_in_memory(frame, path);
 }
 
-std::shared_ptr<const DataFrame> Tvxf::read(const QString& path) {
+namespace {
+
+// Every value present is a midnight (nanoseconds since the epoch).
+bool all_midnights(const Column& c) {
+  constexpr qint64 DAY_NS = 86400LL * 1000 * 1000 * 1000;
+  for (qint64 i = 0; i < c.size(); ++i)
+    if (!c.is_null(i) && c.int_at(i) % DAY_NS != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const DataFrame> Tvxf::read(const QString& path, const QSet<QString>& date_columns) {
   Reader rd;
   rd.path = path;
   rd.file.setFileName(path);
@@ -634,7 +646,10 @@ std::shared_ptr<const DataFrame> Tvxf::read(const QString& path) {
     const DType dt = dtype_from_name(c.value(QStringLiteral("dtype")).toString());
     if (dt != DType::DATETIME) tz.clear();
     cols.push_back(rd.column(c, name, dt, tz));
-    cols.back().set_date_only(c.value(QStringLiteral("date")).toBool());
+    const bool date =
+        c.value(QStringLiteral("date")).toBool() ||
+        (dt == DType::DATETIME && tz.isEmpty() && date_columns.contains(name) && all_midnights(cols.back()));
+    cols.back().set_date_only(date);
   }
   const QJsonObject ix = head.value(QStringLiteral("index")).toObject();
   const QString kind = ix.value(QStringLiteral("kind")).toString();

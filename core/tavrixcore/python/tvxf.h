@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <memory>
 
@@ -16,8 +17,9 @@ class Tvxf {
   // Throws Error naming the file when it cannot be written.
   static void write(const DataFrame& frame, const QString& path);
   // Throws InvalidInputError for a malformed file, and "Duplicate column name 'x' in the result" for a frame
-  // whose column names repeat.
-  static std::shared_ptr<const DataFrame> read(const QString& path);
+  // whose column names repeat. A datetime column without a time zone named in date_columns whose every value is
+  // a midnight reads as calendar dates (the file's writer knows no date type).
+  static std::shared_ptr<const DataFrame> read(const QString& path, const QSet<QString>& date_columns = {});
 };
 
 }  // namespace tavrixcore

@@ -1,8 +1,10 @@
 #include <signal.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QTimeZone>
 #include <QtTest>
 #include <cmath>
 
@@ -39,6 +41,8 @@ class TestPythonSteps : public QObject {
   void run_code_results_data();
   void run_code_results();
   void run_code_as_worksheet_step();
+  void calendar_dates_survive_code_data();
+  void calendar_dates_survive_code();
   void snippet_parameters_in_order();
   void polynomial_interpolation();
   void udf_formula_column_data();
@@ -151,6 +155,49 @@ void TestPythonSteps::run_code_as_worksheet_step() {
   const Step dup = code_step("def f(df):\n    return pd.concat([df, df], axis=1)\n");
   QVERIFY_THROWS_EXCEPTION(Error, engine::StepRunner::run(con, prev, dup, eng.new_table_name("t")));
   QCOMPARE(DataFrame::from_table(prev)->column_count(), typed_frame(false)->column_count());
+}
+
+void TestPythonSteps::calendar_dates_survive_code_data() {
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("column");
+  QTest::addColumn<bool>("date_only");
+  QTest::addColumn<QString>("first_text");
+  QTest::newRow("untouched") << "def f(df):\n    df['n'] = df['n'] * 2\n    return df\n"
+                             << "day" << true << "2024-01-13";
+  QTest::newRow("a day later") << "def f(df):\n    df['day'] = df['day'] + pd.Timedelta(days=1)\n    return df\n"
+                               << "day" << true << "2024-01-14";
+  QTest::newRow("a time of day") << "def f(df):\n    df['day'] = df['day'] + pd.Timedelta(hours=5)\n    return df\n"
+                                 << "day" << false << "2024-01-13 05:00:00";
+  QTest::newRow("a new column of midnights") << "def f(df):\n    df['copy'] = df['day']\n    return df\n"
+                                             << "copy" << false << "2024-01-13 00:00:00";
+  QTest::newRow("rows dropped, a null kept") << "def f(df):\n    return df[df['n'] > 1]\n"
+                                             << "day" << true << "";
+}
+
+// A date column that a code step leaves at midnights stays a date column, not a timestamp one.
+void TestPythonSteps::calendar_dates_survive_code() {
+  QFETCH(QString, code);
+  QFETCH(QString, column);
+  QFETCH(bool, date_only);
+  QFETCH(QString, first_text);
+  Column n(QStringLiteral("n"), DType::INT64);
+  Column day(QStringLiteral("day"), DType::DATETIME);
+  day.set_date_only(true);
+  const qint64 jan13 = QDateTime(QDate(2024, 1, 13), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() * 1000000;
+  n.append_int(1);
+  day.append_int(jan13);
+  n.append_int(2);
+  day.append_null();
+  n.append_int(3);
+  day.append_int(jan13 + 86400LL * 1000000000);
+  const auto frame = DataFrame::from_columns({n, day});
+  DataPrepC dp;
+  const StepRunOutput out = dp.run_step(frame, code_step(code));
+  QVERIFY(out.df);
+  const int c = out.df->column_index(column);
+  QVERIFY(c >= 0);
+  QCOMPARE(out.df->column_date_only(c), date_only);
+  QCOMPARE(out.df->value_text(0, c), first_text);
 }
 
 void TestPythonSteps::snippet_parameters_in_order() {

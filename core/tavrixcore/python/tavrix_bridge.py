@@ -17,7 +17,9 @@ import importlib.util
 import os
 import sys
 
-DRIVER_DIR = "@DRIVER_DIR@"
+DRIVER_DIR = "@DRIVER_DIR@"  # the library writes the folder's name here
+if DRIVER_DIR.startswith("@"):
+    DRIVER_DIR = "driver"  # run from the source tree
 PACKAGE = "_tavrix_driver"
 
 

@@ -132,13 +132,14 @@ void TestPythonBridge::driver_script_is_rewritten_when_it_differs() {
 }
 
 void TestPythonBridge::driver_modules_are_rewritten_when_they_differ_data() {
-  QTest::addColumn<QString>("file");  // below CONFIG_HOME/python; {current} is this build's module folder
+  QTest::addColumn<QString>("file");     // below CONFIG_HOME/python; {current} is this build's module folder
   QTest::addColumn<QByteArray>("text");  // written there; empty: the file is removed
-  QTest::newRow("module changed") << "{current}/session.py" << QByteArray("raise SystemExit('tampered')\n");
-  QTest::newRow("module missing") << "{current}/wire.py" << QByteArray();
-  QTest::newRow("module cut short") << "{current}/tvxf.py" << QByteArray("import json\n");
+  QTest::newRow("module changed") << QString("{current}/session.py") << QByteArray("raise SystemExit('tampered')\n");
+  QTest::newRow("module missing") << QString("{current}/wire.py") << QByteArray();
+  QTest::newRow("module cut short") << QString("{current}/tvxf.py") << QByteArray("import json\n");
   // An entry left by another build names that build's modules: the stale copy is never run.
-  QTest::newRow("entry of another build") << "tavrix_bridge.py" << DriverFiles::entry("driver-0000000000000000");
+  QTest::newRow("entry of another build")
+      << QString("tavrix_bridge.py") << DriverFiles::entry("driver-0000000000000000");
 }
 
 void TestPythonBridge::driver_modules_are_rewritten_when_they_differ() {

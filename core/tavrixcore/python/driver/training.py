@@ -7,9 +7,10 @@ from .model_setup import feature_transformer, new_estimator
 
 
 class BuildJob:
-    """What the stages of a model build share. The inputs stage sets the rows (df), their columns and the
-    features; the family's stages add what they find; the write stage saves model (the pickled definition) and
-    excel (the spreadsheet model's, or None)."""
+    """What the stages of a model build share. The inputs stage sets the rows (df), their columns, the model
+    definition (model) and, by family, the features and target (y); a supervised build adds run_codes and
+    want_excel, a time series t, freq, freq_note and season, and its score stage note. The stages fill model,
+    excel (the spreadsheet model's definition, or None) and notes; the write stage saves them."""
 
     def __init__(self, cfg, args, ptype, codes, n_clusters, params):
         self.cfg, self.args = cfg, args

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Checks that every #include of core/ and src/ points to the same or a lower layer.
+"""Checks that every #include of core/ and src/ points to the same or a lower layer, and that the project's
+Python keeps its module order and size.
 
-The layers, the allowed exceptions and the public core headers (the only core headers src/ may include) are
-the tables of LAYERS.md. Exit status 0 when every include keeps the order and src/ includes only public core
-headers, 1 when one does not (each reported as "file:line: ..."), 2 when the table itself is wrong.
+The layers, the allowed exceptions, the public core headers (the only core headers src/ may include) and the
+Python modules' layers are the tables of LAYERS.md. Every import between project Python modules points to a
+module of the same or a lower layer, with no cycle, and no Python file has more than FILE_LINE_LIMIT lines.
+Exit status 0 when all of that holds, 1 when something does not (each reported as "file:line: ..."), 2 when
+the table itself is wrong.
 
   check_layers.py [--root DIR] [--layers FILE]   check the tree
-  check_layers.py --graph [--root DIR]           list folder -> folder include edges and cycles
+  check_layers.py --graph [--root DIR]           list folder -> folder include edges, module import edges and
+                                                 cycles
 """
 
 import argparse
+import ast
 import fnmatch
 import os
 import re
@@ -21,6 +26,11 @@ ROOTS = [("core", "core/tavrixcore", "tavrixcore/"), ("src", "src", "")]
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".cxx")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 UI_HEADER_RE = re.compile(r"^ui_(\w+)\.h$")
+# Folders of the project's Python below the root; files under PY_DATA are resources for the user, held to the
+# size limit only.
+PY_ROOTS = ("core", "src", "app", "scripts")
+PY_DATA = ("src/resources/",)
+FILE_LINE_LIMIT = 780
 
 
 class LayerError(Exception):
@@ -180,7 +190,151 @@ def check(root_dir, layers_path):
     for key in sorted(set(exceptions) - used):
         problems.append(f"{os.path.basename(layers_path)}: exception {key[0]} -> {key[1]}/{key[2]} is no longer "
                         "needed: remove it")
-    return problems
+    return problems + check_python(root_dir, layers_path)[0]
+
+
+def read_python_layers(path):
+    """Returns {module path below the root: (layer, line of its row)} from the "Python" table (none without it)."""
+    modules = {}
+    section = False
+    try:
+        lines = open(path, encoding="utf-8").read().splitlines()
+    except OSError as e:
+        raise LayerError(f"cannot read the layer table {path}: {e.strerror}")
+    for no, line in enumerate(lines, 1):
+        heading = re.match(r"^##\s+(.*?)\s*$", line)
+        if heading:
+            section = heading.group(1).strip("`").lower() == "python"
+            continue
+        if not section or not line.startswith("|") or re.match(r"^\|[\s:|-]+\|?$", line):
+            continue
+        cells = [c.strip().strip("`") for c in line.strip().strip("|").split("|")]
+        if cells[0].lower() in ("layer", "#"):
+            continue
+        if len(cells) < 2 or not cells[0].isdigit() or not cells[1].endswith(".py"):
+            raise LayerError(f"{path}:{no}: a Python row needs a layer number and a module like scripts/a.py")
+        if cells[1] in modules:
+            raise LayerError(f"{path}:{no}: module '{cells[1]}' is listed twice")
+        modules[cells[1]] = (int(cells[0]), no)
+    return modules
+
+
+def python_files(root_dir):
+    """Yields the project's Python files as paths below root_dir, sorted."""
+    for top in PY_ROOTS:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root_dir, top)):
+            dirnames[:] = sorted(d for d in dirnames if d != "__pycache__")
+            for f in sorted(filenames):
+                if f.endswith(".py"):
+                    yield os.path.relpath(os.path.join(dirpath, f), root_dir).replace(os.sep, "/")
+
+
+def module_file(root_dir, base, dotted):
+    """The project file of a dotted module name below the folder base (a path below root_dir), or None."""
+    path = "/".join([base] + dotted.split(".")) if base else dotted.replace(".", "/")
+    for candidate in (path + ".py", path + "/__init__.py"):
+        if os.path.isfile(os.path.join(root_dir, candidate)):
+            return candidate
+    return None
+
+
+def python_imports(root_dir, rel):
+    """Yields (line, statement text, imported project file) for each import of a project module by rel; the
+    folder of the file is where its plain imports are found (as for a script), relative imports climb from it.
+    Raises SyntaxError for a file Python cannot read."""
+    with open(os.path.join(root_dir, rel), encoding="utf-8", errors="replace") as fh:
+        text = fh.read()
+    here = os.path.dirname(rel)
+    for node in ast.walk(ast.parse(text, rel)):
+        if isinstance(node, ast.Import):
+            for alias in node.names:
+                parts = alias.name.split(".")
+                for i in range(1, len(parts) + 1):
+                    target = module_file(root_dir, here, ".".join(parts[:i]))
+                    if target:
+                        yield node.lineno, f"import {alias.name}", target
+        elif isinstance(node, ast.ImportFrom):
+            base = here
+            for _ in range(max(0, node.level - 1)):
+                base = os.path.dirname(base)
+            shown = "from " + "." * node.level + (node.module or "") + " import "
+            if node.module:
+                target = module_file(root_dir, base, node.module)
+                if target:
+                    yield node.lineno, shown + ", ".join(a.name for a in node.names), target
+                base = "/".join([base] + node.module.split(".")) if base else node.module.replace(".", "/")
+                if not target:
+                    continue
+            for alias in node.names:
+                # A submodule of the package; with "from . import name", else a name of the package itself.
+                target = module_file(root_dir, base, alias.name)
+                if target is None and not node.module:
+                    target = module_file(root_dir, os.path.dirname(base), os.path.basename(base)) if base else None
+                if target:
+                    yield node.lineno, shown + alias.name, target
+
+
+def check_python(root_dir, layers_path):
+    """The Python problems of the tree: files over the size limit, modules without a row or rows without a
+    module, imports that point upward, import cycles."""
+    table = os.path.basename(layers_path)
+    layers = read_python_layers(layers_path)
+    problems = []
+    files = list(python_files(root_dir))
+    for module, (_, no) in sorted(layers.items()):
+        if not os.path.isfile(os.path.join(root_dir, module)):
+            problems.append(f"{table}:{no}: Python module {module} does not exist: remove it")
+    edges = defaultdict(list)
+    for rel in files:
+        with open(os.path.join(root_dir, rel), encoding="utf-8", errors="replace") as fh:
+            count = sum(1 for _ in fh)
+        if count > FILE_LINE_LIMIT:
+            problems.append(f"{rel}:{FILE_LINE_LIMIT + 1}: {count} lines, more than the {FILE_LINE_LIMIT}-line "
+                            "limit: split the file by meaning")
+        data = rel.startswith(PY_DATA)
+        if rel not in layers and not data:
+            problems.append(f"{rel}: Python module has no layer: add it to {table}")
+        try:
+            imports = list(python_imports(root_dir, rel))
+        except SyntaxError as e:
+            problems.append(f"{rel}:{e.lineno or 1}: cannot read the imports: {e.msg}")
+            continue
+        for no, text, target in imports:
+            edges[(rel, target)].append(no)
+            if rel not in layers or target not in layers:
+                continue  # a module without a row is reported above
+            if layers[target][0] > layers[rel][0]:
+                problems.append(f'{rel}:{no}: upward import "{text}": {rel} (layer {layers[rel][0]}) may not '
+                                f"import {target} (layer {layers[target][0]}) (see {table})")
+    adj = defaultdict(set)
+    for a, b in edges:
+        adj[a].add(b)
+    for comp in strongly_connected(adj):
+        # A cycle through layers has an upward import, reported above.
+        if (len(comp) > 1 or comp[0] in adj[comp[0]]) and len({layers[m][0] for m in comp if m in layers}) <= 1:
+            first = min(comp)
+            path = cycle_path(adj, set(comp), first)
+            no = edges[(path[0], path[1])][0]
+            problems.append(f"{first}:{no}: import cycle: {' -> '.join(path)}")
+    return problems, edges
+
+
+def cycle_path(adj, comp, start):
+    """A shortest import path from start back to itself inside one strongly connected group."""
+    prev, queue = {}, [start]
+    while queue:
+        v = queue.pop(0)
+        for w in sorted(adj[v]):
+            if w not in comp or w in prev:
+                continue
+            prev[w] = v
+            if w == start:
+                path = [start]
+                while path[-1] != start or len(path) == 1:
+                    path.append(prev[path[-1]])
+                return list(reversed(path))
+            queue.append(w)
+    return [start, start]
 
 
 def graph(root_dir, layers_path):
@@ -198,6 +352,17 @@ def graph(root_dir, layers_path):
         print(f"{a} -> {b} ({len(where)}): {' '.join(where[:4])}{' ...' if len(where) > 4 else ''}")
     for comp in strongly_connected(adj):
         if len(comp) > 1:
+            print("cycle: " + " ".join(sorted(comp)))
+    try:
+        _, imports = check_python(root_dir, layers_path)
+    except LayerError:
+        return
+    adj = defaultdict(set)
+    for (a, b), lines in sorted(imports.items()):
+        adj[a].add(b)
+        print(f"{a} -> {b} ({len(lines)}): {' '.join(f'{a}:{no}' for no in lines)}")
+    for comp in strongly_connected(adj):
+        if len(comp) > 1 or comp[0] in adj[comp[0]]:
             print("cycle: " + " ".join(sorted(comp)))
 
 
@@ -252,7 +417,7 @@ def main():
     if problems:
         print(f"{len(problems)} layer problem(s)", file=sys.stderr)
         return 1
-    print("layers: every include keeps the order")
+    print(f"layers: every include and import keeps the order; no Python file has more than {FILE_LINE_LIMIT} lines")
     return 0
 
 

@@ -16,6 +16,7 @@
 #include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/lang/time_frequency.h"
 #include "tavrixcore/engine/step_shapes.h"
+#include "tavrixcore/python/driver_files.h"
 #include "tavrixcore/python/model_files.h"
 #include "tavrixcore/python/python_steps.h"
 #include "tavrixcore/sim/node_paths.h"
@@ -180,8 +181,10 @@ struct Program {
   bool bridge = false;          // a prediction step imports the worker's bridge module beside the files
 };
 
-// The bridge module the exported prediction steps import from their own folder.
+// The bridge module the exported prediction steps import from their own folder, and the folder beside it of
+// the driver modules it loads.
 const QString BRIDGE_MODULE = QStringLiteral("_tavrix_bridge");
+const QString BRIDGE_FOLDER = QStringLiteral("_tavrix_driver");
 
 // The body of one step (indented four spaces), or NoForm.
 QString step_body(const Step& s, const StepShape& shape, Program& prog, int number) {
@@ -678,10 +681,11 @@ QString readme(const GenerateCodeRequest& r, const Program& prog) {
              "- `%1_dag.py`: an Airflow DAG. Airflow is imported only when the file is loaded where it is installed; "
              "this Cloud Worker has no Airflow, so the file only compiles here.\n%4")
       .arg(r.export_name, clean_doc(r.worksheet_name), engine_name(prog.dialect),
-           prog.bridge ? QStringLiteral("- `%1.py`: the Cloud Worker's prediction module. The prediction steps "
-                                        "import it from the folder of the file that runs them, so keep it beside "
-                                        "the files; they read the model files of this Cloud Worker.\n")
-                             .arg(BRIDGE_MODULE)
+           prog.bridge ? QStringLiteral("- `%1.py` and the folder `%2/`: the Cloud Worker's prediction module and "
+                                        "the driver modules it loads. The prediction steps import it from the "
+                                        "folder of the file that runs them, so keep both beside the files; they "
+                                        "read the model files of this Cloud Worker.\n")
+                             .arg(BRIDGE_MODULE, BRIDGE_FOLDER)
                        : QString());
 }
 
@@ -729,17 +733,19 @@ QStringList WorkerCodeExport::generate(const QString& home, const GenerateCodeRe
     else
       files.append({dir + QLatin1Char('/') + r.export_name + QStringLiteral("_dag.py"), dag_source(r).toUtf8()});
   }
+  const QString driver_dir = dir + QLatin1Char('/') + BRIDGE_FOLDER;
   if (prog.bridge) {
-    QFile bridge(QStringLiteral(":/tavrixcore/python/tavrix_bridge.py"));
-    if (!bridge.open(QIODevice::ReadOnly))
-      throw Error(QStringLiteral("The Python bridge script is missing from this build"));
-    files.append({dir + QLatin1Char('/') + BRIDGE_MODULE + QStringLiteral(".py"), bridge.readAll()});
+    files.append({dir + QLatin1Char('/') + BRIDGE_MODULE + QStringLiteral(".py"), DriverFiles::entry(BRIDGE_FOLDER)});
+    for (const auto& [name, bytes] : DriverFiles::modules())
+      files.append({driver_dir + QLatin1Char('/') + name, bytes});
   }
   QStringList out;
   for (const auto& [path, bytes] : files) {
     write_file(path, bytes);
-    out << NodePaths::to_node_path(home, path);
+    // The driver's modules are listed as their folder.
+    if (!path.startsWith(driver_dir + QLatin1Char('/'))) out << NodePaths::to_node_path(home, path);
   }
+  if (prog.bridge) out << NodePaths::to_node_path(home, driver_dir);
   write_file(dir + QStringLiteral("/README.md"), readme(r, prog).toUtf8());
   return out;
 }

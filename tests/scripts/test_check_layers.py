@@ -26,6 +26,7 @@ LAYERS = """# Layers
 | 2 | kit | widgets |
 | 3 | tabs | tabs |
 
+{python}
 {public}
 ## Allowed exceptions
 
@@ -56,8 +57,35 @@ CLEAN = {
 }
 
 
+PYTHON = """## Python
+
+| layer | module | what |
+|---|---|---|
+| 1 | `core/tavrixcore/drv/__init__.py` | package |
+| 1 | `core/tavrixcore/drv/wire.py` | lowest |
+| 2 | `core/tavrixcore/drv/frames.py` | middle |
+| 2 | `core/tavrixcore/drv/user.py` | middle too |
+| 3 | `core/tavrixcore/drv/session.py` | highest |
+| 1 | `scripts/helper.py` | a script's helper |
+| 2 | `scripts/tool.py` | a script |
+"""
+
+# Python whose imports all keep the order: relative and plain imports of lower and same-layer modules, a name
+# of the package itself, imports inside a function, packages of Python, and a snippet (data) without a row.
+PY_CLEAN = {
+    "core/tavrixcore/drv/__init__.py": '"""The package."""\nVERSION = 1\n',
+    "core/tavrixcore/drv/wire.py": "import json\nimport os.path\n",
+    "core/tavrixcore/drv/frames.py": "from .wire import json\nfrom . import wire, VERSION\n",
+    "core/tavrixcore/drv/user.py": "def f():\n    from .frames import wire\n    return wire\n",
+    "core/tavrixcore/drv/session.py": "import sys\nfrom . import frames, user\nfrom .wire import (\n    json,\n)\n",
+    "scripts/helper.py": "X = 1\n",
+    "scripts/tool.py": "import argparse\nimport helper\nfrom helper import X\n",
+    "src/resources/snippets/s.py": "import pandas as pd\n",
+}
+
+
 class CheckLayersTest(unittest.TestCase):
-    def run_check(self, files, exceptions="", *extra, public=PUBLIC):
+    def run_check(self, files, exceptions="", *extra, public=PUBLIC, python=""):
         with tempfile.TemporaryDirectory() as root:
             for path, text in files.items():
                 full = os.path.join(root, path)
@@ -65,7 +93,7 @@ class CheckLayersTest(unittest.TestCase):
                 with open(full, "w", encoding="utf-8") as f:
                     f.write(text)
             with open(os.path.join(root, "LAYERS.md"), "w", encoding="utf-8") as f:
-                f.write(LAYERS.format(exceptions=exceptions, public=public))
+                f.write(LAYERS.format(exceptions=exceptions, public=public, python=python))
             p = subprocess.run([sys.executable, SCRIPT, "--root", root, *extra], capture_output=True, text=True)
             return p.returncode, p.stdout + p.stderr
 
@@ -165,6 +193,66 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(rc, 2, out)
         self.assertIn("LAYERS.md", out)
 
+    def test_python_clean_tree_passes(self):
+        rc, out = self.run_check(dict(CLEAN, **PY_CLEAN), python=PYTHON)
+        self.assertEqual(rc, 0, out)
+
+    def test_python_problems_name_file_and_line(self):
+        d = "core/tavrixcore/drv/"
+        cases = [
+            ("relative import of a higher module", d + "wire.py", "import os\nfrom .frames import x\n",
+             f'{d}wire.py:2: upward import "from .frames import x": {d}wire.py (layer 1) may not import '
+             f"{d}frames.py (layer 2)"),
+            ("package-relative import of a higher module", d + "frames.py", "from . import session\n",
+             f'{d}frames.py:1: upward import "from . import session"'),
+            ("import inside a function", d + "wire.py", "def f():\n    pass\n\n\ndef g():\n    from . import user\n",
+             f'{d}wire.py:6: upward import "from . import user"'),
+            ("plain import of the script beside it", "scripts/helper.py", "# helper\nimport tool\n",
+             'scripts/helper.py:2: upward import "import tool"'),
+            ("same-layer modules importing each other", d + "frames.py", "from .wire import json\nfrom . import user\n",
+             f"{d}frames.py:2: import cycle: {d}frames.py -> {d}user.py -> {d}frames.py"),
+            ("a module importing itself", d + "wire.py", "from . import wire\n",
+             f"{d}wire.py:1: import cycle: {d}wire.py -> {d}wire.py"),
+            ("module without a row", d + "extra.py", "from . import wire\n",
+             f"{d}extra.py: Python module has no layer: add it to LAYERS.md"),
+            ("row without a module", d + "session.py", None,
+             f"LAYERS.md:27: Python module {d}session.py does not exist: remove it"),
+            ("file Python cannot read", d + "user.py", "x = 1\ndef f(:\n",
+             f"{d}user.py:2: cannot read the imports"),
+            ("oversized module", d + "user.py", "x = 1\n" * 781,
+             f"{d}user.py:781: 781 lines, more than the 780-line limit"),
+            ("oversized script", "scripts/tool.py", "import helper\n" + "\n" * 900,
+             "scripts/tool.py:781: 901 lines, more than the 780-line limit"),
+            ("oversized snippet without a row", "src/resources/snippets/s.py", "pass\n" * 800,
+             "src/resources/snippets/s.py:781: 800 lines"),
+        ]
+        for name, path, text, problem in cases:
+            with self.subTest(name):
+                files = dict(CLEAN, **PY_CLEAN)
+                if text is None:
+                    del files[path]
+                else:
+                    files[path] = text
+                rc, out = self.run_check(files, python=PYTHON)
+                self.assertEqual(rc, 1, out)
+                self.assertIn(problem, out)
+                self.assertEqual(len(out.strip().splitlines()), 2, out)  # the problem and the count
+
+    def test_python_size_limit_is_inclusive(self):
+        files = dict(CLEAN, **PY_CLEAN)
+        files["core/tavrixcore/drv/user.py"] = "x = 1\n" * 780
+        rc, out = self.run_check(files, python=PYTHON)
+        self.assertEqual(rc, 0, out)
+
+    def test_python_table_errors(self):
+        for name, row in [("layer that is no number", "| x | `scripts/tool.py` | bad |\n"),
+                          ("module listed twice", "| 4 | `scripts/tool.py` | again |\n"),
+                          ("module that is no Python file", "| 4 | `scripts/tool.sh` | bad |\n")]:
+            with self.subTest(name):
+                rc, out = self.run_check(dict(CLEAN, **PY_CLEAN), python=PYTHON + row)
+                self.assertEqual(rc, 2, out)
+                self.assertIn("LAYERS.md:", out)
+
     def test_graph_lists_edges_and_cycles(self):
         files = dict(CLEAN)
         files["core/tavrixcore/base/b2.cpp"] = '#include "tavrixcore/mid/m.h"\n'
@@ -172,6 +260,12 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(rc, 0, out)
         self.assertIn("core/base -> core/mid (1): core/tavrixcore/base/b2.cpp:1", out)
         self.assertIn("cycle: core/base core/mid", out)
+        files = dict(CLEAN, **PY_CLEAN)
+        files["core/tavrixcore/drv/frames.py"] = "from . import user\n"
+        rc, out = self.run_check(files, "", "--graph", python=PYTHON)
+        self.assertEqual(rc, 0, out)
+        self.assertIn("scripts/tool.py -> scripts/helper.py (2): scripts/tool.py:2 scripts/tool.py:3", out)
+        self.assertIn("cycle: core/tavrixcore/drv/frames.py core/tavrixcore/drv/user.py", out)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 #include "tavrixcore/python/python_bridge.h"
 
 #include <unistd.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +26,7 @@
 #include "tavrixcore/core_def/timed_mutex.h"
 #include "tavrixcore/frame/timestamp.h"
 #include "tavrixcore/python/child_process.h"
+#include "tavrixcore/python/driver_files.h"
 #include "tavrixcore/python/python_session.h"
 #include "tavrixcore/python/tvxf.h"
 
@@ -220,31 +220,11 @@ bool PythonCancelScope::cancelled() {
 
 QString PythonBridge::script_path() {
   std::lock_guard lock(script_mutex());
-  static QByteArray bundled;
-  static QByteArray bundled_hash;
-  if (bundled.isEmpty()) {
-    QFile res(QStringLiteral(":/tavrixcore/python/tavrix_bridge.py"));
-    if (!res.open(QIODevice::ReadOnly))
-      throw Error(QStringLiteral("The Python bridge script is missing from the library"));
-    bundled = res.readAll();
-    bundled_hash = QCryptographicHash::hash(bundled, QCryptographicHash::Sha256);
-  }
   const QString dir = QDir(CorePaths::config_home()).filePath(QStringLiteral("python"));
   CorePaths::make_private_dir(dir);
-  const QString path = QDir(dir).filePath(QStringLiteral("tavrix_bridge.py"));
-  QFile cur(path);
-  if (cur.open(QIODevice::ReadOnly) &&
-      QCryptographicHash::hash(cur.readAll(), QCryptographicHash::Sha256) == bundled_hash)
-    return path;
-  cur.close();
-  const QString tmp = path + QStringLiteral(".tmp");
-  QFile out(tmp);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bundled) != bundled.size() || !out.flush())
-    throw Error(QStringLiteral("Could not write %1: %2").arg(tmp, out.errorString()));
-  out.close();
-  QFile::remove(path);
-  if (!QFile::rename(tmp, path)) throw Error(QStringLiteral("Could not write %1").arg(path));
-  return path;
+  const QString entry = QStringLiteral("tavrix_bridge.py");
+  DriverFiles::write(dir, entry, DriverFiles::versioned_folder());
+  return QDir(dir).filePath(entry);
 }
 
 // ---- probe

@@ -53,7 +53,8 @@ struct PythonProbe {
 // process group of its own, killed on time-out, on cancellation and at application exit.
 class PythonBridge {
  public:
-  // The driver script in CONFIG_HOME/python/, written from the library's copy when missing or different.
+  // The driver's entry script in CONFIG_HOME/python/ and its modules in a folder beside it named for their
+  // contents, each written from the library's copy when missing or different.
   static QString script_path();
   // Versions of Python and its data packages (cached per interpreter setting).
   static PythonProbe probe();

@@ -24,6 +24,7 @@
 #include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/python/child_process.h"
+#include "tavrixcore/python/driver_files.h"
 #include "tavrixcore/python/python_bridge.h"
 #include "tavrixcore/python/python_session.h"
 #include "tavrixcore/python/python_steps.h"
@@ -42,6 +43,8 @@ class TestPythonBridge : public QObject {
   void initTestCase();
   void cleanup();
   void driver_script_is_rewritten_when_it_differs();
+  void driver_modules_are_rewritten_when_they_differ_data();
+  void driver_modules_are_rewritten_when_they_differ();
   void tvxf_in_process_round_trip();
   void tvxf_from_the_engine_reads_as_the_engine_data();
   void tvxf_from_the_engine_reads_as_the_engine();
@@ -126,6 +129,57 @@ void TestPythonBridge::driver_script_is_rewritten_when_it_differs() {
   QVERIFY2(p.ok, qPrintable(p.error));
   QVERIFY(p.python.startsWith("3."));
   QVERIFY(p.pandas.startsWith("1.") || p.pandas.startsWith("2."));
+}
+
+void TestPythonBridge::driver_modules_are_rewritten_when_they_differ_data() {
+  QTest::addColumn<QString>("file");     // below CONFIG_HOME/python; {current} is this build's module folder
+  QTest::addColumn<QByteArray>("text");  // written there; empty: the file is removed
+  QTest::newRow("module changed") << QString("{current}/session.py") << QByteArray("raise SystemExit('tampered')\n");
+  QTest::newRow("module missing") << QString("{current}/wire.py") << QByteArray();
+  QTest::newRow("module cut short") << QString("{current}/tvxf.py") << QByteArray("import json\n");
+  // An entry left by another build names that build's modules: the stale copy is never run.
+  QTest::newRow("entry of another build")
+      << QString("tavrix_bridge.py") << DriverFiles::entry("driver-0000000000000000");
+}
+
+void TestPythonBridge::driver_modules_are_rewritten_when_they_differ() {
+  QFETCH(QString, file);
+  QFETCH(QByteArray, text);
+  const QString path = PythonBridge::script_path();
+  const QDir dir = QFileInfo(path).dir();
+  const QString current = DriverFiles::versioned_folder();
+  QVERIFY(current.startsWith("driver-"));
+  QVERIFY(dir.mkpath("driver-0000000000000000"));
+  for (const auto& [name, bytes] : DriverFiles::modules()) {
+    QFile stale(dir.filePath("driver-0000000000000000/" + name));
+    QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stale.write("raise SystemExit('stale')\n");
+  }
+  QFile f(dir.filePath(QString(file).replace("{current}", current)));
+  if (text.isEmpty()) {
+    QVERIFY(f.remove());
+  } else {
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+  }
+  QCOMPARE(PythonBridge::script_path(), path);
+  QFile entry(path);
+  QVERIFY(entry.open(QIODevice::ReadOnly));
+  QCOMPARE(entry.readAll(), DriverFiles::entry(current));
+  QStringList names;
+  for (const auto& [name, bytes] : DriverFiles::modules()) {
+    names << name;
+    QFile m(dir.filePath(current + "/" + name));
+    QVERIFY2(m.open(QIODevice::ReadOnly), qPrintable(m.fileName()));
+    QVERIFY2(m.readAll() == bytes, qPrintable(name));
+  }
+  QVERIFY(names.contains("__init__.py") && names.contains("session.py") && names.contains("model_build.py"));
+  // A new process runs the rewritten driver.
+  PythonBridge::stop_spares();
+  const PythonStepResult r = PythonSteps::run_code(small_frame(), code_step("def f(df):\n    return df.head(1)\n"));
+  QVERIFY(r.df);
+  QCOMPARE(r.df->row_count(), 1);
 }
 
 void TestPythonBridge::tvxf_in_process_round_trip() {

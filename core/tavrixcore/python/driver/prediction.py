@@ -1,0 +1,156 @@
+"""Prediction with a built model: its checked file, the predictions and forecast of rows, the prediction ops."""
+
+import json
+import os
+
+from .forecast import ts_fit, ts_fitted, ts_forecast, ts_next_times
+from .model_setup import need_sklearn, prepare_features
+from .tvxf import write_tvxf
+from .user_code import UserError
+
+
+def load_model(path, sha):
+    """The pickled model, only after its bytes match the SHA-256 of its definition."""
+    import hashlib
+    import pickle
+
+    with open(path, "rb") as f:
+        data = f.read()
+    if not sha or hashlib.sha256(data).hexdigest() != sha:
+        raise UserError({"type": "ValueError", "message": "The model file does not match its definition",
+                         "line": None, "traceback": ""})
+    return pickle.loads(data)
+
+
+def predict_frame(model, df, horizon):
+    """Predictions for the rows of df; for time series also the forecast (times, values)."""
+    import numpy as np
+    import pandas as pd
+
+    ptype = model["problem_type"]
+    if ptype == "time_series":
+        tcol, target = model["time_col"], model["target"]
+        t = pd.to_datetime(df[tcol], errors="coerce")
+        m = dict(model["ts"])
+        ys = None
+        if target in df.columns:
+            y = pd.to_numeric(df[target], errors="coerce").astype("float64")
+            order = t.sort_values(kind="stable").index
+            ys = y.loc[order].reset_index(drop=True)
+            valid = ys.dropna().reset_index(drop=True)
+            ts_sorted = t.loc[order].reset_index(drop=True)
+            if len(valid):
+                m = ts_fit(m["code"], valid, m["season"], ts_sorted[ys.notna()].reset_index(drop=True),
+                           model.get("freq"))
+        if ys is not None and len(ys):
+            fitted_sorted = ts_fitted(m, ys.ffill().fillna(0.0), ts_sorted)
+            fitted = pd.Series(fitted_sorted, index=order).loc[df.index].values
+        else:
+            fitted = np.full(len(df), np.nan)
+        last = t.max() if t.notna().any() else pd.Timestamp(model["last_time"])
+        times = ts_next_times(last, model["freq"], horizon)
+        return fitted, (times, ts_forecast(m, horizon, times))
+    feats = prepare_features(df, model["spec"])
+    if ptype in ("classification", "regression"):
+        return model["pipeline"].predict(feats), None
+    x = model["prep"].transform(feats)
+    if ptype == "anomaly":
+        return (model["estimator"].predict(x) == -1).astype("int64"), None
+    d = ((x[:, None, :] - model["centres"][None, :, :]) ** 2).sum(axis=2)
+    segs = np.array(model["segments"], dtype="int64")
+    return segs[d.argmin(axis=1)], None
+
+
+def bad_input(msg):
+    return UserError({"type": "ValueError", "message": msg, "line": None, "traceback": ""})
+
+
+def model_inputs(model):
+    if model["problem_type"] == "time_series":
+        return [model["time_col"]]
+    return [name for name, _ in model["spec"]]
+
+
+def step_result(model, df, values, forecast, args):
+    """The worksheet's rows with the prediction column (replacing one of that name in place) and, for a time
+    series, the forecast rows with labels continuing after the largest one."""
+    import pandas as pd
+
+    name = args.get("new_column") or "prediction"
+    out = df.copy()
+    out[name] = values
+    if forecast is None or not len(forecast[0]):
+        return out
+    for c in out.columns:
+        if pd.api.types.is_bool_dtype(out[c]):
+            out[c] = out[c].astype("boolean")
+        elif pd.api.types.is_integer_dtype(out[c]) and not pd.api.types.is_extension_array_dtype(out[c]):
+            out[c] = out[c].astype("Int64")
+    if pd.api.types.is_integer_dtype(out.index) and len(out.index):
+        start = int(out.index.max()) + 1
+    else:
+        start = len(out.index)
+    rows = pd.DataFrame(index=pd.RangeIndex(start, start + len(forecast[0])), columns=out.columns)
+    for c in out.columns:
+        rows[c] = pd.Series([None] * len(rows), index=rows.index, dtype=out[c].dtype if out[c].dtype != object else object)
+    time_col = args.get("time_column_in_data") or model["time_col"]
+    rows[time_col] = pd.to_datetime(pd.Series(forecast[0], index=rows.index))
+    rows[name] = pd.Series(forecast[1], index=rows.index, dtype="float64")
+    return pd.concat([out, rows])
+
+
+def model_predict(args, df):
+    """(model, rows, forecast): in "step" mode the rows are the worksheet's with the prediction column (and the
+    forecast rows), otherwise the predictions alone. The exported code of a prediction step calls this too."""
+    need_sklearn()
+    import pandas as pd
+
+    model = load_model(args["model_path"], args.get("sha256"))
+    horizon = int(args.get("horizon") or 12)
+    cols = list(args.get("columns") or [])
+    model_cols = list(args.get("model_columns") or [])
+    for c in cols:
+        if c not in df.columns:
+            raise bad_input("Column '%s' does not exist" % c)
+    if model_cols and len(model_cols) != len(cols):
+        raise bad_input("MODEL_COLUMN_LIST names %d columns for %d chosen columns" % (len(model_cols), len(cols)))
+    sub = df[cols] if cols else df
+    renames = dict(zip(cols, model_cols)) if model_cols else {}
+    sub = sub.rename(columns=renames)
+    for c in model_inputs(model):
+        if c not in sub.columns:
+            raise bad_input("The model needs the column '%s', which is missing" % c)
+    target = model.get("target")
+    if model["problem_type"] == "time_series" and target and target not in sub.columns and target in df.columns:
+        sub = sub.assign(**{target: df[target]})
+    values, forecast = predict_frame(model, sub, horizon)
+    if args.get("mode") == "step":
+        back = {v: k for k, v in renames.items()}
+        if model["problem_type"] == "time_series":
+            args = dict(args, time_column_in_data=back.get(model["time_col"], model["time_col"]))
+        out = step_result(model, df, values, forecast, args)
+    else:
+        out = pd.DataFrame({"prediction": values})
+    return model, out, forecast
+
+
+def op_model_predict(args, inputs, folder, frames):
+    import pandas as pd
+
+    model, out, forecast = model_predict(args, inputs[0])
+    write_tvxf(out, os.path.join(folder, "out_0.tvxf"))
+    frames.append("out_0.tvxf")
+    if forecast is not None and args.get("mode") != "step":
+        fc = pd.DataFrame({"time": pd.to_datetime(pd.Series(forecast[0], dtype="object")),
+                           "prediction": pd.Series(forecast[1], dtype="float64")})
+        write_tvxf(fc, os.path.join(folder, "out_1.tvxf"))
+        frames.append("out_1.tvxf")
+    return {"kind": "frame", "value_text": json.dumps({"problem_type": model["problem_type"],
+                                                       "time_col": model.get("time_col")})}
+
+
+def op_model_meta(args, inputs, folder, frames):
+    """A model folder's definition, read as text (nothing is unpickled)."""
+    with open(args["model_json_path"], encoding="utf-8") as f:
+        conf = json.load(f)
+    return {"kind": "none", "value_text": json.dumps(conf)}

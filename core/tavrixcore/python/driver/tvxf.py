@@ -1,0 +1,283 @@
+"""TVXF frames: a pandas frame read from and written to the application's column file."""
+
+import json
+import math
+import os
+import struct
+
+MAGIC = b"TVXF"
+
+
+def _align8(n):
+    return (n + 7) & ~7
+
+
+def read_tvxf(path):
+    import numpy as np
+    import pandas as pd
+
+    # A writable buffer: the columns are views of it where their type allows, not copies.
+    raw = bytearray(os.path.getsize(path))
+    with open(path, "rb") as f:
+        f.readinto(raw)
+    if raw[:4] != MAGIC:
+        raise ValueError("%s is not a TVXF frame" % path)
+    version, _flags, hlen = struct.unpack_from("<HHI", raw, 4)
+    if version != 1:
+        raise ValueError("TVXF version %d is not supported" % version)
+    head = json.loads(raw[12 : 12 + hlen].decode("utf-8"))
+    bufs = head["buffers"]
+    n = head["nrows"]
+
+    def buf(i, dtype, count):
+        if i is None:
+            return None
+        b = bufs[i]
+        return np.frombuffer(raw, dtype=dtype, count=count, offset=b["offset"])
+
+    def texts(spec, valid):
+        offs = buf(spec["offsets"], "<i8", n + 1)
+        b = bufs[spec["data"]]
+        data = memoryview(raw)[b["offset"] : b["offset"] + b["length"]]
+        s = str(data, "utf-8", "replace")
+        if len(s) == len(data) and "\0" not in s and n > 0:
+            # ASCII: a NUL after every row, then one split
+            marked = np.zeros(len(data) + n, dtype=np.uint8)
+            keep = np.ones(len(marked), dtype=bool)
+            keep[offs[1:] + np.arange(n)] = False
+            marked[keep] = np.frombuffer(data, dtype=np.uint8)
+            out = marked.tobytes().decode("ascii").split("\0")
+            out.pop()
+        elif len(s) == len(data):
+            o = offs.tolist()
+            out = [s[o[i] : o[i + 1]] for i in range(n)]
+        else:
+            o = offs.tolist()
+            out = [str(data[o[i] : o[i + 1]], "utf-8", "replace") for i in range(n)]
+        if valid is not None:
+            for i in np.flatnonzero(~valid).tolist():
+                out[i] = None
+        arr = np.empty(n, dtype=object)
+        arr[:] = out
+        return arr
+
+    arrays = []
+    for c in head["columns"]:
+        dt = c["dtype"]
+        vb = c.get("validity")
+        valid = buf(vb, "u1", n).astype(bool) if vb is not None else None
+        if dt in ("object", "category"):
+            vals = texts(c, valid)
+            arrays.append(pd.Categorical(vals) if dt == "category" else vals)
+        elif dt == "bool":
+            vals = buf(c["data"], "u1", n).astype(bool)
+            arrays.append(vals if valid is None else pd.arrays.BooleanArray(vals, ~valid))
+        elif dt.startswith("int") or dt.startswith("uint"):
+            npdt = np.dtype(dt).newbyteorder("<")
+            vals = buf(c["data"], npdt, n).astype(np.dtype(dt), copy=False)
+            arrays.append(vals if valid is None else pd.arrays.IntegerArray(vals, ~valid))
+        elif dt in ("float32", "float64"):
+            vals = buf(c["data"], np.dtype(dt).newbyteorder("<"), n).astype(np.dtype(dt), copy=False)
+            if valid is not None:
+                vals[~valid] = np.nan
+            arrays.append(vals)
+        elif dt in ("datetime64[ns]", "timedelta64[ns]"):
+            vals = buf(c["data"], "<i8", n).astype(np.int64, copy=False)
+            if valid is not None:
+                vals[~valid] = np.iinfo(np.int64).min
+            vals = vals.view(dt)
+            tz = c.get("tz") or ""
+            if tz and dt.startswith("datetime"):
+                vals = pd.DatetimeIndex(vals).tz_localize("UTC").tz_convert(tz).array
+            arrays.append(vals)
+        else:
+            raise ValueError("Unknown TVXF column type %r" % dt)
+
+    ix = head["index"]
+    if ix["kind"] == "range":
+        index = pd.RangeIndex(n)
+    elif ix["kind"] == "int64":
+        index = pd.Index(buf(ix["data"], "<i8", n).astype(np.int64), dtype="int64")
+    else:
+        index = pd.Index(texts(ix, None), dtype=object)
+    df = pd.DataFrame({i: a for i, a in enumerate(arrays)}, index=index)
+    df.columns = [c["name"] for c in head["columns"]]
+    return df
+
+
+def _text_of(v):
+    import pandas as pd
+
+    if v is None:
+        return None
+    if isinstance(v, str):
+        return v
+    if isinstance(v, float) and math.isnan(v):
+        return None
+    if isinstance(v, (bytes, bytearray)):
+        return bytes(v).decode("utf-8", "replace")
+    if isinstance(v, (list, dict)):
+        return json.dumps(v, ensure_ascii=False, default=str)
+    try:
+        if pd.isna(v):
+            return None
+    except (TypeError, ValueError):
+        pass
+    return str(v)
+
+
+def _encode_texts(values):
+    """values: a list of str or None -> (offsets int64 array, data bytes, validity or None)."""
+    import numpy as np
+
+    n = len(values)
+    if None in values:
+        valid = np.fromiter((v is not None for v in values), dtype=np.uint8, count=n)
+        present = ["" if v is None else v for v in values]
+    else:
+        valid = np.ones(n, dtype=np.uint8)
+        present = values
+    joined = "".join(present)
+    try:
+        data = joined.encode("utf-8")
+    except UnicodeEncodeError:
+        data = None
+    if data is not None and len(data) == len(joined):
+        # ASCII only: character lengths are byte lengths
+        offs = np.zeros(n + 1, dtype=np.int64)
+        np.cumsum(np.fromiter(map(len, present), dtype=np.int64, count=n), out=offs[1:])
+        return offs, data, (None if valid.all() else valid)
+    enc = [v.encode("utf-8", "replace") for v in present]
+    lens = np.fromiter((len(b) for b in enc), dtype=np.int64, count=n)
+    offs = np.zeros(n + 1, dtype=np.int64)
+    np.cumsum(lens, out=offs[1:])
+    return offs, b"".join(enc), (None if valid.all() else valid)
+
+
+def _prepare_index(df):
+    import pandas as pd
+
+    idx = df.index
+    if isinstance(idx, pd.MultiIndex) or any(name is not None for name in idx.names):
+        df = df.reset_index()
+        idx = df.index
+    return df, idx
+
+
+def frame_parts(df):
+    """The header entries and buffers of a frame (the index rules first)."""
+    import numpy as np
+    import pandas as pd
+    from pandas.api import types as pt
+
+    df, idx = _prepare_index(df)
+    names = [str(c) for c in df.columns]
+    seen = set()
+    for name in names:
+        if name in seen:
+            raise ValueError("Duplicate column name '%s' in the result" % name)
+        seen.add(name)
+    n = len(df)
+    buffers = []
+
+    def add(b):
+        if b is None:
+            return None
+        if isinstance(b, np.ndarray):
+            b = np.ascontiguousarray(b)
+        buffers.append(b)
+        return len(buffers) - 1
+
+    if isinstance(idx, pd.RangeIndex) and idx.start == 0 and idx.step == 1:
+        index = {"kind": "range"}
+    elif pt.is_integer_dtype(idx.dtype):
+        index = {"kind": "int64", "data": add(idx.to_numpy().astype("<i8"))}
+    else:
+        offs, data, _ = _encode_texts(["" if v is None else str(v) for v in idx.tolist()])
+        index = {"kind": "text", "offsets": add(offs), "data": add(data)}
+
+    columns = []
+    for j, name in enumerate(names):
+        s = df.iloc[:, j]
+        dt = s.dtype
+        col = {"name": name}
+        if isinstance(dt, pd.CategoricalDtype):
+            texts = [_text_of(v) for v in s.astype(object).tolist()]
+            offs, data, valid = _encode_texts(texts)
+            col.update(dtype="category", offsets=add(offs), data=add(data), validity=add(valid))
+        elif pt.is_bool_dtype(dt):
+            if isinstance(dt, np.dtype):
+                col.update(dtype="bool", data=add(s.to_numpy().astype(np.uint8)), validity=None)
+            else:
+                mask = s.isna().to_numpy()
+                vals = s.to_numpy(dtype=bool, na_value=False).astype(np.uint8)
+                col.update(dtype="bool", data=add(vals), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
+        elif pt.is_integer_dtype(dt):
+            npdt = np.dtype(str(dt).lower())
+            if isinstance(dt, np.dtype):
+                col.update(dtype=str(npdt), data=add(s.to_numpy().astype(npdt.newbyteorder("<"), copy=False)), validity=None)
+            else:
+                mask = s.isna().to_numpy()
+                vals = s.to_numpy(dtype=npdt, na_value=0).astype(npdt.newbyteorder("<"), copy=False)
+                col.update(dtype=str(npdt), data=add(vals), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
+        elif pt.is_float_dtype(dt):
+            npdt = np.dtype("float32") if str(dt).lower() == "float32" else np.dtype("float64")
+            vals = s.to_numpy(dtype=npdt, na_value=np.nan)
+            mask = np.isnan(vals)
+            if mask.any():
+                vals = np.where(mask, 0, vals).astype(npdt)
+            col.update(dtype=str(npdt), data=add(vals.astype(npdt.newbyteorder("<"), copy=False)), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
+        elif pt.is_datetime64_any_dtype(dt) or pt.is_timedelta64_dtype(dt):
+            tz = ""
+            if pt.is_datetime64tz_dtype(dt):
+                tz = str(dt.tz)
+                s = s.dt.tz_convert("UTC").dt.tz_localize(None)
+            kind = "timedelta64[ns]" if pt.is_timedelta64_dtype(dt) else "datetime64[ns]"
+            vals = s.to_numpy().astype(kind).view(np.int64)
+            mask = s.isna().to_numpy()
+            if mask.any():
+                vals = np.where(mask, 0, vals)
+            col.update(dtype=kind, data=add(vals.astype("<i8")), validity=add(None if not mask.any() else (~mask).astype(np.uint8)))
+            if kind.startswith("datetime"):
+                col["tz"] = tz
+        else:
+            values = s.tolist()
+            kind = pt.infer_dtype(values, skipna=True)
+            if kind == "string" and not s.isna().any():
+                texts = values
+            elif kind == "string":
+                texts = [v if isinstance(v, str) else None for v in values]
+            else:
+                texts = [_text_of(v) for v in values]
+            offs, data, valid = _encode_texts(texts)
+            col.update(dtype="object", offsets=add(offs), data=add(data), validity=add(valid))
+        columns.append(col)
+    return n, index, columns, buffers
+
+
+def write_tvxf(df, path):
+    import numpy as np
+
+    n, index, columns, buffers = frame_parts(df)
+    sizes = [b.nbytes if hasattr(b, "nbytes") else len(b) for b in buffers]
+
+    def header(base):
+        offsets, at = [], base
+        for size in sizes:
+            offsets.append({"offset": at, "length": size})
+            at = _align8(at + size)
+        return json.dumps({"nrows": n, "index": index, "columns": columns, "buffers": offsets}).encode("utf-8")
+
+    base = 0
+    while True:
+        h = header(base)
+        start = _align8(12 + len(h))
+        if start == base:
+            break
+        base = start
+    with open(path, "wb") as f:
+        f.write(MAGIC + struct.pack("<HHI", 1, 0, len(h)) + h)
+        f.write(b"\0" * (base - 12 - len(h)))
+        for b, size in zip(buffers, sizes):
+            f.write(memoryview(b).cast("B") if isinstance(b, np.ndarray) else b)
+            f.write(b"\0" * (_align8(size) - size))

@@ -50,7 +50,7 @@ class TestEngineStartFailure : public QObject {
     f.close();
     for (int attempt = 0; attempt < 2; ++attempt) {
       _texts.clear();
-      session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+      session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(path));
       QVERIFY(tavrix_test::wait_until([&] { return !_texts.isEmpty(); }, 20000));
       QVERIFY2(_texts.join(QLatin1Char('\n')).contains(QStringLiteral("memory_limit")),
                qPrintable(_texts.join(QLatin1Char('\n'))));
@@ -61,4 +61,5 @@ class TestEngineStartFailure : public QObject {
 };
 
 QTEST_MAIN(TestEngineStartFailure)
+#include "shell/tab_payloads.h"
 #include "tst_engine_start_failure.moc"

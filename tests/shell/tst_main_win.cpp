@@ -436,8 +436,8 @@ class TestMainWin : public QObject {
       QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     QStringList opened;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
-        [&](const QString& path, const QString&, bool) { opened << path; });
+    const auto c = connect_to_on_open_file_tab(*session_state_glbl().signal_hub,
+                                               [&](const QString& path, const QString&, bool) { opened << path; });
     win->action_open_menu->trigger();
     QObject::disconnect(c);
     QCOMPARE(captions, QStringList{QStringLiteral("Open File")});
@@ -564,8 +564,8 @@ class TestMainWin : public QObject {
     const QString gone2 = QDir(dir).filePath(QStringLiteral("gone2.xlsx"));
     *win->qt_open_file_requests << gone1 << present << gone2 << gone1;
     QStringList opened;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
-        [&](const QString& p, const QString&, bool) { opened << p; });
+    const auto c = connect_to_on_open_file_tab(*session_state_glbl().signal_hub,
+                                               [&](const QString& p, const QString&, bool) { opened << p; });
     win->_open_initial_files_startup_blocking();
     QObject::disconnect(c);
     QCOMPARE(opened, QStringList{present});
@@ -594,8 +594,8 @@ class TestMainWin : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QStringList opened;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
-        [&](const QString& p, const QString&, bool) { opened << p; });
+    const auto c = connect_to_on_open_file_tab(*session_state_glbl().signal_hub,
+                                               [&](const QString& p, const QString&, bool) { opened << p; });
     win->qt_open_file_requests->append(path);
     win->qt_open_file_requests->append(path);
     win->_open_initial_files_startup_blocking();
@@ -928,4 +928,5 @@ class TestMainWin : public QObject {
 };
 
 QTEST_MAIN(TestMainWin)
+#include "support/tab_requests.h"
 #include "tst_main_win.moc"

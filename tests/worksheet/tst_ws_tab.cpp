@@ -268,7 +268,7 @@ class TestWSTab : public QObject {
     TabKindRegistry kinds;
     register_ws_tab_kind(kinds);
     TabManager manager(kinds);
-    session_state_glbl().signal_hub->on_open_datasheet_tab(csv_, {}, false);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(csv_));
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
     QVERIFY(tab);
     QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
@@ -339,7 +339,7 @@ class TestWSTab : public QObject {
     TabKindRegistry kinds;
     register_ws_tab_kind(kinds);
     TabManager manager(kinds);
-    session_state_glbl().signal_hub->on_open_datasheet_tab(csv_, {}, false);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(csv_));
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     int chart_requests = 0;
@@ -363,4 +363,5 @@ class TestWSTab : public QObject {
 };
 
 QTEST_MAIN(TestWSTab)
+#include "shell/tab_payloads.h"
 #include "tst_ws_tab.moc"

@@ -354,7 +354,7 @@ class TestWSTabCommands : public QObject {
 
   void a_failed_load_closes_its_tab() {
     const QString missing = QDir(dir).filePath(QStringLiteral("gone.csv"));
-    session_state_glbl().signal_hub->on_open_datasheet_tab(missing);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(missing));
     QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 30000));
     QVERIFY(tavrix_test::wait_until([&] {
       for (Tab* t : win->tab_registry->tab_list)
@@ -539,4 +539,5 @@ class TestWSTabCommands : public QObject {
 };
 
 QTEST_MAIN(TestWSTabCommands)
+#include "shell/tab_payloads.h"
 #include "tst_ws_tab_commands.moc"

@@ -30,8 +30,7 @@ TabOpening worksheet_replacement_opening(int current_tab_id, const SignalRegistr
                                          const std::shared_ptr<const tavrixcore::ConnConf>& conn_conf,
                                          const std::shared_ptr<const tavrixcore::EngConf>& eng_conf,
                                          const std::shared_ptr<const tavrixcore::SamplingSettings>& sampling_settings,
-                                         const std::optional<QList<tavrixcore::Step>>& initial_steps,
-                                         bool replicate) {
+                                         const std::optional<QList<tavrixcore::Step>>& initial_steps, bool replicate) {
   // Deep copies made here, on the sender's thread, belong to the new tab alone.
   TabOpening opening = worksheet_tab_opening(
       conn_conf ? conn_conf->clone() : nullptr, QString(), node,
@@ -46,7 +45,8 @@ TabOpening worksheet_replacement_opening(int current_tab_id, const SignalRegistr
     auto steps = std::make_shared<QList<tavrixcore::Step>>();
     steps->reserve(initial_steps->size());
     for (const tavrixcore::Step& step : *initial_steps) steps->append(step.clone());
-    opening.open_options.insert(QStringLiteral("initial_steps"), QVariant::fromValue(SignalRegistry::StepListPtr(steps)));
+    opening.open_options.insert(QStringLiteral("initial_steps"),
+                                QVariant::fromValue(SignalRegistry::StepListPtr(steps)));
   }
   return opening;
 }

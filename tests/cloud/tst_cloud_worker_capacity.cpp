@@ -34,6 +34,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
+#include "worksheet/ws_tab_request.h"
 
 using namespace tavrixcore;
 using RegionPtr = CloudAppManager::RegionPtr;
@@ -663,4 +664,3 @@ class TestCloudWorkerCapacity : public QObject {
 
 QTEST_MAIN(TestCloudWorkerCapacity)
 #include "tst_cloud_worker_capacity.moc"
-#include "worksheet/ws_tab_request.h"

@@ -9,6 +9,7 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
+#include "shell/tab_payloads.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -61,5 +62,4 @@ class TestEngineStartFailure : public QObject {
 };
 
 QTEST_MAIN(TestEngineStartFailure)
-#include "shell/tab_payloads.h"
 #include "tst_engine_start_failure.moc"

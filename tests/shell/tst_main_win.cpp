@@ -25,6 +25,7 @@
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -928,5 +929,4 @@ class TestMainWin : public QObject {
 };
 
 QTEST_MAIN(TestMainWin)
-#include "support/tab_requests.h"
 #include "tst_main_win.moc"

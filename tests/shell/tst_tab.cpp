@@ -12,8 +12,10 @@
 #include "foundation/tvx_thread.h"
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
+#include "shell/tab_manager.h"
 #include "support/lock_holder.h"
 #include "support/tab_host_window.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -1054,6 +1056,4 @@ void TestTab::highlight_and_fonts() {
 }
 
 QTEST_MAIN(TestTab)
-#include "shell/tab_manager.h"
-#include "support/tab_requests.h"
 #include "tst_tab.moc"

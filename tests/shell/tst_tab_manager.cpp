@@ -32,6 +32,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/chart_tab_request.h"
 #include "worksheet/code_tab_request.h"
+#include "worksheet/ws_tab_request.h"
 
 using tavrix_test::temp_dir;
 using tavrix_test::wait_until;
@@ -1049,4 +1050,3 @@ class TestTabManager : public QObject {
 
 QTEST_MAIN(TestTabManager)
 #include "tst_tab_manager.moc"
-#include "worksheet/ws_tab_request.h"

@@ -27,6 +27,7 @@
 #include "worksheet/export_data_thread.h"
 #include "worksheet/get_ws_state_thread.h"
 #include "worksheet/reconfigure_worksheet_thread.h"
+#include "worksheet/ws_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -586,4 +587,3 @@ class TestWorkerAppJobs : public QObject {
 
 QTEST_MAIN(TestWorkerAppJobs)
 #include "tst_worker_app_jobs.moc"
-#include "worksheet/ws_tab_request.h"

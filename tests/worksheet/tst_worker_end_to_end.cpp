@@ -49,6 +49,7 @@
 #include "worksheet/get_ws_state_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -405,4 +406,3 @@ class TestWorkerEndToEnd : public QObject {
 
 QTEST_MAIN(TestWorkerEndToEnd)
 #include "tst_worker_end_to_end.moc"
-#include "worksheet/ws_tab_request.h"

@@ -18,6 +18,7 @@
 #include "foundation/status_display.h"
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
+#include "shell/tab_payloads.h"
 #include "support/tab_host_window.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -363,5 +364,4 @@ class TestWSTab : public QObject {
 };
 
 QTEST_MAIN(TestWSTab)
-#include "shell/tab_payloads.h"
 #include "tst_ws_tab.moc"

@@ -26,6 +26,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "shell/tab_payloads.h"
 #include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -539,5 +540,4 @@ class TestWSTabCommands : public QObject {
 };
 
 QTEST_MAIN(TestWSTabCommands)
-#include "shell/tab_payloads.h"
 #include "tst_ws_tab_commands.moc"

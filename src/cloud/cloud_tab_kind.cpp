@@ -4,7 +4,8 @@
 #include "shell/tab_kind_registry.h"
 
 void register_cloud_tab_kind(TabKindRegistry& registry) {
-  registry.register_kind(TabKind::CLOUD_WORKERS, std::make_unique<TabFactoryOf<CloudTab>>([](const TabSpec& spec) {
-                           return Tab::create<CloudTab>(spec.tab_id, spec.tab_name, TabState::READY);
+  registry.register_kind(TabKind::CLOUD_WORKERS,
+                         std::make_unique<TabFactoryOf<CloudTab>>([](const TabOpening& opening) {
+                           return Tab::create<CloudTab>(*opening.tab_id, opening.tab_name, TabState::READY);
                          }));
 }

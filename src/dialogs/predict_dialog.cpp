@@ -1,4 +1,5 @@
 #include "dialogs/predict_dialog.h"
+#include "shell/tab_payloads.h"
 
 #include <QDir>
 #include <QFile>
@@ -499,7 +500,7 @@ void PredictDialog::_on_open_model_ws() {
   }
   file.close();
   const QString model = last->model_conf ? last->model_conf->model_name : QString();
-  session_state().signal_hub->on_open_datasheet_tab(path, model + QStringLiteral(" data prep"), false);
+  session_state().signal_hub->on_open_tab(local_file_tab_opening(path, model + QStringLiteral(" data prep")));
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

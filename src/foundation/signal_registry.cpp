@@ -38,41 +38,7 @@ void SignalRegistry::on_mainwnd_toggle_actions(const QStringList& actions_to_hid
 
 void SignalRegistry::on_open_tab(const TabOpening& opening) { emit _on_open_tab(opening); }
 
-void SignalRegistry::on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
-                                   const QString& sql_table_name, bool run_on_node) {
-  emit _on_apply_code(datasheet_tab_id, script_tab_id, custom_code, is_sql, sql_table_name, run_on_node);
-}
-
-void SignalRegistry::on_display_in_memory_conn(const DataFramePtr& df, const QString& tab_name,
-                                               const QString& activity_log) {
-  emit _on_display_in_memory_conn(df, tab_name, activity_log);
-}
-
-void SignalRegistry::on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open) {
-  emit _on_open_datasheet_tab(file_path, tab_name, delete_after_open);
-}
-
-void SignalRegistry::on_open_cloud_nodes_tab_requested(bool also_start_launch) {
-  emit _on_open_cloud_nodes_tab_requested(also_start_launch);
-}
-
-void SignalRegistry::on_replace_datasheet_tab(
-    int current_tab_id, const CloudNodePtr& node, const std::shared_ptr<const tavrixcore::ConnConf>& conn_conf,
-    const std::shared_ptr<const tavrixcore::EngConf>& eng_conf,
-    const std::shared_ptr<const tavrixcore::SamplingSettings>& sampling_settings,
-    const std::optional<QList<tavrixcore::Step>>& initial_steps, bool replicate) {
-  // Deep copies made here, on the sender's thread, belong to the receiver alone.
-  ConnConfPtr conn_copy = conn_conf ? conn_conf->clone() : nullptr;
-  EngConfPtr eng_copy = eng_conf ? std::make_shared<tavrixcore::EngConf>(*eng_conf) : nullptr;
-  SamplingSettingsPtr sampling_copy =
-      sampling_settings ? std::make_shared<tavrixcore::SamplingSettings>(*sampling_settings) : nullptr;
-  auto steps_copy = std::make_shared<QList<tavrixcore::Step>>();
-  if (initial_steps) {
-    steps_copy->reserve(initial_steps->size());
-    for (const tavrixcore::Step& step : *initial_steps) steps_copy->append(step.clone());
-  }
-  emit _on_replace_datasheet_tab(current_tab_id, node, conn_copy, eng_copy, sampling_copy, steps_copy, replicate);
-}
+void SignalRegistry::on_delete_tab(int tab_id) { emit _on_delete_tab(tab_id); }
 
 void SignalRegistry::on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id,
                                                        bool success, bool replicate) {
@@ -116,30 +82,8 @@ QMetaObject::Connection SignalRegistry::connect_to_on_open_tab(const std::functi
   return connect(this, &SignalRegistry::_on_open_tab, this, handler);
 }
 
-QMetaObject::Connection SignalRegistry::connect_to_on_apply_code(
-    const std::function<void(int, int, QString, bool, QString, bool)>& handler) {
-  return connect(this, &SignalRegistry::_on_apply_code, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_display_in_memory_conn(
-    const std::function<void(DataFramePtr, QString, QString)>& handler) {
-  return connect(this, &SignalRegistry::_on_display_in_memory_conn, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_open_datasheet_tab(
-    const std::function<void(QString, QString, bool)>& handler) {
-  return connect(this, &SignalRegistry::_on_open_datasheet_tab, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_to_on_open_cloud_nodes_tab_requested(
-    const std::function<void(bool)>& handler) {
-  return connect(this, &SignalRegistry::_on_open_cloud_nodes_tab_requested, this, handler);
-}
-
-QMetaObject::Connection SignalRegistry::connect_on_replace_datasheet_tab(
-    const std::function<void(int, CloudNodePtr, ConnConfPtr, EngConfPtr, SamplingSettingsPtr, StepListPtr, bool)>&
-        handler) {
-  return connect(this, &SignalRegistry::_on_replace_datasheet_tab, this, handler);
+QMetaObject::Connection SignalRegistry::connect_to_on_delete_tab(const std::function<void(int)>& handler) {
+  return connect(this, &SignalRegistry::_on_delete_tab, this, handler);
 }
 
 QMetaObject::Connection SignalRegistry::connect_to_on_replace_datasheet_tab_finished(

@@ -58,23 +58,11 @@ class SignalRegistry : public QObject {
   void on_remove_tab(int tab_id);
   void on_mainwnd_toggle_toolbar_action_visibility(bool is_visible);
   void on_mainwnd_toggle_actions(const QStringList& actions_to_hide);
-  // A new tab of any kind; each kind's own helper builds the opening.
+  // A new tab of any kind; each kind's own helper builds the opening. May be called from a background job when
+  // the opening holds its own copies of what it carries.
   void on_open_tab(const TabOpening& opening);
-  void on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
-                     const QString& sql_table_name, bool run_on_node);
-  void on_display_in_memory_conn(const DataFramePtr& df, const QString& tab_name,
-                                 const QString& activity_log = QString());
-  void on_open_datasheet_tab(const QString& file_path, const QString& tab_name = QString(),
-                             bool delete_after_open = false);
-  void on_open_cloud_nodes_tab_requested(bool also_start_launch = false);
-  // May be called from a background job. The handler receives its own copies of the connection, engine and
-  // sampling records and of the steps, so the job may keep changing its originals. The worker is passed as
-  // the shared object: its members are safe to read from any thread.
-  void on_replace_datasheet_tab(int current_tab_id, const CloudNodePtr& node,
-                                const std::shared_ptr<const tavrixcore::ConnConf>& conn_conf,
-                                const std::shared_ptr<const tavrixcore::EngConf>& eng_conf,
-                                const std::shared_ptr<const tavrixcore::SamplingSettings>& sampling_settings,
-                                const std::optional<QList<tavrixcore::Step>>& initial_steps, bool replicate = false);
+  // Deletes the tab without a question (it leaves its placeholder).
+  void on_delete_tab(int tab_id);
   void on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
                                          bool replicate);
   void on_settings(const std::optional<QString>& auto_config = std::nullopt,
@@ -90,15 +78,7 @@ class SignalRegistry : public QObject {
       const std::function<void(bool)>& handler);
   QMetaObject::Connection connect_to_on_mainwnd_toggle_actions(const std::function<void(QStringList)>& handler);
   QMetaObject::Connection connect_to_on_open_tab(const std::function<void(const TabOpening&)>& handler);
-  QMetaObject::Connection connect_to_on_apply_code(
-      const std::function<void(int, int, QString, bool, QString, bool)>& handler);
-  QMetaObject::Connection connect_to_on_display_in_memory_conn(
-      const std::function<void(DataFramePtr, QString, QString)>& handler);
-  QMetaObject::Connection connect_to_on_open_datasheet_tab(const std::function<void(QString, QString, bool)>& handler);
-  QMetaObject::Connection connect_to_on_open_cloud_nodes_tab_requested(const std::function<void(bool)>& handler);
-  QMetaObject::Connection connect_on_replace_datasheet_tab(
-      const std::function<void(int, CloudNodePtr, ConnConfPtr, EngConfPtr, SamplingSettingsPtr, StepListPtr, bool)>&
-          handler);
+  QMetaObject::Connection connect_to_on_delete_tab(const std::function<void(int)>& handler);
   QMetaObject::Connection connect_to_on_replace_datasheet_tab_finished(
       const std::function<void(int, int, bool, bool)>& handler);
   QMetaObject::Connection connect_to_on_settings(const std::function<void(QString, QString)>& handler);
@@ -112,15 +92,7 @@ class SignalRegistry : public QObject {
   void _on_mainwnd_toggle_toolbar_action_visibility(bool is_visible);
   void _on_mainwnd_toggle_actions(QStringList actions_to_hide);
   void _on_open_tab(TabOpening opening);
-  void _on_apply_code(int datasheet_tab_id, int script_tab_id, QString custom_code, bool is_sql, QString sql_table_name,
-                      bool run_on_node);
-  void _on_display_in_memory_conn(SignalRegistry::DataFramePtr df, QString tab_name, QString activity_log);
-  void _on_open_datasheet_tab(QString file_path, QString tab_name, bool delete_after_open);
-  void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
-  void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node,
-                                 SignalRegistry::ConnConfPtr conn_conf, SignalRegistry::EngConfPtr eng_conf,
-                                 SignalRegistry::SamplingSettingsPtr sampling_settings,
-                                 SignalRegistry::StepListPtr initial_steps, bool replicate);
+  void _on_delete_tab(int tab_id);
   void _on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
                                           bool replicate);
   void _on_settings(QString auto_config, QString view_tab_name);

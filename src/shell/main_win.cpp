@@ -1,4 +1,5 @@
 #include "shell/main_win.h"
+#include "shell/tab_payloads.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QShortcut>
 #include <QStringDecoder>
 #include <QTabBar>
 #include <QThread>
@@ -181,11 +181,6 @@ void MainWin::_register_signals_shortcuts() {
 void MainWin::_connect_events() {
   connect(welcome_holder_widget->ui->start_exploring_button, &QPushButton::clicked, this,
           [this] { _on_welcome_explore(); });
-  auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), tab_holder);
-  auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), tab_holder);
-  TabManager* registry = tab_registry.get();
-  connect(backspace, &QShortcut::activated, registry, [registry] { registry->on_delete_key_pressed(); });
-  connect(del, &QShortcut::activated, registry, [registry] { registry->on_delete_key_pressed(); });
 }
 
 void MainWin::_cosmetics() {
@@ -264,7 +259,7 @@ void MainWin::_on_open() {
     if (paths.isEmpty()) return;
     for (const QString& path : paths) {
       if (_handle_auto_config(path)) continue;
-      hub().on_open_datasheet_tab(path);
+      hub().on_open_tab(local_file_tab_opening(path));
     }
   } catch (...) {
     const QString cause = tavrixcore::Err::get_err_traceback();
@@ -301,8 +296,7 @@ bool MainWin::_is_configuration_text(const QByteArray& bytes) {
 void MainWin::_dev_open() {
   const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("tavrix/samples/boston.csv"));
   if (!QFileInfo::exists(path)) return;
-  std::unique_ptr<Tab> tab = tab_registry->create_datasheet_tab(std::make_shared<tavrixcore::LocalFileConnConf>(path),
-                                                                QStringLiteral("boston"));
+  std::unique_ptr<Tab> tab = tab_registry->create_tab(local_file_tab_opening(path, QStringLiteral("boston")));
   if (!tab) return;
   tab->open();
   tab_registry->add_tab(std::move(tab));

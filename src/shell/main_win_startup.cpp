@@ -10,6 +10,7 @@
 #include "shell/main_win.h"
 #include "shell/shell_services.h"
 #include "shell/tab.h"
+#include "shell/tab_payloads.h"
 #include "shell/uncaught_exc_hook.h"
 #include "shell/web_page_tab_request.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -142,7 +143,7 @@ void MainWin::_open_initial_file(const QString& file_path, QStringList& missing)
     return;
   }
   if (_handle_auto_config(file_path)) return;
-  hub().on_open_datasheet_tab(file_path);
+  hub().on_open_tab(local_file_tab_opening(file_path));
 }
 
 void MainWin::_ask_to_show_tutorial_startup_blocking() {

@@ -1,4 +1,5 @@
 #include "shell/tab.h"
+#include "shell/tab_payloads.h"
 
 #include <QFileInfo>
 #include <QTabWidget>
@@ -361,7 +362,7 @@ void Tab::open_local_file(const QString& file_path, bool ask_to_open) {
     if (!answer || *answer != alert_box->Yes) return;
   }
   if (tavrixcore::LocalFile::can_app_open(file_path)) {
-    signal_hub()->on_open_datasheet_tab(file_path);
+    signal_hub()->on_open_tab(local_file_tab_opening(file_path));
     return;
   }
   if (is_safe_to_open_with_os(file_path)) {

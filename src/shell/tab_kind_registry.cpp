@@ -21,10 +21,10 @@ const TabFactory* TabKindRegistry::factory(const QString& kind) const {
   return it == _factories.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<Tab> TabKindRegistry::create(const QString& kind, const TabSpec& spec) const {
+std::unique_ptr<Tab> TabKindRegistry::create(const QString& kind, const TabOpening& opening) const {
   const TabFactory* f = factory(kind);
   if (!f) throw UnknownTabKindError("No tab kind \"" + kind.toStdString() + "\" is registered");
-  return f->create(spec);
+  return f->create(opening);
 }
 
 bool TabKindRegistry::is_kind(const Tab* tab, const QString& kind) const {

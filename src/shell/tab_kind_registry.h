@@ -8,7 +8,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "foundation/explore2_result_base.h"
 #include "foundation/tab_opening.h"
 
 class Tab;
@@ -26,19 +25,6 @@ inline const QString CLOUD_WORKERS = QStringLiteral("cloud_workers");
 inline const QString CODE = QStringLiteral("code");
 }  // namespace TabKind
 
-// What a new tab is built from.
-struct TabSpec {
-  int tab_id = -1;
-  QString tab_name;
-  std::shared_ptr<const TabPayload> payload;
-
-  // The payload as the kind's own type; null when there is none or it is of another type.
-  template <class P>
-  const P* payload_as() const {
-    return dynamic_cast<const P*>(payload.get());
-  }
-};
-
 // Raised when a tab of a kind that nobody registered is asked for.
 class UnknownTabKindError : public std::runtime_error {
  public:
@@ -49,8 +35,9 @@ class UnknownTabKindError : public std::runtime_error {
 class TabFactory {
  public:
   virtual ~TabFactory() = default;
-  // A new tab, neither opened nor added; throws with a clear message when it cannot be built.
-  virtual std::unique_ptr<Tab> create(const TabSpec& spec) const = 0;
+  // A new tab, neither opened nor added, from an opening whose tab_id is set and tab_name session-unique; throws
+  // with a clear message when it cannot be built.
+  virtual std::unique_ptr<Tab> create(const TabOpening& opening) const = 0;
   virtual bool is_kind_of(const Tab* tab) const = 0;
 };
 
@@ -58,30 +45,19 @@ class TabFactory {
 template <class T>
 class TabFactoryOf : public TabFactory {
  public:
-  using Make = std::function<std::unique_ptr<Tab>(const TabSpec& spec)>;
+  using Make = std::function<std::unique_ptr<Tab>(const TabOpening& opening)>;
   explicit TabFactoryOf(Make make) : _make(std::move(make)) {}
-  std::unique_ptr<Tab> create(const TabSpec& spec) const override { return _make(spec); }
+  std::unique_ptr<Tab> create(const TabOpening& opening) const override { return _make(opening); }
   bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const T*>(tab) != nullptr; }
 
  private:
   Make _make;
 };
 
-// The worksheet kind also answers what the tab manager asks of a worksheet.
+// The worksheet kind also gives a worksheet tab's manager, for the list of open worksheets.
 class WorksheetTabFactory : public TabFactory {
  public:
   virtual std::shared_ptr<tavrixcore::WorksheetManager> wsm_of(Tab* tab) const = 0;
-  // Records a line in the worksheet's activity.
-  virtual void add_sys_log_success(Tab* tab, const QString& text) const = 0;
-  // The worksheet's Delete command (deletes its selected columns).
-  virtual void on_delete_column(Tab* tab) const = 0;
-  // Whether apply_custom_code does anything in this build.
-  virtual bool can_apply_custom_code() const = 0;
-  // Runs custom code as a step of the worksheet; on_done(success, error message) is called once on the
-  // user-interface thread when the step has run or was refused.
-  virtual void apply_custom_code(Tab* datasheet_tab, const QString& custom_code, bool is_sql,
-                                 const QString& sql_table_name, bool run_on_node,
-                                 std::function<void(bool, QString)> on_done) const = 0;
 };
 
 // The code kind also tells SQL tabs from the others. Without a registered code kind no tab is a SQL tab.
@@ -90,11 +66,12 @@ class CodeTabFactory : public TabFactory {
   virtual bool is_sql(const Tab* tab) const = 0;
 };
 
-// The Explore kind also hands the picks confirmed in its tab to a handler (the tab manager's).
+// The Explore kind also hands the tab that each pick confirmed in its tab asks for to a handler (the tab
+// manager's).
 class ExploreTabFactory : public TabFactory {
  public:
-  using ResultHandler = std::function<void(const std::shared_ptr<Explore2ResultBase>&)>;
-  virtual void connect_explore2_ok(Tab* tab, ResultHandler handler) const = 0;
+  using OpeningHandler = std::function<void(const TabOpening&)>;
+  virtual void connect_explore2_ok(Tab* tab, OpeningHandler handler) const = 0;
 };
 
 // The kinds of tab by name, each with its factory; filled once at start-up and read by the tab manager.
@@ -113,7 +90,7 @@ class TabKindRegistry {
   // Null when the kind is not registered.
   const TabFactory* factory(const QString& kind) const;
   // Throws UnknownTabKindError, naming the kind, when it is not registered.
-  std::unique_ptr<Tab> create(const QString& kind, const TabSpec& spec) const;
+  std::unique_ptr<Tab> create(const QString& kind, const TabOpening& opening) const;
   // False for a null tab and for a kind that is not registered.
   bool is_kind(const Tab* tab, const QString& kind) const;
 

@@ -12,7 +12,6 @@
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
-#include "foundation/explore2_result.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
@@ -273,7 +272,8 @@ void TabManager::on_paste() {
     alert_box->error(QStringLiteral("Nothing to paste"), {}, {}, std::nullopt, false, true);
     return;
   }
-  _on_display_in_memory_conn(df, DEFAULT_TAB_NAME, QStringLiteral("Pasted from clipboard"));
+  open_tab(data_source_tab_opening(std::make_shared<tavrixcore::InMemoryConnConf>(QString(), df), DEFAULT_TAB_NAME,
+                                   QStringLiteral("Pasted from clipboard")));
 }
 
 SignalRegistry::DataFramePtr TabManager::_create_df_from_clipboard() {
@@ -315,33 +315,9 @@ void TabManager::_connect_to_events() {
   _hub_connections << hub->connect_to_on_open_tab([this](const TabOpening& opening) {
     _guarded(QStringLiteral("Could not handle the request"), [&]() { open_tab(opening); });
   });
-  _hub_connections << hub->connect_to_on_apply_code(
-      [this](int ws_id, int script_id, const QString& code, bool is_sql, const QString& table, bool on_node) {
-        _guarded(QStringLiteral("Could not handle the request"),
-                 [&]() { _on_apply_code(ws_id, script_id, code, is_sql, table, on_node); });
-      });
-  _hub_connections << hub->connect_to_on_display_in_memory_conn(
-      [this](const SignalRegistry::DataFramePtr& df, const QString& name, const QString& log) {
-        _guarded(QStringLiteral("Could not handle the request"), [&]() { _on_display_in_memory_conn(df, name, log); });
-      });
-  _hub_connections << hub->connect_to_on_open_datasheet_tab(
-      [this](const QString& path, const QString& name, bool delete_after_open) {
-        _guarded(QStringLiteral("Could not open the file"),
-                 [&]() { _on_open_datasheet_tab(path, name, delete_after_open); });
-      });
-  _hub_connections << hub->connect_to_on_open_cloud_nodes_tab_requested([this](bool also_start_launch) {
-    _guarded(QStringLiteral("Could not handle the request"),
-             [&]() { _on_open_cloud_nodes_tab_requested(also_start_launch); });
+  _hub_connections << hub->connect_to_on_delete_tab([this](int tab_id) {
+    _guarded(QStringLiteral("Could not handle the request"), [&]() { _on_delete_tab(tab_id); });
   });
-  _hub_connections << hub->connect_on_replace_datasheet_tab(
-      [this](int current_tab_id, const SignalRegistry::CloudNodePtr& node, const SignalRegistry::ConnConfPtr& conn_conf,
-             const SignalRegistry::EngConfPtr& eng_conf, const SignalRegistry::SamplingSettingsPtr& sampling_settings,
-             const SignalRegistry::StepListPtr& initial_steps, bool replicate) {
-        _guarded(QStringLiteral("Could not move the worksheet"), [&]() {
-          _on_replace_datasheet_tab(current_tab_id, node, conn_conf, eng_conf, sampling_settings, initial_steps,
-                                    replicate);
-        });
-      });
   _hub_connections << hub->connect_to_on_replace_datasheet_tab_finished(
       [this](int old_id, int new_id, bool success, bool replicate) {
         _on_replace_datasheet_tab_finished(old_id, new_id, success, replicate);

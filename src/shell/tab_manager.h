@@ -21,7 +21,6 @@
 
 class AppConf;
 class AppState;
-class Explore2Result;
 class IconManager;
 class MsgBox;
 class Notifier;
@@ -83,18 +82,17 @@ class TabManager : public QObject, public WsmListProvider {
   // Names.
   Tab* get_tab_by_name(const QString& tab_name) const;
   QString generate_tab_name_from_file_path(const std::optional<QString>& file_path) const;
+  // A file's name without its folder and last extension (Windows rules on every platform).
+  static QString _tab_name_base_of_file_path(const QString& file_path);
 
   // The one way a new tab is made: next id, tab limit, the request's own check, a session-unique name, the
   // kind's factory (an internal error when the kind is not registered), then opened, added and shown. Null when the
   // request was refused, the tab did not open or (with an error context) building it failed.
   Tab* open_tab(const TabOpening& opening);
 
-  // Worksheets.
-  std::unique_ptr<Tab> create_datasheet_tab(ConnConfPtr conn_conf = nullptr,
-                                            const QString& tab_name = QStringLiteral("Sheet"),
-                                            SignalRegistry::CloudNodePtr node = nullptr,
-                                            SignalRegistry::EngConfPtr eng_conf = nullptr,
-                                            SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
+  // The first steps of open_tab, up to the kind's factory: the new tab, neither opened nor added; null when the
+  // request was refused.
+  std::unique_ptr<Tab> create_tab(const TabOpening& opening);
 
   // Closing.
   void close_tab(Tab* tab = nullptr, int tab_id = -1, int tab_holder_index = -1, bool ask_close_confirmation = true);
@@ -106,7 +104,6 @@ class TabManager : public QObject, public WsmListProvider {
   bool can_safely_close_tabs();
   std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> get_get_tab_name_right_click_actions(
       int tab_holder_index) const;
-  void on_delete_key_pressed();
 
   // Singleton tabs and other windows.
   void on_explore2();
@@ -154,27 +151,16 @@ class TabManager : public QObject, public WsmListProvider {
   static QString _increment_tab_name(const QString& tab_name);
   int _tab_name_count(const QString& tab_name) const;
   QString _get_session_unique_tab_name(const std::optional<QString>& tab_name) const;
-  // A file's name without its folder and last extension (Windows rules on every platform).
-  static QString _tab_name_base_of_file_path(const QString& file_path);
   void _update_tab_name_to_be_session_unique(Tab* tab);
   void _on_rename_tab(int tab_id, const QString& new_name);
   // worksheets and their companion tabs
   void _warn_user_if_there_is_low_capacity(const SignalRegistry::CloudNodePtr& node);
-  void _on_open_datasheet_tab(const QString& file_path, const QString& tab_name, bool delete_after_open);
-  void _on_explore_2_ok(const Explore2Result& explore2_result);
-  void _on_replace_datasheet_tab(int current_tab_id, SignalRegistry::CloudNodePtr node, ConnConfPtr conn_conf,
-                                 SignalRegistry::EngConfPtr eng_conf,
-                                 SignalRegistry::SamplingSettingsPtr sampling_settings,
-                                 SignalRegistry::StepListPtr initial_steps, bool replicate = false);
   void _on_replace_datasheet_tab_finished(int replacing_current_tab_id, int replacing_new_tab_id, bool success,
                                           bool replicate);
-  void _on_display_in_memory_conn(const SignalRegistry::DataFramePtr& df, const QString& tab_name,
-                                  const QString& activity_log);
-  void _on_apply_code(int datasheet_tab_id, int script_tab_id, const QString& custom_code, bool is_sql,
-                      const QString& sql_table_name, bool run_on_node);
+  void _on_delete_tab(int tab_id);
   void _replace_with_deleted_tab(Tab* tab);
   // singleton tabs, paste
-  void _on_open_cloud_nodes_tab_requested(bool also_start_launch);
+  Tab** _singleton_slot_of(const QString& kind);
   // The application registers every kind: one missing is an internal error.
   void _on_kind_not_installed(const QString& what);
   // The clipboard's text read as tab-separated values; null when it gives no record.
@@ -192,15 +178,10 @@ class TabManager : public QObject, public WsmListProvider {
   bool _is_datasheet(const Tab* tab) const;
   const WorksheetTabFactory* _worksheet_kind() const;
   bool _refuse_at_tab_limit();
-  // The first steps of open_tab, up to the kind's factory: the new tab, neither opened nor added.
-  std::unique_ptr<Tab> _create_tab(const TabOpening& opening);
   Tab* _open_created_tab(const TabOpening& opening);
+  Tab* _open_new_tab(const TabOpening& opening, Tab** singleton_slot);
   // The open tab of the kind, brought forward; null when there is none.
   Tab* _bring_forward_open_of_kind(const QString& kind);
-  TabOpening _worksheet_opening(ConnConfPtr conn_conf, const QString& tab_name,
-                                SignalRegistry::CloudNodePtr node = nullptr,
-                                SignalRegistry::EngConfPtr eng_conf = nullptr,
-                                SignalRegistry::SamplingSettingsPtr sampling_settings = nullptr);
   // False, after saying so, when the worker the worksheet would run on has no process left.
   bool _has_worker_capacity(const SignalRegistry::CloudNodePtr& node);
   void _check_pending_removals();

@@ -6,6 +6,7 @@
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
 #include "shell/tab_manager.h"
+#include "tavrixcore/core_conf/log_manager.h"
 
 // Closing, hiding and deleting tabs.
 
@@ -83,6 +84,14 @@ void TabManager::delete_tab(Tab* tab) {
   session_state().ctl_pressed = false;
 }
 
+void TabManager::_on_delete_tab(int tab_id) {
+  Tab* tab = get_tab(tab_id);
+  if (tab && tab->state() != TabState::DELETED)
+    delete_tab(tab);
+  else
+    logger().debug(QStringLiteral("Could not find tab_id: %1").arg(tab_id));
+}
+
 void TabManager::_replace_with_deleted_tab(Tab* tab) {
   const qsizetype length = tab_list.size();
   const int id = tab->tab_id;
@@ -113,10 +122,4 @@ std::pair<std::optional<QStringList>, std::optional<QList<QAction*>>> TabManager
   Tab* tab = get_tab(get_tab_id(tab_holder_index));
   if (!tab) return {std::nullopt, std::nullopt};
   return tab->get_tab_name_right_click_actions();
-}
-
-void TabManager::on_delete_key_pressed() {
-  Tab* tab = get_current_datasheet_tab();
-  const WorksheetTabFactory* worksheets = _worksheet_kind();
-  if (tab && worksheets) worksheets->on_delete_column(tab);
 }

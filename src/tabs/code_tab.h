@@ -148,6 +148,9 @@ class CodeTab : public Tab {
   void _on_test_code(bool apply_after_finish = false);
   void _on_apply_toolbar();
   void _on_apply_code();
+  // Runs the code as a step of the worksheet; the tab goes once the step has run.
+  void _apply_to_worksheet();
+  void _on_applied(bool success, const QString& error_msg);
   void _on_cancel();
   // Ends a running test (its Python process with it); the test reports "Test stopped".
   void _on_stop_test();

@@ -23,9 +23,12 @@
 #include "tavrixcore/dataprep/data_prep_c.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/util/sql_util.h"
+#include "tavrixcore/ws/worksheet.h"
+#include "tavrixcore/wsm/worksheet_manager.h"
 #include "widgets/tvx_code_text_edit.h"
 #include "widgets/tvx_sql_text_edit.h"
 #include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_core.h"
 
 using namespace tavrixcore;
 
@@ -249,8 +252,55 @@ void CodeTab::_on_apply_code() {
     return;
   }
   if (run_on_node() && !_node_active_check()) return;
-  if (auto* hub = signal_hub())
-    hub->on_apply_code(parent_datasheet_tab->tab_id, tab_id, current_code(), is_sql, sql_table_name, run_on_node());
+  _apply_to_worksheet();
+}
+
+void CodeTab::_apply_to_worksheet() {
+  WSTab* ws_tab = parent_datasheet_tab.data();
+  if (ws_tab->is_hidden_tab || ws_tab->state() == TabState::DELETED) {
+    alert_box->error(QStringLiteral(
+        "Cannot apply code to removed worksheet tab. Please load data into a new worksheet and try again."));
+    return;
+  }
+  const auto ws = ws_tab->wsm()->ws();
+  const qsizetype before = ws ? ws->step_list().size() : 0;
+  try {
+    ws_tab->apply_custom_code(current_code(), is_sql, sql_table_name, run_on_node());
+  } catch (const std::exception& e) {
+    _on_applied(false, QString::fromUtf8(e.what()));
+    return;
+  }
+  if (ws_tab->core->ready()) {
+    _on_applied(false, QStringLiteral("The worksheet did not run the step."));
+    return;
+  }
+  // Done once the worksheet is ready again: the step is kept only when it ran, and a step that ran and failed
+  // has shown its own error.
+  auto conn = std::make_shared<QMetaObject::Connection>();
+  *conn = connect(ws_tab->core.get(), &WSTabCore::ready_changed, this, [this, ws_tab, before, conn](bool ready) {
+    if (!ready) return;
+    QObject::disconnect(*conn);
+    const auto now = ws_tab->wsm()->ws();
+    _on_applied(now && now->step_list().size() > before, QString());
+  });
+}
+
+void CodeTab::_on_applied(bool success, const QString& error_msg) {
+  SignalRegistry* hub = signal_hub();
+  // The code tab (and the user's code) stays until the step has run: a refused or failed step keeps it open.
+  if (!success) {
+    if (hub && state() != TabState::DELETED) hub->on_display_tab(tab_id);
+    const QString kept = QStringLiteral("The code was not applied; it is kept in its tab.");
+    if (error_msg.isEmpty())
+      // Shown as long as any note of its length, so that it can be read.
+      notifier().show_status_bar(kept);
+    else
+      alert_box->error(kept, error_msg);
+    return;
+  }
+  if (!hub) return;
+  if (parent_datasheet_tab) hub->on_display_tab(parent_datasheet_tab->tab_id);
+  hub->on_delete_tab(tab_id);
 }
 
 void CodeTab::_on_cancel() {

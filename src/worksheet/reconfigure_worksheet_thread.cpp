@@ -1,4 +1,5 @@
 #include "worksheet/reconfigure_worksheet_thread.h"
+#include "worksheet/ws_tab_request.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,8 +59,8 @@ void ReconfigureWorksheetThread::_run() {
   }
   auto eng_conf = std::make_shared<const EngConf>(sampling_settings->create_eng_conf());
   if (auto* hub = session_state().signal_hub.get())
-    hub->on_replace_datasheet_tab(current_tab_id, node, conn_conf, eng_conf, sampling_settings, existing_steps,
-                                  replicate);
+    hub->on_open_tab(worksheet_replacement_opening(current_tab_id, node, conn_conf, eng_conf, sampling_settings,
+                                                   existing_steps, replicate));
 }
 
 void ReconfigureWorksheetThread::_upload() {

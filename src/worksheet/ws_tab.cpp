@@ -1,4 +1,5 @@
 #include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_request.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -434,8 +435,9 @@ void WSTab::on_load_all_rows() {
     every_row->sample_size.reset();
   }
   std::shared_ptr<const EngConf> eng_conf = core->node_eng_conf;
-  hub->on_replace_datasheet_tab(tab_id, core->node, every_row, eng_conf, std::make_shared<const SamplingSettings>(all),
-                                ws->steps_without_load_step(), false);
+  hub->on_open_tab(worksheet_replacement_opening(tab_id, core->node, every_row, eng_conf,
+                                                 std::make_shared<const SamplingSettings>(all),
+                                                 ws->steps_without_load_step(), false));
 }
 
 void WSTab::_send_replace_finished_signal(bool success) {

@@ -1,6 +1,8 @@
 // The worksheet's view wiring and its table of actions, with the toolbar levels they switch between.
+#include <QAction>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QScrollBar>
 
 #include "foundation/app_conf.h"
@@ -52,6 +54,13 @@ void WSTab::_create_widgets() {
   connect(view, &QTableView::clicked, this, &WSTab::_on_table_cell_clicked);
   connect(view, &QTableView::customContextMenuRequested, this, &WSTab::_on_table_cell_right_clicked);
   header->viewport()->installEventFilter(new HeaderReleaseFilter(this, [this] { _on_header_released(); }));
+  // Delete and Backspace delete the selected columns while focus is in the tab; an edit box takes them first.
+  auto* delete_key = new QAction(tab_widget);
+  delete_key->setObjectName(QStringLiteral("delete_key"));
+  delete_key->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+  delete_key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  tab_widget->addAction(delete_key);
+  connect(delete_key, &QAction::triggered, this, [this] { on_delete_column(); });
 }
 
 // Where an action shows: its location, the menu, toolbar and pop-up entries it sits under, and whether its

@@ -22,6 +22,7 @@
 #include "worksheet/step_builders.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_request.h"
 #include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
@@ -166,16 +167,16 @@ void WSTab::on_quick_pivot() {
 void WSTab::_quick_stat_finished(QuickStatThread* quick_stat_thread) {
   notifier().notify_thread_result(quick_stat_thread);
   if (!quick_stat_thread->success()) return;
-  session_state().signal_hub->on_display_in_memory_conn(quick_stat_thread->quick_stat_df,
-                                                        tab_name() + QStringLiteral(" stats"));
+  session_state().signal_hub->on_open_tab(
+      table_tab_opening(quick_stat_thread->quick_stat_df, tab_name() + QStringLiteral(" stats")));
 }
 
 void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {
   notifier().notify_thread_result(quick_pivot_thread);
   if (!quick_pivot_thread->success()) return;
-  session_state().signal_hub->on_display_in_memory_conn(quick_pivot_thread->quick_pivot_df,
-                                                        tab_name() + QStringLiteral(" pivot"),
-                                                        quick_pivot_thread->quick_pivot_summary.value_or(QString()));
+  session_state().signal_hub->on_open_tab(
+      table_tab_opening(quick_pivot_thread->quick_pivot_df, tab_name() + QStringLiteral(" pivot"),
+                        quick_pivot_thread->quick_pivot_summary.value_or(QString())));
 }
 
 void WSTab::on_profile() {

@@ -745,7 +745,7 @@ class TestCloudTab : public QObject {
     TabKindRegistry registry;
     register_cloud_tab_kind(registry);
     auto built = registry.create(TabKind::CLOUD_WORKERS,
-                                 {.tab_id = AppDef::TAB_ID_CLOUD, .tab_name = QStringLiteral("Cloud Workers")});
+                                 {.tab_name = QStringLiteral("Cloud Workers"), .tab_id = AppDef::TAB_ID_CLOUD});
     QVERIFY(qobject_cast<CloudTab*>(built.get()));
     QCOMPARE(built->state(), TabState::READY);
     QVERIFY(built->open());

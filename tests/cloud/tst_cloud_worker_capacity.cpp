@@ -34,6 +34,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
+#include "worksheet/ws_tab_request.h"
 
 using namespace tavrixcore;
 using RegionPtr = CloudAppManager::RegionPtr;
@@ -616,8 +617,8 @@ class TestCloudWorkerCapacity : public QObject {
     auto* m = static_cast<CloudAppManager*>(CloudWorkerManagerAccess::get().create_manager(&win));
     QVERIFY(start_up_ended(*m));
     TabKindRegistry kinds;
-    kinds.register_kind(TabKind::WORKSHEET, std::make_unique<TabFactoryOf<MadeSheet>>([](const TabSpec& spec) {
-                          return Tab::create<MadeSheet>(spec.tab_id, spec.tab_name);
+    kinds.register_kind(TabKind::WORKSHEET, std::make_unique<TabFactoryOf<MadeSheet>>([](const TabOpening& opening) {
+                          return Tab::create<MadeSheet>(*opening.tab_id, opening.tab_name);
                         }));
     TabManager tabs(kinds);
     tabs.assign_cloud_node_mgr();
@@ -640,7 +641,8 @@ class TestCloudWorkerCapacity : public QObject {
     const auto requested =
         std::make_shared<CloudNode>(CloudNodeData{.instance_id = aws_node->instance_id(), .region = aws_region()});
     texts.clear();
-    QVERIFY(!tabs.create_datasheet_tab(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested));
+    QVERIFY(
+        !tabs.create_tab(worksheet_tab_opening(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested)));
     QCOMPARE(texts, QStringList{QStringLiteral("You have used all the processes available on the Cloud Worker.\n\n"
                                                "Please try opening with another Cloud Worker, or free resources on "
                                                "the existing one.")});
@@ -649,7 +651,8 @@ class TestCloudWorkerCapacity : public QObject {
     QVERIFY(api_manager_glbl().kill_workers(aws_node, ids).success);
     set_figures(aws_node, 5.0, 5.0, 2);
     texts.clear();
-    QVERIFY(tabs.create_datasheet_tab(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested));
+    QVERIFY(
+        tabs.create_tab(worksheet_tab_opening(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested)));
     const QString intro = QStringLiteral("Your Cloud Worker : ") + aws_node->name();
     QCOMPARE(texts, (QStringList{intro + QStringLiteral(" is running low on disk space. \nPlease free up some space "
                                                         "to use the Cloud Worker as expected."),

@@ -8,24 +8,22 @@
 #include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/eng_conf.h"
+#include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
+#include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/steps/step.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "worksheet/chart_tab_request.h"
 #include "worksheet/code_tab_request.h"
 #include "worksheet/ext_svc_tab_request.h"
+#include "worksheet/ws_tab_request.h"
 
 using namespace tavrixcore;
 
 namespace {
 
-// The registry never looks inside a tab or a frame, so stand-ins with a known address will do.
+// The registry never looks inside a tab, so a stand-in with a known address will do.
 Tab* fake_tab(int& storage) { return reinterpret_cast<Tab*>(&storage); }
-
-SignalRegistry::DataFramePtr fake_frame() {
-  auto owner = std::make_shared<int>(0);
-  return SignalRegistry::DataFramePtr(owner, reinterpret_cast<const DataFrame*>(owner.get()));
-}
 
 }  // namespace
 
@@ -42,7 +40,7 @@ class TestSignalRegistry : public QObject {
   void same_thread_emit_runs_handler_before_returning();
   void replace_from_job_is_queued_to_ui_thread();
   void replace_hands_over_copies();
-  void replace_none_steps_become_empty_list();
+  void replace_none_steps_give_no_steps();
 };
 
 void TestSignalRegistry::every_connector_reaches_its_own_signal() {
@@ -56,18 +54,7 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
       [&](bool v) { log << QStringLiteral("toolbar %1").arg(v); });
   reg.connect_to_on_mainwnd_toggle_actions([&](QStringList a) { log << "actions " + a.join(','); });
   reg.connect_to_on_open_tab([&](const TabOpening& o) { log << "open_tab " + o.kind + " " + o.tab_name; });
-  reg.connect_to_on_apply_code([&](int a, int b, QString code, bool sql, QString table, bool node) {
-    log << QStringLiteral("apply %1 %2 %3 %4 %5 %6").arg(a).arg(b).arg(code).arg(sql).arg(table).arg(node);
-  });
-  reg.connect_to_on_display_in_memory_conn(
-      [&](SignalRegistry::DataFramePtr, QString n, QString a) { log << "in_memory " + n + " " + a; });
-  reg.connect_to_on_open_datasheet_tab(
-      [&](QString p, QString n, bool del) { log << QStringLiteral("open %1 %2 %3").arg(p, n).arg(del); });
-  reg.connect_to_on_open_cloud_nodes_tab_requested([&](bool l) { log << QStringLiteral("cloud %1").arg(l); });
-  reg.connect_on_replace_datasheet_tab([&](int id, SignalRegistry::CloudNodePtr, SignalRegistry::ConnConfPtr,
-                                           SignalRegistry::EngConfPtr, SignalRegistry::SamplingSettingsPtr,
-                                           SignalRegistry::StepListPtr,
-                                           bool r) { log << QStringLiteral("replace %1 %2").arg(id).arg(r); });
+  reg.connect_to_on_delete_tab([&](int id) { log << QStringLiteral("delete_tab %1").arg(id); });
   reg.connect_to_on_replace_datasheet_tab_finished([&](int a, int b, bool s, bool r) {
     log << QStringLiteral("replace_finished %1 %2 %3 %4").arg(a).arg(b).arg(s).arg(r);
   });
@@ -82,11 +69,7 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
   reg.on_mainwnd_toggle_toolbar_action_visibility(true);
   reg.on_mainwnd_toggle_actions({"a", "b"});
   reg.on_open_tab({.kind = "report", .tab_name = "Q1"});
-  reg.on_apply_code(5, 6, "code", true, "tbl", false);
-  reg.on_display_in_memory_conn(fake_frame(), "n", "log");
-  reg.on_open_datasheet_tab("/f.csv", "f", true);
-  reg.on_open_cloud_nodes_tab_requested(true);
-  reg.on_replace_datasheet_tab(7, nullptr, nullptr, nullptr, nullptr, QList<Step>{}, true);
+  reg.on_delete_tab(5);
   reg.on_replace_datasheet_tab_finished(7, 8, true, false);
   reg.on_settings("cfg", "container_tab");
   reg.on_rename_tab(9, "new");
@@ -98,11 +81,7 @@ void TestSignalRegistry::every_connector_reaches_its_own_signal() {
                              "toolbar 1",
                              "actions a,b",
                              "open_tab report Q1",
-                             "apply 5 6 code 1 tbl 0",
-                             "in_memory n log",
-                             "open /f.csv f 1",
-                             "cloud 1",
-                             "replace 7 1",
+                             "delete_tab 5",
                              "replace_finished 7 8 1 0",
                              "settings cfg|container_tab",
                              "rename 9 new"};
@@ -115,7 +94,7 @@ void TestSignalRegistry::emit_without_handler_is_harmless() {
   reg.on_close_current_tab();
   reg.on_close_tab(fake_tab(tab_storage));
   reg.on_open_tab({.kind = "report"});
-  reg.on_replace_datasheet_tab(1, nullptr, nullptr, nullptr, nullptr, std::nullopt);
+  reg.on_open_tab(worksheet_replacement_opening(1, nullptr, nullptr, nullptr, nullptr, std::nullopt));
   reg.on_settings();
   // Nothing is kept for a later handler, and the registry still delivers.
   QStringList pages;
@@ -158,11 +137,13 @@ void TestSignalRegistry::script_tab_and_in_memory_defaults() {
     mode = m;
     code = c;
   });
-  reg.connect_to_on_display_in_memory_conn([&](SignalRegistry::DataFramePtr, QString, QString a) { activity = a; });
+  reg.connect_to_on_open_tab([&](const TabOpening& o) {
+    if (const auto* source = o.payload_as<DataSourceTabPayload>()) activity = source->activity_log;
+  });
   on_create_script_tab(reg, nullptr);
   QCOMPARE(mode, QStringLiteral("python"));
   QCOMPARE(code, QString());
-  reg.on_display_in_memory_conn(fake_frame(), "stats");
+  reg.on_open_tab(table_tab_opening(DataFrame::read_csv_text("a\n1\n"), "stats"));
   QCOMPARE(activity, QString());
 }
 
@@ -205,11 +186,15 @@ void TestSignalRegistry::objects_arrive_identical() {
   Tab* closed = nullptr;
   SignalRegistry::DataFramePtr frame_seen;
   reg.connect_to_on_close_tab([&](Tab* t) { closed = t; });
-  reg.connect_to_on_display_in_memory_conn([&](SignalRegistry::DataFramePtr df, QString, QString) { frame_seen = df; });
+  reg.connect_to_on_open_tab([&](const TabOpening& o) {
+    const auto* source = o.payload_as<DataSourceTabPayload>();
+    if (auto* memory = source ? dynamic_cast<const InMemoryConnConf*>(source->conn_conf.get()) : nullptr)
+      frame_seen = memory->df();
+  });
   int tab_storage = 0;
-  const auto frame = fake_frame();
+  const SignalRegistry::DataFramePtr frame = DataFrame::read_csv_text("a\n1\n");
   reg.on_close_tab(fake_tab(tab_storage));
-  reg.on_display_in_memory_conn(frame, "n");
+  reg.on_open_tab(table_tab_opening(frame, "n"));
   QCOMPARE(closed, fake_tab(tab_storage));
   QCOMPARE(frame_seen.get(), frame.get());
 }
@@ -227,17 +212,15 @@ void TestSignalRegistry::replace_from_job_is_queued_to_ui_thread() {
   std::atomic<int> calls{0};
   QThread* handler_thread = nullptr;
   int tab_id = -1;
-  reg.connect_on_replace_datasheet_tab([&](int id, SignalRegistry::CloudNodePtr, SignalRegistry::ConnConfPtr,
-                                           SignalRegistry::EngConfPtr, SignalRegistry::SamplingSettingsPtr,
-                                           SignalRegistry::StepListPtr, bool) {
+  reg.connect_to_on_open_tab([&](const TabOpening& o) {
     handler_thread = QThread::currentThread();
-    tab_id = id;
+    tab_id = o.place_of_tab_id.value_or(-1);
     ++calls;
   });
   auto conn = std::make_shared<LocalFileConnConf>("/data/a.csv");
   std::unique_ptr<QThread> job(QThread::create([&] {
-    reg.on_replace_datasheet_tab(42, nullptr, conn, std::make_shared<EngConf>(), std::make_shared<SamplingSettings>(),
-                                 QList<Step>{});
+    reg.on_open_tab(worksheet_replacement_opening(42, nullptr, conn, std::make_shared<EngConf>(),
+                                                  std::make_shared<SamplingSettings>(), QList<Step>{}));
   }));
   job->start();
   QVERIFY(job->wait(10000));
@@ -256,15 +239,15 @@ void TestSignalRegistry::replace_hands_over_copies() {
   SignalRegistry::StepListPtr got_steps;
   SignalRegistry::CloudNodePtr got_node;
   bool got_replicate = false;
-  reg.connect_on_replace_datasheet_tab([&](int, SignalRegistry::CloudNodePtr n, SignalRegistry::ConnConfPtr c,
-                                           SignalRegistry::EngConfPtr e, SignalRegistry::SamplingSettingsPtr s,
-                                           SignalRegistry::StepListPtr st, bool r) {
-    got_node = n;
-    got_conn = c;
-    got_eng = e;
-    got_sampling = s;
-    got_steps = st;
-    got_replicate = r;
+  reg.connect_to_on_open_tab([&](const TabOpening& o) {
+    const auto* sheet = o.payload_as<WorksheetTabPayload>();
+    QVERIFY(sheet);
+    got_node = sheet->node;
+    got_conn = sheet->conn_conf;
+    got_eng = sheet->eng_conf;
+    got_sampling = sheet->sampling_settings;
+    got_steps = o.open_options.value("initial_steps").value<SignalRegistry::StepListPtr>();
+    got_replicate = o.place_after && o.open_options.value("replicate").toBool();
   });
   auto conn = std::make_shared<LocalFileConnConf>("/data/a.csv");
   auto eng = std::make_shared<EngConf>();
@@ -275,7 +258,7 @@ void TestSignalRegistry::replace_hands_over_copies() {
 
   std::atomic<bool> emitted{false};
   std::unique_ptr<QThread> job(QThread::create([&] {
-    reg.on_replace_datasheet_tab(1, nullptr, conn, eng, sampling, steps, true);
+    reg.on_open_tab(worksheet_replacement_opening(1, nullptr, conn, eng, sampling, steps, true));
     emitted = true;
     // The job goes on changing its own records after the request was sent.
     conn->file_path = "/data/changed.csv";
@@ -301,19 +284,17 @@ void TestSignalRegistry::replace_hands_over_copies() {
   QVERIFY(!got_node);
 }
 
-void TestSignalRegistry::replace_none_steps_become_empty_list() {
+void TestSignalRegistry::replace_none_steps_give_no_steps() {
   SignalRegistry reg;
-  SignalRegistry::StepListPtr got;
+  std::optional<QVariantMap> options;
   SignalRegistry::ConnConfPtr got_conn = std::make_shared<LocalFileConnConf>();
-  reg.connect_on_replace_datasheet_tab([&](int, SignalRegistry::CloudNodePtr, SignalRegistry::ConnConfPtr c,
-                                           SignalRegistry::EngConfPtr, SignalRegistry::SamplingSettingsPtr,
-                                           SignalRegistry::StepListPtr st, bool) {
-    got = st;
-    got_conn = c;
+  reg.connect_to_on_open_tab([&](const TabOpening& o) {
+    options = o.open_options;
+    got_conn = o.payload_as<WorksheetTabPayload>()->conn_conf;
   });
-  reg.on_replace_datasheet_tab(1, nullptr, nullptr, nullptr, nullptr, std::nullopt);
-  QVERIFY(got);
-  QVERIFY(got->isEmpty());
+  reg.on_open_tab(worksheet_replacement_opening(1, nullptr, nullptr, nullptr, nullptr, std::nullopt));
+  QVERIFY(options);
+  QCOMPARE(options->keys(), (QStringList{"replacing_current_tab_id", "replicate"}));
   QVERIFY(!got_conn);  // a missing record stays missing
 }
 

@@ -9,6 +9,7 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
+#include "shell/tab_payloads.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -50,7 +51,7 @@ class TestEngineStartFailure : public QObject {
     f.close();
     for (int attempt = 0; attempt < 2; ++attempt) {
       _texts.clear();
-      session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+      session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(path));
       QVERIFY(tavrix_test::wait_until([&] { return !_texts.isEmpty(); }, 20000));
       QVERIFY2(_texts.join(QLatin1Char('\n')).contains(QStringLiteral("memory_limit")),
                qPrintable(_texts.join(QLatin1Char('\n'))));

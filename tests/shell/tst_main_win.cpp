@@ -25,6 +25,7 @@
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell_services.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -436,8 +437,8 @@ class TestMainWin : public QObject {
       QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
     QStringList opened;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
-        [&](const QString& path, const QString&, bool) { opened << path; });
+    const auto c = connect_to_on_open_file_tab(*session_state_glbl().signal_hub,
+                                               [&](const QString& path, const QString&, bool) { opened << path; });
     win->action_open_menu->trigger();
     QObject::disconnect(c);
     QCOMPARE(captions, QStringList{QStringLiteral("Open File")});
@@ -564,8 +565,8 @@ class TestMainWin : public QObject {
     const QString gone2 = QDir(dir).filePath(QStringLiteral("gone2.xlsx"));
     *win->qt_open_file_requests << gone1 << present << gone2 << gone1;
     QStringList opened;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
-        [&](const QString& p, const QString&, bool) { opened << p; });
+    const auto c = connect_to_on_open_file_tab(*session_state_glbl().signal_hub,
+                                               [&](const QString& p, const QString&, bool) { opened << p; });
     win->_open_initial_files_startup_blocking();
     QObject::disconnect(c);
     QCOMPARE(opened, QStringList{present});
@@ -594,8 +595,8 @@ class TestMainWin : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QStringList opened;
-    const auto c = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
-        [&](const QString& p, const QString&, bool) { opened << p; });
+    const auto c = connect_to_on_open_file_tab(*session_state_glbl().signal_hub,
+                                               [&](const QString& p, const QString&, bool) { opened << p; });
     win->qt_open_file_requests->append(path);
     win->qt_open_file_requests->append(path);
     win->_open_initial_files_startup_blocking();

@@ -12,8 +12,10 @@
 #include "foundation/tvx_thread.h"
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
+#include "shell/tab_manager.h"
 #include "support/lock_holder.h"
 #include "support/tab_host_window.h"
+#include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -974,12 +976,12 @@ void TestTab::open_local_file_by_kind() {
 
   auto tab = Tab::create<SampleTab>(40, "web");
   QStringList worksheets;
-  auto conn = session_state_glbl().signal_hub->connect_to_on_open_datasheet_tab(
-      [&](const QString& p, const QString& name, bool delete_after) {
-        QVERIFY(name.isEmpty());
-        QVERIFY(!delete_after);
-        worksheets << p;
-      });
+  auto conn = connect_to_on_open_file_tab(*session_state_glbl().signal_hub,
+                                          [&](const QString& p, const QString& name, bool delete_after) {
+                                            QCOMPARE(name, TabManager::_tab_name_base_of_file_path(p));
+                                            QVERIFY(!delete_after);
+                                            worksheets << p;
+                                          });
   tab->open_local_file(path, false);
   QObject::disconnect(conn);
 

@@ -22,9 +22,10 @@ namespace {
 
 class FakeTab : public Tab {
  public:
-  FakeTab(const TabSpec& spec, QString made_by)
-      : Tab(spec.tab_id, spec.tab_name),
-        conn_conf(spec.payload_as<WorksheetTabPayload>() ? spec.payload_as<WorksheetTabPayload>()->conn_conf : nullptr),
+  FakeTab(const TabOpening& opening, QString made_by)
+      : Tab(opening.tab_id.value_or(-1), opening.tab_name),
+        conn_conf(opening.payload_as<DataSourceTabPayload>() ? opening.payload_as<DataSourceTabPayload>()->conn_conf
+                                                             : nullptr),
         made_by(std::move(made_by)) {}
   bool open(const std::optional<QVariantMap>&) override { return opens; }
   SignalRegistry::ConnConfPtr conn_conf;
@@ -45,9 +46,9 @@ class OtherTab : public FakeTab {
 class FakeKind : public TabFactory {
  public:
   explicit FakeKind(QString name, int* made = nullptr) : _name(std::move(name)), _made(made) {}
-  std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+  std::unique_ptr<Tab> create(const TabOpening& opening) const override {
     if (_made) ++*_made;
-    return Tab::create<FakeTab>(spec, _name);
+    return Tab::create<FakeTab>(opening, _name);
   }
   bool is_kind_of(const Tab* tab) const override {
     const auto* fake = dynamic_cast<const FakeTab*>(tab);
@@ -71,8 +72,8 @@ class LaunchingTab : public FakeTab {
 
 class LaunchingKind : public TabFactory {
  public:
-  std::unique_ptr<Tab> create(const TabSpec& spec) const override {
-    return Tab::create<LaunchingTab>(spec, QStringLiteral("cloud"));
+  std::unique_ptr<Tab> create(const TabOpening& opening) const override {
+    return Tab::create<LaunchingTab>(opening, QStringLiteral("cloud"));
   }
   bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const LaunchingTab*>(tab); }
 };
@@ -101,10 +102,10 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(registry.has_kind(QStringLiteral("fake")));
     QCOMPARE(registry.kinds(), QStringList{QStringLiteral("fake")});
     auto conn = std::make_shared<tavrixcore::InMemoryConnConf>();
-    auto payload = std::make_shared<WorksheetTabPayload>();
+    auto payload = std::make_shared<DataSourceTabPayload>();
     payload->conn_conf = conn;
     std::unique_ptr<Tab> tab =
-        registry.create(QStringLiteral("fake"), {.tab_id = 7, .tab_name = QStringLiteral("Seven"), .payload = payload});
+        registry.create(QStringLiteral("fake"), {.tab_name = QStringLiteral("Seven"), .payload = payload, .tab_id = 7});
     auto* fake = dynamic_cast<FakeTab*>(tab.get());
     QVERIFY(fake);
     QCOMPARE(fake->tab_id, 7);
@@ -113,13 +114,13 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(registry.is_kind(tab.get(), QStringLiteral("fake")));
     QVERIFY(!registry.is_kind(tab.get(), TabKind::WORKSHEET));
     QVERIFY(!registry.is_kind(nullptr, QStringLiteral("fake")));
-    auto other = Tab::create<OtherTab>(TabSpec{.tab_id = 8, .tab_name = QStringLiteral("Other")}, QString("first"));
+    auto other = Tab::create<OtherTab>(TabOpening{.tab_name = QStringLiteral("Other"), .tab_id = 8}, QString("first"));
     QVERIFY(!registry.is_kind(other.get(), QStringLiteral("fake")));
 
     // A later registration under the same name takes over.
     registry.register_kind(QStringLiteral("fake"), std::make_unique<FakeKind>(QStringLiteral("second")));
     QCOMPARE(registry.kinds().size(), 1);
-    auto again = registry.create(QStringLiteral("fake"), {.tab_id = 9, .tab_name = QStringLiteral("Nine")});
+    auto again = registry.create(QStringLiteral("fake"), {.tab_name = QStringLiteral("Nine"), .tab_id = 9});
     QCOMPARE(dynamic_cast<FakeTab*>(again.get())->made_by, QStringLiteral("second"));
     QVERIFY(!registry.is_kind(tab.get(), QStringLiteral("fake")));
   }
@@ -129,7 +130,7 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(!registry.has_kind(TabKind::CHART));
     QVERIFY(!registry.factory(TabKind::CHART));
     try {
-      registry.create(TabKind::CHART, {.tab_id = 3, .tab_name = QStringLiteral("A graph")});
+      registry.create(TabKind::CHART, {.tab_name = QStringLiteral("A graph"), .tab_id = 3});
       QFAIL("an unregistered kind was created");
     } catch (const UnknownTabKindError& e) {
       QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("No tab kind \"chart\" is registered"));
@@ -153,7 +154,7 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(dynamic_cast<const CodeTabFactory*>(registry.factory(TabKind::CODE)));
     QVERIFY(dynamic_cast<const WorksheetTabFactory*>(registry.factory(TabKind::WORKSHEET)));
     tavrix_test::TabHostWindow win;
-    auto explore = registry.create(TabKind::EXPLORE, {.tab_id = 0, .tab_name = QStringLiteral("Explore")});
+    auto explore = registry.create(TabKind::EXPLORE, {.tab_name = QStringLiteral("Explore"), .tab_id = 0});
     QVERIFY(qobject_cast<Exp2Tab*>(explore.get()));
     QVERIFY(registry.is_kind(explore.get(), TabKind::EXPLORE));
     QVERIFY(!registry.is_kind(explore.get(), TabKind::WORKSHEET));
@@ -165,7 +166,7 @@ class TestTabKindRegistry : public QObject {
     TabKindRegistry registry;
     TabManager manager(registry);
     manager.on_explore2();
-    session_state_glbl().signal_hub->on_open_datasheet_tab(QStringLiteral("/tmp/none.csv"), {}, false);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(QStringLiteral("/tmp/none.csv")));
     manager.on_cloud();
     QCOMPARE(
         _boxes,
@@ -187,7 +188,7 @@ class TestTabKindRegistry : public QObject {
     QCOMPARE(cloud->tab_name(), QStringLiteral("Cloud Workers"));
     QCOMPARE(manager.get_current_tab(), cloud);
     // A worksheet kind without the worksheet answers still opens and is recognised.
-    session_state_glbl().signal_hub->on_open_datasheet_tab(QStringLiteral("/tmp/orders.csv"), {}, false);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(QStringLiteral("/tmp/orders.csv")));
     auto* sheet = dynamic_cast<FakeTab*>(manager.get_current_datasheet_tab());
     QVERIFY(sheet);
     QCOMPARE(sheet->tab_name(), QStringLiteral("orders"));
@@ -201,12 +202,12 @@ class TestTabKindRegistry : public QObject {
     TabKindRegistry registry;
     registry.register_kind(TabKind::CLOUD_WORKERS, std::make_unique<LaunchingKind>());
     TabManager manager(registry);
-    session_state_glbl().signal_hub->on_open_cloud_nodes_tab_requested(false);
+    session_state_glbl().signal_hub->on_open_tab(cloud_workers_tab_opening(false));
     auto* cloud = dynamic_cast<LaunchingTab*>(manager.single_cloud_nodes_tab);
     QVERIFY(cloud);
     QCOMPARE(cloud->launches, 0);
-    session_state_glbl().signal_hub->on_open_cloud_nodes_tab_requested(true);
-    session_state_glbl().signal_hub->on_open_cloud_nodes_tab_requested(true);
+    session_state_glbl().signal_hub->on_open_tab(cloud_workers_tab_opening(true));
+    session_state_glbl().signal_hub->on_open_tab(cloud_workers_tab_opening(true));
     QCOMPARE(cloud->launches, 2);
     QCOMPARE(manager.tab_list.size(), 1);
     QCOMPARE(manager.get_current_tab(), cloud);

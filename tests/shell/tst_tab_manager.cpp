@@ -32,6 +32,7 @@
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/chart_tab_request.h"
 #include "worksheet/code_tab_request.h"
+#include "worksheet/ws_tab_request.h"
 
 using tavrix_test::temp_dir;
 using tavrix_test::wait_until;
@@ -126,32 +127,22 @@ class TestTabManager : public QObject {
   std::unique_ptr<TabManager> _mgr;
   QList<Box> _boxes;
   QMessageBox::StandardButton _answer = QMessageBox::No;
-  std::function<void(bool, QString)> _apply_done;
 
   // The kinds the fakes stand in for; the worksheet kind's answers can be replaced per test.
   struct FakeSheetKind : WorksheetTabFactory {
-    std::unique_ptr<Tab> create(const TabSpec& spec) const override {
-      const auto* sheet = spec.payload_as<WorksheetTabPayload>();
-      return Tab::create<FakeSheet>(spec.tab_id, spec.tab_name, sheet ? sheet->conn_conf : nullptr);
+    std::unique_ptr<Tab> create(const TabOpening& opening) const override {
+      const auto* source = opening.payload_as<DataSourceTabPayload>();
+      auto tab = Tab::create<FakeSheet>(*opening.tab_id, opening.tab_name, source ? source->conn_conf : nullptr);
+      if (source && !source->activity_log.isEmpty()) tab->activity << source->activity_log;
+      return tab;
     }
     bool is_kind_of(const Tab* t) const override { return dynamic_cast<const FakeSheet*>(t) != nullptr; }
     TabManager::WsmPtr wsm_of(Tab* t) const override { return wsms.value(t); }
-    void add_sys_log_success(Tab* t, const QString& line) const override {
-      static_cast<FakeSheet*>(t)->activity << line;
-    }
-    void on_delete_column(Tab* t) const override { deleted_columns << t; }
-    bool can_apply_custom_code() const override { return true; }
-    void apply_custom_code(Tab*, const QString&, bool, const QString&, bool,
-                           std::function<void(bool, QString)> d) const override {
-      *apply_done = std::move(d);
-    }
     QHash<const Tab*, TabManager::WsmPtr> wsms;
-    mutable QList<const Tab*> deleted_columns;
-    std::function<void(bool, QString)>* apply_done = nullptr;
   };
   struct FakeCodeKind : CodeTabFactory {
-    std::unique_ptr<Tab> create(const TabSpec& spec) const override {
-      return Tab::create<FakeCodeTab>(spec.tab_id, spec.tab_name, nullptr);
+    std::unique_ptr<Tab> create(const TabOpening& opening) const override {
+      return Tab::create<FakeCodeTab>(*opening.tab_id, opening.tab_name, nullptr);
     }
     bool is_kind_of(const Tab* t) const override { return dynamic_cast<const FakeCodeTab*>(t) != nullptr; }
     bool is_sql(const Tab* t) const override { return static_cast<const FakeCodeTab*>(t)->is_sql; }
@@ -163,7 +154,6 @@ class TestTabManager : public QObject {
   void _register_kinds() {
     _kinds = std::make_unique<TabKindRegistry>();
     auto sheets = std::make_unique<FakeSheetKind>();
-    sheets->apply_done = &_apply_done;
     _sheet_kind = sheets.get();
     _kinds->register_kind(TabKind::WORKSHEET, std::move(sheets));
     _kinds->register_kind(TabKind::CODE, std::make_unique<FakeCodeKind>());
@@ -177,7 +167,7 @@ class TestTabManager : public QObject {
   }
 
   FakeSheet* _add_sheet(const QString& name) {
-    auto tab = _mgr->create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(), name);
+    auto tab = _mgr->create_tab(worksheet_tab_opening(std::make_shared<tavrixcore::InMemoryConnConf>(), name));
     tab->open();
     return static_cast<FakeSheet*>(_mgr->add_tab(std::move(tab)));
   }
@@ -513,18 +503,18 @@ class TestTabManager : public QObject {
 
   void tab_limit_counts_open_tabs_only() {
     for (int i = 0; i < 99; ++i) _add_sheet("S");
-    QVERIFY(_mgr->create_datasheet_tab(nullptr, "S"));
+    QVERIFY(_mgr->create_tab(worksheet_tab_opening(nullptr, "S")));
     _add_sheet("S");
     QCOMPARE(_mgr->open_tab_count(), 100);
     const int id_before = _mgr->last_tab_id;
-    QVERIFY(!_mgr->create_datasheet_tab(nullptr, "S"));
+    QVERIFY(!_mgr->create_tab(worksheet_tab_opening(nullptr, "S")));
     QCOMPARE(_mgr->last_tab_id, id_before + 1);
     QCOMPARE(_boxes.size(), 1);
     QVERIFY(_boxes[0].text.endsWith("You can have a maximum of 100 number of worksheets."));
     // Closed tabs no longer count, although their placeholders stay listed.
     _mgr->close_current_tab();
     QCOMPARE(_mgr->tab_list.size(), 100);
-    QVERIFY(_mgr->create_datasheet_tab(nullptr, "S"));
+    QVERIFY(_mgr->create_tab(worksheet_tab_opening(nullptr, "S")));
   }
 
   // Worksheets.
@@ -537,7 +527,7 @@ class TestTabManager : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write("a,b\n1,2\n");
     }
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path, QString(), true);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(path, QString(), true));
     auto* sheet = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
     QVERIFY(sheet);
     QCOMPARE(sheet->tab_name(), QString("orders"));
@@ -557,29 +547,25 @@ class TestTabManager : public QObject {
       f.write("a\n1\n");
     }
     for (int i = 0; i < 100; ++i) _add_sheet("S");
-    session_state_glbl().signal_hub->on_open_datasheet_tab(path, QString(), true);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(path, QString(), true));
     QVERIFY(QFile::exists(path));
     QCOMPARE(_mgr->pending_file_removal_count(), 0);
   }
 
-  void applying_code_keeps_code_tab_until_step_succeeded() {
+  // A tab deleted on request (the code tab once its code ran) goes without a question, even with changes, and
+  // leaves its placeholder; a second request, or one for a tab that is not listed, does nothing.
+  void deleting_on_request_asks_nothing() {
     FakeSheet* sheet = _add_sheet("Data");
     auto* code = _add<FakeCodeTab>("Data code");
     code->changed = true;
-    session_state_glbl().signal_hub->on_apply_code(sheet->tab_id, code->tab_id, "df = df", false, "df", false);
-    QVERIFY(_apply_done);
-    QCOMPARE(code->state(), TabState::READY);
-    // The step failed: the code stays, its tab current, the error shown.
-    _apply_done(false, "Cloud Worker only step");
-    QCOMPARE(_mgr->get_tab(code->tab_id), code);
-    QCOMPARE(_mgr->get_current_tab(), code);
-    QCOMPARE(_boxes.size(), 1);
-    // The step ran: the worksheet shows, the code tab is replaced by its placeholder without a question.
-    session_state_glbl().signal_hub->on_apply_code(sheet->tab_id, code->tab_id, "df = df", false, "df", false);
-    _apply_done(true, QString());
-    QCOMPARE(_mgr->get_current_tab(), sheet);
+    SignalRegistry& hub = *session_state_glbl().signal_hub;
+    hub.on_delete_tab(code->tab_id);
     QCOMPARE(_mgr->get_tab(code->tab_id)->tab_name(), QString("Data code_deleted"));
-    QCOMPARE(_boxes.size(), 1);
+    QCOMPARE(_mgr->get_tab(code->tab_id)->state(), TabState::DELETED);
+    hub.on_delete_tab(code->tab_id);
+    hub.on_delete_tab(999);
+    QCOMPARE(_mgr->get_tab(sheet->tab_id), sheet);
+    QVERIFY(_boxes.isEmpty());
   }
 
   void worker_capacity_checks_data() {
@@ -634,8 +620,8 @@ class TestTabManager : public QObject {
     // The request carries an older copy of the worker; the manager's record decides.
     auto requested = std::make_shared<tavrixcore::CloudNode>(tavrixcore::CloudNodeData{
         .instance_id = "i-1", .region = tavrixcore::CloudRegions::get_local_container_region()});
-    const bool made =
-        _mgr->create_datasheet_tab(std::make_shared<tavrixcore::InMemoryConnConf>(), "S", requested) != nullptr;
+    const bool made = _mgr->create_tab(worksheet_tab_opening(std::make_shared<tavrixcore::InMemoryConnConf>(), "S",
+                                                             requested)) != nullptr;
     QCOMPARE(workers.looked_up, QString("i-1"));
     QCOMPARE(made, created);
     QStringList texts;
@@ -645,19 +631,13 @@ class TestTabManager : public QObject {
 
   void worksheet_lookups_skip_other_kinds_and_closed_tabs() {
     QHash<const Tab*, TabManager::WsmPtr>& wsms = _sheet_kind->wsms;
-    QList<const Tab*>& deleted_columns = _sheet_kind->deleted_columns;
     FakeSheet* first = _add_sheet("A");
     FakeSheet* second = _add_sheet("B");
     wsms[first] = tavrixcore::WorksheetManager::create();
     wsms[second] = tavrixcore::WorksheetManager::create();
     FakeTab* chart = _add("A graph");
     QCOMPARE(_mgr->get_active_wsm_list(), (QList<TabManager::WsmPtr>{wsms[first], wsms[second]}));
-    // Delete key: nothing on a chart, the selected columns on a worksheet.
-    _mgr->on_delete_key_pressed();
-    QVERIFY(deleted_columns.isEmpty());
     session_state_glbl().signal_hub->on_display_tab(second->tab_id);
-    _mgr->on_delete_key_pressed();
-    QCOMPARE(deleted_columns, QList<const Tab*>{second});
     _mgr->close_current_tab();
     QCOMPARE(_mgr->get_active_wsm_list(), QList<TabManager::WsmPtr>{wsms[first]});
     QVERIFY(!_mgr->get_current_datasheet_tab() || _mgr->get_current_datasheet_tab() != second);
@@ -691,8 +671,9 @@ class TestTabManager : public QObject {
     _add("Other");
     FakeSheet* sales = _add_sheet("Sales");
     SignalRegistry& hub = *session_state_glbl().signal_hub;
-    hub.on_replace_datasheet_tab(sales->tab_id, nullptr, std::make_shared<tavrixcore::InMemoryConnConf>(), nullptr,
-                                 nullptr, QList<tavrixcore::Step>{}, replicate);
+    hub.on_open_tab(worksheet_replacement_opening(sales->tab_id, nullptr,
+                                                  std::make_shared<tavrixcore::InMemoryConnConf>(), nullptr, nullptr,
+                                                  QList<tavrixcore::Step>{}, replicate));
     auto* fresh = dynamic_cast<FakeSheet*>(_mgr->get_current_tab());
     QVERIFY(fresh && fresh != sales);
     QCOMPARE(titles(), titles_while_loading);
@@ -797,8 +778,8 @@ class TestTabManager : public QObject {
   // Once a code kind is registered, the worksheet's request opens it with the mode and code it asked for.
   void code_tab_request_opens_a_registered_code_kind() {
     struct RecordingCodeKind : FakeCodeKind {
-      mutable QList<TabSpec> specs;
-      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+      mutable QList<TabOpening> specs;
+      std::unique_ptr<Tab> create(const TabOpening& spec) const override {
         specs << spec;
         return FakeCodeKind::create(spec);
       }
@@ -869,10 +850,10 @@ class TestTabManager : public QObject {
       bool opens = true;
       bool throws = false;
       mutable QString topic;
-      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+      std::unique_ptr<Tab> create(const TabOpening& spec) const override {
         if (throws) throw tavrixcore::InvalidInputError("no data");
         topic = spec.payload_as<Payload>()->topic;
-        return Tab::create<ReportTab>(spec.tab_id, spec.tab_name, opens);
+        return Tab::create<ReportTab>(*spec.tab_id, spec.tab_name, opens);
       }
       bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const ReportTab*>(tab); }
     };
@@ -926,11 +907,11 @@ class TestTabManager : public QObject {
       bool refuse;
     };
     struct RecordingKind : TabFactory {
-      mutable QList<TabSpec> specs;
+      mutable QList<TabOpening> specs;
       bool refuse = false;
-      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
+      std::unique_ptr<Tab> create(const TabOpening& spec) const override {
         specs << spec;
-        return Tab::create<OpeningTab>(spec.tab_id, spec.tab_name, refuse);
+        return Tab::create<OpeningTab>(*spec.tab_id, spec.tab_name, refuse);
       }
       bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const OpeningTab*>(tab); }
     };

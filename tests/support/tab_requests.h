@@ -5,7 +5,9 @@
 #include "explorer/file_transfer_tab_request.h"
 #include "foundation/signal_registry.h"
 #include "shell/tab_kind_registry.h"
+#include "shell/tab_payloads.h"
 #include "shell/web_page_tab_request.h"
+#include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "worksheet/chart_tab_request.h"
 #include "worksheet/code_tab_request.h"
 #include "worksheet/ext_svc_tab_request.h"
@@ -22,6 +24,17 @@ QMetaObject::Connection connect_kind(SignalRegistry& hub, const QString& kind, s
   });
 }
 }  // namespace tab_requests_detail
+
+// Worksheets of local files: the file, the tab's name and whether the file goes once loaded.
+inline QMetaObject::Connection connect_to_on_open_file_tab(SignalRegistry& hub,
+                                                           const std::function<void(QString, QString, bool)>& handler) {
+  return hub.connect_to_on_open_tab([handler](const TabOpening& opening) {
+    if (opening.kind != TabKind::WORKSHEET) return;
+    const auto* source = opening.payload_as<DataSourceTabPayload>();
+    const auto* file = source ? dynamic_cast<const tavrixcore::LocalFileConnConf*>(source->conn_conf.get()) : nullptr;
+    if (file) handler(file->file_path, opening.tab_name, !opening.remove_file_once_loaded.isEmpty());
+  });
+}
 
 inline QMetaObject::Connection connect_to_on_create_chart_tab(
     SignalRegistry& hub, const std::function<void(Tab*, SignalRegistry::LayerStructPtr, QString)>& handler) {

@@ -968,6 +968,39 @@ class TestCodeTab : public QObject {
              qPrintable(QString::number(QDateTime::currentDateTime().msecsTo(*bar->time_to_hide))));
   }
 
+  // Code the worksheet refuses, or a worksheet that was removed meanwhile: one box says why, the code tab stays
+  // current with its code and the worksheet records nothing.
+  void refused_apply_keeps_the_code_tab_data() {
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("query without a table name") << "no table"
+                                                << "The code was not applied; it is kept in its tab."
+                                                << "No SQL able name defined";
+    QTest::newRow("worksheet removed")
+        << "removed"
+        << "Cannot apply code to removed worksheet tab. Please load data into a new worksheet and try again."
+        << "";
+  }
+  void refused_apply_keeps_the_code_tab() {
+    QFETCH(QString, why);
+    QFETCH(QString, text);
+    QFETCH(QString, detail);
+    CodeTab* tab = open_code(orders, "sql");
+    set_code(tab, "SELECT 1");
+    if (why == "no table") tab->sql_table_name.clear();
+    if (why == "removed") orders->is_hidden_tab = true;
+    const QList<Step> before = steps(orders);
+    tab->_on_apply_code();
+    orders->is_hidden_tab = false;
+    QCOMPARE(texts, QStringList{"An error occurred:\n\n" + text});
+    QCOMPARE(details, QStringList{detail});
+    QCOMPARE(tabs().get_tab(tab->tab_id), tab);
+    QCOMPARE(tabs().get_current_tab(), tab);
+    QVERIFY(orders->ready());
+    QCOMPARE(steps(orders).size(), before.size());
+  }
+
   void deleting_during_a_test_frees_the_worksheet() {
     CodeTab* tab = open_code(orders, "python");
     set_code(tab, "import time\ndef f(df):\n    time.sleep(1)\n    return df\n");

@@ -403,14 +403,14 @@ class TestWebPageTab : public QObject {
       mutable SignalRegistry::K8sRegionPtr k8s_region;
       mutable QString url;
       LookingKind() { register_ext_svc_tab_kind(real); }
-      std::unique_ptr<Tab> create(const TabSpec& spec) const override {
-        const std::unique_ptr<Tab> tab = real.create(TabKind::EXT_SVC, spec);
+      std::unique_ptr<Tab> create(const TabOpening& opening) const override {
+        const std::unique_ptr<Tab> tab = real.create(TabKind::EXT_SVC, opening);
         const auto* svc = qobject_cast<const ExtSvcTab*>(tab.get());
         made = QString::fromLatin1(tab->metaObject()->className());
         node = svc->node;
         k8s_region = svc->k8s_region;
         url = svc->web_url;
-        return Tab::create<StandIn>(spec.tab_id, spec.tab_name);
+        return Tab::create<StandIn>(*opening.tab_id, opening.tab_name);
       }
       bool is_kind_of(const Tab* tab) const override { return dynamic_cast<const StandIn*>(tab); }
     };

@@ -27,6 +27,7 @@
 #include "worksheet/export_data_thread.h"
 #include "worksheet/get_ws_state_thread.h"
 #include "worksheet/reconfigure_worksheet_thread.h"
+#include "worksheet/ws_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -146,11 +147,13 @@ class TestWorkerAppJobs : public QObject {
     node_ = launch();
     QVERIFY(node_);
     node_home_ = api_manager_glbl().cloud_manager().node_dir(node_) + "/home";
-    replace_conn_ = session_state_glbl().signal_hub->connect_on_replace_datasheet_tab(
-        [this](int id, std::shared_ptr<CloudNode> node, ConnConfPtr conn, std::shared_ptr<EngConf> eng,
-               std::shared_ptr<SamplingSettings>, std::shared_ptr<QList<Step>> steps, bool replicate) {
-          replaced_ << ReplaceRequest{id, node, conn, eng, steps ? *steps : QList<Step>(), replicate};
-        });
+    replace_conn_ = session_state_glbl().signal_hub->connect_to_on_open_tab([this](const TabOpening& opening) {
+      const auto* sheet = opening.payload_as<WorksheetTabPayload>();
+      if (!opening.place_of_tab_id || !sheet) return;
+      const auto steps = opening.open_options.value("initial_steps").value<SignalRegistry::StepListPtr>();
+      replaced_ << ReplaceRequest{*opening.place_of_tab_id,       sheet->node,        sheet->conn_conf, sheet->eng_conf,
+                                  steps ? *steps : QList<Step>(), opening.place_after};
+    });
   }
   void cleanupTestCase() {
     QObject::disconnect(replace_conn_);

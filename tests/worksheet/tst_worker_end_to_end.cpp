@@ -49,6 +49,7 @@
 #include "worksheet/get_ws_state_thread.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
+#include "worksheet/ws_tab_request.h"
 
 using namespace tavrixcore;
 
@@ -177,8 +178,8 @@ class TestWorkerEndToEnd : public QObject {
 
     // ---- an in-memory frame moved to the AWS worker through a temporary CSV
     const int before = win->tab_registry->tab_list.size();
-    session_state_glbl().signal_hub->on_display_in_memory_conn(
-        DataFrame::read_csv_text(QStringLiteral("name,age\nzed,1\namy,2\n")), QStringLiteral("mem frame"));
+    session_state_glbl().signal_hub->on_open_tab(table_tab_opening(
+        DataFrame::read_csv_text(QStringLiteral("name,age\nzed,1\namy,2\n")), QStringLiteral("mem frame")));
     WSTab* mem = nullptr;
     QVERIFY(tavrix_test::wait_until(
         [&] {

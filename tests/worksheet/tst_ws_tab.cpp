@@ -18,6 +18,7 @@
 #include "foundation/status_display.h"
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
+#include "shell/tab_payloads.h"
 #include "support/tab_host_window.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -268,7 +269,7 @@ class TestWSTab : public QObject {
     TabKindRegistry kinds;
     register_ws_tab_kind(kinds);
     TabManager manager(kinds);
-    session_state_glbl().signal_hub->on_open_datasheet_tab(csv_, {}, false);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(csv_));
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
     QVERIFY(tab);
     QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
@@ -339,7 +340,7 @@ class TestWSTab : public QObject {
     TabKindRegistry kinds;
     register_ws_tab_kind(kinds);
     TabManager manager(kinds);
-    session_state_glbl().signal_hub->on_open_datasheet_tab(csv_, {}, false);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(csv_));
     auto* tab = qobject_cast<WSTab*>(manager.get_current_datasheet_tab());
     QVERIFY(tavrix_test::wait_until([&] { return tab->ready(); }, 30000));
     int chart_requests = 0;

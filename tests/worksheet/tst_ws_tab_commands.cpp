@@ -26,6 +26,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "shell/tab_payloads.h"
 #include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -354,7 +355,7 @@ class TestWSTabCommands : public QObject {
 
   void a_failed_load_closes_its_tab() {
     const QString missing = QDir(dir).filePath(QStringLiteral("gone.csv"));
-    session_state_glbl().signal_hub->on_open_datasheet_tab(missing);
+    session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(missing));
     QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 30000));
     QVERIFY(tavrix_test::wait_until([&] {
       for (Tab* t : win->tab_registry->tab_list)

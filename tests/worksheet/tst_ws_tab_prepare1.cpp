@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -322,15 +323,38 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(columns(tab), left);
   }
 
-  // The Delete key reaches the current worksheet through the tab manager.
+  // Delete and Backspace pressed on the grid delete the selected columns; typed into an edit box of the tab they
+  // edit its text and record no step.
+  void delete_key_deletes_the_selected_columns_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("in_edit_box");
+    QTest::addColumn<QString>("box_text_after");
+    QTest::newRow("Delete on the grid") << int(Qt::Key_Delete) << false << "abc";
+    QTest::newRow("Backspace on the grid") << int(Qt::Key_Backspace) << false << "abc";
+    QTest::newRow("Delete in an edit box") << int(Qt::Key_Delete) << true << "ac";
+    QTest::newRow("Backspace in an edit box") << int(Qt::Key_Backspace) << true << "bc";
+  }
   void delete_key_deletes_the_selected_columns() {
+    QFETCH(int, key);
+    QFETCH(bool, in_edit_box);
+    QFETCH(QString, box_text_after);
     WSTab* tab = open_fixture();
     QVERIFY(tab);
     select(tab, {"my col"});
-    win->tab_registry->on_delete_key_pressed();
+    const int before = steps(tab).size();
+    // A filter box of the tab's own page.
+    auto box = std::make_unique<QLineEdit>(QStringLiteral("abc"), tab->tab_widget);
+    box->show();
+    box->setCursorPosition(1);
+    QWidget* target = in_edit_box ? static_cast<QWidget*>(box.get()) : tab->ui->table_view;
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key));
     QVERIFY(settle(tab));
-    QVERIFY(!columns(tab).contains("my col"));
-    QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
+    QCOMPARE(box->text(), box_text_after);
+    QCOMPARE(columns(tab).contains("my col"), in_edit_box);
+    QCOMPARE(steps(tab).size(), in_edit_box ? before : before + 1);
+    if (!in_edit_box) QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
   }
 
   // Every command stops at the busy pop-up while a step runs: no dialog, no selection error, no tab request, no

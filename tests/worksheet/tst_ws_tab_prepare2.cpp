@@ -481,28 +481,26 @@ class TestWSTabPrepare2 : public QObject {
     }
   }
 
-  // Applying through the worksheet kind, as the tab manager does: the answer comes once the step has run.
-  void applied_code_reports_back_when_run() {
+  // Applying code as the code tab does: a query without a table name is refused at once; one that runs records
+  // its step; one that fails when it runs records none.
+  void applied_code_runs_as_a_step() {
     WSTab* tab = open_file(csv("sql.csv", "name,age\nbob,31\nann,25\n"));
     QVERIFY(tab);
-    const auto* kind = dynamic_cast<const WorksheetTabFactory*>(tab_kinds_glbl().factory(TabKind::WORKSHEET));
-    QVERIFY(kind && kind->can_apply_custom_code());
-    QList<QPair<bool, QString>> answers_seen;
-    const auto record = [&](bool ok, const QString& msg) { answers_seen << qMakePair(ok, msg); };
-    kind->apply_custom_code(tab, "SELECT 1", true, "", false, record);
-    QCOMPARE(answers_seen, (QList<QPair<bool, QString>>{{false, "No SQL able name defined"}}));
+    try {
+      tab->apply_custom_code("SELECT 1", true, "", false);
+      QFAIL("a query without a table name was taken");
+    } catch (const std::exception& e) {
+      QCOMPARE(QString::fromUtf8(e.what()), QString("No SQL able name defined"));
+    }
+    QVERIFY(tab->ready());
     const int before = steps(tab).size();
-    kind->apply_custom_code(tab, "SELECT * FROM people WHERE age > 30 OR name = 'ann'", true, "people", false, record);
-    QVERIFY(tavrix_test::wait_until([&] { return answers_seen.size() == 2; }, 30000));
+    tab->apply_custom_code("SELECT * FROM people WHERE age > 30 OR name = 'ann'", true, "people", false);
     QVERIFY(settle(tab));
-    QCOMPARE(answers_seen.last(), qMakePair(true, QString()));
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(steps(tab).last().step_type, StepType::RUN_SQL);
     QCOMPARE(col(tab, "name"), QStringList({"bob", "ann"}));
-    // A query that fails when it runs is reported, and the code tab is told so.
-    kind->apply_custom_code(tab, "SELECT nope FROM people", true, "people", false, record);
-    QVERIFY(tavrix_test::wait_until([&] { return answers_seen.size() == 3; }, 30000));
-    QVERIFY(!answers_seen.last().first);
+    tab->apply_custom_code("SELECT nope FROM people", true, "people", false);
+    QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), before + 1);
   }
 

@@ -13,6 +13,7 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_manager.h"
+#include "shell/tab_payloads.h"
 #include "support/test_support.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/ws_tab.h"
@@ -24,7 +25,7 @@ namespace ws_fixture {
 // none after 30 s.
 inline WSTab* open_file(MainWin& win, const QString& path) {
   const qsizetype before = win.tab_registry->tab_list.size();
-  session_state_glbl().signal_hub->on_open_datasheet_tab(path);
+  session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(path));
   WSTab* tab = nullptr;
   if (!tavrix_test::wait_until(
           [&] {

@@ -1,3 +1,4 @@
+#include <QDirIterator>
 #include <QtTest>
 
 #include <QCryptographicHash>
@@ -27,6 +28,15 @@ QString icon_key(const std::optional<QIcon>& icon) {
   const QImage img = icon->pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
   const QByteArray bytes(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(8));
+}
+
+// The key of the bundle image at path ("-" for none): the rows name images, not pixels, which follow the
+// installed rasterizer.
+QString bundle_icon_key(const QString& path) {
+  if (path == QLatin1String("-")) return path;
+  QIcon icon;
+  icon.addFile(path);
+  return icon.isNull() ? QStringLiteral("no image at ") + path : icon_key(icon);
 }
 
 // The menus and bars an action of the tab sits in, by object name (pop-up menus named after the tab id drop it).
@@ -67,7 +77,7 @@ struct ActionRow {
   // text | tip | location | shortcut | menu, toolbar and pop-up parents | separators | toolbar form | handler |
   // the menus and bars holding the pop-up entry, the toolbar entry and the main menu
   const char* description;
-  const char* icon;
+  const char* icon;  // the bundle image, "-" for none
 };
 
 // Every action of a worksheet tab, in creation order, with the preview features off (their Snippets entries
@@ -76,171 +86,171 @@ const ActionRow kActions[] = {
     {"analyze",
      "Analyze | Statistical Analysis | both | - | - | - | - | - | - | toolbar_drop_down | handler | popup:- | "
      "tb:QToolBar,QToolButton | menu:QMenuBar",
-     "585924c3"},
+     ":/rc/img/toolbar/analyze.png"},
     {"profile",
      "Profile | Advanced Data Profiling | both | - | analyze | analyze | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__analyze_popup,main_menu_tab_N__analyze | tb:QToolBar,QToolButton | menu:-",
-     "776c39a4"},
+     ":/rc/img/toolbar/profile.png"},
     {"graph",
      "Graph | - | both | - | analyze | analyze | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__analyze_popup,main_menu_tab_N__analyze | tb:QToolBar,QToolButton | menu:-",
-     "5548445e"},
+     ":/rc/img/toolbar/line-chart.png"},
     {"groupby_columns_analyze",
      "Group By | Group By (Summarize) | both | - | analyze | analyze | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__analyze_popup,main_menu_tab_N__analyze | tb:QToolBar,QToolButton | menu:-",
-     "9c20e151"},
+     ":/rc/img/toolbar/tree.png"},
     {"time_sample_analyze",
      "Time Sample | Time Sample to summarize for time and a numeric column | both | - | analyze | analyze | - | - | - "
      "| toolbar | handler | popup:both_action_tab_N_both__analyze_popup,main_menu_tab_N__analyze | "
      "tb:QToolBar,QToolButton | menu:-",
-     "996fa35e"},
+     ":/rc/img/toolbar/time_sample.png"},
     {"stats",
      "Quick Stats | Quick Statistics | both | - | analyze | analyze | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__analyze_popup,main_menu_tab_N__analyze | tb:QToolBar,QToolButton | menu:-",
-     "ba570114"},
+     ":/rc/img/toolbar/bellcurve.png"},
     {"pivot",
      "Quick Pivot | Quick Pivot Table to groupby and summarize | both | - | analyze | analyze | - | - | - | toolbar | "
      "handler | popup:both_action_tab_N_both__analyze_popup,main_menu_tab_N__analyze | tb:QToolBar,QToolButton | "
      "menu:-",
-     "95e77e3d"},
+     ":/rc/img/toolbar/pivot-table.png"},
     {"data_prep",
      "Prepare | Data preparation and cleaning menu | both | - | - | - | - | - | - | toolbar_drop_down | handler | "
      "popup:- | tb:QToolBar,QToolButton | menu:QMenuBar",
-     "2c60ab0e"},
+     ":/rc/img/toolbar/prepare.png"},
     {"sort_column",
      "Sort | - | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "b599499a"},
+     ":/rc/img/toolbar/sort.png"},
     {"sort_asc",
      "Sort Ascending | - | main_menu | Ctrl+Down | data_prep | - | - | - | - | no_toolbar | handler | "
      "popup:main_menu_tab_N__data_prep | tb:- | menu:-",
-     "1f901ecf"},
+     ":/rc/img/mini/sort_asc.png"},
     {"sort_desc",
      "Sort Descending | - | main_menu | Ctrl+Up | data_prep | - | - | - | - | no_toolbar | handler | "
      "popup:main_menu_tab_N__data_prep | tb:- | menu:-",
-     "f638ebb6"},
+     ":/rc/img/mini/sort_desc.png"},
     {"filter_column",
      "Filter | - | both | Ctrl+F | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "782279ce"},
+     ":/rc/img/toolbar/filter.png"},
     {"toggle_visible_column",
      "Show / Hide | Show / Hide Columns | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "5ecce2ce"},
+     ":/rc/img/toolbar/hide_column.png"},
     {"move_left_column",
      "Move Left | Move selected column(s) to left | both | Ctrl+Left | data_prep | data_prep | - | - | - | toolbar | "
      "handler | popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | "
      "menu:-",
-     "d7e7003b"},
+     ":/rc/img/toolbar/back.png"},
     {"move_right_column",
      "Move Right | Move selected column(s) to right | both | Ctrl+Right | data_prep | data_prep | - | - | - | toolbar "
      "| handler | popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | "
      "menu:-",
-     "76ad591d"},
+     ":/rc/img/toolbar/move_right.png"},
     {"delete_column",
      "Delete | Delete selected column | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "ca8eafc6"},
+     ":/rc/img/toolbar/delete_column.png"},
     {"rename_column",
      "Rename | Rename selected column | both | Ctrl+R | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "d9c30b6c"},
+     ":/rc/img/toolbar/rename_column.png"},
     {"split_column",
      "Split | Split Column using a certain character or text | both | - | data_prep | data_prep | - | - | - | toolbar "
      "| handler | popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | "
      "menu:-",
-     "44327fd7"},
+     ":/rc/img/toolbar/split_column.png"},
     {"convert_column_type",
      "Convert | Convert Data Type | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "37e3a33c"},
+     ":/rc/img/toolbar/convert-type.png"},
     {"missing",
      "Missing | Handle missing values | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "bb6dce3a"},
+     ":/rc/img/toolbar/missing.png"},
     {"groupby_columns_data_prep",
      "Group By | Group By (Summarize) | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "9c20e151"},
+     ":/rc/img/toolbar/tree.png"},
     {"time_sample_data_prep",
      "Time Sample | Time Sample to summarize for time and a numeric column | both | - | data_prep | data_prep | - | - "
      "| - | toolbar | handler | popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | "
      "tb:QToolBar,QToolButton | menu:-",
-     "996fa35e"},
+     ":/rc/img/toolbar/time_sample.png"},
     {"categorical_map",
      "Categorical | Map categorical values to index | both | - | data_prep | data_prep | - | - | - | toolbar | handler "
      "| popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "355f9247"},
+     ":/rc/img/toolbar/categorical.png"},
     {"one_hot",
      "One Hot | One Hot Encoding for Categorical Columns | both | - | data_prep | data_prep | - | - | - | toolbar | "
      "handler | popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | "
      "menu:-",
-     "efa74147"},
+     ":/rc/img/toolbar/one_hot.png"},
     {"join",
      "Join | Join two Worksheets | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "4a550ec7"},
+     ":/rc/img/toolbar/join.png"},
     {"xl_prep",
      "Excel Prep | Data preparation using Excel | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "bbe26074"},
+     ":/rc/img/toolbar/excel.png"},
     {"formula",
      "Formula | Add a Formula | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "29d57dac"},
+     ":/rc/img/toolbar/function.png"},
     {"code",
      "Code | Run custom Python code | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "c5310294"},
+     ":/rc/img/logos/python_logo.svg"},
     {"sql",
      "Query | Run SQL query | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "c043f6f7"},
+     ":/rc/img/toolbar/sql.png"},
     {"open_ai_gpt",
      "GPT | Transform data using OpenAI GPT | both | - | data_prep | data_prep | - | - | - | toolbar | handler | "
      "popup:both_action_tab_N_both__data_prep_popup,main_menu_tab_N__data_prep | tb:QToolBar,QToolButton | menu:-",
-     "96d292b8"},
+     ":/rc/img/logos/open_ai_logo.png"},
     {"advanced_main",
      "Advanced | - | main_menu | - | - | - | - | - | - | no_toolbar | no_handler | popup:- | tb:- | menu:QMenuBar",
      "-"},
     {"code2",
      "Code | Run custom Python code | both | - | advanced_main | - | - | - | - | toolbar | handler | "
      "popup:main_menu_tab_N__advanced_main | tb:QToolBar,QToolButton | menu:-",
-     "c5310294"},
+     ":/rc/img/logos/python_logo.svg"},
     {"sql2",
      "Query | Run SQL query | both | - | advanced_main | - | - | - | - | toolbar | handler | "
      "popup:main_menu_tab_N__advanced_main | tb:QToolBar,QToolButton | menu:-",
-     "c043f6f7"},
+     ":/rc/img/toolbar/sql.png"},
     {"open_ai_gpt2",
      "GPT | Transform data using OpenAI GPT | both | - | advanced_main | - | - | - | - | toolbar | handler | "
      "popup:main_menu_tab_N__advanced_main | tb:QToolBar,QToolButton | menu:-",
-     "96d292b8"},
+     ":/rc/img/logos/open_ai_logo.png"},
     {"model",
      "Model | Create AI/ML models to predict the unknown | both | Ctrl+M | advanced_main | - | - | - | - | toolbar | "
      "handler | popup:main_menu_tab_N__advanced_main | tb:QToolBar,QToolButton | menu:-",
-     "64dc7339"},
+     ":/rc/img/toolbar/model.png"},
     {"predict",
      "Predict | Predict the unknown using AI/ML models | both | Ctrl+P | advanced_main | - | - | - | - | toolbar | "
      "handler | popup:main_menu_tab_N__advanced_main | tb:QToolBar,QToolButton | menu:-",
-     "9a7831b9"},
+     ":/rc/img/toolbar/predict.png"},
     {"steps_main",
      "Steps | - | main_menu | - | - | - | - | - | - | no_toolbar | no_handler | popup:- | tb:- | menu:QMenuBar", "-"},
     {"steps",
      "Steps | View and update all the steps executed so far | both | - | steps_main | - | - | - | - | "
      "toolbar_drop_down | handler | popup:main_menu_tab_N__steps_main | tb:QToolBar,QToolButton | menu:-",
-     "ccd12473"},
+     ":/rc/img/toolbar/steps.png"},
     {"undo",
      "Undo | Undo last step | both | Ctrl+Z | steps_main | steps | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__steps_popup,main_menu_tab_N__steps_main | tb:QToolBar,QToolButton | menu:-",
-     "67282bbc"},
+     ":/rc/img/mini/undo.png"},
     {"redo",
      "Redo | Redo last step that was undone | both | Ctrl+Y | steps_main | steps | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__steps_popup,main_menu_tab_N__steps_main | tb:QToolBar,QToolButton | menu:-",
-     "967f5969"},
+     ":/rc/img/mini/redo.png"},
     {"activity_log",
      "Logs | - | both | - | steps_main | steps | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__steps_popup,main_menu_tab_N__steps_main | tb:QToolBar,QToolButton | menu:-",
-     "27254feb"},
+     ":/rc/img/toolbar/activity_log.png"},
     {"activity_main",
      "Activity | - | main_menu | - | - | - | - | - | - | no_toolbar | no_handler | popup:- | tb:- | menu:QMenuBar",
      "-"},
@@ -248,79 +258,79 @@ const ActionRow kActions[] = {
      "Activity | Open / close activity pane to view system logs and messages from all users | both | Ctrl+A | "
      "activity_main | - | - | - | - | toolbar_drop_down | handler | popup:main_menu_tab_N__activity_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "fbd14264"},
+     ":/rc/img/toolbar/activity.png"},
     {"view_user_comments_only",
      "View user comments only | View user comments only, eliminating system activities | both | - | activity_main | "
      "activity | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__activity_popup,main_menu_tab_N__activity_main | tb:QToolBar,QToolButton | "
      "menu:-",
-     "59bc3887"},
+     ":/rc/img/mini/filter_green.png"},
     {"view_system_activities_only",
      "View system activities only | View system activities only, eliminating user comments | both | - | activity_main "
      "| activity | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__activity_popup,main_menu_tab_N__activity_main | tb:QToolBar,QToolButton | "
      "menu:-",
-     "59bc3887"},
+     ":/rc/img/mini/filter_green.png"},
     {"view_system_activity_errors_only",
      "View system activity errors only | View system activities which are about errors only, eliminating all other "
      "activities | both | - | activity_main | activity | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__activity_popup,main_menu_tab_N__activity_main | tb:QToolBar,QToolButton | "
      "menu:-",
-     "63faddb5"},
+     ":/rc/img/mini/filter_red.png"},
     {"view_all_activity_popup",
      "View all activities | View all activities without any filtering | both | - | activity_main | activity | - | - | "
      "- | toolbar | handler | popup:both_popup_action_tab_N_both__activity_popup,main_menu_tab_N__activity_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "fbd14264"},
+     ":/rc/img/toolbar/activity.png"},
     {"cloud_worker_config_main",
      "Worker | - | main_menu | - | - | - | - | - | - | no_toolbar | no_handler | popup:- | tb:- | menu:QMenuBar", "-"},
     {"cloud_worker_config",
      "Worker | View and configure Cloud Worker and sampling settings | both | - | cloud_worker_config_main | - | - | - "
      "| - | toolbar_drop_down | handler | popup:main_menu_tab_N__cloud_worker_config_main | tb:QToolBar,QToolButton | "
      "menu:-",
-     "4f90647b"},
+     ":/rc/img/toolbar/cloud-worker-config.png"},
     {"upload_to_cloud",
      "Upload To Cloud | Upload your local data to a Cloud Worker and start using advanced features | both | - | "
      "cloud_worker_config_main | cloud_worker_config | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__cloud_worker_config_popup,main_menu_tab_N__cloud_worker_config_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "fe1cb80a"},
+     ":/rc/img/toolbar/upload.png"},
     {"load_from_original",
      "Load fresh data | Load fresh data from its original source and re-apply steps | both | - | "
      "cloud_worker_config_main | cloud_worker_config | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__cloud_worker_config_popup,main_menu_tab_N__cloud_worker_config_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "a332195d"},
+     ":/rc/img/explorer_types/database.png"},
     {"refresh_from_cloud",
      "Reload | Get fresh data from Cloud Worker using sampling settings | both | F5 | cloud_worker_config_main | "
      "cloud_worker_config | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__cloud_worker_config_popup,main_menu_tab_N__cloud_worker_config_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "d0ba855e"},
+     ":/rc/img/toolbar/refresh.png"},
     {"replicate",
      "Replicate | Replicate this tab using the same or different Cloud Worker and sampling settings | both | - | "
      "cloud_worker_config_main | cloud_worker_config | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__cloud_worker_config_popup,main_menu_tab_N__cloud_worker_config_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "8b093088"},
+     ":/rc/img/toolbar/replicate.png"},
     {"change_data_source",
      "Change Data Source | Change data source to read new data | both | - | cloud_worker_config_main | "
      "cloud_worker_config | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__cloud_worker_config_popup,main_menu_tab_N__cloud_worker_config_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "a332195d"},
+     ":/rc/img/explorer_types/database.png"},
     {"change_sampling_settings",
      "Change Sampling | Change sampling settings to reload fresh data and re-execute steps | both | - | "
      "cloud_worker_config_main | cloud_worker_config | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__cloud_worker_config_popup,main_menu_tab_N__cloud_worker_config_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "b72aa707"},
+     ":/rc/img/toolbar/sample.png"},
     {"change_engine",
      "Change Data Engine | Change data processing engine to reload fresh data and re-execute steps | both | - | "
      "cloud_worker_config_main | cloud_worker_config | - | - | - | toolbar | handler | "
      "popup:both_popup_action_tab_N_both__cloud_worker_config_popup,main_menu_tab_N__cloud_worker_config_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "07f9d1e3"},
+     ":/rc/img/toolbar/settings.png"},
     {"change_node",
      "Change Cloud Worker | Change Cloud Worker to reload fresh data and re-execute steps | both | - | "
      "cloud_worker_config_main | cloud_worker_config | - | - | - | toolbar | handler | "
@@ -337,40 +347,40 @@ const ActionRow kActions[] = {
      "Deploy | Deploy your work to production and execute data pipelines, build AI models, make predictions etc. | "
      "both | - | steps_main | - | - | - | - | toolbar | handler | popup:main_menu_tab_N__steps_main | "
      "tb:QToolBar,QToolButton | menu:-",
-     "cf47a37b"},
+     ":/rc/img/toolbar/deploy.png"},
     {"cell_popup", "- | - | popup | - | - | - | - | - | - | no_toolbar | no_handler | popup:- | tb:- | menu:-", "-"},
     {"change_value",
      "Change Values | Change this value to a new one for ALL cells in this column | popup | - | - | - | cell_popup | - "
      "| - | no_toolbar | handler | popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "d4f544e6"},
+     ":/rc/img/mini/pencil.png"},
     {"filter_to_remove",
      "Filter to remove cell value | Filter and remove all rows with this value | popup | - | - | - | cell_popup | - | "
      "- | no_toolbar | handler | popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "63faddb5"},
+     ":/rc/img/mini/filter_red.png"},
     {"filter_to_show",
      "Filter to keep cell value | Filter to remove other values, and only show only this value | popup | - | - | - | "
      "cell_popup | - | - | no_toolbar | handler | popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "59bc3887"},
+     ":/rc/img/mini/filter_green.png"},
     {"filter_to_show_l",
      "Filter to keep < | Filter and only show rows less than this value | popup | - | - | - | cell_popup | - | - | "
      "no_toolbar | handler | popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "59bc3887"},
+     ":/rc/img/mini/filter_green.png"},
     {"filter_to_show_le",
      "Filter to keep <= | Filter and only show rows less than or equal to this value | popup | - | - | - | cell_popup "
      "| - | - | no_toolbar | handler | popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "59bc3887"},
+     ":/rc/img/mini/filter_green.png"},
     {"filter_to_show_g",
      "Filter to keep > | Filter and only show rows greater than this value | popup | - | - | - | cell_popup | - | - | "
      "no_toolbar | handler | popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "59bc3887"},
+     ":/rc/img/mini/filter_green.png"},
     {"filter_to_show_ge",
      "Filter to keep >= | Filter and only show rows greater than or equal to this value | popup | - | - | - | "
      "cell_popup | - | - | no_toolbar | handler | popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "59bc3887"},
+     ":/rc/img/mini/filter_green.png"},
     {"filter_in_popup",
      "Filter menu | Open filter menu | popup | - | - | - | cell_popup | - | - | no_toolbar | handler | "
      "popup:popup_action_tab_N_popup__cell_popup_popup | tb:- | menu:-",
-     "782279ce"},
+     ":/rc/img/toolbar/filter.png"},
 };
 
 }  // namespace
@@ -420,7 +430,7 @@ class TestWSTabActions : public QObject {
     const TabAction* a = find(name);
     QVERIFY(a);
     QCOMPARE(describe(*a, tab_->tab_id), description);
-    QCOMPARE(icon_key(a->icon), icon);
+    QCOMPARE(icon_key(a->icon), bundle_icon_key(icon));
   }
   // With the preview features on, the Snippets entries join the Prepare and Advanced menus before Code.
   void preview_features_add_the_snippets_entries() {
@@ -457,16 +467,21 @@ class TestWSTabActions : public QObject {
     QCOMPARE(describe(*advanced, tab->tab_id),
              "Snippets | View and use code snippets | both | - | advanced_main | - | - | - | - | toolbar | handler | "
              "popup:main_menu_tab_N__advanced_main | tb:QToolBar,QToolButton | menu:-");
-    QCOMPARE(icon_key(prep->icon), "91288b1a");
-    QCOMPARE(icon_key(advanced->icon), "91288b1a");
+    QCOMPARE(icon_key(prep->icon), bundle_icon_key(":/rc/img/toolbar/snippets.png"));
+    QCOMPARE(icon_key(advanced->icon), bundle_icon_key(":/rc/img/toolbar/snippets.png"));
   }
   // Prints the table rows of the current actions (WS_ACTIONS_DUMP=1).
   void dump() {
     if (qEnvironmentVariableIsEmpty("WS_ACTIONS_DUMP")) QSKIP("dump only on request");
+    QHash<QString, QString> image_of_key{{QStringLiteral("-"), QStringLiteral("-")}};
+    for (QDirIterator it(QStringLiteral(":/rc/img"), QDirIterator::Subdirectories); it.hasNext();) {
+      const QString path = it.next();
+      image_of_key.insert(bundle_icon_key(path), path);
+    }
     for (const auto& a : tab_->tab_action_list)
-      qInfo().noquote() << QStringLiteral(
-                               "    QTest::newRow(\"%1\") << QStringLiteral(\"%2\") << QStringLiteral(\"%3\");")
-                               .arg(a->name, describe(*a, tab_->tab_id).replace("\"", "\\\""), icon_key(a->icon));
+      qInfo().noquote() << QStringLiteral("    {\"%1\", \"%2\", \"%3\"},")
+                               .arg(a->name, describe(*a, tab_->tab_id).replace("\"", "\\\""),
+                                    image_of_key.value(icon_key(a->icon), QStringLiteral("?")));
   }
 };
 

@@ -173,7 +173,7 @@ class TestCloudAppManager : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;
     MsgBox::set_exec_hook([this](QMessageBox& box) {

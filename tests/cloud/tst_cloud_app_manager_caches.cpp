@@ -11,6 +11,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/status_display.h"
+#include "support/test_support.h"
 #include "support/timer_barrier.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
@@ -142,7 +143,7 @@ class TestCloudAppManagerCaches : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;
     MsgBox::set_exec_hook([this](QMessageBox& box) {

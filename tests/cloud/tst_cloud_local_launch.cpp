@@ -18,6 +18,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -168,7 +169,7 @@ class TestCloudLocalLaunch : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     saved_path = qgetenv("PATH");
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;

@@ -191,7 +191,7 @@ class TestCloudTab : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       texts << box.text();
       titles << box.windowTitle();

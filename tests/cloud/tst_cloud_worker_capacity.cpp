@@ -20,6 +20,7 @@
 #include "shell/tab_manager.h"
 #include "shell_services.h"
 #include "support/tab_host_window.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/webs_client.h"
@@ -188,7 +189,7 @@ class TestCloudWorkerCapacity : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;
     MsgBox::set_exec_hook([this](QMessageBox& box) {

@@ -17,6 +17,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "shell/tab_kind_registry.h"
+#include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
@@ -83,7 +84,7 @@ class TestLaunchDispatch : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes << box.windowTitle() + ": " + box.text();
       const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();

@@ -153,7 +153,7 @@ class TestDeployWorkflowDialog : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("deploy_workflow_dialog"));
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     core_conf_glbl().cloud__local_container_enabled.set(false);
     manager = new QuietCloudManager(&window);
     CloudAppManagerFactory::set_singleton(manager);

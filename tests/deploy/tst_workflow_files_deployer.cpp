@@ -77,7 +77,7 @@ class TestWorkflowFilesDeployer : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("workflow_deployer"));
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes << box.text();
       return int(QMessageBox::Ok);

@@ -132,7 +132,7 @@ class TestExp2ConnMgr : public QObject {
 };
 
 void TestExp2ConnMgr::initTestCase() {
-  qputenv("TAVRIX_SIM_FAST", "1");
+  tavrix_test::fast_simulation();
   // Panels keep the application state; making it applies the stored log level, so it comes before debug mode.
   session_state_glbl();
   log_manager_glbl().set_debug_mode(true);

@@ -323,7 +323,7 @@ void TestExp2WnFilePage::notebook_address() {
 }
 
 void TestExp2WnFilePage::initTestCase() {
-  qputenv("TAVRIX_SIM_FAST", "1");
+  tavrix_test::fast_simulation();
   session_state_glbl();
   log_manager_glbl().set_debug_mode(true);
   CloudAppManagerFactory::create_singleton(nullptr);

@@ -103,7 +103,7 @@ class TestExp2WorkflowsPage : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("workflows_page"));
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes << box.text();
       return int(QMessageBox::Ok);

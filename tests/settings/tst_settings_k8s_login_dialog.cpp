@@ -45,7 +45,7 @@ class TestSettingsK8sLoginDialog : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     icons_glbl().reset_icons();
     MsgBox::set_exec_hook([this](QMessageBox& box) {
       boxes << box.windowTitle() + QStringLiteral("|") + box.text();

@@ -688,7 +688,7 @@ class TestMainWin : public QObject {
 
   // Quitting with a ready worker whose worksheets hold worker processes ends those processes.
   void shutdown_ends_the_worker_processes() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(true);
     const auto node = ws_fixture::launch_worker();
     QVERIFY(node);

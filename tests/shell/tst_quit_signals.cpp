@@ -35,7 +35,7 @@ class TestQuitSignals : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_shell_services();

@@ -172,7 +172,7 @@ class TestTabsOnWorker : public QObject {
     WebPageWidget::use_system_browser = true;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open_url");
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();

@@ -121,7 +121,7 @@ class TestWorkerEndToEnd : public QObject {
     WebPageWidget::use_system_browser = true;
     // The offscreen desktop has no browser: one that starts stands in for it.
     WebPageTab::open_url = [](const QUrl&) { return true; };
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();

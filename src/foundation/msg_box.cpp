@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/error_text.h"
 #include "tavrixcore/core_def/errors.h"
@@ -63,7 +64,7 @@ MsgBox::~MsgBox() {
   if (_q_alert_box) _q_alert_box->deleteLater();
 }
 
-void MsgBox::set_exec_hook(ExecHook hook) { exec_hook() = std::move(hook); }
+MsgBox::ExecHook MsgBox::set_exec_hook(ExecHook hook) { return std::exchange(exec_hook(), std::move(hook)); }
 
 bool MsgBox::additional_question_reply() const {
   return _additional_question_checkbox && _additional_question_checkbox->isChecked();

@@ -43,9 +43,10 @@ class MsgBox {
   // Whether the extra check box of the box built last is ticked.
   bool additional_question_reply() const;
 
-  // Runs a built box in place of QMessageBox::exec (tests inspect the box and click its buttons).
+  // Runs a built box in place of QMessageBox::exec (tests inspect the box and click its buttons). Returns the hook
+  // it replaces.
   using ExecHook = std::function<int(QMessageBox& box)>;
-  static void set_exec_hook(ExecHook hook);
+  static ExecHook set_exec_hook(ExecHook hook);
 
   std::optional<QPixmap> success_pixmap;
   std::optional<QPixmap> err_pixmap;

@@ -11,6 +11,7 @@
 #include "cloud/cloud_app_manager_factory.h"
 #include "common/cloud_fixture.h"
 #include "foundation/icon_manager.h"
+#include "support/box_recorder.h"
 #include "support/url_catcher.h"
 #include "tavrixcore/cloud_conf/cloud_conf_manager.h"
 #include "tavrixcore/cloud_conf/user_manager.h"
@@ -82,11 +83,6 @@ struct HeldAws {
   }
 };
 
-struct Shown {
-  QString text, title, details;
-  QMessageBox::StandardButton default_button = QMessageBox::NoButton;
-};
-
 QString read_all(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -108,8 +104,7 @@ class TestAddCloudUserDialog : public QObject {
   Q_OBJECT
 
   std::unique_ptr<CloudAppManager> manager;
-  QList<Shown> shown;
-  QMessageBox::StandardButton answer = QMessageBox::No;
+  tavrix_test::BoxRecorder recorder{QMessageBox::No};
   tavrix_test::UrlCatcher browser;
 
   // Presses OK and waits for the job's hand-back.
@@ -128,17 +123,10 @@ class TestAddCloudUserDialog : public QObject {
  private slots:
   void initTestCase() {
     icons_glbl().reset_icons();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      shown.append({box.text(), box.windowTitle(), box.detailedText(),
-                    box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return static_cast<int>(answer);
-    });
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
     AccountRegistrationThread::set_user_manager_factory([] { return std::make_unique<StandInUsers>(); });
   }
   void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     AccountRegistrationThread::set_user_manager_factory({});
   }
@@ -149,9 +137,9 @@ class TestAddCloudUserDialog : public QObject {
     core_conf_glbl().cloud__default_config_index.set(-1);
     manager = std::make_unique<CloudAppManager>();
     CloudAppManagerFactory::set_singleton(manager.get());
-    shown.clear();
+    recorder.clear();
     browser.urls.clear();
-    answer = QMessageBox::No;
+    recorder.answer = QMessageBox::No;
     StandInUsers::fail_keys = false;
     StandInUsers::instance_profile_calls = 0;
     StandInUsers::hold = nullptr;
@@ -274,7 +262,7 @@ class TestAddCloudUserDialog : public QObject {
                                                      {"email", d.ui.email_edit},
                                                      {"region", d.ui.cloud_region_combo}};
     for (const auto& [name, w] : widgets) QCOMPARE(::marked(w), marked.contains(name));
-    QVERIFY(shown.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   }
 
   void no_cloud_account_offers_the_guide_data() {
@@ -286,12 +274,12 @@ class TestAddCloudUserDialog : public QObject {
   void no_cloud_account_offers_the_guide() {
     QFETCH(int, reply);
     QFETCH(int, opened);
-    answer = QMessageBox::StandardButton(reply);
+    recorder.answer = QMessageBox::StandardButton(reply);
     AddCloudUserDialog d(nullptr);
     d.ui.no_cloud_account_button->click();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].title, QStringLiteral("Cloud account needed"));
-    QCOMPARE(shown[0].default_button, QMessageBox::Yes);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].title, QStringLiteral("Cloud account needed"));
+    QCOMPARE(recorder.boxes[0].default_button, QMessageBox::Yes);
     QCOMPARE(browser.urls.size(), opened);
     if (opened) QCOMPARE(browser.urls[0], QUrl(TVXDocsPageUrl::CLOUD_ACTIVATION()));
   }
@@ -350,7 +338,7 @@ class TestAddCloudUserDialog : public QObject {
     const auto saved = CloudConfManager().get_default_cloud_conf();
     QCOMPARE(saved.has_value(), accepted);
     if (accepted) {
-      QVERIFY(shown.isEmpty());
+      QVERIFY(recorder.boxes.isEmpty());
       QCOMPARE(saved->cloud_region_name, CloudRegions::get_aws_regions().first()->name);
       QVERIFY(saved->mfa_device.isEmpty());
       QCOMPARE(saved->instance_profile_name, QStringLiteral("tavrix-sim-instance-profile"));
@@ -376,20 +364,20 @@ class TestAddCloudUserDialog : public QObject {
       QVERIFY(!read_all(CorePaths::log_path()).contains(secret));
       return;
     }
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(recorder.boxes.size(), 1);
     if (!box_title.isEmpty()) {
-      QCOMPARE(shown[0].title, box_title);
-      QCOMPARE(shown[0].default_button, QMessageBox::Yes);
-      QVERIFY(!shown[0].details.isEmpty());
+      QCOMPARE(recorder.boxes[0].title, box_title);
+      QCOMPARE(recorder.boxes[0].default_button, QMessageBox::Yes);
+      QVERIFY(!recorder.boxes[0].details.isEmpty());
     }
-    QVERIFY2(shown[0].text.contains(box_text), qPrintable(shown[0].text));
-    QVERIFY(!shown[0].text.contains(SECRET) && !shown[0].details.contains(SECRET));
+    QVERIFY2(recorder.boxes[0].text.contains(box_text), qPrintable(recorder.boxes[0].text));
+    QVERIFY(!recorder.boxes[0].text.contains(SECRET) && !recorder.boxes[0].details.contains(SECRET));
     QVERIFY(browser.urls.isEmpty());  // the guide was declined
     QCOMPARE(StandInUsers::instance_profile_calls.load(), 0);
   }
 
   void access_denied_guide_opens_on_yes() {
-    answer = QMessageBox::Yes;
+    recorder.answer = QMessageBox::Yes;
     AddCloudUserDialog d(nullptr);
     type_keys(d, DENIED_KEY, SECRET);
     ok_and_wait(d);
@@ -414,8 +402,8 @@ class TestAddCloudUserDialog : public QObject {
     d.ui.username_edit->setText(QStringLiteral("u"));
     d.ui.email_edit->setText(QStringLiteral("e"));
     d.ui.button_box->button(QDialogButtonBox::Ok)->click();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0].text.contains(QStringLiteral("Could not read cloud auth info")));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY(recorder.boxes[0].text.contains(QStringLiteral("Could not read cloud auth info")));
     QVERIFY(!d.ui.process_status_label->isVisible());
     QVERIFY(d.ui.button_box->button(QDialogButtonBox::Ok)->isEnabled());
     QVERIFY(!d.job_running());
@@ -428,8 +416,8 @@ class TestAddCloudUserDialog : public QObject {
     type_keys(d, KEY, SECRET);
     QVERIFY(d._start_save_user_info_thread());
     QVERIFY(!d._start_save_user_info_thread());
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0].text.contains(QStringLiteral("Could not read cloud auth info")));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY(recorder.boxes[0].text.contains(QStringLiteral("Could not read cloud auth info")));
     held.release();
     QCoreApplication::processEvents();
     QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -464,12 +452,12 @@ class TestAddCloudUserDialog : public QObject {
     QVERIFY(core_conf_glbl().cloud_config_list.get().isEmpty());
     QCOMPARE(StandInUsers::instance_profile_calls.load(), 0);
     if (!create) {
-      QVERIFY(shown.isEmpty());
+      QVERIFY(recorder.boxes.isEmpty());
       return;
     }
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].text.contains(QStringLiteral("\"late-bot\" was created; it was not saved")),
-             qPrintable(shown[0].text));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY2(recorder.boxes[0].text.contains(QStringLiteral("\"late-bot\" was created; it was not saved")),
+             qPrintable(recorder.boxes[0].text));
   }
 
   void source_note_is_shown() {

@@ -20,6 +20,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
+#include "support/box_recorder.h"
 #include "support/lock_holder.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -142,11 +143,7 @@ class Manager : public CloudAppManager {
 
 class TestCloudAppManager : public QObject {
   Q_OBJECT
-  QStringList texts;
-  QString last_details;
-  QStringList titles;
-  QList<int> answers;
-  bool tick_check_box = false;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
   RecordingBar* bar = nullptr;
   std::unique_ptr<Manager> mgr;
 
@@ -173,19 +170,9 @@ class TestCloudAppManager : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      last_details = box.detailedText();
-      titles << box.windowTitle();
-      if (tick_check_box)
-        for (QCheckBox* c : box.findChildren<QCheckBox*>()) c->setChecked(true);
-      const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
-      if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
-      return answer;
-    });
   }
   void init() {
     core_conf_glbl().cloud_config_list.set({});
@@ -195,9 +182,8 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().sim__service_autostart.set(true);
     CloudRegions::reset_region_list();
     K8sLoginDialog::install(nullptr);
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    recorder.clear();
+    recorder.answers.clear();
     bar->messages.clear();
   }
   void cleanup() {
@@ -206,10 +192,7 @@ class TestCloudAppManager : public QObject {
     SimNodeLauncher::stop_all_under(SimEnv::root());
     for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
   }
-  void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
-    delete bar;
-  }
+  void cleanupTestCase() { delete bar; }
 
   // Handlers get the region object emitted; disconnecting an unknown or spent connection is harmless and
   // leaves the others connected.
@@ -443,14 +426,15 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(local);
     if (aws) core_conf_glbl().cloud_config_list.set({aws_conf("eu-west-1")});
     Manager& m = make();
-    texts.clear();
-    answers = {QMessageBox::No};
+    recorder.clear();
+    recorder.answers = {QMessageBox::No};
     QCOMPARE(m.verify_wn_is_active(), active);
-    QCOMPARE(texts, active ? QStringList{} : QStringList{CloudAppManager::ONLINE_QUESTION});
-    texts.clear();
-    answers = {QMessageBox::No};
+    QCOMPARE(recorder.texts(), active ? QStringList{} : QStringList{CloudAppManager::ONLINE_QUESTION});
+    recorder.clear();
+    recorder.answers = {QMessageBox::No};
     QVERIFY(!m.verify_k8s_is_active());
-    QCOMPARE(texts, QStringList{active ? CloudAppManager::AI_SERVICE_QUESTION : CloudAppManager::ONLINE_QUESTION});
+    QCOMPARE(recorder.texts(),
+             QStringList{active ? CloudAppManager::AI_SERVICE_QUESTION : CloudAppManager::ONLINE_QUESTION});
   }
 
   // Signing in from the question's settings goes on with the command at once; answering No, or closing the
@@ -477,13 +461,14 @@ class TestCloudAppManager : public QObject {
       ++settings_opened;
       if (signs_in) m.set_k8s_config_list({k8s("https://ai.example.com", "analyst@example.com")});
     });
-    texts.clear();
-    answers = {answer};
+    recorder.clear();
+    recorder.answers = {QMessageBox::StandardButton(answer)};
     const bool result = m.verify_k8s_is_active();
     QObject::disconnect(c);
     QCOMPARE(result, active);
     QCOMPARE(settings_opened, answer == int(QMessageBox::Yes) ? 1 : 0);
-    QCOMPARE(texts, QStringList{local ? CloudAppManager::AI_SERVICE_QUESTION : CloudAppManager::ONLINE_QUESTION});
+    QCOMPARE(recorder.texts(),
+             QStringList{local ? CloudAppManager::AI_SERVICE_QUESTION : CloudAppManager::ONLINE_QUESTION});
   }
 
   // Change detection over simulated workers: first sight, no change, readiness and dictionary changes made
@@ -554,7 +539,7 @@ class TestCloudAppManager : public QObject {
     const auto regions = m.get_region_list();
     QCOMPARE(regions.size(), 3);
     m.finished.clear();
-    texts.clear();
+    recorder.clear();
     m.caches._set_region_nodes_hashset(regions[2], {CloudAppManager::AnnouncedNode{}});
     m.caches._set_region_nodes_hashset(regions[1], {});
     m._on_start_active_regions_refreshing_nodes();
@@ -566,7 +551,7 @@ class TestCloudAppManager : public QObject {
     settle();
     QCOMPARE(m.finished.size(), 3);
     for (const auto& f : m.finished) QVERIFY(!f.pop_up_error);
-    QCOMPARE(texts, QStringList{});  // failures went to the status bar
+    QCOMPARE(recorder.texts(), QStringList{});  // failures went to the status bar
     QVERIFY(bar->messages.join("\n").contains(RefreshNodesThread::NO_AWS_ACCOUNT));
   }
 
@@ -585,7 +570,7 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(true);
     Manager& m = make();
     m.finished.clear();
-    texts.clear();
+    recorder.clear();
     const RegionPtr region = aws_region ? aws("us-east-1") : local_container();
     m.refresh_nodes_async(region, window, 1);
     QVERIFY(QTest::qWaitFor([&] { return m.finished.size() == jobs; }, 8000));
@@ -593,8 +578,8 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(m.finished.size(), jobs);
     QCOMPARE(m.finished.last().initial_sleep, std::optional<int>(1));
     if (jobs == 2) QVERIFY(m.finished.last().pop_up_error);
-    QCOMPARE(texts.size(), aws_region ? 1 : 0);
-    if (aws_region) QVERIFY(texts.first().contains(RefreshNodesThread::NO_AWS_ACCOUNT));
+    QCOMPARE(recorder.texts().size(), aws_region ? 1 : 0);
+    if (aws_region) QVERIFY(recorder.texts().first().contains(RefreshNodesThread::NO_AWS_ACCOUNT));
     m.refresh_nodes_async(nullptr);
     settle();
     QCOMPARE(m.finished.size(), jobs);
@@ -665,11 +650,11 @@ class TestCloudAppManager : public QObject {
     auto region = std::dynamic_pointer_cast<K8sRegion>(m.get_k8s_region_list().first());
     QVERIFY(region);
     const auto old = region->k8s_config();
-    texts.clear();
+    recorder.clear();
     m.request_k8s_login(region);
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().endsWith("internal error: no service sign-in dialog was installed"),
-             qPrintable(texts.first()));
+    QCOMPARE(recorder.texts().size(), 1);
+    QVERIFY2(recorder.texts().first().endsWith("internal error: no service sign-in dialog was installed"),
+             qPrintable(recorder.texts().first()));
     QVERIFY(region->k8s_config() == old);
 
     set_k8s_login([](QWidget*, const CloudAppManager::K8sConfigPtr&) { return nullptr; });
@@ -744,7 +729,7 @@ class TestCloudAppManager : public QObject {
     Manager& m = make();
     m.caches._region_nodes_hashset.clear();  // so that the re-check of the region announces it
     m.nodes_changed.clear();
-    texts.clear();
+    recorder.clear();
     bar->messages.clear();
     if (kind == "local") {
       auto node = launch_local();
@@ -768,10 +753,10 @@ class TestCloudAppManager : public QObject {
         delete job;
       }
     }
-    QVERIFY(QTest::qWaitFor([&] { return texts.size() >= boxes.size(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return recorder.texts().size() >= boxes.size(); }, 20000));
     settle();
-    QCOMPARE(texts.size(), boxes.size());
-    QVERIFY2(texts.first().startsWith(boxes.first()), qPrintable(texts.first()));
+    QCOMPARE(recorder.texts().size(), boxes.size());
+    QVERIFY2(recorder.texts().first().startsWith(boxes.first()), qPrintable(recorder.texts().first()));
     QCOMPARE(bar->messages.join("|").contains("warm up"), warm_up);
     QVERIFY(!m.nodes_changed.isEmpty());
   }
@@ -810,7 +795,7 @@ class TestCloudAppManager : public QObject {
                                                                      wait_setting == "both");
     core_conf_glbl().cloud__never_wait_until_cloud_vendor_ready.set(wait_setting == "never" || wait_setting == "both");
     Manager& m = make();
-    texts.clear();
+    recorder.clear();
     const int counter = core_conf_glbl().cloud__latest_node_number;
     auto tmpl = std::make_shared<InstanceTemplate>();
     tmpl->is_gpu = gpu_template;
@@ -819,9 +804,9 @@ class TestCloudAppManager : public QObject {
     m.launch_aws(aws("us-east-1"), conf->user_name, conf->cloud_auth(), CloudInstances::find("AWS", type), tmpl, 20,
                  name);
     QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), counter + (name.startsWith("Worker-") ? 1 : 0));
-    QCOMPARE(texts.value(0), popup);
-    QVERIFY(QTest::qWaitFor([&] { return texts.size() >= 2; }, 30000));
-    QCOMPARE(texts.value(1), "Your Cloud Worker is ready: " + name);
+    QCOMPARE(recorder.texts().value(0), popup);
+    QVERIFY(QTest::qWaitFor([&] { return recorder.texts().size() >= 2; }, 30000));
+    QCOMPARE(recorder.texts().value(1), "Your Cloud Worker is ready: " + name);
     QCOMPARE(m.launched.size(), 1);
     QStringList expected{"app_ca.crt", "srv.crt", "srv.key"};
     if (bypass_and_user_conf) expected << "bypass_ssl_verification";
@@ -839,11 +824,12 @@ class TestCloudAppManager : public QObject {
   // Without a default account the user is told and nothing starts.
   void launch_aws_without_an_account() {
     Manager& m = make();
-    texts.clear();
+    recorder.clear();
     const int counter = core_conf_glbl().cloud__latest_node_number;
     m.launch_aws(aws("us-east-1"), "ann", {}, CloudInstances::find("AWS", "t3.small"), {}, 20, "Worker-1");
-    QCOMPARE(texts, QStringList{"You must configure a cloud configuration first. Please open settings/preferences to "
-                                "enter your cloud credentials."});
+    QCOMPARE(recorder.texts(),
+             QStringList{"You must configure a cloud configuration first. Please open settings/preferences to "
+                         "enter your cloud credentials."});
     QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), counter);
     settle();
     QVERIFY(m.launched.isEmpty());
@@ -856,9 +842,9 @@ class TestCloudAppManager : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(true);
     Manager& m = make();
     const RegionPtr lc = local_container();
-    texts.clear();
+    recorder.clear();
     m.start_or_reboot(nullptr, true);
-    QCOMPARE(texts, QStringList{"Cloud Worker is not selected, please select a Cloud Worker to reboot."});
+    QCOMPARE(recorder.texts(), QStringList{"Cloud Worker is not selected, please select a Cloud Worker to reboot."});
 
     auto launched = launch_local();
     QVERIFY(launched);
@@ -867,40 +853,40 @@ class TestCloudAppManager : public QObject {
     const auto node = m.find_node_by_instance_id(launched->instance_id(), lc);
     QVERIFY(node && node->ready());
     m.on_cloud_nodes_changed(lc);
-    texts.clear();
+    recorder.clear();
     m.nodes_changed.clear();
 
     m.start_or_reboot(node, true);
     QVERIFY(!node->ready());
     QCOMPARE(m.nodes_changed.size(), 1);  // the not-ready mark is announced at once
-    QVERIFY(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 20000));
-    QCOMPARE(texts, QStringList{"Your Cloud Worker is ready."});
+    QVERIFY(QTest::qWaitFor([&] { return !recorder.texts().isEmpty(); }, 20000));
+    QCOMPARE(recorder.texts(), QStringList{"Your Cloud Worker is ready."});
 
-    texts.clear();
+    recorder.clear();
     m.stop_node(node);
-    QCOMPARE(texts, QStringList{});  // no local SSD: no question
+    QCOMPARE(recorder.texts(), QStringList{});  // no local SSD: no question
     QVERIFY(!node->ready());
     QVERIFY(QTest::qWaitFor([&] { return node->state() == NodeState::STOPPED; }, 20000));
 
     m.start_or_reboot(node, false);
-    QVERIFY(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 20000));
-    QCOMPARE(texts, QStringList{"Your Cloud Worker is ready."});
+    QVERIFY(QTest::qWaitFor([&] { return !recorder.texts().isEmpty(); }, 20000));
+    QCOMPARE(recorder.texts(), QStringList{"Your Cloud Worker is ready."});
 
-    texts.clear();
-    answers = {QMessageBox::No};
+    recorder.clear();
+    recorder.answers = {QMessageBox::No};
     m.terminate_node(node);
-    QCOMPARE(texts,
+    QCOMPARE(recorder.texts(),
              QStringList{"Would you like to continue terminating cloud worker?\n\nPlease note that you will lose "
                          "the data on Cloud Worker's local disk."});
-    QCOMPARE(titles.last(), QString("Terminating Cloud Worker"));
+    QCOMPARE(recorder.titles().last(), QString("Terminating Cloud Worker"));
     settle();
     QVERIFY(node->can_be_terminated());
-    answers = {QMessageBox::Yes};
+    recorder.answers = {QMessageBox::Yes};
     m.terminate_node(node);
     QVERIFY(QTest::qWaitFor([&] { return !node->can_be_terminated(); }, 20000));
-    texts.clear();
+    recorder.clear();
     m.terminate_node(node);
-    QCOMPARE(texts, QStringList{"Cloud Worker is already terminated."});
+    QCOMPARE(recorder.texts(), QStringList{"Cloud Worker is already terminated."});
   }
 
   // Stop, reset and terminate name the open worksheets on the worker before they act; declined, nothing changes.
@@ -940,17 +926,17 @@ class TestCloudAppManager : public QObject {
       session_state_glbl().statusbar = bar;
     });
     session_state_glbl().statusbar = bar;
-    texts.clear();
-    answers = {QMessageBox::No};
+    recorder.clear();
+    recorder.answers = {QMessageBox::No};
     if (operation == "stop") m.stop_node(node);
     if (operation == "reset") m.reset_node(node);
     if (operation == "terminate") m.terminate_node(node);
-    QCOMPARE(texts.size(), 1);
-    QCOMPARE(titles.last(), title);
-    QVERIFY2(texts.first().contains(
+    QCOMPARE(recorder.texts().size(), 1);
+    QCOMPARE(recorder.titles().last(), title);
+    QVERIFY2(recorder.texts().first().contains(
                  "These open worksheets run on this Cloud Worker and will be cut off from it:\n- Sales\n- Costs\n\n"),
-             qPrintable(texts.first()));
-    QVERIFY(!texts.first().contains("Local"));
+             qPrintable(recorder.texts().first()));
+    QVERIFY(!recorder.texts().first().contains("Local"));
     settle();
     QVERIFY(node->ready());
     QCOMPARE(node->state(), NodeState::RUNNING);
@@ -973,20 +959,20 @@ class TestCloudAppManager : public QObject {
     QVERIFY(source->ready() && target->ready());
     m.on_cloud_nodes_changed(lc);
     m.nodes_changed.clear();
-    texts.clear();
+    recorder.clear();
 
-    answers = {QMessageBox::No};
+    recorder.answers = {QMessageBox::No};
     m.reset_node(source);
-    QCOMPARE(titles.last(), QString("Reset?"));
+    QCOMPARE(recorder.titles().last(), QString("Reset?"));
     QVERIFY(source->ready());
     QVERIFY(m.nodes_changed.isEmpty());
-    answers = {QMessageBox::Yes};
+    recorder.answers = {QMessageBox::Yes};
     m.reset_node(source);
     QVERIFY(!source->ready());
     QCOMPARE(m.nodes_changed.size(), 1);
-    QCOMPARE(texts.size(), 2);  // the two questions, no error
+    QCOMPARE(recorder.texts().size(), 2);  // the two questions, no error
     m.reset_node(source);
-    QCOMPARE(texts.last(),
+    QCOMPARE(recorder.texts().last(),
              QString("Cloud Worker is not in ready state. Please wait until it is ready or reboot instead"));
 
     bar->messages.clear();
@@ -994,7 +980,7 @@ class TestCloudAppManager : public QObject {
     QCOMPARE(bar->messages.value(0), QString("Replicating ..."));
     QVERIFY(QTest::qWaitFor(
         [&] { return bar->messages.join("|").contains("Replicating Cloud Worker finished successfully"); }, 20000));
-    QCOMPARE(texts.size(), 3);
+    QCOMPARE(recorder.texts().size(), 3);
   }
 
   // The connection file is one argument whatever it holds; the shell line never contains it. The desktop's
@@ -1027,19 +1013,19 @@ class TestCloudAppManager : public QObject {
     d.name = "svc-1";
     d.instance_id = "k-1";
     auto k8s_node = std::make_shared<K8sCloudNode>(d);
-    texts.clear();
+    recorder.clear();
     m.pages.ssh_node(k8s_node);
-    QCOMPARE(texts, QStringList{"Please select a running Cloud Worker to use ssh connection"});
+    QCOMPARE(recorder.texts(), QStringList{"Please select a running Cloud Worker to use ssh connection"});
     k8s_node->set_ready(true);
     app_prefs_glbl().set_confirmation_settings__remind_how_k8s_terminal_works(true);
-    texts.clear();
-    tick_check_box = true;
+    recorder.clear();
+    recorder.tick_checkbox = true;
     m.pages.ssh_node(k8s_node);
-    tick_check_box = false;
+    recorder.tick_checkbox = false;
     m.pages.ssh_node(k8s_node);
     m.pages.mlflow_node(k8s_node);
-    QCOMPARE(texts.size(), 1);
-    QVERIFY(texts.first().startsWith("Please open the terminal using the Jupyter Launcher."));
+    QCOMPARE(recorder.texts().size(), 1);
+    QVERIFY(recorder.texts().first().startsWith("Please open the terminal using the Jupyter Launcher."));
     QCOMPARE(pages, (QStringList{"jupyter_lab|svc-1 notebook|jupyter notebook on svc-1",
                                  "jupyter_lab|svc-1 notebook|jupyter notebook on svc-1",
                                  "mlflow|svc-1 MLflow|MLflow UI on svc-1"}));
@@ -1049,14 +1035,14 @@ class TestCloudAppManager : public QObject {
     QVERIFY(node);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", tavrix_test::temp_dir("empty-bin").toUtf8());
-    texts.clear();
+    recorder.clear();
     bar->messages.clear();
     m.pages.ssh_node(node);
     qputenv("PATH", path);
-    QCOMPARE(texts.size(), 1);
-    QVERIFY(texts.first().contains("Could not open a terminal for Cloud Worker " + node->name()));
+    QCOMPARE(recorder.texts().size(), 1);
+    QVERIFY(recorder.texts().first().contains("Could not open a terminal for Cloud Worker " + node->name()));
     for (const char* tried : {"x-terminal-emulator (not found)", "gnome-terminal (not found)", "xterm (not found)"})
-      QVERIFY2(last_details.contains(tried), qPrintable(last_details));
+      QVERIFY2(recorder.details().first().contains(tried), qPrintable(recorder.details().first()));
     QVERIFY(!bar->messages.join("|").contains("Opening terminal"));
   }
 
@@ -1079,14 +1065,14 @@ class TestCloudAppManager : public QObject {
       }
     });
     closer.start(50);
-    texts.clear();
+    recorder.clear();
     m.pages.get_node_logs(node);
     QVERIFY(m.pages.loading_node_logs);
     m.pages.get_node_logs(node);
-    QCOMPARE(texts, QStringList{"Already loading Cloud Worker logs, please retry again soon."});
+    QCOMPARE(recorder.texts(), QStringList{"Already loading Cloud Worker logs, please retry again soon."});
     QVERIFY(QTest::qWaitFor([&] { return !m.pages.loading_node_logs && !shown.isEmpty(); }, 20000));
     QCOMPARE(shown, QString("Cloud Worker Log"));
-    QCOMPARE(texts.size(), 1);
+    QCOMPARE(recorder.texts().size(), 1);
   }
 };
 

@@ -11,6 +11,8 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/status_display.h"
+#include "support/box_recorder.h"
+#include "support/test_support.h"
 #include "support/timer_barrier.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
@@ -122,7 +124,7 @@ void run_job(Job& job) {
 // The manager's template and type caches, their loads, and the service-configuration refresh it starts with.
 class TestCloudAppManagerCaches : public QObject {
   Q_OBJECT
-  QStringList texts;
+  tavrix_test::BoxRecorder boxes;
   RecordingBar* bar = nullptr;
   std::unique_ptr<Manager> mgr;
   QObject owner_;
@@ -142,13 +144,9 @@ class TestCloudAppManagerCaches : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      return int(QMessageBox::Ok);
-    });
   }
   void init() {
     core_conf_glbl().cloud_config_list.set({});
@@ -156,7 +154,7 @@ class TestCloudAppManagerCaches : public QObject {
     core_conf_glbl().k8s_config_list.set({});
     core_conf_glbl().cloud__local_container_enabled.set(false);
     CloudRegions::reset_region_list();
-    texts.clear();
+    boxes.clear();
     bar->messages.clear();
   }
   void cleanup() {
@@ -165,10 +163,7 @@ class TestCloudAppManagerCaches : public QObject {
     SimNodeLauncher::stop_all_under(SimEnv::root());
     for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
   }
-  void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
-    delete bar;
-  }
+  void cleanupTestCase() { delete bar; }
 
   // Entries are keyed by the region's hash key: another object of the same region reads them, a region of
   // another sign-in does not, and no region reads nothing.
@@ -226,7 +221,7 @@ class TestCloudAppManagerCaches : public QObject {
     const auto y = m.caches.get_instance_types(region);
     QCOMPARE(t ? int(t->size()) : -1, cached_templates);
     QCOMPARE(y ? int(y->size()) : -1, cached_types);
-    QCOMPARE(texts.join("|").contains("listing refused"), popped_up);
+    QCOMPARE(boxes.texts().join("|").contains("listing refused"), popped_up);
     QCOMPARE(bar->messages.join("|").contains("listing refused"), in_status_bar);
   }
 
@@ -270,7 +265,7 @@ class TestCloudAppManagerCaches : public QObject {
       QVERIFY(!m.caches.get_instance_templates(region));
       QVERIFY(!m.caches.get_instance_types(region));
     }
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(boxes.texts(), QStringList{});
   }
 
   // After a regions change, each cloud region lacking a list loads silently, 250 ms apart; a region with both
@@ -345,7 +340,7 @@ class TestCloudAppManagerCaches : public QObject {
     } else {
       QCOMPARE(bar->messages, QStringList{});
     }
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(boxes.texts(), QStringList{});
     // The services' regions use what their service answered.
     for (int i = 0; i < 2; ++i) {
       auto region = std::dynamic_pointer_cast<K8sRegion>(regions[i]);
@@ -395,7 +390,7 @@ class TestCloudAppManagerCaches : public QObject {
     if (sign_in) store_k8s({"https://a.example.com"});
     CloudRegions::reset_region_list();
     Manager& m = make();
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(boxes.texts(), QStringList{});
     int intro = 0;
     for (const QString& msg : bar->messages)
       intro += msg.startsWith(Notifier::STATUS_BAR_ERROR_PREFIX + CloudAppManager::K8S_REFRESH_ERROR_INTRO);

@@ -11,6 +11,7 @@
 
 #include "cloud/cloud_node_jobs.h"
 #include "common/cloud_fixture.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/aws_cloud_auth.h"
@@ -124,7 +125,7 @@ class TestCloudJobs : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     core_conf_glbl().cloud__local_container_enabled.set(true);
     LaunchNodeArgs a;
     a.region = local_container();

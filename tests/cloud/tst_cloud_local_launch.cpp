@@ -18,6 +18,8 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
+#include "support/box_recorder.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -116,10 +118,7 @@ class Manager : public CloudAppManager {
 
 class TestCloudLocalLaunch : public QObject {
   Q_OBJECT
-  QStringList texts;
-  QStringList titles;
-  QList<QMessageBox::Icon> icons;
-  QList<int> answers;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
   RecordingBar* bar = nullptr;
   std::unique_ptr<Manager> mgr;
   QStringList settings_pages;
@@ -128,9 +127,7 @@ class TestCloudLocalLaunch : public QObject {
   Manager& make() {
     mgr = std::make_unique<Manager>();
     [&] { QVERIFY(start_up_ended(*mgr)); }();
-    texts.clear();
-    titles.clear();
-    icons.clear();
+    recorder.clear();
     bar->messages.clear();
     return *mgr;
   }
@@ -168,20 +165,12 @@ class TestCloudLocalLaunch : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     saved_path = qgetenv("PATH");
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;
     session_state_glbl().signal_hub->connect_to_on_settings(
         [this](const QString&, const QString& page) { settings_pages << page; });
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      icons << box.icon();
-      const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
-      if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
-      return answer;
-    });
   }
   void init() {
     fake_engine(1, {}, saved_path);
@@ -191,9 +180,8 @@ class TestCloudLocalLaunch : public QObject {
     CloudRegions::reset_region_list();
     QFile::remove(ContainerHelper::catalogue_path());
     QFile::remove(SimEnv::root() + QStringLiteral("/faults.json"));
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    recorder.clear();
+    recorder.answers.clear();
     settings_pages.clear();
     bar->messages.clear();
   }
@@ -206,10 +194,7 @@ class TestCloudLocalLaunch : public QObject {
     // Stopped workers still hold the local container: each case starts without one.
     QDir(SimEnv::root() + QStringLiteral("/local_container/nodes")).removeRecursively();
   }
-  void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
-    delete bar;
-  }
+  void cleanupTestCase() { delete bar; }
 
   void local_launch_data() {
     QTest::addColumn<QString>("setup");
@@ -269,7 +254,7 @@ class TestCloudLocalLaunch : public QObject {
       QFile::remove(SimEnv::root() + "/faults.json");
     } else if (setup == "no image") {
       write_catalogue({}, false);
-      answers << QMessageBox::Yes;
+      recorder.answers << QMessageBox::Yes;
     } else if (setup == "engine images") {
       fake_engine(0, "tavrix/tavrix\\t24.0.1\\ntavrix/tavrix\\t24.0.2\\n", saved_path);
     } else if (setup == "engine fails") {
@@ -288,14 +273,14 @@ class TestCloudLocalLaunch : public QObject {
     m.launch_local_container(local_container());
     QVERIFY(QTest::qWaitFor([&] { return m.option_lookups == 1; }, 20000));
     if (!launched_version.isEmpty()) QVERIFY(QTest::qWaitFor([&] { return !m.launched.isEmpty(); }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return texts.size() >= boxes.size(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return recorder.texts().size() >= boxes.size(); }, 20000));
     QVERIFY(jobs_ended());
     // A port taken by another program meanwhile (a parallel test's worker) adds its note to the starting box.
     static const QRegularExpression port_note(
         QStringLiteral("Note: another program on this computer uses the port of the [^;]+; the Cloud Worker's service "
                        "takes another free port\\.\n\n"));
     QStringList shown;
-    for (const QString& t : std::as_const(texts)) shown << QString(t).remove(port_note);
+    for (const QString& t : recorder.texts()) shown << QString(t).remove(port_note);
     QCOMPARE(shown, boxes);
     QCOMPARE(asked, offered);
     if (launched_version.isEmpty()) {
@@ -306,7 +291,7 @@ class TestCloudLocalLaunch : public QObject {
       QCOMPARE(m.launched.first().region, local_container()->to_string());
       QVERIFY(m.launched.first().success && m.launched.first().has_node);
       QVERIFY(m.launched.first().name.isEmpty());  // the core names local workers
-      QCOMPARE(titles.first(), QStringLiteral("Starting Cloud Worker"));
+      QCOMPARE(recorder.titles().first(), QStringLiteral("Starting Cloud Worker"));
     }
     if (setup == "no image") QCOMPARE(settings_pages, QStringList{"container_tab"});
     if (setup == "worker" || setup == "stopped worker")
@@ -339,7 +324,7 @@ class TestCloudLocalLaunch : public QObject {
     QStringList shown_before;
     m.launch_with_dialog_then(local_container(), [&](const std::shared_ptr<CloudNode>& n) {
       handed << n;
-      shown_before = texts;
+      shown_before = recorder.texts();
     });
     QVERIFY(QTest::qWaitFor([&] { return m.option_lookups == 1; }, 20000));
     if (handed_over) QVERIFY(QTest::qWaitFor([&] { return !handed.isEmpty(); }, 30000));
@@ -354,13 +339,13 @@ class TestCloudLocalLaunch : public QObject {
   // Without the pull answer nothing opens.
   void no_image_declined() {
     write_catalogue({}, false);
-    answers << QMessageBox::No;
+    recorder.answers << QMessageBox::No;
     Manager& m = make();
     m.launch_local_container(local_container());
     QVERIFY(QTest::qWaitFor([&] { return m.option_lookups == 1; }, 20000));
     QVERIFY(jobs_ended());
-    QCOMPARE(texts, QStringList{NO_IMAGE});
-    QCOMPARE(titles, QStringList{"No Tavrix AI container image"});
+    QCOMPARE(recorder.texts(), QStringList{NO_IMAGE});
+    QCOMPARE(recorder.titles(), QStringList{"No Tavrix AI container image"});
     QVERIFY(settings_pages.isEmpty());
   }
 
@@ -395,14 +380,14 @@ class TestCloudLocalLaunch : public QObject {
     Manager& m = make();
     m.launch_local_container(local_container());
     QVERIFY(QTest::qWaitFor([&] { return !m.launched.isEmpty(); }, 20000));
-    QVERIFY(!texts.isEmpty());
-    QCOMPARE(texts.first(),
+    QVERIFY(!recorder.texts().isEmpty());
+    QCOMPARE(recorder.texts().first(),
              "Starting your Cloud Worker.\n\nIt should be ready in less than a minute.\n\nNote: another "
              "program on this computer uses the port of the " +
                  services + "; the Cloud Worker's service takes another free port.\n\n" + NOTE_DOWN);
-    QCOMPARE(titles.first(), QStringLiteral("Starting Cloud Worker"));
+    QCOMPARE(recorder.titles().first(), QStringLiteral("Starting Cloud Worker"));
     // An announcement, not a warning: the worker starts.
-    QCOMPARE(icons.first(), QMessageBox::NoIcon);
+    QCOMPARE(recorder.boxes.first().icon, QMessageBox::NoIcon);
     QVERIFY(m.launched.first().success);
   }
 
@@ -440,20 +425,20 @@ class TestCloudLocalLaunch : public QObject {
     tmpl.instance_template_id = QStringLiteral("registry.example.com:5000/team-a/tavrix-gpu:24.1.0");
     tmpl.version = QStringLiteral("24.1.0");
     const int before = core_conf_glbl().cloud__latest_node_number.get();
-    answers << QMessageBox::Ok << QMessageBox::Ok << QMessageBox::Ok;
+    recorder.answers << QMessageBox::Ok << QMessageBox::Ok << QMessageBox::Ok;
     m.launch_k8s(region, tmpl, CloudInstances::find("AWS", "m5.large"), name, QStringLiteral("echo ready"));
     QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), before + raised);
-    QVERIFY(!texts.isEmpty());
-    QCOMPARE(texts.first(), "Launching Cloud " + name + ". It should be ready in a moment.");
-    QCOMPARE(titles.first(), QStringLiteral("Cloud Worker"));
+    QVERIFY(!recorder.texts().isEmpty());
+    QCOMPARE(recorder.texts().first(), "Launching Cloud " + name + ". It should be ready in a moment.");
+    QCOMPARE(recorder.titles().first(), QStringLiteral("Cloud Worker"));
     QVERIFY(QTest::qWaitFor([&] { return !m.launched.isEmpty(); }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return texts.size() >= 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return recorder.texts().size() >= 2; }, 5000));
     QVERIFY(jobs_ended());
     QCOMPARE(m.launched.first().name, name);
     QCOMPARE(m.launched.first().version, QStringLiteral("24.1.0"));
     QVERIFY(!m.launched.first().success);
-    QVERIFY(texts.join("|").contains("Could not launch Cloud Worker"));
-    QVERIFY(!texts.join("|").contains(READY.chopped(1)));
+    QVERIFY(recorder.texts().join("|").contains("Could not launch Cloud Worker"));
+    QVERIFY(!recorder.texts().join("|").contains(READY.chopped(1)));
   }
 
   void launch_job_data() {

@@ -23,6 +23,7 @@
 #include "foundation/signal_registry.h"
 #include "models/tvx_cloud_node_tree_model.h"
 #include "shell/tab_kind_registry.h"
+#include "support/box_recorder.h"
 #include "support/lock_holder.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
@@ -88,9 +89,7 @@ class TestCloudTab : public QObject {
   Q_OBJECT
   std::unique_ptr<tavrix_test::TabHostWindow> win;
   std::unique_ptr<CloudTab> tab;
-  QStringList texts;
-  QStringList titles;
-  QList<int> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   QList<QUrl> opened;
 
   CloudAppManager& manager() {
@@ -126,10 +125,7 @@ class TestCloudTab : public QObject {
     QVERIFY2(button && button->isVisible() && button->isEnabled(), qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton);
   }
-  void clear_boxes() {
-    texts.clear();
-    titles.clear();
-  }
+  void clear_boxes() { boxes.clear(); }
   RegionPtr region_of_kind(const QString& kind) {
     for (const RegionPtr& r : manager().get_region_list())
       if (r->cloud == kind || (kind == "k8s" && r->is_k8s())) return r;
@@ -191,14 +187,7 @@ class TestCloudTab : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
-      if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
-      return answer;
-    });
+    tavrix_test::fast_simulation();
     CloudTab::open_url = [this](const QUrl& url) { opened << url; };
   }
   void init() {
@@ -212,7 +201,7 @@ class TestCloudTab : public QObject {
     app_prefs_glbl().set_cloud__last_region_key(QString());
     CloudTab::choose_item = nullptr;
     clear_boxes();
-    answers.clear();
+    boxes.answers.clear();
     opened.clear();
   }
   void cleanup() {
@@ -229,10 +218,7 @@ class TestCloudTab : public QObject {
     QVERIFY(api_manager_glbl().cloud_manager().refresh_node_list(CloudRegions::get_local_container_region()).success);
     win.reset();
   }
-  void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
-    CloudTab::open_url = nullptr;
-  }
+  void cleanupTestCase() { CloudTab::open_url = nullptr; }
 
   // The status line is hidden while no worker was left running; once the start-up clean-up stopped one an ended
   // application left running, the tab names it there.
@@ -311,9 +297,9 @@ class TestCloudTab : public QObject {
     QCOMPARE(combo_texts(*t.cloud_region_combo), QStringList{"Please select"});
     QCOMPARE(t.nodes_tree_view->model()->rowCount(), 0);
     QVERIFY(t.nodes_tree_view->isColumnHidden(TVXCloudNodeTreeModel::COLUMN_INDEX_DISK_FREE));
-    answers << QMessageBox::No;
+    boxes.answers << QMessageBox::No;
     run("launch");
-    QCOMPARE(texts, QStringList{CloudAppManager::ONLINE_QUESTION});
+    QCOMPARE(boxes.texts(), QStringList{CloudAppManager::ONLINE_QUESTION});
   }
 
   // Resume, Stop and Reboot show for AWS and local containers, Replicate for AWS only, in the toolbar and
@@ -502,8 +488,9 @@ class TestCloudTab : public QObject {
     }
     clear_boxes();
     run("node_log");
-    QCOMPARE(texts, QStringList{"Cloud Worker is not ready.\nPlease select a Cloud Worker which is in ready state to "
-                                "view its logs."});
+    QCOMPARE(boxes.texts(),
+             QStringList{"Cloud Worker is not ready.\nPlease select a Cloud Worker which is in ready state to "
+                         "view its logs."});
   }
 
   // A fitted column gets a tenth of its width more, at most 20 pixels.
@@ -532,9 +519,9 @@ class TestCloudTab : public QObject {
       tavrix_test::LockHolder holder(CloudAppManagerTestAccess::region_list_lock(manager()));
       manager().events.on_regions_changed();
     }
-    QCOMPARE(titles, QStringList{"Error"});
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().contains(CloudTab::REGIONS_ERROR), qPrintable(texts.first()));
+    QCOMPARE(boxes.titles(), QStringList{"Error"});
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains(CloudTab::REGIONS_ERROR), qPrintable(boxes.texts().first()));
     QCOMPARE(combo_texts(*t.cloud_region_combo), before);
   }
 
@@ -600,8 +587,8 @@ class TestCloudTab : public QObject {
       QVERIFY(!t.nodes_tree_view->currentIndex().isValid());
     }
     run(handler);
-    QCOMPARE(texts, QStringList{text});
-    QCOMPARE(titles, QStringList{title});
+    QCOMPARE(boxes.texts(), QStringList{text});
+    QCOMPARE(boxes.titles(), QStringList{title});
   }
 
   // A selected worker that is not ready: notebook and MLflow say so as without a worker, the log refuses with
@@ -636,7 +623,7 @@ class TestCloudTab : public QObject {
     manager().pages.loading_node_logs = loading_logs;
     run(handler);
     manager().pages.loading_node_logs = false;
-    QCOMPARE(texts, QStringList{text});
+    QCOMPARE(boxes.texts(), QStringList{text});
     QVERIFY(!manager().pages.loading_node_logs);
   }
 
@@ -688,9 +675,10 @@ class TestCloudTab : public QObject {
     const NodePtr got = CloudTabTestAccess::target(t, source);
     if (ready_others == 0) {
       QCOMPARE(asked, 0);
-      QCOMPARE(titles, QStringList{"Please launch another Cloud Worker"});
-      QCOMPARE(texts, QStringList{"To replicate a Cloud Worker to another, you must have at least 2 Cloud Workers. "
-                                  "\nPlease launch another."});
+      QCOMPARE(boxes.titles(), QStringList{"Please launch another Cloud Worker"});
+      QCOMPARE(boxes.texts(),
+               QStringList{"To replicate a Cloud Worker to another, you must have at least 2 Cloud Workers. "
+                           "\nPlease launch another."});
       QVERIFY(!got);
       return;
     }
@@ -701,7 +689,7 @@ class TestCloudTab : public QObject {
     QStringList expected;
     for (const NodePtr& n : candidates) expected << n->name() + " (" + n->instance_id() + ")";
     QCOMPARE(offered, expected);
-    QVERIFY(texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(bool(got), target);
     if (target) QCOMPARE(got->instance_id(), candidates[choice]->instance_id());
   }
@@ -730,10 +718,10 @@ class TestCloudTab : public QObject {
       ++asked;
       return std::optional<QString>();
     };
-    answers << answer;
+    boxes.answers << QMessageBox::StandardButton(answer);
     run("replicate");
-    QCOMPARE(titles, QStringList{"Cloud Worker is not running"});
-    QVERIFY(texts.value(0).startsWith("You can only replicate the files of a running Cloud Worker."));
+    QCOMPARE(boxes.titles(), QStringList{"Cloud Worker is not running"});
+    QVERIFY(boxes.texts().value(0).startsWith("You can only replicate the files of a running Cloud Worker."));
     QCOMPARE(opened.size(), answer == QMessageBox::Yes ? 1 : 0);
     if (!opened.isEmpty()) QCOMPARE(opened.first(), CloudTab::REPLICATION_GUIDE_URL);
     QCOMPARE(asked, 0);

@@ -19,7 +19,9 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell_services.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/webs_client.h"
@@ -163,8 +165,7 @@ class Manager : public CloudAppManager {
 
 class TestCloudWorkerCapacity : public QObject {
   Q_OBJECT
-  QStringList texts;
-  QList<int> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   RecordingBar* bar = nullptr;
   std::unique_ptr<Manager> mgr;
   NodePtr aws_node;
@@ -189,15 +190,9 @@ class TestCloudWorkerCapacity : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     bar = new RecordingBar;
     session_state_glbl().statusbar = bar;
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
-      if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
-      return answer;
-    });
   }
   void init() {
     core_conf_glbl().cloud_config_list.set({});
@@ -205,8 +200,8 @@ class TestCloudWorkerCapacity : public QObject {
     core_conf_glbl().k8s_config_list.set({});
     core_conf_glbl().cloud__local_container_enabled.set(false);
     CloudRegions::reset_region_list();
-    texts.clear();
-    answers.clear();
+    boxes.clear();
+    boxes.answers.clear();
     bar->messages.clear();
   }
   void cleanup() { mgr.reset(); }
@@ -217,7 +212,6 @@ class TestCloudWorkerCapacity : public QObject {
     const QList<qint64> pids = SimNodeLauncher::started_pids();
     SimNodeLauncher::stop_all_under(SimEnv::root());
     for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
-    MsgBox::set_exec_hook({});
     delete bar;
   }
 
@@ -281,13 +275,13 @@ class TestCloudWorkerCapacity : public QObject {
     Manager& m = make();
     int settings = 0;
     const auto c = session_state_glbl().signal_hub->connect_to_on_settings([&](QString, QString) { ++settings; });
-    texts.clear();
-    answers = {answer, answer};
+    boxes.clear();
+    boxes.answers = {QMessageBox::StandardButton(answer), QMessageBox::StandardButton(answer)};
     QCOMPARE(m.verify_wn_is_active(), wn);
-    QCOMPARE(texts, wn ? QStringList{} : QStringList{CloudAppManager::ONLINE_QUESTION});
-    texts.clear();
+    QCOMPARE(boxes.texts(), wn ? QStringList{} : QStringList{CloudAppManager::ONLINE_QUESTION});
+    boxes.clear();
     QCOMPARE(m.verify_k8s_is_active(), k8s);
-    QCOMPARE(texts, k8s ? QStringList{} : QStringList{k8s_question});
+    QCOMPARE(boxes.texts(), k8s ? QStringList{} : QStringList{k8s_question});
     QCoreApplication::processEvents();
     const int asked = (wn ? 0 : 1) + (k8s ? 0 : 1);
     QCOMPARE(settings, answer == QMessageBox::Yes ? asked : 0);
@@ -357,7 +351,7 @@ class TestCloudWorkerCapacity : public QObject {
     const QDateTime now = QDateTime::currentDateTime();
     m.low_capacity_clock = [now] { return now; };
     set_figures(node, disk, mem, free_workers, ready);
-    texts.clear();
+    boxes.clear();
     m.warn_user_if_there_is_low_capacity(node->region());
     QStringList want;
     for (const QString& kind : expected) {
@@ -365,7 +359,7 @@ class TestCloudWorkerCapacity : public QObject {
       if (kind == "memory") want << memory_text(node->name(), mem_text);
       if (kind == "processes") want << processes_text(node->name(), free_workers);
     }
-    QCOMPARE(texts, want);
+    QCOMPARE(boxes.texts(), want);
     const auto stamp = m.caches.get_cloud_node_state(node->instance_id()).last_warned_on_low_capacity;
     QCOMPARE(stamp.has_value(), !expected.isEmpty());
     if (stamp) QCOMPARE(*stamp, now);
@@ -388,14 +382,14 @@ class TestCloudWorkerCapacity : public QObject {
     m.low_capacity_clock = [&now] { return now; };
     set_figures(aws_node, 80.0, 5.0, 5);
     m.warn_user_if_there_is_low_capacity(aws_region());
-    QCOMPARE(texts.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     // At once again: nothing.
     m.warn_user_if_there_is_low_capacity(aws_region());
-    QCOMPARE(texts.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     const QDateTime first = now;
     now = now.addSecs(seconds_since);
     m.warn_user_if_there_is_low_capacity(aws_region());
-    QCOMPARE(texts.size(), warns ? 2 : 1);
+    QCOMPARE(boxes.texts().size(), warns ? 2 : 1);
     QCOMPARE(*m.caches.get_cloud_node_state(aws_node->instance_id()).last_warned_on_low_capacity, warns ? now : first);
   }
 
@@ -442,10 +436,10 @@ class TestCloudWorkerCapacity : public QObject {
     d.region = local_region();
     m.nodes_changed.clear();
     bar->messages.clear();
-    texts.clear();
+    boxes.clear();
     m.refresh_node_system_stat(std::make_shared<CloudNode>(d));
     QVERIFY(QTest::qWaitFor([&] { return !bar->messages.isEmpty(); }, 20000));
-    QVERIFY(texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(m.nodes_changed.isEmpty());
   }
 
@@ -640,24 +634,26 @@ class TestCloudWorkerCapacity : public QObject {
     // The request carries a copy of the worker without figures: the manager's record decides.
     const auto requested =
         std::make_shared<CloudNode>(CloudNodeData{.instance_id = aws_node->instance_id(), .region = aws_region()});
-    texts.clear();
+    boxes.clear();
     QVERIFY(
         !tabs.create_tab(worksheet_tab_opening(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested)));
-    QCOMPARE(texts, QStringList{QStringLiteral("You have used all the processes available on the Cloud Worker.\n\n"
-                                               "Please try opening with another Cloud Worker, or free resources on "
-                                               "the existing one.")});
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("You have used all the processes available on the Cloud Worker.\n\n"
+                                        "Please try opening with another Cloud Worker, or free resources on "
+                                        "the existing one.")});
     // Processes free again, disk and memory low.
     kill_all.dismiss();
     QVERIFY(api_manager_glbl().kill_workers(aws_node, ids).success);
     set_figures(aws_node, 5.0, 5.0, 2);
-    texts.clear();
+    boxes.clear();
     QVERIFY(
         tabs.create_tab(worksheet_tab_opening(std::make_shared<InMemoryConnConf>(), QStringLiteral("S"), requested)));
     const QString intro = QStringLiteral("Your Cloud Worker : ") + aws_node->name();
-    QCOMPARE(texts, (QStringList{intro + QStringLiteral(" is running low on disk space. \nPlease free up some space "
-                                                        "to use the Cloud Worker as expected."),
-                                 intro + QStringLiteral(" is running low on memory (% 5.0). \nPlease consider "
-                                                        "launching a new Cloud Worker with more memory capacity")}));
+    QCOMPARE(boxes.texts(),
+             (QStringList{intro + QStringLiteral(" is running low on disk space. \nPlease free up some space "
+                                                 "to use the Cloud Worker as expected."),
+                          intro + QStringLiteral(" is running low on memory (% 5.0). \nPlease consider "
+                                                 "launching a new Cloud Worker with more memory capacity")}));
     CloudWorkerManagerAccess::install(nullptr);
   }
 };

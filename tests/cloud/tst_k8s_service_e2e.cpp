@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "cloud/cloud_node_jobs.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_k8s/airflow_api_client.h"
 #include "tavrixcore/api_k8s/k8s_console_client.h"
@@ -136,7 +137,7 @@ class TestK8sServiceE2E : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     const int port = free_port();
     QVERIFY(port > 0);
     host_ = QStringLiteral("http://127.0.0.1:%1").arg(port);

@@ -17,6 +17,8 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "shell/tab_kind_registry.h"
+#include "support/box_recorder.h"
+#include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
@@ -61,8 +63,7 @@ class Manager : public CloudAppManager {
 
 class TestLaunchDispatch : public QObject {
   Q_OBJECT
-  QStringList boxes;
-  QList<int> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   QStringList dialogs;  // window titles of the launch dialogs run
   std::function<int(QDialog&)> answer_dialog;
   int settings_requests = 0;
@@ -83,13 +84,7 @@ class TestLaunchDispatch : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + ": " + box.text();
-      const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
-      if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
-      return answer;
-    });
+    tavrix_test::fast_simulation();
     CloudAppManager::exec_launch_dialog = [this](QDialog& d) {
       dialogs << d.windowTitle();
       return answer_dialog ? answer_dialog(d) : int(QDialog::Rejected);
@@ -105,7 +100,7 @@ class TestLaunchDispatch : public QObject {
     core_conf_glbl().cloud__latest_node_number.set(0);
     CloudRegions::reset_region_list();
     boxes.clear();
-    answers.clear();
+    boxes.answers.clear();
     dialogs.clear();
     answer_dialog = nullptr;
     settings_requests = 0;
@@ -124,10 +119,7 @@ class TestLaunchDispatch : public QObject {
     SimNodeLauncher::stop_all_under(SimEnv::root());
     for (qint64 pid : pids) QVERIFY(QTest::qWaitFor([&] { return gone(pid); }, 5000));
   }
-  void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
-    CloudAppManager::exec_launch_dialog = nullptr;
-  }
+  void cleanupTestCase() { CloudAppManager::exec_launch_dialog = nullptr; }
 
   // Offline (no region at all) every kind stops at the online question; no dialog opens.
   void not_online_data() {
@@ -140,12 +132,12 @@ class TestLaunchDispatch : public QObject {
     QFETCH(QString, kind);
     core_conf_glbl().cloud__local_container_enabled.set(false);
     Manager& m = make();
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     const RegionPtr region = kind == "aws"   ? aws()
                              : kind == "k8s" ? RegionPtr(k8s())
                                              : RegionPtr(std::make_shared<LocalContainerRegion>());
     m.launch_with_dialog(region);
-    QCOMPARE(boxes, QStringList{"Online: " + CloudAppManager::ONLINE_QUESTION});
+    QCOMPARE(boxes.titled(": "), QStringList{"Online: " + CloudAppManager::ONLINE_QUESTION});
     QVERIFY(dialogs.isEmpty());
   }
 
@@ -162,10 +154,11 @@ class TestLaunchDispatch : public QObject {
     Manager& m = make();
     const RegionPtr region = aws();
     m.caches.set_instance_templates(region, {tmpl("r/tavrix:1")});
-    answers = {answer};
+    boxes.answers = {QMessageBox::StandardButton(answer)};
     m.launch_with_dialog(region, "ignored subtitle", "abc");
-    QCOMPARE(boxes, QStringList{"Cloud setup: You need a cloud account activated for this feature (free tier "
-                                "available)\n\nWould you like to open cloud settings to activate?"});
+    QCOMPARE(boxes.titled(": "),
+             QStringList{"Cloud setup: You need a cloud account activated for this feature (free tier "
+                         "available)\n\nWould you like to open cloud settings to activate?"});
     QTRY_COMPARE(settings_requests, settings);
     QVERIFY(dialogs.isEmpty());
   }
@@ -199,7 +192,7 @@ class TestLaunchDispatch : public QObject {
     timer.start();
     m.launch_with_dialog(region);
     QVERIFY(timer.elapsed() < 1500);
-    QVERIFY2(boxes.contains(message), qPrintable(boxes.join(" / ")));
+    QVERIFY2(boxes.titled(": ").contains(message), qPrintable(boxes.titled(": ").join(" / ")));
     QVERIFY(dialogs.isEmpty());
   }
 
@@ -230,7 +223,7 @@ class TestLaunchDispatch : public QObject {
     QCOMPARE(dialogs, QStringList{"Start new Cloud Worker"});
     QCOMPARE(subtitle, "Needs ABC");
     QCOMPARE(chosen, "localhost:5000/tavrix/tavrix-abc:1");
-    QCOMPARE(boxes, QStringList{});
+    QCOMPARE(boxes.titled(": "), QStringList{});
   }
 
   // The local-container region goes straight to its launch: no dialog, subtitle and extension ignored.
@@ -280,13 +273,13 @@ class TestLaunchDispatch : public QObject {
     QCOMPARE(dialogs, QStringList{"Start new AWS Cloud Worker"});
     QCOMPARE(offered, "Worker-1");
     if (answer == "cancel") {
-      QCOMPARE(boxes, QStringList{});
+      QCOMPARE(boxes.titled(": "), QStringList{});
       QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), 0);
       return;
     }
     if (answer == "removed") {
-      QCOMPARE(boxes, QStringList{"Error: You must configure a cloud configuration first. Please open "
-                                  "settings/preferences to enter your cloud credentials."});
+      QCOMPARE(boxes.titled(": "), QStringList{"Error: You must configure a cloud configuration first. Please open "
+                                               "settings/preferences to enter your cloud credentials."});
       QCOMPARE(core_conf_glbl().cloud__latest_node_number.get(), 0);
       return;
     }
@@ -299,9 +292,9 @@ class TestLaunchDispatch : public QObject {
     };
     m.launch_with_dialog(region);
     QCOMPARE(offered, "Worker-2");
-    const bool ready =
-        QTest::qWaitFor([&] { return boxes.join("|").contains("Your Cloud Worker is ready: Worker-1"); }, 30000);
-    QVERIFY2(ready, qPrintable(boxes.join(" / ")));
+    const bool ready = QTest::qWaitFor(
+        [&] { return boxes.titled(": ").join("|").contains("Your Cloud Worker is ready: Worker-1"); }, 30000);
+    QVERIFY2(ready, qPrintable(boxes.titled(": ").join(" / ")));
   }
 
   // The application hands Start New of the worker configuration dialog to the manager's launch.
@@ -313,10 +306,10 @@ class TestLaunchDispatch : public QObject {
     std::unique_ptr<CloudAppManager> manager(CloudAppManagerFactory::create_singleton(nullptr));
     QVERIFY(start_up_ended(*manager));
     boxes.clear();
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     WorkerSource::get().launch_with_dialog(aws());
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.first().startsWith("Cloud setup: "));
+    QCOMPARE(boxes.titled(": ").size(), 1);
+    QVERIFY(boxes.titled(": ").first().startsWith("Cloud setup: "));
     manager.reset();
     QVERIFY(!CloudAppManagerFactory::find_singleton());
   }

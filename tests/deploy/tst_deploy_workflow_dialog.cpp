@@ -16,6 +16,7 @@
 #include "foundation/explore2_result.h"
 #include "foundation/msg_box.h"
 #include "foundation/thread_coordinator.h"
+#include "support/box_recorder.h"
 #include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -131,7 +132,7 @@ class TestDeployWorkflowDialog : public QObject {
   QList<std::shared_ptr<QSemaphore>> gates;  // one per listing while gated
   bool gated = false;
   QStringList listed;
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 
   // Signs in to the given services and lists their regions.
   void set_sign_ins(const QList<std::shared_ptr<K8sConfig>>& configs) {
@@ -153,14 +154,10 @@ class TestDeployWorkflowDialog : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("deploy_workflow_dialog"));
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     core_conf_glbl().cloud__local_container_enabled.set(false);
     manager = new QuietCloudManager(&window);
     CloudAppManagerFactory::set_singleton(manager);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
     DeployWorkflowDialog::make_workflow_services_thread = [this](QObject* parent, std::shared_ptr<K8sRegion> r) {
       listed << r->long_name;
       std::shared_ptr<QSemaphore> gate;
@@ -203,7 +200,7 @@ class TestDeployWorkflowDialog : public QObject {
     QVERIFY(!d->workflow_service_key());
     QVERIFY(listed.isEmpty());
     d->accept();
-    QCOMPARE(boxes, QStringList{DeployWorkflowDialog::SELECT_LOCATION_MSG});
+    QCOMPARE(boxes.texts(), QStringList{DeployWorkflowDialog::SELECT_LOCATION_MSG});
     QCOMPARE(d->result(), int(QDialog::Rejected));
   }
 
@@ -235,7 +232,7 @@ class TestDeployWorkflowDialog : public QObject {
     settle();
     boxes.clear();
     d->accept();
-    QCOMPARE(boxes, refused.isEmpty() ? QStringList{} : QStringList{refused});
+    QCOMPARE(boxes.texts(), refused.isEmpty() ? QStringList{} : QStringList{refused});
     QCOMPARE(d->result(), refused.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
     if (refused.isEmpty()) {
       QCOMPARE(d->workflow_files_dir(), folder);
@@ -257,7 +254,7 @@ class TestDeployWorkflowDialog : public QObject {
     settle();
     QCOMPARE(listed, QStringList{"North"});
     QCOMPARE(d->ui.workflow_service_combo->count(), 2);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void failed_or_empty_listing_warns_data() {
@@ -274,7 +271,7 @@ class TestDeployWorkflowDialog : public QObject {
     d->ui.region_combo->setCurrentIndex(2);
     settle();
     QCOMPARE(d->ui.workflow_service_combo->count(), 0);
-    QCOMPARE(boxes, QStringList{DeployWorkflowDialog::NO_SERVICE_MSG});
+    QCOMPARE(boxes.texts(), QStringList{DeployWorkflowDialog::NO_SERVICE_MSG});
     QVERIFY(!d->workflow_service_key());
   }
 
@@ -309,7 +306,7 @@ class TestDeployWorkflowDialog : public QObject {
     }
     settle();
     QCOMPARE(combo_texts(d->ui.workflow_service_combo), services);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void explorer_task_and_cancel() {
@@ -387,7 +384,7 @@ class TestDeployWorkflowDialog : public QObject {
     QTEST(d->ui.region_combo->isEnabled(), "enabled");
     QTEST(bool(d->selected_node()), "worker");
     QFETCH(QString, box);
-    QCOMPARE(boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+    QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList{} : QStringList{box});
     QFETCH(int, region);
     if (kind == "north") {
       QCOMPARE(listed, QStringList{"North"});
@@ -424,7 +421,7 @@ class TestDeployWorkflowDialog : public QObject {
     DeployWithDialog::exec_dialog = [&](DeployWorkflowDialog&) { return ++shown, int(QDialog::Rejected); };
     DeployWithDialog(&window).start();
     QCOMPARE(shown, 0);
-    QCOMPARE(boxes, QStringList{DeployWorkflowDialog::NO_K8S_REGION_MSG});
+    QCOMPARE(boxes.texts(), QStringList{DeployWorkflowDialog::NO_K8S_REGION_MSG});
   }
 
   // Cancel starts nothing; OK starts one deployment of the answers, through the worker for a worker folder.
@@ -464,7 +461,7 @@ class TestDeployWorkflowDialog : public QObject {
     DeployWithDialog(&parent).start();
     QCOMPARE(deployers, answer == "cancel" ? 0 : 1);
     QCOMPARE(bar->currentMessage(), answer == "cancel" ? QString() : WorkflowFilesDeployer::STARTED_MSG);
-    if (answer != "cancel") QVERIFY(tavrix_test::wait_until([&] { return boxes.size() == 1; }, 10000));
+    if (answer != "cancel") QVERIFY(tavrix_test::wait_until([&] { return boxes.texts().size() == 1; }, 10000));
     settle();
     QCOMPARE(fake->calls, calls);
     session_state_glbl().statusbar = nullptr;
@@ -483,7 +480,7 @@ class TestDeployWorkflowDialog : public QObject {
     QWidget parent;
     DeployWithDialog(&parent).start();
     DeployWithDialog(&parent).start();
-    QVERIFY(tavrix_test::wait_until([&] { return boxes.size() == 2; }, 10000));
+    QVERIFY(tavrix_test::wait_until([&] { return boxes.texts().size() == 2; }, 10000));
     QCOMPARE(fake->calls, QStringList(2, "deploy_flow|wf-s1|ann/daily_load|/data/daily_load"));
   }
 
@@ -505,15 +502,16 @@ class TestDeployWorkflowDialog : public QObject {
     DeployWithDialog::exec_dialog = [&](DeployWorkflowDialog& d) {
       d._explore_workflow_path_task_complete(local_choice(dir));
       d.ui.region_combo->setCurrentIndex(1);
-      tavrix_test::wait_until([&] { return d.ui.workflow_service_combo->count() > 0 || !boxes.isEmpty(); }, 15000);
+      tavrix_test::wait_until([&] { return d.ui.workflow_service_combo->count() > 0 || !boxes.texts().isEmpty(); },
+                              15000);
       services = combo_texts(d.ui.workflow_service_combo);
       d.accept();
       return d.result();
     };
     DeployWithDialog(&window).start();
-    QVERIFY2(!services.isEmpty(), qPrintable(boxes.join('\n')));
-    QVERIFY(tavrix_test::wait_until([&] { return !boxes.isEmpty(); }, 20000));
-    QVERIFY2(boxes.first().startsWith(WorkflowFilesDeployer::SUCCESS_MSG), qPrintable(boxes.first()));
+    QVERIFY2(!services.isEmpty(), qPrintable(boxes.texts().join('\n')));
+    QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }, 20000));
+    QVERIFY2(boxes.texts().first().startsWith(WorkflowFilesDeployer::SUCCESS_MSG), qPrintable(boxes.texts().first()));
     const auto [dags, result] = AirflowApiClient(regions.first()).get_dags();
     QVERIFY2(result.success, qPrintable(result.msg));
     QStringList ids;

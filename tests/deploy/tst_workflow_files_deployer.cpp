@@ -7,6 +7,7 @@
 #include "deploy/deploy_workflow_files_thread.h"
 #include "deploy/workflow_files_deployer.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_k8s/airflow_api_client.h"
@@ -71,17 +72,13 @@ OPResult run_job(DeployWorkflowFilesThread& job) {
 class TestWorkflowFilesDeployer : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QObject owner;
 
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("workflow_deployer"));
-    qputenv("TAVRIX_SIM_FAST", "1");
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
+    tavrix_test::fast_simulation();
   }
   void init() { boxes.clear(); }
 
@@ -168,9 +165,9 @@ class TestWorkflowFilesDeployer : public QObject {
         new WorkflowFilesDeployer(parent, region_of("analyst"), "wf-default", "daily_load", "/tmp/daily_load");
     deployer->calls = calls;
     deployer->start_deployment();
-    QVERIFY(tavrix_test::wait_until([&] { return !boxes.isEmpty(); }));
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().contains(shown), qPrintable(boxes.first()));
+    QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains(shown), qPrintable(boxes.texts().first()));
     QVERIFY(tavrix_test::wait_until([&] { return deployer.isNull(); }));
     delete parent;
   }
@@ -188,8 +185,8 @@ class TestWorkflowFilesDeployer : public QObject {
     tavrix_test::write_file(dir, "daily_load_dag.py", "from airflow import DAG\n\"\"\"Loads the day.\"\"\"\n");
     auto* deployer = new WorkflowFilesDeployer(&owner, region, "wf-default", "daily_load", dir);
     deployer->start_deployment();
-    QVERIFY(tavrix_test::wait_until([&] { return !boxes.isEmpty(); }, 20000));
-    QVERIFY2(boxes.first().startsWith(WorkflowFilesDeployer::SUCCESS_MSG), qPrintable(boxes.first()));
+    QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }, 20000));
+    QVERIFY2(boxes.texts().first().startsWith(WorkflowFilesDeployer::SUCCESS_MSG), qPrintable(boxes.texts().first()));
     const auto [dags, listed] = AirflowApiClient(region, "wf-default").get_dags();
     QVERIFY2(listed.success, qPrintable(listed.msg));
     QStringList ids;

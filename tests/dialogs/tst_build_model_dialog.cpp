@@ -10,6 +10,7 @@
 #include "foundation/app_conf.h"
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -109,8 +110,7 @@ class TestBuildModelDialog : public QObject {
   Q_OBJECT
 
   std::shared_ptr<WorksheetManager> wsm;
-  QStringList boxes;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
 
   std::unique_ptr<Probe> open(std::optional<ModelOption> kind = std::nullopt,
                               std::optional<QStringList> selected = std::nullopt,
@@ -127,16 +127,10 @@ class TestBuildModelDialog : public QObject {
     wsm->set_tab_name(QStringLiteral("sales_data"));
     const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(csv));
     QVERIFY2(r.success, qPrintable(r.details));
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + QStringLiteral(": ") + box.text();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
   }
   void init() {
     boxes.clear();
-    answers.clear();
+    boxes.answers.clear();
     TVXDialog::app_prefs().set_cloud__last_used_experiment_service_key(QString());
   }
 
@@ -292,7 +286,7 @@ class TestBuildModelDialog : public QObject {
       expected << QStringLiteral("Help: ") + b->toolTip();
       b->click();
     }
-    QCOMPARE(boxes, expected);
+    QCOMPARE(boxes.titled(": "), expected);
     QCOMPARE(d->ui.limit_models_help_button->toolTip(),
              "You can limit AI models to selected ones to speed up model building.\n\nRegression AutoML "
              "Algorithms:\n" +
@@ -353,7 +347,7 @@ class TestBuildModelDialog : public QObject {
     d->pick(d->ui.modeling_type_combo, type == ModelType::CLASSIFICATION ? "Regression" : "Classification");
     d->pick(d->ui.target_combo, target);
     QCOMPARE(d->get_model_type(), std::optional<ModelType>(type));
-    QVERIFY(boxes.isEmpty());  // no date column chosen: no question
+    QVERIFY(boxes.titled(": ").isEmpty());  // no date column chosen: no question
   }
 
   void technique_rule_data() {
@@ -411,7 +405,7 @@ class TestBuildModelDialog : public QObject {
     QCOMPARE(d->ui.date_column_combo->currentText(), date);
     QCOMPARE(d->get_selected_target_column(),
              target == "Please select" ? std::nullopt : std::optional<QString>(target));
-    QVERIFY(boxes.isEmpty());  // filling runs no handler
+    QVERIFY(boxes.titled(": ").isEmpty());  // filling runs no handler
     QVERIFY(d->ui.model_name_edit->text().isEmpty());
   }
 
@@ -503,17 +497,18 @@ class TestBuildModelDialog : public QObject {
   void time_sampling_offer() {
     auto d = open(ModelOption::TIME_SERIES, QStringList{"day", "amount"});
     QCOMPARE(d->ui.model_name_edit->text(), QString("Sales Data Amount"));
-    QVERIFY(boxes.isEmpty());  // preselected repeating dates ask nothing yet
-    answers << QMessageBox::No;
+    QVERIFY(boxes.titled(": ").isEmpty());  // preselected repeating dates ask nothing yet
+    boxes.answers << QMessageBox::No;
     d->pick(d->ui.target_combo, "level");
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes[0].startsWith("Date column is not unique: Selected date column is not unique.\n\nWould you like"));
+    QCOMPARE(boxes.titled(": ").size(), 1);
+    QVERIFY(boxes.titled(": ")[0].startsWith(
+        "Date column is not unique: Selected date column is not unique.\n\nWould you like"));
     QVERIFY(!d->time_sampling_requested);
     d->pick(d->ui.date_column_combo, "stamp");  // distinct dates: no question
-    QCOMPARE(boxes.size(), 1);
-    answers << QMessageBox::Yes;
+    QCOMPARE(boxes.titled(": ").size(), 1);
+    boxes.answers << QMessageBox::Yes;
     d->pick(d->ui.date_column_combo, "day");
-    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.titled(": ").size(), 2);
     QVERIFY(d->time_sampling_requested);
     QCOMPARE(d->result(), int(QDialog::Rejected));
     QCOMPARE(d->get_selected_date_column(), std::optional<QString>("day"));
@@ -523,9 +518,9 @@ class TestBuildModelDialog : public QObject {
 
   void hidden_date_column_still_asks_in_objective_prediction() {
     auto d = open(ModelOption::PREDICT_OBJECTIVE, QStringList{"day"});
-    answers << QMessageBox::No;
+    boxes.answers << QMessageBox::No;
     d->pick(d->ui.target_combo, "customer_type");
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.titled(": ").size(), 1);
   }
 
   void fairness_picker() {
@@ -541,8 +536,9 @@ class TestBuildModelDialog : public QObject {
     d->ui.fairness_lookup_button->click();
     QCOMPARE(offered, wsm->ws()->df()->columns());
     QCOMPARE(d->ui.fairness_features_edit->text(), QString("customer_type, flag"));
-    QCOMPARE(boxes, QStringList{"Error: Selected column [a,b] cannot have comma (,) in it.\n\nPlease rename column "
-                                "to remove comma and add again."});
+    QCOMPARE(boxes.titled(": "),
+             QStringList{"Error: Selected column [a,b] cannot have comma (,) in it.\n\nPlease rename column "
+                         "to remove comma and add again."});
     answer = std::nullopt;
     d->ui.fairness_lookup_button->click();
     QCOMPARE(d->ui.fairness_features_edit->text(), QString("customer_type, flag"));

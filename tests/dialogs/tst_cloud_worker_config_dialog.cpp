@@ -6,6 +6,7 @@
 #include "dialogs/cloud_worker_config_dialog.h"
 #include "foundation/msg_box.h"
 #include "foundation/text_util.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
@@ -56,7 +57,7 @@ class TestCloudWorkerConfigDialog : public QObject {
   QStringList region_order;
   QString preferred;
   QStringList launched;  // region names handed to the launch
-  QStringList boxes;     // texts of the message boxes shown
+  tavrix_test::BoxRecorder boxes;
   QList<Explore2Task> tasks;
   QList<Explore2Result> explorer_answers;
 
@@ -92,13 +93,7 @@ class TestCloudWorkerConfigDialog : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    tavrix_test::temp_dir(QStringLiteral("worker_config"));
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() { tavrix_test::temp_dir(QStringLiteral("worker_config")); }
 
   void init() {
     regions.clear();
@@ -364,7 +359,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     QVERIFY(!d->isVisible());
     QCOMPARE(callbacks, 0);
     QCOMPARE(launched, launched_in);
-    QCOMPARE(boxes, messages);
+    QCOMPARE(boxes.texts(), messages);
   }
 
   // With a continuation, "Start New" takes it while the dialog still holds the user's choices and hands it to the
@@ -596,7 +591,7 @@ class TestCloudWorkerConfigDialog : public QObject {
     SourceChooser::install(nullptr);
     const auto d = open();
     d->ui.data_source_tool_button->click();
-    QCOMPARE(boxes, QStringList{"An error occurred:\n\ninternal error: no data source chooser was installed"});
+    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\ninternal error: no data source chooser was installed"});
   }
 };
 

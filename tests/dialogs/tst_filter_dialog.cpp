@@ -8,6 +8,7 @@
 #include "dialogs/filter_dialog.h"
 #include "dialogs/pick_unique_value_dialog.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -42,7 +43,7 @@ class TestFilterDialog : public QObject {
 
   WorksheetManagerPtr wsm;
   QStringList columns, types;
-  QStringList boxes;  // texts of the message boxes shown
+  tavrix_test::BoxRecorder boxes;
 
   FilterDialog::Provider provider() {
     return [this](const QString& col, int n, const PickUniqueValueDialog::Receiver& receiver) {
@@ -88,10 +89,6 @@ class TestFilterDialog : public QObject {
 
  private slots:
   void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
     const QString dir = tavrix_test::temp_dir("filter_dialog");
     const QString csv = tavrix_test::write_file(dir, "people.csv",
                                                 "name,City,My col]x,Age,Day,At\n"
@@ -222,7 +219,7 @@ class TestFilterDialog : public QObject {
       d->ui.pickValueToolButton->click();
     }
     d->ui.addPushButton->click();
-    QCOMPARE(boxes, QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(d->ui.filterTextEdit->toPlainText(), expression);
     QCOMPARE(kept(expression), rows);
   }
@@ -342,13 +339,14 @@ class TestFilterDialog : public QObject {
     auto d = dialog();
     d->ui.addPushButton->click();
     d->ui.pickValueToolButton->click();
-    QCOMPARE(boxes, (QStringList{"Please select a column to filter.", "Please select a column to pick values."}));
+    QCOMPARE(boxes.texts(),
+             (QStringList{"Please select a column to filter.", "Please select a column to pick values."}));
     boxes.clear();
     d->ui.columnNameComboBox->setCurrentText("City");
     d->ui.filterValueLineEdit->setText("Rome");
     d->ui.addPushButton->click();
     d->ui.addPushButton->click();  // the first Add cleared the value
-    QCOMPARE(boxes, QStringList{"Please enter values to filter on,\nor select them using the ... button."});
+    QCOMPARE(boxes.texts(), QStringList{"Please enter values to filter on,\nor select them using the ... button."});
     QCOMPARE(d->ui.filterTextEdit->toPlainText(), QString("col[City] == 'Rome'"));
     // OK adds the pending term only into an empty box, and accepts a filter that compiles.
     d->ui.filterValueLineEdit->setText("Paris");
@@ -362,7 +360,7 @@ class TestFilterDialog : public QObject {
     // Tip
     boxes.clear();
     e->ui.tipPushButton->click();
-    QCOMPARE(boxes, QStringList{FilterDialog::TIP_TEXT});
+    QCOMPARE(boxes.texts(), QStringList{FilterDialog::TIP_TEXT});
   }
 
   // OK on an expression that does not compile keeps the dialog open, the text as typed and the reason under it.
@@ -400,7 +398,7 @@ class TestFilterDialog : public QObject {
     QCOMPARE(label->message().split('\n'), message);
     // The expression and caret pair is set in a fixed-width block.
     QVERIFY2(label->text().contains("<pre>"), qPrintable(label->text()));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     // Mended, OK accepts.
     d->ui.filterTextEdit->setPlainText("col[Age] > 5");
     d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
@@ -451,7 +449,7 @@ class TestFilterDialog : public QObject {
     FilterDialog d(nullptr, provider(), "City", cell, columns, col_types);
     if (!typed.isEmpty()) d.ui.filterValueLineEdit->setText(typed);
     d.ui.addPushButton->click();
-    QCOMPARE(boxes, QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(d.ui.filterTextEdit->toPlainText(), expression);
     QCOMPARE(kept(expression), rows);
   }
@@ -492,7 +490,7 @@ class TestFilterDialog : public QObject {
       QCOMPARE(p.ui.listWidget->item(i)->checkState(), Qt::Unchecked);
       QCOMPARE(p.ui.listWidget->item(i)->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     }
-    QCOMPARE(boxes, QStringList());
+    QCOMPARE(boxes.texts(), QStringList());
   }
 
   void picker_nanoseconds_and_the_cap() {
@@ -506,8 +504,8 @@ class TestFilterDialog : public QObject {
     PickUniqueValueDialog big(
         nullptr, [&](const QString&, int, const auto& r) { r(many); }, "id");
     QCOMPARE(big.ui.listWidget->count(), 50001);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.first().endsWith("id column has many unique values.\nOnly displaying first 50000."));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().endsWith("id column has many unique values.\nOnly displaying first 50000."));
   }
 
   void picker_select_all_follows_clicks() {

@@ -6,6 +6,7 @@
 #include "dialogs/formula_dialog.h"
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -83,21 +84,13 @@ class Probe : public FormulaDialog {
 class TestFormulaDialog : public QObject {
   Q_OBJECT
 
-  QStringList boxes;  // "title|text" of each message box shown
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
 
  private slots:
-  void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + "|" + box.text();
-      const auto a = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-      if (QAbstractButton* b = box.button(a)) b->click();
-      return int(a);
-    });
-  }
+  void initTestCase() {}
   void init() {
     boxes.clear();
-    answers.clear();
+    boxes.answers.clear();
     QDir(UdfStore::folder()).removeRecursively();
   }
 
@@ -245,7 +238,7 @@ class TestFormulaDialog : public QObject {
     QVERIFY(d.ui.paramErrorLabel->isHidden());
     d.arr_param_combo[0]->setCurrentText(FormulaDialog::SELECT_OR_TYPE);
     QCOMPARE(d.arr_param_test_label[0]->text(), QString());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
   }
 
   // ---- call texts
@@ -470,7 +463,7 @@ class TestFormulaDialog : public QObject {
     QCOMPARE(d.ui.testFormulaResultLabel->text(), formula_result);
     QCOMPARE(d.ui.testFunctionUsingRowLineEdit->text(), row);  // never silently rewritten
     d.ui.nextRowTestFormulaToolButton->click();                // a bad row number stops the buttons as well
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    QVERIFY2(boxes.titled("|").isEmpty(), qPrintable(boxes.titled("|").join('\n')));
   }
 
   void row_buttons_stop_at_the_ends() {
@@ -507,22 +500,24 @@ class TestFormulaDialog : public QObject {
   void ok_checks() {
     Probe d(nullptr, fixture());
     d.ui.okPushButton->click();
-    QCOMPARE(boxes.takeFirst(), QString("Error|There is no formula to add.\nPlease add functions to build the formula "
-                                        "ortype one inside the final formula text box."));
+    QCOMPARE(boxes.take_first().titled("|"),
+             QString("Error|There is no formula to add.\nPlease add functions to build the formula "
+                     "ortype one inside the final formula text box."));
     d.ui.formulaTextEdit->setPlainText("F(___x___)");
     d.ui.okPushButton->click();
-    QCOMPARE(boxes.takeFirst(), QString("Error|Please enter a new column name for the formula."));
+    QCOMPARE(boxes.take_first().titled("|"), QString("Error|Please enter a new column name for the formula."));
     d.ui.newColumnNameLineEdit->setText("price");
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     d.ui.okPushButton->click();
-    QVERIFY(boxes.takeFirst().startsWith("Required parameter is missing|"));
+    QVERIFY(boxes.take_first().titled("|").startsWith("Required parameter is missing|"));
     QCOMPARE(d.result(), int(QDialog::Rejected));
-    answers = {QMessageBox::Yes, QMessageBox::No};
+    boxes.answers = {QMessageBox::Yes, QMessageBox::No};
     d.ui.okPushButton->click();
-    QCOMPARE(boxes.takeLast(), QString("Overwrite column|price column already exists. Overwrite with formula result?"));
+    QCOMPARE(boxes.take_last().titled("|"),
+             QString("Overwrite column|price column already exists. Overwrite with formula result?"));
     d.ui.formulaTextEdit->setPlainText("col[n] + \n1");
     d.arr_used_udf = {"def udf_old(x):\n    return x\n"};  // left by an earlier test of a UDF call
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     d.ui.okPushButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.get_formula_text(), QString("col[n] + 1"));
@@ -548,7 +543,7 @@ class TestFormulaDialog : public QObject {
     d.ui.formulaTextEdit->setPlainText(formula);
     d.ui.newColumnNameLineEdit->setText("out");
     d.ui.okPushButton->click();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
     QVERIFY(d.isVisible());
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QCOMPARE(d.get_formula_text(), formula);
@@ -579,7 +574,7 @@ class TestFormulaDialog : public QObject {
     d.select_by_name("ABS");
     d.arr_param_combo[0]->setCurrentText("price");
     d.ui.okPushButton->click();
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    QVERIFY2(boxes.titled("|").isEmpty(), qPrintable(boxes.titled("|").join('\n')));
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.get_formula_text(), QString("ABS(col[price])"));
     QCOMPARE(d.ui.newColumnNameLineEdit->text(), QString("ABS_price"));
@@ -624,7 +619,7 @@ class TestFormulaDialog : public QObject {
 
     // register, then listed and usable in a formula
     d.ui.registerUDFPushButton->click();
-    QCOMPARE(boxes.takeFirst(), QString("UDF Saved|UDF_MY_SINE() has been saved."));
+    QCOMPARE(boxes.take_first().titled("|"), QString("UDF Saved|UDF_MY_SINE() has been saved."));
     QVERIFY(d.ui.udfGroupBox->isHidden());
     QCOMPARE(d.cat_udf_tree_item->childCount(), 1);
     QCOMPARE(d.cat_udf_tree_item->child(0)->text(0), QString("UDF_MY_SINE"));
@@ -638,9 +633,10 @@ class TestFormulaDialog : public QObject {
     // adding one of the same name asks first; No stores nothing
     d.ui.addUDFPushButton->click();
     d.udf_code_text_edit->setPlainText("def udf_my_sine(x):\n    return 2\n");
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     d.ui.registerUDFPushButton->click();
-    QCOMPARE(boxes.takeFirst(), QString("Overwrite UDF?|UDF_MY_SINE already exists.\nWould you like to overwrite?"));
+    QCOMPARE(boxes.take_first().titled("|"),
+             QString("Overwrite UDF?|UDF_MY_SINE already exists.\nWould you like to overwrite?"));
     QCOMPARE(UdfStore::get_udf_code("udf_my_sine"), FormulaDialog::UDF_TEMPLATE);
     QVERIFY(!d.ui.udfGroupBox->isHidden());
     d.ui.ignoreUDFPushButton->click();
@@ -651,14 +647,14 @@ class TestFormulaDialog : public QObject {
     QCOMPARE(d.udf_code_text_edit->toPlainText(), FormulaDialog::UDF_TEMPLATE);
     d.udf_code_text_edit->setPlainText("def udf_my_sine(x):\n    return 2\n");
     d.ui.registerUDFPushButton->click();
-    QCOMPARE(boxes.takeFirst(), QString("UDF Saved|UDF_MY_SINE() has been saved."));
+    QCOMPARE(boxes.take_first().titled("|"), QString("UDF Saved|UDF_MY_SINE() has been saved."));
     QCOMPARE(UdfStore::get_udf_code("UDF_MY_SINE"), QString("def udf_my_sine(x):\n    return 2\n"));
 
     // upper case is refused
     d.ui.addUDFPushButton->click();
     d.udf_code_text_edit->setPlainText("def udf_Sine(x):\n    return x\n");
     d.ui.registerUDFPushButton->click();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
     // the store's validation speaks first
     QCOMPARE(d.ui.udfTestResultLabel->text(), QString("Error: The function name must start with udf_ and use "
                                                       "lower-case letters, digits and underscores"));
@@ -667,13 +663,13 @@ class TestFormulaDialog : public QObject {
 
     // delete: No keeps it, Yes deletes it
     d.select_by_name("UDF_MY_SINE");
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     d.ui.deleteUDFPushButton->click();
-    QVERIFY(boxes.takeFirst().startsWith("Confirm deleting UDF|"));
+    QVERIFY(boxes.take_first().titled("|").startsWith("Confirm deleting UDF|"));
     QVERIFY(!UdfStore::get_udf_code("udf_my_sine").isEmpty());
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     d.ui.deleteUDFPushButton->click();
-    QCOMPARE(boxes.takeLast(), QString("Info|UDF UDF_MY_SINE() has been deleted"));
+    QCOMPARE(boxes.take_last().titled("|"), QString("Info|UDF UDF_MY_SINE() has been deleted"));
     QVERIFY(UdfStore::get_udf_code("udf_my_sine").isEmpty());
   }
 
@@ -711,7 +707,7 @@ class TestFormulaDialog : public QObject {
     QVERIFY(!d.ui.udfGroupBox->isHidden());
     QVERIFY(d.udf_code_text_edit->textCursor().selectedText().isEmpty());
     core_conf_glbl().python__interpreter.reset();
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    QVERIFY2(boxes.titled("|").isEmpty(), qPrintable(boxes.titled("|").join('\n')));
   }
 
   void udf_errors_mark_their_line_data() {
@@ -736,8 +732,9 @@ class TestFormulaDialog : public QObject {
     Probe d(nullptr, fixture());
     d.ui.addUDFPushButton->click();
     d.ui.registerUDFPushButton->click();
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().startsWith("Error|Could not save UDF UDF_MY_SINE()"), qPrintable(boxes.first()));
+    QCOMPARE(boxes.titled("|").size(), 1);
+    QVERIFY2(boxes.titled("|").first().startsWith("Error|Could not save UDF UDF_MY_SINE()"),
+             qPrintable(boxes.titled("|").first()));
     QVERIFY(!d.ui.udfGroupBox->isHidden());
     QFile::remove(CorePaths::config_home() + "/udf");
   }
@@ -759,7 +756,7 @@ class TestFormulaDialog : public QObject {
     d.ui.runUDFPushButton->click();
     QCOMPARE(d.ui.udfTestResultLabel->text(), QString("0.0"));
     core_conf_glbl().python__udf_timeout_sec.set(20);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
   }
 };
 

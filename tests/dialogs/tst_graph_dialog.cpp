@@ -6,6 +6,7 @@
 
 #include "dialogs/graph_dialog.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "support/url_catcher.h"
 #include "tavrixcore/core_def/core_paths.h"
@@ -46,15 +47,10 @@ void fill(GraphDialog& d, const QString& style, const QString& x, const QString&
 class TestGraphDialog : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 
  private slots:
-  void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + "|" + box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() {}
 
   void init() { boxes.clear(); }
 
@@ -211,7 +207,7 @@ class TestGraphDialog : public QObject {
     GraphDialog d(nullptr, "t", COLUMNS, {}, {"f"});
     fill(d, style, columns[0], columns[1], columns[2], columns[3], features);
     d.ui.addLayerPushButton->click();
-    QCOMPARE(boxes, QStringList{});
+    QCOMPARE(boxes.titled("|"), QStringList{});
     QCOMPARE(d.arr_layer.size(), 1);
     QCOMPARE(pairs_of(d.arr_layer[0]), pairs);
     QCOMPARE(list_texts(d.ui.layersListWidget), QStringList{listed});
@@ -255,7 +251,7 @@ class TestGraphDialog : public QObject {
     GraphDialog d(nullptr, "t", COLUMNS, {}, {});
     fill(d, style, columns[0], columns[1], columns[2], columns[3], features);
     d.ui.addLayerPushButton->click();
-    QCOMPARE(boxes, QStringList{"Error|" + message});
+    QCOMPARE(boxes.titled("|"), QStringList{"Error|" + message});
     QVERIFY(d.arr_layer.isEmpty());
     QCOMPARE(d.ui.layersListWidget->count(), 0);
     QCOMPARE(d.ui.xAxisComboBox->currentText(), columns[0].isEmpty() ? QString("Select column") : columns[0]);
@@ -292,7 +288,7 @@ class TestGraphDialog : public QObject {
       list->selectionModel()->setCurrentIndex(list->model()->index(current, 0), QItemSelectionModel::NoUpdate);
     if (selected >= 0) list->item(selected)->setSelected(true);
     d.ui.deleteLayerPushButton->click();
-    QCOMPARE(boxes, refused ? QStringList{"Error|Please select a layer to delete."} : QStringList{});
+    QCOMPARE(boxes.titled("|"), refused ? QStringList{"Error|Please select a layer to delete."} : QStringList{});
     QStringList xs, listed;
     for (const QVariant& layer : d.arr_layer) xs << pairs_of(layer)[1][1];
     for (const QString& x : left) listed << "Histogram (X: " + x + ")";
@@ -315,9 +311,9 @@ class TestGraphDialog : public QObject {
     }
     QVERIFY(d.arr_layer.isEmpty());
     QCOMPARE(d.ui.layersListWidget->count(), 0);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
     d.ui.deleteLayerPushButton->click();
-    QCOMPARE(boxes, QStringList{"Error|Please select a layer to delete."});
+    QCOMPARE(boxes.titled("|"), QStringList{"Error|Please select a layer to delete."});
     // The chart tab adds a layer itself on a closed dialog with none.
     fill(d, "Scatter Plot", "c", "d");
     d.add_layer();
@@ -333,7 +329,7 @@ class TestGraphDialog : public QObject {
     QPushButton* ok = d.ui.buttonBox->button(QDialogButtonBox::Ok);
     QVERIFY(ok);
     ok->click();
-    QCOMPARE(boxes, QStringList{"Error|Please select a column for Y Axis."});
+    QCOMPARE(boxes.titled("|"), QStringList{"Error|Please select a column for Y Axis."});
     QVERIFY(d.isVisible());
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QCOMPARE(d.ui.graphTypeComboBox->currentText(), QString("Scatter Plot"));
@@ -349,7 +345,7 @@ class TestGraphDialog : public QObject {
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.arr_layer.size(), 1);
     QCOMPARE(pairs_of(d.arr_layer.value(0)).value(2), (QStringList{"y", "b"}));
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.titled("|").size(), 1);
   }
 
   // The local page among the supporting files by default; a missing page or no browser is said.
@@ -361,18 +357,20 @@ class TestGraphDialog : public QObject {
     QFile::remove(page);
     d.ui.tipPushButton->click();
     QCOMPARE(catcher.urls.size(), 0);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.last().endsWith("The features documentation " + page + " was not found."), qPrintable(boxes.last()));
+    QCOMPARE(boxes.titled("|").size(), 1);
+    QVERIFY2(boxes.titled("|").last().endsWith("The features documentation " + page + " was not found."),
+             qPrintable(boxes.titled("|").last()));
     QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()));
     tavrix_test::write_file(QFileInfo(page).absolutePath(), "index.html", "<html></html>");
     d.ui.tipPushButton->click();
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.titled("|").size(), 1);
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.first().toLocalFile(), page);
     QDesktopServices::unsetUrlHandler("file");
     d.ui.tipPushButton->click();
-    QCOMPARE(boxes.size(), 2);
-    QVERIFY2(boxes.last().endsWith(": no web browser is set up to open it."), qPrintable(boxes.last()));
+    QCOMPARE(boxes.titled("|").size(), 2);
+    QVERIFY2(boxes.titled("|").last().endsWith(": no web browser is set up to open it."),
+             qPrintable(boxes.titled("|").last()));
   }
 };
 

@@ -7,6 +7,7 @@
 #include "dialogs/join_dialog.h"
 #include "foundation/app_conf.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "support/url_catcher.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -50,8 +51,7 @@ class TestJoinDialog : public QObject {
   Q_OBJECT
 
   QString dir, orders_csv, customers_csv;
-  QList<QMessageBox::StandardButton> answers;
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
 
   WorksheetManagerPtr loaded(const QString& tab_name, const QString& csv, std::shared_ptr<CloudNode> node = {}) {
     auto wsm = WorksheetManager::create(node, SamplingSettings());
@@ -76,12 +76,6 @@ class TestJoinDialog : public QObject {
 
  private slots:
   void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + "|" + box.text();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     dir = tavrix_test::temp_dir("join_dialog");
     orders_csv = tavrix_test::write_file(dir, "orders.csv", "order_id,id,amount\n1,10,5.5\n2,11,7\n");
     customers_csv = tavrix_test::write_file(dir, "customers.csv", "id,name,city\n10,ann,Oslo\n11,bob,\n");
@@ -89,7 +83,7 @@ class TestJoinDialog : public QObject {
 
   void init() {
     boxes.clear();
-    answers.clear();
+    boxes.answers.clear();
   }
 
   void display_names_data() {
@@ -215,25 +209,26 @@ class TestJoinDialog : public QObject {
     QDesktopServices::setUrlHandler("file", &catcher, "open");
     QDesktopServices::setUrlHandler("https", &catcher, "open");
     JoinDialog d(nullptr, "orders", worksheets(false, false, false));
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     d.ui.help_button->click();
     QCOMPARE(catcher.urls.size(), 0);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.first().startsWith("Join Help|" + d.ui.help_button->toolTip()));
-    QVERIFY(boxes.first().endsWith("\n\nWould you like to view the help page to learn more? "));
+    QCOMPARE(boxes.titled("|").size(), 1);
+    QVERIFY(boxes.titled("|").first().startsWith("Join Help|" + d.ui.help_button->toolTip()));
+    QVERIFY(boxes.titled("|").first().endsWith("\n\nWould you like to view the help page to learn more? "));
     // The page is not there: said so, nothing opened.
     const QString page = QDir(CorePaths::docs_dir()).filePath("join/index.html");
     QFile::remove(page);
     boxes.clear();
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     d.ui.help_button->click();
     QCOMPARE(catcher.urls.size(), 0);
-    QCOMPARE(boxes.size(), 2);
-    QVERIFY2(boxes.last().endsWith("The help page " + page + " was not found."), qPrintable(boxes.last()));
+    QCOMPARE(boxes.titled("|").size(), 2);
+    QVERIFY2(boxes.titled("|").last().endsWith("The help page " + page + " was not found."),
+             qPrintable(boxes.titled("|").last()));
     // Shipped with the supporting files: opened.
     QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()));
     tavrix_test::write_file(QFileInfo(page).absolutePath(), "index.html", "<html></html>");
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     d.ui.help_button->click();
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.first().toLocalFile(), page);
@@ -244,11 +239,12 @@ class TestJoinDialog : public QObject {
     QDesktopServices::unsetUrlHandler("https");
     // Nothing can open it (no browser here): said so.
     boxes.clear();
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     d.ui.help_button->click();
-    QCOMPARE(boxes.size(), 2);
-    QVERIFY2(boxes.last().endsWith("Could not open the help page " + page + ": no web browser is set up to open it."),
-             qPrintable(boxes.last()));
+    QCOMPARE(boxes.titled("|").size(), 2);
+    QVERIFY2(boxes.titled("|").last().endsWith("Could not open the help page " + page +
+                                               ": no web browser is set up to open it."),
+             qPrintable(boxes.titled("|").last()));
   }
 
   void docs_page_of_a_site() {

@@ -7,6 +7,7 @@
 #include "dialogs/k8s_launch_dialog.h"
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_instance_family.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -75,7 +76,7 @@ const QString RECOMMEND =
 
 class TestLaunchDialogs : public QObject {
   Q_OBJECT
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 
   static QString aws_type_text(const CloudInstanceTypeDef& t, bool long_text) {
     return CloudLaunchDialog::_get_instance_type_text(t, long_text);
@@ -86,18 +87,12 @@ class TestLaunchDialogs : public QObject {
   static QString friendly_extension(const QString& e) { return K8sLaunchDialog::_get_extension_friendly_name(e); }
 
  private slots:
-  void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() {}
   void init() {
     boxes.clear();
     core_conf_glbl().cloud__latest_node_number.set(4);
     user_node_conf_glbl().user_settings__auto_shut_down_minutes.set(90);
   }
-  void cleanupTestCase() { MsgBox::set_exec_hook({}); }
 
   // Release numbers compare numerically with missing parts as zero; a minimum that cannot be read refuses.
   void version_verdicts_data() {
@@ -318,7 +313,7 @@ class TestLaunchDialogs : public QObject {
     QCOMPARE(d.ui.instance_details_label->text(), "<ul><li>Cloud Worker not available</li></ul>");
     d.ui.auto_shutdown_check->setChecked(false);
     ok_button(d.ui.button_box)->click();
-    QCOMPARE(boxes, QStringList{"Please select a Cloud Worker type"});
+    QCOMPARE(boxes.texts(), QStringList{"Please select a Cloud Worker type"});
     QCOMPARE(d.result(), 0);
     QCOMPARE(user_node_conf_glbl().user_settings__auto_shut_down_minutes.get(), 90);
   }
@@ -569,7 +564,7 @@ class TestLaunchDialogs : public QObject {
     QCOMPARE(item_texts(empty.ui.instance_type_combo), QStringList{K8sLaunchDialog::USE_LARGER_CAPACITY});
     ok_button(empty.ui.button_box)->setEnabled(true);
     ok_button(empty.ui.button_box)->click();
-    QCOMPARE(boxes, QStringList{"Please select cloud worker type"});
+    QCOMPARE(boxes.texts(), QStringList{"Please select cloud worker type"});
     QCOMPARE(empty.result(), 0);
   }
 

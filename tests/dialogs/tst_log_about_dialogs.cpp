@@ -7,6 +7,7 @@
 #include "dialogs/activity_log_dialog.h"
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/core_def/core_paths.h"
 #include "tavrixcore/util/os_helper.h"
 
@@ -15,17 +16,13 @@ using Os = ActivityLogDialog::Os;
 class TestLogAboutDialogs : public QObject {
   Q_OBJECT
 
-  QStringList box_texts;
+  tavrix_test::BoxRecorder boxes;
   QList<std::pair<QString, QStringList>> started;
   bool start_ok = true;
   std::function<Os()> real_os;
 
  private slots:
   void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      box_texts << box.text();
-      return int(QMessageBox::Ok);
-    });
     real_os = ActivityLogDialog::current_os;
     ActivityLogDialog::start_detached = [this](const QString& program, const QStringList& arguments) {
       started << std::make_pair(program, arguments);
@@ -33,7 +30,7 @@ class TestLogAboutDialogs : public QObject {
     };
   }
   void init() {
-    box_texts.clear();
+    boxes.clear();
     started.clear();
     start_ok = true;
     ActivityLogDialog::current_os = real_os;
@@ -173,11 +170,11 @@ class TestLogAboutDialogs : public QObject {
     QVERIFY(!d.save_clicked);
     if (starts) {
       QCOMPARE(d.result(), int(QDialog::Rejected));
-      QVERIFY(box_texts.isEmpty());
+      QVERIFY(boxes.texts().isEmpty());
     } else {
-      QCOMPARE(box_texts.size(), 1);
-      QVERIFY2(box_texts.first().contains("Could not open live logs: osascript did not start."),
-               qPrintable(box_texts.first()));
+      QCOMPARE(boxes.texts().size(), 1);
+      QVERIFY2(boxes.texts().first().contains("Could not open live logs: osascript did not start."),
+               qPrintable(boxes.texts().first()));
     }
   }
 

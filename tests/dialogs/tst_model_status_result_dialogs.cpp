@@ -10,6 +10,7 @@
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/core_def/errors.h"
@@ -50,7 +51,7 @@ ModelConfig config(const QString& problem_type, std::optional<double> score = st
 class TestModelStatusResultDialogs : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QString summary, details;
   int calls = 0;
   QString dir;
@@ -67,13 +68,7 @@ class TestModelStatusResultDialogs : public QObject {
     QVERIFY(tavrix_test::wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 15000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  void initTestCase() {
-    dir = tavrix_test::temp_dir(QStringLiteral("model_dialogs"));
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + QStringLiteral(": ") + box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() { dir = tavrix_test::temp_dir(QStringLiteral("model_dialogs")); }
   void init() {
     boxes.clear();
     summary.clear();
@@ -203,10 +198,10 @@ class TestModelStatusResultDialogs : public QObject {
     QCOMPARE(QString::fromUtf8(f.readAll()), details);
     if (opened) {
       QCOMPARE(opened_paths, QStringList{path});
-      QCOMPARE(boxes, QStringList{"Info: Model build log saved to : " + path + "\n\nOpening file."});
+      QCOMPARE(boxes.titled(": "), QStringList{"Info: Model build log saved to : " + path + "\n\nOpening file."});
     } else {
       QVERIFY(opened_paths.isEmpty());
-      QCOMPARE(boxes, QStringList{"Info: Model build log saved to : " + path});
+      QCOMPARE(boxes.titled(": "), QStringList{"Info: Model build log saved to : " + path});
     }
     QCOMPARE(d->result(), 0);  // still open
   }
@@ -218,7 +213,7 @@ class TestModelStatusResultDialogs : public QObject {
     d->get_save_file_name = [](QWidget*, const QString&, const QString&, const QString&) { return QString(); };
     d->ui.save_logs_button->click();
     QCOMPARE(state.last_used_folder, QString("/start"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled(": ").isEmpty());
 
     // opening fails: the file stays written, nothing is shown
     const QString path = QDir(dir).filePath("empty.log");
@@ -227,7 +222,7 @@ class TestModelStatusResultDialogs : public QObject {
     d->ui.save_logs_button->click();
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(QFileInfo(path).size(), 0);  // no log yet: an empty file
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled(": ").isEmpty());
 
     // a folder that cannot be written: the error reaches the caller, the flag is reset (called directly: an
     // exception must not unwind through Qt's signal code)
@@ -308,9 +303,10 @@ class TestModelStatusResultDialogs : public QObject {
     QVERIFY(d.ui.forecast_horizon_widget->isHidden());
     QVERIFY(d.ui.visualize_now_check->isHidden());
     d.ui.help_button->click();
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes[0].startsWith(type == "classification" ? "Help: Classification Accuracy % in plain English"
-                                                         : "Help: Regression MAE in plain English"));
+    QCOMPARE(boxes.titled(": ").size(), 1);
+    QVERIFY(boxes.titled(": ")[0].startsWith(type == "classification"
+                                                 ? "Help: Classification Accuracy % in plain English"
+                                                 : "Help: Regression MAE in plain English"));
   }
 
   void widgets_per_type_data() {

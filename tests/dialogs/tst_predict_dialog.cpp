@@ -9,6 +9,7 @@
 #include "dialogs/search_models_dialog.h"
 #include "foundation/explore2_model_result.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/local_region.h"
@@ -59,15 +60,10 @@ bool ok_enabled(PredictDialog& d) { return d.ui.buttonBox->button(QDialogButtonB
 class TestPredictDialog : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 
  private slots:
-  void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() {}
   void init() { boxes.clear(); }
 
   void matching_data() {
@@ -227,7 +223,7 @@ class TestPredictDialog : public QObject {
     QVERIFY(d._display_model(conf("three", {})));
     QVERIFY(d.ui.open_model_ws_button->isHidden());
     QVERIFY(d.feature_combo_list.isEmpty());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void display_model_refusals() {
@@ -237,8 +233,8 @@ class TestPredictDialog : public QObject {
     auto bad = conf("bad", {"a"});
     bad->model_signature_json = "{not json";
     QVERIFY(!d._display_model(bad));
-    QCOMPARE(boxes.size(), 3);
-    for (const QString& box : boxes) QVERIFY(box.endsWith(PredictDialog::LOAD_FAILED_MSG));
+    QCOMPARE(boxes.texts().size(), 3);
+    for (const QString& box : boxes.texts()) QVERIFY(box.endsWith(PredictDialog::LOAD_FAILED_MSG));
     // Unreadable inputs: the names before the failure stay, the model is shown.
     auto partial = conf("partial", {});
     partial->model_signature_json =
@@ -276,8 +272,8 @@ class TestPredictDialog : public QObject {
     QCOMPARE(combo_texts(d.feature_combo_list), (QStringList{"age", ""}));
     d._on_ok();
     QCOMPARE(called, 0);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes[0].contains("zzz_unknown"));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts()[0].contains("zzz_unknown"));
     d.feature_combo_list[1]->setCurrentText("income");
     QCOMPARE(d.get_selected_features(), (QStringList{"age", "income"}));
     d._on_ok();
@@ -307,7 +303,7 @@ class TestPredictDialog : public QObject {
     job->model_conf = conf("", {"a"});
     d._get_model_meta_finished(job, d.load_number());
     QVERIFY(!ok_enabled(d));
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     job->model_conf = conf("other", {"a"});
     d._get_model_meta_finished(job, d.load_number());
     QVERIFY(ok_enabled(d));
@@ -321,7 +317,7 @@ class TestPredictDialog : public QObject {
   void explorer_result_without_model() {
     PredictDialog d(nullptr, wsm_with_node(false), 0, {}, {});
     d._explore2_task_complete_4_api(std::make_shared<Explore2ModelResult>(nullptr));
-    QCOMPARE(boxes, QStringList{"Please select a model"});
+    QCOMPARE(boxes.texts(), QStringList{"Please select a model"});
     QVERIFY(!d.model_selection_state);
     QVERIFY(d.ui.model_path_line_edit->text().isEmpty());
   }
@@ -331,11 +327,11 @@ class TestPredictDialog : public QObject {
     d.ui.model_location_combo->setCurrentIndex(1);
     d.ui.model_path_line_edit->setText("   ");
     d._on_load_model_details_clicked();
-    QCOMPARE(boxes, QStringList{"Please provide the path of model .json file"});
+    QCOMPARE(boxes.texts(), QStringList{"Please provide the path of model .json file"});
     d.model_meta_thread_is_running = true;
     d.ui.model_path_line_edit->setText("/m/model.json");
     d._on_load_model_details_clicked();
-    QCOMPARE(boxes.last(), QString("Still working on getting model information. Please try in a moment."));
+    QCOMPARE(boxes.texts().last(), QString("Still working on getting model information. Please try in a moment."));
   }
 
   void version_texts_data() {
@@ -396,10 +392,10 @@ class TestPredictDialog : public QObject {
     QCOMPARE(d.ui.results_tree->topLevelItemCount(), 0);
     QVERIFY(!d.selected_model);
     QCOMPARE(d.model_search_result_list->size(), 2);
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     d.search_models_thread_is_running = true;
     d._on_search();
-    QCOMPARE(boxes.last(), QString("Still working on searching models. Please retry in a moment"));
+    QCOMPARE(boxes.texts().last(), QString("Still working on searching models. Please retry in a moment"));
     delete job;
   }
 };

@@ -6,6 +6,7 @@
 #include "dialogs/save_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/eng_conf.h"
@@ -80,7 +81,7 @@ class TestSaveDialog : public QObject {
 
   std::unique_ptr<tavrix_test::FakeSourceChooser> chooser;
 
-  QStringList boxes;  // "title: text" of each message box shown
+  tavrix_test::BoxRecorder boxes;
   std::shared_ptr<WorksheetManager> local_wsm;
   QList<Explore2Task> tasks;               // what the explorer double was asked
   QList<Explore2Result> explorer_answers;  // what it answers, in order; none left: cancelled
@@ -90,10 +91,6 @@ class TestSaveDialog : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("save_dialog"));
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + QStringLiteral(": ") + box.text();
-      return int(QMessageBox::Ok);
-    });
     local_wsm = WorksheetManager::create();
   }
   void init() {
@@ -183,7 +180,7 @@ class TestSaveDialog : public QObject {
     QCOMPARE(d.ui.include_data_rows_edit->text(), QString::number(std::min<qint64>(rows, 50000)));
     QVERIFY(d.include_data);
     QVERIFY(!d.input_conn_conf());
-    QCOMPARE(boxes, shown_boxes);
+    QCOMPARE(boxes.titled(": "), shown_boxes);
     const auto out = local(d.output_conn_conf());
     if (out_path.isEmpty()) {
       QVERIFY(!d.output_conn_conf());
@@ -384,7 +381,7 @@ class TestSaveDialog : public QObject {
     if (!rows_text.isEmpty()) d.ui.include_data_rows_edit->setText(rows_text);
     d.show();
     click_ok(d);
-    QCOMPARE(boxes, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+    QCOMPARE(boxes.titled(": "), refusal.isEmpty() ? QStringList{} : QStringList{refusal});
     QCOMPARE(d.result(), refusal.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(d.isVisible(), !refusal.isEmpty());
     if (refusal.isEmpty() && choice == "Include Top")
@@ -462,7 +459,7 @@ class TestSaveDialog : public QObject {
     QVERIFY(tasks.isEmpty());
     QCOMPARE(d.windowTitle(), title);
     QCOMPARE(d.ui.output_conn_edit->text(), path_box);
-    QCOMPARE(boxes, shown_boxes);
+    QCOMPARE(boxes.titled(": "), shown_boxes);
     QCOMPARE(session_state_glbl().last_used_folder, chosen.isEmpty() ? QString("/before") : QString("/data"));
     if (!path_box.isEmpty() && !chosen.isEmpty()) {
       QCOMPARE(d.ui.output_conn_summary_label->text(), chosen);
@@ -518,7 +515,7 @@ class TestSaveDialog : public QObject {
   void apply_steps_needs_an_input_first() {
     SaveDialog d(nullptr, false, QStringLiteral("t"), SaveMode::APPLY_STEPS, 3, local_wsm);
     d.ui.output_conn_browse_button->click();
-    QCOMPARE(boxes, QStringList{"Info: " + SaveDialog::SELECT_INPUT_FIRST_MSG});
+    QCOMPARE(boxes.titled(": "), QStringList{"Info: " + SaveDialog::SELECT_INPUT_FIRST_MSG});
     QVERIFY(tasks.isEmpty());
     auto in_node = worker("i-1");
     explorer_answers << Explore2Result(std::make_shared<NodeFileConnConf>("/home/ubuntu/in.csv"), in_node->region(),
@@ -594,7 +591,8 @@ class TestSaveDialog : public QObject {
     chooser.reset();
     SourceChooser::install(nullptr);
     d.ui.output_conn_browse_button->click();
-    QCOMPARE(boxes, QStringList{"Error: An error occurred:\n\ninternal error: no data source chooser was installed"});
+    QCOMPARE(boxes.titled(": "),
+             QStringList{"Error: An error occurred:\n\ninternal error: no data source chooser was installed"});
     QVERIFY(!d.output_conn_conf());
   }
 

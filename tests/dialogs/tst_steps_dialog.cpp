@@ -11,6 +11,7 @@
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "shell/tab_kind_registry.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
@@ -121,7 +122,7 @@ class TestStepsDialog : public QObject {
 
   std::unique_ptr<tavrix_test::FakeSourceChooser> chooser;
 
-  QStringList boxes;  // texts of the message boxes shown
+  tavrix_test::BoxRecorder boxes;
 
   void select_row(StepsDialog& d, int row) {
     d.ui.stepsListWidget->clearSelection();
@@ -129,13 +130,7 @@ class TestStepsDialog : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    tavrix_test::temp_dir(QStringLiteral("steps_dialog"));
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() { tavrix_test::temp_dir(QStringLiteral("steps_dialog")); }
   void init() {
     boxes.clear();
     chooser.reset();
@@ -266,7 +261,7 @@ class TestStepsDialog : public QObject {
       select_row(d, row);
       d.ui.removeStep->click();
     }
-    QCOMPARE(boxes, messages);
+    QCOMPARE(boxes.texts(), messages);
     QCOMPARE(d.removed_step_id_list, removed);
     QCOMPARE(d.change_made, !removed.isEmpty());
     for (int row = 0; row < steps.size(); ++row) {
@@ -292,7 +287,7 @@ class TestStepsDialog : public QObject {
     QCOMPARE(d.removed_step_id_list, (QList<int>{1, 2}));
     QVERIFY(d.ui.stepsListWidget->selectedItems().isEmpty());
     d.ui.removeStep->click();
-    QCOMPARE(boxes, QStringList{"Please select a step to remove."});
+    QCOMPARE(boxes.texts(), QStringList{"Please select a step to remove."});
     QCOMPARE(d.removed_step_id_list, (QList<int>{1, 2}));
     // Edit Step with no current row does nothing.
     ModalScript guard({[](QWidget* w) { static_cast<QDialog*>(w)->reject(); }});
@@ -393,8 +388,8 @@ class TestStepsDialog : public QObject {
     ModalScript script({edit(typed), edit(QString(), &reopened_with, false)});
     d.ui.viewEditStepPushButton->click();
     QVERIFY(script.done());
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first(),
+    QCOMPARE(boxes.texts().size(), 1);
+    QCOMPARE(boxes.texts().first(),
              QString("Could not find table name\nsales\nin the updated SQL statement.\n\nPlease continue "
                      "using the table name when you first authored the SQL statement"));
     QCOMPARE(reopened_with, typed);  // the user's text comes back for correction
@@ -476,7 +471,7 @@ class TestStepsDialog : public QObject {
   void load_step_without_the_explorer_says_so() {
     StepsDialog d(nullptr, {load_step()});
     d.ui.viewEditStepPushButton->click();
-    QCOMPARE(boxes, QStringList{"An error occurred:\n\ninternal error: no data source chooser was installed"});
+    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\ninternal error: no data source chooser was installed"});
     QVERIFY(!d.load_step_changed);
   }
 
@@ -496,7 +491,7 @@ class TestStepsDialog : public QObject {
     });
     d.ui.viewEditStepPushButton->click();
     QCOMPARE(title, QString("Data Input Connection"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(!d.load_step_changed);
     QCOMPARE(row_colour(d, 0), QString());
   }
@@ -584,8 +579,8 @@ class TestStepsDialog : public QObject {
     d.ui.viewEditStepPushButton->click();
     QVERIFY(script.done());
     QVERIFY(first_shown.startsWith("# Update snippet parameters for Scale column\n\n"));
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().startsWith(message), qPrintable(boxes.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(message), qPrintable(boxes.texts().first()));
     QCOMPARE(reopened_with, typed);
     // The corrected text is taken.
     const OrderedMap out = d.updated_step_list[1].step_params.value(StepParam::SNIPPET_PARAMS).value<OrderedMap>();

@@ -9,6 +9,7 @@
 #include "dialogs/ws_deploy_dialog.h"
 #include "foundation/msg_box.h"
 #include "foundation/thread_coordinator.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "support/url_catcher.h"
 #include "tavrixcore/cloud_def/aws_region.h"
@@ -63,8 +64,7 @@ QStringList texts(const QComboBox* combo) {
 class TestWSDeployDialog : public QObject {
   Q_OBJECT
 
-  QStringList boxes;  // "title|text" of each box shown
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   std::shared_ptr<K8sRegion> region_a = k8s_region("https://a.example.test", "Region A");
   std::shared_ptr<K8sRegion> region_b = k8s_region("https://b.example.test", "Region B");
   QHash<QString, std::optional<QList<WorkflowService>>> services;  // per region long name
@@ -78,12 +78,6 @@ class TestWSDeployDialog : public QObject {
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("deploy_dialog"));
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + "|" + box.text();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     WSDeployDialog::list_k8s_regions = [this] { return QList<std::shared_ptr<K8sRegion>>{region_a, region_b}; };
     WSDeployDialog::make_workflow_services_thread = [this](QObject* parent, std::shared_ptr<K8sRegion> region) {
       searched << region->long_name;
@@ -92,7 +86,7 @@ class TestWSDeployDialog : public QObject {
   }
   void init() {
     boxes.clear();
-    answers.clear();
+    boxes.answers.clear();
     services.clear();
     gates.clear();
     searched.clear();
@@ -119,7 +113,7 @@ class TestWSDeployDialog : public QObject {
     const QDateTime start = d.ui.schedule_start_date_time_edit->dateTime();
     QCOMPARE(start.date(), QDate::currentDate());
     QCOMPARE(start.time(), QTime(0, 0));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
   }
 
   void engine_preselection_data() {
@@ -238,7 +232,7 @@ class TestWSDeployDialog : public QObject {
     b->click();
     const QString expected = text.isEmpty() ? b->toolTip() : text;
     QVERIFY(expected.contains("\n"));
-    QCOMPARE(boxes, QStringList{"Help|" + expected});
+    QCOMPARE(boxes.titled("|"), QStringList{"Help|" + expected});
     if (text.isEmpty()) QVERIFY(expected.contains("TAVRIX_REFRESH_TOKEN"));
   }
 
@@ -268,12 +262,12 @@ class TestWSDeployDialog : public QObject {
     QFETCH(QString, edit);
     QFETCH(QString, interval);
     WSDeployDialog d(nullptr, wsm_in(nullptr), "x");
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     d.ui.schedule_interval_combo->setCurrentIndex(index);
     if (edit != "-") d.ui.schedule_interval_combo->setEditText(edit);
     const auto got = d.get_selected_schedule_interval();
     QCOMPARE(got.value_or("-"), interval);
-    QCOMPARE(boxes.size(), index == 7 ? 1 : 0);
+    QCOMPARE(boxes.titled("|").size(), index == 7 ? 1 : 0);
   }
 
   void highlighting_an_entry_empties_the_placeholder() {
@@ -292,9 +286,9 @@ class TestWSDeployDialog : public QObject {
     QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()));
     tavrix_test::write_file(QFileInfo(page).absolutePath(), "index.html", "<html></html>");
     WSDeployDialog d(nullptr, wsm_in(nullptr), "x");
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     d.ui.schedule_interval_combo->setCurrentIndex(7);
-    QCOMPARE(boxes, QStringList{"Custom CRON interval|" + WSDeployDialog::CUSTOM_QUESTION});
+    QCOMPARE(boxes.titled("|"), QStringList{"Custom CRON interval|" + WSDeployDialog::CUSTOM_QUESTION});
     QCOMPARE(catcher.urls.size(), 1);
     QCOMPARE(catcher.urls.first().toLocalFile(), page);
     QCOMPARE(d.ui.schedule_interval_combo->currentText(), QString("0 2 * * THU"));
@@ -337,13 +331,13 @@ class TestWSDeployDialog : public QObject {
     WSDeployDialog d(nullptr, wsm_in(nullptr), "x");
     if (option == "JUPYTER") d.ui.deploy_option_jupyter_button->click();
     if (option == "PYTHON_LIB") d.ui.deploy_option_python_lib_button->click();
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     d.ui.schedule_interval_combo->setCurrentIndex(index);
     if (text != "-") d.ui.schedule_interval_combo->setEditText(text);
     boxes.clear();
     d.show();
     d.ui.buttonBox->button(QDialogButtonBox::Ok)->click();
-    QCOMPARE(boxes, refusal.isEmpty() ? QStringList{} : QStringList{refusal});
+    QCOMPARE(boxes.titled("|"), refusal.isEmpty() ? QStringList{} : QStringList{refusal});
     QCOMPARE(d.result(), refusal.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(d.isVisible(), !refusal.isEmpty());
   }
@@ -418,7 +412,7 @@ class TestWSDeployDialog : public QObject {
     QVERIFY(!d.selected_region());
     QVERIFY(!d.selected_workflow_service_key());
     QVERIFY(searched.isEmpty());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
     wsm->delete_();
   }
 
@@ -436,7 +430,7 @@ class TestWSDeployDialog : public QObject {
     d.ui.region_combo->setCurrentIndex(1);
     QVERIFY(search_done(d));
     QCOMPARE(texts(d.ui.workflow_service_combo), QStringList{WSDeployDialog::NO_SERVICE});
-    QCOMPARE(boxes, QStringList{"Warning|" + WSDeployDialog::NO_SERVICE_MSG});
+    QCOMPARE(boxes.titled("|"), QStringList{"Warning|" + WSDeployDialog::NO_SERVICE_MSG});
     QVERIFY(!d.selected_workflow_service_key());
     // Back on the placeholder: nothing to choose.
     d.ui.region_combo->setCurrentIndex(0);
@@ -452,7 +446,7 @@ class TestWSDeployDialog : public QObject {
     QCOMPARE(texts(d.ui.workflow_service_combo), QStringList{WSDeployDialog::LOADING});
     QVERIFY(search_done(d));
     QCOMPARE(texts(d.ui.workflow_service_combo), QStringList{WSDeployDialog::NO_SERVICE});
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
     wsm->delete_();
   }
 
@@ -478,7 +472,7 @@ class TestWSDeployDialog : public QObject {
     QCOMPARE(texts(d.ui.workflow_service_combo), QStringList{"Airflow B"});
     QCOMPARE(d.selected_region(), region_b);
     QCOMPARE(d.selected_workflow_service_key(), std::optional<QString>("b1"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.titled("|").isEmpty());
     wsm->delete_();
   }
 };

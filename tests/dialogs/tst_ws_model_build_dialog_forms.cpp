@@ -9,6 +9,7 @@
 #include "dialogs/ws_model_build_dialog_forms.h"
 #include "foundation/app_def.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/ws/sampling_settings.h"
@@ -24,6 +25,7 @@ class TestWSModelBuildDialogForms : public QObject {
 
   std::shared_ptr<WorksheetManager> wsm;
   WSModelBuildDialogForms forms;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
 
  private slots:
   void initTestCase() {
@@ -33,10 +35,6 @@ class TestWSModelBuildDialogForms : public QObject {
     wsm = WorksheetManager::create({}, SamplingSettings());
     const OPResult r = wsm->load(std::make_shared<LocalFileConnConf>(tavrix_test::write_file(dir, "k.csv", csv)));
     QVERIFY2(r.success, qPrintable(r.details));
-    MsgBox::set_exec_hook([](QMessageBox& box) {
-      if (QAbstractButton* b = box.button(QMessageBox::Ok)) b->click();
-      return int(QMessageBox::Ok);
-    });
   }
 
   void accepted_dialog_answers() {

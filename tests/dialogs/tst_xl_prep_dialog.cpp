@@ -7,6 +7,7 @@
 #include "dialogs/xl_prep_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "widgets/tvx_dialog.h"
 
@@ -26,8 +27,7 @@ struct FileDialogCall {
 class TestXLPrepDialog : public QObject {
   Q_OBJECT
 
-  QStringList box_texts, box_titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
   QList<FileDialogCall> save_calls, open_calls;
   QString file_answer;
 
@@ -35,13 +35,6 @@ class TestXLPrepDialog : public QObject {
 
  private slots:
   void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      box_texts << box.text();
-      box_titles << box.windowTitle();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     XLPrepDialog::get_save_file_name = [this](QWidget*, const QString& caption, const QString& dir,
                                               const QString& filter) {
       save_calls << FileDialogCall{caption, dir, filter};
@@ -54,9 +47,8 @@ class TestXLPrepDialog : public QObject {
     };
   }
   void init() {
-    box_texts.clear();
-    box_titles.clear();
-    answers.clear();
+    recorder.clear();
+    recorder.answers.clear();
     save_calls.clear();
     open_calls.clear();
     file_answer.clear();
@@ -109,7 +101,7 @@ class TestXLPrepDialog : public QObject {
     QCOMPARE(d.ui.numberofRowsLineEdit->isEnabled(), rows_enabled);
     QCOMPARE(d.operation, QString());
     QCOMPARE(d.file_name, QString());
-    QVERIFY(box_texts.isEmpty());
+    QVERIFY(recorder.texts().isEmpty());
     // Room for the row count and two more digits.
     const QFontMetrics fm(d.ui.numberofRowsLineEdit->font());
     QCOMPARE(d.ui.numberofRowsLineEdit->maximumWidth(), fm.horizontalAdvance(QString::number(row_count) + "00"));
@@ -161,7 +153,7 @@ class TestXLPrepDialog : public QObject {
     QCOMPARE(d.sampling_technique, technique);
     QCOMPARE(d.ui.numberofRowsLineEdit->text(), rows);
     QCOMPARE(d.ui.numberofRowsLineEdit->isEnabled(), rows_enabled);
-    QCOMPARE(box_texts, QStringList(cap_errors, CAP_ERR));
+    QCOMPARE(recorder.texts(), QStringList(cap_errors, CAP_ERR));
   }
 
   void export_with_typed_rows_data() {
@@ -229,7 +221,7 @@ class TestXLPrepDialog : public QObject {
     QTest::keyClicks(d.ui.numberofRowsLineEdit, typed);
     file_answer = "/out/sales.xlsx";
     d.ui.exportPushButton->click();
-    QCOMPARE(box_texts, boxes);
+    QCOMPARE(recorder.texts(), boxes);
     QCOMPARE(save_calls.size(), save_dialog ? 1 : 0);
     QCOMPARE(d.ui.samplingTechniqueComboBox->currentText(), combo);
     QCOMPARE(d.sampling_technique, technique);
@@ -290,22 +282,22 @@ class TestXLPrepDialog : public QObject {
     QFETCH(QString, folder);
     XLPrepDialog d(nullptr, "sales", 10, has_webs_client);
     d.show();
-    if (answer) answers << QMessageBox::StandardButton(answer);
+    if (answer) recorder.answers << QMessageBox::StandardButton(answer);
     file_answer = chosen;
     d.ui.importPushButton->click();
     QCOMPARE(d.operation, operation);
     QCOMPARE(d.isVisible(), operation.isEmpty());
     QCOMPARE(TVXDialog::session_state().last_used_folder, folder);
     if (!has_webs_client) {
-      QCOMPARE(box_titles, QStringList{"Cloud Worker required"});
-      QCOMPARE(box_texts,
+      QCOMPARE(recorder.titles(), QStringList{"Cloud Worker required"});
+      QCOMPARE(recorder.texts(),
                QStringList{"This operation requires a Cloud Worker.\n\nWould you like to upload your data to a Cloud "
                            "Worker?"});
       QVERIFY(open_calls.isEmpty());
       QCOMPARE(d.file_name, QString());
       return;
     }
-    QVERIFY(box_texts.isEmpty());
+    QVERIFY(recorder.texts().isEmpty());
     QCOMPARE(open_calls.size(), 1);
     QCOMPARE(open_calls.first().caption, QString("Open Excel or Tavrix AI Data Prep File"));
     QCOMPARE(open_calls.first().dir, QString("/data/last"));

@@ -18,6 +18,7 @@
 #include "explorer/exp2_worker_node_widget.h"
 #include "forms/form_classes.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 
@@ -95,32 +96,18 @@ inline void press(Exp2ConnMgr& page, QDialogButtonBox::StandardButton which) {
   QTest::mouseClick(button, Qt::LeftButton);
 }
 
-struct Box {
-  QString title;
-  QString text;
-  bool default_no = false;
-};
+using Box = tavrix_test::ShownBox;
 
-// Records every box and answers with `answer` (its button is clicked when the box has it).
-class BoxRecorder {
+// Records every box and answers OK (or `answer`) when the box has that button.
+class BoxRecorder : public tavrix_test::BoxRecorder {
  public:
-  BoxRecorder() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << Box{box.windowTitle(), box.text(), box.defaultButton() == box.button(QMessageBox::No)};
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
-  }
-  ~BoxRecorder() { MsgBox::set_exec_hook({}); }
+  BoxRecorder() : tavrix_test::BoxRecorder(QMessageBox::Ok) {}
   QList<Box> with_text(const QString& text) const {
     QList<Box> out;
     for (const Box& b : boxes)
       if (b.text == text) out << b;
     return out;
   }
-
-  QList<Box> boxes;
-  QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
 
 }  // namespace source_page_fixture

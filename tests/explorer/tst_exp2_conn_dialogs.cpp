@@ -15,6 +15,7 @@
 #include "explorer/exp2_s3_conn_dialog.h"
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/api_base/conn_conf_class_factory.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -130,7 +131,7 @@ class TestExp2ConnDialogs : public QObject {
   Q_OBJECT
 
   std::unique_ptr<CloudAppManager> manager;
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QList<RegionPtr> regions;
 
   void set_regions(const QList<RegionPtr>& list) {
@@ -180,13 +181,7 @@ class TestExp2ConnDialogs : public QObject {
   void secrets_never_stored_in_clear();
 };
 
-void TestExp2ConnDialogs::initTestCase() {
-  icons_glbl().reset_icons();
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << box.text();
-    return int(QMessageBox::Ok);
-  });
-}
+void TestExp2ConnDialogs::initTestCase() { icons_glbl().reset_icons(); }
 
 void TestExp2ConnDialogs::init() {
   core_conf_glbl().cloud__local_container_enabled.set(false);
@@ -247,7 +242,7 @@ void TestExp2ConnDialogs::s3_new_form() {
   QCOMPARE(d.ui.bucket_combo->count(), 1);
   QCOMPARE(d.ui.bucket_combo->currentText(), QString());
   QCOMPARE(d.get_tree_path(), std::nullopt);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 void TestExp2ConnDialogs::s3_prefix_data() {
@@ -334,13 +329,13 @@ void TestExp2ConnDialogs::s3_checks_in_order() {
   d.show();
   press_ok(d.ui.button_box);
   if (message.isEmpty()) {
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("|")));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join("|")));
     QCOMPARE(d.result(), int(QDialog::Accepted));
     if (cleared.contains("blanks")) QCOMPARE(d.get_conn_name(), QString("  "));
     if (cleared.contains("storage")) QVERIFY(!d.get_selected_region());
     return;
   }
-  QCOMPARE(boxes, QStringList{"An error occurred:\n\n" + message});
+  QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\n" + message});
   QVERIFY(d.isVisible());
   QCOMPARE(d.result(), int(QDialog::Rejected));
 }
@@ -389,7 +384,7 @@ void TestExp2ConnDialogs::s3_edit() {
   QCOMPARE(conf->default_prefix, std::optional<QString>("finance/"));
   QCOMPARE(conf->endpoint_url.has_value(), with_endpoint);
   QCOMPARE(conf->aws_region.has_value(), !with_endpoint);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 void TestExp2ConnDialogs::tree_path_checks_data() {
@@ -429,11 +424,12 @@ void TestExp2ConnDialogs::tree_path_checks() {
   press_ok(ok_box);
   QCOMPARE(d->result() == QDialog::Accepted, accepted);
   if (accepted) {
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(d->get_tree_path(), std::optional<QString>(path));
   } else {
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().startsWith("Navigation path \"" + path + "\" is not valid"), qPrintable(boxes.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith("Navigation path \"" + path + "\" is not valid"),
+             qPrintable(boxes.texts().first()));
   }
 }
 
@@ -517,12 +513,12 @@ void TestExp2ConnDialogs::relational_messages() {
   d.ui.conn_name_line_edit->setText(name);
   d.show();
   press_ok(d.button_box);
-  QCOMPARE(boxes, QStringList{message});
+  QCOMPARE(boxes.texts(), QStringList{message});
   QCOMPARE(d.result(), int(QDialog::Rejected));
   QVERIFY(d.isVisible());
   boxes.clear();
   QVERIFY(!d.get_conn_conf());
-  QCOMPARE(boxes, QStringList{message});
+  QCOMPARE(boxes.texts(), QStringList{message});
 }
 
 void TestExp2ConnDialogs::relational_rows_of_every_kind_data() {
@@ -618,7 +614,7 @@ void TestExp2ConnDialogs::relational_absent_fields() {
     d.dynamic_field_line_edits.at(4)->setText(SECRET);
   }
   const auto made = std::dynamic_pointer_cast<S3ConnConf>(d.get_conn_conf());
-  QVERIFY2(made, qPrintable(boxes.join("|")));
+  QVERIFY2(made, qPrintable(boxes.texts().join("|")));
   QCOMPARE(made->endpoint_url, std::nullopt);
   QCOMPARE(made->default_prefix, std::nullopt);
   QVERIFY(!made->to_json().contains("None"));
@@ -687,7 +683,7 @@ void TestExp2ConnDialogs::secrets_never_stored_in_clear() {
   const auto again = store.get_conn(uuid).first;
   QCOMPARE(again->conn_conf->field(kind == "s3" ? "aws_secret_access_key" : "password").toString(), SECRET);
   QVERIFY(store.delete_conn(uuid).success);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 QTEST_MAIN(TestExp2ConnDialogs)

@@ -16,6 +16,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/thread_manager.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -104,20 +105,18 @@ int in_log(const QString& text) {
 
 const QString HIDE_WARNING = QStringLiteral("Couldn't make conn widget invisible");
 
-struct Box {
-  QString title, text, details;
-};
+using Box = tavrix_test::ShownBox;
 
 }  // namespace
 
 class TestExp2ConnMgr : public QObject {
   Q_OBJECT
 
-  QList<Box> boxes;
+  tavrix_test::BoxRecorder recorder;
 
  private slots:
   void initTestCase();
-  void init() { boxes.clear(); }
+  void init() { recorder.clear(); }
   void cleanupTestCase();
   void construction_data();
   void construction();
@@ -132,19 +131,14 @@ class TestExp2ConnMgr : public QObject {
 };
 
 void TestExp2ConnMgr::initTestCase() {
-  qputenv("TAVRIX_SIM_FAST", "1");
+  tavrix_test::fast_simulation();
   // Panels keep the application state; making it applies the stored log level, so it comes before debug mode.
   session_state_glbl();
   log_manager_glbl().set_debug_mode(true);
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << Box{box.windowTitle(), box.text(), box.detailedText()};
-    return int(QMessageBox::Ok);
-  });
 }
 
 void TestExp2ConnMgr::cleanupTestCase() {
   tavrix_test::settle_jobs();
-  MsgBox::set_exec_hook({});
   QVERIFY(ws_fixture::stop_all_workers());
 }
 
@@ -326,15 +320,16 @@ void TestExp2ConnMgr::script_outcome() {
     QVERIFY(sent->run_as_sudo);
     QVERIFY(sent->wait_for_end);
   }
-  QVERIFY(!boxes.isEmpty());
-  QCOMPARE(boxes.last().title, box);
-  QCOMPARE(boxes.last().details, details);
+  QVERIFY(!recorder.boxes.isEmpty());
+  QCOMPARE(recorder.boxes.last().title, box);
+  QCOMPARE(recorder.boxes.last().details, details);
   if (box == "Script completed") {
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.last().text, QString("Your script completed running successfully"));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes.last().text, QString("Your script completed running successfully"));
   } else {
-    QCOMPARE(boxes.last().text, QString("Your script completed running with some potential errors or warnings.\n\n"
-                                        "Please check details for more information."));
+    QCOMPARE(recorder.boxes.last().text,
+             QString("Your script completed running with some potential errors or warnings.\n\n"
+                     "Please check details for more information."));
   }
   QCOMPARE(outcome.success, success);
   QCOMPARE(outcome.msg, msg);
@@ -359,7 +354,7 @@ void TestExp2ConnMgr::script_on_simulated_worker() {
   auto page = Exp2ConnMgr::create<FilesPage>(make_conn(), Explore2Task{}, &holder, node);
   const auto outcomes = [&] {
     QList<Box> out;
-    for (const Box& b : boxes)
+    for (const Box& b : recorder.boxes)
       if (b.title.startsWith("Script completed")) out << b;
     return out;
   };
@@ -370,7 +365,7 @@ void TestExp2ConnMgr::script_on_simulated_worker() {
 
   page->run("/home/ubuntu/scripts/good.sh", false);
   QVERIFY(wait_until([&] { return outcomes().size() == 1; }, 60000));
-  QCOMPARE(boxes.first().text, QString("Starting running script"));
+  QCOMPARE(recorder.boxes.first().text, QString("Starting running script"));
   QCOMPARE(outcomes()[0].title, QString("Script completed"));
   QVERIFY2(outcomes()[0].details.startsWith("std err: \n\nstd out: hello from "), qPrintable(outcomes()[0].details));
   QVERIFY(wait_until([&] { return worker_processes() == 0; }, 10000));

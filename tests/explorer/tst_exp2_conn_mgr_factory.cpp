@@ -17,6 +17,7 @@
 #include "explorer/exp2_wn_file_conn_mgr.h"
 #include "foundation/msg_box.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -95,7 +96,6 @@ class TestExp2ConnMgrFactory : public QObject {
   // in a box, answered here.
   void initTestCase() {
     if (!CloudAppManagerFactory::find_singleton()) CloudAppManagerFactory::create_singleton(&window);
-    MsgBox::set_exec_hook([](QMessageBox&) { return int(QMessageBox::Ok); });
   }
   void pages_data();
   void pages();
@@ -105,6 +105,7 @@ class TestExp2ConnMgrFactory : public QObject {
 
  private:
   QWidget window;
+  tavrix_test::BoxRecorder boxes;
 };
 
 void TestExp2ConnMgrFactory::pages_data() {

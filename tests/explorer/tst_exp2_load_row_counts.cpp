@@ -97,7 +97,7 @@ class TestExp2LoadRowCounts : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     session_state_glbl();
     worker = tavrix_test::launch_local_worker(false);
     QVERIFY2(worker.ok(), qPrintable(worker.error));

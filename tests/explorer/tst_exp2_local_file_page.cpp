@@ -29,6 +29,7 @@
 #include "models/tvx_directory_tree_model.h"
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "support/timer_barrier.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -46,10 +47,7 @@ using Element = TVXDirectoryTreeElement;
 
 namespace {
 
-struct Box {
-  QString title, text;
-  bool no_is_default = false;
-};
+using Box = tavrix_test::ShownBox;
 
 Element::Ptr element(const QString& key, bool is_folder) {
   return std::make_shared<Element>(key.section(u'/', -1), key, QString(), std::nullopt, is_folder, std::nullopt,
@@ -132,8 +130,7 @@ class TestExp2LocalFilePage : public QObject {
   void init();
 
  private:
-  QList<Box> boxes;
-  QMessageBox::StandardButton answer = QMessageBox::No;
+  tavrix_test::BoxRecorder recorder{QMessageBox::No};
   QString data_dir;
   QString csv;
 };
@@ -219,23 +216,15 @@ void TestExp2LocalFilePage::launchable() {
 void TestExp2LocalFilePage::initTestCase() {
   session_state_glbl();
   log_manager_glbl().set_debug_mode(true);
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << Box{box.windowTitle(), box.text(), box.defaultButton() == box.button(QMessageBox::No)};
-    if (auto* button = box.button(answer)) button->click();
-    return int(answer);
-  });
   data_dir = tavrix_test::temp_dir("data");
   csv = tavrix_test::write_file(data_dir, "sales.csv", "city,amount\nOslo,1\nRome,2\nLima,3\n");
 }
 
-void TestExp2LocalFilePage::cleanupTestCase() {
-  tavrix_test::settle_jobs();
-  MsgBox::set_exec_hook({});
-}
+void TestExp2LocalFilePage::cleanupTestCase() { tavrix_test::settle_jobs(); }
 
 void TestExp2LocalFilePage::init() {
-  boxes.clear();
-  answer = QMessageBox::No;
+  recorder.clear();
+  recorder.answer = QMessageBox::No;
 }
 
 void TestExp2LocalFilePage::refuses_other_configurations() {
@@ -404,7 +393,7 @@ void TestExp2LocalFilePage::ok() {
       QVERIFY(p.result()->sampling_settings->sampling_technique == SamplingSettings::TOP);
     }
     QVERIFY(!p.mgr->preview_conn_conf->sampling_method);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
     return;
   }
   QVERIFY(p.oks.isEmpty());
@@ -412,11 +401,11 @@ void TestExp2LocalFilePage::ok() {
   QVERIFY(conf->file_path.isEmpty());  // nothing written
   if (outcome == "desktop") {
     QCOMPARE(p.opened, QStringList{path});
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   } else {
     QVERIFY(p.opened.isEmpty());
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first().text, outcome);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes.first().text, outcome);
   }
 }
 
@@ -469,16 +458,16 @@ void TestExp2LocalFilePage::double_click() {
     QCOMPARE(p.result_conf()->file_path, path);
     QVERIFY(!p.result()->sampling_settings->sampling_technique);
     QVERIFY(!p.result_conf()->sampling_method);
-    QVERIFY(p.opened.isEmpty() && boxes.isEmpty());
+    QVERIFY(p.opened.isEmpty() && recorder.boxes.isEmpty());
     return;
   }
   QVERIFY(p.oks.isEmpty() && !p.mgr->explore2_result);
   QCOMPARE(p.opened, outcome == "desktop" ? QStringList{path} : QStringList{});
   if (outcome == "nothing" || outcome == "desktop") {
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   } else {
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first().text, outcome);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes.first().text, outcome);
   }
 }
 
@@ -497,16 +486,16 @@ void TestExp2LocalFilePage::replace_question() {
   Page p(Explore2Mode::SAVE, "report.csv");
   auto conf = p.mgr->_local_conn_conf();
   conf->file_path = "/before";
-  answer = reply;
+  recorder.answer = reply;
   if (double_click) {
     p.mgr->_on_nav_element_double_clicked(element(csv, false));
   } else {
     p.type_key(csv);
     p.click_ok();
   }
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes.first().text, csv + " already exists. Replace it?");
-  QVERIFY(boxes.first().no_is_default);
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes.first().text, csv + " already exists. Replace it?");
+  QVERIFY(recorder.boxes.first().default_button == QMessageBox::No);
   if (reply == QMessageBox::No) {
     QVERIFY(p.oks.isEmpty() && !p.mgr->explore2_result);
     QCOMPARE(conf->file_path, "/before");
@@ -515,10 +504,10 @@ void TestExp2LocalFilePage::replace_question() {
   QCOMPARE(p.oks.size(), 1);
   QCOMPARE(p.result_conf()->file_path, csv);
   // A path that names no file yet asks nothing.
-  boxes.clear();
+  recorder.clear();
   p.type_key(data_dir + "/fresh.csv");
   p.click_ok();
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   QCOMPARE(p.oks.size(), 2);
 }
 
@@ -613,8 +602,8 @@ void TestExp2LocalFilePage::deleted_after_listing() {
   QVERIFY(!p.mgr->explore2_result);
   QVERIFY(p.opened.isEmpty());
   if (gesture != "click") {
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first().text, text);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes.first().text, text);
   }
   QVERIFY(!tree->model()->find_by_key(path));
   QVERIFY(tree->model()->find_by_key(folder));

@@ -15,6 +15,7 @@
 #include "foundation/thread_coordinator.h"
 #include "models/model_location_tree_model.h"
 #include "models/tvx_tree_view.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/api_k8s/model_meta.h"
@@ -112,16 +113,10 @@ QModelIndex index_of(Exp2ModelsTreeNavWidget& w, const QString& uuid) {
 class TestExp2ModelsPage : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 
  private slots:
-  void initTestCase() {
-    tavrix_test::temp_dir(QStringLiteral("models_page"));
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() { tavrix_test::temp_dir(QStringLiteral("models_page")); }
   void init() { boxes.clear(); }
 
   // ---- prefix conversion
@@ -225,8 +220,8 @@ class TestExp2ModelsPage : public QObject {
     lister->prefixes_ok = false;
     mgr.refresh();
     QCOMPARE(w.model()->rowCount(), 1);
-    QVERIFY(tavrix_test::wait_until([&] { return !boxes.isEmpty(); }));
-    QVERIFY(boxes.first().contains("registry down"));
+    QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }));
+    QVERIFY(boxes.texts().first().contains("registry down"));
   }
 
   void models_follow_nested_prefixes() {
@@ -350,7 +345,7 @@ class TestExp2ModelsPage : public QObject {
     QTest::qWait(300);
     QCOMPARE(pane.ui->model_name_value_label->text(), QString("b v1"));
     QVERIFY(!pane.isEnabled());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void versions_not_allowed_stay_disabled() {
@@ -438,10 +433,10 @@ class TestExp2ModelsPage : public QObject {
     QFETCH(QString, outcome);
     if (outcome == "nothing") {
       QCOMPARE(got, QStringList{});
-      QCOMPARE(boxes, QStringList{});
+      QCOMPARE(boxes.texts(), QStringList{});
     } else if (outcome.startsWith("box ")) {
-      QVERIFY(tavrix_test::wait_until([&] { return !boxes.isEmpty(); }));
-      QVERIFY2(boxes.first().startsWith(outcome.mid(4)), qPrintable(boxes.first()));
+      QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }));
+      QVERIFY2(boxes.texts().first().startsWith(outcome.mid(4)), qPrintable(boxes.texts().first()));
       QCOMPARE(got, QStringList{});
     } else {
       QCOMPARE(got, QStringList{outcome});

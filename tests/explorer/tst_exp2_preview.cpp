@@ -20,6 +20,7 @@
 #include "foundation/msg_box.h"
 #include "models/tvxtm.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -127,8 +128,7 @@ class TestExp2Preview : public QObject {
   Q_OBJECT
 
   cloud_fixture::RecordingBar* bar = nullptr;
-  QStringList box_texts;
-  QList<QPixmap> box_pixmaps;
+  tavrix_test::BoxRecorder boxes;
   std::unique_ptr<FakeCloudManager> cloud;
 
  private slots:
@@ -168,18 +168,12 @@ class TestExp2Preview : public QObject {
 void TestExp2Preview::initTestCase() {
   bar = new cloud_fixture::RecordingBar;
   session_state_glbl().statusbar = bar;
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    box_texts << box.text();
-    box_pixmaps << box.iconPixmap();
-    return int(QMessageBox::Ok);
-  });
   cloud = std::make_unique<FakeCloudManager>();
 }
 
 void TestExp2Preview::init() {
   bar->messages.clear();
-  box_texts.clear();
-  box_pixmaps.clear();
+  boxes.clear();
   cloud->refreshed.clear();
 }
 
@@ -518,7 +512,7 @@ void TestExp2Preview::cloud_failures() {
 
   QStringList boxes_at_emit;
   mgr.events.connect_preview_ready(
-      nullptr, [&](bool, const std::optional<QString>&, Opt, Opt, Opt) { boxes_at_emit = box_texts; });
+      nullptr, [&](bool, const std::optional<QString>&, Opt, Opt, Opt) { boxes_at_emit = boxes.texts(); });
   mgr.finish(job);
 
   QCOMPARE(rec.list.size(), 1);
@@ -538,11 +532,11 @@ void TestExp2Preview::cloud_failures() {
   }
   if (error) QVERIFY(log_text().contains("Explore preview error: " + msgs.join("\n")));
   if (warning && !msgs.isEmpty()) QVERIFY(log_text().contains("Explore preview warning: " + msgs.join("\n")));
-  QCOMPARE(box_texts, box.isEmpty() ? QStringList{} : QStringList{box});
+  QCOMPARE(boxes.texts(), box.isEmpty() ? QStringList{} : QStringList{box});
   if (!box.isEmpty()) {
     const QPixmap expected(TVXConnIcons::get_icon_path(kind));
     QVERIFY(!expected.isNull());
-    QCOMPARE(box_pixmaps[0].toImage(), expected.toImage());
+    QCOMPARE(boxes.boxes[0].pixmap.toImage(), expected.toImage());
   }
   QVERIFY(cloud->refreshed.isEmpty());
 }

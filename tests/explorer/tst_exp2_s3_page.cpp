@@ -339,7 +339,7 @@ void TestExp2S3Page::save_replace_question() {
   line->setText(QStringLiteral("sales.csv"));
   press(*page, QDialogButtonBox::Ok);
   QCOMPARE(recorder.with_text(question).size(), 1);
-  QVERIFY(recorder.with_text(question)[0].default_no);
+  QVERIFY(recorder.with_text(question)[0].default_button == QMessageBox::No);
   QCOMPARE(oks, 0);
   QVERIFY(conf->s3_keys.isEmpty());
 

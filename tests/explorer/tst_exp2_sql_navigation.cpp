@@ -16,6 +16,7 @@
 #include "forms/form_classes.h"
 #include "foundation/msg_box.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/cloud_def/defined_connection.h"
@@ -73,12 +74,6 @@ std::shared_ptr<DefinedConnection> connection_of(TVXConn kind) {
   return conn;
 }
 
-struct Box {
-  QString title;
-  QString text;
-  bool default_no = false;
-};
-
 }  // namespace
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -90,7 +85,6 @@ class TestExp2SqlNavigation : public QObject {
   // No background job outlives the test.
   void cleanupTestCase() { tavrix_test::settle_jobs(); }
   void init();
-  void cleanup();
   void texts_per_kind_data();
   void texts_per_kind();
   void search_tables_question();
@@ -102,21 +96,13 @@ class TestExp2SqlNavigation : public QObject {
   void panel_layout();
 
  private:
-  QList<Box> boxes;
-  QMessageBox::StandardButton answer = QMessageBox::Ok;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
 };
 
 void TestExp2SqlNavigation::init() {
-  boxes.clear();
-  answer = QMessageBox::Ok;
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << Box{box.windowTitle(), box.text(), box.defaultButton() == box.button(QMessageBox::No)};
-    if (QAbstractButton* b = box.button(answer)) b->click();
-    return int(answer);
-  });
+  recorder.clear();
+  recorder.answer = QMessageBox::Ok;
 }
-
-void TestExp2SqlNavigation::cleanup() { MsgBox::set_exec_hook({}); }
 
 void TestExp2SqlNavigation::texts_per_kind_data() {
   QTest::addColumn<bool>("has_conn");
@@ -169,7 +155,7 @@ void TestExp2SqlNavigation::texts_per_kind() {
   QVERIFY(nav->highlighter);
   if (!search) return;
   nav->ui->search_tables_button->click();
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   QCOMPARE(nav->current_sql(), *search);
 }
 
@@ -180,27 +166,28 @@ void TestExp2SqlNavigation::search_tables_question() {
   auto* nav = new Exp2RelationalConnNavWidget(&host, Explore2Task{}, nullptr, connection_of(TVXConn::SQLITE));
   nav->ui->search_tables_button->click();
   QCOMPARE(nav->current_sql(), T2);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
 
   nav->ui->search_tables_button->click();
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes[0].text, Exp2RelationalConnNavWidget::SEARCH_UNCHANGED_MSG);
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes[0].text, Exp2RelationalConnNavWidget::SEARCH_UNCHANGED_MSG);
   QCOMPARE(nav->current_sql(), T2);
 
   const QString edited = SQLITE_SAMPLE + QStringLiteral(" ");
   nav->ui->sql_query_text_edit->setPlainText(edited);
-  answer = QMessageBox::No;
+  recorder.answer = QMessageBox::No;
   nav->ui->search_tables_button->click();
-  QCOMPARE(boxes.size(), 2);
-  QCOMPARE(boxes[1].title, QStringLiteral("Remove current Query"));
-  QCOMPARE(boxes[1].text, QStringLiteral("You made some changes to the SQL query and searching for tables will "
-                                         "remove it.\n\nContinue to remove existing SQL query?"));
-  QVERIFY(!boxes[1].default_no);
+  QCOMPARE(recorder.boxes.size(), 2);
+  QCOMPARE(recorder.boxes[1].title, QStringLiteral("Remove current Query"));
+  QCOMPARE(recorder.boxes[1].text,
+           QStringLiteral("You made some changes to the SQL query and searching for tables will "
+                          "remove it.\n\nContinue to remove existing SQL query?"));
+  QVERIFY(recorder.boxes[1].default_button != QMessageBox::No);
   QCOMPARE(nav->current_sql(), edited);
 
-  answer = QMessageBox::Yes;
+  recorder.answer = QMessageBox::Yes;
   nav->ui->search_tables_button->click();
-  QCOMPARE(boxes.size(), 3);
+  QCOMPARE(recorder.boxes.size(), 3);
   QCOMPARE(nav->current_sql(), T2);
 }
 
@@ -219,13 +206,13 @@ void TestExp2SqlNavigation::run_query_needs_a_listener() {
   auto* nav = new Exp2RelationalConnNavWidget(&host, Explore2Task{}, nullptr, connection_of(TVXConn::POSTGRESQL));
   nav->ui->sql_query_text_edit->setPlainText(QStringLiteral("select 1"));
   nav->ui->run_query_button->click();
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes[0].text, QStringLiteral("Please select a Cloud Worker (upper right) to run queries."));
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes[0].text, QStringLiteral("Please select a Cloud Worker (upper right) to run queries."));
 
   QStringList received;
   auto c = nav->events->connect_run_query(nullptr, [&](const QString& q) { received << q; });
   nav->ui->run_query_button->click();
-  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(recorder.boxes.size(), 1);
   QCOMPARE(received, QStringList{QStringLiteral("select 1")});
 
   nav->ui->sql_query_text_edit->clear();
@@ -233,7 +220,7 @@ void TestExp2SqlNavigation::run_query_needs_a_listener() {
   QCOMPARE(received.last(), QString());
   nav->events->disconnect_run_query(c);
   nav->ui->run_query_button->click();
-  QCOMPARE(boxes.size(), 2);
+  QCOMPARE(recorder.boxes.size(), 2);
 }
 
 void TestExp2SqlNavigation::run_query_count() {

@@ -374,7 +374,7 @@ void TestExp2TabActions::popup_hide_handlers_only_on_popup_menus() {
   QTRY_VERIFY(menu->isVisible());
   menu->hide();
   QCOMPARE(f.tab->_right_clicked_element, element);
-  QVERIFY(f.boxes.isEmpty());
+  QVERIFY(f.recorder.boxes.isEmpty());
 }
 
 void TestExp2TabActions::element_kinds_to_menus_data() {

@@ -54,7 +54,7 @@ QString outcome(const Fixture& f) {
     const auto& r = f.requests.last();
     return "request: " + r->source_path_list.join(',') + " | " + r->source_path_to_cut + " | " + r->target_dir_path;
   }
-  if (!f.boxes.isEmpty()) return "box: " + f.boxes.last().text;
+  if (!f.recorder.boxes.isEmpty()) return "box: " + f.recorder.boxes.last().text;
   return "nothing";
 }
 
@@ -157,9 +157,9 @@ void TestExp2TabCommands::worker_commands_without_worker() {
       {"notebook", [&] { f.tab->_on_notebook(); }},   {"mlflow", [&] { f.tab->_on_mlflow(); }},
       {"node_log", [&] { f.tab->_on_node_log(); }}};
   commands.value(command)();
-  QCOMPARE(f.boxes.size(), 1);
-  QCOMPARE(f.boxes[0].text, message);
-  QCOMPARE(f.boxes[0].title, QString("Info"));
+  QCOMPARE(f.recorder.boxes.size(), 1);
+  QCOMPARE(f.recorder.boxes[0].text, message);
+  QCOMPARE(f.recorder.boxes[0].title, QString("Info"));
 }
 
 // Pop-up commands before any right-click, and the toolbar's New Tab and Browser with no page open, do nothing.
@@ -176,7 +176,7 @@ void TestExp2TabCommands::commands_without_target_do_nothing() {
   f.tab->_on_download();
   f.tab->_on_run_script();
   f.tab->_on_install_driver();
-  QVERIFY(f.boxes.isEmpty());
+  QVERIFY(f.recorder.boxes.isEmpty());
   QVERIFY(f.requests.isEmpty());
   QVERIFY(f.tab->captions.isEmpty());
 }
@@ -296,7 +296,7 @@ void TestExp2TabCommands::copy_and_paste() {
   }
   auto target = page_of(paste_page);
   f.tab->page = target.get();
-  f.boxes.clear();
+  f.recorder.boxes.clear();
   f.tab->paste();
   QCOMPARE(outcome(f), expected);
   if (expected.startsWith("request")) {
@@ -323,7 +323,7 @@ void TestExp2TabCommands::paste_request_fields() {
   QCOMPARE(r.target_conn_conf, target->conn_conf);
   QVERIFY(!r.target_node);
   QVERIFY(!r.skip_unmodified_files);
-  QVERIFY(f.boxes.isEmpty());
+  QVERIFY(f.recorder.boxes.isEmpty());
   // A page that is not file-like, asked for its selection.
   auto db = make_page(f, "db", "aws1", NONE);
   f.tab->page = db.get();
@@ -440,7 +440,7 @@ void TestExp2TabCommands::cancelled_download_still_copies() {
   auto local = make_page(f, "local", "local", "/tmp/in");
   f.tab->page = w.get();
   f.tab->_on_download();
-  QVERIFY(f.requests.isEmpty() && f.boxes.isEmpty());
+  QVERIFY(f.requests.isEmpty() && f.recorder.boxes.isEmpty());
   f.tab->page = local.get();
   f.tab->_on_paste();
   QCOMPARE(outcome(f), QString("request: /home/ubuntu/out | /home/ubuntu | /tmp/in"));
@@ -476,7 +476,7 @@ void TestExp2TabCommands::script_driver_and_deploy() {
     f.tab->_on_run_script();
     f.tab->_on_install_driver();
   }
-  QVERIFY(f.boxes.isEmpty());
+  QVERIFY(f.recorder.boxes.isEmpty());
   auto db = f.make_page<OtherPage>(std::make_shared<RelationalConnConf>(TVXConn::POSTGRESQL), aws_region());
   f.tab->page = db.get();
   f.tab->_on_install_driver();
@@ -496,8 +496,8 @@ void TestExp2TabCommands::script_driver_and_deploy() {
   f.tab->_on_deploy_model();
   QCOMPARE(deploy_title, QString("Deploy Model (API)"));
   f.tab->_on_deploy_flow();
-  QCOMPARE(f.boxes.size(), 1);
-  QCOMPARE(f.boxes[0].text,
+  QCOMPARE(f.recorder.boxes.size(), 1);
+  QCOMPARE(f.recorder.boxes[0].text,
            QString("An error occurred:\n\ninternal error: no workflow deployment dialog was installed"));
 }
 

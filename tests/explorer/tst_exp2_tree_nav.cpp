@@ -27,6 +27,7 @@
 #include "models/tvx_directory_tree_model.h"
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -123,26 +124,6 @@ QString log_text() {
   QFile f(log_manager_glbl().log_path());
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-
-// Message boxes: answers with `answer` and keeps what each box showed.
-struct Boxes {
-  struct Shown {
-    QString text;
-    QString title;
-    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
-  };
-  QList<Shown> shown;
-  QMessageBox::StandardButton answer = QMessageBox::Yes;
-  Boxes() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      shown.append({box.text(), box.windowTitle(),
-                    box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return static_cast<int>(answer);
-    });
-  }
-  ~Boxes() { MsgBox::set_exec_hook({}); }
-};
 
 // Answers the next text-input dialog with `text` (or cancels it) and keeps its label.
 struct InputAnswer {
@@ -647,13 +628,13 @@ void TestExp2TreeNav::local_new_folder_refuses_names() {
   mgr.initialize();
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
   pick_row(w, box);
-  Boxes boxes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Yes};
   {
     InputAnswer answer(name);
     mgr.on_new_folder();
   }
-  QCOMPARE(boxes.shown.size(), 1);
-  QVERIFY2(!boxes.shown[0].text.startsWith("An error occurred"), qPrintable(boxes.shown[0].text));  // the user's error
+  QCOMPARE(boxes.boxes.size(), 1);
+  QVERIFY2(!boxes.boxes[0].text.startsWith("An error occurred"), qPrintable(boxes.boxes[0].text));  // the user's error
   QCOMPARE(QDir(_home() + "/tavrix/box").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
   QCOMPARE(QDir(_home() + "/tavrix").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
            (QStringList{"box", "samples"}));
@@ -670,13 +651,13 @@ void TestExp2TreeNav::local_new_folder_failure_keeps_tree() {
   mgr.initialize();
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
   pick_row(w, box);
-  Boxes boxes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Yes};
   {
     InputAnswer answer("taken");
     mgr.on_new_folder();
   }
-  QCOMPARE(boxes.shown.size(), 1);
-  QVERIFY2(boxes.shown[0].text.contains("taken"), qPrintable(boxes.shown[0].text));
+  QCOMPARE(boxes.boxes.size(), 1);
+  QVERIFY2(boxes.boxes[0].text.contains("taken"), qPrintable(boxes.boxes[0].text));
   QVERIFY(QFileInfo(_home() + "/tavrix/box/taken").isFile());
 }
 
@@ -688,21 +669,21 @@ void TestExp2TreeNav::local_delete() {
   Exp2TreeNavWidget w(nullptr);
   LocalFileTreeNavWidgetMgr mgr(std::make_shared<LocalFileConnConf>(), &w);
   mgr.initialize();
-  Boxes boxes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Yes};
   mgr.on_nav_tree_item_delete_request();  // nothing selected
-  QCOMPARE(boxes.shown.size(), 1);
-  QCOMPARE(boxes.shown[0].text, QString("Please select an item to delete"));
+  QCOMPARE(boxes.boxes.size(), 1);
+  QCOMPARE(boxes.boxes[0].text, QString("Please select an item to delete"));
 
   const QString box = QDir::toNativeSeparators(_home() + "/tavrix/box");
   const QString a = QDir::toNativeSeparators(_home() + "/tavrix/box/a.csv");
   w.navigate_tree_view->expand(index_of(w, box));
   pick_row(w, a);
-  boxes.shown.clear();
+  boxes.clear();
   boxes.answer = QMessageBox::No;
   mgr.on_nav_tree_item_delete_request();
-  QCOMPARE(boxes.shown[0].title, QString("Confirm delete"));
-  QCOMPARE(boxes.shown[0].text, "Are you sure to delete\n" + a);
-  QCOMPARE(boxes.shown[0].default_button, QMessageBox::No);
+  QCOMPARE(boxes.boxes[0].title, QString("Confirm delete"));
+  QCOMPARE(boxes.boxes[0].text, "Are you sure to delete\n" + a);
+  QCOMPARE(boxes.boxes[0].default_button, QMessageBox::No);
   QVERIFY(QFileInfo::exists(a));
   QVERIFY(index_of(w, a).isValid());
 
@@ -713,10 +694,10 @@ void TestExp2TreeNav::local_delete() {
   QVERIFY(log_text().contains("Deleted file/folder: " + a));
 
   pick_row(w, box);
-  boxes.shown.clear();
+  boxes.clear();
   mgr.on_nav_tree_item_delete_request();
-  QCOMPARE(boxes.shown[0].text, "Are you sure to delete\nall files and folders under:\n" + box);
-  QCOMPARE(boxes.shown[0].default_button, QMessageBox::No);
+  QCOMPARE(boxes.boxes[0].text, "Are you sure to delete\nall files and folders under:\n" + box);
+  QCOMPARE(boxes.boxes[0].default_button, QMessageBox::No);
   QVERIFY(!QFileInfo::exists(box));
   QVERIFY(!index_of(w, box).isValid());
 }
@@ -735,10 +716,10 @@ void TestExp2TreeNav::local_delete_failure_keeps_row() {
   const QString key = QDir::toNativeSeparators(gone);
   pick_row(w, key);
   QVERIFY(QFile::remove(gone));  // gone behind the tree's back
-  Boxes boxes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Yes};
   mgr.on_nav_tree_item_delete_request();
-  QCOMPARE(boxes.shown.size(), 2);  // the question, then the error
-  QVERIFY2(boxes.shown[1].text.contains("gone.csv"), qPrintable(boxes.shown[1].text));
+  QCOMPARE(boxes.boxes.size(), 2);  // the question, then the error
+  QVERIFY2(boxes.boxes[1].text.contains("gone.csv"), qPrintable(boxes.boxes[1].text));
   QVERIFY(index_of(w, key).isValid());
   QVERIFY(!log_text().contains("Deleted file/folder: " + key));
 }
@@ -758,10 +739,10 @@ void TestExp2TreeNav::worker_without_worker_sends_nothing() {
   QCOMPARE(fake.count(), 0);
   QVERIFY(!w.model());
   // Nothing listed yet: no folder to create one in.
-  Boxes boxes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Yes};
   mgr.on_new_folder();
-  QCOMPARE(boxes.shown.size(), 1);
-  QCOMPARE(boxes.shown[0].text, TreeNavWidgetMgr::FOLDERS_NOT_LISTED);
+  QCOMPARE(boxes.boxes.size(), 1);
+  QCOMPARE(boxes.boxes[0].text, TreeNavWidgetMgr::FOLDERS_NOT_LISTED);
   // A folder expanded with no worker chosen says so rather than stay "Loading...".
   _status->messages.clear();
   w.bind_elements({folder("x/", "")});
@@ -917,7 +898,7 @@ void TestExp2TreeNav::worker_new_folder_and_delete() {
   QTRY_VERIFY(first("list", QString("x/"), created + 1) > created);
   QTRY_COMPARE(rows(w.model(), index_of(w, "x/")), QStringList{"in.csv"});
 
-  Boxes boxes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Yes};
   pick_row(w, "x/");
   mgr.on_nav_tree_item_delete_request();
   QTRY_VERIFY(first("delete", std::nullopt, 0) >= 0);
@@ -933,9 +914,9 @@ void TestExp2TreeNav::worker_new_folder_and_delete() {
   QTRY_VERIFY(w2.model());
   const int before = fake.count();
   pick_row(w2, "a.csv");
-  boxes.shown.clear();
+  boxes.clear();
   s3.on_nav_tree_item_delete_request();
-  QCOMPARE(boxes.shown.size(), 1);  // asked, then nothing
+  QCOMPARE(boxes.boxes.size(), 1);  // asked, then nothing
   QVERIFY(tavrix_test::settle_jobs());
   QCOMPARE(fake.count(), before);
 

@@ -30,6 +30,7 @@
 #include "models/tree_model.h"
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_manager/webs_client_manager.h"
@@ -206,10 +207,7 @@ class TestExp2WidgetMgr : public QObject {
     core_conf_glbl().cloud__local_container_enabled.set(true);
     core_conf_glbl().cloud_config_list.set({});
   }
-  void cleanup() {
-    Exp2DefinedConnProviderSource::set_getter({});
-    MsgBox::set_exec_hook({});
-  }
+  void cleanup() { Exp2DefinedConnProviderSource::set_getter({}); }
   void initialize_opens_the_local_files_page_data();
   void initialize_opens_the_local_files_page();
   void page_switching_data();
@@ -660,11 +658,7 @@ void TestExp2WidgetMgr::worker_lookups() {
   QFETCH(QString, box);
   QFETCH(QString, status);
   QFETCH(bool, page);
-  QStringList boxes;
-  MsgBox::set_exec_hook([&](QMessageBox& b) {
-    boxes << b.text();
-    return int(QMessageBox::Ok);
-  });
+  tavrix_test::BoxRecorder boxes;
   // The worker files page follows the Cloud Worker manager's workers.
   FakeCloud cloud;
   CloudAppManagerFactory::set_singleton(&cloud);
@@ -683,8 +677,8 @@ void TestExp2WidgetMgr::worker_lookups() {
   if (outcome == "node") job.node = std::make_shared<CloudNode>();
   f.mgr._start_get_next_ready_node_thread_finished(&job);
 
-  QCOMPARE(boxes.size(), box.isEmpty() ? 0 : 1);
-  if (!box.isEmpty()) QVERIFY2(boxes[0].endsWith(box), qPrintable(boxes[0]));
+  QCOMPARE(boxes.texts().size(), box.isEmpty() ? 0 : 1);
+  if (!box.isEmpty()) QVERIFY2(boxes.texts()[0].endsWith(box), qPrintable(boxes.texts()[0]));
   // A page that opens may report on its worker's listing; the lookup itself reports only its failure.
   const QStringList lookup_messages = _bar.messages.filter(QStringLiteral("Could not refresh"));
   QCOMPARE(lookup_messages.size(), status.isEmpty() ? 0 : 1);

@@ -29,6 +29,7 @@
 #include "models/explore_conn_tree_model.h"
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -277,13 +278,6 @@ struct SeenDialog {
   ConnPtr conn_to_edit;
 };
 
-struct Box {
-  QString title;
-  QString text;
-  QMessageBox::StandardButtons buttons;
-  QMessageBox::StandardButton default_button = QMessageBox::NoButton;
-};
-
 }  // namespace
 
 class TestExp2WidgetMgrRequests : public QObject {
@@ -296,8 +290,7 @@ class TestExp2WidgetMgrRequests : public QObject {
   std::unique_ptr<Exp2Widget> pane;
   std::unique_ptr<Probe> mgr;
   QHash<QString, std::shared_ptr<FakeProvider>> providers;
-  QList<Box> boxes;
-  QList<int> answers;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
   QList<QUrl> opened;
   QList<QStringList> tabs;
   QList<SeenDialog> dialogs;
@@ -393,13 +386,6 @@ void TestExp2WidgetMgrRequests::initTestCase() {
                             tip,
                             QString::number(delay)};
       });
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << Box{box.windowTitle(), box.text(), box.standardButtons(),
-                 box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton};
-    const int answer = answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
-    if (QAbstractButton* b = box.button(QMessageBox::StandardButton(answer))) b->click();
-    return answer;
-  });
   Exp2WidgetMgr::open_url = [this](const QUrl& url) { opened << url; };
   worker_source = std::make_unique<tavrix_test::FakeWorkerSource>(tavrix_test::FakeWorkerSource::Answers{
       .worker_launcher = [this] { return [this](const RegionPtr& region) { manager->launches << region; }; }});
@@ -437,8 +423,8 @@ void TestExp2WidgetMgrRequests::init() {
   // Every region a test uses has its provider before any job starts.
   for (const RegionPtr& r : QList<RegionPtr>{CloudRegions::get_local_region(), aws("eu-west-1"), aws("us-east-1")})
     provider(r);
-  boxes.clear();
-  answers.clear();
+  recorder.clear();
+  recorder.answers.clear();
   opened.clear();
   tabs.clear();
   dialogs.clear();
@@ -458,7 +444,6 @@ void TestExp2WidgetMgrRequests::cleanup() {
 
 void TestExp2WidgetMgrRequests::cleanupTestCase() {
   tavrix_test::settle_jobs();
-  MsgBox::set_exec_hook({});
   Exp2WidgetMgr::open_url = nullptr;
   Exp2DefinedConnProviderSource::set_getter({});
   Exp2ConnDialogBase::set_exec_hook({});
@@ -587,7 +572,7 @@ void TestExp2WidgetMgrRequests::folder_and_delete_requests() {
   mgr->on_nav_tree_item_delete_request();
   QCOMPARE(files->deletes, forwarded ? 1 : 0);
   QCOMPARE(status(), forwarded ? QString() : QString("Wrong current connection manager"));
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
 }
 
 void TestExp2WidgetMgrRequests::service_pages_data() {
@@ -827,7 +812,7 @@ void TestExp2WidgetMgrRequests::cancelled_dialogs_store_nothing() {
   m.on_edit_connection(local, "s-1");
   QVERIFY(wait_until([&] { return dialogs.size() == 3; }));
   wait_until([] { return false; }, 200);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   QCOMPARE(provider(local).calls(), QStringList{"get s-1"});
 
   Exp2S3ConnDialog edit(pane.get(), provider(local).stored);
@@ -877,7 +862,7 @@ void TestExp2WidgetMgrRequests::new_connection_dialog_by_kind() {
   QVERIFY(!d.edit_mode);
   QVERIFY(d.initial_region);
   QCOMPARE(d.initial_region->hash_key(), region->hash_key());
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   QVERIFY(provider(local).calls().isEmpty());
   QVERIFY(provider(region).calls().isEmpty());
 }
@@ -887,8 +872,8 @@ void TestExp2WidgetMgrRequests::new_connection_without_region() {
   Probe& m = make();
   dialog_answer = [](Exp2ConnDialogBase& d) { return fill_s3(d, nullptr, "sales", "bucket-b"); };
   m.on_new_connection();
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes.first().text, QString("Please select a cloud region"));
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes.first().text, QString("Please select a cloud region"));
   wait_until([] { return false; }, 200);
   QVERIFY(provider(CloudRegions::get_local_region()).calls().isEmpty());
 }
@@ -910,7 +895,7 @@ void TestExp2WidgetMgrRequests::new_connection_opens_when_listed() {
     const auto page = m.get_current_conn_mgr();
     return page && page->uuid == "new-id";
   }));
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
 }
 
 void TestExp2WidgetMgrRequests::create_failures_data() {
@@ -931,8 +916,8 @@ void TestExp2WidgetMgrRequests::create_failures() {
   provider(region).answer = answer;
   dialog_answer = [&](Exp2ConnDialogBase& d) { return fill_s3(d, region, "sales", "bucket-b"); };
   m.on_new_connection();
-  QVERIFY(wait_until([&] { return !boxes.isEmpty(); }));
-  QVERIFY2(boxes.first().text.contains(text), qPrintable(boxes.first().text));
+  QVERIFY(wait_until([&] { return !recorder.boxes.isEmpty(); }));
+  QVERIFY2(recorder.boxes.first().text.contains(text), qPrintable(recorder.boxes.first().text));
   QCOMPARE(provider(region).calls(), QStringList{"create sales s3://bucket-b/ none rw"});
   QCOMPARE(m.get_current_conn_mgr()->uuid, LocalFileConnection::UUID);
 }
@@ -1000,7 +985,7 @@ void TestExp2WidgetMgrRequests::edit_connection() {
 
   m.on_edit_connection(region, "s-1");
   QVERIFY(wait_until([&] { return !p.calls().isEmpty(); }));
-  wait_until([&] { return !status().isEmpty() || !boxes.isEmpty() || p.calls().size() > 1; }, 3000);
+  wait_until([&] { return !status().isEmpty() || !recorder.boxes.isEmpty() || p.calls().size() > 1; }, 3000);
   wait_until([] { return false; }, 300);
   QCOMPARE(dialogs.size(), update.isEmpty() ? 0 : 1);
   if (!dialogs.isEmpty()) {
@@ -1014,10 +999,10 @@ void TestExp2WidgetMgrRequests::edit_connection() {
   }
   if (!status_line.isEmpty()) QVERIFY2(status().contains(status_line), qPrintable(status()));
   if (popup.isEmpty()) {
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   } else {
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().text.contains(popup), qPrintable(boxes.first().text));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY2(recorder.boxes.first().text.contains(popup), qPrintable(recorder.boxes.first().text));
   }
   QVERIFY(wait_until([&] { return open_uuids().contains("s-1") == page_stays; }));
 }
@@ -1066,14 +1051,14 @@ void TestExp2WidgetMgrRequests::delete_question_and_outcomes() {
   const ConnPtr c = s3_conn("s-1", "sales", region);
   m._update_conn_group(region, {c}, Exp2Tree::DATA_CONNECTION);
   m._change_current_conn_mgr(open_page(c, node("i-1", region)));
-  answers = {reply};
+  recorder.answers = {QMessageBox::StandardButton(reply)};
 
   m.on_delete_current_connection();
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes.first().title, QString("Deleting Connection"));
-  QCOMPARE(boxes.first().text, QString("Would you like to continue deleting connection \nsales ?"));
-  QCOMPARE(boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
-  QCOMPARE(boxes.first().default_button, QMessageBox::No);
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes.first().title, QString("Deleting Connection"));
+  QCOMPARE(recorder.boxes.first().text, QString("Would you like to continue deleting connection \nsales ?"));
+  QCOMPARE(recorder.boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
+  QCOMPARE(recorder.boxes.first().default_button, QMessageBox::No);
   if (reply != int(QMessageBox::Yes)) {
     wait_until([] { return false; }, 200);
     QVERIFY(p.calls().isEmpty());
@@ -1083,8 +1068,8 @@ void TestExp2WidgetMgrRequests::delete_question_and_outcomes() {
   QVERIFY(wait_until([&] { return !p.calls().isEmpty(); }));
   QCOMPARE(p.calls(), QStringList{"delete s-1"});
   if (!popup.isEmpty()) {
-    QVERIFY(wait_until([&] { return boxes.size() == 2; }));
-    QVERIFY2(boxes.last().text.contains(popup), qPrintable(boxes.last().text));
+    QVERIFY(wait_until([&] { return recorder.boxes.size() == 2; }));
+    QVERIFY2(recorder.boxes.last().text.contains(popup), qPrintable(recorder.boxes.last().text));
   }
   QVERIFY(wait_until([&] { return open_uuids().contains("s-1") != deleted; }));
   wait_until([] { return false; }, 200);
@@ -1099,18 +1084,18 @@ void TestExp2WidgetMgrRequests::delete_looks_only_in_the_given_region() {
   const RegionPtr b = aws("us-east-1");
   m._update_conn_group(a, {s3_conn("same", "in A", a)}, Exp2Tree::DATA_CONNECTION);
   m._update_conn_group(b, {s3_conn("same", "in B", b), s3_conn("b-only", "B only", b)}, Exp2Tree::DATA_CONNECTION);
-  answers = {int(QMessageBox::Yes)};
+  recorder.answers = {QMessageBox::Yes};
 
   m.on_delete_connection(b, "same");
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes.first().text, QString("Would you like to continue deleting connection \nin B ?"));
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes.first().text, QString("Would you like to continue deleting connection \nin B ?"));
   QVERIFY(wait_until([&] { return !provider(b).calls().isEmpty(); }));
   QCOMPARE(provider(b).calls(), QStringList{"delete same"});
 
-  boxes.clear();
+  recorder.clear();
   QVERIFY_THROWS_EXCEPTION(Error, m.on_delete_connection(a, "b-only"));
   wait_until([] { return false; }, 200);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   QVERIFY(provider(a).calls().isEmpty());
   QCOMPARE(provider(b).calls(), QStringList{"delete same"});
 }
@@ -1125,7 +1110,7 @@ void TestExp2WidgetMgrRequests::current_connection_commands_without_page() {
   mgr->on_edit_current_connection();
   mgr->on_delete_current_connection();
   wait_until([] { return false; }, 200);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   QVERIFY(dialogs.isEmpty());
   QVERIFY(provider(CloudRegions::get_local_region()).calls().isEmpty());
 }

@@ -25,6 +25,7 @@
 #include "foundation/signal_registry.h"
 #include "models/tvx_directory_tree_element.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/timer_barrier.h"
@@ -44,11 +45,6 @@ using namespace tavrixcore;
 using Element = TVXDirectoryTreeElement;
 
 namespace {
-
-struct Box {
-  QString title, text;
-  bool no_is_default = false;
-};
 
 struct WebPage {
   QString ext_svc_name, tab_name;
@@ -173,8 +169,7 @@ class TestExp2WnFilePage : public QObject {
   void cancel_and_refresh();
 
  private:
-  QList<Box> boxes;
-  QMessageBox::StandardButton answer = QMessageBox::No;
+  tavrix_test::BoxRecorder recorder{QMessageBox::No};
 };
 
 void TestExp2WnFilePage::default_selected_path_data() {
@@ -323,26 +318,20 @@ void TestExp2WnFilePage::notebook_address() {
 }
 
 void TestExp2WnFilePage::initTestCase() {
-  qputenv("TAVRIX_SIM_FAST", "1");
+  tavrix_test::fast_simulation();
   session_state_glbl();
   log_manager_glbl().set_debug_mode(true);
   CloudAppManagerFactory::create_singleton(nullptr);
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << Box{box.windowTitle(), box.text(), box.defaultButton() == box.button(QMessageBox::No)};
-    if (auto* button = box.button(answer)) button->click();
-    return int(answer);
-  });
 }
 
 void TestExp2WnFilePage::cleanupTestCase() {
   tavrix_test::settle_jobs();
-  MsgBox::set_exec_hook({});
   QVERIFY(ws_fixture::stop_all_workers());
 }
 
 void TestExp2WnFilePage::init() {
-  boxes.clear();
-  answer = QMessageBox::No;
+  recorder.clear();
+  recorder.answer = QMessageBox::No;
 }
 
 void TestExp2WnFilePage::needs_a_worker() {
@@ -485,7 +474,7 @@ void TestExp2WnFilePage::ok() {
   if (!technique) p.mgr->sampling_settings_widget_mgr->get_selected_sampling_settings()->sampling_technique.reset();
   p.mgr->selected_key_widget_mgr->show(path);
   p.click_ok();
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   if (outcome == "notebook") {
     QVERIFY(p.oks.isEmpty() && !p.mgr->explore2_result);
     QVERIFY(conf->file_path.isEmpty());
@@ -535,7 +524,7 @@ void TestExp2WnFilePage::replace_question() {
   Page p(Explore2Mode::SAVE);
   const QString key = "/home/ubuntu/sales.csv";
   auto conf = p.mgr->_node_conn_conf();
-  answer = reply;
+  recorder.answer = reply;
   if (double_click) {
     p.mgr->_on_nav_element_double_clicked(element(key, false));
   } else {
@@ -543,9 +532,9 @@ void TestExp2WnFilePage::replace_question() {
     conf->file_path = "/before";
     p.click_ok();
   }
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes.first().text, key + " already exists. Replace it?");
-  QVERIFY(boxes.first().no_is_default);
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes.first().text, key + " already exists. Replace it?");
+  QVERIFY(recorder.boxes.first().default_button == QMessageBox::No);
   if (reply == QMessageBox::No) {
     QVERIFY(p.oks.isEmpty() && !p.mgr->explore2_result);
     QVERIFY(conf->file_path != key);
@@ -554,10 +543,10 @@ void TestExp2WnFilePage::replace_question() {
   QCOMPARE(p.oks.size(), 1);
   QCOMPARE(p.result_conf()->file_path, key);
   // A typed new name asks nothing.
-  boxes.clear();
+  recorder.clear();
   p.type_key("/home/ubuntu/new.csv");
   p.click_ok();
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(recorder.boxes.isEmpty());
   QCOMPARE(p.oks.size(), 2);
 }
 
@@ -626,8 +615,8 @@ void TestExp2WnFilePage::run_script_refusals() {
   QStringList seen;
   answer_next_item_dialog(this, "No", &seen);
   p.mgr->on_run_script();
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes.first().text, "You must select a script file ( .sh | .py | .command ) to run");
+  QCOMPARE(recorder.boxes.size(), 1);
+  QCOMPARE(recorder.boxes.first().text, "You must select a script file ( .sh | .py | .command ) to run");
   QVERIFY(seen.isEmpty());  // no question
   qDeleteAll(findChildren<QTimer*>());
 }
@@ -665,12 +654,12 @@ void TestExp2WnFilePage::run_script_asks_for_sudo() {
   QCOMPARE(seen, (QStringList{"Run Script Dialog", "Run As Sudo?", "No", "Yes", "No"}));
   if (outcome.isEmpty()) {
     QVERIFY(tavrix_test::settle_jobs());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
     return;
   }
-  QCOMPARE(boxes.first().text, "Starting running script");
-  QVERIFY(tavrix_test::wait_until([&] { return boxes.size() == 2; }, 60000));
-  QCOMPARE(boxes.last().title, outcome);
+  QCOMPARE(recorder.boxes.first().text, "Starting running script");
+  QVERIFY(tavrix_test::wait_until([&] { return recorder.boxes.size() == 2; }, 60000));
+  QCOMPARE(recorder.boxes.last().title, outcome);
 }
 
 void TestExp2WnFilePage::cancel_and_refresh() {

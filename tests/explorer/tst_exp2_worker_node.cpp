@@ -18,6 +18,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/status_display.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/cloud_def/aws_region.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -149,7 +150,7 @@ class TestExp2WorkerNode : public QObject {
   Q_OBJECT
   StandInManager* manager = nullptr;
   RecordingBar* bar = nullptr;
-  QStringList box_texts, box_titles;
+  tavrix_test::BoxRecorder boxes;
 
  private slots:
   void initTestCase();
@@ -181,11 +182,6 @@ void TestExp2WorkerNode::initTestCase() {
   icons_glbl().reset_icons();
   bar = new RecordingBar;
   session_state_glbl().statusbar = bar;
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    box_texts << box.text();
-    box_titles << box.windowTitle();
-    return int(QMessageBox::Ok);
-  });
   manager = new StandInManager;
   // Start-up: the sign-in refresh handed back, then one worker-list refresh per region.
   QVERIFY(tavrix_test::wait_until(
@@ -200,15 +196,13 @@ void TestExp2WorkerNode::initTestCase() {
 void TestExp2WorkerNode::init() {
   manager->clear();
   bar->messages.clear();
-  box_texts.clear();
-  box_titles.clear();
+  boxes.clear();
 }
 
 void TestExp2WorkerNode::cleanupTestCase() {
   tavrix_test::settle_jobs();
   CloudAppManagerFactory::set_singleton(nullptr);
   delete manager;
-  MsgBox::set_exec_hook({});
   delete bar;
 }
 
@@ -405,8 +399,8 @@ void TestExp2WorkerNode::help_box() {
   auto* w = new Exp2WorkerNodeWidget(&page);
   QCOMPARE(w->ui->cloud_worker_help_button->toolTip(), HELP_TEXT);
   QTest::mouseClick(w->ui->cloud_worker_help_button, Qt::LeftButton);
-  QCOMPARE(box_titles, QStringList{"What is a Cloud Worker?"});
-  QCOMPARE(box_texts, QStringList{HELP_TEXT});
+  QCOMPARE(boxes.titles(), QStringList{"What is a Cloud Worker?"});
+  QCOMPARE(boxes.texts(), QStringList{HELP_TEXT});
 }
 
 // A refill that reaches a chooser whose combo box is gone does nothing.

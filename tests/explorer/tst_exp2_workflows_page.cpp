@@ -14,6 +14,7 @@
 #include "models/tvx_tree_view.h"
 #include "models/workflow_tree_model.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_k8s/airflow_dag.h"
@@ -97,17 +98,13 @@ int lines_with(const QString& path, const QString& text) {
 class TestExp2WorkflowsPage : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QWidget holder;
 
  private slots:
   void initTestCase() {
     tavrix_test::temp_dir(QStringLiteral("workflows_page"));
-    qputenv("TAVRIX_SIM_FAST", "1");
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
+    tavrix_test::fast_simulation();
   }
   void init() { boxes.clear(); }
   void cleanup() {
@@ -245,8 +242,8 @@ class TestExp2WorkflowsPage : public QObject {
       QVERIFY(!w.navigate_tree_view->model());
     else
       QCOMPARE(shown_rows(w), rows);
-    QCOMPARE(boxes.size(), shown.size());
-    for (int i = 0; i < shown.size(); ++i) QVERIFY2(boxes[i].contains(shown[i]), qPrintable(boxes[i]));
+    QCOMPARE(boxes.texts().size(), shown.size());
+    for (int i = 0; i < shown.size(); ++i) QVERIFY2(boxes.texts()[i].contains(shown[i]), qPrintable(boxes.texts()[i]));
   }
 
   // ---- the page
@@ -280,7 +277,7 @@ class TestExp2WorkflowsPage : public QObject {
     lister->answer = Answer::FAIL;
     page->refresh();
     QCOMPARE(shown_rows(*tree), (QStringList{"a|", "b|"}));
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(!page->explore2_result);
     page->hide();
     page->delete_();
@@ -309,7 +306,7 @@ class TestExp2WorkflowsPage : public QObject {
         "wf-default", region->username() + "/nightly", dir);
     QVERIFY2(deployed.success, qPrintable(deployed.msg));
     auto page = Exp2ConnMgr::create<Exp2WorkflowsConnMgr>(workflows_conn(region), Explore2Task{}, &holder);
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('\n')));
     const QStringList rows = shown_rows(*page->workflows_widget()->workflows_nav_widget()->tree_nav_widget);
     QVERIFY2(rows.contains("nightly_dag|Runs at night."), qPrintable(rows.join(',')));
     page->hide();

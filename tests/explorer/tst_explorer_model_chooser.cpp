@@ -25,6 +25,7 @@
 #include "models/model_location_tree_model.h"
 #include "models/tvx_tree_view.h"
 #include "settle_jobs.h"
+#include "support/box_recorder.h"
 #include "support/hosted_service_region.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_k8s/k8s_console_client.h"
@@ -126,7 +127,7 @@ QModelIndex index_of(Exp2ModelsTreeNavWidget* w, const QString& uuid) {
 class TestExplorerModelChooser : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QString host;
   std::shared_ptr<K8sRegion> region;
   QString user;
@@ -135,7 +136,6 @@ class TestExplorerModelChooser : public QObject {
   void initTestCase();
   void init() { boxes.clear(); }
   void cleanup() { QVERIFY(tavrix_test::settle_jobs()); }
-  void cleanupTestCase() { MsgBox::set_exec_hook({}); }
   void ways_out_data();
   void ways_out();
   void registry_choice_data();
@@ -144,10 +144,6 @@ class TestExplorerModelChooser : public QObject {
 
 void TestExplorerModelChooser::initTestCase() {
   tavrix_test::temp_dir(QStringLiteral("model_chooser"));
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << box.text();
-    return int(QMessageBox::Ok);
-  });
   host = tavrix_test::fresh_hosted_service();
   try {
     const auto signed_in = tavrix_test::sign_in_hosted(host, QStringLiteral("chooser@example.com"));
@@ -226,7 +222,7 @@ void TestExplorerModelChooser::ways_out() {
   QCOMPARE(ok_text, task.ok_button_text);
   QVERIFY(modal);
   QCOMPARE(got.get(), handed_back ? static_cast<Explore2ModelResult*>(given.get()) : nullptr);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 // On the region's models page: what OK on each element gives the prediction and upload dialogs, and the refusal
@@ -328,7 +324,7 @@ void TestExplorerModelChooser::registry_choice() {
   QCOMPARE(prefixes_listed, QStringList({"shared", user}));
   if (expected.startsWith("box ")) {
     QVERIFY(!got);
-    QVERIFY2(boxes.contains(expected.mid(4)), qPrintable(boxes.join('|')));
+    QVERIFY2(boxes.texts().contains(expected.mid(4)), qPrintable(boxes.texts().join('|')));
   } else if (expected.startsWith("prefix ")) {
     QVERIFY(got);
     QVERIFY(!got->model_meta);

@@ -112,22 +112,17 @@ void TestMsgBox::error_heading_and_traceback() {
 // An expression and caret line pair in a message comes as rich text with the pair in a <pre> block; other
 // messages stay plain.
 void TestMsgBox::caret_pair_is_set_fixed_width() {
-  QList<std::pair<Qt::TextFormat, QString>> seen;
-  MsgBox::set_exec_hook([&](QMessageBox& b) {
-    seen << std::pair{b.textFormat(), b.text()};
-    return int(QMessageBox::Ok);
-  });
+  BoxRecorder rec;
   MsgBox box(nullptr);
   box.error(QStringLiteral("Unexpected '>' at position 4\na <> >b\n    ^\n\nCould not run step: Filter a <> >b"), {},
             {}, std::nullopt, false, true);
   box.error(QStringLiteral("Price < 5 & ^ stays plain"), {}, {}, std::nullopt, false, true);
-  MsgBox::set_exec_hook({});
-  QCOMPARE(seen.size(), 2);
-  QCOMPARE(seen[0].first, Qt::RichText);
-  QCOMPARE(seen[0].second, QStringLiteral("Unexpected '&gt;' at position 4<pre>a &lt;&gt; &gt;b\n    "
-                                          "^</pre><br>Could not run step: Filter a &lt;&gt; &gt;b"));
-  QVERIFY(seen[1].first != Qt::RichText);
-  QCOMPARE(seen[1].second, QStringLiteral("Price < 5 & ^ stays plain"));
+  QCOMPARE(rec.boxes.size(), 2);
+  QCOMPARE(rec.boxes[0].text_format, Qt::RichText);
+  QCOMPARE(rec.boxes[0].text, QStringLiteral("Unexpected '&gt;' at position 4<pre>a &lt;&gt; &gt;b\n    "
+                                             "^</pre><br>Could not run step: Filter a &lt;&gt; &gt;b"));
+  QVERIFY(rec.boxes[1].text_format != Qt::RichText);
+  QCOMPARE(rec.boxes[1].text, QStringLiteral("Price < 5 & ^ stays plain"));
 }
 
 void TestMsgBox::titles_and_icons_data() {
@@ -197,17 +192,17 @@ void TestMsgBox::details_and_extra_check_box() {
 void TestMsgBox::question_buttons_and_reply() {
   BoxRecorder rec;
   MsgBox box(nullptr);
-  rec.click = QMessageBox::Ok;
+  rec.answer = QMessageBox::Ok;
   QCOMPARE(box.question(QStringLiteral("Go?")), std::optional(QMessageBox::Ok));
   QCOMPARE(rec.boxes.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
-  rec.click = QMessageBox::Yes;
+  rec.answer = QMessageBox::Yes;
   const auto reply = box.question(QStringLiteral("Close?"), {}, {}, std::nullopt, box.Yes | box.No, box.No);
   QCOMPARE(reply, std::optional(QMessageBox::Yes));
   QCOMPARE(rec.boxes.last().buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
   QCOMPARE(rec.boxes.last().default_button, QMessageBox::No);
 
-  rec.click = QMessageBox::NoButton;
+  rec.answer = QMessageBox::NoButton;
   QCOMPARE(box.question(QStringLiteral("Nothing clicked")), std::optional(QMessageBox::NoButton));
 }
 

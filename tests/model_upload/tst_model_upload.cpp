@@ -10,6 +10,7 @@
 #include "model_upload/model_registry_jobs.h"
 #include "model_upload/upload_model_dialog.h"
 #include "model_upload/upload_model_files_thread.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_manager/get_model_meta_response.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
@@ -143,15 +144,10 @@ Explore2ModelResult prefix_choice() {
 class TestModelUpload : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 
  private slots:
-  void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() {}
   void init() { boxes.clear(); }
   // Jobs a test left running end before the next test and the process exit.
   void cleanup() {
@@ -283,11 +279,11 @@ class TestModelUpload : public QObject {
     d.accept();
     d.ui.model_name_line_edit->setText("new one");
     d.accept();
-    QCOMPARE(boxes.size(), 4);
-    QVERIFY(boxes[0].contains("You must select model config path (model.json)"));
-    QVERIFY(boxes[1].contains("You must select model prefix or model"));
-    QVERIFY(boxes[2].contains("You must select model or enter a new model name"));
-    QVERIFY(boxes[3].contains("You must select model deployment"));
+    QCOMPARE(boxes.texts().size(), 4);
+    QVERIFY(boxes.texts()[0].contains("You must select model config path (model.json)"));
+    QVERIFY(boxes.texts()[1].contains("You must select model prefix or model"));
+    QVERIFY(boxes.texts()[2].contains("You must select model or enter a new model name"));
+    QVERIFY(boxes.texts()[3].contains("You must select model deployment"));
     QVERIFY(!d.create_job_running());
   }
 

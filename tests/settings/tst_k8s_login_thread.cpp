@@ -57,7 +57,7 @@ class TestK8sLoginThread : public QObject {
   }
 
  private slots:
-  void initTestCase() { qputenv("TAVRIX_SIM_FAST", "1"); }
+  void initTestCase() { tavrix_test::fast_simulation(); }
   void init() { port = free_port(); }
   void cleanup() { ServiceAutostart::stop_started(); }
 

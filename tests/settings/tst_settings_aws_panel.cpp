@@ -9,6 +9,7 @@
 #include "settings/settings_aws_page.h"
 #include "settings/settings_aws_panel.h"
 #include "settings/settings_dialog.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_conf/cloud_conf.h"
 #include "tavrixcore/cloud_def/cloud_regions.h"
@@ -54,12 +55,7 @@ class TestSettingsAWSPanel : public QObject {
   Q_OBJECT
 
   std::unique_ptr<CloudAppManager> manager;
-  struct Shown {
-    QString text;
-    QMessageBox::StandardButton default_button;
-  };
-  QList<Shown> shown;
-  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Yes};
   // What each run of the account dialog saw; the runner answers with `accept_dialog`.
   struct Opened {
     QString region_text, access_key, secret_key, note;
@@ -70,11 +66,6 @@ class TestSettingsAWSPanel : public QObject {
  private slots:
   void initTestCase() {
     icons_glbl().reset_icons();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      shown.append({box.text(), box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton});
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     SettingsAWSUserWidget::set_dialog_runner([this](AddCloudUserDialog& d) {
       opened.append({d.ui.cloud_region_combo->currentText(), d.ui.aws_access_key_edit->text(),
                      d.ui.aws_secret_key_edit->text(), d.source_note_label ? d.source_note_label->text() : QString()});
@@ -90,19 +81,16 @@ class TestSettingsAWSPanel : public QObject {
       return d.result() == QDialog::Accepted;
     });
   }
-  void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
-    SettingsAWSUserWidget::set_dialog_runner({});
-  }
+  void cleanupTestCase() { SettingsAWSUserWidget::set_dialog_runner({}); }
   void init() {
     core_conf_glbl().cloud__local_container_enabled.set(false);
     core_conf_glbl().sim__aws_enabled.set(true);
     AddCloudUserDialog::set_profile_lister([] { return QStringList(); });
     manager = std::make_unique<CloudAppManager>();
     CloudAppManagerFactory::set_singleton(manager.get());
-    shown.clear();
+    recorder.clear();
     opened.clear();
-    answer = QMessageBox::Yes;
+    recorder.answer = QMessageBox::Yes;
     register_account = false;
     store_accounts(0, -1);
   }
@@ -155,7 +143,7 @@ class TestSettingsAWSPanel : public QObject {
     core_conf_glbl().cloud__default_config_index.set(-7);
     w.save();
     QCOMPARE(core_conf_glbl().cloud__default_config_index.get(), accounts ? written : -7);
-    QVERIFY(opened.isEmpty() && shown.isEmpty());
+    QVERIFY(opened.isEmpty() && recorder.boxes.isEmpty());
   }
 
   void details_data() {
@@ -263,15 +251,15 @@ class TestSettingsAWSPanel : public QObject {
   void delete_asks_first() {
     QFETCH(int, reply);
     QFETCH(int, left);
-    answer = QMessageBox::StandardButton(reply);
+    recorder.answer = QMessageBox::StandardButton(reply);
     store_accounts(2, 1);
     SettingsAWSUserWidget w(nullptr, [] {});
     w.ui.delete_push_button->click();
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(recorder.boxes.size(), 1);
     QCOMPARE(
-        shown[0].text,
+        recorder.boxes[0].text,
         QStringLiteral("Delete the AWS account u2 - a2 - [eu-west-1] - (Default)? Its saved keys will be removed."));
-    QCOMPARE(shown[0].default_button, QMessageBox::No);
+    QCOMPARE(recorder.boxes[0].default_button, QMessageBox::No);
     QCOMPARE(core_conf_glbl().cloud_config_list.get().size(), left);
     QCOMPARE(entries(w).size(), left + 1);
   }

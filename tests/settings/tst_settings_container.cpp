@@ -16,6 +16,7 @@
 #include "settings/container_check_threads.h"
 #include "settings/settings_container_widget.h"
 #include "settings/settings_panel_tabs.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_def/local_container_region.h"
 #include "tavrixcore/containers/container_helper.h"
@@ -63,9 +64,7 @@ class TestSettingsContainer : public QObject {
   std::unique_ptr<CloudAppManager> manager;
   QByteArray saved_path;
   QString bin;  // the only folder on PATH
-  QStringList boxes;
-  QStringList titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
 
   // A program on PATH that exits with `code`; with `record`, it first writes its arguments to that file.
   void fake_program(const QString& name, int code, const QString& record = {}) {
@@ -97,13 +96,6 @@ class TestSettingsContainer : public QObject {
   void initTestCase() {
     icons_glbl().reset_icons();
     saved_path = qgetenv("PATH");
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      titles << box.windowTitle();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
   }
   void init() {
     bin = tavrix_test::temp_dir(QStringLiteral("bin"));
@@ -114,8 +106,7 @@ class TestSettingsContainer : public QObject {
     manager = std::make_unique<CloudAppManager>();
     CloudAppManagerFactory::set_singleton(manager.get());
     boxes.clear();
-    titles.clear();
-    answers.clear();
+    boxes.answers.clear();
   }
   void cleanup() {
     settle();
@@ -236,7 +227,7 @@ class TestSettingsContainer : public QObject {
     }
     if (installed.isEmpty())
       QVERIFY(log_count(QStringLiteral("CheckContainerStatusThread failed. No container engine is installed")) > 0);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   // An engine that is installed but not running shows no image as pulled and no tick, whichever check answers
@@ -264,7 +255,7 @@ class TestSettingsContainer : public QObject {
     QVERIFY(panel.ui.tvx_container_image_label->text().contains(
         QStringLiteral("You have successfully pulled image(s): 24.1.0")));
     QVERIFY(!panel.ui.tvx_container_header_ok_img_label->isHidden());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   // The image section and the pull command after the image checks, and the new-version question.
@@ -298,7 +289,7 @@ class TestSettingsContainer : public QObject {
     write_catalogue(pulled, rows);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("tavrix-docs"), &catcher, "open");
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     SettingsContainerWidget panel(nullptr);
     const QString original = panel.tvx_container_image_label_original_text;
     settle();
@@ -317,9 +308,10 @@ class TestSettingsContainer : public QObject {
       QVERIFY(!panel.ui.tvx_container_header_ok_img_label->isHidden());
     }
     QCOMPARE(panel.ui.pull_command_label->text(), command);
-    QCOMPARE(titles, asked ? QStringList{"New version available"} : QStringList{});
+    QCOMPARE(boxes.titles(), asked ? QStringList{"New version available"} : QStringList{});
     if (asked) {
-      QVERIFY(boxes.first().startsWith(QStringLiteral("A newer Tavrix AI Cloud Worker version 25.0.0 is available")));
+      QVERIFY(boxes.texts().first().startsWith(
+          QStringLiteral("A newer Tavrix AI Cloud Worker version 25.0.0 is available")));
       QCOMPARE(catcher.opened, QList<QUrl>{QUrl(SettingsContainerWidget::DOWNLOAD_PAGE_URL)});
     } else {
       QVERIFY(catcher.opened.isEmpty());
@@ -337,7 +329,7 @@ class TestSettingsContainer : public QObject {
     panel.ui.refresh_tvx_container_images_button->click();
     settle();
     QCOMPARE(panel.ui.pull_command_label->text(), QStringLiteral("docker pull tavrix/tavrix:24.1.0"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(log_count(QStringLiteral("GetAvailableContainerImageVersionsThread failed. ")) > 0);
   }
 
@@ -393,19 +385,20 @@ class TestSettingsContainer : public QObject {
     const QString command = panel.ui.pull_command_label->text();
     QCOMPARE(command, QStringLiteral("docker pull tavrix/tavrix:24.1.0"));
     panel.ui.pull_button->click();
-    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     if (terminal) {
-      QCOMPARE(titles.first(), title);
-      QVERIFY(boxes.first().startsWith(QStringLiteral("Opening a terminal window to start pulling")));
+      QCOMPARE(boxes.titles().first(), title);
+      QVERIFY(boxes.texts().first().startsWith(QStringLiteral("Opening a terminal window to start pulling")));
       const auto recorded = [&] {
         QFile f(record);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
       };
       QTRY_COMPARE_WITH_TIMEOUT(recorded(), QStringLiteral("-e docker pull tavrix/tavrix:24.1.0"), 10000);
     } else {
-      QVERIFY2(boxes.first().contains(QStringLiteral("Could not open the terminal window to pull container image.")),
-               qPrintable(boxes.first()));
-      QVERIFY(boxes.first().endsWith(QStringLiteral("run the below command:\n\n") + command));
+      QVERIFY2(
+          boxes.texts().first().contains(QStringLiteral("Could not open the terminal window to pull container image.")),
+          qPrintable(boxes.texts().first()));
+      QVERIFY(boxes.texts().first().endsWith(QStringLiteral("run the below command:\n\n") + command));
     }
   }
 

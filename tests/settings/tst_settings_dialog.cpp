@@ -18,6 +18,7 @@
 #include "settings/settings_k8s_tab.h"
 #include "settings/settings_panel_tabs.h"
 #include "shell/uncaught_exc_hook.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_def/cloud_region.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -69,7 +70,7 @@ class BaseOnlyTab : public SettingsTab {
 class TestSettingsDialog : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QStringList calls;
   std::unique_ptr<CloudAppManager> manager;
 
@@ -95,10 +96,6 @@ class TestSettingsDialog : public QObject {
   void initTestCase() {
     icons_glbl().reset_icons();
     qt_exception_hook();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
   }
   void init() {
     manager = std::make_unique<CloudAppManager>();
@@ -147,8 +144,9 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(calls, expected_calls);
     QCOMPARE(dialog.isVisible(), !closes);
     if (closes) QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(boxes.size(), expected_boxes.size());
-    for (int i = 0; i < boxes.size(); ++i) QVERIFY2(boxes[i].contains(expected_boxes[i]), qPrintable(boxes[i]));
+    QCOMPARE(boxes.texts().size(), expected_boxes.size());
+    for (int i = 0; i < boxes.texts().size(); ++i)
+      QVERIFY2(boxes.texts()[i].contains(expected_boxes[i]), qPrintable(boxes.texts()[i]));
     QCOMPARE(dialog.tab_list.size(), int(pages.size() - pages.count(u'!')));
   }
 
@@ -211,11 +209,11 @@ class TestSettingsDialog : public QObject {
     QVERIFY(dialog.general_tab);
     QVERIFY(dialog.k8s_tab);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.k8s_tab.data());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     // The AWS option's next step leads to the AWS page.
     auto* cloud = qobject_cast<SettingsK8sTab*>(dialog.k8s_tab.data());
     cloud->k8s_conf_widget->ui.aws_button->click();
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(dialog.cloud_nodes_tab);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.cloud_nodes_tab.data());
     cloud->k8s_conf_widget->ui.container_button->click();
@@ -448,7 +446,7 @@ class TestSettingsDialog : public QObject {
     }
     SettingsDialog::set_account_registration({});
     QCOMPARE(registered, QStringList{"fileSecret2"});
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(log_count(QStringLiteral("Could not handle auto config file")) - failures_before, 1);
     QCOMPARE(log_count(QStringLiteral("fileSecret")), 0);
   }
@@ -476,15 +474,15 @@ class TestSettingsDialog : public QObject {
     QVERIFY(seen->masked);
     QCOMPARE(seen->note, AddCloudUserDialog::FROM_FILE_NOTE);
     QCOMPARE(dialog.ui.tab_holder->currentWidget(), dialog.cloud_nodes_tab.data());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void account_registration_from_a_file_without_the_aws_page() {
     use_pages(QStringLiteral("y"));
     SettingsDialog dialog(nullptr, QStringLiteral("[add_cloud_config]\naccess_key = A\n"));
     dialog.show();
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY(boxes.first().endsWith(SettingsDialog::AUTO_CONFIG_NO_AWS_PAGE));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(boxes.texts().first().endsWith(SettingsDialog::AUTO_CONFIG_NO_AWS_PAGE));
   }
 
   void a_panel_needs_the_cloud_worker_manager() {

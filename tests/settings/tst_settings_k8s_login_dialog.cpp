@@ -9,6 +9,7 @@
 #include "foundation/msg_box.h"
 #include "settings/k8s_login_thread.h"
 #include "settings/settings_k8s_login_dialog.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/sim/service_autostart.h"
@@ -28,8 +29,7 @@ int free_port() {
 class TestSettingsK8sLoginDialog : public QObject {
   Q_OBJECT
 
-  QStringList boxes;
-  QMessageBox::StandardButton answer = QMessageBox::Yes;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Yes};
   int port = 0;
 
   QString host() const { return QStringLiteral("localhost:%1").arg(port); }
@@ -45,18 +45,13 @@ class TestSettingsK8sLoginDialog : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     icons_glbl().reset_icons();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.windowTitle() + QStringLiteral("|") + box.text();
-      if (QAbstractButton* button = box.button(answer)) button->click();
-      return int(box.standardButtons() & QMessageBox::Yes ? answer : QMessageBox::Ok);
-    });
   }
   void init() {
     port = free_port();
     boxes.clear();
-    answer = QMessageBox::Yes;
+    boxes.answer = QMessageBox::Yes;
   }
   void cleanup() { tavrixcore::ServiceAutostart::stop_started(); }
 
@@ -77,8 +72,8 @@ class TestSettingsK8sLoginDialog : public QObject {
     d.ui.email_line_edit->setText(email);
     d.ui.password_line_edit->setText(QString());
     d._on_ok();
-    QCOMPARE(boxes.first() == QStringLiteral("Error|Please enter a valid email address"), !accepted);
-    QCOMPARE(boxes.last(), QStringLiteral("Login error|Please enter all of the information to login"));
+    QCOMPARE(boxes.titled("|").first() == QStringLiteral("Error|Please enter a valid email address"), !accepted);
+    QCOMPARE(boxes.titled("|").last(), QStringLiteral("Login error|Please enter all of the information to login"));
     QVERIFY(!d.k8s_logging_in);
   }
 
@@ -139,13 +134,13 @@ class TestSettingsK8sLoginDialog : public QObject {
     d.ui.password_line_edit->setText(QStringLiteral("secret123"));
     d.ui.password_again_line_edit->setText(QStringLiteral("other"));
     d._on_ok();
-    QCOMPARE(boxes, QStringList{"Password Error|Password must have at least one uppercase character"});
+    QCOMPARE(boxes.titled("|"), QStringList{"Password Error|Password must have at least one uppercase character"});
     d.ui.password_line_edit->setText(QStringLiteral("Secret123"));
     d._on_ok();
-    QCOMPARE(boxes.last(), QStringLiteral("Password Error|Your new passwords are not the same"));
+    QCOMPARE(boxes.titled("|").last(), QStringLiteral("Password Error|Your new passwords are not the same"));
     d.ui.password_again_line_edit->setText(QStringLiteral("Secret123"));
     d._on_ok();
-    QCOMPARE(boxes.last(), QStringLiteral("Login Error|Please enter your current password"));
+    QCOMPARE(boxes.titled("|").last(), QStringLiteral("Login Error|Please enter your current password"));
     QVERIFY(!d.k8s_logging_in);
   }
 
@@ -195,12 +190,12 @@ class TestSettingsK8sLoginDialog : public QObject {
     }
     SettingsK8sLoginDialog no(nullptr);
     fill(no, email, {});
-    answer = QMessageBox::No;
+    boxes.answer = QMessageBox::No;
     no._on_forgot_password();
     QVERIFY(!no.password_reset_code_sent);
     QVERIFY(!no.ui.forgot_password_button->isHidden());
 
-    answer = QMessageBox::Yes;
+    boxes.answer = QMessageBox::Yes;
     boxes.clear();
     SettingsK8sLoginDialog d(nullptr);
     // The wrong password typed before asking for the reset is not offered as the new one.
@@ -212,7 +207,7 @@ class TestSettingsK8sLoginDialog : public QObject {
     QCOMPARE(d.windowTitle(), QStringLiteral("Reset Password"));
     QVERIFY(!d.ui.password_reset_line_edit->isHidden());
     QVERIFY(wait_for_job(d));
-    QCOMPARE(boxes.last(), QStringLiteral("Password reset|Your password reset code has been sent"));
+    QCOMPARE(boxes.titled("|").last(), QStringLiteral("Password reset|Your password reset code has been sent"));
     QVERIFY(d.isVisible());
     QFile mailbox(tavrixcore::ServiceAutostart::state_dir(port) + QStringLiteral("/mailbox/") + email +
                   QStringLiteral(".txt"));
@@ -224,7 +219,7 @@ class TestSettingsK8sLoginDialog : public QObject {
     d.ui.password_line_edit->setText(QStringLiteral("Newpass12"));
     d.ui.password_again_line_edit->setText(QStringLiteral("Newpass12"));
     d._on_ok();
-    QCOMPARE(boxes.last(), QStringLiteral("Login  Error|Please enter reset email code"));
+    QCOMPARE(boxes.titled("|").last(), QStringLiteral("Login  Error|Please enter reset email code"));
     d.ui.password_reset_line_edit->setText(code);
     d._on_ok();
     QVERIFY(wait_for_job(d));

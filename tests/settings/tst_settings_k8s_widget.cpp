@@ -7,6 +7,7 @@
 #include "foundation/icon_manager.h"
 #include "foundation/msg_box.h"
 #include "settings/settings_k8s_widget.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/cloud_def/k8s_config.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -50,11 +51,11 @@ class TestSettingsK8sWidget : public QObject {
   };
   QList<Call> calls;
   K8sConfigPtr answer;
+  tavrix_test::BoxRecorder boxes;
 
  private slots:
   void initTestCase() {
     icons_glbl().reset_icons();
-    MsgBox::set_exec_hook([](QMessageBox&) { return int(QMessageBox::Ok); });
     SettingsK8sWidget::login_dialog_runner = [this](QWidget*, K8sConfigPtr initial, const QString& host, bool change,
                                                     bool saas) {
       calls.append({initial, host, change, saas});

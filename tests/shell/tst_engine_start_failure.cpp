@@ -10,6 +10,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_payloads.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
 #include "tavrixcore/core_conf/core_conf.h"
@@ -20,25 +21,17 @@ class TestEngineStartFailure : public QObject {
   Q_OBJECT
 
  private:
-  QStringList _texts;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
 
  private slots:
   void initTestCase() {
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      _texts << box.text() + QLatin1Char('\n') + box.detailedText();
-      if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->click();
-      return int(QMessageBox::Ok);
-    });
     tavrixcore::core_conf_glbl().engine__memory_limit.set(QStringLiteral("lots of memory"));
   }
 
-  void cleanupTestCase() {
-    MsgBox::set_exec_hook({});
-    tavrixcore::core_conf_glbl().engine__memory_limit.reset();
-  }
+  void cleanupTestCase() { tavrixcore::core_conf_glbl().engine__memory_limit.reset(); }
 
   void first_load_reports_the_engine_failure() {
     AppStarter starter(qApp);
@@ -50,12 +43,13 @@ class TestEngineStartFailure : public QObject {
     f.write("x,y\n1,2\n");
     f.close();
     for (int attempt = 0; attempt < 2; ++attempt) {
-      _texts.clear();
+      boxes.clear();
       session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(path));
-      QVERIFY(tavrix_test::wait_until([&] { return !_texts.isEmpty(); }, 20000));
-      QVERIFY2(_texts.join(QLatin1Char('\n')).contains(QStringLiteral("memory_limit")),
-               qPrintable(_texts.join(QLatin1Char('\n'))));
-      QVERIFY(!_texts.first().contains(QStringLiteral("Error:")));
+      QVERIFY(tavrix_test::wait_until([&] { return !boxes.with_details(QStringLiteral("\n")).isEmpty(); }, 20000));
+      QVERIFY2(
+          boxes.with_details(QStringLiteral("\n")).join(QLatin1Char('\n')).contains(QStringLiteral("memory_limit")),
+          qPrintable(boxes.with_details(QStringLiteral("\n")).join(QLatin1Char('\n'))));
+      QVERIFY(!boxes.with_details(QStringLiteral("\n")).first().contains(QStringLiteral("Error:")));
       QVERIFY(win.isVisible());
     }
   }

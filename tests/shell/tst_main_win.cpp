@@ -25,6 +25,7 @@
 #include "shell/tab.h"
 #include "shell/tab_kind_registry.h"
 #include "shell_services.h"
+#include "support/box_recorder.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
@@ -63,14 +64,6 @@ class PlainTab : public Tab {
 void add_plain_tab(TabManager& registry, const QString& name, bool changes = false) {
   registry.add_tab(Tab::create<PlainTab>(++registry.last_tab_id, name, changes));
 }
-
-// Message boxes shown while a test runs, answered with the next queued button (No when none is queued).
-struct BoxLog {
-  QStringList texts;
-  QStringList titles;
-  QList<QMessageBox::StandardButton> answers;
-  QList<QMessageBox::StandardButton> defaults;
-};
 
 QStringList names_of(const QList<QAction*>& actions) {
   QStringList names;
@@ -168,7 +161,8 @@ class TestMainWin : public QObject {
  private:
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  BoxLog boxes;
+  // Message boxes shown while a test runs, answered with the next queued button (No when none is queued).
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
 
   QAction* action(const QString& name) { return win->findChild<QAction*>(name); }
 
@@ -178,18 +172,11 @@ class TestMainWin : public QObject {
     register_tab_kinds(tab_kinds_glbl());
     install_shell_services();
     install_feature_services();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes.texts << box.text();
-      boxes.titles << box.windowTitle();
-      boxes.defaults << box.standardButton(box.defaultButton());
-      const QMessageBox::StandardButton answer = boxes.answers.isEmpty() ? QMessageBox::No : boxes.answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
   }
 
   void init() {
-    boxes = {};
+    boxes.clear();
+    boxes.answers.clear();
     starter = std::make_unique<AppStarter>(qApp);
     win = std::make_unique<MainWin>(starter.get(), false, std::make_shared<QStringList>());
     win->_shutdown_pause = [] {};
@@ -396,7 +383,7 @@ class TestMainWin : public QObject {
     ShellDialogs::install(had_dialogs ? app_dialogs : nullptr);
     QCOMPARE(log.calls, (QStringList{"create", "about", "log Tavrix AI Application Log", "settings Proxy",
                                      "settings with [proxy]", "clean up"}));
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   // The developer's open: the sample in the home folder becomes the worksheet "boston"; without it nothing opens.
@@ -444,7 +431,7 @@ class TestMainWin : public QObject {
     QCOMPARE(captions, QStringList{QStringLiteral("Open File")});
     QCOMPARE(filters, QStringList{QStringLiteral("Data and Tavrix AI files (*.csv *.tvxw *.xlsx *.json)")});
     QCOMPARE(opened, QStringList{csv});
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(tavrix_test::wait_until([&] {
       const Tab* tab = win->tab_registry->get_current_tab();
       return tab && tab->inherits("WSTab") && tab->ready();
@@ -457,7 +444,7 @@ class TestMainWin : public QObject {
   void paste_opens_a_worksheet_from_copied_cells() {
     QGuiApplication::clipboard()->setText(QStringLiteral("city\tcount\n\"New\tYork\"\t3\nParis\t5\n"));
     win->action_paste_menu->trigger();
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     const WSTab* ws_tab = nullptr;
     QVERIFY(tavrix_test::wait_until([&] {
       ws_tab = qobject_cast<const WSTab*>(win->tab_registry->get_current_tab());
@@ -491,7 +478,7 @@ class TestMainWin : public QObject {
     QVERIFY(win->_handle_auto_config(path));
     QObject::disconnect(c);
     SettingsDialog::set_account_registration({});
-    QCOMPARE(boxes.titles, QStringList{"Add configuration?"});
+    QCOMPARE(boxes.titles(), QStringList{"Add configuration?"});
     QCOMPARE(configs.size(), 1);
     QCOMPARE(registered, (QStringList{"us-east-1", "AKIAEXAMPLE1", "s3cret"}));
     const QList<SettingsDialog*> dialogs = win->findChildren<SettingsDialog*>();
@@ -504,9 +491,10 @@ class TestMainWin : public QObject {
     dialog->reject();
     QVERIFY(tavrix_test::wait_until([&] { return dialog.isNull(); }));
 
-    boxes = {};
+    boxes.clear();
+    boxes.answers.clear();
     QVERIFY(win->_handle_auto_config(path));  // No: nothing else happens
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(win->findChildren<SettingsDialog*>().isEmpty());
     QVERIFY(!win->_handle_auto_config(path.toUpper().replace(QStringLiteral(".TVXW"), QStringLiteral(".TVXW"))));
   }
@@ -544,14 +532,14 @@ class TestMainWin : public QObject {
         [&](const QString& text, const QString&) { configs << text; });
     QCOMPARE(win->_handle_auto_config(path), handled);
     QObject::disconnect(c);
-    QCOMPARE(boxes.titles, title.isEmpty() ? QStringList() : QStringList{title});
+    QCOMPARE(boxes.titles(), title.isEmpty() ? QStringList() : QStringList{title});
     QVERIFY(configs.isEmpty());  // answered No
     if (title == QStringLiteral("Cannot open file")) {
-      QVERIFY2(boxes.texts.value(0).startsWith(QLatin1Char('"') + path +
-                                               QStringLiteral("\" is not a Tavrix worksheet file.")),
-               qPrintable(boxes.texts.value(0)));
+      QVERIFY2(boxes.texts().value(0).startsWith(QLatin1Char('"') + path +
+                                                 QStringLiteral("\" is not a Tavrix worksheet file.")),
+               qPrintable(boxes.texts().value(0)));
     } else if (!title.isEmpty()) {
-      QVERIFY(boxes.texts.value(0).contains(QStringLiteral("help you set up quicker")));
+      QVERIFY(boxes.texts().value(0).contains(QStringLiteral("help you set up quicker")));
     }
   }
 
@@ -570,9 +558,9 @@ class TestMainWin : public QObject {
     win->_open_initial_files_startup_blocking();
     QObject::disconnect(c);
     QCOMPARE(opened, QStringList{present});
-    QCOMPARE(boxes.titles, QStringList{QStringLiteral("Files not found")});
-    QCOMPARE(boxes.texts.value(0), QStringLiteral("These files could not be opened because they do not exist:\n\n") +
-                                       gone1 + QLatin1Char('\n') + gone2);
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Files not found")});
+    QCOMPARE(boxes.texts().value(0), QStringLiteral("These files could not be opened because they do not exist:\n\n") +
+                                         gone1 + QLatin1Char('\n') + gone2);
   }
 
   void initial_files_are_filtered_data() {
@@ -638,10 +626,10 @@ class TestMainWin : public QObject {
     } else {
       win->close();
     }
-    QCOMPARE(!boxes.texts.isEmpty(), asked);
+    QCOMPARE(!boxes.texts().isEmpty(), asked);
     if (asked) {
-      QCOMPARE(boxes.titles[0], QStringLiteral("Not Saved"));
-      QCOMPARE(boxes.texts[0], QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?"));
+      QCOMPARE(boxes.titles()[0], QStringLiteral("Not Saved"));
+      QCOMPARE(boxes.texts()[0], QStringLiteral("You have unsaved work.\n\nDo you still want to close the app?"));
     }
     QCOMPARE(win->isVisible(), !closes);
     QCOMPARE(win->tab_registry->tab_list.size(), 1);
@@ -689,7 +677,7 @@ class TestMainWin : public QObject {
 
   // Quitting with a ready worker whose worksheets hold worker processes ends those processes.
   void shutdown_ends_the_worker_processes() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     tavrixcore::core_conf_glbl().cloud__local_container_enabled.set(true);
     const auto node = ws_fixture::launch_worker();
     QVERIFY(node);
@@ -839,13 +827,14 @@ class TestMainWin : public QObject {
         run_version_check(ok, possible.isEmpty() ? std::nullopt : std::optional<QString>(possible), &opened, installed),
         1);
 
-    QCOMPARE(boxes.texts.size(), prompt ? 1 : 0);
+    QCOMPARE(boxes.texts().size(), prompt ? 1 : 0);
     if (prompt) {
-      QCOMPARE(boxes.titles.value(0), QStringLiteral("New version available"));
-      QCOMPARE(boxes.texts.value(0), QStringLiteral("A newer Tavrix AI Cloud Worker version 25.0.0 is available and it "
-                                                    "is not compatible with your app version 24.1.0\n\nWould you "
-                                                    "like to open the download page to update your app?"));
-      QCOMPARE(boxes.defaults.value(0), QMessageBox::Yes);
+      QCOMPARE(boxes.titles().value(0), QStringLiteral("New version available"));
+      QCOMPARE(boxes.texts().value(0),
+               QStringLiteral("A newer Tavrix AI Cloud Worker version 25.0.0 is available and it "
+                              "is not compatible with your app version 24.1.0\n\nWould you "
+                              "like to open the download page to update your app?"));
+      QCOMPARE(boxes.default_buttons().value(0), QMessageBox::Yes);
     }
     QCOMPARE(opened, browser ? QStringList{MainWin::DOWNLOAD_PAGE_URL.toString()} : QStringList{});
     QCOMPARE(log_count(failed) - errors_before, error_lines);
@@ -905,7 +894,7 @@ class TestMainWin : public QObject {
       QVERIFY(*stored_after >= now.addSecs(-1));
     else
       QCOMPARE(*stored_after, *stored_before);
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void middle_click_on_same_tab_closes_it() {

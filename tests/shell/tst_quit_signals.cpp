@@ -15,6 +15,7 @@
 #include "shell/quit_signals.h"
 #include "shell/tab_kind_registry.h"
 #include "shell_services.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
 #include "tab_kinds.h"
@@ -31,21 +32,16 @@ using namespace tavrixcore;
 class TestQuitSignals : public QObject {
   Q_OBJECT
   QString csv_;
-  QStringList boxes_;
+  tavrix_test::BoxRecorder boxes_{QMessageBox::No};
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_shell_services();
     install_feature_services();
     // No question may hold the way out: any box is noted and answered No.
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes_ << box.text();
-      if (QAbstractButton* b = box.button(QMessageBox::No)) b->click();
-      return int(QMessageBox::No);
-    });
     quit_on_termination_signals();
     csv_ = ws_fixture::write_people_csv(tavrix_test::temp_dir(QStringLiteral("quit_signals")));
   }
@@ -111,7 +107,7 @@ class TestQuitSignals : public QObject {
     win.reset();
     starter.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join('|')));
 
     // The unsaved step is in the autosave for the next start.
     QVERIFY(QFile::exists(autosave));

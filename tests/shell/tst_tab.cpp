@@ -13,6 +13,7 @@
 #include "shell/deleted_tab.h"
 #include "shell/tab.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/lock_holder.h"
 #include "support/tab_host_window.h"
 #include "support/tab_requests.h"
@@ -274,7 +275,6 @@ void TestTab::init() {
 }
 
 void TestTab::cleanup() {
-  MsgBox::set_exec_hook({});
   win.reset();
   flush_deletes();
 }
@@ -997,27 +997,20 @@ void TestTab::open_local_file_question() {
   f.close();
   auto tab = Tab::create<SampleTab>(41, "web");
 
-  QString asked_title, asked_text;
-  int answer = QMessageBox::No;
-  MsgBox::set_exec_hook([&](QMessageBox& box) {
-    asked_title = box.windowTitle();
-    asked_text = box.text();
-    box.button(QMessageBox::StandardButton(answer))->click();
-    return answer;
-  });
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
   tab->open_local_file(path);
-  QCOMPARE(asked_title, QString("Open File?"));
-  QCOMPARE(asked_text, QString("Would you like to open the below file?\n\n") + path);
+  QCOMPARE(boxes.titles(), QStringList{"Open File?"});
+  QCOMPARE(boxes.texts(), QStringList{QString("Would you like to open the below file?\n\n") + path});
   QVERIFY(tab->os_opened.isEmpty());
 
-  answer = QMessageBox::Yes;
+  boxes.answer = QMessageBox::Yes;
   tab->open_local_file(path);
   QCOMPARE(tab->os_opened, QStringList{path});
 
   // No question at all for a folder.
-  asked_title.clear();
+  boxes.clear();
   tab->open_local_file(files);
-  QVERIFY(asked_title.isEmpty());
+  QVERIFY(boxes.boxes.isEmpty());
 }
 
 void TestTab::open_local_file_os_failure_is_logged() {

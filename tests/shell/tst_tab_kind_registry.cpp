@@ -10,6 +10,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell/tab_payloads.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/tab_requests.h"
 #include "tab_kinds.h"
@@ -84,17 +85,10 @@ class TestTabKindRegistry : public QObject {
   Q_OBJECT
 
  private:
-  QStringList _boxes;
+  tavrix_test::BoxRecorder _boxes;
 
  private slots:
-  void init() {
-    _boxes.clear();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      _boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
-  void cleanup() { MsgBox::set_exec_hook({}); }
+  void init() { _boxes.clear(); }
 
   void registered_kind_builds_and_recognises_its_tabs() {
     TabKindRegistry registry;
@@ -169,7 +163,7 @@ class TestTabKindRegistry : public QObject {
     session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(QStringLiteral("/tmp/none.csv")));
     manager.on_cloud();
     QCOMPARE(
-        _boxes,
+        _boxes.texts(),
         (QStringList{QStringLiteral("An error occurred:\n\ninternal error: no explore tab kind was installed"),
                      QStringLiteral("An error occurred:\n\ninternal error: no worksheet tab kind was installed"),
                      QStringLiteral("An error occurred:\n\ninternal error: no cloud_workers tab kind was installed")}));
@@ -193,7 +187,7 @@ class TestTabKindRegistry : public QObject {
     QVERIFY(sheet);
     QCOMPARE(sheet->tab_name(), QStringLiteral("orders"));
     QVERIFY(manager.get_active_wsm_list().isEmpty());
-    QCOMPARE(_boxes.size(), 3);
+    QCOMPARE(_boxes.texts().size(), 3);
   }
 
   // Asking for the Cloud Workers tab with a launch shows the tab and then launches, each time it is asked.

@@ -18,6 +18,7 @@
 #include "shell/tab_manager.h"
 #include "shell/tab_payloads.h"
 #include "shell/web_page_tab_request.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/tab_manager_test_access.h"
 #include "support/tab_requests.h"
@@ -111,11 +112,7 @@ class FakeCodeTab : public FakeTab {
   bool is_sql = false;
 };
 
-struct Box {
-  QString text;
-  QString title;
-  QMessageBox::StandardButton default_button = QMessageBox::NoButton;
-};
+using Box = tavrix_test::ShownBox;
 
 }  // namespace
 
@@ -125,8 +122,7 @@ class TestTabManager : public QObject {
  private:
   std::unique_ptr<TestMainWindow> _win;
   std::unique_ptr<TabManager> _mgr;
-  QList<Box> _boxes;
-  QMessageBox::StandardButton _answer = QMessageBox::No;
+  tavrix_test::BoxRecorder recorder{QMessageBox::No};
 
   // The kinds the fakes stand in for; the worksheet kind's answers can be replaced per test.
   struct FakeSheetKind : WorksheetTabFactory {
@@ -191,19 +187,12 @@ class TestTabManager : public QObject {
     _win = std::make_unique<TestMainWindow>();
     _register_kinds();
     _mgr = std::make_unique<TabManager>(*_kinds);
-    _boxes.clear();
-    _answer = QMessageBox::No;
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      _boxes << Box{box.text(), box.windowTitle(),
-                    box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton};
-      if (QAbstractButton* button = box.button(_answer)) button->click();
-      return static_cast<int>(_answer);
-    });
+    recorder.clear();
+    recorder.answer = QMessageBox::No;
     app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(true);
   }
 
   void cleanup() {
-    MsgBox::set_exec_hook({});
     _mgr.reset();
     _kinds.reset();
     _win.reset();
@@ -344,7 +333,7 @@ class TestTabManager : public QObject {
     // An unknown id renames nothing and shows nothing.
     session_state_glbl().signal_hub->on_rename_tab(999, "X");
     QCOMPARE(_names(), (QStringList{"Sheet 3", "Sheet 2_deleted"}));
-    QVERIFY(_boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   }
 
   // Registry and switching.
@@ -394,9 +383,9 @@ class TestTabManager : public QObject {
     a->fail_remove = true;
     log.clear();
     _win->tab_holder->setCurrentIndex(0);
-    QCOMPARE(_boxes.size(), 1);
+    QCOMPARE(recorder.boxes.size(), 1);
     a->fail_remove = false;
-    QVERIFY(_boxes[0].text.endsWith("Could not handle tab change"));
+    QVERIFY(recorder.boxes[0].text.endsWith("Could not handle tab change"));
     QVERIFY(!log.contains("A:gained"));
   }
 
@@ -427,14 +416,14 @@ class TestTabManager : public QObject {
     _add("Other");
     FakeSheet* sheet = _add_sheet("Data");
     sheet->changed = changed;
-    _answer = static_cast<QMessageBox::StandardButton>(answer);
+    recorder.answer = static_cast<QMessageBox::StandardButton>(answer);
     const int id = sheet->tab_id;
     _mgr->close_tab(nullptr, -1, -1, ask);
-    QCOMPARE(_boxes.size(), asked ? 1 : 0);
+    QCOMPARE(recorder.boxes.size(), asked ? 1 : 0);
     if (asked) {
-      QCOMPARE(_boxes[0].title, QString("Not Saved"));
-      QCOMPARE(_boxes[0].text, QString("Worksheet is not saved.\n\nDo you still want to close it?"));
-      QCOMPARE(_boxes[0].default_button, QMessageBox::No);
+      QCOMPARE(recorder.boxes[0].title, QString("Not Saved"));
+      QCOMPARE(recorder.boxes[0].text, QString("Worksheet is not saved.\n\nDo you still want to close it?"));
+      QCOMPARE(recorder.boxes[0].default_button, QMessageBox::No);
     }
     Tab* entry = _mgr->get_tab(id);
     QCOMPARE(entry->state() == TabState::DELETED, closed);
@@ -458,12 +447,13 @@ class TestTabManager : public QObject {
     auto* code = _add<FakeCodeTab>("Data code");
     code->is_sql = is_sql;
     code->changed = true;
-    _answer = QMessageBox::Yes;
+    recorder.answer = QMessageBox::Yes;
     _mgr->close_current_tab();
-    QCOMPARE(_boxes.size(), 1);
-    QCOMPARE(_boxes[0].title, QString("Code not Applied"));
-    QCOMPARE(_boxes[0].text, "Your " + word + " is not applied to the worksheet.\nAre you sure you want to close it?");
-    QCOMPARE(_boxes[0].default_button, QMessageBox::Yes);
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].title, QString("Code not Applied"));
+    QCOMPARE(recorder.boxes[0].text,
+             "Your " + word + " is not applied to the worksheet.\nAre you sure you want to close it?");
+    QCOMPARE(recorder.boxes[0].default_button, QMessageBox::Yes);
     QVERIFY(_mgr->tab_list[0]->state() == TabState::DELETED);
     QVERIFY(_win->toolbar->isVisible() || !_win->isVisible());
   }
@@ -489,16 +479,16 @@ class TestTabManager : public QObject {
   void closing_the_app_asks_once() {
     _add_sheet("S1")->changed = true;
     _add_sheet("S2")->changed = true;
-    _answer = QMessageBox::No;
+    recorder.answer = QMessageBox::No;
     QVERIFY(!_mgr->can_safely_close_tabs());
-    QCOMPARE(_boxes.size(), 1);
-    QCOMPARE(_boxes[0].text, QString("You have unsaved work.\n\nDo you still want to close the app?"));
-    _answer = QMessageBox::Yes;
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QString("You have unsaved work.\n\nDo you still want to close the app?"));
+    recorder.answer = QMessageBox::Yes;
     QVERIFY(_mgr->can_safely_close_tabs());
     app_prefs_glbl().set_confirmation_settings__warn_for_unsaved_while_closing(false);
-    _answer = QMessageBox::No;
+    recorder.answer = QMessageBox::No;
     QVERIFY(_mgr->can_safely_close_tabs());
-    QCOMPARE(_boxes.size(), 2);
+    QCOMPARE(recorder.boxes.size(), 2);
   }
 
   void tab_limit_counts_open_tabs_only() {
@@ -509,8 +499,8 @@ class TestTabManager : public QObject {
     const int id_before = _mgr->last_tab_id;
     QVERIFY(!_mgr->create_tab(worksheet_tab_opening(nullptr, "S")));
     QCOMPARE(_mgr->last_tab_id, id_before + 1);
-    QCOMPARE(_boxes.size(), 1);
-    QVERIFY(_boxes[0].text.endsWith("You can have a maximum of 100 number of worksheets."));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY(recorder.boxes[0].text.endsWith("You can have a maximum of 100 number of worksheets."));
     // Closed tabs no longer count, although their placeholders stay listed.
     _mgr->close_current_tab();
     QCOMPARE(_mgr->tab_list.size(), 100);
@@ -565,7 +555,7 @@ class TestTabManager : public QObject {
     hub.on_delete_tab(code->tab_id);
     hub.on_delete_tab(999);
     QCOMPARE(_mgr->get_tab(sheet->tab_id), sheet);
-    QVERIFY(_boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   }
 
   void worker_capacity_checks_data() {
@@ -625,7 +615,7 @@ class TestTabManager : public QObject {
     QCOMPARE(workers.looked_up, QString("i-1"));
     QCOMPARE(made, created);
     QStringList texts;
-    for (const Box& b : _boxes) texts << b.text;
+    for (const Box& b : recorder.boxes) texts << b.text;
     QCOMPARE(texts, boxes);
   }
 
@@ -738,8 +728,8 @@ class TestTabManager : public QObject {
     QGuiApplication::clipboard()->setText("a\tb\n1\t2\n");
     _mgr->on_paste();
     QCOMPARE(_mgr->tab_list.size(), 1);
-    QCOMPARE(_boxes.size(), 1);
-    QCOMPARE(_boxes[0].text, QString("Please copy an item first before pasting"));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QString("Please copy an item first before pasting"));
   }
 
   void explore_tab_picks_open_as_worksheets() {
@@ -752,7 +742,7 @@ class TestTabManager : public QObject {
     QVERIFY(sheet);
     QCOMPARE(sheet->tab_name(), QString("orders"));
     QCOMPARE(_mgr->tab_list.first(), explore);
-    QVERIFY(_boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   }
 
   void requests_for_kinds_not_registered_are_internal_errors() {
@@ -767,8 +757,8 @@ class TestTabManager : public QObject {
     on_open_web_page(hub, "Page", "https://example.org");
     FakeSheet* sheet = _add_sheet("Data");
     on_create_script_tab(hub, sheet, "sql", QString());
-    QCOMPARE(_boxes.size(), 3);
-    for (const Box& box : _boxes)
+    QCOMPARE(recorder.boxes.size(), 3);
+    for (const Box& box : recorder.boxes)
       QVERIFY2(box.text.startsWith("An error occurred:\n\ninternal error: no ") &&
                    box.text.endsWith(" tab kind was installed"),
                qPrintable(box.text));
@@ -795,7 +785,7 @@ class TestTabManager : public QObject {
     QCOMPARE(code->mode, QString("sql"));
     QCOMPARE(code->initial_code_block, QString("select 1"));
     QCOMPARE(_mgr->get_current_tab()->tab_name(), QString("Data sql"));
-    QVERIFY(_boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   }
 
   // The one path every request for a new tab takes.
@@ -881,10 +871,10 @@ class TestTabManager : public QObject {
     else
       tab = _mgr->open_tab(opening);
     QCOMPARE(_mgr->last_tab_id, next_id);
-    QCOMPARE(_boxes.size(), boxes.size());
+    QCOMPARE(recorder.boxes.size(), boxes.size());
     for (qsizetype i = 0; i < boxes.size(); ++i)
-      QVERIFY2(_boxes[i].text.endsWith(boxes[i]), qPrintable(_boxes[i].text));
-    if (!context.isEmpty()) QCOMPARE(_boxes.value(0).title, context);
+      QVERIFY2(recorder.boxes[i].text.endsWith(boxes[i]), qPrintable(recorder.boxes[i].text));
+    if (!context.isEmpty()) QCOMPARE(recorder.boxes.value(0).title, context);
     if (name.isEmpty()) {
       QVERIFY(!tab);
       QCOMPARE(_mgr->tab_list.size(), listed);
@@ -950,7 +940,7 @@ class TestTabManager : public QObject {
     charts->refuse = true;
     on_create_chart_tab(hub, sheet);
     QCOMPARE(_mgr->tab_list.size(), 6);
-    QVERIFY(_boxes.isEmpty());
+    QVERIFY(recorder.boxes.isEmpty());
   }
 
   void code_tab_names_data() {
@@ -978,9 +968,9 @@ class TestTabManager : public QObject {
     on_create_script_tab(*session_state_glbl().signal_hub, sheet, mode);
     if (expected.isEmpty()) {
       QCOMPARE(_mgr->tab_list.size(), tabs_before);
-      QCOMPARE(_boxes.size(), 1);
-      QVERIFY2(_boxes[0].text.contains("Unknown coding mode " + mode), qPrintable(_boxes[0].text));
-      QCOMPARE(_boxes[0].title, QString("Could not open the code tab"));
+      QCOMPARE(recorder.boxes.size(), 1);
+      QVERIFY2(recorder.boxes[0].text.contains("Unknown coding mode " + mode), qPrintable(recorder.boxes[0].text));
+      QCOMPARE(recorder.boxes[0].title, QString("Could not open the code tab"));
       return;
     }
     QCOMPARE(_mgr->get_current_tab()->tab_name(), expected);
@@ -1043,8 +1033,8 @@ class TestTabManager : public QObject {
     QGuiApplication::clipboard()->setText(text);
     _mgr->on_paste();
     QCOMPARE(_mgr->tab_list.size(), 0);
-    QCOMPARE(_boxes.size(), 1);
-    QCOMPARE(_boxes[0].text, QString("Nothing to paste"));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QCOMPARE(recorder.boxes[0].text, QString("Nothing to paste"));
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include "foundation/msg_box.h"
 #include "shell/uncaught_exc_hook.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 
@@ -21,30 +22,12 @@ class TestUncaughtExcHook : public QObject {
   Q_OBJECT
 
  private:
-  struct Shown {
-    QString text;
-    QString details;
-    bool on_ui_thread = false;
-  };
-  QList<Shown> shown;
-  // While set, a box being shown raises a second error before it is closed.
-  std::function<void()> during_box;
+  tavrix_test::BoxRecorder recorder;
 
  private slots:
-  void initTestCase() {
-    qt_exception_hook();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      shown.append({box.text(), box.detailedText(), QThread::currentThread() == qApp->thread()});
-      if (during_box) {
-        auto f = std::move(during_box);
-        during_box = {};
-        f();
-      }
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() { qt_exception_hook(); }
   void init() {
-    shown.clear();
+    recorder.clear();
     qt_exception_hook().parent_window = nullptr;
   }
 
@@ -58,16 +41,17 @@ class TestUncaughtExcHook : public QObject {
     worker->start();
     QVERIFY(worker->wait(10000));
     delete worker;
-    QVERIFY(tavrix_test::wait_until([&] { return !shown.isEmpty(); }));
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0].on_ui_thread);
-    QVERIFY2(shown[0].text.contains(QStringLiteral("bad column name")), qPrintable(shown[0].text));
+    QVERIFY(tavrix_test::wait_until([&] { return !recorder.boxes.isEmpty(); }));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY(recorder.boxes[0].on_gui_thread);
+    QVERIFY2(recorder.boxes[0].text.contains(QStringLiteral("bad column name")), qPrintable(recorder.boxes[0].text));
     // The class name is for the details and the log, not the message.
-    QVERIFY2(!shown[0].text.contains(QStringLiteral("ValueError")), qPrintable(shown[0].text));
-    QVERIFY2(shown[0].details.startsWith(QStringLiteral("ValueError: bad column name")), qPrintable(shown[0].details));
-    QVERIFY(shown[0].text.startsWith(QStringLiteral("An error occurred:")));
-    QVERIFY2(shown[0].details.contains(QStringLiteral("\nException occurred in thread: <Thread column-job")),
-             qPrintable(shown[0].details));
+    QVERIFY2(!recorder.boxes[0].text.contains(QStringLiteral("ValueError")), qPrintable(recorder.boxes[0].text));
+    QVERIFY2(recorder.boxes[0].details.startsWith(QStringLiteral("ValueError: bad column name")),
+             qPrintable(recorder.boxes[0].details));
+    QVERIFY(recorder.boxes[0].text.startsWith(QStringLiteral("An error occurred:")));
+    QVERIFY2(recorder.boxes[0].details.contains(QStringLiteral("\nException occurred in thread: <Thread column-job")),
+             qPrintable(recorder.boxes[0].details));
     QCOMPARE(win.welcome_off_calls, 1);
   }
 
@@ -77,20 +61,25 @@ class TestUncaughtExcHook : public QObject {
     } catch (...) {
       qt_exception_hook().report_current_exception();
     }
-    QCOMPARE(shown.size(), 1);
-    QVERIFY(shown[0].text.contains(QStringLiteral("plain failure")));
-    QVERIFY(!shown[0].text.contains(QStringLiteral("Exception")));
-    QVERIFY(!shown[0].details.contains(QStringLiteral("Exception occurred in thread")));
+    QCOMPARE(recorder.boxes.size(), 1);
+    QVERIFY(recorder.boxes[0].text.contains(QStringLiteral("plain failure")));
+    QVERIFY(!recorder.boxes[0].text.contains(QStringLiteral("Exception")));
+    QVERIFY(!recorder.boxes[0].details.contains(QStringLiteral("Exception occurred in thread")));
   }
 
   // A second error while a box is open shows no second box; the next one after it closes does.
   void no_second_box_while_one_is_open() {
-    during_box = [] { qt_exception_hook().exception_hook(QStringLiteral("Error"), QStringLiteral("second"), {}); };
+    bool raised = false;
+    recorder.on_box = [&raised](QMessageBox&) {
+      if (!std::exchange(raised, true))
+        qt_exception_hook().exception_hook(QStringLiteral("Error"), QStringLiteral("second"), {});
+    };
+    const auto once = qScopeGuard([this] { recorder.on_box = {}; });
     qt_exception_hook().exception_hook(QStringLiteral("Error"), QStringLiteral("first"), {});
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(recorder.boxes.size(), 1);
     qt_exception_hook().exception_hook(QStringLiteral("Error"), QStringLiteral("third"), {});
-    QCOMPARE(shown.size(), 2);
-    QVERIFY(shown[1].text.contains(QStringLiteral("third")));
+    QCOMPARE(recorder.boxes.size(), 2);
+    QVERIFY(recorder.boxes[1].text.contains(QStringLiteral("third")));
   }
 };
 

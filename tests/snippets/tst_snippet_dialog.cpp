@@ -23,6 +23,7 @@
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
 #include "snippets/snippet_dialog.h"
+#include "support/box_recorder.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "tavrixcore/dataprep/data_prep_c.h"
@@ -183,17 +184,11 @@ class TestSnippetDialog : public QObject {
     d._on_tree_view_item_click(i);
   }
 
-  QStringList boxes;
-  QStringList titles;
+  tavrix_test::BoxRecorder boxes;
   QList<QPair<QString, QString>> code_tabs;  // mode, code
 };
 
 void TestSnippetDialog::initTestCase() {
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << box.text();
-    titles << box.windowTitle();
-    return int(QMessageBox::Ok);
-  });
   if (!session_state_glbl().signal_hub) session_state_glbl().signal_hub = std::make_unique<SignalRegistry>();
   connect_to_on_create_script_tab(
       *session_state_glbl().signal_hub,
@@ -361,8 +356,8 @@ void TestSnippetDialog::unreadable_snippet_file() {
   QVERIFY(QFile::remove(path));
   const QModelIndex mine = d->ui->snippets_tree->model()->index(2, 0);
   d->_on_tree_view_item_click(d->ui->snippets_tree->model()->index(1, 0, mine));
-  QCOMPARE(boxes.size(), 1);
-  QVERIFY2(boxes[0].contains("gone.py"), qPrintable(boxes[0]));
+  QCOMPARE(boxes.texts().size(), 1);
+  QVERIFY2(boxes.texts()[0].contains("gone.py"), qPrintable(boxes.texts()[0]));
   QVERIFY(!d->selected_snippet);
   QVERIFY(!d->ui->buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
   QVERIFY(!d->get_current_snippet_as_step());
@@ -372,21 +367,21 @@ void TestSnippetDialog::unreadable_snippet_file() {
 void TestSnippetDialog::ok_checks_mandatory_values() {
   auto d = dialog();
   click(*d, "Stamp rows");
-  titles.clear();
+  boxes.clear();
   d->_on_ok();
-  QCOMPARE(boxes, QStringList{"Please fill in the below mandatory parameters to continue.\n\nColumns\nFilled"});
-  QCOMPARE(titles, QStringList{"Missing parameter values"});
+  QCOMPARE(boxes.texts(), QStringList{"Please fill in the below mandatory parameters to continue.\n\nColumns\nFilled"});
+  QCOMPARE(boxes.titles(), QStringList{"Missing parameter values"});
   QCOMPARE(d->result(), int(QDialog::Rejected));
   QVERIFY(d->selected_snippet);
   // An empty mandatory list stays missing; the date always has a value; the optional name may stay empty.
   d->snippet_param_container_list[1]->ui->param_combo->setCurrentIndex(1);
   boxes.clear();
   d->_on_ok();
-  QCOMPARE(boxes, QStringList{"Please fill in the below mandatory parameters to continue.\n\nColumns"});
+  QCOMPARE(boxes.texts(), QStringList{"Please fill in the below mandatory parameters to continue.\n\nColumns"});
   d->snippet_param_container_list[0]->ui->param_combo->setCurrentIndex(1);
   boxes.clear();
   d->_on_ok();
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
   QCOMPARE(d->result(), int(QDialog::Accepted));
 }
 
@@ -396,22 +391,24 @@ void TestSnippetDialog::an_emptied_number_is_refused_by_name() {
   auto d = dialog();
   click(*d, "Double it");
   d->snippet_param_container_list[0]->ui->param_edit->setText("");
-  titles.clear();
+  boxes.clear();
   d->_on_ok();
-  QCOMPARE(boxes.size(), 1);
-  QVERIFY2(boxes[0].startsWith("Please fill in the below mandatory parameters to continue.\n\n"), qPrintable(boxes[0]));
-  QVERIFY2(boxes[0].contains(d->snippet_param_container_list[0]->snippet_param.name_for_users), qPrintable(boxes[0]));
-  QCOMPARE(titles, QStringList{"Missing parameter values"});
+  QCOMPARE(boxes.texts().size(), 1);
+  QVERIFY2(boxes.texts()[0].startsWith("Please fill in the below mandatory parameters to continue.\n\n"),
+           qPrintable(boxes.texts()[0]));
+  QVERIFY2(boxes.texts()[0].contains(d->snippet_param_container_list[0]->snippet_param.name_for_users),
+           qPrintable(boxes.texts()[0]));
+  QCOMPARE(boxes.titles(), QStringList{"Missing parameter values"});
   QCOMPARE(d->result(), int(QDialog::Rejected));
   boxes.clear();
   d->_on_test();
-  QCOMPARE(boxes.size(), 1);
-  QVERIFY(boxes[0].startsWith("Please fill in the below mandatory parameters"));
+  QCOMPARE(boxes.texts().size(), 1);
+  QVERIFY(boxes.texts()[0].startsWith("Please fill in the below mandatory parameters"));
   QVERIFY(d->ui->test_button->isEnabled());
   d->snippet_param_container_list[0]->ui->param_edit->setText("3");
   boxes.clear();
   d->_on_ok();
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
   QCOMPARE(d->result(), int(QDialog::Accepted));
 }
 
@@ -461,7 +458,7 @@ void TestSnippetDialog::customize_and_new() {
   {
     auto d = dialog();
     d->_on_customize_snippet();
-    QCOMPARE(boxes, QStringList{"An error occurred:\n\nCould not generate snippet code"});
+    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\nCould not generate snippet code"});
     QVERIFY(code_tabs.isEmpty());
     click(*d, "Trim text");
     d->snippet_param_container_list[0]->ui->param_combo->setCurrentIndex(1);
@@ -494,8 +491,8 @@ void TestSnippetDialog::trial_run() {
 
   d->ui->sample_size_edit->setText("abc");
   d->_on_test();
-  QCOMPARE(boxes.size(), 1);
-  QVERIFY2(boxes[0].contains("Please enter an integer for sample row count"), qPrintable(boxes[0]));
+  QCOMPARE(boxes.texts().size(), 1);
+  QVERIFY2(boxes.texts()[0].contains("Please enter an integer for sample row count"), qPrintable(boxes.texts()[0]));
   QVERIFY(d->ui->test_button->isEnabled());
 
   // Top 100 of a smaller frame gives the rows the applied step gives.
@@ -503,7 +500,7 @@ void TestSnippetDialog::trial_run() {
   d->_on_test();
   QVERIFY(!d->ui->test_button->isEnabled());
   QVERIFY(wait_until([&] { return d->ui->test_button->isEnabled(); }, 30000));
-  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes.texts().size(), 1);
   QVERIFY(d->ui->test_table_view->isVisibleTo(d.get()));
   QVERIFY(!d->ui->snippets_tree_container_widget->isVisibleTo(d.get()));
   QVERIFY(d->ui->test_back_button->isVisibleTo(d.get()));
@@ -525,16 +522,17 @@ void TestSnippetDialog::trial_run() {
   d->ui->sample_size_edit->setText("0");
   d->_on_test();
   QVERIFY(wait_until([&] { return d->ui->test_button->isEnabled(); }, 30000));
-  QCOMPARE(boxes.size(), 2);
-  QVERIFY2(boxes[1].contains("Could not test snippet") && boxes[1].contains("at least 1"), qPrintable(boxes[1]));
+  QCOMPARE(boxes.texts().size(), 2);
+  QVERIFY2(boxes.texts()[1].contains("Could not test snippet") && boxes.texts()[1].contains("at least 1"),
+           qPrintable(boxes.texts()[1]));
 
   // A raising snippet shows its Python error; the views stay.
   click(*d, "Broken");
   d->ui->sample_size_edit->setText("100");
   d->_on_test();
   QVERIFY(wait_until([&] { return d->ui->test_button->isEnabled(); }, 30000));
-  QCOMPARE(boxes.size(), 3);
-  QVERIFY2(boxes[2].contains("division by zero"), qPrintable(boxes[2]));
+  QCOMPARE(boxes.texts().size(), 3);
+  QVERIFY2(boxes.texts()[2].contains("division by zero"), qPrintable(boxes.texts()[2]));
   QVERIFY(d->ui->snippets_tree_container_widget->isVisibleTo(d.get()));
 }
 

@@ -13,6 +13,7 @@
 #include "snippets/snippet_param_container.h"
 #include "snippets/snippet_step.h"
 #include "snippets/snippet_texts.h"
+#include "support/box_recorder.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/snippets_helper/snippet_helper.h"
 #include "tavrixcore/steps/ordered_map.h"
@@ -65,12 +66,7 @@ class TestSnippetRows : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::Ok);
-    });
-  }
+  void initTestCase() {}
   void init() { boxes.clear(); }
 
   void input_choice_data();
@@ -94,7 +90,7 @@ class TestSnippetRows : public QObject {
   void step_format();
 
  private:
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 };
 
 void TestSnippetRows::input_choice_data() {
@@ -203,7 +199,7 @@ void TestSnippetRows::list_add_remove() {
   QVERIFY(!row.ui->right_spacer_widget->isVisibleTo(&holder));
 
   row._on_param_add_button_clicked();
-  QCOMPARE(boxes, QStringList{"Please enter value for 'P name' to add to the list"});
+  QCOMPARE(boxes.texts(), QStringList{"Please enter value for 'P name' to add to the list"});
   QCOMPARE(row.ui->param_list_widget->count(), 0);
 
   for (const char* v : {"1", "2", "3"}) {
@@ -221,7 +217,7 @@ void TestSnippetRows::list_add_remove() {
 
   boxes.clear();
   row._on_param_remove_button_clicked();
-  QCOMPARE(boxes, QStringList{"Please select items to remove from the list of 'P name'"});
+  QCOMPARE(boxes.texts(), QStringList{"Please select items to remove from the list of 'P name'"});
   row.ui->param_list_widget->item(0)->setSelected(true);
   row.ui->param_list_widget->item(2)->setSelected(true);
   row._on_param_remove_button_clicked();

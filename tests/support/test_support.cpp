@@ -42,6 +42,8 @@ QString endless_code_naming_its_pid(const QString& pid_file) {
       .arg(pid_file);
 }
 
+void fast_simulation() { qputenv("TAVRIX_SIM_FAST", "1"); }
+
 QString temp_dir(const QString& name) {
   QString base = qEnvironmentVariable("TAVRIX_HOME");
   if (base.isEmpty()) base = QDir::tempPath();

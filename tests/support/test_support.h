@@ -21,6 +21,10 @@ qint64 read_pid(const QString& path);
 // Python step code whose f(df) writes its process id to pid_file, then loops for ever.
 QString endless_code_naming_its_pid(const QString& pid_file);
 
+// Simulated workers started from now on (in this process or as its child processes) run fast: every simulated
+// delay lasts 10 ms, and a "minute" of the idle limits one second.
+void fast_simulation();
+
 // A fresh folder below the test's own home (TAVRIX_HOME), created on call.
 QString temp_dir(const QString& name);
 

@@ -26,6 +26,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
@@ -94,8 +95,7 @@ class TestCodeTab : public QObject {
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   tavrix_test::FakeWSServices services;
-  QStringList texts, titles, details;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   QString dir, orders_csv;
   WSTab* orders = nullptr;
 
@@ -160,14 +160,6 @@ class TestCodeTab : public QObject {
     install_feature_services();
     services.install();
     services.on.verify_wn_is_active = [] { return true; };
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      details << box.detailedText();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     QVERIFY(ws_fixture::start_window(starter, win));
     dir = tavrix_test::temp_dir(QStringLiteral("code_tab"));
     orders_csv = tavrix_test::write_file(dir, QStringLiteral("orders.csv"), ORDERS);
@@ -178,14 +170,11 @@ class TestCodeTab : public QObject {
   void cleanupTestCase() {
     close_code_tabs();
     ws_fixture::close_window(starter, win);
-    MsgBox::set_exec_hook({});
   }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    details.clear();
-    answers.clear();
+    boxes.clear();
+    boxes.answers.clear();
   }
 
   void cleanup() {
@@ -556,10 +545,10 @@ class TestCodeTab : public QObject {
     QTest::mouseClick(tab->test_code_button, Qt::LeftButton);
     QVERIFY(wait_job(tab));
     if (expected.isEmpty()) {
-      QVERIFY(texts.isEmpty());
+      QVERIFY(boxes.texts().isEmpty());
       QVERIFY(console(tab).startsWith("Completed running code, displaying new data in table.."));
     } else {
-      QCOMPARE(texts, QStringList{"An error occurred:\n\n" + expected});
+      QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\n" + expected});
       QVERIFY(!console(tab).contains("Started testing"));
     }
     QVERIFY(orders->ready());
@@ -676,19 +665,21 @@ class TestCodeTab : public QObject {
         started.startsWith(QStringLiteral("Started testing ") + (tab->is_sql ? "SQL" : "code") + " in the app at "),
         qPrintable(started));
     if (box_title.isEmpty() && box_text.isEmpty()) {
-      QCOMPARE(texts, QStringList{});
+      QCOMPARE(boxes.texts(), QStringList{});
     } else {
-      QCOMPARE(texts.size(), 1);
-      if (!box_title.isEmpty()) QVERIFY2(titles.first().startsWith(box_title), qPrintable(titles.first()));
-      QVERIFY2(texts.first().contains(box_text), qPrintable(texts.first()));
-      QVERIFY2(details.first().contains(box_details), qPrintable(details.first()));
-      QVERIFY(!texts.first().contains("__") && !details.first().contains("tvx_"));
-      QVERIFY2(!details.first().contains("tavrix_bridge"), qPrintable(details.first()));
+      QCOMPARE(boxes.texts().size(), 1);
+      if (!box_title.isEmpty())
+        QVERIFY2(boxes.titles().first().startsWith(box_title), qPrintable(boxes.titles().first()));
+      QVERIFY2(boxes.texts().first().contains(box_text), qPrintable(boxes.texts().first()));
+      QVERIFY2(boxes.details().first().contains(box_details), qPrintable(boxes.details().first()));
+      QVERIFY(!boxes.texts().first().contains("__") && !boxes.details().first().contains("tvx_"));
+      QVERIFY2(!boxes.details().first().contains("tavrix_bridge"), qPrintable(boxes.details().first()));
     }
     if (!columns.isEmpty()) QCOMPARE(tab->grid_model->df->columns(), columns);
     const QByteArray row = QTest::currentDataTag();
     if (row.contains("names the worksheet table"))
-      QVERIFY2(texts.first().contains("orders") || details.first().contains("orders"), qPrintable(texts.first()));
+      QVERIFY2(boxes.texts().first().contains("orders") || boxes.details().first().contains("orders"),
+               qPrintable(boxes.texts().first()));
     QCOMPARE(steps(orders).size(), before.size());
   }
 
@@ -718,8 +709,8 @@ class TestCodeTab : public QObject {
     const QList<Step> before = steps(orders);
     tab->_on_test_toolbar();
     QVERIFY(wait_job(tab));
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().startsWith(box_text), qPrintable(texts.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(box_text), qPrintable(boxes.texts().first()));
     QVERIFY2(console(tab).startsWith(box_text), qPrintable(console(tab)));
     QTextCursor cursor = tab->code_python_text_edit->textCursor();
     if (marked_line > 0) {
@@ -729,15 +720,15 @@ class TestCodeTab : public QObject {
     } else {
       QVERIFY(!cursor.hasSelection());
     }
-    const QString test_text = texts.first().section('\n', 0, 0);
-    texts.clear();
+    const QString test_text = boxes.texts().first().section('\n', 0, 0);
+    boxes.clear();
     tab->_on_apply_toolbar();
     QVERIFY(ws_fixture::settle(*win, orders));
-    QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }));
+    QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }));
     QTest::qWait(200);
-    QVERIFY2(texts.size() == 1, qPrintable(texts.join("\n|\n")));
+    QVERIFY2(boxes.texts().size() == 1, qPrintable(boxes.texts().join("\n|\n")));
     // The cause leads as in Test; the step's name follows it.
-    QVERIFY2(texts.first().startsWith(test_text), qPrintable(texts.first()));
+    QVERIFY2(boxes.texts().first().startsWith(test_text), qPrintable(boxes.texts().first()));
     QCOMPARE(steps(orders).size(), before.size());
   }
 
@@ -752,7 +743,7 @@ class TestCodeTab : public QObject {
     QVERIFY(!orders->ready());
     QVERIFY(wait_job(tab));
     QVERIFY(orders->ready());
-    QCOMPARE(titles, QStringList{"Code error"});
+    QCOMPARE(boxes.titles(), QStringList{"Code error"});
     QVERIFY(tab->test_code_button->isEnabled());
   }
 
@@ -811,16 +802,16 @@ class TestCodeTab : public QObject {
     QVERIFY(tab->run_on_node());
     const QList<Step> before = steps(orders);
     tab->_on_test_code();
-    QCOMPARE(titles, QStringList{"Cloud Worker needed"});
-    QVERIFY(texts.first().contains("on the orders worksheet tab AND refresh"));
+    QCOMPARE(boxes.titles(), QStringList{"Cloud Worker needed"});
+    QVERIFY(boxes.texts().first().contains("on the orders worksheet tab AND refresh"));
     QVERIFY(!tab->job_running());
     tab->_on_apply_code();
-    QCOMPARE(titles.size(), 2);
+    QCOMPARE(boxes.titles().size(), 2);
     QVERIFY(tabs().get_tab(tab->tab_id) == tab);
     // Offline: the manager's own question only.
     services.on.verify_wn_is_active = [] { return false; };
     tab->_on_test_code();
-    QCOMPARE(titles.size(), 2);
+    QCOMPARE(boxes.titles().size(), 2);
     services.on.verify_wn_is_active = [] { return true; };
     QCOMPARE(steps(orders).size(), before.size());
   }
@@ -852,7 +843,7 @@ class TestCodeTab : public QObject {
     QVERIFY(ws_fixture::settle(*win, ws));
     QVERIFY(tavrix_test::wait_until(
         [&] { return !tabs().get_tab(id) || tabs().get_tab(id)->state() == TabState::DELETED; }));
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(boxes.texts(), QStringList{});
     QCOMPARE(steps(ws).size(), before + 1);
     QCOMPARE(steps(ws).last().get_friendly_name(), friendly);
     QCOMPARE(tabs().get_current_tab(), ws);
@@ -864,7 +855,7 @@ class TestCodeTab : public QObject {
     WSTab* reopened = ws_fixture::open_file(*win, saved);
     QVERIFY(reopened);
     QVERIFY(ws_fixture::settle(*win, reopened));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QCOMPARE(steps(reopened).last().get_friendly_name(), friendly);
     QCOMPARE(reopened->wsm()->ws()->df()->columns(), applied);
     tabs().delete_tab(reopened);
@@ -893,11 +884,12 @@ class TestCodeTab : public QObject {
     CodeTab* tab = open_code(orders, "sql");
     const int id = tab->tab_id;
     if (changed) set_code(tab, "SELECT 2");
-    answers = {QMessageBox::StandardButton(answer)};
+    boxes.answers = {QMessageBox::StandardButton(answer)};
     QTest::mouseClick(tab->cancel_button, Qt::LeftButton);
-    QCOMPARE(titles, changed ? QStringList{"Code not Applied"} : QStringList{});
+    QCOMPARE(boxes.titles(), changed ? QStringList{"Code not Applied"} : QStringList{});
     if (changed)
-      QCOMPARE(texts.first(), QString("Your SQL is not applied to the worksheet.\nAre you sure you want to close it?"));
+      QCOMPARE(boxes.texts().first(),
+               QString("Your SQL is not applied to the worksheet.\nAre you sure you want to close it?"));
     Tab* now = tabs().get_tab(id);
     QCOMPARE(!now || now->state() == TabState::DELETED, closed);
   }
@@ -935,7 +927,7 @@ class TestCodeTab : public QObject {
     }
     QVERIFY(wait_job(tab));
     QVERIFY(orders->ready());
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(boxes.texts(), QStringList{});
     QCOMPARE(steps(orders).size(), before.size());
     QCOMPARE(tabs().get_tab(tab->tab_id), tab);
     QVERIFY2(console(tab).startsWith("Test stopped"), qPrintable(console(tab)));
@@ -959,7 +951,7 @@ class TestCodeTab : public QObject {
     QVERIFY(orders->core->stop_steps());
     QVERIFY(ws_fixture::settle(*win, orders));
     QVERIFY(tavrix_test::wait_until([&] { return tabs().get_current_tab() == tab; }, 10000));
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(boxes.texts(), QStringList{});
     QCOMPARE(steps(orders).size(), before.size());
     TVXStatusBar* bar = win->statusbar;
     QCOMPARE(bar->currentMessage(), QStringLiteral("The code was not applied; it is kept in its tab."));
@@ -1038,8 +1030,8 @@ class TestCodeTab : public QObject {
     tab->gpt_text_edit->setPlainText(question);
     const auto got = tab->_get_user_query();
     QCOMPARE(got.has_value(), error.isEmpty());
-    QCOMPARE(texts, error.isEmpty() ? QStringList{} : QStringList{error});
-    if (!error.isEmpty()) QCOMPARE(titles, QStringList{"GPT query error"});
+    QCOMPARE(boxes.texts(), error.isEmpty() ? QStringList{} : QStringList{error});
+    if (!error.isEmpty()) QCOMPARE(boxes.titles(), QStringList{"GPT query error"});
     if (got) QCOMPARE(*got, question);
   }
 
@@ -1161,7 +1153,7 @@ class TestCodeTab : public QObject {
     QCOMPARE(tab->gpt_last_user_query, QString("Orders over one hundred"));
     QCOMPARE(asked_language, language.toLower());
     QCOMPARE(sample, std::optional<QString>("order_id,customer,region,amount,qty\n1,alice,north,120.5,3\n"));
-    QVERIFY(texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     if (language == "SQL") {
       QVERIFY(tab->is_sql);
       QCOMPARE(tab->code_sql_text_edit->toPlainText(),
@@ -1204,9 +1196,9 @@ class TestCodeTab : public QObject {
     tab->_on_exec_gpt();
     QVERIFY(!orders->ready());
     QVERIFY(wait_job(tab));
-    QCOMPARE(titles, QStringList{"GPT error"});
-    QCOMPARE(texts.first(), box.isEmpty() ? GptThread::NO_REGION_MSG : box);
-    if (box.isEmpty()) QVERIFY(details.first().startsWith("Could not use GPT"));
+    QCOMPARE(boxes.titles(), QStringList{"GPT error"});
+    QCOMPARE(boxes.texts().first(), box.isEmpty() ? GptThread::NO_REGION_MSG : box);
+    if (box.isEmpty()) QVERIFY(boxes.details().first().startsWith("Could not use GPT"));
     QVERIFY(orders->ready());
     QCOMPARE(tab->gpt_last_user_query, QString("question"));
     QVERIFY(!tab->has_changes());
@@ -1225,9 +1217,9 @@ class TestCodeTab : public QObject {
     QVERIFY(ws);
     const int before = steps(ws).size();
     CodeTab* tab = open_code(ws, "gpt");
-    answers = {QMessageBox::StandardButton(answer)};
+    boxes.answers = {QMessageBox::StandardButton(answer)};
     tab->gpt_engine_combo->setCurrentText(CodeTab::GPT_SQL);
-    QCOMPARE(titles, QStringList{"SQL friendly"});
+    QCOMPARE(boxes.titles(), QStringList{"SQL friendly"});
     QCOMPARE(tab->is_sql, sql);
     QCOMPARE(tab->gpt_engine_combo->currentText(), sql ? CodeTab::GPT_SQL : CodeTab::GPT_PYTHON);
     QVERIFY(ws_fixture::settle(*win, ws));
@@ -1254,14 +1246,15 @@ class TestCodeTab : public QObject {
     // The other language's edited answer is never compared.
     tab->gpt_generated_sql_code = "SELECT 1";
     tab->gpt_text_edit->setPlainText("new question");
-    answers = {QMessageBox::StandardButton(answer), QMessageBox::Ok};
+    boxes.answers = {QMessageBox::StandardButton(answer), QMessageBox::Ok};
     const QString before = console(tab);
     tab->_on_exec_gpt();
-    QCOMPARE(titles.contains("Overwrite code?"), asked);
+    QCOMPARE(boxes.titles().contains("Overwrite code?"), asked);
     if (asked)
-      QCOMPARE(texts.first(), QString("You have made some changes to the previously generated Python code. Running "
-                                      "the GPT query again will overwrite your changes.\n\nWould you like to "
-                                      "continue?"));
+      QCOMPARE(boxes.texts().first(),
+               QString("You have made some changes to the previously generated Python code. Running "
+                       "the GPT query again will overwrite your changes.\n\nWould you like to "
+                       "continue?"));
     QCOMPARE(tab->job_running(), started);
     QCOMPARE(tab->gpt_last_user_query.isEmpty(), !started);
     if (!started) QCOMPARE(console(tab), before);
@@ -1284,7 +1277,7 @@ class TestCodeTab : public QObject {
     tab->answer = target;
     tab->_on_save_as_snippet();
     QCOMPARE(tab->last_saved_snippet_location, std::optional<QString>(target));
-    QCOMPARE(texts.last(), "Saved snippet to:\n\n" + target);
+    QCOMPARE(boxes.texts().last(), "Saved snippet to:\n\n" + target);
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromLocal8Bit(f.readAll()), tab->current_code());
@@ -1296,9 +1289,9 @@ class TestCodeTab : public QObject {
     const QString saved = tab->current_code();
     set_code(tab.get(), "x = 1\n");
     tab->_on_save_as_snippet();
-    QVERIFY2(texts.last().startsWith("Could not parse snippet code.\n\n") &&
-                 texts.last().endsWith("\n\nPlease view details in log."),
-             qPrintable(texts.last()));
+    QVERIFY2(boxes.texts().last().startsWith("Could not parse snippet code.\n\n") &&
+                 boxes.texts().last().endsWith("\n\nPlease view details in log."),
+             qPrintable(boxes.texts().last()));
     QVERIFY(console(tab.get()).startsWith("Error validating snippet.\n"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromLocal8Bit(f.readAll()), saved);
@@ -1307,8 +1300,8 @@ class TestCodeTab : public QObject {
     set_code(tab.get(), saved);
     tab->last_saved_snippet_location = dir + "/missing/folder/s.py";
     tab->_on_save_as_snippet();
-    QVERIFY(texts.last().contains(dir + "/missing/folder/s.py"));
-    QVERIFY(!texts.last().startsWith("Saved"));
+    QVERIFY(boxes.texts().last().contains(dir + "/missing/folder/s.py"));
+    QVERIFY(!boxes.texts().last().startsWith("Saved"));
     tab->delete_();
   }
 };

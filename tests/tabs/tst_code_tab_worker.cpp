@@ -17,6 +17,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "tab_kinds.h"
@@ -42,7 +43,7 @@ class TestCodeTabWorker : public QObject {
   std::unique_ptr<MainWin> win;
   tavrix_test::FakeWSServices fakes;
   std::shared_ptr<CloudNode> node;
-  QStringList texts, titles;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   QString dir;
 
   WSTab* moved_to_worker(const QByteArray& csv_bytes) {
@@ -64,18 +65,12 @@ class TestCodeTabWorker : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     fakes.install();
     fakes.on.verify_wn_is_active = [] { return true; };
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text() + "|" + box.detailedText();
-      titles << box.windowTitle();
-      if (QAbstractButton* b = box.button(QMessageBox::Ok)) b->click();
-      return int(QMessageBox::Ok);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("code_tab_worker"));
     QVERIFY(ws_fixture::start_window(starter, win));
     node = ws_fixture::launch_worker();
@@ -84,14 +79,10 @@ class TestCodeTabWorker : public QObject {
 
   void cleanupTestCase() {
     if (win) ws_fixture::close_window(starter, win);
-    MsgBox::set_exec_hook({});
     QVERIFY(ws_fixture::stop_all_workers());
   }
 
-  void init() {
-    texts.clear();
-    titles.clear();
-  }
+  void init() { boxes.clear(); }
 
   void worker_tests_and_applies_data() {
     QTest::addColumn<QString>("mode");
@@ -116,7 +107,7 @@ class TestCodeTabWorker : public QObject {
     WSTab* ws = moved_to_worker("order_id,region,qty\n1,north,3\n2,south,1\n3,north,2\n");
     QVERIFY(ws);
     QVERIFY(ws_fixture::settle(*win, ws));
-    texts.clear();
+    boxes.clear();
     CodeTab* tab = open_code(ws, mode);
     QVERIFY(tab);
     if (!code.isEmpty())
@@ -124,7 +115,7 @@ class TestCodeTabWorker : public QObject {
           ->setPlainText(code);
     tab->_on_test_code();
     QVERIFY(tavrix_test::wait_until([tab] { return !tab->job_running(); }, 60000));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
+    QVERIFY2(boxes.with_details("|").isEmpty(), qPrintable(boxes.with_details("|").join('\n')));
     const QString console = tab->console_text_edit->toPlainText();
     QVERIFY2(console.startsWith("Response from Cloud Worker:\n"), qPrintable(console));
     QVERIFY(console.contains("Started testing " + QString(mode == "sql" ? "SQL" : "code") + " in Cloud Worker at "));
@@ -138,7 +129,7 @@ class TestCodeTabWorker : public QObject {
     const int before = ws->wsm()->ws()->step_list().size();
     tab->_on_apply_code();
     QVERIFY(ws_fixture::settle(*win, ws));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('\n')));
+    QVERIFY2(boxes.with_details("|").isEmpty(), qPrintable(boxes.with_details("|").join('\n')));
     const QList<Step> steps = ws->wsm()->ws()->step_list();
     QCOMPARE(steps.size(), before + 1);
     QCOMPARE(steps.last().get_friendly_name(), friendly);

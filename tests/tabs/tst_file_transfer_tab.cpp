@@ -10,6 +10,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "models/tvx_file_transfer_tree_model.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tabs/file_transfer_jobs.h"
@@ -75,7 +76,7 @@ class TestFileTransferTab : public QObject {
 
  private:
   std::unique_ptr<tavrix_test::TabHostWindow> win;
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QString base;
 };
 
@@ -83,20 +84,13 @@ void TestFileTransferTab::init() {
   win = std::make_unique<tavrix_test::TabHostWindow>();
   if (!session_state_glbl().signal_hub) session_state_glbl().signal_hub = std::make_unique<SignalRegistry>();
   boxes.clear();
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << box.text();
-    return int(QMessageBox::Ok);
-  });
   base = tavrix_test::temp_dir(QStringLiteral("transfer"));
   write(base + "/src/empty.txt", 0);
   write(base + "/src/big.bin", 5 * 1024 * 1024);
   write(base + "/src/sub/inner.txt", 100);
 }
 
-void TestFileTransferTab::cleanup() {
-  MsgBox::set_exec_hook({});
-  win.reset();
-}
+void TestFileTransferTab::cleanup() { win.reset(); }
 
 void TestFileTransferTab::prepare_transfer_and_close() {
   auto tab = Tab::create<FileTransferTab>(3, QStringLiteral("File Transfer"), local_copy(base), TabState::READY);
@@ -137,7 +131,7 @@ void TestFileTransferTab::prepare_transfer_and_close() {
   tab->ui->start_transfer_button->click();
   QVERIFY(wait_until([&] { return close_requests == 1; }));
   QObject::disconnect(connection);
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 void TestFileTransferTab::failed_transfer_restarts_from_zero() {
@@ -148,7 +142,7 @@ void TestFileTransferTab::failed_transfer_restarts_from_zero() {
   QVERIFY(QFile::remove(base + "/src/sub/inner.txt"));
   tab->ui->start_transfer_button->click();
   QVERIFY(wait_until([&] { return enabled(*tab, "get_ready"); }, 15000));
-  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes.texts().size(), 1);
   QVERIFY(enabled(*tab, "start_transfer"));
   QVERIFY(tab->ui->start_transfer_button->text() != FileTransferTab::CLOSE_TAB_TEXT);
 
@@ -174,7 +168,7 @@ void TestFileTransferTab::closing_mid_transfer_is_harmless() {
   tab.reset();
   // The job finishes on its own and lets the manager go; nothing reaches the deleted tab.
   QVERIFY(wait_until([&] { return manager.expired(); }, 20000));
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 void TestFileTransferTab::icon_follows_direction_data() {

@@ -11,6 +11,7 @@
 #include "foundation/app_def.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "tabs/graph_tab.h"
 #include "tabs/plot/chart_canvas.h"
@@ -86,20 +87,15 @@ class TestGraphTab : public QObject {
 
  private:
   std::unique_ptr<tavrix_test::TabHostWindow> win;
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
 };
 
 void TestGraphTab::init() {
   win = std::make_unique<tavrix_test::TabHostWindow>();
   boxes.clear();
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << box.text();
-    return int(QMessageBox::Ok);
-  });
 }
 
 void TestGraphTab::cleanup() {
-  MsgBox::set_exec_hook({});
   win.reset();
   PlotStyle::use(QStringLiteral("default"));
   session_state_glbl().is_dark_mode = false;
@@ -200,7 +196,7 @@ void TestGraphTab::real_dialog_accepted_without_layer() {
   QCOMPARE(tab->open(), opened);
   QCOMPARE(stayed_open, !opened);
   QCOMPARE(tab->figure_canvas->chart()->series().size(), series);
-  QCOMPARE(this->boxes.size(), boxes);
+  QCOMPARE(this->boxes.texts().size(), boxes);
   QCOMPARE(win->toolBarArea(tab->nav_toolbar) != Qt::NoToolBarArea, opened);
   if (series) {
     QCOMPARE(tab->figure_canvas->chart()->title(), QStringLiteral("Spread"));
@@ -212,8 +208,8 @@ void TestGraphTab::real_dialog_accepted_without_layer() {
 void TestGraphTab::drawing_error_pops_up_and_refuses() {
   auto tab = Tab::create<ScriptedGraphTab>(5, plot_layers("missing"));
   QVERIFY(!tab->open());
-  QCOMPARE(boxes.size(), 1);
-  QVERIFY(boxes[0].contains(QStringLiteral("Could not create graph")));
+  QCOMPARE(boxes.texts().size(), 1);
+  QVERIFY(boxes.texts()[0].contains(QStringLiteral("Could not create graph")));
   QCOMPARE(win->toolBarArea(tab->nav_toolbar), Qt::NoToolBarArea);
 }
 
@@ -232,7 +228,7 @@ void TestGraphTab::toolbar_follows_focus_and_leaves_with_the_tab() {
   QVERIFY(win->findChildren<ChartNavToolbar*>().isEmpty());
   QVERIFY(!tab->graph_drawer);
   tab->delete_();  // a second release finds nothing left and stays quiet
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 void TestGraphTab::dark_theme_stays_for_later_charts() {
@@ -285,8 +281,9 @@ void TestGraphTab::large_frame_is_read_in_the_background() {
   QVERIFY(QTest::qWaitFor([&] { return tab->state() != TabState::PROCESSING; }, 20000));
   if (!drawn) {
     QCOMPARE(tab->state(), TabState::ERROR);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes[0].startsWith("Could not create graph: Column 't' holds text"), qPrintable(boxes[0]));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts()[0].startsWith("Could not create graph: Column 't' holds text"),
+             qPrintable(boxes.texts()[0]));
     return;
   }
   QCOMPARE(tab->state(), TabState::READY);
@@ -298,7 +295,7 @@ void TestGraphTab::large_frame_is_read_in_the_background() {
     const QList<QPointF> line = qobject_cast<QXYSeries*>(tab->figure_canvas->chart()->series().value(0))->points();
     QVERIFY(std::is_sorted(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
   }
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 QTEST_MAIN(TestGraphTab)

@@ -6,6 +6,7 @@
 
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "tabs/download_profile_thread.h"
@@ -80,22 +81,17 @@ class TestProfileTab : public QObject {
 
  private:
   std::unique_ptr<tavrix_test::TabHostWindow> win;
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   QString folder;
 };
 
 void TestProfileTab::init() {
   win = std::make_unique<tavrix_test::TabHostWindow>();
   boxes.clear();
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    boxes << box.text();
-    return int(QMessageBox::Ok);
-  });
   folder = tavrix_test::temp_dir(QStringLiteral("profiles"));
 }
 
 void TestProfileTab::cleanup() {
-  MsgBox::set_exec_hook({});
   WebPageTab::open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   WebPageWidget::use_system_browser = false;
   win.reset();
@@ -126,7 +122,7 @@ void TestProfileTab::page_is_renamed_shown_and_saved() {
   auto tab = Tab::create<ScriptedProfileTab>(3, QStringLiteral("../sheet profile"), folder);
   QCOMPARE(tab->browser_view->label_working->text(), QStringLiteral(".. Generating Advanced Profile .."));
   tab->save(SaveMode::SAVE);
-  QCOMPARE(boxes, QStringList{"Profile not ready yet"});
+  QCOMPARE(boxes.texts(), QStringList{"Profile not ready yet"});
   boxes.clear();
 
   QVERIFY(tab->open());
@@ -140,7 +136,7 @@ void TestProfileTab::page_is_renamed_shown_and_saved() {
 
   tab->save_path = folder + "/copy.html";
   tab->save(SaveMode::SAVE);
-  QCOMPARE(boxes, QStringList{"Profile saved to: " + tab->save_path});
+  QCOMPARE(boxes.texts(), QStringList{"Profile saved to: " + tab->save_path});
   QFile copy(tab->save_path);
   QVERIFY(copy.open(QIODevice::ReadOnly));
   QCOMPARE(copy.readAll(), QByteArray("<html>profile</html>"));
@@ -148,8 +144,8 @@ void TestProfileTab::page_is_renamed_shown_and_saved() {
   boxes.clear();
   QFile::remove(shown);
   tab->save(SaveMode::SAVE);
-  QCOMPARE(boxes.size(), 1);
-  QVERIFY(boxes[0].contains(QStringLiteral("Could not locate profile")));
+  QCOMPARE(boxes.texts().size(), 1);
+  QVERIFY(boxes.texts()[0].contains(QStringLiteral("Could not locate profile")));
 }
 
 void TestProfileTab::missing_file_is_reported() {
@@ -157,8 +153,8 @@ void TestProfileTab::missing_file_is_reported() {
   QVERIFY(tab->open());
   QVERIFY(wait_until([&] { return tab->profiler_completed; }));
   QVERIFY(tab->shown.isEmpty());
-  QCOMPARE(boxes.size(), 1);
-  QVERIFY(boxes[0].contains(QStringLiteral("Could not locate profile file. Please try again later")));
+  QCOMPARE(boxes.texts().size(), 1);
+  QVERIFY(boxes.texts()[0].contains(QStringLiteral("Could not locate profile file. Please try again later")));
 }
 
 void TestProfileTab::taken_name_shows_the_downloaded_file() {
@@ -192,7 +188,7 @@ void TestProfileTab::waiting_hint_and_closing_while_waiting() {
   // The job ends on its own after ending the worker process; the window that owns it must outlive it.
   QVERIFY(wait_until([&] { return !job || job->isFinished(); }));
   tab.reset();
-  QVERIFY(boxes.isEmpty());
+  QVERIFY(boxes.texts().isEmpty());
 }
 
 void TestProfileTab::system_browser_answer_is_told_data() {
@@ -215,12 +211,13 @@ void TestProfileTab::system_browser_answer_is_told() {
   const QString page = folder + QStringLiteral("/sheet_profile_T.html");
   tab->display_web_page(QUrl::fromLocalFile(page), true);
   QCOMPARE(asked.size(), 1);
-  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes.texts().size(), 1);
   if (started) {
-    QCOMPARE(boxes[0], QStringLiteral("Opening in your browser"));
+    QCOMPARE(boxes.texts()[0], QStringLiteral("Opening in your browser"));
     return;
   }
-  QVERIFY2(boxes[0].startsWith(QStringLiteral("Could not open profile in your browser")), qPrintable(boxes[0]));
+  QVERIFY2(boxes.texts()[0].startsWith(QStringLiteral("Could not open profile in your browser")),
+           qPrintable(boxes.texts()[0]));
   QLabel* label = tab->browser_view->label_working;
   QVERIFY2(label->text().contains(QDir::toNativeSeparators(page)), qPrintable(label->text()));
   QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);

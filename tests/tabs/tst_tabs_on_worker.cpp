@@ -30,6 +30,7 @@
 #include "foundation/text_util.h"
 #include "foundation/thread_coordinator.h"
 #include "models/tvx_file_transfer_tree_model.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -133,7 +134,7 @@ class TestTabsOnWorker : public QObject {
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   std::shared_ptr<CloudNode> node;
-  QStringList texts;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
   QList<QUrl> opened;
   QString dir;
 
@@ -172,17 +173,12 @@ class TestTabsOnWorker : public QObject {
     WebPageWidget::use_system_browser = true;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open_url");
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      if (QAbstractButton* b = box.button(QMessageBox::No)) b->click();
-      return int(QMessageBox::No);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("tabs_on_worker"));
     // Downloaded pages land in a temporary folder of this run only.
     QVERIFY(QDir().mkpath(dir + "/tmp"));
@@ -195,7 +191,7 @@ class TestTabsOnWorker : public QObject {
     QVERIFY(node && node->ready());
   }
 
-  void init() { texts.clear(); }
+  void init() { boxes.clear(); }
 
   void cleanup() { QFile::remove(SimEnv::root() + QStringLiteral("/faults.json")); }
 
@@ -215,7 +211,7 @@ class TestTabsOnWorker : public QObject {
     QVERIFY(ws);
     const QMap<int, qint64> before = workers(node);
     QVERIFY(before.contains(ws->wsm()->webs_client()->worker_id()));
-    texts.clear();
+    boxes.clear();
 
     // Connected after the tab manager: sees the tab it has just opened, before its job can report.
     QString uuid, shown_first;
@@ -242,7 +238,7 @@ class TestTabsOnWorker : public QObject {
     const QByteArray html = read_all(ws_fixture::node_home(node) + "/.tavrix/profiles/" + uuid + ".html");
     QVERIFY(!html.isEmpty());
     QCOMPARE(read_all(page), html);
-    QVERIFY(texts.contains("Opening in your browser"));
+    QVERIFY(boxes.texts().contains("Opening in your browser"));
     QVERIFY(tab->is_hidden_tab);
     QCOMPARE(win->tab_registry->tab_holder()->indexOf(tab->tab_widget), -1);
 
@@ -256,7 +252,7 @@ class TestTabsOnWorker : public QObject {
     });
     tab->save();
     QCOMPARE(read_all(copy), html);
-    QVERIFY2(texts.contains("Profile saved to: " + copy), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().contains("Profile saved to: " + copy), qPrintable(boxes.texts().join('|')));
 
     // The download's worker process has ended; the worksheet's own is still there.
     QVERIFY(wait_until([&] { return workers(node) == before; }, 5000));
@@ -285,7 +281,7 @@ class TestTabsOnWorker : public QObject {
     QVERIFY(wait_until([&] { return ws_fixture::gone(pid); }, 15000));
     QCOMPARE(workers(node), idle);
     QVERIFY(opened.isEmpty());
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   void folder_to_worker() {
@@ -310,7 +306,7 @@ class TestTabsOnWorker : public QObject {
     QCOMPARE(tab->ui->start_transfer_button->text(), FileTransferTab::CLOSE_TAB_TEXT);
     QCOMPARE(percent(*tab, base + "/src/big.bin"), 100);
     QCOMPARE(percent(*tab, base + "/src/sub/inner.txt"), 100);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     check_arrived(base + "/src", ws_fixture::node_home(node) + "/in/src");
     QVERIFY(wait_until([&] { return workers(node) == idle; }, 5000));
 
@@ -340,7 +336,7 @@ class TestTabsOnWorker : public QObject {
     QVERIFY(wait_until([&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); },
                        30000));
     QCOMPARE(tab->ui->start_transfer_button->text(), FileTransferTab::CLOSE_TAB_TEXT);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     check_arrived(home + "/out/src", target + "/src");
     QVERIFY(wait_until([&] { return workers(node) == idle; }, 5000));
     win->tab_registry->close_tab(tab, -1, -1, false);
@@ -358,20 +354,20 @@ class TestTabsOnWorker : public QObject {
     QVERIFY(wait_until([&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); },
                        30000));
     QVERIFY(action_enabled(*tab, "start_transfer"));
-    QCOMPARE(texts.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(tab->ui->start_transfer_button->text() != FileTransferTab::CLOSE_TAB_TEXT);
     const int dropped_at = percent(*tab, base + "/src/big.bin");
     QVERIFY2(dropped_at > 0 && dropped_at < 100, qPrintable(QString::number(dropped_at)));
     QVERIFY(wait_until([&] { return workers(node) == idle; }, 5000));
 
     cleanup();
-    texts.clear();
+    boxes.clear();
     tab->ui->start_transfer_button->click();
     QCOMPARE(percent(*tab, base + "/src/big.bin"), 0);
     QVERIFY(wait_until([&] { return action_enabled(*tab, "get_ready") && tab->ui->start_transfer_button->isEnabled(); },
                        30000));
     QCOMPARE(tab->ui->start_transfer_button->text(), FileTransferTab::CLOSE_TAB_TEXT);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     check_arrived(base + "/src", ws_fixture::node_home(node) + "/again/src");
     win->tab_registry->close_tab(tab, -1, -1, false);
   }
@@ -390,7 +386,7 @@ class TestTabsOnWorker : public QObject {
     // The job ends on its own and lets its worker process go; nothing reaches the closed tab.
     QVERIFY(wait_until([&] { return workers(node) == idle; }, 20000));
     QVERIFY(wait_until([] { return thread_coordinator_glbl().active_job_count() == 0; }, 20000));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     // The window goes on: another transfer opens.
     QVERIFY(open_transfer(upload_def(base, "/home/ubuntu/closing2")));
   }

@@ -12,6 +12,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell/web_page_tab_request.h"
+#include "support/box_recorder.h"
 #include "support/hosted_service_region.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
@@ -55,13 +56,11 @@ class TestWebEngineView : public QObject {
       opened << url;
       return true;
     };
-    MsgBox::set_exec_hook([](QMessageBox&) { return int(QMessageBox::No); });
     CoreClock::set_source(&SimClock::now_ms);
   }
   void cleanupTestCase() {
     CoreClock::set_source(nullptr);
     SimClock::reset();
-    MsgBox::set_exec_hook({});
     WebPageWidget::open_url_externally = {};
     WebPageWidget::fetch_console_cookies = {};
   }
@@ -242,6 +241,7 @@ class TestWebEngineView : public QObject {
   std::unique_ptr<tavrix_test::TabHostWindow> win;
   QString page_dir;
   QList<QUrl> opened;
+  tavrix_test::BoxRecorder boxes;
 };
 
 QTEST_MAIN(TestWebEngineView)

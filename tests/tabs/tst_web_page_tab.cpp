@@ -11,6 +11,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell/web_page_tab_request.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "support/url_catcher.h"
@@ -46,15 +47,10 @@ class TestWebPageTab : public QObject {
       opened << url;
       return true;
     };
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << box.text();
-      return int(QMessageBox::No);
-    });
     WebPageWidget::console_session_store().clear();
     fetches = 0;
   }
   void cleanup() {
-    MsgBox::set_exec_hook({});
     WebPageWidget::open_url_externally = {};
     WebPageWidget::fetch_console_cookies = {};
     win.reset();
@@ -257,7 +253,7 @@ class TestWebPageTab : public QObject {
     QVERIFY(view->loaded_url().isEmpty());
     QCOMPARE(fetches, 0);
     QVERIFY(opened.isEmpty());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     // A view already gone takes no load.
     delete view;
     made.display("http://127.0.0.1:47810/mlflow/");
@@ -321,7 +317,7 @@ class TestWebPageTab : public QObject {
     QCOMPARE(opened[0], QUrl(HelpTab::docs_root_url(false)));
     QCOMPARE(opened[1], QUrl(TVXDocsPageUrl::TUTORIAL()));
     QVERIFY(mgr.tab_list.isEmpty());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   // With the core's browser flag set, a tutorial request goes to the system browser (the development address
@@ -351,7 +347,7 @@ class TestWebPageTab : public QObject {
     QCOMPARE(mgr.tab_list.size(), tabs_before);
     if (mgr.tab_holder()) QCOMPARE(mgr.tab_holder()->currentWidget(), other->tab_widget);
     QVERIFY(opened.isEmpty());
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(named);
   }
 
@@ -433,10 +429,10 @@ class TestWebPageTab : public QObject {
     const bool refused_by_rules = !box.isEmpty() && !full;
     QCOMPARE(mgr.last_tab_id, id_before + (refused_by_rules ? 0 : 1));
     if (box.isEmpty()) {
-      QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('|')));
+      QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     } else {
-      QCOMPARE(boxes.size(), 1);
-      QVERIFY2(boxes[0].endsWith(box), qPrintable(boxes[0]));
+      QCOMPARE(boxes.texts().size(), 1);
+      QVERIFY2(boxes.texts()[0].endsWith(box), qPrintable(boxes.texts()[0]));
     }
     QCOMPARE(mgr.tab_list.size(), listed + (opened.isEmpty() ? 0 : 1));
     if (opened == "ExtSvcTab") {
@@ -463,13 +459,13 @@ class TestWebPageTab : public QObject {
     on_open_web_page(hub, "Page", "http://127.0.0.1:1/p");
     QCOMPARE(opened.size(), 2);
     QVERIFY(mgr.tab_list.isEmpty());
-    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.texts().size(), 2);
     const QUrl tutorial(TVXDocsPageUrl::TUTORIAL());
     const QString where =
         tutorial.isLocalFile() ? QDir::toNativeSeparators(tutorial.toLocalFile()) : tutorial.toString();
-    QVERIFY2(boxes[0].contains("Could not open tutorial in your browser") && boxes[0].contains(where),
-             qPrintable(boxes[0]));
-    QVERIFY2(boxes[1].contains("http://127.0.0.1:1/p"), qPrintable(boxes[1]));
+    QVERIFY2(boxes.texts()[0].contains("Could not open tutorial in your browser") && boxes.texts()[0].contains(where),
+             qPrintable(boxes.texts()[0]));
+    QVERIFY2(boxes.texts()[1].contains("http://127.0.0.1:1/p"), qPrintable(boxes.texts()[1]));
   }
 
   void service_address_joins_data() {
@@ -585,21 +581,21 @@ class TestWebPageTab : public QObject {
     QString copied;
     WebPageWidget::copy_to_clipboard = [&](const QString& t) { copied = t; };
     tab->copy_url();
-    QCOMPARE(boxes.last(), QString("Service is not ready. Please try again later."));
+    QCOMPARE(boxes.texts().last(), QString("Service is not ready. Please try again later."));
     QVERIFY(copied.isEmpty());
     tab->web_url = "http://127.0.0.1:5/lab?x=1";
     tab->url_auth_token = "sekret";
     tab->copy_url();
     WebPageWidget::copy_to_clipboard = {};
     QCOMPARE(copied, QString("http://127.0.0.1:5/lab?x=1&token=sekret"));
-    QVERIFY(boxes.last().startsWith("URL copied to clipboard."));
-    QVERIFY(!boxes.last().contains("sekret"));
+    QVERIFY(boxes.texts().last().startsWith("URL copied to clipboard."));
+    QVERIFY(!boxes.texts().last().contains("sekret"));
     // Other services of a Kubernetes worker have no outside address.
     auto ml =
         Tab::create<ExtSvcNodeTab>(13, "w1 mlflow", std::make_shared<K8sCloudNode>(d), nullptr, "/", 0, "", "mlflow");
     ml->web_url = "http://127.0.0.1:6/";
     QVERIFY(ml->current_url().isEmpty());
-    QVERIFY(boxes.last().startsWith("This service type on a k8s Cloud Worker cannot be displayed"));
+    QVERIFY(boxes.texts().last().startsWith("This service type on a k8s Cloud Worker cannot be displayed"));
     tab->delete_();
     ml->delete_();
   }
@@ -636,7 +632,7 @@ class TestWebPageTab : public QObject {
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().toLocalFile(), QDir(CorePaths::docs_dir()).filePath("cloud/index.html"));
     QCOMPARE(opened.first().fragment(), QString("compare"));
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
 
     WebPageWidget::open_url_externally = [this](const QUrl& url) {
       opened << url;
@@ -644,11 +640,11 @@ class TestWebPageTab : public QObject {
     };
     QDesktopServices::openUrl(QUrl("tavrix-docs:cloud/index.html"));
     QCOMPARE(opened.size(), 2);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().startsWith("Could not open the documentation page in your browser"),
-             qPrintable(boxes.first()));
-    QVERIFY2(boxes.first().contains(page), qPrintable(boxes.first()));
-    QVERIFY(!boxes.first().startsWith("An error occurred"));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith("Could not open the documentation page in your browser"),
+             qPrintable(boxes.texts().first()));
+    QVERIFY2(boxes.texts().first().contains(page), qPrintable(boxes.texts().first()));
+    QVERIFY(!boxes.texts().first().startsWith("An error occurred"));
   }
 
  private:
@@ -665,7 +661,7 @@ class TestWebPageTab : public QObject {
 
   std::unique_ptr<tavrix_test::TabHostWindow> win;
   QList<QUrl> opened;
-  QStringList boxes;
+  tavrix_test::BoxRecorder boxes;
   int fetches = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/test_support.h"
 #include "tavrixcore/ws/sampling_settings.h"
 #include "widgets/advanced_settings_dialog.h"
@@ -86,20 +87,6 @@ void pick(QComboBox* combo, const QString& text) {
   QVERIFY2(index >= 0, qPrintable(text));
   combo->setCurrentIndex(index);
 }
-
-// Records message boxes instead of running them.
-struct BoxCatcher {
-  QStringList texts;
-  QStringList titles;
-  BoxCatcher() {
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      return int(QMessageBox::Ok);
-    });
-  }
-  ~BoxCatcher() { MsgBox::set_exec_hook({}); }
-};
 
 }  // namespace
 
@@ -451,7 +438,7 @@ void TestSamplingSettingsWidgets::dialog_edits_record() {
   QFETCH(bool, cloud);
   QFETCH(QString, warning);
 
-  BoxCatcher boxes;
+  tavrix_test::BoxRecorder boxes;
   Record record = make_record(start);
   AdvancedSettingsDialog dialog(nullptr, record);
   dialog.show();
@@ -469,9 +456,9 @@ void TestSamplingSettingsWidgets::dialog_edits_record() {
   }
   QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
   if (warning.isEmpty())
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   else
-    QCOMPARE(boxes.texts.value(0), warning);
+    QCOMPARE(boxes.texts().value(0), warning);
   Record result = accepted ? dialog.selected_sampling_settings() : record;
   QCOMPARE(result, record);
   QCOMPARE(result->sampling_technique, std::optional<QString>(technique));
@@ -496,13 +483,13 @@ void TestSamplingSettingsWidgets::dialog_typing_shows_counts_digit_by_digit() {
 }
 
 void TestSamplingSettingsWidgets::dialog_help_shows_tooltip() {
-  BoxCatcher boxes;
+  tavrix_test::BoxRecorder boxes;
   Record record = make_record("sized");
   const SamplingSettings before = *record;
   AdvancedSettingsDialog dialog(nullptr, record);
   QTest::mouseClick(dialog.ui.run_steps_only_on_cloud_help_button, Qt::LeftButton);
-  QCOMPARE(boxes.titles, QStringList{"Help"});
-  QVERIFY(boxes.texts.value(0).startsWith("Normally, steps run both on the app"));
+  QCOMPARE(boxes.titles(), QStringList{"Help"});
+  QVERIFY(boxes.texts().value(0).startsWith("Normally, steps run both on the app"));
   QCOMPARE(*record, before);
 }
 

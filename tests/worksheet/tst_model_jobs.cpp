@@ -8,6 +8,7 @@
 
 #include "common/worker_fixture.h"
 #include "foundation/app_def.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
@@ -70,7 +71,7 @@ class TestModelJobs : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     node_ = ws_fixture::launch_worker();
     QVERIFY(node_);
     write_csv(ws_fixture::node_home(node_));

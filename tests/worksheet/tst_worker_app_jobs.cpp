@@ -8,6 +8,7 @@
 #include "common/ws_fixture.h"
 #include "foundation/app_state.h"
 #include "foundation/signal_registry.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/in_memory_conn_conf.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
@@ -143,7 +144,7 @@ class TestWorkerAppJobs : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     node_ = launch();
     QVERIFY(node_);
     node_home_ = api_manager_glbl().cloud_manager().node_dir(node_) + "/home";

@@ -28,6 +28,7 @@
 #include "foundation/signal_registry.h"
 #include "models/tvxtm.h"
 #include "shell/tab_kind_registry.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -79,7 +80,7 @@ class TestWorkerEndToEnd : public QObject {
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
   QString dir;
   std::optional<XLPrepChoice> xl_answer;
 
@@ -122,18 +123,12 @@ class TestWorkerEndToEnd : public QObject {
     WebPageWidget::use_system_browser = true;
     // The offscreen desktop has no browser: one that starts stands in for it.
     WebPageTab::open_url = [](const QUrl&) { return true; };
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      if (QAbstractButton* b = box.button(QMessageBox::No)) b->click();
-      return int(QMessageBox::No);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("worker_e2e"));
     QVERIFY(ws_fixture::start_window(starter, win));
     tavrix_test::WSServiceAnswers& d = fakes.on;
@@ -167,9 +162,9 @@ class TestWorkerEndToEnd : public QObject {
                                        std::make_shared<const SamplingSettings>(), lc, true);
     WSTab* tab = replacement(local->tab_id, lc);
     QVERIFY(tab);
-    QVERIFY(titles.contains("Upload completed"));
-    QVERIFY2(texts.join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"),
-             qPrintable(texts.join('|')));
+    QVERIFY(boxes.titles().contains("Upload completed"));
+    QVERIFY2(boxes.texts().join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"),
+             qPrintable(boxes.texts().join('|')));
     QCOMPARE(read_all(lc_home + "/uploads/people.csv"), read_all(csv));
     QVERIFY(tab->wsm()->webs_client());
     worker_pids << worker_pid(tab);
@@ -187,13 +182,12 @@ class TestWorkerEndToEnd : public QObject {
           return win->tab_registry->tab_list.size() > before && mem && mem->ready() && mem->wsm()->ws();
         },
         30000));
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     mem->start_reconfigure_worksheet(std::make_shared<InMemoryConnConf>(QString(), mem->wsm()->ws()->df()),
                                      std::make_shared<const SamplingSettings>(), aws, true);
     WSTab* aws_tab = replacement(mem->tab_id, aws);
     QVERIFY(aws_tab);
-    QVERIFY(titles.contains("Upload completed"));
+    QVERIFY(boxes.titles().contains("Upload completed"));
     QCOMPARE(QString::fromUtf8(read_all(aws_home + "/uploads/mem_frame.csv")).split('\n', Qt::SkipEmptyParts),
              (QStringList{"name,age", "zed,1", "amy,2"}));
     QCOMPARE(grid_column(aws_tab, "name"), (QStringList{"zed", "amy"}));
@@ -201,10 +195,10 @@ class TestWorkerEndToEnd : public QObject {
     QVERIFY(worker_pids.last() > 0);
 
     // ---- steps through the on-worker queue: a sort, then the polynomial fill that runs only on the worker
-    texts.clear();
+    boxes.clear();
     QVERIFY(ws_grid::sort_by(*tab, "id", false));
     QVERIFY(ws_fixture::settle(*win, tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QCOMPARE(grid_column(tab, "name"), (QStringList{"dan", "cid", "ann", "bob"}));
     QVERIFY(ws_grid::sort_by(*tab, "id"));
     QVERIFY(ws_fixture::settle(*win, tab));
@@ -219,7 +213,7 @@ class TestWorkerEndToEnd : public QObject {
     });
     tab->on_handle_missing();
     QVERIFY(ws_fixture::settle(*win, tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), before_fill + 1);
     QVERIFY(tab->wsm()->ws()->step_list().last().run_on_node);
     QCOMPARE(grid_column(tab, "score").at(1).toDouble(), 2.0);
@@ -240,7 +234,7 @@ class TestWorkerEndToEnd : public QObject {
     }
     QVERIFY(seen_busy);
     QVERIFY(ws_fixture::settle(*win, tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QCOMPARE(grid_column(tab, "name"), (QStringList{"ann", "cid", "dan"}));
     QCOMPARE(tab->grid_model->rowCount(), 3);
     QCOMPARE(tab->wsm()->ws()->df()->to_csv().trimmed(), worker_rows(tab));
@@ -257,24 +251,23 @@ class TestWorkerEndToEnd : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return QFile::exists(html_path); }, 10000));
     QVERIFY(!read_all(html_path).contains("<script"));
     // The profile tab downloads the page and hands it to the system browser.
-    QVERIFY(tavrix_test::wait_until([&] { return texts.contains("Opening in your browser"); }, 30000));
+    QVERIFY(tavrix_test::wait_until([&] { return boxes.texts().contains("Opening in your browser"); }, 30000));
     QVERIFY(ws_fixture::settle(*win, tab));
 
     // ---- the spreadsheet round trip: export, edit, import; the detected steps run on the worker
     const QString book = dir + "/people.xlsx";
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     xl_answer = XLPrepChoice{"export", book, "ALL", "100"};
     tab->on_xl_prep();
     QVERIFY(ws_fixture::settle(*win, tab));
-    QCOMPARE(titles, QStringList{"Export completed"});
+    QCOMPARE(boxes.titles(), QStringList{"Export completed"});
     const QString edited = dir + "/people_edited.xlsx";
     ws_fixture::write_edited(book, edited, [](QList<QVariantList>& rows) {
       rows[0][1] = "who";
       for (QVariantList& row : rows)
         if (row.value(1).toString() == "cid") row[1] = "cyd";
     });
-    texts.clear();
+    boxes.clear();
     QString steps_title;
     QList<StepType> detected;
     accept_detected_steps(&steps_title, &detected);
@@ -282,7 +275,7 @@ class TestWorkerEndToEnd : public QObject {
     xl_answer = XLPrepChoice{"import", edited, "ALL", "0"};
     tab->on_xl_prep();
     QVERIFY(ws_fixture::settle(*win, tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QCOMPARE(steps_title, QString("Detected Data Prep steps for %1").arg(tab->tab_name()));
     QVERIFY(detected.contains(StepType::RENAME_COLUMN) && detected.contains(StepType::UPDATE_VALUES));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), before_xl + detected.size());
@@ -300,27 +293,27 @@ class TestWorkerEndToEnd : public QObject {
     xl_answer = XLPrepChoice{"import", dp, "ALL", "0"};
     aws_tab->on_xl_prep();
     QVERIFY(ws_fixture::settle(*win, aws_tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QCOMPARE(steps_title, QString("Detected Data Prep steps for %1").arg(aws_tab->tab_name()));
     QCOMPARE(detected, (QList<StepType>{StepType::RENAME_COLUMN, StepType::UPDATE_VALUES}));
     QCOMPARE(grid_column(aws_tab, "who"), (QStringList{"zed", "amie"}));
     QVERIFY(worker_rows(aws_tab).contains("amie"));
 
     // ---- an export and a worksheet file written on the worker; a failing write is reported when it fails
-    texts.clear();
+    boxes.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/uploads/people.csv/x.csv"),
                                     nullptr, false, false);
     QVERIFY(ws_fixture::settle(*win, tab));
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.last().contains("/home/ubuntu/uploads/people.csv/x.csv"), qPrintable(texts.last()));
-    texts.clear();
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().last().contains("/home/ubuntu/uploads/people.csv/x.csv"), qPrintable(boxes.texts().last()));
+    boxes.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/out/people.csv"), nullptr,
                                     false, false);
     QVERIFY(ws_fixture::settle(*win, tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     const QString exported = QString::fromUtf8(read_all(lc_home + "/out/people.csv")).trimmed();
     QCOMPARE(exported, worker_rows(tab));
-    texts.clear();
+    boxes.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/ws/people.tvxw"), nullptr,
                                     true, true);
     QVERIFY(ws_fixture::settle(*win, tab));

@@ -55,7 +55,7 @@ class TestWorkerJobs : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     node_ = ws_fixture::launch_worker();
     QVERIFY(node_);
     ws_fixture::write_people_csv(ws_fixture::node_home(node_));

@@ -19,6 +19,7 @@
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
 #include "shell/tab_payloads.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -59,7 +60,7 @@ class TestWSTab : public QObject {
   Q_OBJECT
   std::unique_ptr<TestMainWindow> win_;
   QString csv_;
-  QStringList boxes_;
+  tavrix_test::BoxRecorder boxes_;
 
   std::unique_ptr<WSTab> opened(int id, const QString& name) {
     auto tab = Tab::create<WSTab>(id, name, std::make_shared<LocalFileConnConf>(csv_));
@@ -81,10 +82,6 @@ class TestWSTab : public QObject {
     QApplication::setActiveWindow(win_.get());
     QVERIFY(QTest::qWaitForWindowActive(win_.get()));
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes_ << box.text();
-      return int(QMessageBox::Ok);
-    });
     csv_ = tavrix_test::temp_dir("wstab_gui") + "/people.csv";
     QFile f(csv_);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -140,7 +137,7 @@ class TestWSTab : public QObject {
     QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(tab->ui->stop_steps_button->isHidden());
     QVERIFY(tab->ui->tab_is_busy_label->isHidden());
-    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join('|')));
     QCOMPARE(tab->grid_model->rowCount(), 3);
     QCOMPARE(cell(*tab, 0, 0), QString("bob"));
     QVERIFY(tab->wsm()->ws()->steps_without_load_step().isEmpty());
@@ -150,7 +147,7 @@ class TestWSTab : public QObject {
     const QString path = tavrix_test::temp_dir("wstab_stop") + "/endless" + CoreDef::APP_FILE_TYPE;
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), {}, true, false);
     QVERIFY(QFile::exists(path));
-    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join('|')));
     tab->delete_();
   }
 
@@ -162,7 +159,7 @@ class TestWSTab : public QObject {
     QCOMPARE(tab->state(), TabState::PROCESSING);
     // A second command while the step runs is refused.
     tab->on_undo();
-    QVERIFY(boxes_.contains("Worksheet is busy.."));
+    QVERIFY(boxes_.texts().contains("Worksheet is busy.."));
     QVERIFY(tavrix_test::wait_until([&] { return tab->state() == TabState::READY; }, 30000));
     QCOMPARE(cell(*tab, 0, 0), QString("ann"));
     QCOMPARE(tab->grid_model->headerData(0, Qt::Horizontal).toString(), TVXTM::ARROW_ASCENDING + "name");
@@ -208,7 +205,7 @@ class TestWSTab : public QObject {
     auto restore = qScopeGuard([&] { session_state_glbl().statusbar = saved; });
     auto tab = opened(12, "redo");
     tab->on_redo();
-    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join('|')));
     QVERIFY2(!bar.messages.isEmpty(), "no status message");
     QCOMPARE(bar.messages.last(), QString("No Steps found to redo."));
     QCOMPARE(bar.messages.count("No Steps found to redo."), 1);
@@ -351,14 +348,15 @@ class TestWSTab : public QObject {
     WSTabTestAccess::handle_future_actions(*tab);
     QObject::disconnect(c);
     QCOMPARE(chart_requests, charts);
-    QCOMPARE(boxes_, box.isEmpty() ? QStringList{} : QStringList{box});
+    QCOMPARE(boxes_.texts(), box.isEmpty() ? QStringList{} : QStringList{box});
     QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
   }
 
   void save_dialog_without_destination_is_refused() {
     auto tab = opened(5, "nodest");
     WSTabTestAccess::save_dialog_ok(*tab, nullptr, nullptr, true, true);
-    QVERIFY2(boxes_.join("|").contains("Please select destination to save"), qPrintable(boxes_.join("|")));
+    QVERIFY2(boxes_.texts().join("|").contains("Please select destination to save"),
+             qPrintable(boxes_.texts().join("|")));
     tab->delete_();
   }
 };

@@ -27,6 +27,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell/tab_payloads.h"
+#include "support/box_recorder.h"
 #include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -69,9 +70,7 @@ class TestWSTabCommands : public QObject {
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
-  QList<QImage> pictures;  // each box's icon
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
   QString dir, csv;
 
   WSTab* current() { return qobject_cast<WSTab*>(win->tab_registry->get_current_tab()); }
@@ -100,22 +99,13 @@ class TestWSTabCommands : public QObject {
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      pictures << box.iconPixmap().toImage();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("commands"));
     csv = tavrix_test::write_file(dir, QStringLiteral("people.csv"), "name,age\nbob,31\nann,25\ncid,40\n");
   }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    boxes.clear();
+    boxes.answers.clear();
     QVERIFY(ws_fixture::start_window(starter, win));
   }
 
@@ -197,7 +187,7 @@ class TestWSTabCommands : public QObject {
     QCOMPARE(title, QStringLiteral("Save Worksheet"));
     QCOMPARE(proposed, QDir(CoreDef::WORKING_DIR()).filePath(QStringLiteral("src.tvxw")));
     QVERIFY2(tavrix_test::wait_until([&] { return QFile::exists(path) && tab->ready(); }, 30000),
-             qPrintable(texts.join("|") + " files: " + QDir(folder).entryList(QDir::Files).join(",")));
+             qPrintable(boxes.texts().join("|") + " files: " + QDir(folder).entryList(QDir::Files).join(",")));
     QVERIFY(wait_idle());
     if (stored_rows < 0) {
       QCOMPARE(rows_in(path), qint64(4));
@@ -252,7 +242,7 @@ class TestWSTabCommands : public QObject {
     win->action_export_data_menu->trigger();
     QVERIFY(wait_idle());
     QCOMPARE(tab->tab_name(), name);
-    QVERIFY(texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
   }
 
   void ctrl_s_saves() {
@@ -338,31 +328,31 @@ class TestWSTabCommands : public QObject {
       return tab && tab->ready() && tab->wsm()->ws();
     }));
     QVERIFY(tab->has_changes());
-    answers << answer;
+    boxes.answers << answer;
     win->action_close_menu->trigger();
-    QCOMPARE(titles.join("|"), QStringLiteral("Not Saved"));
+    QCOMPARE(boxes.titles().join("|"), QStringLiteral("Not Saved"));
     QCOMPARE(tab->state() == TabState::DELETED, closed);
     if (closed) return;
     // Saved with its rows, it closes without a question.
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("pasted"))).filePath("cities.tvxw");
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
     QVERIFY(!tab->has_changes());
-    titles.clear();
+    boxes.clear();
     win->tab_registry->close_tab(tab);
-    QVERIFY(titles.isEmpty());
+    QVERIFY(boxes.titles().isEmpty());
     QCOMPARE(tab->state(), TabState::DELETED);
   }
 
   void a_failed_load_closes_its_tab() {
     const QString missing = QDir(dir).filePath(QStringLiteral("gone.csv"));
     session_state_glbl().signal_hub->on_open_tab(local_file_tab_opening(missing));
-    QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 30000));
+    QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }, 30000));
     QVERIFY(tavrix_test::wait_until([&] {
       for (Tab* t : win->tab_registry->tab_list)
         if (t->tab_name().startsWith(QStringLiteral("gone")) && t->state() != TabState::DELETED) return false;
       return true;
     }));
-    QVERIFY2(texts.first().contains(QStringLiteral("gone.csv")), qPrintable(texts.join("|")));
+    QVERIFY2(boxes.texts().first().contains(QStringLiteral("gone.csv")), qPrintable(boxes.texts().join("|")));
     QVERIFY(!current());
   }
 
@@ -375,19 +365,17 @@ class TestWSTabCommands : public QObject {
     const QString path = QDir(folder).filePath(QStringLiteral("lean.tvxw"));
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, false);
     QVERIFY(QFile::remove(source));
-    texts.clear();
-    titles.clear();
-    pictures.clear();
+    boxes.clear();
     WSTab* reopened = open_file(path);
     QVERIFY(reopened && reopened != tab);
-    QCOMPARE(titles, QStringList{QStringLiteral("Loaded with warnings")});
+    QCOMPARE(boxes.titles(), QStringList{QStringLiteral("Loaded with warnings")});
     // The warning sign, not the error picture: the worksheet did open.
     const QImage warning = QPixmap(QStringLiteral(":/rc/img/warning.png")).toImage();
     QVERIFY(!warning.isNull());
-    QVERIFY(pictures.first() == warning);
-    QVERIFY(pictures.first() != QPixmap(QStringLiteral(":/rc/img/error.png")).toImage());
-    QVERIFY2(texts.first().startsWith(path), qPrintable(texts.first()));
-    QVERIFY(texts.first().contains(QStringLiteral("short.csv")));
+    QVERIFY(boxes.boxes.first().pixmap.toImage() == warning);
+    QVERIFY(boxes.boxes.first().pixmap.toImage() != QPixmap(QStringLiteral(":/rc/img/error.png")).toImage());
+    QVERIFY2(boxes.texts().first().startsWith(path), qPrintable(boxes.texts().first()));
+    QVERIFY(boxes.texts().first().contains(QStringLiteral("short.csv")));
   }
 
   void a_sample_says_so_and_loads_all_rows_on_request_data() {

@@ -19,6 +19,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -45,8 +46,7 @@ class TestWSTabDeploy : public QObject {
   QString dir;
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   std::shared_ptr<CloudNode> node;
   tavrix_test::WSServiceAnswers real_dialogs;
   int deploy_dialogs = 0;
@@ -88,19 +88,12 @@ class TestWSTabDeploy : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("ws_deploy"));
     node = ws_fixture::launch_worker();
     QVERIFY(node);
@@ -108,9 +101,8 @@ class TestWSTabDeploy : public QObject {
   void cleanupTestCase() { QVERIFY(ws_fixture::stop_all_workers()); }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    boxes.clear();
+    boxes.answers.clear();
     pages.clear();
     deploy_dialogs = 0;
     deploy_answer.reset();
@@ -305,8 +297,7 @@ class TestWSTabDeploy : public QObject {
                                        std::make_shared<const SamplingSettings>(), node, true);
     WSTab* tab = ws_fixture::replacement_tab(*win, old_id, node);
     QVERIFY(tab);
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     ExportCodeThread job(tab, {tab->wsm()}, {"PANDAS"}, {"JUPYTER"}, "k", std::nullopt, std::nullopt, std::nullopt,
                          nullptr, std::nullopt, view, false, "Code export completed.", "Could not export code.");
     job.op_result = success ? OPResult::ok("Code location in Cloud Worker:\n~/out/a.py") : OPResult::fail("no");
@@ -324,16 +315,16 @@ class TestWSTabDeploy : public QObject {
     // The export's own outcome always comes in a pop-up; the worker warning comes last.
     if (workflow == "deployed") {
       // The deployer reports instead of the export: this stand-in worker cannot run the deployment.
-      QVERIFY2(
-          tavrix_test::wait_until([&] { return texts.join('|').contains(WorkflowFilesDeployer::ERROR_MSG); }, 30000),
-          qPrintable(texts.join('|')));
-      QVERIFY(!texts.join('|').contains("Code export completed."));
+      QVERIFY2(tavrix_test::wait_until(
+                   [&] { return boxes.texts().join('|').contains(WorkflowFilesDeployer::ERROR_MSG); }, 30000),
+               qPrintable(boxes.texts().join('|')));
+      QVERIFY(!boxes.texts().join('|').contains("Code export completed."));
     } else {
-      QVERIFY2(texts.join('|').contains(success ? "Code export completed." : "Could not export code."),
-               qPrintable(texts.join('|')));
+      QVERIFY2(boxes.texts().join('|').contains(success ? "Code export completed." : "Could not export code."),
+               qPrintable(boxes.texts().join('|')));
     }
-    QVERIFY2(texts.last().endsWith(WSDeployCommands::MULTIPLE_NODES_MSG) == multiple_nodes,
-             qPrintable(texts.join("|")));
+    QVERIFY2(boxes.texts().last().endsWith(WSDeployCommands::MULTIPLE_NODES_MSG) == multiple_nodes,
+             qPrintable(boxes.texts().join("|")));
   }
 
   void deploy_command_data() {
@@ -387,14 +378,14 @@ class TestWSTabDeploy : public QObject {
       tab->wsm()->update_steps(steps);
       tab->wsm()->ws()->set_export_data_step(export_step());
     }
-    texts.clear();
+    boxes.clear();
     tab->on_ws_deploy();
     QVERIFY(ws_fixture::settle(*win, tab));
     QCOMPARE(deploy_dialogs, dialogs);
     if (box.isEmpty())
-      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     else
-      QVERIFY2(!texts.isEmpty() && texts.first().contains(box), qPrintable(texts.join('|')));
+      QVERIFY2(!boxes.texts().isEmpty() && boxes.texts().first().contains(box), qPrintable(boxes.texts().join('|')));
     QVERIFY(tab->ready());
   }
 };

@@ -14,6 +14,7 @@
 #include "foundation/msg_box.h"
 #include "models/tvxtm.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
@@ -105,8 +106,7 @@ class TestWSTabGrid : public QObject {
   Q_OBJECT
   std::unique_ptr<TestMainWindow> win_;
   QString csv_;
-  QStringList boxes_;
-  QMessageBox::StandardButton answer_ = QMessageBox::Ok;
+  tavrix_test::BoxRecorder boxes_{QMessageBox::Ok};
 
   std::unique_ptr<WSTab> opened(int id) {
     auto tab = Tab::create<WSTab>(id, "grid", std::make_shared<LocalFileConnConf>(csv_));
@@ -126,11 +126,6 @@ class TestWSTabGrid : public QObject {
     QApplication::setActiveWindow(win_.get());
     QVERIFY(QTest::qWaitForWindowActive(win_.get()));
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes_ << box.text();
-      if (QAbstractButton* b = box.button(answer_)) b->click();
-      return int(answer_);
-    });
     csv_ = tavrix_test::temp_dir("wstab_grid") + "/grid.csv";
     QFile f(csv_);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -138,7 +133,7 @@ class TestWSTabGrid : public QObject {
   }
   void init() {
     boxes_.clear();
-    answer_ = QMessageBox::Ok;
+    boxes_.answer = QMessageBox::Ok;
   }
   void cleanupTestCase() {
     QVERIFY(tavrix_test::wait_until(
@@ -357,19 +352,19 @@ class TestWSTabGrid : public QObject {
     // A click on a cell ends the sort's column selection.
     click_cell(*tab, 0, 4);
     QVERIFY(tab->get_selected_columns(false).isEmpty());
-    QVERIFY(boxes_.isEmpty());
+    QVERIFY(boxes_.texts().isEmpty());
     // Show / Hide with nothing selected offers to show all; No changes nothing, Yes shows every column.
-    answer_ = QMessageBox::No;
+    boxes_.answer = QMessageBox::No;
     tab->on_toggle_visible_column();
     QCOMPARE(view->columnWidth(2), 1);
-    answer_ = QMessageBox::Yes;
+    boxes_.answer = QMessageBox::Yes;
     tab->on_toggle_visible_column();
-    QCOMPARE(boxes_.size(), 2);
+    QCOMPARE(boxes_.texts().size(), 2);
     QCOMPARE(QList<int>({view->columnWidth(0), view->columnWidth(1), view->columnWidth(2)}),
              QList<int>({180, 100, 51}));
     // Nothing selected and nothing hidden.
     tab->on_toggle_visible_column();
-    QCOMPARE(boxes_.last(), QString("Please select column(s) to hide."));
+    QCOMPARE(boxes_.texts().last(), QString("Please select column(s) to hide."));
     // Move Right: the grid changes, the worksheet records no step and stays unchanged.
     const int steps = tab->wsm()->ws()->step_list().size();
     const bool changed = tab->has_changes();
@@ -578,7 +573,7 @@ class TestWSTabGrid : public QObject {
     // Predict stops at the online check (no cloud here, and no box from it), and records nothing.
     const int steps = tab->wsm()->ws()->step_list().size();
     find("predict")->popup_action->trigger();
-    QVERIFY(boxes_.isEmpty());
+    QVERIFY(boxes_.texts().isEmpty());
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps);
     // The column commands are the grid's: Move Left by its shortcut's action.
     click_header(*tab, 1);

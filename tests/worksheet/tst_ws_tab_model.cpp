@@ -23,6 +23,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -214,8 +215,7 @@ class TestWSTabModel : public QObject {
   NoFollowUps follow_ups;
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
   QString dir;
   std::shared_ptr<CloudNode> container, ami;
   WSTab* container_tab = nullptr;
@@ -259,8 +259,7 @@ class TestWSTabModel : public QObject {
     if (moved) ws_fixture::settle(*win, moved);
     QTest::qWait(200);
     // The move's own boxes are not the test's.
-    texts.clear();
-    titles.clear();
+    recorder.clear();
     return moved;
   }
 
@@ -301,7 +300,7 @@ class TestWSTabModel : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
@@ -310,13 +309,6 @@ class TestWSTabModel : public QObject {
     // The hand-over is observed; its result dialog is closed at once.
     WSModelFollowUpDialogs::install(&follow_ups);
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     fakes.on.verify_wn_is_active = [] { return true; };
     fakes.on.refresh_node_system_stat = [](const std::shared_ptr<CloudNode>&) {};
     fakes.on.cloud_worker_config = [this](QWidget*, int, ConnConfPtr, std::shared_ptr<SamplingSettings>,
@@ -326,7 +318,7 @@ class TestWSTabModel : public QObject {
     };
     WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
     WSModelCommands::model_build_completed_observer_for_tests = [this](const ModelConfig& c, qint64 d, ModelType t) {
-      hand_overs << HandOver{c, d, t, texts};
+      hand_overs << HandOver{c, d, t, recorder.texts()};
     };
     WSWorkerLink::heart_beat_msec_for_tests = 30;
     WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
@@ -364,9 +356,8 @@ class TestWSTabModel : public QObject {
   }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    recorder.clear();
+    recorder.answers.clear();
     notices.clear();
     // A notice equal to the one shown would not be shown again.
     if (win) win->statusbar->clearMessage();
@@ -472,7 +463,7 @@ class TestWSTabModel : public QObject {
 
     QCOMPARE(dialogs.build_dialogs, 1);
     QCOMPARE(jobs.size(), 1);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     CreateAndCheckModelThread* job = jobs.first();
     QVERIFY(!job->status_check);
     QCOMPARE(job->subsequent_webs_error_count, 0);
@@ -656,7 +647,7 @@ class TestWSTabModel : public QObject {
     } catch (const Error& e) {
       thrown = e.message();
     }
-    QStringList said = texts;
+    QStringList said = recorder.texts();
     if (!thrown.isEmpty()) said << thrown;
     QCOMPARE(said, error.isEmpty() ? QStringList{} : QStringList{error});
     QVERIFY(jobs.isEmpty());
@@ -691,16 +682,17 @@ class TestWSTabModel : public QObject {
     QFETCH(QString, asked);
     QFETCH(bool, dialog);
     set_free_memory(on_ami ? ami : container, free < 0 ? std::nullopt : std::optional<qint64>(free));
-    if (answer) answers << QMessageBox::StandardButton(answer);
+    if (answer) recorder.answers << QMessageBox::StandardButton(answer);
     dialogs.answer.accepted = false;
     WSTabModelTestAccess::on_model(on_ami ? *ami_tab : *container_tab);
     if (asked.isEmpty()) {
-      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     } else {
-      QCOMPARE(titles, QStringList{"Low memory"});
-      QCOMPARE(texts, QStringList{"This Cloud Worker has less than " + asked +
-                                  "GB available RAM\n\nDepending on your data structure, model building might "
-                                  "require more memory\n\nWould you like to continue building the model?"});
+      QCOMPARE(recorder.titles(), QStringList{"Low memory"});
+      QCOMPARE(recorder.texts(),
+               QStringList{"This Cloud Worker has less than " + asked +
+                           "GB available RAM\n\nDepending on your data structure, model building might "
+                           "require more memory\n\nWould you like to continue building the model?"});
     }
     QCOMPARE(dialogs.build_dialogs, dialog ? 1 : 0);
     QVERIFY(jobs.isEmpty());
@@ -716,9 +708,9 @@ class TestWSTabModel : public QObject {
     QFETCH(int, answer);
     WSTab* local = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "local.csv", "a,b\n1,2\n"));
     QVERIFY(local);
-    answers << QMessageBox::StandardButton(answer);
+    recorder.answers << QMessageBox::StandardButton(answer);
     WSTabModelTestAccess::on_model(*local);
-    QCOMPARE(texts, QStringList{WSTab::UPLOAD_QUESTION});
+    QCOMPARE(recorder.texts(), QStringList{WSTab::UPLOAD_QUESTION});
     QCOMPARE(worker_config_tasks, answer == QMessageBox::Yes
                                       ? QList<CloudWorkerConfigTask>{CloudWorkerConfigTask::UPLOAD_TO_CLOUD}
                                       : QList<CloudWorkerConfigTask>{});
@@ -967,7 +959,7 @@ class TestWSTabModel : public QObject {
       QCOMPARE(progress->format(), bar_text);
     }
     QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), notice_count);
-    const QStringList shown = handed_over && !hand_overs.isEmpty() ? hand_overs.first().boxes_before : texts;
+    const QStringList shown = handed_over && !hand_overs.isEmpty() ? hand_overs.first().boxes_before : recorder.texts();
     QCOMPARE(shown.size(), boxes.size());
     for (int i = 0; i < boxes.size(); ++i) QVERIFY2(shown[i].contains(boxes[i]), qPrintable(shown[i]));
     if (shown.size() == 1 && !errors.isEmpty()) QVERIFY(shown.first().contains("AI Model build failed.."));
@@ -1014,9 +1006,9 @@ class TestWSTabModel : public QObject {
       ++job->subsequent_webs_error_count;
       WSTabModelTestAccess::finished(*container_tab, job.get());
       QCOMPARE(jobs.size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 1 : 0);
-      QCOMPARE(texts.size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 0 : 1);
+      QCOMPARE(recorder.texts().size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 0 : 1);
     }
-    QCOMPARE(titles, QStringList{"Connection error"});
+    QCOMPARE(recorder.titles(), QStringList{"Connection error"});
     QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), 1);
     QVERIFY(container_tab->ready());
     QVERIFY(heart_beat_resumed(container_tab));
@@ -1046,7 +1038,7 @@ class TestWSTabModel : public QObject {
     win->tab_registry->delete_tab(local);
     QCOMPARE(local->state(), TabState::DELETED);
     WSTabModelTestAccess::finished(*local, job.get());
-    QVERIFY(texts.isEmpty());
+    QVERIFY(recorder.texts().isEmpty());
     QVERIFY(jobs.isEmpty());
     QVERIFY(hand_overs.isEmpty());
     QVERIFY(!notices.contains(WSModelCommands::BUILDING_NOTICE));
@@ -1124,8 +1116,8 @@ class TestWSTabModel : public QObject {
     WSTabModelTestAccess::on_model(*tab);
     QCOMPARE(dialogs.build_dialogs, 1);
     QVERIFY2(jobs.isEmpty(), qPrintable(QString::number(tab->wsm()->ws()->df()->row_count())));
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().section('\n', 0, 0).contains(reason), qPrintable(texts.first()));
+    QCOMPARE(recorder.texts().size(), 1);
+    QVERIFY2(recorder.texts().first().section('\n', 0, 0).contains(reason), qPrintable(recorder.texts().first()));
     QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
     win->tab_registry->delete_tab(tab);
@@ -1167,13 +1159,13 @@ class TestWSTabModel : public QObject {
     init.target = target;
     init.re_sample_size = 1000;
     WSTabModelTestAccess::start_build(*tab, std::make_shared<ModelConfig>(init));
-    QTRY_VERIFY_WITH_TIMEOUT(!texts.isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.texts().isEmpty(), 60000);
     QTest::qWait(300);  // no further poll, no second box
-    QCOMPARE(texts.size(), 1);
-    QCOMPARE(titles.first(), QStringLiteral("Could not build model"));
-    QVERIFY2(texts.first().section('\n', 0, 0).contains(reason), qPrintable(texts.first()));
+    QCOMPARE(recorder.texts().size(), 1);
+    QCOMPARE(recorder.titles().first(), QStringLiteral("Could not build model"));
+    QVERIFY2(recorder.texts().first().section('\n', 0, 0).contains(reason), qPrintable(recorder.texts().first()));
     const QString app_words = ModelObjective::refusal(*tab->wsm()->ws()->df(), ModelType_get_from_str(type), target);
-    QVERIFY2(texts.first().startsWith(app_words), qPrintable(texts.first() + "|" + app_words));
+    QVERIFY2(recorder.texts().first().startsWith(app_words), qPrintable(recorder.texts().first() + "|" + app_words));
     QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
     QVERIFY(tab->ui->progress_bar->isHidden());
@@ -1204,14 +1196,14 @@ class TestWSTabModel : public QObject {
     dialogs.answer = c;
     WSTabModelTestAccess::on_model(*tab);
     QCOMPARE(jobs.isEmpty(), refused);
-    QCOMPARE(texts.size(), refused ? 1 : 0);
+    QCOMPARE(recorder.texts().size(), refused ? 1 : 0);
     if (refused)
-      QVERIFY2(
-          texts.first().startsWith(QStringLiteral("The objective column 'code' looks like an identifier: %1 of its "
-                                                  "%2 values are distinct (90 % or more)")
-                                       .arg(distinct)
-                                       .arg(rows)),
-          qPrintable(texts.first()));
+      QVERIFY2(recorder.texts().first().startsWith(
+                   QStringLiteral("The objective column 'code' looks like an identifier: %1 of its "
+                                  "%2 values are distinct (90 % or more)")
+                       .arg(distinct)
+                       .arg(rows)),
+               qPrintable(recorder.texts().first()));
     drop_jobs();
     WSTabModelTestAccess::end_build(*tab);
     win->tab_registry->delete_tab(tab);
@@ -1232,12 +1224,13 @@ class TestWSTabModel : public QObject {
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
     WSTabModelTestAccess::on_model(*tab);
-    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(texts.join('|')), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(recorder.texts().join('|')), 20000);
     QVERIFY(api_manager_glbl().kill_worker(container, tab->wsm()->webs_client()->worker_id()).success);
     QTRY_VERIFY_WITH_TIMEOUT(!tab->model_commands().building_model, 20000);
-    QVERIFY(!texts.isEmpty());
-    QVERIFY2(texts.first().contains("Could not build model") || titles.first().contains("Could not build model"),
-             qPrintable(texts.join('|')));
+    QVERIFY(!recorder.texts().isEmpty());
+    QVERIFY2(recorder.texts().first().contains("Could not build model") ||
+                 recorder.titles().first().contains("Could not build model"),
+             qPrintable(recorder.texts().join('|')));
     QVERIFY(tab->ui->progress_bar->isHidden());
     restore.dismiss();
     WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
@@ -1267,19 +1260,19 @@ class TestWSTabModel : public QObject {
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
     WSTabModelTestAccess::on_model(*tab);
-    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(texts.join('|')), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(recorder.texts().join('|')), 20000);
     const auto config = tab->model_commands().active_model_build_task_model_config;
     QVERIFY(config && !config->model_dir.isEmpty());
-    texts.clear();
-    answers << QMessageBox::No;
+    recorder.clear();
+    recorder.answers << QMessageBox::No;
     win->tab_registry->close_tab(tab, -1, -1, true);
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().startsWith("A model build is running"), qPrintable(texts.first()));
+    QCOMPARE(recorder.texts().size(), 1);
+    QVERIFY2(recorder.texts().first().startsWith("A model build is running"), qPrintable(recorder.texts().first()));
     QVERIFY(tab->state() != TabState::DELETED);
     QVERIFY(tab->model_commands().building_model);
-    answers << QMessageBox::Yes;
+    recorder.answers << QMessageBox::Yes;
     win->tab_registry->close_tab(tab, -1, -1, true);
-    QCOMPARE(texts.size(), 2);
+    QCOMPARE(recorder.texts().size(), 2);
     QCOMPARE(tab->state(), TabState::DELETED);
     const QString dir = api_manager_glbl().cloud_manager().node_dir(container) + QStringLiteral("/home") +
                         config->model_dir.mid(CoreDef::NODE_HOME_PATH.size());
@@ -1296,8 +1289,9 @@ class TestWSTabModel : public QObject {
     dialogs.while_build_open = [&] { win->tab_registry->delete_tab(tab); };
     WSTabModelTestAccess::on_model(*tab);
     QVERIFY(jobs.isEmpty());
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().startsWith("The model build was not started"), qPrintable(texts.first()));
+    QCOMPARE(recorder.texts().size(), 1);
+    QVERIFY2(recorder.texts().first().startsWith("The model build was not started"),
+             qPrintable(recorder.texts().first()));
   }
 
   // After a killed worker process the build dialog opened on the failed sheet is OKed while that sheet is rebuilt
@@ -1325,7 +1319,7 @@ class TestWSTabModel : public QObject {
     };
     WSTabModelTestAccess::on_model(*tab);
     QVERIFY(rebuilt);
-    for (const QString& t : texts) QVERIFY2(!t.startsWith("The model build was not started"), qPrintable(t));
+    for (const QString& t : recorder.texts()) QVERIFY2(!t.startsWith("The model build was not started"), qPrintable(t));
     QCOMPARE(jobs.size(), 1);
   }
 
@@ -1350,7 +1344,7 @@ class TestWSTabModel : public QObject {
     QVERIFY(!model_dir.isEmpty());
     dialogs.status_answer = {.accepted = true, .abort_requested = true};
     WSTabModelTestAccess::on_model(*tab);
-    QTRY_VERIFY_WITH_TIMEOUT(texts.contains("Model build aborted"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.texts().contains("Model build aborted"), 20000);
     QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
     QVERIFY(tab->ui->progress_bar->isHidden());
@@ -1360,16 +1354,16 @@ class TestWSTabModel : public QObject {
     QVERIFY(!QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_CONF_JSON_FILE_NAME));
     QVERIFY(activity(tab).contains("Model build aborted"));
     QTest::qWait(2500);  // a check of the aborted build still under way changes nothing
-    QCOMPARE(texts.count("Model build aborted"), 1);
+    QCOMPARE(recorder.texts().count("Model build aborted"), 1);
     QVERIFY(hand_overs.isEmpty());
     // A new build starts at once.
-    texts.clear();
+    recorder.clear();
     c.limit_to_models = QStringLiteral("lr");
     c.training_samples_text = QStringLiteral("2000");
     dialogs.answer = c;
     WSTabModelTestAccess::on_model(*tab);
     QTRY_VERIFY_WITH_TIMEOUT(!hand_overs.isEmpty(), 90000);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(hand_overs.first().config.state, CoreDef::MODEL_STATE_COMPLETED);
   }
 };

@@ -19,6 +19,7 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -101,7 +102,7 @@ class TestWSTabModelResult : public QObject {
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QString dir;
-  QStringList texts;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   QStringList events;  // follow-ups in the order they were started
   QList<Step> steps;
   QMetaObject::Connection page_connection;
@@ -111,7 +112,7 @@ class TestWSTabModelResult : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
@@ -119,11 +120,6 @@ class TestWSTabModelResult : public QObject {
     fakes.on.verify_wn_is_active = [] { return true; };
     dialogs.events = &events;
     WSModelFollowUpDialogs::install(&dialogs);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      if (QAbstractButton* b = box.button(QMessageBox::Ok)) b->click();
-      return int(QMessageBox::Ok);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("ws_model_result"));
     node = ws_fixture::launch_worker();
     QVERIFY(node);
@@ -159,11 +155,10 @@ class TestWSTabModelResult : public QObject {
     WSModelCommands::predict_step_observer_for_tests = nullptr;
     ws_fixture::close_window(starter, win);
     WSModelFollowUpDialogs::install(nullptr);
-    MsgBox::set_exec_hook(nullptr);
     QVERIFY(ws_fixture::stop_all_workers());
   }
   void init() {
-    texts.clear();
+    boxes.clear();
     events.clear();
     steps.clear();
     dialogs.answer.reset();
@@ -243,7 +238,7 @@ class TestWSTabModelResult : public QObject {
     dialogs.answer = ModelResultChoice{.predict_now = true, .forecast_horizon = 0, .deploy_model = true};
     WSTabModelTestAccess::build_completed(*local, built_model("time_series"), 5, ModelType::TIME_SERIES);
     QVERIFY(steps.isEmpty());
-    QVERIFY(texts.contains(WSModelCommands::FUTURE_HORIZON_REQUIRED_MSG));
+    QVERIFY(boxes.texts().contains(WSModelCommands::FUTURE_HORIZON_REQUIRED_MSG));
     QCOMPARE(events, QStringList{"deploy"});
   }
 
@@ -351,7 +346,7 @@ class TestWSTabModelResult : public QObject {
     QCOMPARE(events, expected);
     QCOMPARE(win->findChildren<RegisterModelThread*>().size(), registers + 1);
     QCOMPARE(win->findChildren<DownloadFilesThread*>().size(), downloads + (download_running ? 0 : 1));
-    QCOMPARE(texts.contains(WSModelCommands::XL_DOWNLOAD_RUNNING_MSG), download_running);
+    QCOMPARE(boxes.texts().contains(WSModelCommands::XL_DOWNLOAD_RUNNING_MSG), download_running);
     // Names by kind: "  Two   Words " is deployed as "two-words" from its model file.
     QCOMPARE(dialogs.default_name, QString("two-words"));
     QCOMPARE(dialogs.conf_path, QString("/home/ubuntu/models/two_words/v1/model.json"));
@@ -361,7 +356,9 @@ class TestWSTabModelResult : public QObject {
       QVERIFY(tavrix_test::wait_until([&] { return !on_node->model_commands().download_xl_files_thread_is_running; },
                                       30000));
       QVERIFY(tavrix_test::wait_until(
-          [&] { return texts.join("|").contains("Could not download Excel model /home/ubuntu/models/two_words/v1/"); },
+          [&] {
+            return boxes.texts().join("|").contains("Could not download Excel model /home/ubuntu/models/two_words/v1/");
+          },
           30000));
     }
   }

@@ -17,6 +17,7 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -91,8 +92,7 @@ class TestWSTabPredict : public QObject {
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   QString dir;
-  QStringList texts, titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::Ok};
   WSTab* tab = nullptr;  // people.csv: date, sales, region
   QList<Step> steps;     // handed to the step pipeline
   QList<PageRequest> pages;
@@ -113,19 +113,12 @@ class TestWSTabPredict : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     fakes.install();
     fakes.on.verify_wn_is_active = [] { return true; };
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("ws_predict"));
     QVERIFY(ws_fixture::start_window(starter, win));
     tab = ws_fixture::open_file(
@@ -142,12 +135,10 @@ class TestWSTabPredict : public QObject {
     QObject::disconnect(page_connection);
     WSModelCommands::predict_step_observer_for_tests = nullptr;
     ws_fixture::close_window(starter, win);
-    MsgBox::set_exec_hook(nullptr);
   }
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    boxes.clear();
+    boxes.answers.clear();
     steps.clear();
     pages.clear();
     WSTabModelTestAccess::clear_future_actions(*tab);
@@ -300,7 +291,7 @@ class TestWSTabPredict : public QObject {
       QVERIFY2(!entry.activity_text.contains("tok-very-secret"), qPrintable(entry.activity_text));
     // The prediction could not reach its service: whatever the run wrote, no success line stands for it.
     for (qsizetype i = before; i < log.size(); ++i) QVERIFY(log[i].activity_state != ActivityState::SUCCESS);
-    for (const QString& t : texts) QVERIFY(!t.contains("tok-very-secret"));
+    for (const QString& t : boxes.texts()) QVERIFY(!t.contains("tok-very-secret"));
   }
 
   // A step the pipeline refuses (a worker step on a local worksheet) leaves no activity line and no chart.
@@ -315,7 +306,7 @@ class TestWSTabPredict : public QObject {
     c.target_column = "sales";
     WSTabModelTestAccess::predict_ok(*tab, c);
     QCOMPARE(steps.size(), 1);
-    QVERIFY(texts.join("|").contains("can only run on a Cloud Worker"));
+    QVERIFY(boxes.texts().join("|").contains("can only run on a Cloud Worker"));
     QCOMPARE(activity_count(), before);
     QVERIFY(WSTabModelTestAccess::future_actions(*tab).isEmpty());
   }
@@ -343,8 +334,8 @@ class TestWSTabPredict : public QObject {
     QVERIFY(steps.isEmpty());
     QVERIFY(pages.isEmpty());
     QCOMPARE(activity_count(), before);
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().contains(shown), qPrintable(texts.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains(shown), qPrintable(boxes.texts().first()));
   }
 
   // Without a worker and without a Kubernetes service the command only offers the upload; No changes nothing.
@@ -360,16 +351,16 @@ class TestWSTabPredict : public QObject {
     counting.n = &dialogs;
     WSModelFollowUpDialogs::install(&counting);
     const auto restore = qScopeGuard([] { WSModelFollowUpDialogs::install(nullptr); });
-    answers << QMessageBox::No;
+    boxes.answers << QMessageBox::No;
     tab->on_predict();
-    QCOMPARE(texts, QStringList{WSTab::UPLOAD_QUESTION});
+    QCOMPARE(boxes.texts(), QStringList{WSTab::UPLOAD_QUESTION});
     QCOMPARE(dialogs, 0);
     // Offline: not even the question.
-    texts.clear();
+    boxes.clear();
     fakes.on.verify_wn_is_active = [] { return false; };
     tab->on_predict();
     fakes.on.verify_wn_is_active = [] { return true; };
-    QVERIFY(texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(dialogs, 0);
     QVERIFY(steps.isEmpty());
   }
@@ -411,8 +402,8 @@ class TestWSTabPredict : public QObject {
       // Refused before anything changed: no horizon, no chart, the error shown.
       QCOMPARE(keys_of(step), QStringList{"MODEL_CONF_FILE"});
       QVERIFY(WSTabModelTestAccess::future_actions(*tab).isEmpty());
-      QCOMPARE(texts.size(), 2);
-      QCOMPARE(texts.first(), WSModelCommands::FUTURE_HORIZON_REQUIRED_MSG);
+      QCOMPARE(boxes.texts().size(), 2);
+      QCOMPARE(boxes.texts().first(), WSModelCommands::FUTURE_HORIZON_REQUIRED_MSG);
     }
   }
 
@@ -565,10 +556,10 @@ class TestWSTabPredict : public QObject {
     WSTabModelTestAccess::view_experiment(page_tab, conf);
     if (tab_name.isEmpty()) {
       QVERIFY(pages.isEmpty());
-      QCOMPARE(texts.size(), 1);
-      QVERIFY2(texts.first().contains(
+      QCOMPARE(boxes.texts().size(), 1);
+      QVERIFY2(boxes.texts().first().contains(
                    "Could not locate experiment service gone. The experiment result cannot be displayed."),
-               qPrintable(texts.first()));
+               qPrintable(boxes.texts().first()));
       return;
     }
     QCOMPARE(pages.size(), 1);
@@ -638,12 +629,12 @@ class TestWSTabPredict : public QObject {
                             false, {{"local_xl_path", dest}}, {}, "Could not download Excel model m.xlsx");
     job.op_result = job_ok ? OPResult::ok() : OPResult::fail("Could not download Excel model m.xlsx");
     tab->model_commands().download_xl_files_thread_is_running = true;
-    answers = replies;
+    boxes.answers = replies;
     WSTabModelTestAccess::download_finished(*tab, &job);
     QVERIFY(!tab->model_commands().download_xl_files_thread_is_running);
-    QCOMPARE(texts.size(), shown.size());
+    QCOMPARE(boxes.texts().size(), shown.size());
     for (int i = 0; i < shown.size(); ++i)
-      QVERIFY2(texts[i].contains(QString(shown[i]).replace("DEST", dest)), qPrintable(texts[i]));
+      QVERIFY2(boxes.texts()[i].contains(QString(shown[i]).replace("DEST", dest)), qPrintable(boxes.texts()[i]));
     QFile f(dest);
     if (dest_content.isEmpty()) {
       QVERIFY(!f.exists());

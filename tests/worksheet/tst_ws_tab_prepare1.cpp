@@ -30,6 +30,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell_services.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -88,9 +89,7 @@ class TestWSTabPrepare1 : public QObject {
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
-  QList<QMessageBox::StandardButton> answers;
-  QList<bool> default_yes;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
   QString dir;
   // what the dialog doubles saw and answer
   int sort_calls = 0;
@@ -186,23 +185,12 @@ class TestWSTabPrepare1 : public QObject {
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      QAbstractButton* default_button = box.defaultButton();
-      default_yes << (default_button && box.standardButton(default_button) == QMessageBox::Yes);
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("prepare1"));
   }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
-    default_yes.clear();
+    recorder.clear();
+    recorder.answers.clear();
     sort_calls = filter_calls = group_by_calls = 0;
     group_by_answer.reset();
     pivot_answer.reset();
@@ -309,12 +297,12 @@ class TestWSTabPrepare1 : public QObject {
     tab->on_delete_column();
     QVERIFY(settle(tab));
     if (deleted.isEmpty()) {
-      QCOMPARE(texts, QStringList{"Please select visible column(s) for this step."});
+      QCOMPARE(recorder.texts(), QStringList{"Please select visible column(s) for this step."});
       QCOMPARE(steps(tab).size(), before);
       QCOMPARE(columns(tab), before_cols);
       return;
     }
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(steps(tab).last().step_type, StepType::DELETE_COLUMNS);
     QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), deleted);
@@ -390,7 +378,7 @@ class TestWSTabPrepare1 : public QObject {
     else
       command(tab, name);
     QVERIFY(settle(tab));
-    QCOMPARE(texts, QStringList{"Worksheet is busy.."});
+    QCOMPARE(recorder.texts(), QStringList{"Worksheet is busy.."});
     QCOMPARE(sort_calls + filter_calls + snippet_calls, 0);
     QCOMPARE(requests, QStringList{});
     QCOMPARE(steps(tab).size(), before + 1);
@@ -427,7 +415,7 @@ class TestWSTabPrepare1 : public QObject {
     select(tab, selected, hidden);
     ascending ? tab->on_sort_column(true, true) : tab->on_sort_column(true, false);
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(sort_calls, 0);
     const Step last = steps(tab).last();
     QCOMPARE(last.step_type, StepType::SORT);
@@ -454,7 +442,7 @@ class TestWSTabPrepare1 : public QObject {
     : command == 1 ? tab->on_sort_column(true, true)
                    : tab->on_sort_column(true, false);
     QVERIFY(settle(tab));
-    QCOMPARE(texts, QStringList{"Please select 5 or less columns to sort."});
+    QCOMPARE(recorder.texts(), QStringList{"Please select 5 or less columns to sort."});
     QCOMPARE(sort_calls, 0);
     QCOMPARE(steps(tab).size(), before);
   }
@@ -481,7 +469,7 @@ class TestWSTabPrepare1 : public QObject {
     : command == 1 ? tab->on_sort_column(true, true)
                    : tab->on_sort_column(true, false);
     QVERIFY(settle(tab));
-    QCOMPARE(texts, QStringList{"Please select column(s) to sort."});
+    QCOMPARE(recorder.texts(), QStringList{"Please select column(s) to sort."});
     QCOMPARE(types(steps(tab)), before);
     QCOMPARE(steps(tab).last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"it's"});
     QCOMPARE(col(tab, "id"), ids);
@@ -530,7 +518,7 @@ class TestWSTabPrepare1 : public QObject {
     tab->on_redo();
     QVERIFY(settle(tab));
     QCOMPARE(col(tab, "id"), (QStringList{"2", "4", "1"}));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }
 
   // A sort that fails leaves the grid as a replay of the recorded steps gives.
@@ -543,7 +531,7 @@ class TestWSTabPrepare1 : public QObject {
     sort_answer = SortChoice{{"no such column"}, {true}};
     tab->on_sort_column();
     QVERIFY(settle(tab));
-    QVERIFY(!texts.isEmpty());  // the pipeline's report
+    QVERIFY(!recorder.texts().isEmpty());  // the pipeline's report
     // the earlier sort is gone from the list, so the grid no longer carries it either
     const QList<Step> after = steps(tab);
     QVERIFY(std::none_of(after.begin(), after.end(), [](const Step& s) {
@@ -566,7 +554,7 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(sort_calls, 1);
     QCOMPARE(types(steps(tab)), before);
     QCOMPARE(col(tab, "id"), ids);
-    QVERIFY(texts.isEmpty());
+    QVERIFY(recorder.texts().isEmpty());
   }
 
   // ---- filter
@@ -649,7 +637,7 @@ class TestWSTabPrepare1 : public QObject {
     click(tab, row, column);
     tab->on_filter();
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), expression);
     QCOMPARE(col(tab, "id"), ids);
   }
@@ -675,7 +663,7 @@ class TestWSTabPrepare1 : public QObject {
     filter_answer = answer;
     tab->on_filter();
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     if (ids.isEmpty()) {
       QCOMPARE(steps(tab).size(), before);
       return;
@@ -762,7 +750,7 @@ class TestWSTabPrepare1 : public QObject {
     });
     trigger(tab, "change_value");
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(seen_title, "Change value for " + column);
     QCOMPARE(seen_preset, preset);
     QCOMPARE(tab->table_cell_click_column_index, -1);
@@ -832,7 +820,7 @@ class TestWSTabPrepare1 : public QObject {
     click(tab, row, column);
     trigger(tab, action);
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
     QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), expression);
     QCOMPARE(col(tab, "id"), ids);
@@ -883,7 +871,7 @@ class TestWSTabPrepare1 : public QObject {
     QStringList visible = selected;
     for (const QString& h : hidden) visible.removeAll(h);
     QCOMPARE(presets, visible);
-    QCOMPARE(texts, errors);
+    QCOMPARE(recorder.texts(), errors);
     if (old_names.isEmpty()) {
       QCOMPARE(steps(tab).size(), before);
       QCOMPARE(columns(tab), before_cols);
@@ -949,7 +937,7 @@ class TestWSTabPrepare1 : public QObject {
     answer_boxes(answers, &presets);
     tab->on_rename_column();
     QVERIFY(settle(tab));
-    QVERIFY(!texts.isEmpty());  // the pipeline's report
+    QVERIFY(!recorder.texts().isEmpty());  // the pipeline's report
     QCOMPARE(columns(tab), before_cols);
     QStringList view_names;
     for (const ColViewStat& c : tab->wsm()->ws()->col_view_stat_list()) view_names << c.col_name;
@@ -989,7 +977,7 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(settle(tab));
     QCOMPARE(labels, (QStringList{"[it's] new data type:", "[k] new data type:", "[id] new data type:"}));
     QCOMPARE(presets, (QStringList{items[1], items[1], items[1]}));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(steps(tab).size(), before + 2);
     const Step a = steps(tab)[before];
     QCOMPARE(a.step_type, StepType::CHANGE_COLUMN_TYPE);
@@ -1027,7 +1015,7 @@ class TestWSTabPrepare1 : public QObject {
     if (errors.isEmpty()) answer_boxes({std::nullopt, std::nullopt}, &presets);
     tab->on_convert_column_type();
     QVERIFY(settle(tab));
-    QCOMPARE(texts, errors);
+    QCOMPARE(recorder.texts(), errors);
     QCOMPARE(presets.size(), errors.isEmpty() ? 2 : 0);
     QCOMPARE(steps(tab).size(), before);
   }
@@ -1065,13 +1053,13 @@ class TestWSTabPrepare1 : public QObject {
     if (errors.isEmpty()) answer_boxes({answer}, &presets);
     trigger(tab, "split_column");
     QVERIFY(settle(tab));
-    QCOMPARE(texts.mid(0, errors.size()), errors);
+    QCOMPARE(recorder.texts().mid(0, errors.size()), errors);
     if (new_columns.isEmpty()) {
       QCOMPARE(steps(tab).size(), before);
       return;
     }
     QCOMPARE(presets, QStringList{","});
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     const Step last = steps(tab).last();
     QCOMPARE(last.step_type, StepType::SPLIT_COLUMN);
     QCOMPARE(last.step_params.keys(),
@@ -1089,7 +1077,7 @@ class TestWSTabPrepare1 : public QObject {
     group_by_answer = GroupByOutput{{"k"}, {{"it's", {"sum", "max"}}, {"id", {"count"}}}};
     trigger(tab, "groupby_columns_data_prep");
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(group_by_all_seen, (QStringList{"id", "my col", "a]b", "it's", "café", "k"}));
     QCOMPARE(group_by_numeric_seen, (QStringList{"id", "it's", "k"}));
     QCOMPARE(steps(tab).size(), before + 1);
@@ -1123,7 +1111,7 @@ class TestWSTabPrepare1 : public QObject {
     trigger(tab, "groupby_columns_analyze");
     QVERIFY(settle(tab));
     QCOMPARE(group_by_calls, 1);
-    QCOMPARE(texts, errors);
+    QCOMPARE(recorder.texts(), errors);
     QCOMPARE(steps(tab).size(), before);
   }
 
@@ -1190,19 +1178,20 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(tab);
     const int before = steps(tab).size();
     select(tab, selected);
-    answers = box_answers;
+    recorder.answers = box_answers;
     QStringList presets;
     if (!preset.isEmpty()) answer_boxes({typed}, &presets);
     trigger(tab, action);
     QVERIFY(settle(tab));
-    QCOMPARE(titles, boxes);
-    for (bool d : default_yes) QVERIFY(!d);  // No is the default of every question
-    if (titles.contains("Many Unique Values")) {
-      QVERIFY(texts.last().startsWith("Selected column " + selected.first() + " has 51 unique values."));
-      QCOMPARE(texts.last().contains("A new column will be created"), action == "one_hot");
+    QCOMPARE(recorder.titles(), boxes);
+    for (const auto d : recorder.default_buttons())
+      QVERIFY(d != QMessageBox::Yes);  // No is the default of every question
+    if (recorder.titles().contains("Many Unique Values")) {
+      QVERIFY(recorder.texts().last().startsWith("Selected column " + selected.first() + " has 51 unique values."));
+      QCOMPARE(recorder.texts().last().contains("A new column will be created"), action == "one_hot");
     }
-    if (titles.contains("Error"))
-      QCOMPARE(texts, QStringList{"Please select only one column to create one hot encoding."});
+    if (recorder.titles().contains("Error"))
+      QCOMPARE(recorder.texts(), QStringList{"Please select only one column to create one hot encoding."});
     QCOMPARE(presets, preset.isEmpty() ? QStringList{} : QStringList{preset});
     if (text_param.isEmpty() && !(typed && typed->isEmpty() && !preset.isEmpty())) {
       QCOMPARE(steps(tab).size(), before);
@@ -1234,11 +1223,11 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(tab);
     select(tab, {"n"}, {"n"});
     trigger(tab, action);
-    QCOMPARE(texts, QStringList{msg});
+    QCOMPARE(recorder.texts(), QStringList{msg});
     select(tab, {"n", "id"});
-    texts.clear();
+    recorder.clear();
     trigger(tab, action);
-    QCOMPARE(texts, QStringList{QString(msg).replace("a column", "only one column")});
+    QCOMPARE(recorder.texts(), QStringList{QString(msg).replace("a column", "only one column")});
   }
   // ---- quick statistics and pivots
 
@@ -1298,8 +1287,8 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(pivot_lists_seen[2], (QStringList{"k", "it's"}));
     if (!error.isEmpty()) {
       QVERIFY(settle(tab));
-      QCOMPARE(texts.size(), 1);
-      QVERIFY2(texts.first().endsWith(error), qPrintable(texts.first()));
+      QCOMPARE(recorder.texts().size(), 1);
+      QVERIFY2(recorder.texts().first().endsWith(error), qPrintable(recorder.texts().first()));
       QVERIFY(!win->tab_registry->get_tab_by_name(tab->tab_name() + " pivot"));
       return;
     }
@@ -1307,7 +1296,7 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(pivot);
     QVERIFY(settle(tab));
     QCOMPARE(pivot->wsm()->ws()->df()->columns(), columns);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }
   // ---- time sampling
 
@@ -1342,7 +1331,7 @@ class TestWSTabPrepare1 : public QObject {
     QCOMPARE(col(tab, "v"), (QStringList{"3", "5"}));
     // the queued chart is taken once the run has finished
     QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     bool chart = false;
     for (Tab* t : win->tab_registry->tab_list)
       chart = chart || (t->tab_name() == tab->tab_name() + " graph" && t->state() == TabState::READY);
@@ -1364,7 +1353,7 @@ class TestWSTabPrepare1 : public QObject {
     time_sample_answer = choice;
     tab->on_time_sample({}, true);
     QVERIFY(settle(tab));
-    QVERIFY(!texts.isEmpty());
+    QVERIFY(!recorder.texts().isEmpty());
     QCOMPARE(steps(tab).size(), before);
     QCOMPARE(WSTabTestAccess::future_action_count(*tab), 0);
     filter_answer = QString("col[v] > 1");
@@ -1403,7 +1392,7 @@ class TestWSTabPrepare1 : public QObject {
     time_sample_answer = choice;
     tab->on_time_sample();
     QVERIFY(settle(tab));
-    QCOMPARE(texts, msg.isEmpty() ? QStringList{} : QStringList{msg});
+    QCOMPARE(recorder.texts(), msg.isEmpty() ? QStringList{} : QStringList{msg});
     QCOMPARE(steps(tab).size(), before);
   }
   // ---- activity log
@@ -1435,12 +1424,13 @@ class TestWSTabPrepare1 : public QObject {
     QFile file(path);
     QCOMPARE(file.exists(), written);
     if (written) {
-      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
       QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
       QCOMPARE(QString::fromUtf8(file.readAll()), ws->get_activity_text(markdown));
     } else {
-      QCOMPARE(texts.size(), 1);
-      QVERIFY2(texts.first().contains("Could not save the activity log to " + path + "."), qPrintable(texts.first()));
+      QCOMPARE(recorder.texts().size(), 1);
+      QVERIFY2(recorder.texts().first().contains("Could not save the activity log to " + path + "."),
+               qPrintable(recorder.texts().first()));
     }
   }
 
@@ -1453,7 +1443,7 @@ class TestWSTabPrepare1 : public QObject {
     formula_answer = FormulaChoice{"double it's", "col[it's]*2+col[id]", {}};
     trigger(tab, "formula");
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(steps(tab).size(), before + 1);
     const Step last = steps(tab).last();
     QCOMPARE(last.step_type, StepType::RUN_FORMULA);
@@ -1489,7 +1479,7 @@ class TestWSTabPrepare1 : public QObject {
     });
     trigger(tab, "formula");
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(steps(tab).last().step_type, StepType::RUN_FORMULA);
     QVERIFY(tab->wsm()->ws()->df()->columns().contains("twice"));
@@ -1509,14 +1499,14 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(tab);
     const int before = steps(tab).size();
     const QStringList before_cols = columns(tab);
-    answers = {yes ? QMessageBox::Yes : QMessageBox::No};
+    recorder.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
     trigger(tab, "sql");
     QVERIFY(settle(tab));
-    QCOMPARE(titles.value(0), QString("SQL friendly"));
-    QVERIFY(texts.value(0).endsWith("\n\nmy col a]b it's "));
-    QCOMPARE(default_yes.value(0), true);
+    QCOMPARE(recorder.titles().value(0), QString("SQL friendly"));
+    QVERIFY(recorder.texts().value(0).endsWith("\n\nmy col a]b it's "));
+    QCOMPARE(recorder.default_buttons().value(0), QMessageBox::Yes);
     if (!yes) {
-      QCOMPARE(texts.size(), 1);
+      QCOMPARE(recorder.texts().size(), 1);
       QCOMPARE(steps(tab).size(), before);
       QCOMPARE(columns(tab), before_cols);
       QCOMPARE(requests, QStringList{});
@@ -1536,7 +1526,7 @@ class TestWSTabPrepare1 : public QObject {
     // asked for once the renaming ran, and answered by the tab manager
     QCOMPARE(requests, QStringList{"sql"});
     QCOMPARE(columns_at_request, QList<QStringList>{renamed});
-    QCOMPARE(texts.size(), 1);
+    QCOMPARE(recorder.texts().size(), 1);
     QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), tab->tab_name() + " sql");
   }
 
@@ -1547,7 +1537,7 @@ class TestWSTabPrepare1 : public QObject {
     trigger(tab, "sql");
     QVERIFY(settle(tab));
     QCOMPARE(requests, QStringList{"sql"});
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(recorder.texts(), QStringList{});
     QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), tab->tab_name() + " sql");
     QCOMPARE(steps(tab).size(), before);
   }
@@ -1578,17 +1568,17 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(tab);
     select(tab, {});
     const int before = steps(tab).size();
-    answers = {QMessageBox::StandardButton(answer)};
+    recorder.answers = {QMessageBox::StandardButton(answer)};
     if (expected_settings || action == "graph") on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
     trigger(tab, action);
     QVERIFY(settle(tab));
     QCOMPARE(requests, expected_requests);
-    QCOMPARE(texts, expected_texts);
+    QCOMPARE(recorder.texts(), expected_texts);
     if (action.startsWith("code"))
       QCOMPARE(win->tab_registry->get_current_tab()->tab_name(), tab->tab_name() + " code");
     if (action == "open_ai_gpt") {
-      QCOMPARE(titles, QStringList{"Online"});
-      QCOMPARE(default_yes, QList<bool>{true});
+      QCOMPARE(recorder.titles(), QStringList{"Online"});
+      QCOMPARE(recorder.default_buttons(), QList<QMessageBox::StandardButton>{QMessageBox::Yes});
     }
     QCOMPARE(settings_requests, expected_settings);
     QCOMPARE(steps(tab).size(), before);
@@ -1620,7 +1610,7 @@ class TestWSTabPrepare1 : public QObject {
     command(tab, "snippets");
     QVERIFY(settle(tab));
     QCOMPARE(snippet_calls, 1);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     if (outcome < 2) {
       QCOMPARE(steps(tab).size(), before);
       return;
@@ -1653,7 +1643,7 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(settle(tab));
     closer.stop();
     QCOMPARE(opened, QStringList{"SnippetsDialog"});
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(steps(tab).size(), before);
   }
 
@@ -1680,15 +1670,15 @@ class TestWSTabPrepare1 : public QObject {
     QVERIFY(settle(tab));
     const auto real_check = fakes.on.verify_wn_is_active;
     if (online) fakes.on.verify_wn_is_active = [] { return true; };
-    answers = {QMessageBox::StandardButton(answer)};
+    recorder.answers = {QMessageBox::StandardButton(answer)};
     if (answer == QMessageBox::Yes) on_next_dialog<QDialog>([](QDialog* d) { d->reject(); });
     trigger(tab, "profile");
     const bool settled = settle(tab);
     fakes.on.verify_wn_is_active = real_check;
     QVERIFY(settled);
-    QCOMPARE(texts, expected_texts);
+    QCOMPARE(recorder.texts(), expected_texts);
     QCOMPARE(settings_requests, answer == QMessageBox::Yes ? 1 : 0);
-    QVERIFY(!titles.contains("Compare to Original?"));
+    QVERIFY(!recorder.titles().contains("Compare to Original?"));
     QVERIFY(tab->findChildren<CreateProfileThread*>().isEmpty());
     QVERIFY(win->findChildren<CreateProfileThread*>().isEmpty());
   }

@@ -31,6 +31,7 @@
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
 #include "shell_services.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
@@ -100,8 +101,7 @@ class TestWSTabPrepare2 : public QObject {
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
   QString dir;
   // what the doubles saw and answer
   int join_calls = 0;
@@ -110,7 +110,6 @@ class TestWSTabPrepare2 : public QObject {
   bool steps_accept = true;
   std::optional<XLPrepChoice> xl_answer;
   bool online = true;
-  std::function<void()> on_popup;
 
   WSTab* open_file(const QString& path) { return ws_fixture::open_file(*win, path); }
 
@@ -143,28 +142,19 @@ class TestWSTabPrepare2 : public QObject {
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      if (on_popup) on_popup();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("prepare2"));
   }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    boxes.clear();
+    boxes.answers.clear();
     join_calls = 0;
     join_answer.reset();
     steps_dp_seen.clear();
     steps_accept = true;
     xl_answer.reset();
     online = true;
-    on_popup = {};
+    boxes.on_box = {};
     QVERIFY(ws_fixture::start_window(starter, win));
     tavrix_test::WSServiceAnswers& d = fakes.on;
     d.join = [this](QWidget*, const QString&, const QList<WorksheetManagerPtr>&, const std::optional<QString>&) {
@@ -251,7 +241,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(steps(tab).last().step_type, StepType::RUN_FILTER);
     QCOMPARE(param_text(steps(tab).last(), StepParam::FILTER_EXPRESSION), expression);
     QCOMPARE(col(tab, "id"), kept);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   // The entry's label shows the formatted edge; the filter compares with the exact edge.
@@ -269,7 +259,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(steps(tab).size(), before + 1);
     QCOMPARE(param_text(steps(tab).last(), StepParam::FILTER_EXPRESSION), QString("col[x] < 1234.57"));
     QCOMPARE(col(tab, "id"), QStringList{"1"});
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   // The cell pop-up path: names and values go through the filter language's quoting; only an empty cell is BLANK.
@@ -374,7 +364,7 @@ class TestWSTabPrepare2 : public QObject {
     QVERIFY(settle(tab));
     QCOMPARE(rows(tab), qint64(5));
     QCOMPARE(col(tab, "b").value(2), QString());
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   void missing_values_questions_data() {
@@ -399,10 +389,10 @@ class TestWSTabPrepare2 : public QObject {
     QVERIFY(tab);
     const int before = steps(tab).size();
     select(tab, {});
-    answers = replies;
+    boxes.answers = replies;
     tab->on_handle_missing();
     QVERIFY(settle(tab));
-    QCOMPARE(titles, asked);
+    QCOMPARE(boxes.titles(), asked);
     QCOMPARE(steps(tab).size(), before + (recorded ? 1 : 0));
     if (recorded) {
       QCOMPARE(param_text(steps(tab).last(), StepParam::HANDLE_MISSING_TECHNIQUE), QString("delete"));
@@ -437,7 +427,7 @@ class TestWSTabPrepare2 : public QObject {
     tab->on_handle_missing();
     QVERIFY(settle(tab));
     QCOMPARE(steps(tab).size(), before);
-    QCOMPARE(texts, path == "no worker" ? QStringList{WSTab::UPLOAD_QUESTION} : QStringList{});
+    QCOMPARE(boxes.texts(), path == "no worker" ? QStringList{WSTab::UPLOAD_QUESTION} : QStringList{});
   }
 
   // ---- applied code
@@ -566,12 +556,12 @@ class TestWSTabPrepare2 : public QObject {
     join_answer = choice_from_form(
         {.style = style, .left_key = left_key, .right_ws = right->tab_name(), .right_key = right_key, .suffix = suffix},
         {"name", "age"}, {right->tab_name()}, {"name", "city"});
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     left->on_join();
     QCOMPARE(win->statusBar()->currentMessage(),
              "Starting join " + left->wsm()->tab_name() + " with " + right->tab_name());
     QVERIFY(settle(left));
-    QCOMPARE(titles, asked);
+    QCOMPARE(boxes.titles(), asked);
     const Step s = steps(left).last();
     QCOMPARE(s.step_type, StepType::JOIN);
     QCOMPARE(
@@ -617,7 +607,7 @@ class TestWSTabPrepare2 : public QObject {
         {"name", "age"}, {right->tab_name()}, {"name", "city"});
     left->on_join();
     QVERIFY(settle(left));
-    QCOMPARE(texts, QStringList{error});
+    QCOMPARE(boxes.texts(), QStringList{error});
     QCOMPARE(steps(left).size(), before);
   }
 
@@ -625,7 +615,7 @@ class TestWSTabPrepare2 : public QObject {
     WSTab* only = open_file(csv("people.csv", "name,age\nbob,31\n"));
     QVERIFY(only);
     only->on_join();
-    QCOMPARE(texts, QStringList{"Please open another worksheet to join with."});
+    QCOMPARE(boxes.texts(), QStringList{"Please open another worksheet to join with."});
     QCOMPARE(join_calls, 0);
     // A right worksheet without a stored source: the reason is given, nothing is recorded.
     WSTab* right = open_file(csv("cities.csv", "name,city\nbob,Oslo\n"));
@@ -634,9 +624,9 @@ class TestWSTabPrepare2 : public QObject {
     const int before = steps(only).size();
     join_answer = choice_from_form({.left_key = "name", .right_ws = right->tab_name(), .right_key = "name"}, {"name"},
                                    {right->tab_name()}, {"name"});
-    texts.clear();
+    boxes.clear();
     only->on_join();
-    QCOMPARE(texts, QStringList{right->tab_name() + " has no data source to join from."});
+    QCOMPARE(boxes.texts(), QStringList{right->tab_name() + " has no data source to join from."});
     QCOMPARE(steps(only).size(), before);
   }
 
@@ -678,12 +668,12 @@ class TestWSTabPrepare2 : public QObject {
     join_answer =
         choice_from_form({.style = style, .left_key = "name", .right_ws = right->tab_name(), .right_key = "name"},
                          {"name"}, {right->tab_name()}, {"name"});
-    answers = replies;
+    boxes.answers = replies;
     left->on_join();
     QVERIFY(settle(left));
-    QCOMPARE(titles, asked);
+    QCOMPARE(boxes.titles(), asked);
     if (!asked.isEmpty() && engine != int(TVXEng::AUTO))
-      QVERIFY2(texts.first().startsWith(to_string(TVXEng(engine)) + " "), qPrintable(texts.first()));
+      QVERIFY2(boxes.texts().first().startsWith(to_string(TVXEng(engine)) + " "), qPrintable(boxes.texts().first()));
     QCOMPARE(steps(left).size(), before + (recorded ? 1 : 0));
     if (recorded) QCOMPARE(steps(left).last().step_params.keys().last(), StepParam::NODE_ENG_CONF);
   }
@@ -711,8 +701,8 @@ class TestWSTabPrepare2 : public QObject {
     join_answer = choice_from_form({.left_key = "name", .right_ws = right->tab_name(), .right_key = "name"}, {"name"},
                                    {right->tab_name()}, {"name"});
     left->on_join();
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().startsWith(error_start), qPrintable(texts.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(error_start), qPrintable(boxes.texts().first()));
     QCOMPARE(steps(left).size(), before);
   }
 
@@ -782,11 +772,11 @@ class TestWSTabPrepare2 : public QObject {
     WSTab* orders = open_file(csv("orders.csv", "order_id,id,amount\n1,10,5\n2,11,7\n3,12,9\n4,14,2\n"));
     QVERIFY(customers && orders);
     select(customers, {});
-    answers = {QMessageBox::Yes, QMessageBox::Yes};  // all columns, delete
+    boxes.answers = {QMessageBox::Yes, QMessageBox::Yes};  // all columns, delete
     customers->on_handle_missing();
     QVERIFY(settle(customers));
     QCOMPARE(col(customers, "id"), QStringList({"10", "12"}));
-    titles.clear();
+    boxes.clear();
 
     select(orders, {"id"});
     QString note;
@@ -803,7 +793,7 @@ class TestWSTabPrepare2 : public QObject {
       d->ui.add_summary_check->setChecked(true);
       d->ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     });
-    answers = {QMessageBox::Yes};
+    boxes.answers = {QMessageBox::Yes};
     orders->on_join();
     QVERIFY(settle(orders));
     QCOMPARE(right_names, QStringList{customers->tab_name()});
@@ -811,7 +801,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(right_columns, QStringList({"id", "name", "city"}));
     QVERIFY2(note.contains(" has changes made.\nIts current data, with these changes, will be used for the join."),
              qPrintable(note));
-    QCOMPARE(titles, asked);
+    QCOMPARE(boxes.titles(), asked);
     QCOMPARE(steps(orders).last().step_type, StepType::JOIN);
     QCOMPARE(col(orders, "order_id"), order_ids);
     QCOMPARE(col(orders, "name"), names);
@@ -846,7 +836,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(after.size(), before.size() + (accept ? 1 : 0));
     for (int i = 0; i < before.size(); ++i) QCOMPARE(after[i].to_dict(), before[i].to_dict());
     QCOMPARE(tab->wsm()->ws()->df()->columns().contains(QString::fromUtf8("Größe")), accept);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   void import_files_that_open_nothing_data() {
@@ -868,7 +858,7 @@ class TestWSTabPrepare2 : public QObject {
     tab->on_xl_prep();
     QVERIFY(settle(tab));
     QVERIFY(steps_dp_seen.isEmpty());
-    QVERIFY(texts.isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QCOMPARE(steps(tab).size(), before);
     QCOMPARE(session_state_glbl().last_used_folder, QFileInfo(path).absolutePath());
   }
@@ -878,12 +868,12 @@ class TestWSTabPrepare2 : public QObject {
     QVERIFY(tab);
     const QString bad = tavrix_test::write_file(dir, "latin1.dp", QByteArray("RENAME_COLUMN \xe9\n"));
     for (const QString& path : {dir + "/missing.dp", bad}) {
-      texts.clear();
+      boxes.clear();
       xl_answer = XLPrepChoice{"import", path, "ALL", "0"};
       session_state_glbl().last_used_folder = "/elsewhere";
       tab->on_xl_prep();
-      QCOMPARE(texts.size(), 1);
-      QVERIFY2(texts.first().contains(QFileInfo(path).fileName()), qPrintable(texts.first()));
+      QCOMPARE(boxes.texts().size(), 1);
+      QVERIFY2(boxes.texts().first().contains(QFileInfo(path).fileName()), qPrintable(boxes.texts().first()));
       QCOMPARE(session_state_glbl().last_used_folder, QString("/elsewhere"));
       QVERIFY(steps_dp_seen.isEmpty());
     }
@@ -910,20 +900,20 @@ class TestWSTabPrepare2 : public QObject {
     const QString book = dir + "/book.xlsx";
     QFile::remove(book);
     xl_answer = XLPrepChoice{"export", book, "ALL", "100"};
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     tab->on_xl_prep();
     QVERIFY(settle(tab));
-    QCOMPARE(titles, QStringList{"Export completed"});
-    QCOMPARE(texts.first(), QString("Export to book.xlsx is completed.\n\nWould you like to open the file in Excel?"));
+    QCOMPARE(boxes.titles(), QStringList{"Export completed"});
+    QCOMPARE(boxes.texts().first(),
+             QString("Export to book.xlsx is completed.\n\nWould you like to open the file in Excel?"));
     QVERIFY(QFile::exists(book));
     // Untouched: no commands, no dialog.
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     xl_answer = XLPrepChoice{"import", book, "ALL", "0"};
     tab->on_xl_prep();
     QVERIFY(settle(tab));
     QVERIFY(steps_dp_seen.isEmpty());
-    QCOMPARE(texts, QStringList{"No changes were detected in the workbook."});
+    QCOMPARE(boxes.texts(), QStringList{"No changes were detected in the workbook."});
     // A renamed header and a changed value.
     const QString edited = dir + "/edited.xlsx";
     ws_fixture::write_edited(book, edited, [](QList<QVariantList>& rows) {
@@ -931,7 +921,7 @@ class TestWSTabPrepare2 : public QObject {
       for (QVariantList& row : rows)
         if (row.value(1).toString() == "West") row[1] = "Western";
     });
-    texts.clear();
+    boxes.clear();
     const int before = steps(tab).size();
     xl_answer = XLPrepChoice{"import", edited, "ALL", "0"};
     tab->on_xl_prep();
@@ -981,17 +971,18 @@ class TestWSTabPrepare2 : public QObject {
       if (!typed.isEmpty()) d->ui.numberofRowsLineEdit->setText(typed);
       d->ui.exportPushButton->click();
     });
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     tab->on_xl_prep();
     QVERIFY(settle(tab));
     QCOMPARE(opened_on, QString("Top 1000"));
     if (rows < 0) {
       // The core's reason follows the job's failure text.
-      QCOMPARE(texts, QStringList{"An error occurred:\n\nCould not export to Excel\n\nSample size must be at least 1"});
+      QCOMPARE(boxes.texts(),
+               QStringList{"An error occurred:\n\nCould not export to Excel\n\nSample size must be at least 1"});
       QVERIFY(!QFile::exists(book));
       return;
     }
-    QCOMPARE(titles, QStringList{"Export completed"});
+    QCOMPARE(boxes.titles(), QStringList{"Export completed"});
     const tavrixcore::engine::XlsxCells cells(book);
     QCOMPARE(cells.sheet_names().first(), engine::XlPrep::DATA_SHEET);
     QVERIFY(cells.has_sheet(engine::XlPrep::META_SHEET) && cells.has_sheet(engine::XlPrep::ORIG_SHEET));
@@ -1008,10 +999,10 @@ class TestWSTabPrepare2 : public QObject {
       still_open = d->isVisible();
       d->reject();
     });
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     tab->on_xl_prep();
     QVERIFY(settle(tab));
-    QCOMPARE(titles, QStringList{"Cloud Worker required"});
+    QCOMPARE(boxes.titles(), QStringList{"Cloud Worker required"});
     QVERIFY(still_open);
   }
 
@@ -1048,7 +1039,7 @@ class TestWSTabPrepare2 : public QObject {
     for (const auto& a : pivot_ws->wsm()->ws()->activity_log_list()) activity << a.activity_text;
     QVERIFY(!summary.isEmpty());
     QVERIFY2(activity.join('|').contains(summary), qPrintable(activity.join('|')));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   void failed_result_gives_one_popup_and_no_tab() {
@@ -1056,15 +1047,15 @@ class TestWSTabPrepare2 : public QObject {
     QVERIFY(tab);
     const int tabs = win->tab_registry->tab_list.size();
     bool ready_at_popup = false;
-    on_popup = [&] { ready_at_popup = tab->ready(); };
+    boxes.on_box = [&](QMessageBox&) { ready_at_popup = tab->ready(); };
     auto* pivot = new QuickPivotThread(win.get(), tab->wsm(), "nope", {"region"}, std::nullopt, "Sum",
                                        "Quick pivot generated", "Could not generate quick pivot");
     tab->core->start_ws_job(
         pivot, [&](TVXThread* t) { WSTabTestAccess::quick_pivot_finished(*tab, static_cast<QuickPivotThread*>(t)); });
-    QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 30000));
+    QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }, 30000));
     QVERIFY(settle(tab));
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().contains("Could not generate quick pivot"), qPrintable(texts.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains("Could not generate quick pivot"), qPrintable(boxes.texts().first()));
     QVERIFY(ready_at_popup);
     QCOMPARE(win->tab_registry->tab_list.size(), tabs);
   }
@@ -1098,8 +1089,8 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(activity.last(), (success ? "Creating " : "Could not create ") + name + " profile");
     QCOMPARE(opened, success ? QStringList{name + " profile|" + job.profile_uuid} : QStringList{});
     if (!success) {
-      QCOMPARE(texts.size(), 1);
-      QVERIFY(texts.first().contains("Could not generate advanced profile"));
+      QCOMPARE(boxes.texts().size(), 1);
+      QVERIFY(boxes.texts().first().contains("Could not generate advanced profile"));
     }
   }
   // The reconfiguration's hand-back: the "Upload completed" box only after an upload that happened.
@@ -1130,9 +1121,11 @@ class TestWSTabPrepare2 : public QObject {
       QVERIFY(!job->success());
     }
     WSTabTestAccess::reconfigure_finished(*tab, job.get());
-    QCOMPARE(titles.contains("Upload completed"), box);
-    if (box) QVERIFY(texts.last().endsWith("\n\nNew file location on Cloud Worker: /home/ubuntu/uploads/moved.csv"));
-    if (outcome == "skipped") QVERIFY(texts.join('|').contains("is not available to upload to cloud. Skipping upload"));
+    QCOMPARE(boxes.titles().contains("Upload completed"), box);
+    if (box)
+      QVERIFY(boxes.texts().last().endsWith("\n\nNew file location on Cloud Worker: /home/ubuntu/uploads/moved.csv"));
+    if (outcome == "skipped")
+      QVERIFY(boxes.texts().join('|').contains("is not available to upload to cloud. Skipping upload"));
   }
 
   // The Cloud Worker check and dialogs this build does not carry: each says so and nothing is recorded; a cancelled
@@ -1152,20 +1145,20 @@ class TestWSTabPrepare2 : public QObject {
     const int before = steps(tab).size();
     on_next_dialog<JoinDialog>([](JoinDialog* d) { d->reject(); });  // the join dialog is in: cancelled
     tab->on_join();
-    QCOMPARE(texts, QStringList{});
-    answers = {QMessageBox::No};
+    QCOMPARE(boxes.texts(), QStringList{});
+    boxes.answers = {QMessageBox::No};
     tab->on_xl_prep();
-    QCOMPARE(titles.last(), QString("Online"));
-    QCOMPARE(texts, QStringList{CloudAppManager::ONLINE_QUESTION});
-    texts.clear();
+    QCOMPARE(boxes.titles().last(), QString("Online"));
+    QCOMPARE(boxes.texts(), QStringList{CloudAppManager::ONLINE_QUESTION});
+    boxes.clear();
     select(tab, {"age"});
     on_next_dialog<QInputDialog>([](QInputDialog* d) {
       d->setTextValue("Polynomial interpolation (needs to be sorted in natural order)");
       d->accept();
     });
-    answers = {QMessageBox::No};
+    boxes.answers = {QMessageBox::No};
     tab->on_handle_missing();
-    QCOMPARE(texts, QStringList{CloudAppManager::ONLINE_QUESTION});
+    QCOMPARE(boxes.texts(), QStringList{CloudAppManager::ONLINE_QUESTION});
     QCOMPARE(steps(tab).size(), before);
   }
 
@@ -1183,7 +1176,7 @@ class TestWSTabPrepare2 : public QObject {
     QCOMPARE(steps(tab).last().step_type, StepType::RUN_SQL);
     QVERIFY(steps(tab).last().trusted);
     QCOMPARE(col(tab, "name"), QStringList({"bob"}));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 };
 

@@ -14,6 +14,7 @@
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -51,8 +52,22 @@ class TestWSTabStepErrors : public QObject {
   tavrix_test::FakeWSServices fakes;
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QList<Shown> shown;
+  tavrix_test::BoxRecorder boxes;
   QString dir;
+
+  // The boxes seen, each as the user reads it.
+  QList<Shown> shown() const {
+    QList<Shown> out;
+    for (const tavrix_test::ShownBox& box : boxes.boxes) {
+      QTextDocument doc;
+      if (box.text_format == Qt::RichText)
+        doc.setHtml(box.text);
+      else
+        doc.setPlainText(box.text);
+      out << Shown{doc.toPlainText(), box.text_format == Qt::RichText, box.details};
+    }
+    return out;
+  }
 
   WSTab* open_sales() {
     return ws_fixture::open_file(
@@ -68,20 +83,11 @@ class TestWSTabStepErrors : public QObject {
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      QTextDocument doc;
-      if (box.textFormat() == Qt::RichText)
-        doc.setHtml(box.text());
-      else
-        doc.setPlainText(box.text());
-      shown << Shown{doc.toPlainText(), box.textFormat() == Qt::RichText, box.detailedText()};
-      return int(QMessageBox::Ok);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("ws_tab_step_errors"));
   }
 
   void init() {
-    shown.clear();
+    boxes.clear();
     QVERIFY(ws_fixture::start_window(starter, win));
     fakes.on.clear_dialogs();
   }
@@ -126,7 +132,7 @@ class TestWSTabStepErrors : public QObject {
                                   : nullptr;
     WSTab* tab = open_sales();
     QVERIFY(tab);
-    shown.clear();
+    boxes.clear();
     if (kind == "join") {
       QVERIFY(codes);
       fakes.on.join = [right = codes->tab_name()](QWidget*, const QString&, const QList<WorksheetManagerPtr>&,
@@ -143,34 +149,34 @@ class TestWSTabStepErrors : public QObject {
       QVERIFY(WSTabTestAccess::run_step(*tab, kind == "filter" ? filter_step(expr) : formula_step(expr)));
     }
     QVERIFY(settle(tab));
-    QCOMPARE(shown.size(), 1);
-    const QStringList lines = shown.first().text.split('\n');
+    QCOMPARE(shown().size(), 1);
+    const QStringList lines = shown().first().text.split('\n');
     QCOMPARE(lines.mid(0, first_lines.size()), first_lines);
-    QVERIFY2(shown.first().text.contains("Could not run step: "), qPrintable(shown.first().text));
+    QVERIFY2(shown().first().text.contains("Could not run step: "), qPrintable(shown().first().text));
     // An expression's caret pair comes as rich text (a fixed-width block); the details keep the error text.
-    QCOMPARE(shown.first().rich, first_lines.size() == 3);
-    QVERIFY2(shown.first().details.contains(first_lines.first().section(" at position", 0, 0)),
-             qPrintable(shown.first().details));
+    QCOMPARE(shown().first().rich, first_lines.size() == 3);
+    QVERIFY2(shown().first().details.contains(first_lines.first().section(" at position", 0, 0)),
+             qPrintable(shown().first().details));
   }
 
   // Several steps: the first failure's cause leads the box.
   void several_steps_lead_with_the_first_cause() {
     WSTab* tab = open_sales();
     QVERIFY(tab);
-    shown.clear();
+    boxes.clear();
     QVERIFY(WSTabTestAccess::run_step_list(*tab, {filter_step("col[amount] > 1"), filter_step("col[nope] > 1")}));
     QVERIFY(settle(tab));
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().text.startsWith("Unknown column 'nope' at position 0\ncol[nope] > 1\n^"),
-             qPrintable(shown.first().text));
-    QVERIFY(shown.first().text.contains("Some of the steps failed."));
+    QCOMPARE(shown().size(), 1);
+    QVERIFY2(shown().first().text.startsWith("Unknown column 'nope' at position 0\ncol[nope] > 1\n^"),
+             qPrintable(shown().first().text));
+    QVERIFY(shown().first().text.contains("Some of the steps failed."));
   }
 
   // A filter that compiles but fails on the data opens the filter dialog again over the same text.
   void failed_filter_reopens_its_dialog() {
     WSTab* tab = open_sales();
     QVERIFY(tab);
-    shown.clear();
+    boxes.clear();
     const QString bad = "col[big] * col[big] * col[big] > 0";
     fakes.on.filter = [&](QWidget*, const UniqueValueProvider&, const QString&, const QVariant&, const QStringList&,
                           const QStringList&) { return std::optional<QString>(bad); };
@@ -193,7 +199,7 @@ class TestWSTabStepErrors : public QObject {
     QVERIFY(retries.first().message.contains("Could not run step: Filter " + bad));
     QCOMPARE(retry_columns, (QStringList{"id", "amount", "name", "big"}));
     // The failure was shown in the dialog, not in a box; the mended filter ran.
-    QVERIFY2(shown.isEmpty(), qPrintable(shown.isEmpty() ? QString() : shown.first().text));
+    QVERIFY2(shown().isEmpty(), qPrintable(shown().isEmpty() ? QString() : shown().first().text));
     QCOMPARE(steps(tab).last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), QString("col[amount] > 5"));
   }
 
@@ -201,7 +207,7 @@ class TestWSTabStepErrors : public QObject {
   void failed_formula_reopens_the_builder() {
     WSTab* tab = open_sales();
     QVERIFY(tab);
-    shown.clear();
+    boxes.clear();
     fakes.on.formula = [](QWidget*, const WorksheetManagerPtr&) {
       return std::optional<FormulaChoice>(FormulaChoice{"rounded", "ROUND(col[amount], col[big])", {}});
     };
@@ -218,7 +224,7 @@ class TestWSTabStepErrors : public QObject {
     QCOMPARE(retries.first().first, QString("rounded"));
     QCOMPARE(retries.first().second.text, QString("ROUND(col[amount], col[big])"));
     QVERIFY(!retries.first().second.message.startsWith("Could not run step"));
-    QVERIFY(shown.isEmpty());
+    QVERIFY(shown().isEmpty());
     QCOMPARE(steps(tab).size(), before);
   }
 
@@ -226,7 +232,7 @@ class TestWSTabStepErrors : public QObject {
   void other_failed_steps_open_no_dialog() {
     WSTab* tab = open_sales();
     QVERIFY(tab);
-    shown.clear();
+    boxes.clear();
     bool reopened = false;
     fakes.on.filter_again = [&](QWidget*, const UniqueValueProvider&, const QStringList&, const QStringList&,
                                 const DialogRetry&) {
@@ -237,7 +243,7 @@ class TestWSTabStepErrors : public QObject {
     QVERIFY(settle(tab));
     QTest::qWait(50);
     QVERIFY(!reopened);
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown().size(), 1);
   }
 };
 

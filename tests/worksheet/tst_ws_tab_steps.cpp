@@ -20,6 +20,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -53,7 +54,7 @@ class TestWSTabSteps : public QObject {
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts;
+  tavrix_test::BoxRecorder boxes;
   QString dir;
   // What the steps dialog double hands back; none: Cancel.
   std::function<std::optional<StepsReview>(const QList<Step>&)> answer;
@@ -94,10 +95,6 @@ class TestWSTabSteps : public QObject {
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      return int(QMessageBox::Ok);
-    });
     WSWorkerLink::reconfigure_observer_for_tests = [this](const ConnConfPtr& cc, const SamplingSettings& ss,
                                                           const std::shared_ptr<CloudNode>& node,
                                                           const QList<Step>& kept) {
@@ -107,7 +104,7 @@ class TestWSTabSteps : public QObject {
   }
 
   void init() {
-    texts.clear();
+    boxes.clear();
     reconfigured.clear();
     dialog_saw.clear();
     dialog_tab_id = -1;
@@ -175,7 +172,7 @@ class TestWSTabSteps : public QObject {
     QCOMPARE(after.first().step_type, StepType::LOAD);
     if (!new_filter.isEmpty())
       QCOMPARE(after[2].step_params.value(StepParam::FILTER_EXPRESSION).toString(), new_filter);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   void new_data_source_reaches_the_reconfiguration_data() {
@@ -225,7 +222,7 @@ class TestWSTabSteps : public QObject {
     QCOMPARE(dicts(steps(replaced).mid(1)), expected);
     QCOMPARE(steps(replaced).first().step_params.value(StepParam::CONN_CONF).value<ConnConfPtr>()->friendly_long_desc(),
              new_source->friendly_long_desc());
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   // ---- the real dialog

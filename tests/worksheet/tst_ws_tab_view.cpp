@@ -19,6 +19,7 @@
 #include "common/ws_grid.h"
 #include "forms/form_classes.h"
 #include "foundation/msg_box.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -49,7 +50,7 @@ class TestWSTabView : public QObject {
   Q_OBJECT
   std::unique_ptr<TestMainWindow> win_;
   QString csv_;
-  QStringList boxes_;
+  tavrix_test::BoxRecorder boxes_;
 
   std::unique_ptr<WSTab> opened(int id) {
     auto tab = Tab::create<WSTab>(id, "view", std::make_shared<LocalFileConnConf>(csv_));
@@ -71,10 +72,6 @@ class TestWSTabView : public QObject {
   void initTestCase() {
     win_ = std::make_unique<TestMainWindow>();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes_ << box.text();
-      return int(QMessageBox::Ok);
-    });
     csv_ = ws_fixture::write_people_csv(tavrix_test::temp_dir("ws_tab_view"));
   }
   void init() { boxes_.clear(); }
@@ -218,7 +215,7 @@ class TestWSTabView : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return b->state() == TabState::READY && filters() >= 2; }, 30000));
     QCOMPARE(filters(), 2);
     QCOMPARE(b->wsm()->ws()->df()->row_count(), qint64(1));  // bob, 31
-    QVERIFY2(boxes_.isEmpty(), qPrintable(boxes_.join('|')));
+    QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join('|')));
     b->remove_actions();
     QCOMPARE(group_in_toolbar(*b).size(), 0);
     b->remove_actions();

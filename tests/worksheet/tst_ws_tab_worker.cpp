@@ -32,6 +32,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/full_disk.h"
 #include "support/tab_manager_test_access.h"
@@ -70,8 +71,7 @@ class TestWSTabWorker : public QObject {
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder boxes{QMessageBox::No};
   QString dir;
   std::shared_ptr<CloudNode> node;
   QString node_home;
@@ -168,19 +168,12 @@ class TestWSTabWorker : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     dir = tavrix_test::temp_dir(QStringLiteral("ws_worker"));
     node = ws_fixture::launch_worker();
     QVERIFY(node);
@@ -189,9 +182,8 @@ class TestWSTabWorker : public QObject {
   void cleanupTestCase() { QVERIFY(ws_fixture::stop_all_workers()); }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    boxes.clear();
+    boxes.answers.clear();
     QVERIFY(ws_fixture::start_window(starter, win));
   }
 
@@ -203,7 +195,7 @@ class TestWSTabWorker : public QObject {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
     QVERIFY(tab);
     QVERIFY(settle(tab));
-    texts.clear();
+    boxes.clear();
     QVERIFY(ws_grid::sort_by(*tab, "age"));
     QVERIFY(settle(tab));
     QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
@@ -215,7 +207,7 @@ class TestWSTabWorker : public QObject {
              last.step_params.value(StepParam::ASCENDING_LIST).toList().value(0) == QVariant(false);
     }));
     QVERIFY(settle(tab));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     const QList<Step> steps = tab->wsm()->ws()->step_list();
     QCOMPARE(steps.size(), 2);
     QCOMPARE(steps.last().step_params.value(StepParam::COLUMN_LIST).toStringList(), QStringList{"age"});
@@ -225,7 +217,7 @@ class TestWSTabWorker : public QObject {
     tab->clear_selection();
     QVERIFY(ws_grid::press(*tab, QStringLiteral("Ctrl+Down")));
     QVERIFY(settle(tab));
-    QCOMPARE(texts, QStringList{"Please select column(s) to sort."});
+    QCOMPARE(boxes.texts(), QStringList{"Please select column(s) to sort."});
     QCOMPARE(tab->wsm()->ws()->step_list().size(), 2);
     QCOMPARE(grid_column(tab, 0), (QStringList{"cid", "bob", "ann"}));
   }
@@ -234,10 +226,10 @@ class TestWSTabWorker : public QObject {
   void worker_only_step_comes_back_to_the_grid() {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\ncid,40\n");
     QVERIFY(tab);
-    QVERIFY(titles.contains("Upload completed"));
-    QVERIFY(texts.join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"));
+    QVERIFY(boxes.titles().contains("Upload completed"));
+    QVERIFY(boxes.texts().join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"));
     QVERIFY(QFile::exists(node_home + "/uploads/people.csv"));
-    texts.clear();
+    boxes.clear();
     Step sort = ws_fixture::sort_step("name");
     sort.run_on_node = true;
     QVERIFY(WSTabTestAccess::run_step(*tab, sort));
@@ -245,7 +237,7 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(grid_column(tab, 0), (QStringList{"ann", "bob", "cid"}));
     QCOMPARE(activity(tab).last(), QStringLiteral("Finished running step on Cloud Worker"));
     QCOMPARE(tab->wsm()->ws()->step_list().size(), 2);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   // A step the worker takes a while over shows the worker's busy note over the grid until it is done.
@@ -274,14 +266,15 @@ class TestWSTabWorker : public QObject {
   void worker_issues_are_shown_once() {
     WSTab* tab = moved_to_worker("name,age\nbob,31\nann,25\n");
     QVERIFY(tab);
-    texts.clear();
+    boxes.clear();
     Step bad = ws_fixture::sort_step("no_such_column");
     bad.run_on_node = true;
     QVERIFY(WSTabTestAccess::run_step(*tab, bad));
     QVERIFY(settle(tab));
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().contains("Cloud Worker had the below issues."), qPrintable(texts.first()));
-    QVERIFY2(texts.first().contains("Could not run step: Sort by no_such_column"), qPrintable(texts.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains("Cloud Worker had the below issues."), qPrintable(boxes.texts().first()));
+    QVERIFY2(boxes.texts().first().contains("Could not run step: Sort by no_such_column"),
+             qPrintable(boxes.texts().first()));
     QCOMPARE(grid_column(tab, 0), (QStringList{"bob", "ann"}));
   }
 
@@ -298,7 +291,7 @@ class TestWSTabWorker : public QObject {
     QFETCH(bool, written);
     WSTab* tab = moved_to_worker("name,age\nbob,31\n");
     QVERIFY(tab);
-    texts.clear();
+    boxes.clear();
     QString at_report;
     qint64 size_at_report = -1;
     const auto c = connect(tab->core.get(), &WSTabCore::export_finished, this, [&] {
@@ -310,7 +303,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(settle(tab));
     disconnect(c);
     if (written) {
-      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
       QVERIFY2(win->statusbar->currentMessage().contains("Data export completed successfully"),
                qPrintable(win->statusbar->currentMessage()));
       QVERIFY2(win->statusbar->currentMessage().contains("Exported data to /home/ubuntu/out/people.csv"),
@@ -319,9 +312,9 @@ class TestWSTabWorker : public QObject {
       QCOMPARE(size_at_report, QFileInfo(node_home + "/out/people.csv").size());
       QVERIFY(size_at_report > 0);
     } else {
-      QCOMPARE(texts.size(), 1);
-      QVERIFY2(texts.first().contains(path), qPrintable(texts.first()));
-      QVERIFY(!texts.first().contains("Accepted"));
+      QCOMPARE(boxes.texts().size(), 1);
+      QVERIFY2(boxes.texts().first().contains(path), qPrintable(boxes.texts().first()));
+      QVERIFY(!boxes.texts().first().contains("Accepted"));
     }
   }
 
@@ -343,34 +336,35 @@ class TestWSTabWorker : public QObject {
     const auto title = [&] { return win->tab_holder->tabText(win->tab_holder->indexOf(tab->tab_widget)); };
     QCOMPARE(title(), tab->tab_name() + " *");
     QVERIFY(disk.fill());
-    texts.clear();
+    boxes.clear();
     const QString file = QStringLiteral("/home/ubuntu/saves/s") + CoreDef::APP_FILE_TYPE;
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(file), nullptr, true, true);
     QVERIFY(settle(tab));
-    QCOMPARE(texts.size(), 1);
+    QCOMPARE(boxes.texts().size(), 1);
     // The box's own lead-in aside, the first line names the cause and the file.
     QString first;
-    for (const QString& line : texts.first().split('\n', Qt::SkipEmptyParts))
+    for (const QString& line : boxes.texts().first().split('\n', Qt::SkipEmptyParts))
       if (line != QLatin1String("An error occurred:")) {
         first = line;
         break;
       }
-    QVERIFY2(first.contains("No space left on device") && first.contains(file), qPrintable(texts.first()));
+    QVERIFY2(first.contains("No space left on device") && first.contains(file), qPrintable(boxes.texts().first()));
     QVERIFY(tab->has_changes());
     QCOMPARE(title(), tab->tab_name() + " *");
     QVERIFY(QFile::exists(autosave));
     QVERIFY(!QFile::exists(node_home + "/saves/s" + CoreDef::APP_FILE_TYPE));
 
-    texts.clear();
+    boxes.clear();
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>("/home/ubuntu/saves/s.csv"), nullptr,
                                     false, false);
     QVERIFY(settle(tab));
-    QCOMPARE(texts.size(), 1);
-    QVERIFY2(texts.first().contains("No space left on device") && texts.first().contains("/home/ubuntu/saves/s.csv"),
-             qPrintable(texts.first()));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().contains("No space left on device") &&
+                 boxes.texts().first().contains("/home/ubuntu/saves/s.csv"),
+             qPrintable(boxes.texts().first()));
 
     disk.free_up();
-    texts.clear();
+    boxes.clear();
     bool written_at_report = false;
     const auto c = connect(tab->core.get(), &WSTabCore::save_finished, this, [&](const OPResult& r) {
       written_at_report = r.success && QFileInfo(node_home + "/saves/s" + CoreDef::APP_FILE_TYPE).size() > 0;
@@ -378,7 +372,7 @@ class TestWSTabWorker : public QObject {
     WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<NodeFileConnConf>(file), nullptr, true, true);
     QVERIFY(settle(tab));
     disconnect(c);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     QVERIFY(written_at_report);
     QVERIFY(!tab->has_changes());
     QVERIFY(!QFile::exists(autosave));
@@ -396,7 +390,7 @@ class TestWSTabWorker : public QObject {
     QFETCH(bool, process_gone_first);
     WSTab* tab = moved_to_worker("name,age\nbob,31\n");
     QVERIFY(tab);
-    texts.clear();
+    boxes.clear();
     QVERIFY(api_manager_glbl().refresh_node(node).success);
     const int worker_id = tab->wsm()->webs_client()->worker_id();
     const auto [pid, mem] = node->get_worker_stat(worker_id);
@@ -411,11 +405,12 @@ class TestWSTabWorker : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return !refreshed.isEmpty(); }, 10000));
     QCOMPARE(refreshed.first()->instance_id(), node->instance_id());
     if (process_gone_first) {
-      QVERIFY(tavrix_test::wait_until([&] { return !texts.isEmpty(); }, 10000));
-      QVERIFY2(texts.first().contains("Could not clean up node after worksheet is closed"), qPrintable(texts.first()));
+      QVERIFY(tavrix_test::wait_until([&] { return !boxes.texts().isEmpty(); }, 10000));
+      QVERIFY2(boxes.texts().first().contains("Could not clean up node after worksheet is closed"),
+               qPrintable(boxes.texts().first()));
     } else {
       QTest::qWait(200);
-      QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+      QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
     }
   }
 
@@ -440,8 +435,7 @@ class TestWSTabWorker : public QObject {
     sort.run_on_node = true;
     QVERIFY(WSTabTestAccess::run_step(*tab, sort));
     QVERIFY(settle(tab));
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     QVERIFY(api_manager_glbl().refresh_node(worker).success);
     const int worker_id = tab->wsm()->webs_client()->worker_id();
     const auto [pid, mem] = worker->get_worker_stat(worker_id);
@@ -455,12 +449,13 @@ class TestWSTabWorker : public QObject {
       QVERIFY(WSTabTestAccess::run_step(*tab, again));
     }
     WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
-    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY2(rebuilt, qPrintable(boxes.texts().join('|')));
     QVERIFY(ws_fixture::tab_removed(*win, old_id, 10000));
     QTest::qWait(300);
-    QCOMPARE(titles.count(WSWorkerLink::WORKER_PROCESS_GONE_TITLE), 1);
-    QVERIFY2(texts.join('|').contains(name + " worksheet lost its worker process"), qPrintable(texts.join('|')));
-    for (const QString& t : std::as_const(texts)) {
+    QCOMPARE(boxes.titles().count(WSWorkerLink::WORKER_PROCESS_GONE_TITLE), 1);
+    QVERIFY2(boxes.texts().join('|').contains(name + " worksheet lost its worker process"),
+             qPrintable(boxes.texts().join('|')));
+    for (const QString& t : boxes.texts()) {
       QVERIFY2(!t.contains("Could not clean up node"), qPrintable(t));
       QVERIFY2(!t.contains("does not know this worker process"), qPrintable(t));
     }
@@ -504,47 +499,33 @@ class TestWSTabWorker : public QObject {
     QVERIFY(pid.has_value());
     QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
     QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid); }, 10000));
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     int asked = 0;
-    MsgBox::set_exec_hook([&](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      QMessageBox::StandardButton answer = QMessageBox::No;
+    boxes.decide = [&](QMessageBox& box) {
       if (box.windowTitle() == WSWorkerLink::REPLAY_REFUSED_TITLE && ++asked == 1) {
         // The user puts the file back and retries.
         tavrix_test::write_file(dir, "replay_needs.txt", "x");
-        answer = QMessageBox::Retry;
+        return QMessageBox::Retry;
       }
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
-    auto restore = qScopeGuard([this] {
-      MsgBox::set_exec_hook([this](QMessageBox& box) {
-        texts << box.text();
-        titles << box.windowTitle();
-        const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-        if (QAbstractButton* b = box.button(answer)) b->click();
-        return int(answer);
-      });
-    });
+      return QMessageBox::No;
+    };
+    auto restore = qScopeGuard([this] { boxes.decide = {}; });
     const int old_id = tab->tab_id;
     Step again = ws_fixture::sort_step("age", false);
     again.run_on_node = true;
     QVERIFY(WSTabTestAccess::run_step(*tab, again));
     WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
-    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY2(rebuilt, qPrintable(boxes.texts().join('|')));
     QVERIFY2(
         tavrix_test::wait_until(
             [&] { return asked == 1 && rebuilt->ready() && !WSTabTestAccess::rebuilding(*rebuilt) && settle(rebuilt); },
             30000),
-        qPrintable(texts.join('|')));
-    QCOMPARE(titles.count(WSWorkerLink::REPLAY_REFUSED_TITLE), 1);
-    const QString refused = texts.at(titles.indexOf(WSWorkerLink::REPLAY_REFUSED_TITLE));
+        qPrintable(boxes.texts().join('|')));
+    QCOMPARE(boxes.titles().count(WSWorkerLink::REPLAY_REFUSED_TITLE), 1);
+    const QString refused = boxes.texts().at(boxes.titles().indexOf(WSWorkerLink::REPLAY_REFUSED_TITLE));
     QVERIFY2(refused.contains("replay_needs.txt is missing"), qPrintable(refused));
     QVERIFY2(refused.contains("Every step stays recorded"), qPrintable(refused));
-    for (const QString& t : std::as_const(texts))
-      QVERIFY2(!t.contains("Could not run steps on Cloud Worker"), qPrintable(t));
+    for (const QString& t : boxes.texts()) QVERIFY2(!t.contains("Could not run steps on Cloud Worker"), qPrintable(t));
     // The whole list: the load, the three typed steps and the sort the loss caught.
     const QList<Step> steps = rebuilt->wsm()->ws()->step_list();
     QCOMPARE(steps.size(), 5);
@@ -573,8 +554,7 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(rows, 3);
     QVERIFY(tab->has_changes());
     const QString name = tab->tab_name();
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     QVERIFY(api_manager_glbl().refresh_node(node).success);
     const int worker_id = tab->wsm()->webs_client()->worker_id();
     const auto [pid, mem] = node->get_worker_stat(worker_id);
@@ -615,13 +595,13 @@ class TestWSTabWorker : public QObject {
     QVERIFY(tavrix_test::wait_until([&] { return ws_fixture::gone(*pid) && (!python || ws_fixture::gone(python)); },
                                     20000));
     WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, node);
-    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY2(rebuilt, qPrintable(boxes.texts().join('|')));
     QVERIFY(ws_fixture::tab_removed(*win, old_id, 20000));
     // A stop is no loss: one note in the worksheet's activity, and no box.
     QVERIFY(tavrix_test::wait_until(
         [&] { return activity(rebuilt).join('|').contains(WSTabCore::WORKER_STEPS_STOPPED_MSG); }, 20000));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
-    QVERIFY2(titles.isEmpty(), qPrintable(titles.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+    QVERIFY2(boxes.titles().isEmpty(), qPrintable(boxes.titles().join('|')));
     QCOMPARE(rebuilt->tab_name(), name);
     QVERIFY(rebuilt->wsm()->webs_client()->worker_id() != worker_id);
     QStringList kinds;
@@ -640,7 +620,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(settle(rebuilt));
     QVERIFY(QFile::exists(file));
     QVERIFY(!rebuilt->has_changes());
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
   }
 
   // A code test stopped on a worker sheet leaves no Python running there; the sheet's worker process stays.
@@ -692,8 +672,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(WSTabTestAccess::run_step(*second, sort));
     QVERIFY(settle(second));
     const QList<int> old_ids{first->tab_id, second->tab_id};
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     const QString node_dir = api_manager_glbl().cloud_manager().node_dir(worker);
     const qint64 pid = SimNodeLauncher::status(node_dir).pid;
     QVERIFY(pid > 0);
@@ -709,15 +688,16 @@ class TestWSTabWorker : public QObject {
       QVERIFY(WSTabTestAccess::run_step(*first, probe));
       QVERIFY(settle(first));
       // The step's box says that the service stopped and how the worksheets come back.
-      QVERIFY2(texts.join('|').contains(Notifier::WORKER_SERVICE_STOPPED_MSG), qPrintable(texts.join('|')));
-      texts.clear();
+      QVERIFY2(boxes.texts().join('|').contains(Notifier::WORKER_SERVICE_STOPPED_MSG),
+               qPrintable(boxes.texts().join('|')));
+      boxes.clear();
       // The heart beat's "Working offline" box may already have come during the command: it is kept.
-      titles.removeIf([](const QString& t) { return t != QLatin1String("Working offline"); });
+      boxes.titles().removeIf([](const QString& t) { return t != QLatin1String("Working offline"); });
     }
     QVERIFY(tavrix_test::wait_until(
         [&] { return first->worker_link().heart_beat_warned_user && second->worker_link().heart_beat_warned_user; },
         20000));
-    QCOMPARE(titles, QStringList{"Working offline"});
+    QCOMPARE(boxes.titles(), QStringList{"Working offline"});
     const auto region = worker->region();
     api_manager_glbl().start_node(region, nullptr, worker->instance_id(), false, false);
     QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, worker->instance_id(), {}, {}, false));
@@ -734,11 +714,11 @@ class TestWSTabWorker : public QObject {
                    return rebuilt.size() == 2;
                  },
                  30000),
-             qPrintable(titles.join('|') + " / " + texts.join('|')));
+             qPrintable(boxes.titles().join('|') + " / " + boxes.texts().join('|')));
     for (WSTab* w : rebuilt) QVERIFY(settle(w));
     QTest::qWait(300);
-    QVERIFY2(titles == (QStringList{"Working offline", WSWorkerLink::WORKER_PROCESS_GONE_TITLE}),
-             qPrintable(titles.join('|') + " / " + texts.join('|')));
+    QVERIFY2(boxes.titles() == (QStringList{"Working offline", WSWorkerLink::WORKER_PROCESS_GONE_TITLE}),
+             qPrintable(boxes.titles().join('|') + " / " + boxes.texts().join('|')));
     QStringList firsts;
     for (WSTab* w : rebuilt)
       firsts << grid_column(w, 0).join(',') + QStringLiteral(" (%1 steps)").arg(w->wsm()->ws()->step_list().size());
@@ -824,7 +804,7 @@ class TestWSTabWorker : public QObject {
       press_undo_redo();
       for (int ms : {20, 60, 150, 400}) QTimer::singleShot(ms, &presses, press_undo_redo);
     };
-    texts.clear();
+    boxes.clear();
     Step more(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] != 20"}});
     more.run_on_node = true;
     QVERIFY(WSTabTestAccess::run_step(*tab, more));
@@ -843,7 +823,7 @@ class TestWSTabWorker : public QObject {
                    return last && settle(last);
                  },
                  30000),
-             qPrintable(texts.join('|')));
+             qPrintable(boxes.texts().join('|')));
     QTest::qWait(300);
     QCOMPARE(rebuilds, losses);
     QVERIFY(last->state() != TabState::DELETED);
@@ -860,7 +840,7 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(last->wsm()->ws()->df()->row_count(), 20);
     QCOMPARE(last->grid_model->rowCount(), 20);
     QVERIFY(refused >= losses);
-    QVERIFY2(texts.join('|').contains(WSTabCore::REBUILDING_MSG), qPrintable(texts.join('|')));
+    QVERIFY2(boxes.texts().join('|').contains(WSTabCore::REBUILDING_MSG), qPrintable(boxes.texts().join('|')));
   }
 
   // The worker process is lost after it took a step but before its state reached the worksheet's list (the
@@ -890,10 +870,10 @@ class TestWSTabWorker : public QObject {
     QFile::remove(faults);
     QCOMPARE(::kill(pid_t(*pid), SIGKILL), 0);
     WSTab* rebuilt = ws_fixture::replacement_tab(*win, old_id, worker);
-    QVERIFY2(rebuilt, qPrintable(texts.join('|')));
+    QVERIFY2(rebuilt, qPrintable(boxes.texts().join('|')));
     QVERIFY2(tavrix_test::wait_until(
                  [&] { return rebuilt->ready() && !WSTabTestAccess::rebuilding(*rebuilt) && settle(rebuilt); }, 30000),
-             qPrintable(texts.join('|')));
+             qPrintable(boxes.texts().join('|')));
     const QList<Step> steps = rebuilt->wsm()->ws()->step_list();
     QCOMPARE(steps.size(), 2);
     QCOMPARE(steps.last().step_params.value(StepParam::FILTER_EXPRESSION).toString(), QStringLiteral("col[age] > 26"));
@@ -936,8 +916,7 @@ class TestWSTabWorker : public QObject {
       }
       return live;
     };
-    texts.clear();
-    titles.clear();
+    boxes.clear();
     Step filter(StepType::RUN_FILTER, StepParams{{StepParam::FILTER_EXPRESSION, "col[age] > 149"}});
     filter.run_on_node = true;
     QVERIFY(WSTabTestAccess::run_step(*tab, filter));
@@ -952,11 +931,11 @@ class TestWSTabWorker : public QObject {
                    return last && settle(last);
                  },
                  60000),
-             qPrintable(texts.join('|')));
+             qPrintable(boxes.texts().join('|')));
     // Clean-ups of the replaced worksheets end after the last tab is back.
     QTest::qWait(1500);
-    QVERIFY2(texts.size() == 1, qPrintable(texts.join('|')));
-    QCOMPARE(titles, QStringList{WSWorkerLink::WORKER_PROCESS_GONE_TITLE});
+    QVERIFY2(boxes.texts().size() == 1, qPrintable(boxes.texts().join('|')));
+    QCOMPARE(boxes.titles(), QStringList{WSWorkerLink::WORKER_PROCESS_GONE_TITLE});
     QCOMPARE(live_tabs().size(), 1);
     QCOMPARE(last->tab_name(), name);
     QCOMPARE(last->wsm()->ws()->step_list().size(), 2);
@@ -992,9 +971,8 @@ class TestWSTabWorker : public QObject {
         },
         10000));
     QTest::qWait(200);
-    texts.clear();
-    titles.clear();
-    answers = {QMessageBox::Yes};
+    boxes.clear();
+    boxes.answers = {QMessageBox::Yes};
     tavrix_test::WSServiceAnswers& dialogs = fakes.on;
     const tavrix_test::WSServiceAnswers real = dialogs;
     auto restore = qScopeGuard([&] { dialogs = real; });
@@ -1025,18 +1003,18 @@ class TestWSTabWorker : public QObject {
                    return rebuilt != nullptr;
                  },
                  30000),
-             qPrintable(texts.join('|') + '|' + shown_sources.join('|')));
+             qPrintable(boxes.texts().join('|') + '|' + shown_sources.join('|')));
     QVERIFY(settle(rebuilt));
-    const QString all = texts.join('|') + '|' + shown_sources.join('|');
-    QVERIFY2(!titles.contains("Loaded with warnings"), qPrintable(all));
+    const QString all = boxes.texts().join('|') + '|' + shown_sources.join('|');
+    QVERIFY2(!boxes.titles().contains("Loaded with warnings"), qPrintable(all));
     QVERIFY2(!all.contains("Worksheet is busy"), qPrintable(all));
     QVERIFY2(!all.contains(SimEnv::root()), qPrintable(all));
     QCOMPARE(shown_sources.size(), 1);
     QVERIFY2(shown_sources.first().contains("/home/ubuntu/uploads/people.csv"), qPrintable(all));
-    QCOMPARE(titles.count("Load data from its original source?"), 1);
-    const int at = titles.indexOf("Load data from its original source?");
+    QCOMPARE(boxes.titles().count("Load data from its original source?"), 1);
+    const int at = boxes.titles().indexOf("Load data from its original source?");
     // A worker's worksheet keeps its rows on the worker: the file holds none, and the question says so.
-    QVERIFY2(texts[at].startsWith(WSWorkerLink::NO_CACHED_DATA_QUESTION), qPrintable(texts[at]));
+    QVERIFY2(boxes.texts()[at].startsWith(WSWorkerLink::NO_CACHED_DATA_QUESTION), qPrintable(boxes.texts()[at]));
     QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
     QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
     for (const Step& st : rebuilt->wsm()->ws()->step_list())
@@ -1070,9 +1048,8 @@ class TestWSTabWorker : public QObject {
       QVERIFY(api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, instance_id, {}, {}, false));
       QCOMPARE(worker->instance_id(), instance_id);
     }
-    texts.clear();
-    titles.clear();
-    answers = {QMessageBox::No};
+    boxes.clear();
+    boxes.answers = {QMessageBox::No};
     tavrix_test::WSServiceAnswers& dialogs = fakes.on;
     const tavrix_test::WSServiceAnswers real = dialogs;
     auto restore = qScopeGuard([&] { dialogs = real; });
@@ -1084,7 +1061,8 @@ class TestWSTabWorker : public QObject {
     WSTab* opened = open_file(file);
     QVERIFY(opened);
     if (!resumed) {
-      QVERIFY(tavrix_test::wait_until([&] { return titles.contains("Load data from its original source?"); }, 5000));
+      QVERIFY(tavrix_test::wait_until([&] { return boxes.titles().contains("Load data from its original source?"); },
+                                      5000));
       QTest::qWait(300);
       QVERIFY(opened->state() != TabState::DELETED);
       QVERIFY2(opened->row_count_text().contains("it needs a Cloud Worker"), qPrintable(opened->row_count_text()));
@@ -1094,10 +1072,10 @@ class TestWSTabWorker : public QObject {
     }
     WSTab* rebuilt = nullptr;
     QVERIFY2(tavrix_test::wait_until([&] { return (rebuilt = live_tab_on(worker)) != nullptr; }, 30000),
-             qPrintable(titles.join('|') + " / " + texts.join('|')));
+             qPrintable(boxes.titles().join('|') + " / " + boxes.texts().join('|')));
     QVERIFY(settle(rebuilt));
     QCOMPARE(picks, 0);
-    QVERIFY2(!titles.contains("Load data from its original source?"), qPrintable(titles.join('|')));
+    QVERIFY2(!boxes.titles().contains("Load data from its original source?"), qPrintable(boxes.titles().join('|')));
     QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
     QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
     QVERIFY2(!rebuilt->row_count_text().contains("needs a Cloud Worker"), qPrintable(rebuilt->row_count_text()));
@@ -1128,9 +1106,8 @@ class TestWSTabWorker : public QObject {
         api_manager_glbl().wait_until_node_to_be_ready(region, nullptr, instance_id, {}, {}, false);
       });
     };
-    texts.clear();
-    titles.clear();
-    answers = {resume_from_question ? QMessageBox::Yes : QMessageBox::No, QMessageBox::No};
+    boxes.clear();
+    boxes.answers = {resume_from_question ? QMessageBox::Yes : QMessageBox::No, QMessageBox::No};
     tavrix_test::WSServiceAnswers& dialogs = fakes.on;
     const tavrix_test::WSServiceAnswers real = dialogs;
     auto restore = qScopeGuard([&] { dialogs = real; });
@@ -1147,16 +1124,18 @@ class TestWSTabWorker : public QObject {
     const QString title = WSWorkerLink::RESUME_SAVED_WORKER_TITLE.arg(worker->name());
     WSTab* opened = open_file(file);
     QVERIFY(opened);
-    QVERIFY2(tavrix_test::wait_until([&] { return titles.contains(title); }, 5000), qPrintable(titles.join('|')));
-    const QString asked = texts[titles.indexOf(title)];
+    QVERIFY2(tavrix_test::wait_until([&] { return boxes.titles().contains(title); }, 5000),
+             qPrintable(boxes.titles().join('|')));
+    const QString asked = boxes.texts()[boxes.titles().indexOf(title)];
     QVERIFY2(asked.contains(worker->name()) && asked.contains("stopped"), qPrintable(asked));
     if (resume_from_question) {
       QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 5000);
       QCOMPARE(started.first()->instance_id(), instance_id);
-      QVERIFY2(!titles.contains("Load data from its original source?"), qPrintable(titles.join('|')));
+      QVERIFY2(!boxes.titles().contains("Load data from its original source?"), qPrintable(boxes.titles().join('|')));
     } else {
       // What is offered today follows; the tab keeps waiting for its worker.
-      QVERIFY(tavrix_test::wait_until([&] { return titles.contains("Load data from its original source?"); }, 5000));
+      QVERIFY(tavrix_test::wait_until([&] { return boxes.titles().contains("Load data from its original source?"); },
+                                      5000));
       QTest::qWait(1500);
       QVERIFY(opened->state() != TabState::DELETED);
       QVERIFY(!live_tab_on(worker));
@@ -1165,13 +1144,13 @@ class TestWSTabWorker : public QObject {
     }
     WSTab* rebuilt = nullptr;
     QVERIFY2(tavrix_test::wait_until([&] { return (rebuilt = live_tab_on(worker)) != nullptr; }, 30000),
-             qPrintable(titles.join('|') + " / " + texts.join('|')));
+             qPrintable(boxes.titles().join('|') + " / " + boxes.texts().join('|')));
     QVERIFY(settle(rebuilt));
     QCOMPARE(picks, 0);
     QCOMPARE(rebuilt->wsm()->node()->instance_id(), instance_id);
     QCOMPARE(grid_column(rebuilt, 0), (QStringList{"ann", "bob", "cid"}));
     QCOMPARE(rebuilt->wsm()->ws()->step_list().size(), 2);
-    QCOMPARE(titles.count(title), 1);
+    QCOMPARE(boxes.titles().count(title), 1);
   }
 
   // A SQL table read with Top 10: the note names the sample, with the total when the worker read every row and
@@ -1229,7 +1208,7 @@ class TestWSTabWorker : public QObject {
                           full->wsm()->ws() && full->wsm()->ws()->df();
                  },
                  60000),
-             qPrintable(texts.join('|')));
+             qPrintable(boxes.texts().join('|')));
     QVERIFY(settle(full));
     QCOMPARE(full->wsm()->ws()->df()->row_count(), qint64(10000));
     QVERIFY(!full->shows_sample());
@@ -1259,7 +1238,7 @@ class TestWSTabWorker : public QObject {
     const QString file = dir + "/saved_" + source + ".tvxw";
     wsm->save_ws_to_local_path(file, true);
     wsm->delete_();
-    answers << QMessageBox::Yes;
+    boxes.answers << QMessageBox::Yes;
     // Yes opens the worker configuration for the original source.
     tavrix_test::WSServiceAnswers& dialogs = fakes.on;
     const tavrix_test::WSServiceAnswers real = dialogs;
@@ -1276,11 +1255,12 @@ class TestWSTabWorker : public QObject {
       QTest::qWait(200);
     dialogs = real;
     QVERIFY(tab);
-    QCOMPARE(titles.contains("Load data from its original source?"), asked);
+    QCOMPARE(boxes.titles().contains("Load data from its original source?"), asked);
     if (asked) {
-      const int at = titles.indexOf("Load data from its original source?");
-      QVERIFY(texts[at].contains("Would you like to load fresh data from the below data source and re-apply steps?"));
-      QVERIFY(texts[at].contains("/home/ubuntu/src.csv"));
+      const int at = boxes.titles().indexOf("Load data from its original source?");
+      QVERIFY(boxes.texts()[at].contains(
+          "Would you like to load fresh data from the below data source and re-apply steps?"));
+      QVERIFY(boxes.texts()[at].contains("/home/ubuntu/src.csv"));
     }
     QCOMPARE(opened, asked ? QList<CloudWorkerConfigTask>{CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE}
                            : QList<CloudWorkerConfigTask>{});

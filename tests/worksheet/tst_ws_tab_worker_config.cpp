@@ -27,6 +27,7 @@
 #include "shell/main_win.h"
 #include "shell/tab_kind_registry.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -72,8 +73,7 @@ class TestWSTabWorkerConfig : public QObject {
 
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
-  QStringList texts, titles;
-  QList<QMessageBox::StandardButton> answers;
+  tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
   QString dir;
   std::shared_ptr<CloudNode> node;
   tavrix_test::WSServiceAnswers real_dialogs;
@@ -102,8 +102,7 @@ class TestWSTabWorkerConfig : public QObject {
     local->start_reconfigure_worksheet(std::make_shared<LocalFileConnConf>(people()),
                                        std::make_shared<const SamplingSettings>(), node, true);
     WSTab* tab = ws_fixture::replacement_tab(*win, old_id, node);
-    texts.clear();
-    titles.clear();
+    recorder.clear();
     reconfigured.clear();
     return tab;
   }
@@ -122,7 +121,7 @@ class TestWSTabWorkerConfig : public QObject {
     const QString file = dir + (on_worker ? "/on_worker.tvxw" : "/on_local.tvxw");
     wsm->save_ws_to_local_path(file, true);
     wsm->delete_();
-    answers << QMessageBox::No;  // the question about the original source
+    recorder.answers << QMessageBox::No;  // the question about the original source
     return open_file(file);
   }
 
@@ -153,19 +152,12 @@ class TestWSTabWorkerConfig : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     AppStarter::print_line = [](const QString&) {};
     register_tab_kinds(tab_kinds_glbl());
     install_feature_services();
     fakes.install();
     BusyNotificationThread::set_wait_msec_for_tests(50);
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts << box.text();
-      titles << box.windowTitle();
-      const QMessageBox::StandardButton answer = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
-      if (QAbstractButton* b = box.button(answer)) b->click();
-      return int(answer);
-    });
     WSWorkerLink::reconfigure_observer_for_tests = [this](const ConnConfPtr& cc, const SamplingSettings& ss,
                                                           const std::shared_ptr<CloudNode>& n,
                                                           const QList<Step>& kept) {
@@ -183,9 +175,8 @@ class TestWSTabWorkerConfig : public QObject {
   }
 
   void init() {
-    texts.clear();
-    titles.clear();
-    answers.clear();
+    recorder.clear();
+    recorder.answers.clear();
     opened.clear();
     reconfigured.clear();
     heart_beats.clear();
@@ -305,7 +296,7 @@ class TestWSTabWorkerConfig : public QObject {
                new_source ? QStringList({"yan", "zed"}) : QStringList({"ann", "bob", "cid"}));
     QCOMPARE(gone(old_id), outcome == "replaced");
     QCOMPARE(ws_tab_count(), outcome == "replica" ? 2 : 1);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }
 
   // The real dialog: Replicate hands back a replica request, Cancel nothing.
@@ -357,7 +348,7 @@ class TestWSTabWorkerConfig : public QObject {
     QCOMPARE(ws_tab_count(), before_count);
     QVERIFY(tab->sampling_settings() == before);
     QCOMPARE(ws_fixture::column(tab->wsm(), "name"), QStringList({"bob", "ann", "cid"}));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }
 
   // Upload through the dialog: the data goes to the worker and a tab there takes the old one's place and name.
@@ -375,9 +366,9 @@ class TestWSTabWorkerConfig : public QObject {
     QVERIFY(moved);
     QVERIFY(gone(old_id));
     QCOMPARE(moved->tab_name(), name);
-    QVERIFY(titles.contains("Upload completed"));
-    QVERIFY2(texts.join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"),
-             qPrintable(texts.join('|')));
+    QVERIFY(recorder.titles().contains("Upload completed"));
+    QVERIFY2(recorder.texts().join('|').contains("New file location on Cloud Worker: /home/ubuntu/uploads/people.csv"),
+             qPrintable(recorder.texts().join('|')));
     QCOMPARE(ws_fixture::column(moved->wsm(), "name"), QStringList({"ann", "bob", "cid"}));
   }
 
@@ -407,7 +398,7 @@ class TestWSTabWorkerConfig : public QObject {
     QVERIFY(tab);
     const int old_id = tab->tab_id;
     const QStringList steps_before = steps_text(tab);
-    answers << QMessageBox::Yes;  // "Cloud Worker required"
+    recorder.answers << QMessageBox::Yes;  // "Cloud Worker required"
     bool chose = false;
     ws_fixture::on_next_dialog<CloudWorkerConfigDialog>(this, [&](CloudWorkerConfigDialog* d) {
       chose = true;
@@ -427,7 +418,7 @@ class TestWSTabWorkerConfig : public QObject {
     for (const auto& a : tab->tab_action_list)
       if (a->name == QStringLiteral("model")) a->popup_action->trigger();
     QVERIFY(tavrix_test::wait_until([&] { return chose; }, 10000));
-    QCOMPARE(titles.value(0), QStringLiteral("Cloud Worker required"));
+    QCOMPARE(recorder.titles().value(0), QStringLiteral("Cloud Worker required"));
     if (start_new) {
       QCOMPARE(launches.size(), 1);
       QTest::qWait(300);
@@ -462,9 +453,10 @@ class TestWSTabWorkerConfig : public QObject {
     };
     tab->start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD);
     QVERIFY(settle(tab));
-    QTRY_VERIFY2(texts.join('|').contains("Could not reconfigure worker."), qPrintable(texts.join('|')));
+    QTRY_VERIFY2(recorder.texts().join('|').contains("Could not reconfigure worker."),
+                 qPrintable(recorder.texts().join('|')));
     QCOMPARE(reconfigured.size(), 1);
-    QVERIFY(!titles.contains("Upload completed"));
+    QVERIFY(!recorder.titles().contains("Upload completed"));
     QCOMPARE(ws_tab_count(), 1);
     QVERIFY(!gone(tab->tab_id));
     QVERIFY(!tab->wsm()->node());
@@ -500,7 +492,7 @@ class TestWSTabWorkerConfig : public QObject {
     QVERIFY(handed);
     QCOMPARE(handed->aws_access_key_id, handed_key);
     QCOMPARE(s3->aws_access_key_id, own_key);
-    QCOMPARE(texts, QStringList{WSWorkerLink::NO_UPLOAD_WORKER_MSG});
+    QCOMPARE(recorder.texts(), QStringList{WSWorkerLink::NO_UPLOAD_WORKER_MSG});
   }
 
   // ---- the upload question
@@ -517,10 +509,10 @@ class TestWSTabWorkerConfig : public QObject {
     QFETCH(bool, yes);
     WSTab* tab = open_file(people());
     QVERIFY(tab);
-    answers = {QMessageBox::StandardButton(answer)};
+    recorder.answers = {QMessageBox::StandardButton(answer)};
     QCOMPARE(tab->ask_for_uploading_file_to_cloud_node(), yes);
-    QCOMPARE(texts, QStringList{WSTab::UPLOAD_QUESTION});
-    QCOMPARE(titles, QStringList{"Cloud Worker required"});
+    QCOMPARE(recorder.texts(), QStringList{WSTab::UPLOAD_QUESTION});
+    QCOMPARE(recorder.titles(), QStringList{"Cloud Worker required"});
     QVERIFY(opened.isEmpty());
   }
 
@@ -557,10 +549,10 @@ class TestWSTabWorkerConfig : public QObject {
                              " worksheet cannot connect to its Cloud Worker.\n\nSome advanced functionality "
                              "will not be available until the worksheet is back online."
                        : tab->tab_name() + " worksheet is back online after " + b + " minutes of staying offline.");
-    QCOMPARE(texts, expected);
+    QCOMPARE(recorder.texts(), expected);
     QStringList expected_titles;
     for (const QString& b : boxes) expected_titles << (b == "offline" ? "Working offline" : "Working online");
-    QCOMPARE(titles, expected_titles);
+    QCOMPARE(recorder.titles(), expected_titles);
     QCOMPARE(tab->worker_link().heart_beat_concurrent_failures, failures);
     QCOMPARE(tab->worker_link().heart_beat_warned_user, failures >= WSTab::WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT);
   }
@@ -578,7 +570,7 @@ class TestWSTabWorkerConfig : public QObject {
       std::unique_ptr<NodeHeartBeatThread> job(beat(tab, c == 'S'));
       WSTabTestAccess::heart_beat_finished(*tab, job.get());
     }
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QVERIFY(!tab->worker_link().heart_beat_warned_user);
     QCOMPARE(tab->worker_link().heart_beat_concurrent_failures, 0);
     save.close();
@@ -629,7 +621,7 @@ class TestWSTabWorkerConfig : public QObject {
     QVERIFY(tab);
     const int id = tab->tab_id;
     QVERIFY(tavrix_test::wait_until([&] { return heart_beats.value(id) >= 3; }, 20000));
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(tab->worker_link().heart_beat_concurrent_failures, 0);
     if (job_pending) {
       bool deleted = false;
@@ -651,7 +643,7 @@ class TestWSTabWorkerConfig : public QObject {
     QTest::qWait(800);
     WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* t) { ++heart_beats[t->tab_id]; };
     QCOMPARE(heart_beats.value(id), sent);
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join('|')));
+    QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }
 };
 

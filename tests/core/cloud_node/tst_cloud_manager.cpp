@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/heart_beat_request.h"
 #include "tavrixcore/api_manager/webs_client_manager.h"
@@ -54,7 +55,7 @@ LaunchNodeArgs args_for(const std::shared_ptr<CloudRegion>& region, const QStrin
 class TestCloudManager : public QObject {
   Q_OBJECT
  private slots:
-  void initTestCase() { qputenv("TAVRIX_SIM_FAST", "1"); }
+  void initTestCase() { tavrix_test::fast_simulation(); }
   void cleanup() {
     const QList<qint64> pids = SimNodeLauncher::started_pids();
     SimNodeLauncher::stop_all_under(SimEnv::root());

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "support/test_support.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
 #include "tavrixcore/api_k8s/k8s_token_manager.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -74,7 +75,7 @@ class TestK8sServiceBackend : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     port_ = probe.serverPort();

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/cloud_instances.h"
@@ -39,7 +40,7 @@ struct SimWorker {
 // one worker process and connects to it.
 inline SimWorker launch_local_worker(bool with_client = true) {
   using namespace tavrixcore;
-  qputenv("TAVRIX_SIM_FAST", "1");
+  tavrix_test::fast_simulation();
   SimWorker w;
   auto region = CloudRegions::get_local_container_region();
   LaunchNodeArgs a;

@@ -135,7 +135,7 @@ class TestHostedService : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     CoreClock::set_source(&SimClock::now_ms);
   }
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "core/common/no_secret_in_home.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_base/relational_conn_conf.h"
 #include "tavrixcore/api_base/s3_conn_conf.h"
@@ -59,7 +60,7 @@ class TestSecretScenario : public QObject {
   Q_OBJECT
  private slots:
   void password_never_reaches_a_file() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     core_conf_glbl().verbose_logging__log_websocket_traffic_kb.set(256);
 
     QCOMPARE(add_connection({"--name", "Bucket", "--kind", "s3", "--bucket", "sales", "--access-key", "AKIAEXAMPLE5",

@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/copy_objects_request.h"
 #include "tavrixcore/api_manager/load_ws_request.h"
@@ -128,7 +129,7 @@ class TestSimNode : public QObject {
   }
 
  private slots:
-  void initTestCase() { qputenv("TAVRIX_SIM_FAST", "1"); }
+  void initTestCase() { tavrix_test::fast_simulation(); }
 
   void cleanup() {
     QFile::remove(SimEnv::root() + QStringLiteral("/faults.json"));

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "core/common/sim_worker.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/sim/service_http.h"
 #include "tavrixcore/tcp_tunnel/tcp_tunnel.h"
@@ -79,7 +80,7 @@ class TestWorkerNotebook : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { qputenv("TAVRIX_SIM_FAST", "1"); }
+  void initTestCase() { tavrix_test::fast_simulation(); }
   void cleanup() {
     qunsetenv("TAVRIX_SIM_NOTEBOOK");
     QVERIFY(tavrix_test::stop_sim_workers().isEmpty());

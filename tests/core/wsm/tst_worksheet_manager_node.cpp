@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "support/polluted_files.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/get_ws_state_request.h"
@@ -64,7 +65,7 @@ class TestWorksheetManagerNode : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     auto lc = CloudRegions::get_local_container_region();
     LaunchNodeArgs a;
     a.region = lc;

@@ -17,6 +17,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "foundation/status_display.h"
+#include "support/box_recorder.h"
 #include "support/tab_host_window.h"
 #include "support/tab_requests.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
@@ -158,10 +159,6 @@ class TestTab : public Exp2Tab {
   }
 };
 
-struct Box {
-  QString title, text;
-};
-
 // The status bar, as the notifier writes to it.
 class RecordingBar : public QStatusBar, public StatusDisplay {
  public:
@@ -174,10 +171,6 @@ class RecordingBar : public QStatusBar, public StatusDisplay {
 struct Fixture {
   Fixture() {
     session_state_glbl().statusbar = &bar;
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      boxes << Box{box.windowTitle(), box.text()};
-      return int(QMessageBox::Ok);
-    });
     requests_connection = connect_to_on_file_transfer_request(
         *session_state_glbl().signal_hub, [this](const SignalRegistry::FileTransferDefPtr& def) { requests << def; });
     tab = Exp2Tab::create_tab<TestTab>(0, QStringLiteral("Explore"));
@@ -186,7 +179,6 @@ struct Fixture {
     if (tab) tab->delete_();
     tab.reset();
     QObject::disconnect(requests_connection);
-    MsgBox::set_exec_hook({});
   }
 
   template <class Page>
@@ -200,7 +192,7 @@ struct Fixture {
   RecordingBar bar;
   QWidget holder;
   std::unique_ptr<TestTab> tab;
-  QList<Box> boxes;
+  tavrix_test::BoxRecorder recorder;
   QList<SignalRegistry::FileTransferDefPtr> requests;
   QMetaObject::Connection requests_connection;
 };

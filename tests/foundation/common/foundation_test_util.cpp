@@ -38,28 +38,6 @@ QString LogCapture::text() const {
   return QString::fromUtf8(file.readAll());
 }
 
-BoxRecorder::BoxRecorder() {
-  MsgBox::set_exec_hook([this](QMessageBox& box) {
-    ShownBox shown;
-    shown.title = box.windowTitle();
-    shown.text = box.text();
-    shown.details = box.detailedText();
-    shown.icon = box.icon();
-    shown.has_pixmap = box.icon() == QMessageBox::NoIcon && !box.iconPixmap().isNull();
-    shown.has_checkbox = box.checkBox() != nullptr;
-    shown.checkbox_text = box.checkBox() ? box.checkBox()->text() : QString();
-    shown.modality = box.windowModality();
-    shown.buttons = box.standardButtons();
-    shown.default_button = box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
-    boxes << shown;
-    if (tick_checkbox && box.checkBox()) box.checkBox()->setChecked(true);
-    if (click != QMessageBox::NoButton && box.button(click)) box.button(click)->click();
-    return 0;
-  });
-}
-
-BoxRecorder::~BoxRecorder() { MsgBox::set_exec_hook({}); }
-
 bool wait_until_gone(const std::shared_ptr<JobProbe>& probe, int timeout_ms) {
   return tavrix_test::wait_until(
       [&] {

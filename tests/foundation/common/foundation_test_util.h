@@ -11,6 +11,7 @@
 
 #include "foundation/msg_box.h"
 #include "foundation/tvx_thread.h"
+#include "support/box_recorder.h"
 
 namespace foundation_test {
 
@@ -55,29 +56,8 @@ class LogCapture {
   qint64 start_ = 0;
 };
 
-// One box as the message-box service built it.
-struct ShownBox {
-  QString title;
-  QString text;
-  QString details;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  bool has_pixmap = false;
-  bool has_checkbox = false;
-  QString checkbox_text;
-  Qt::WindowModality modality = Qt::NonModal;
-  QMessageBox::StandardButtons buttons;
-  QMessageBox::StandardButton default_button = QMessageBox::NoButton;
-};
-
-// Records every box instead of running it; optionally clicks a button or ticks the check box.
-class BoxRecorder {
- public:
-  BoxRecorder();
-  ~BoxRecorder();
-  QList<ShownBox> boxes;
-  QMessageBox::StandardButton click = QMessageBox::NoButton;
-  bool tick_checkbox = false;
-};
+using ShownBox = tavrix_test::ShownBox;
+using BoxRecorder = tavrix_test::BoxRecorder;
 
 // Waits until the probed job object is destroyed; runs the deferred deletes that a hand-back posts.
 bool wait_until_gone(const std::shared_ptr<JobProbe>& probe, int timeout_ms = 5000);

@@ -72,7 +72,7 @@ OPResult send_staged(const ServiceNodeAccess& access, const DeployWorkflowReques
 
 }  // namespace
 
-void WorkerSession::deploy_workflow(const WireEnvelope& req) {
+void WorkerSession::deploy_workflow(const Asked<DeployWorkflowRequest>& req) {
   const DeployWorkflowRequest r = DeployWorkflowRequest::from_json(req.body);
   const ServiceNodeAccess access = ServiceNodeAccess::read(home_);
   if (!access.valid())

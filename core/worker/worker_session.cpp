@@ -661,7 +661,7 @@ void WorkerSession::run_script(const Asked<RunScriptRequest>& req) {
     return;
   }
   // Waited for off the message loop, so that heartbeats and state requests are answered meanwhile.
-  const qint64 id = req.id;
+  const auto id = req.id;
   spawn([this, proc, r, sudo_note, id] {
     while (!proc->finished() && !closing()) proc->pump(200);
     if (!proc->finished()) {
@@ -693,7 +693,7 @@ void WorkerSession::test_code(const Asked<TestCodeRequest>& req) {
     return reply<TestCodeResponse>(req.id, OPResult::fail(QStringLiteral("No SQL table name given for the test query"),
                                                           {}, OPResultErrorCode::INVALID_INPUT));
   auto df = wsm_->ws()->df();
-  const qint64 id = req.id;
+  const auto id = req.id;
   auto cancel = std::make_shared<CancelToken>();
   {
     std::lock_guard<std::mutex> g(tests_mutex_);

@@ -33,6 +33,13 @@ const QHash<QString, Maker>& by_type_name() {
   return m;
 }
 
+template <class... Req>
+QHash<QString, QString> replies(RecordTypes<Req...>) {
+  QHash<QString, QString> m;
+  ((m.insert(Req::layout().type_name, typename Req::Reply().type_name())), ...);
+  return m;
+}
+
 }  // namespace
 
 std::shared_ptr<Response> ResponseFactory::create(const QString& type_name) {
@@ -44,6 +51,11 @@ std::shared_ptr<Response> ResponseFactory::from_json(const QString& type_name, c
   auto r = create(type_name);
   r->read_json(body);
   return r;
+}
+
+QString ResponseFactory::reply_type_name(const QString& request_type) {
+  static const QHash<QString, QString> m = replies(RequestTypes());
+  return m.value(request_type);
 }
 
 QStringList ResponseFactory::type_names() {

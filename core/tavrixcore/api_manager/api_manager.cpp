@@ -231,8 +231,8 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
   const auto created = control_ask(node, CreateWorkerRequest());
   if (!created->op_result.success) return {nullptr, 0, created->op_result};
   const int id = created->worker_id;
-  auto client = std::make_shared<WebsClient>(node, id, created->worker_uuid, ep.worker_url(id), ep.token,
-                                             ep.token_source);
+  auto client =
+      std::make_shared<WebsClient>(node, id, created->worker_uuid, ep.worker_url(id), ep.token, ep.token_source);
   const OPResult opened = client->send(HeartBeatRequest(), HEARTBEAT_TIMEOUT_MS)->op_result;
   if (!opened.success) return {nullptr, id, opened};
   WebsClientPool::add(client);

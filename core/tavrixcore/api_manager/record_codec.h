@@ -150,10 +150,10 @@ struct RecordLayout {
 };
 
 // Defines R::layout(): the record's wire name is its class name, written here only; the fields follow.
-#define TVX_RECORD_LAYOUT(R, ...)                                          \
-  const ::tavrixcore::RecordLayout<R>& R::layout() {                       \
+#define TVX_RECORD_LAYOUT(R, ...)                                                  \
+  const ::tavrixcore::RecordLayout<R>& R::layout() {                               \
     static const ::tavrixcore::RecordLayout<R> l{QStringLiteral(#R), __VA_ARGS__}; \
-    return l;                                                              \
+    return l;                                                                      \
   }
 
 // A request whose body is what R::layout() lists, answered by a Rep record (the generic Response when the

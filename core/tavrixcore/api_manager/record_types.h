@@ -42,6 +42,13 @@ namespace tavrixcore {
 template <class... T>
 struct RecordTypes {};
 
-using RequestTypes = RecordTypes<CopyObjectsRequest, CreateFolderRequest, CreateModelRequest, CreateProfileRequest, CreateWorkerRequest, DeleteKeysRequest, DeployWorkflowRequest, DownloadFilesRequest, ExportDataRequest, GenerateCodeRequest, GetDFRequest, GetFileStatusRequest, GetModelMetaRequest, GetObjectStorageMetaRequest, GetWSStateRequest, HeartBeatRequest, KillWorkerRequest, LoadWSRequest, NodeStatRequest, PreviewRequest, RegisterModelRequest, ReplicateToRequest, RestartServiceRequest, RunScriptRequest, RunStepsRequest, SaveWSRequest, SearchModelsRequest, StartServiceRequest, StopTestCodeRequest, TestCodeRequest, UploadFileRequest, UploadModelFilesRequest, ViewLogsRequest>;
+using RequestTypes =
+    RecordTypes<CopyObjectsRequest, CreateFolderRequest, CreateModelRequest, CreateProfileRequest, CreateWorkerRequest,
+                DeleteKeysRequest, DeployWorkflowRequest, DownloadFilesRequest, ExportDataRequest, GenerateCodeRequest,
+                GetDFRequest, GetFileStatusRequest, GetModelMetaRequest, GetObjectStorageMetaRequest, GetWSStateRequest,
+                HeartBeatRequest, KillWorkerRequest, LoadWSRequest, NodeStatRequest, PreviewRequest,
+                RegisterModelRequest, ReplicateToRequest, RestartServiceRequest, RunScriptRequest, RunStepsRequest,
+                SaveWSRequest, SearchModelsRequest, StartServiceRequest, StopTestCodeRequest, TestCodeRequest,
+                UploadFileRequest, UploadModelFilesRequest, ViewLogsRequest>;
 
 }  // namespace tavrixcore

@@ -18,9 +18,10 @@ OPResult reply_mismatch(const Response* got, const QString& request_type, const 
     return OPResult::fail(QStringLiteral("The Cloud Worker sent no answer to %1").arg(request_type), {},
                           OPResultErrorCode::INTERNAL);
   if (!got->op_result.success) return got->op_result;
-  return OPResult::fail(QStringLiteral("The Cloud Worker sent an unexpected answer"),
-                        QStringLiteral("%1 answered with %2 instead of %3").arg(request_type, got->type_name(), reply_type),
-                        OPResultErrorCode::INTERNAL);
+  return OPResult::fail(
+      QStringLiteral("The Cloud Worker sent an unexpected answer"),
+      QStringLiteral("%1 answered with %2 instead of %3").arg(request_type, got->type_name(), reply_type),
+      OPResultErrorCode::INTERNAL);
 }
 
 }  // namespace tavrixcore

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tavrixcore/api_manager/search_models_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
+#include "tavrixcore/api_manager/search_models_response.h"
 
 namespace tavrixcore {
 

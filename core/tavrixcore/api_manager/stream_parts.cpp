@@ -9,8 +9,9 @@ TVX_RECORD_LAYOUT(FileChunk, {{"path", &FileChunk::path},
                               {"mtime", &FileChunk::mtime},
                               {"last", &FileChunk::last}})
 
-TVX_RECORD_LAYOUT(CopyProgress,
-                  {{"path", &CopyProgress::path}, {"length", &CopyProgress::length}, {"skipped", &CopyProgress::skipped}})
+TVX_RECORD_LAYOUT(CopyProgress, {{"path", &CopyProgress::path},
+                                 {"length", &CopyProgress::length},
+                                 {"skipped", &CopyProgress::skipped}})
 
 TVX_RECORD_LAYOUT(Progress, {{"msg", &Progress::msg}})
 

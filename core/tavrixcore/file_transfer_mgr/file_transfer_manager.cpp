@@ -202,8 +202,7 @@ OPResult FileTransferManager::copy_local_to_local() {
     if (def_->skip_unmodified_files && dest_info.exists() && dest_info.size() == fs.file_size &&
         dest_info.lastModified().toMSecsSinceEpoch() / 1000.0 >= fs.file_epoch) {
       // Counted as done, so that progress shown per file still reaches its end.
-      if (progress_callback_ && fs.file_size > 0)
-        progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
+      if (progress_callback_ && fs.file_size > 0) progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
       continue;
     }
     if (!QDir().mkpath(dest_info.path()))
@@ -336,8 +335,7 @@ OPResult FileTransferManager::relay_node_to_node() {
     const QString& dest = targets.at(i);
     if (interrupted()) return cancelled;
     if (unchanged_on_target(existing, dest, fs)) {
-      if (progress_callback_ && fs.file_size > 0)
-        progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
+      if (progress_callback_ && fs.file_size > 0) progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
       continue;
     }
     OPResult failure = OPResult::ok();
@@ -427,8 +425,7 @@ OPResult FileTransferManager::upload_local_to_node(const ConnConfPtr& object_sto
     const QString& dest = targets.at(i);
     if (interrupted()) return cancelled_result();
     if (unchanged_on_target(existing, dest, fs)) {
-      if (progress_callback_ && fs.file_size > 0)
-        progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
+      if (progress_callback_ && fs.file_size > 0) progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
       continue;
     }
     QFile in(fs.file_path);

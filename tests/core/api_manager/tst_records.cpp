@@ -208,15 +208,13 @@ class TestRecords : public QObject {
     auto refused = std::make_shared<PreviewResponse>();
     refused->op_result = OPResult::fail(QStringLiteral("no file"), {}, OPResultErrorCode::NOT_FOUND);
     QTest::newRow("its record") << std::shared_ptr<Response>(state) << true << -1 << QString();
-    QTest::newRow("a failure as the generic answer")
-        << busy << false << int(OPResultErrorCode::BUSY) << QString();
-    QTest::newRow("another record's failure") << std::shared_ptr<Response>(refused) << false
-                                              << int(OPResultErrorCode::NOT_FOUND) << QString();
+    QTest::newRow("a failure as the generic answer") << busy << false << int(OPResultErrorCode::BUSY) << QString();
+    QTest::newRow("another record's failure")
+        << std::shared_ptr<Response>(refused) << false << int(OPResultErrorCode::NOT_FOUND) << QString();
     QTest::newRow("another record's success")
         << std::shared_ptr<Response>(preview) << false << int(OPResultErrorCode::INTERNAL)
         << QStringLiteral("GetWSStateRequest answered with PreviewResponse instead of GetWSStateResponse");
-    QTest::newRow("no answer") << std::shared_ptr<Response>() << false << int(OPResultErrorCode::INTERNAL)
-                               << QString();
+    QTest::newRow("no answer") << std::shared_ptr<Response>() << false << int(OPResultErrorCode::INTERNAL) << QString();
   }
   void reply_as_the_requests_record() {
     QFETCH(std::shared_ptr<Response>, got);

@@ -136,8 +136,9 @@ class ModelHostStub : public QThread {
           for (const QByteArray& line : got->left(head).split('\n'))
             if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
           if (got->size() < head + 4 + length) return;
-          s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: "
-                   "close\r\n\r\n{}");
+          s->write(
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: "
+              "close\r\n\r\n{}");
           s->disconnectFromHost();
         });
       }
@@ -181,9 +182,7 @@ class TestSimNode : public QObject {
     QString answer;
     QMap<QString, QByteArray> files = {};
     QStringList filled = {};
-    bool succeeds() const {
-      return !QByteArray(name).contains("refused") && !QByteArray(name).contains("without");
-    }
+    bool succeeds() const { return !QByteArray(name).contains("refused") && !QByteArray(name).contains("without"); }
   };
   QList<AnswerRow> answer_rows() const {
     const auto csv = std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/in/t.csv"));
@@ -201,10 +200,10 @@ class TestSimNode : public QObject {
     segments.problem_type = QStringLiteral("clustering");
     segments.user_name = QStringLiteral("tester");
     const QJsonObject build = CreateModelRequest(std::make_shared<ModelConfig>(segments), false, 0).to_json();
-    const QJsonObject code = GenerateCodeRequest(TVXEng::PANDAS, {"PYTHON_LIB"}, "Main", "tester", OrderedMap(),
-                                                 "t_export", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                 std::nullopt, false)
-                                 .to_json();
+    const QJsonObject code =
+        GenerateCodeRequest(TVXEng::PANDAS, {"PYTHON_LIB"}, "Main", "tester", OrderedMap(), "t_export", std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, false)
+            .to_json();
     const QString model_dir = QStringLiteral("/home/ubuntu/models/churn/2024_05_01_10_00_00");
     const QMap<QString, QByteArray> model{
         {model_dir + "/model.json",
@@ -221,9 +220,19 @@ class TestSimNode : public QObject {
         {"node stat", false, false, "NodeStatRequest", {}, "NodeStatResponse"},
         {"view logs", false, false, "ViewLogsRequest", {{"worker_id", 0}}, "ViewLogsResponse"},
         {"view logs refused", false, false, "ViewLogsRequest", {{"worker_id", 77}}, "ViewLogsResponse"},
-        {"start service", false, false, "StartServiceRequest", {{"svc_name", "mlflow"}}, "StartServiceResponse", {},
+        {"start service",
+         false,
+         false,
+         "StartServiceRequest",
+         {{"svc_name", "mlflow"}},
+         "StartServiceResponse",
+         {},
          {"port", "token"}},
-        {"start service refused", false, false, "StartServiceRequest", {{"svc_name", "no_such"}},
+        {"start service refused",
+         false,
+         false,
+         "StartServiceRequest",
+         {{"svc_name", "no_such"}},
          "StartServiceResponse"},
         {"kill refused", false, false, "KillWorkerRequest", {{"worker_id", 77}}, "Response"},
         {"worker heartbeat", true, false, "HeartBeatRequest", {}, "Response"},
@@ -233,34 +242,77 @@ class TestSimNode : public QObject {
         {"load", true, false, "LoadWSRequest", load, "LoadWSResponse"},
         {"sample without worksheet", true, false, "GetDFRequest", {}, "GetDFResponse"},
         {"sample", true, true, "GetDFRequest", {}, "GetDFResponse"},
-        {"file status", true, true, "GetFileStatusRequest",
-         {{"node_path_list", QJsonArray{"/home/ubuntu/in"}}, {"recursive", true}}, "GetFileStatusResponse"},
-        {"script", true, false, "RunScriptRequest", RunScriptRequest("/home/ubuntu/in/count.sh", false, true).to_json(),
-         "RunScriptResponse", script, {"std_out", "std_err"}},
-        {"script refused", true, false, "RunScriptRequest", {{"script_path", "/home/ubuntu/none.sh"}},
+        {"file status",
+         true,
+         true,
+         "GetFileStatusRequest",
+         {{"node_path_list", QJsonArray{"/home/ubuntu/in"}}, {"recursive", true}},
+         "GetFileStatusResponse"},
+        {"script",
+         true,
+         false,
+         "RunScriptRequest",
+         RunScriptRequest("/home/ubuntu/in/count.sh", false, true).to_json(),
+         "RunScriptResponse",
+         script,
+         {"std_out", "std_err"}},
+        {"script refused",
+         true,
+         false,
+         "RunScriptRequest",
+         {{"script_path", "/home/ubuntu/none.sh"}},
          "RunScriptResponse"},
         {"test code refused", true, false, "TestCodeRequest", {}, "TestCodeResponse"},
         {"test code", true, true, "TestCodeRequest", sql, "TestCodeResponse"},
-        {"generate code", true, true, "GenerateCodeRequest", code, "GenerateCodeResponse", {},
+        {"generate code",
+         true,
+         true,
+         "GenerateCodeRequest",
+         code,
+         "GenerateCodeResponse",
+         {},
          {"generated_file_paths"}},
         {"generate code refused", true, false, "GenerateCodeRequest", {}, "GenerateCodeResponse"},
         {"preview refused", true, false, "PreviewRequest", no_file, "PreviewResponse"},
         {"preview", true, true, "PreviewRequest", PreviewRequest(csv).to_json(), "PreviewResponse"},
         {"copy listing", true, true, "CopyObjectsRequest", copy.to_json(), "CopyObjectsResponse"},
-        {"copy refused", true, false, "CopyObjectsRequest", {{"source_path_list", QJsonArray{"/etc/hostname"}}},
+        {"copy refused",
+         true,
+         false,
+         "CopyObjectsRequest",
+         {{"source_path_list", QJsonArray{"/etc/hostname"}}},
          "CopyObjectsResponse"},
-        {"storage listing", true, true, "GetObjectStorageMetaRequest",
-         {{"prefix", "/home/ubuntu/in/"}, {"max_size", 10}}, "GetObjectStorageMetaResponse"},
+        {"storage listing",
+         true,
+         true,
+         "GetObjectStorageMetaRequest",
+         {{"prefix", "/home/ubuntu/in/"}, {"max_size", 10}},
+         "GetObjectStorageMetaResponse"},
         {"model build", true, true, "CreateModelRequest", build, "CreateModelResponse", {}, {"model_config"}},
         {"model status refused", true, false, "CreateModelRequest", {{"status_check", true}}, "CreateModelResponse"},
         {"model search", true, false, "SearchModelsRequest", {{"max_results", 5}}, "SearchModelsResponse"},
-        {"model meta", true, false, "GetModelMetaRequest",
-         GetModelMetaRequest(std::nullopt, model_dir + "/model.json").to_json(), "GetModelMetaResponse", model,
+        {"model meta",
+         true,
+         false,
+         "GetModelMetaRequest",
+         GetModelMetaRequest(std::nullopt, model_dir + "/model.json").to_json(),
+         "GetModelMetaResponse",
+         model,
          {"model_config_json", "prepare_ws_b64"}},
         {"model meta refused", true, false, "GetModelMetaRequest", {}, "GetModelMetaResponse"},
-        {"model upload", true, false, "UploadModelFilesRequest", upload, "UploadModelFilesResponse", model,
+        {"model upload",
+         true,
+         false,
+         "UploadModelFilesRequest",
+         upload,
+         "UploadModelFilesResponse",
+         model,
          {"model_url"}},
-        {"model upload refused", true, false, "UploadModelFilesRequest", {{"model_dir", "/home/ubuntu/none"}},
+        {"model upload refused",
+         true,
+         false,
+         "UploadModelFilesRequest",
+         {{"model_dir", "/home/ubuntu/none"}},
          "UploadModelFilesResponse"},
     };
   }

@@ -119,7 +119,10 @@ class TestModelJobs : public QObject {
     start->notified_user_on_start = true;
     std::unique_ptr<CreateAndCheckModelThread> prev = std::move(start);
     QString log;
-    for (int i = 0; i < 30 && prev->model_config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
+    // Checks follow each other as fast as the clock is moved on: the build's own time bounds them.
+    QElapsedTimer building;
+    building.start();
+    for (int i = 0; building.elapsed() < 60000 && prev->model_config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
       auto job = next(*prev);
       job->start();
       // A check waits for its time on the clock, and goes once the clock is there.

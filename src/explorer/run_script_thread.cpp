@@ -60,8 +60,11 @@ void RunScriptThread::_run() {
   const auto script = typed_reply(request, response);
   op_result = script->op_result;
   op_result.msg = op_result.success ? success_msg : error_msg;
-  script_std_out = script->std_out;
-  script_std_err = script->std_err;
+  // Another answer (a failure of the generic kind) carries no output.
+  if (script == response) {
+    script_std_out = script->std_out;
+    script_std_err = script->std_err;
+  }
   logger().debug(QStringLiteral("Run Script Response : ") +
                  QString::fromUtf8(QJsonDocument(response->to_json()).toJson(QJsonDocument::Compact)));
 }

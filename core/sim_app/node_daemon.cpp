@@ -528,33 +528,27 @@ WireEnvelope NodeDaemon::restart_service(qint64 id, const QJsonObject& body) {
 }
 
 WireEnvelope NodeDaemon::upload_file(const WireEnvelope& req) {
+  const UploadFileRequest r = UploadFileRequest::from_json(req.body);
   QString err;
-  const QString path = NodePaths::map(home_, req.body.value("node_path").toString(), &err);
-  if (path.isEmpty())
-    return answer(req.id,
-                  OPResult::fail(err, req.body.value("node_path").toString(), OPResultErrorCode::INVALID_INPUT));
-  const qint64 offset = static_cast<qint64>(req.body.value("offset").toDouble());
-  const qint64 size = static_cast<qint64>(req.body.value("size").toDouble());
+  const QString path = NodePaths::map(home_, r.node_path, &err);
+  if (path.isEmpty()) return answer(req.id, OPResult::fail(err, r.node_path, OPResultErrorCode::INVALID_INPUT));
+  const qint64 offset = r.offset;
+  const qint64 size = r.size;
   const QString part = path + QStringLiteral(".tvx-part");
-  if (offset < 0 || offset + req.payload.size() > size ||
-      (req.body.value("last").toBool() && offset + req.payload.size() != size))
-    return answer(
-        req.id, OPResult::fail(
-                    QStringLiteral("The chunk does not fit the size of %1").arg(req.body.value("node_path").toString()),
-                    {}, OPResultErrorCode::INVALID_INPUT));
+  if (offset < 0 || offset + req.payload.size() > size || (r.last && offset + req.payload.size() != size))
+    return answer(req.id, OPResult::fail(QStringLiteral("The chunk does not fit the size of %1").arg(r.node_path), {},
+                                         OPResultErrorCode::INVALID_INPUT));
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(part);
   if (!f.open(offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) || f.size() != offset ||
       !f.seek(offset) || f.write(req.payload) != req.payload.size())
-    return answer(req.id,
-                  OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
+    return answer(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
   f.close();
-  if (req.body.value("last").toBool()) {
+  if (r.last) {
     QFile::remove(path);
     if (!QFile::rename(part, path))
-      return answer(req.id,
-                    OPResult::fail(QStringLiteral("Could not write %1").arg(req.body.value("node_path").toString())));
-    const double mtime = req.body.value("mtime").toDouble(0);
+      return answer(req.id, OPResult::fail(QStringLiteral("Could not write %1").arg(r.node_path)));
+    const double mtime = r.mtime;
     if (mtime > 0) {
       QFile done(path);
       if (done.open(QIODevice::ReadWrite))

@@ -36,12 +36,11 @@ namespace tavrixworker {
 
 namespace {
 
-using Handler = void (WorkerSession::*)(const WireEnvelope&);
-
-// The handler under the request record's type name.
+// The handler under the request record's type name: it takes the request as Asked<R>, so that what it answers
+// is R's Reply record (see WorkerSession::reply).
 template <class R>
-std::pair<QString, Handler> on(Handler h) {
-  return {R::layout().type_name, h};
+std::pair<QString, WorkerSession::Handler> on(void (WorkerSession::*h)(const Asked<R>&)) {
+  return {R::layout().type_name, [h](WorkerSession& s, const WireEnvelope& env) { (s.*h)(Asked<R>(env)); }};
 }
 
 }  // namespace
@@ -84,12 +83,12 @@ void WorkerSession::handle(const WireEnvelope& req) {
   const auto it = handlers().constFind(req.type);
   if (it == handlers().cend()) return send_(wire::unknown_type_response(req.id, req.type));
   try {
-    (this->*(*it))(req);
+    (*it)(*this, req);
   } catch (...) {
     reply(req.id, OPResult({.exc_info = true}));
   }
 }
 
-void WorkerSession::heart_beat(const WireEnvelope& req) { reply(req.id, OPResult::ok()); }
+void WorkerSession::heart_beat(const Asked<HeartBeatRequest>& req) { reply(req.id, OPResult::ok()); }
 
 }  // namespace tavrixworker

@@ -280,7 +280,7 @@ QString ModelRegistry::resolve_uri(const QString& uri) const {
 
 // ---- requests
 
-void WorkerSession::create_model(const WireEnvelope& req) {
+void WorkerSession::create_model(const Asked<CreateModelRequest>& req) {
   const CreateModelRequest r = CreateModelRequest::from_json(req.body);
   if (r.abort) return abort_model(req.id);
   if (r.status_check) {
@@ -501,7 +501,7 @@ std::pair<QString, QString> WorkerSession::log_run(const QString& real_dir, cons
                                                     {"timing", timing}});
 }
 
-void WorkerSession::register_model(const WireEnvelope& req) {
+void WorkerSession::register_model(const Asked<RegisterModelRequest>& req) {
   const RegisterModelRequest r = RegisterModelRequest::from_json(req.body);
   QString err;
   const QString real = map_path(r.model_dir, &err);
@@ -515,7 +515,7 @@ void WorkerSession::register_model(const WireEnvelope& req) {
   reply(req.id, OPResult::ok(QStringLiteral("Registered %1 version %2").arg(mj.value("model_name").toString()).arg(v)));
 }
 
-void WorkerSession::search_models(const WireEnvelope& req) {
+void WorkerSession::search_models(const Asked<SearchModelsRequest>& req) {
   const SearchModelsRequest r = SearchModelsRequest::from_json(req.body);
   QString filter;
   if (r.filter_string_b64 && !r.filter_string_b64->isEmpty()) {
@@ -597,7 +597,7 @@ QString WorkerSession::locate_model(const QString& conf_file, const QString& uri
   return json_path;
 }
 
-void WorkerSession::model_meta(const WireEnvelope& req) {
+void WorkerSession::model_meta(const Asked<GetModelMetaRequest>& req) {
   const GetModelMetaRequest r = GetModelMetaRequest::from_json(req.body);
   QString err;
   const QString json_path = locate_model(r.model_json_path.value_or(QString()), r.model_uri.value_or(QString()), &err);
@@ -616,7 +616,7 @@ void WorkerSession::model_meta(const WireEnvelope& req) {
   reply(req.id, OPResult::ok(), answer);
 }
 
-void WorkerSession::upload_model_files(const WireEnvelope& req) {
+void WorkerSession::upload_model_files(const Asked<UploadModelFilesRequest>& req) {
   const UploadModelFilesRequest r = UploadModelFilesRequest::from_json(req.body);
   QString err;
   const QString real = map_path(r.model_dir, &err);

@@ -58,7 +58,7 @@ QString trimmed_slashes(QString p) {
 
 }  // namespace
 
-void WorkerSession::object_storage_meta(const WireEnvelope& req) {
+void WorkerSession::object_storage_meta(const Asked<GetObjectStorageMetaRequest>& req) {
   const GetObjectStorageMetaRequest r = GetObjectStorageMetaRequest::from_json(req.body);
   GetObjectStorageMetaResponse resp;
   resp.element_uuid = r.element_uuid;
@@ -114,7 +114,7 @@ ListingPage WorkerSession::list_node_folder(const QString& prefix, int max_size,
   return ListingPager::page(entries, QStringLiteral("node:") + node_folder, max_size, starting_token, r);
 }
 
-void WorkerSession::create_folder(const WireEnvelope& req) {
+void WorkerSession::create_folder(const Asked<CreateFolderRequest>& req) {
   const CreateFolderRequest r = CreateFolderRequest::from_json(req.body);
   if (!is_node_files(r.conn_conf)) {
     auto [store, opened] = open_store(r.conn_conf);
@@ -140,7 +140,7 @@ void WorkerSession::create_folder(const WireEnvelope& req) {
   reply(req.id, OPResult::ok(QStringLiteral("Created the folder %1").arg(path)));
 }
 
-void WorkerSession::delete_keys(const WireEnvelope& req) {
+void WorkerSession::delete_keys(const Asked<DeleteKeysRequest>& req) {
   const DeleteKeysRequest r = DeleteKeysRequest::from_json(req.body);
   if (!is_node_files(r.conn_conf)) {
     auto [store, opened] = open_store(r.conn_conf);

@@ -14,6 +14,7 @@
 #include "tavrixcore/api_manager/copy_objects_request.h"
 #include "tavrixcore/api_manager/copy_objects_response.h"
 #include "tavrixcore/api_manager/download_files_request.h"
+#include "tavrixcore/api_manager/stream_parts.h"
 #include "tavrixcore/object_store/object_store.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "worker_session.h"
@@ -197,7 +198,7 @@ QString WorkerSession::object_write_path(const ConnConfPtr& conf, const QString&
   return store->writable_path(key, err);
 }
 
-void WorkerSession::copy_objects(const WireEnvelope& req) {
+void WorkerSession::copy_objects(const Asked<CopyObjectsRequest>& req) {
   const CopyObjectsRequest r = CopyObjectsRequest::from_json(req.body);
   auto fail = [&](const OPResult& res) { reply<CopyObjectsResponse>(req.id, res); };
   const bool from_store = r.source_conn_conf && r.source_conn_conf->conn_type == TVXConn::S3;
@@ -234,12 +235,11 @@ void WorkerSession::copy_objects(const WireEnvelope& req) {
   if (!targets.success) return fail(targets);
 
   auto progress = [&](const QString& shown, qint64 length, bool skipped) {
-    WireEnvelope part;
-    part.id = req.id;
-    part.type = QStringLiteral("CopyProgress");
-    part.body = QJsonObject{{"path", shown}, {"length", length}, {"skipped", skipped}};
-    part.more = true;
-    send_(part);
+    CopyProgress part;
+    part.path = shown;
+    part.length = length;
+    part.skipped = skipped;
+    send_(part.envelope(req.id));
   };
   for (int i = 0; i < files.size(); ++i) {
     const TransferFile& f = files.at(i);
@@ -267,7 +267,7 @@ void WorkerSession::copy_objects(const WireEnvelope& req) {
         answer);
 }
 
-void WorkerSession::download_objects(const WireEnvelope& req) {
+void WorkerSession::download_objects(const Asked<DownloadFilesRequest>& req) {
   const DownloadFilesRequest r = DownloadFilesRequest::from_json(req.body);
   auto [store, opened] = open_store(r.conn_conf);
   if (!store) return reply(req.id, opened);

@@ -171,7 +171,7 @@ OPResult preview_files(const QList<PreviewFile>& files, const QString& prefix, b
 
 }  // namespace
 
-void WorkerSession::preview(const WireEnvelope& req) {
+void WorkerSession::preview(const Asked<PreviewRequest>& req) {
   const PreviewRequest r = PreviewRequest::from_json(req.body);
   if (r.conn_conf && is_relational(r.conn_conf->conn_type)) return preview_relational(req);
   QList<PreviewFile> files;

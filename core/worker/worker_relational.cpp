@@ -78,7 +78,7 @@ ConnConfPtr WorkerSession::read_relational(const ConnConfPtr& conf, QString* err
   return nullptr;
 }
 
-void WorkerSession::preview_relational(const WireEnvelope& req) {
+void WorkerSession::preview_relational(const Asked<PreviewRequest>& req) {
   const PreviewRequest r = PreviewRequest::from_json(req.body);
   auto rc = std::dynamic_pointer_cast<RelationalConnConf>(r.conn_conf);
   if (!rc) return send_(wire::unknown_type_response(req.id, req.type));

@@ -36,6 +36,7 @@
 #include "tavrixcore/api_manager/run_script_response.h"
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/api_manager/save_ws_request.h"
+#include "tavrixcore/api_manager/stream_parts.h"
 #include "tavrixcore/api_manager/test_code_request.h"
 #include "tavrixcore/api_manager/test_code_response.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
@@ -197,12 +198,9 @@ bool WorkerSession::run_answered(qint64 id, const std::function<OPResult()>& wor
     return false;
   }
   const auto progress = [this, id](const QString& msg) {
-    WireEnvelope part;
-    part.id = id;
-    part.type = QStringLiteral("Progress");
-    part.body = QJsonObject{{"msg", msg}};
-    part.more = true;
-    send_(part);
+    Progress part;
+    part.msg = msg;
+    send_(part.envelope(id));
   };
   progress(QStringLiteral("Accepted"));
   spawn([this, id, work, progress] {
@@ -233,7 +231,7 @@ bool WorkerSession::run_answered(qint64 id, const std::function<OPResult()>& wor
   return true;
 }
 
-void WorkerSession::load_ws(const WireEnvelope& req) {
+void WorkerSession::load_ws(const Asked<LoadWSRequest>& req) {
   const LoadWSRequest r = LoadWSRequest::from_json(req.body);
   QString err;
   ConnConfPtr conf = map_conf(r.conn_conf, &err);
@@ -272,7 +270,7 @@ OPResult no_worksheet() {
 }
 }  // namespace
 
-void WorkerSession::run_steps(const WireEnvelope& req) {
+void WorkerSession::run_steps(const Asked<RunStepsRequest>& req) {
   if (!wsm_) return reply(req.id, no_worksheet());
   const RunStepsRequest r = RunStepsRequest::from_json(req.body);
   QList<Step> steps;
@@ -302,7 +300,7 @@ void WorkerSession::run_steps(const WireEnvelope& req) {
   });
 }
 
-void WorkerSession::ws_state(const WireEnvelope& req) {
+void WorkerSession::ws_state(const Asked<GetWSStateRequest>& req) {
   if (!wsm_) return reply<GetWSStateResponse>(req.id, no_worksheet());
   const bool busy = busy_.load();
   QStringList issues;
@@ -318,7 +316,7 @@ void WorkerSession::ws_state(const WireEnvelope& req) {
   reply(req.id, OPResult::ok(), answer);
 }
 
-void WorkerSession::get_df(const WireEnvelope& req) {
+void WorkerSession::get_df(const Asked<GetDFRequest>& req) {
   if (!wsm_ || !wsm_->ws()) return reply<GetDFResponse>(req.id, no_worksheet());
   const GetDFRequest r = GetDFRequest::from_json(req.body);
   auto df = wsm_->ws()->df();
@@ -338,7 +336,7 @@ void WorkerSession::get_df(const WireEnvelope& req) {
   send_(env);
 }
 
-void WorkerSession::save_ws(const WireEnvelope& req) {
+void WorkerSession::save_ws(const Asked<SaveWSRequest>& req) {
   if (!wsm_) return reply(req.id, no_worksheet());
   const SaveWSRequest r = SaveWSRequest::from_json(req.body);
   QString err;
@@ -377,7 +375,7 @@ void WorkerSession::save_ws(const WireEnvelope& req) {
   });
 }
 
-void WorkerSession::export_data(const WireEnvelope& req) {
+void WorkerSession::export_data(const Asked<ExportDataRequest>& req) {
   if (!wsm_) return reply(req.id, no_worksheet());
   const ExportDataRequest r = ExportDataRequest::from_json(req.body);
   QString err;
@@ -472,7 +470,7 @@ void WorkerSession::export_data(const WireEnvelope& req) {
   });
 }
 
-void WorkerSession::create_profile(const WireEnvelope& req) {
+void WorkerSession::create_profile(const Asked<CreateProfileRequest>& req) {
   if (!wsm_ || !wsm_->ws()) return reply(req.id, no_worksheet());
   const CreateProfileRequest r = CreateProfileRequest::from_json(req.body);
   if (r.profile_uuid.isEmpty() || r.profile_uuid.contains(QLatin1Char('/')) ||
@@ -492,7 +490,7 @@ void WorkerSession::create_profile(const WireEnvelope& req) {
   });
 }
 
-void WorkerSession::file_status(const WireEnvelope& req) {
+void WorkerSession::file_status(const Asked<GetFileStatusRequest>& req) {
   const GetFileStatusRequest r = GetFileStatusRequest::from_json(req.body);
   QList<FileStatus> out;
   for (const QString& p : r.node_path_list) {
@@ -519,7 +517,7 @@ void WorkerSession::file_status(const WireEnvelope& req) {
   reply(req.id, OPResult::ok(), answer);
 }
 
-void WorkerSession::download_files(const WireEnvelope& req) {
+void WorkerSession::download_files(const Asked<DownloadFilesRequest>& req) {
   const DownloadFilesRequest r = DownloadFilesRequest::from_json(req.body);
   if (r.conn_conf) return download_objects(req);
   QStringList files, links, others;
@@ -581,22 +579,21 @@ void WorkerSession::send_file_chunks(qint64 id, QFile& file, const QString& rel,
   const qint64 size = file.size();
   qint64 offset = 0;
   do {
-    WireEnvelope chunk;
-    chunk.id = id;
-    chunk.type = QStringLiteral("FileChunk");
-    chunk.payload = file.read(wire::CHUNK_BYTES);
-    chunk.payload_kind = QStringLiteral("bytes");
-    const bool last = offset + chunk.payload.size() >= size;
-    chunk.body = QJsonObject{{"path", rel},  {"node_path", node_path}, {"offset", offset},
-                             {"size", size}, {"mtime", mtime},         {"last", last}};
-    chunk.more = true;
-    send_(chunk);
-    offset += chunk.payload.size();
-    if (last) break;
+    FileChunk chunk;
+    chunk.path = rel;
+    chunk.node_path = node_path;
+    chunk.offset = offset;
+    chunk.size = size;
+    chunk.mtime = mtime;
+    const QByteArray bytes = file.read(wire::CHUNK_BYTES);
+    chunk.last = offset + bytes.size() >= size;
+    send_(chunk.envelope(id, bytes, QStringLiteral("bytes")));
+    offset += bytes.size();
+    if (chunk.last) break;
   } while (true);
 }
 
-void WorkerSession::upload_file(const WireEnvelope& req) {
+void WorkerSession::upload_file(const Asked<UploadFileRequest>& req) {
   const UploadFileRequest r = UploadFileRequest::from_json(req.body);
   QString err;
   const QString path = r.conn_conf ? object_write_path(r.conn_conf, r.node_path, &err) : map_path(r.node_path, &err);
@@ -625,7 +622,7 @@ void WorkerSession::upload_file(const WireEnvelope& req) {
   reply(req.id, OPResult::ok());
 }
 
-void WorkerSession::run_script(const WireEnvelope& req) {
+void WorkerSession::run_script(const Asked<RunScriptRequest>& req) {
   const RunScriptRequest r = RunScriptRequest::from_json(req.body);
   QString err;
   const QString path = map_path(r.script_path, &err);
@@ -664,7 +661,7 @@ void WorkerSession::run_script(const WireEnvelope& req) {
     return;
   }
   // Waited for off the message loop, so that heartbeats and state requests are answered meanwhile.
-  const qint64 id = req.id;
+  const auto id = req.id;
   spawn([this, proc, r, sudo_note, id] {
     while (!proc->finished() && !closing()) proc->pump(200);
     if (!proc->finished()) {
@@ -687,7 +684,7 @@ void WorkerSession::run_script(const WireEnvelope& req) {
   });
 }
 
-void WorkerSession::test_code(const WireEnvelope& req) {
+void WorkerSession::test_code(const Asked<TestCodeRequest>& req) {
   if (!wsm_ || !wsm_->ws()) return reply<TestCodeResponse>(req.id, no_worksheet());
   const TestCodeRequest r = TestCodeRequest::from_json(req.body);
   const QString code = QString::fromUtf8(QByteArray::fromBase64(r.code_block_encoded.toLatin1()));
@@ -696,7 +693,7 @@ void WorkerSession::test_code(const WireEnvelope& req) {
     return reply<TestCodeResponse>(req.id, OPResult::fail(QStringLiteral("No SQL table name given for the test query"),
                                                           {}, OPResultErrorCode::INVALID_INPUT));
   auto df = wsm_->ws()->df();
-  const qint64 id = req.id;
+  const auto id = req.id;
   auto cancel = std::make_shared<CancelToken>();
   {
     std::lock_guard<std::mutex> g(tests_mutex_);
@@ -743,13 +740,13 @@ void WorkerSession::test_code(const WireEnvelope& req) {
   });
 }
 
-void WorkerSession::stop_test_code(const WireEnvelope& req) {
+void WorkerSession::stop_test_code(const Asked<StopTestCodeRequest>& req) {
   std::lock_guard<std::mutex> g(tests_mutex_);
   for (const CancelTokenPtr& c : std::as_const(running_tests_)) c->cancel();
   reply(req.id, OPResult::ok(QStringLiteral("Stopped %1 code test(s)").arg(running_tests_.size())));
 }
 
-void WorkerSession::generate_code(const WireEnvelope& req) {
+void WorkerSession::generate_code(const Asked<GenerateCodeRequest>& req) {
   if (!wsm_ || !wsm_->ws()) return reply<GenerateCodeResponse>(req.id, no_worksheet());
   const GenerateCodeRequest r = GenerateCodeRequest::from_json(req.body);
   const QStringList paths = WorkerCodeExport::generate(home_, r, wsm_->ws()->step_list());

@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
+#include "tavrixcore/api_manager/record_types.h"
 #include "tavrixcore/api_manager/response.h"
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_def/sampling_technique.h"
@@ -36,6 +38,20 @@ namespace tavrixworker {
 struct ModelBuild;
 class ModelRegistry;
 
+// A request's id that knows the record its answer must be: WorkerSession::reply takes no other record for it.
+template <class Rep>
+struct ReplyTo {
+  qint64 value = 0;
+  operator qint64() const { return value; }
+};
+
+// A request of type Req as its handler gets it; its id is typed by the request's Reply.
+template <class Req>
+struct Asked : tavrixcore::WireEnvelope {
+  explicit Asked(const tavrixcore::WireEnvelope& env) : WireEnvelope(env), id{env.id} {}
+  ReplyTo<typename Req::Reply> id;
+};
+
 // Everything one worker process answers: its worksheet session (load, steps run in the background, state,
 // samples, saves, exports, profiles) and the files and scripts of the Cloud Worker's home. Answers go through
 // the sender, which may be called from background threads. Background work runs on threads the session owns:
@@ -44,6 +60,7 @@ class ModelRegistry;
 class WorkerSession {
  public:
   using Sender = std::function<void(const tavrixcore::WireEnvelope&)>;
+  using Handler = std::function<void(WorkerSession&, const tavrixcore::WireEnvelope&)>;
 
   WorkerSession(QString home, Sender send);
   ~WorkerSession();
@@ -54,10 +71,9 @@ class WorkerSession {
       QStringLiteral("run_as_sudo is not honoured on this Cloud Worker: the script ran without elevation");
 
  private:
-  using Handler = void (WorkerSession::*)(const tavrixcore::WireEnvelope&);
-  // The handler of each request type (worker_dispatch.cpp).
+  // The handler of each request type (worker_dispatch.cpp); each takes its request as Asked<Req>.
   static const QHash<QString, Handler>& handlers();
-  void heart_beat(const tavrixcore::WireEnvelope& req);
+  void heart_beat(const Asked<tavrixcore::HeartBeatRequest>& req);
 
   // Answers with the record under its type name, its result set to r as the worker shows it.
   void reply(qint64 id, const tavrixcore::OPResult& r, tavrixcore::Response& record);
@@ -69,6 +85,18 @@ class WorkerSession {
   template <class R>
   void reply(qint64 id, const tavrixcore::OPResult& r) {
     reply(id, r, R());
+  }
+  // The answer to an Asked request: its own Reply record only (the generic Response stays for failures).
+  template <class Rep, class X>
+  void reply(ReplyTo<Rep> id, const tavrixcore::OPResult& r, X&& record) {
+    static_assert(std::is_same_v<std::decay_t<X>, Rep>, "a request is answered with its Reply record");
+    tavrixcore::Response& base = record;
+    reply(id.value, r, base);
+  }
+  template <class X, class Rep>
+  void reply(ReplyTo<Rep> id, const tavrixcore::OPResult& r) {
+    static_assert(std::is_same_v<X, Rep>, "a request is answered with its Reply record");
+    reply(id.value, r, X());
   }
   // A worker file configuration mapped to the real file inside the home; null and *error when outside.
   tavrixcore::ConnConfPtr map_conf(const tavrixcore::ConnConfPtr& conf, QString* error) const;
@@ -86,33 +114,33 @@ class WorkerSession {
   void spawn(std::function<void()> work);
   bool closing() const { return closing_.load(); }
 
-  void load_ws(const tavrixcore::WireEnvelope& req);
-  void run_steps(const tavrixcore::WireEnvelope& req);
-  void ws_state(const tavrixcore::WireEnvelope& req);
-  void get_df(const tavrixcore::WireEnvelope& req);
-  void save_ws(const tavrixcore::WireEnvelope& req);
-  void export_data(const tavrixcore::WireEnvelope& req);
-  void create_profile(const tavrixcore::WireEnvelope& req);
-  void file_status(const tavrixcore::WireEnvelope& req);
-  void download_files(const tavrixcore::WireEnvelope& req);
+  void load_ws(const Asked<tavrixcore::LoadWSRequest>& req);
+  void run_steps(const Asked<tavrixcore::RunStepsRequest>& req);
+  void ws_state(const Asked<tavrixcore::GetWSStateRequest>& req);
+  void get_df(const Asked<tavrixcore::GetDFRequest>& req);
+  void save_ws(const Asked<tavrixcore::SaveWSRequest>& req);
+  void export_data(const Asked<tavrixcore::ExportDataRequest>& req);
+  void create_profile(const Asked<tavrixcore::CreateProfileRequest>& req);
+  void file_status(const Asked<tavrixcore::GetFileStatusRequest>& req);
+  void download_files(const Asked<tavrixcore::DownloadFilesRequest>& req);
   // Streams one open file as "FileChunk" messages of the request (the last one marked), shown under node_path.
   void send_file_chunks(qint64 id, QFile& file, const QString& rel, const QString& node_path, double mtime);
-  void upload_file(const tavrixcore::WireEnvelope& req);
-  void run_script(const tavrixcore::WireEnvelope& req);
-  void test_code(const tavrixcore::WireEnvelope& req);
+  void upload_file(const Asked<tavrixcore::UploadFileRequest>& req);
+  void run_script(const Asked<tavrixcore::RunScriptRequest>& req);
+  void test_code(const Asked<tavrixcore::TestCodeRequest>& req);
   // Cancels the running code tests: their Python ends and each answers that it was cancelled.
-  void stop_test_code(const tavrixcore::WireEnvelope& req);
-  void generate_code(const tavrixcore::WireEnvelope& req);
+  void stop_test_code(const Asked<tavrixcore::StopTestCodeRequest>& req);
+  void generate_code(const Asked<tavrixcore::GenerateCodeRequest>& req);
   // Only on a worker run by a Kubernetes-hosted service (worker_workflow_deploy.cpp).
-  void deploy_workflow(const tavrixcore::WireEnvelope& req);
-  void preview(const tavrixcore::WireEnvelope& req);
-  void copy_objects(const tavrixcore::WireEnvelope& req);
-  void download_objects(const tavrixcore::WireEnvelope& req);
+  void deploy_workflow(const Asked<tavrixcore::DeployWorkflowRequest>& req);
+  void preview(const Asked<tavrixcore::PreviewRequest>& req);
+  void copy_objects(const Asked<tavrixcore::CopyObjectsRequest>& req);
+  void download_objects(const Asked<tavrixcore::DownloadFilesRequest>& req);
   // The real path to write an object key to (its folders created); "" and *err when refused.
   QString object_write_path(const tavrixcore::ConnConfPtr& conf, const QString& key, QString* err) const;
 
   // Models (worker_models.cpp).
-  void create_model(const tavrixcore::WireEnvelope& req);
+  void create_model(const Asked<tavrixcore::CreateModelRequest>& req);
   void abort_model(qint64 request_id);
   void run_build(const std::shared_ptr<ModelBuild>& build, const std::shared_ptr<const tavrixcore::DataFrame>& df,
                  const std::shared_ptr<tavrixcore::WorksheetManager>& wsm);
@@ -120,17 +148,17 @@ class WorkerSession {
   // store): (experiment id, run id).
   std::pair<QString, QString> log_run(const QString& real_dir, const tavrixcore::ModelConfig& c,
                                       const QJsonObject& timing);
-  void register_model(const tavrixcore::WireEnvelope& req);
-  void search_models(const tavrixcore::WireEnvelope& req);
-  void model_meta(const tavrixcore::WireEnvelope& req);
-  void upload_model_files(const tavrixcore::WireEnvelope& req);
+  void register_model(const Asked<tavrixcore::RegisterModelRequest>& req);
+  void search_models(const Asked<tavrixcore::SearchModelsRequest>& req);
+  void model_meta(const Asked<tavrixcore::GetModelMetaRequest>& req);
+  void upload_model_files(const Asked<tavrixcore::UploadModelFilesRequest>& req);
   // model.json's real path for a prediction step's model file or URI; "" and *error when unknown or outside.
   QString locate_model(const QString& conf_file, const QString& uri, QString* error) const;
 
   // Relational sources (worker_relational.cpp).
  public:
   // The first PREVIEW_ROWS rows of a database query as CSV; fetching stops there.
-  void preview_relational(const tavrixcore::WireEnvelope& req);
+  void preview_relational(const Asked<tavrixcore::PreviewRequest>& req);
 
  private:
   // The rows of a database configuration as an in-memory configuration for the worksheet to load; null and
@@ -149,9 +177,9 @@ class WorkerSession {
   // What an extension kind answers: no driver yet, or no server once its driver is installed.
   QString extension_failure(tavrixcore::TVXConn kind) const;
   // Worker files (the home) and object storage (worker_object_store.cpp).
-  void object_storage_meta(const tavrixcore::WireEnvelope& req);
-  void create_folder(const tavrixcore::WireEnvelope& req);
-  void delete_keys(const tavrixcore::WireEnvelope& req);
+  void object_storage_meta(const Asked<tavrixcore::GetObjectStorageMetaRequest>& req);
+  void create_folder(const Asked<tavrixcore::CreateFolderRequest>& req);
+  void delete_keys(const Asked<tavrixcore::DeleteKeysRequest>& req);
   tavrixcore::ListingPage list_node_folder(const QString& prefix, int max_size,
                                            const std::optional<QString>& starting_token, tavrixcore::OPResult* r) const;
   // An S3 source as a file the readers take: its one key, or its keys read together into one Parquet file.

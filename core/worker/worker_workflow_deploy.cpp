@@ -72,7 +72,7 @@ OPResult send_staged(const ServiceNodeAccess& access, const DeployWorkflowReques
 
 }  // namespace
 
-void WorkerSession::deploy_workflow(const WireEnvelope& req) {
+void WorkerSession::deploy_workflow(const Asked<DeployWorkflowRequest>& req) {
   const DeployWorkflowRequest r = DeployWorkflowRequest::from_json(req.body);
   const ServiceNodeAccess access = ServiceNodeAccess::read(home_);
   if (!access.valid())
@@ -84,7 +84,7 @@ void WorkerSession::deploy_workflow(const WireEnvelope& req) {
   QString err;
   const QString folder = map_path(r.files_dir_path, &err);
   if (folder.isEmpty()) return reply(req.id, OPResult::fail(err, r.files_dir_path, OPResultErrorCode::INVALID_INPUT));
-  const qint64 id = req.id;
+  const auto id = req.id;
   // The upload runs off the message loop, so that state requests are answered meanwhile.
   spawn([this, access, r, folder, id] {
     try {

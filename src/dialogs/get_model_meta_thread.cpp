@@ -15,14 +15,9 @@ GetModelMetaThread::GetModelMetaThread(QObject* parent, tavrixcore::WorksheetMan
 void GetModelMetaThread::_run() {
   using namespace tavrixcore;
   const GetModelMetaRequest request(model_uri, model_json_path);
-  const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
-  op_result = response->op_result;
+  const auto answer = wsm->api_manager().ask(request, wsm->webs_client());
+  op_result = answer->op_result;
   if (!op_result.success) return;
-  const auto answer = std::dynamic_pointer_cast<GetModelMetaResponse>(response);
-  if (!answer) {
-    op_result = OPResult::fail(QStringLiteral("The Cloud Worker answered the model request with another answer type"));
-    return;
-  }
   if (answer->model_config_json && !answer->model_config_json->isEmpty())
     model_conf = ModelConfig::from_json(*answer->model_config_json);
   if (answer->prepare_ws_b64) prepare_ws_binary = answer->prepare_ws_b64->toUtf8();

@@ -23,14 +23,9 @@ SearchModelsThread::SearchModelsThread(QObject* parent, WorksheetManagerPtr wsm_
 
 void SearchModelsThread::_run() {
   const SearchModelsRequest request(filter_string_b64, max_results);
-  const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
-  op_result = response->op_result;
+  const auto answer = wsm->api_manager().ask(request, wsm->webs_client());
+  op_result = answer->op_result;
   if (!op_result.success) return;
-  const auto answer = std::dynamic_pointer_cast<SearchModelsResponse>(response);
-  if (!answer) {
-    op_result = OPResult::fail(QStringLiteral("The Cloud Worker answered the model search with another answer type"));
-    return;
-  }
   model_search_results = answer->model_search_results;
 }
 

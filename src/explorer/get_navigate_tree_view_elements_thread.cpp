@@ -18,7 +18,7 @@ GetNavigateTreeViewElementsThread::GetNavigateTreeViewElementsThread(
       api(NavigationJobApi::current()) {}
 
 std::shared_ptr<tavrixcore::GetObjectStorageMetaResponse> GetNavigateTreeViewElementsThread::listing() const {
-  return std::dynamic_pointer_cast<tavrixcore::GetObjectStorageMetaResponse>(response);
+  return response;
 }
 
 void GetNavigateTreeViewElementsThread::_run() {
@@ -26,5 +26,5 @@ void GetNavigateTreeViewElementsThread::_run() {
   op_result = r;
   if (!op_result.success) return;
   const tavrixcore::GetObjectStorageMetaRequest request(conn_conf, prefix, MAX_SIZE, std::nullopt, element_uuid);
-  response = api.get_response(*api_manager, request, client);
+  response = tavrixcore::typed_reply(request, api.get_response(*api_manager, request, client));
 }

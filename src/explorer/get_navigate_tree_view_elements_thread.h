@@ -11,7 +11,6 @@
 namespace tavrixcore {
 class APIManager;
 class GetObjectStorageMetaResponse;
-class Response;
 class WebsClientManager;
 }  // namespace tavrixcore
 
@@ -28,7 +27,7 @@ class GetNavigateTreeViewElementsThread : public TVXThread {
                                     const std::optional<QString>& element_uuid, const QString& success_msg = {},
                                     const QString& error_msg = {});
 
-  // The answer as a listing; null when there was none or it is of another type.
+  // The answer as a listing; null when there was none.
   std::shared_ptr<tavrixcore::GetObjectStorageMetaResponse> listing() const;
 
   std::shared_ptr<tavrixcore::WebsClientManager> webs_client_mgr;
@@ -37,7 +36,7 @@ class GetNavigateTreeViewElementsThread : public TVXThread {
   QString prefix;
   std::optional<QString> element_uuid;
   // Absent until the worker answered.
-  std::shared_ptr<tavrixcore::Response> response;
+  std::shared_ptr<tavrixcore::GetObjectStorageMetaResponse> response;
   NavigationJobApi api;
 
  protected:

@@ -31,9 +31,10 @@ void PreviewThread::_run() {
   const tavrixcore::PreviewRequest request(_request_conn_conf);
   std::shared_ptr<tavrixcore::Response> response = _get_response(request, client);
   if (!response) throw tavrixcore::Error(QStringLiteral("The Cloud Worker sent no preview"));
-  // A failure may come back as a plain response, without preview fields.
-  preview_response = std::dynamic_pointer_cast<tavrixcore::PreviewResponse>(response);
-  op_result = response->op_result;
+  const auto answer = tavrixcore::typed_reply(request, response);
+  op_result = answer->op_result;
+  // A failure that came as the generic answer carries no preview.
+  if (answer == response) preview_response = answer;
 }
 
 std::pair<std::shared_ptr<tavrixcore::WebsClient>, tavrixcore::OPResult> PreviewThread::_get_webs_client() {

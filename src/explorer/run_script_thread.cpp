@@ -57,9 +57,11 @@ void RunScriptThread::_run() {
   const RunScriptRequest request(script_path, run_as_sudo, true);
   const std::shared_ptr<Response> response = api.get_response(request, client);
   if (!response) throw Error(QStringLiteral("The Cloud Worker sent no answer"));
-  op_result = response->op_result;
+  const auto script = typed_reply(request, response);
+  op_result = script->op_result;
   op_result.msg = op_result.success ? success_msg : error_msg;
-  if (const auto* script = dynamic_cast<const RunScriptResponse*>(response.get())) {
+  // Another answer (a failure of the generic kind) carries no output.
+  if (script == response) {
     script_std_out = script->std_out;
     script_std_err = script->std_err;
   }

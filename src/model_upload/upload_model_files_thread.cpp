@@ -94,13 +94,9 @@ std::pair<std::optional<QString>, OPResult> UploadModelFilesThread::_model_uploa
       }
     }
   } stop{this, worker_id};
-  const auto answer = _get_response(request, client);
-  if (const auto upload = std::dynamic_pointer_cast<UploadModelFilesResponse>(answer))
-    return {upload->model_url, upload->op_result};
   // Another answer uploaded nothing: never a success, so no empty version is published.
-  if (answer && !answer->op_result.success) return {std::nullopt, answer->op_result};
-  return {std::nullopt, OPResult::fail(QStringLiteral("The Cloud Worker answered the model upload with another answer "
-                                                      "type"))};
+  const auto upload = typed_reply(request, _get_response(request, client));
+  return {upload->model_url, upload->op_result};
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

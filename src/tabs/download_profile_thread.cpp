@@ -65,15 +65,13 @@ void DownloadProfileThread::_run() {
                          "profiler will continue working, consider killing worker by closing worksheet."));
       return;
     }
-    const std::shared_ptr<Response> response = api.get_response(request, webs_client);
+    const auto status = typed_reply(request, api.get_response(request, webs_client));
     if (static_cast<qint64>(api.seconds_passed()) > TIME_OUT_SECONDS) throw Error(TIME_OUT_MSG);
     bool found = false;
-    if (const auto* status = dynamic_cast<const GetFileStatusResponse*>(response.get())) {
-      for (const FileStatus& file : status->file_status_list) {
-        if (file.file_path.endsWith(profile_file_name) && file.file_size > 0) {
-          found = true;
-          break;
-        }
+    for (const FileStatus& file : status->file_status_list) {
+      if (file.file_path.endsWith(profile_file_name) && file.file_size > 0) {
+        found = true;
+        break;
       }
     }
     if (found) break;

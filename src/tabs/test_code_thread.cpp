@@ -69,14 +69,13 @@ void TestCodeThread::_run_on_node() {
   const std::shared_ptr<WebsClient> client = wsm->webs_client();
   const std::shared_ptr<Response> response = get_response(request, client);
   if (!response) throw Error(QStringLiteral("The Cloud Worker sent no answer"));
-  op_result = response->op_result;
+  const auto test = typed_reply(request, response);
+  op_result = test->op_result;
   // A stopped test leaves no code running on the worker. This job's own requests end at once once it is
   // interrupted, so the stop goes from a thread of its own, which is waited for.
   if (stop_requested() && client)
     std::async(std::launch::async, [client] { return client->send(StopTestCodeRequest(), STOP_TIMEOUT_MS); }).wait();
   if (!op_result.success) return;
-  const auto* test = dynamic_cast<const TestCodeResponse*>(response.get());
-  if (!test) throw Error(QStringLiteral("The Cloud Worker answered the test with a %1").arg(response->type_name()));
   test_df = decode_result_table(test->test_result_csv_b);
 }
 

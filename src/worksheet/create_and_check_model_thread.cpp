@@ -7,6 +7,7 @@
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
+#include "tavrixcore/core_def/core_clock.h"
 
 CreateAndCheckModelThread::CreateAndCheckModelThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in,
                                                      std::shared_ptr<tavrixcore::ModelConfig> model_config_in,
@@ -38,7 +39,10 @@ void CreateAndCheckModelThread::_run() {
   if (!status_check && !abort)
     build_start_time = QDateTime::currentDateTime();
   else if (!abort)
-    QThread::sleep(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+    // The check is due a while after the previous one on the core's clock (which tests move on); a stop ends the
+    // wait early.
+    CoreClock::wait_until(CoreClock::now_ms() + 1000 * AppDef::CHECK_IF_MODEL_COMPLETED_SEC,
+                          [this] { return interruption_requested(); });
   const auto node = wsm->node();
   const auto current =
       node ? wsm->api_manager().cloud_manager().find_node_by_instance_id(node->instance_id(), node->region()) : nullptr;
@@ -52,17 +56,16 @@ void CreateAndCheckModelThread::_run() {
   }
   CreateModelRequest request(model_config, status_check, last_reported_log_byte);
   request.abort = abort;
-  const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
-  const auto answer = std::dynamic_pointer_cast<CreateModelResponse>(response);
-  if (response->op_result.success && answer && answer->model_config) {
+  const auto answer = wsm->api_manager().ask(request, wsm->webs_client());
+  if (answer->op_result.success && answer->model_config) {
     model_config = answer->model_config;
-    op_result = response->op_result;
+    op_result = answer->op_result;
     if (!answer->current_log.isEmpty()) build_log += answer->current_log;
     if (answer->last_reported_log_byte > 0) last_reported_log_byte = answer->last_reported_log_byte;
     subsequent_webs_error_count = 0;
     return;
   }
-  op_result = response->op_result;
+  op_result = answer->op_result;
   subsequent_webs_error_count = APIManager::is_webs_error(op_result) ? subsequent_webs_error_count + 1 : 0;
 }
 

@@ -101,12 +101,10 @@ void ExportCodeThread::_run_for_wsm(const WorksheetManagerPtr& wsm) {
                                       app_user_name, _get_instance_settings().value_or(OrderedMap()), export_name,
                                       export_data_step_dict, build_model_step_dict, dag_flow, schedule_start_date_ts,
                                       schedule_interval, save_cloud_credentials);
-    const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
-    if (!response) throw Error(QStringLiteral("No answer from the Cloud Worker of %1").arg(wsm->tab_name()));
-    op_result = response->op_result;
+    const auto code = wsm->api_manager().ask(request, wsm->webs_client());
+    op_result = code->op_result;
     if (op_result.success) {
-      const auto* code = dynamic_cast<const GenerateCodeResponse*>(response.get());
-      const QStringList paths = code ? code->generated_file_paths : QStringList();
+      const QStringList paths = code->generated_file_paths;
       result_file_list << paths;
       logger().debug(QStringLiteral("Response : ") + paths.join(QStringLiteral(", ")));
       has_success = true;

@@ -19,15 +19,9 @@ GetWSStateThread::GetWSStateThread(QObject* parent, tavrixcore::WorksheetManager
       refresh_df_when_ready(refresh_df_when_ready_in) {}
 
 void GetWSStateThread::_refresh_node_ws_state() {
-  auto response = wsm->api_manager().get_response(tavrixcore::GetWSStateRequest(), wsm->webs_client());
-  op_result = wsm->api_manager().explain_failure(response->op_result, wsm->webs_client());
+  const auto state = wsm->api_manager().ask(tavrixcore::GetWSStateRequest(), wsm->webs_client());
+  op_result = wsm->api_manager().explain_failure(state->op_result, wsm->webs_client());
   if (!op_result.success) return;
-  auto state = std::dynamic_pointer_cast<tavrixcore::GetWSStateResponse>(response);
-  if (!state) {
-    op_result = tavrixcore::OPResult::fail(QStringLiteral("The Cloud Worker sent an unexpected answer"),
-                                           response->type_name(), tavrixcore::OPResultErrorCode::INTERNAL);
-    return;
-  }
   node_ws_is_busy = state->busy;
   // A busy worker sends no steps: the worksheet keeps the ones it holds (a rebuild replays them).
   if (!state->busy) wsm->update_steps(tavrixcore::WorksheetManager::get_steps_from_dict(state->step_dict_list));

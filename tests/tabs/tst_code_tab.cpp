@@ -758,7 +758,7 @@ class TestCodeTab : public QObject {
     QTest::newRow("worker failure kept") << "orders" << 0 << false << "worker says no";
     QTest::newRow("bad base64") << "orders" << 2 << false << "Could not test SQL";
     QTest::newRow("bad utf-8") << "orders" << 3 << false << "Could not test SQL";
-    QTest::newRow("other response") << "orders" << 5 << false << "Could not test SQL";
+    QTest::newRow("other response") << "orders" << 5 << false << "The Cloud Worker sent an unexpected answer";
   }
   void worker_path() {
     QFETCH(QString, table);

@@ -8,6 +8,7 @@
 
 #include "common/worker_fixture.h"
 #include "foundation/app_def.h"
+#include "support/moved_clock.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/api_manager.h"
@@ -101,8 +102,10 @@ class TestModelJobs : public QObject {
     QCOMPARE(job.get_last_summary_log_msg(), expected);
   }
 
-  // A start, checks every 2 s until completed (the log chunks make up build.log), then registration.
+  // A start, checks every 2 s of the core's clock until completed (the log chunks make up build.log), then
+  // registration.
   void build_checks_and_registration() {
+    MovedClock clock;
     auto wsm = loaded();
     QVERIFY(wsm->ws());
     auto start = std::make_unique<CreateAndCheckModelThread>(&owner_, wsm, config(), false, "Started building model",
@@ -117,12 +120,17 @@ class TestModelJobs : public QObject {
     start->notified_user_on_start = true;
     std::unique_ptr<CreateAndCheckModelThread> prev = std::move(start);
     QString log;
-    for (int i = 0; i < 30 && prev->model_config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
+    // Checks follow each other as fast as the clock is moved on: the build's own time bounds them.
+    QElapsedTimer building;
+    building.start();
+    for (int i = 0; building.elapsed() < 60000 && prev->model_config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
       auto job = next(*prev);
-      t.restart();
       job->start();
-      QVERIFY(job->wait(30000));
-      QVERIFY(t.elapsed() >= 1000 * AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+      // A check waits for its time on the clock, and goes once the clock is there.
+      if (i == 0) QVERIFY(!job->wait(300));
+      t.restart();
+      while (!job->wait(50) && t.elapsed() < 30000) clock.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+      QVERIFY(job->isFinished());
       QVERIFY2(job->success(), qPrintable(job->op_result.msg));
       QVERIFY(job->node_is_active);
       QVERIFY(job->notified_user_on_start);

@@ -25,6 +25,7 @@
 #include "shell/tab_manager.h"
 #include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
+#include "support/moved_clock.h"
 #include "support/tab_requests.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -1326,6 +1327,7 @@ class TestWSTabModel : public QObject {
   // Abort ends the build on the worker: no trainer is left, the model folder is marked as aborted, the user is
   // told, and a new build starts at once on the same worksheet.
   void abort_ends_the_build_on_the_worker() {
+    MovedClock clock;
     WSModelCommands::model_job_starter_for_tests = {};
     const auto restore = qScopeGuard([this] {
       WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
@@ -1353,7 +1355,16 @@ class TestWSTabModel : public QObject {
     QVERIFY2(QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_ABORTED_MARKER), qPrintable(real_dir));
     QVERIFY(!QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_CONF_JSON_FILE_NAME));
     QVERIFY(activity(tab).contains("Model build aborted"));
-    QTest::qWait(2500);  // a check of the aborted build still under way changes nothing
+    // A check of the aborted build still under way goes once the clock is at its time, and changes nothing.
+    clock.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (const auto* job : win->findChildren<CreateAndCheckModelThread*>())
+            if (!job->isFinished()) return false;
+          return true;
+        }(),
+        20000);
+    QCoreApplication::processEvents();
     QCOMPARE(recorder.texts().count("Model build aborted"), 1);
     QVERIFY(hand_overs.isEmpty());
     // A new build starts at once.

@@ -25,9 +25,11 @@
 #include "tavrixcore/api_manager/node_stat_request.h"
 #include "tavrixcore/api_manager/node_stat_response.h"
 #include "tavrixcore/api_manager/replicate_to_request.h"
+#include "tavrixcore/api_manager/response_factory.h"
 #include "tavrixcore/api_manager/restart_service_request.h"
 #include "tavrixcore/api_manager/start_service_request.h"
 #include "tavrixcore/api_manager/start_service_response.h"
+#include "tavrixcore/api_manager/stream_parts.h"
 #include "tavrixcore/api_manager/view_logs_request.h"
 #include "tavrixcore/api_manager/view_logs_response.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
@@ -61,6 +63,30 @@ std::pair<WireEnvelope, OPResult> control(const std::shared_ptr<CloudNode>& node
   auto answer = conn.request(req.type_name(), req.to_json(), {}, {}, timeout_ms);
   conn.close();
   return answer;
+}
+
+// An answer envelope as the request's Reply record; a failure without an answer comes back in that record.
+template <class Req>
+std::shared_ptr<typename Req::Reply> reply_of(const Req& req, const WireEnvelope& env, const OPResult& r) {
+  std::shared_ptr<Response> got = std::make_shared<Response>();
+  got->op_result = r;
+  if (!env.type.isEmpty()) {
+    try {
+      got = ResponseFactory::from_json(env.type, env.body);
+    } catch (const std::exception& e) {
+      got->op_result = OPResult::fail(QStringLiteral("The Cloud Worker sent an unreadable answer"),
+                                      QString::fromUtf8(e.what()), OPResultErrorCode::INTERNAL);
+    }
+  }
+  return typed_reply(req, got);
+}
+
+// One request on a node's control channel, its answer as the request's Reply record.
+template <class Req>
+std::shared_ptr<typename Req::Reply> control_ask(const std::shared_ptr<CloudNode>& node, const Req& req,
+                                                 int timeout_ms = WireConnection::DEFAULT_TIMEOUT_MS) {
+  auto [env, r] = control(node, req, timeout_ms);
+  return reply_of(req, env, r);
 }
 
 }  // namespace
@@ -135,16 +161,17 @@ OPResult APIManager::refresh_node(const std::shared_ptr<CloudNode>& node) {
   WireConnection conn(ep.control_url, ep.token, ep.token_source);
   const OPResult opened = conn.open();
   if (!opened.success) return opened;
-  auto [env, res] = conn.request(NodeStatRequest().type_name(), {}, {}, {}, 30000);
+  const NodeStatRequest req;
+  auto [env, res] = conn.request(req.type_name(), req.to_json(), {}, {}, 30000);
   conn.close();
   if (!res.success) return res;
-  NodeStatResponse resp;
-  resp.read_json(env.body);
+  const auto resp = reply_of(req, env, res);
+  if (!resp->op_result.success) return resp->op_result;
   CloudNodeData d = node->data();
-  d.system_stat = resp.stat;
-  d.disk_total = resp.disk_total;
-  d.disk_free = resp.disk_free;
-  if (resp.max_workers > 0) d.max_workers = resp.max_workers;
+  d.system_stat = resp->stat;
+  d.disk_total = resp->disk_total;
+  d.disk_free = resp->disk_free;
+  if (resp->max_workers > 0) d.max_workers = resp->max_workers;
   node->update(d, true);
   return OPResult::ok();
 }
@@ -201,19 +228,18 @@ std::tuple<std::shared_ptr<WebsClient>, int, OPResult> APIManager::create_worker
     const std::shared_ptr<CloudNode>& node) {
   auto [ep, r] = back_ends().endpoint(node);
   if (!r.success) return {nullptr, 0, r};
-  auto [env, res] = control(node, CreateWorkerRequest());
-  if (!res.success) return {nullptr, 0, res};
-  CreateWorkerResponse resp;
-  resp.read_json(env.body);
-  auto client = std::make_shared<WebsClient>(node, resp.worker_id, resp.worker_uuid, ep.worker_url(resp.worker_id),
-                                             ep.token, ep.token_source);
+  const auto created = control_ask(node, CreateWorkerRequest());
+  if (!created->op_result.success) return {nullptr, 0, created->op_result};
+  const int id = created->worker_id;
+  auto client =
+      std::make_shared<WebsClient>(node, id, created->worker_uuid, ep.worker_url(id), ep.token, ep.token_source);
   const OPResult opened = client->send(HeartBeatRequest(), HEARTBEAT_TIMEOUT_MS)->op_result;
-  if (!opened.success) return {nullptr, resp.worker_id, opened};
+  if (!opened.success) return {nullptr, id, opened};
   WebsClientPool::add(client);
   QList<int> ids = node->worker_id_list();
-  if (!ids.contains(resp.worker_id)) ids.append(resp.worker_id);
+  if (!ids.contains(id)) ids.append(id);
   node->set_worker_id_list(ids);
-  return {client, resp.worker_id, OPResult::ok()};
+  return {client, id, OPResult::ok()};
 }
 
 namespace {
@@ -322,16 +348,17 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
   QString current_dest;
   // Test hook: a slow disk here, each chunk's write held this long.
   const int slow_write_ms = SimEnv::faults().value("slow_download_writes_ms").toInt(0);
-  auto on_part = [&](const WireEnvelope& chunk) {
+  auto on_part = [&](const WireEnvelope& part) {
     if (!failure.success) return;
-    const QString rel = QDir::cleanPath(chunk.body.value("path").toString());
+    const std::optional<FileChunk> chunk = FileChunk::from(part);
+    if (!chunk) return;
+    const QString rel = QDir::cleanPath(chunk->path);
     if (rel.isEmpty() || rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel)) {
       failure = OPResult::fail(QStringLiteral("The Cloud Worker sent a file outside the target folder: %1").arg(rel));
       return;
     }
     const QString dest = target.filePath(rel);
-    const qint64 offset = static_cast<qint64>(chunk.body.value("offset").toDouble());
-    if (offset == 0 || dest != current_dest) {
+    if (chunk->offset == 0 || dest != current_dest) {
       QDir().mkpath(QFileInfo(dest).absolutePath());
       current = std::make_unique<QFile>(dest + QStringLiteral(".tvx-part"));
       current_dest = dest;
@@ -340,13 +367,13 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
         return;
       }
     }
-    if (current->write(chunk.payload) != chunk.payload.size()) {
+    if (current->write(part.payload) != part.payload.size()) {
       failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
       return;
     }
     if (slow_write_ms > 0) QThread::msleep(static_cast<unsigned long>(slow_write_ms));
-    if (on_package) on_package(chunk.body.value("node_path").toString(), chunk.payload.size());
-    if (chunk.body.value("last").toBool()) {
+    if (on_package) on_package(chunk->node_path, part.payload.size());
+    if (chunk->last) {
       current->close();
       QFile::remove(dest);
       if (!current->rename(dest)) {
@@ -355,9 +382,8 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
       }
       QFile done(dest);
       if (done.open(QIODevice::ReadWrite))
-        done.setFileTime(
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(chunk.body.value("mtime").toDouble() * 1000)),
-            QFileDevice::FileModificationTime);
+        done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(chunk->mtime * 1000)),
+                         QFileDevice::FileModificationTime);
       current.reset();
       current_dest.clear();
       ++files;
@@ -436,20 +462,16 @@ OPResult APIManager::replicate_node(const std::shared_ptr<CloudNode>& source,
 }
 
 std::tuple<QString, QString, OPResult> APIManager::view_logs(const std::shared_ptr<CloudNode>& node, int worker_id) {
-  auto [env, r] = control(node, ViewLogsRequest(worker_id), 30000);
-  if (!r.success) return {QString(), QString(), r};
-  ViewLogsResponse resp;
-  resp.read_json(env.body);
-  return {resp.log_text, QString(), resp.op_result};
+  const auto logs = control_ask(node, ViewLogsRequest(worker_id), 30000);
+  if (!logs->op_result.success) return {QString(), QString(), logs->op_result};
+  return {logs->log_text, QString(), logs->op_result};
 }
 
 std::tuple<int, std::optional<QString>, OPResult> APIManager::start_node_service(const std::shared_ptr<CloudNode>& node,
                                                                                  const QString& svc_name) {
-  auto [env, r] = control(node, StartServiceRequest(svc_name), 30000);
-  if (!r.success) return {0, std::nullopt, r};
-  StartServiceResponse resp;
-  resp.read_json(env.body);
-  return {resp.port, resp.token, resp.op_result};
+  const auto started = control_ask(node, StartServiceRequest(svc_name), 30000);
+  if (!started->op_result.success) return {0, std::nullopt, started->op_result};
+  return {started->port, started->token, started->op_result};
 }
 
 OPResult APIManager::restart_node_svc(const std::shared_ptr<CloudNode>& node, const QString& reason) {

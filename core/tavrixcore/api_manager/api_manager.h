@@ -12,6 +12,7 @@
 #include "tavrixcore/api_manager/heart_beat_request.h"
 #include "tavrixcore/api_manager/request.h"
 #include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/typed_reply.h"
 #include "tavrixcore/api_manager/webs_client.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/launch_node_args.h"
@@ -38,6 +39,12 @@ class APIManager {
   static constexpr int KILL_WORKERS_TIMEOUT_MS = 5000;
 
   std::shared_ptr<Response> get_response(const Request& request, const std::shared_ptr<WebsClient>& webs_client);
+  // The answer as the request's Reply record (never null); a failure, or an answer of another type, comes back as
+  // that record carrying the failure.
+  template <class Req>
+  std::shared_ptr<typename Req::Reply> ask(const Req& request, const std::shared_ptr<WebsClient>& webs_client) {
+    return typed_reply(request, get_response(request, webs_client));
+  }
   OPResult get_op_result(const Request& request, const std::shared_ptr<WebsClient>& webs_client);
   std::pair<std::shared_ptr<const DataFrame>, OPResult> get_df(const std::shared_ptr<WebsClient>& webs_client,
                                                                const GetDFRequest& request);

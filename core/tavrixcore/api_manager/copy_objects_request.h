@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavrixcore/api_manager/copy_objects_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
@@ -9,7 +10,7 @@ namespace tavrixcore {
 // Each source path minus source_path_to_cut is recreated under target_dir_path. The worker reports every
 // copied package of at most 1 MiB as a "CopyProgress" part ({path, length, skipped}); with list_only it only
 // lists the source files.
-class CopyObjectsRequest : public RequestRecord<CopyObjectsRequest> {
+class CopyObjectsRequest : public RequestRecord<CopyObjectsRequest, CopyObjectsResponse> {
  public:
   static const RecordLayout<CopyObjectsRequest>& layout();
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "tavrixcore/api_manager/generate_code_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Writes generated code into the worker's exports folder.
-class GenerateCodeRequest : public RequestRecord<GenerateCodeRequest> {
+class GenerateCodeRequest : public RequestRecord<GenerateCodeRequest, GenerateCodeResponse> {
  public:
   GenerateCodeRequest() = default;
   GenerateCodeRequest(TVXEng engine, QStringList template_list, QString worksheet_name, QString app_user_name,

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "tavrixcore/api_manager/get_file_status_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Size and modification time of worker paths; missing paths are left out.
-class GetFileStatusRequest : public RequestRecord<GetFileStatusRequest> {
+class GetFileStatusRequest : public RequestRecord<GetFileStatusRequest, GetFileStatusResponse> {
  public:
   GetFileStatusRequest() = default;
   GetFileStatusRequest(QStringList node_path_list, bool recursive)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "tavrixcore/api_manager/get_model_meta_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // A model's configuration and preparation worksheet.
-class GetModelMetaRequest : public RequestRecord<GetModelMetaRequest> {
+class GetModelMetaRequest : public RequestRecord<GetModelMetaRequest, GetModelMetaResponse> {
  public:
   GetModelMetaRequest() = default;
   GetModelMetaRequest(std::optional<QString> model_uri, std::optional<QString> model_json_path)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "tavrixcore/api_manager/get_object_storage_meta_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // One level of a worker folder or bucket listing.
-class GetObjectStorageMetaRequest : public RequestRecord<GetObjectStorageMetaRequest> {
+class GetObjectStorageMetaRequest : public RequestRecord<GetObjectStorageMetaRequest, GetObjectStorageMetaResponse> {
  public:
   GetObjectStorageMetaRequest() = default;
   GetObjectStorageMetaRequest(ConnConfPtr conn_conf, QString prefix, int max_size,

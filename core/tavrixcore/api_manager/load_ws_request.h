@@ -1,11 +1,12 @@
 #pragma once
 
+#include "tavrixcore/api_manager/load_ws_response.h"
 #include "tavrixcore/api_manager/record_codec.h"
 
 namespace tavrixcore {
 
 // Loads a worksheet into a worker process.
-class LoadWSRequest : public RequestRecord<LoadWSRequest> {
+class LoadWSRequest : public RequestRecord<LoadWSRequest, LoadWSResponse> {
  public:
   LoadWSRequest() = default;
   LoadWSRequest(ConnConfPtr conn_conf, EngConfPtr eng_conf, SamplingSettings sampling_settings, QString ws_uuid,

@@ -149,10 +149,19 @@ struct RecordLayout {
   }
 };
 
-// A request whose body is what R::layout() lists.
-template <class R>
+// Defines R::layout(): the record's wire name is its class name, written here only; the fields follow.
+#define TVX_RECORD_LAYOUT(R, ...)                                                  \
+  const ::tavrixcore::RecordLayout<R>& R::layout() {                               \
+    static const ::tavrixcore::RecordLayout<R> l{QStringLiteral(#R), __VA_ARGS__}; \
+    return l;                                                                      \
+  }
+
+// A request whose body is what R::layout() lists, answered by a Rep record (the generic Response when the
+// answer carries only its result).
+template <class R, class Rep = Response>
 class RequestRecord : public Request {
  public:
+  using Reply = Rep;
   QString type_name() const override { return R::layout().type_name; }
   QJsonObject to_json() const override { return R::layout().write(static_cast<const R&>(*this)); }
   static R from_json(const QJsonObject& o) {

@@ -1,46 +1,42 @@
 #include "tavrixcore/api_manager/response_factory.h"
 
 #include <QHash>
-#include <functional>
+#include <type_traits>
 
-#include "tavrixcore/api_manager/copy_objects_response.h"
-#include "tavrixcore/api_manager/create_model_response.h"
-#include "tavrixcore/api_manager/create_worker_response.h"
-#include "tavrixcore/api_manager/generate_code_response.h"
-#include "tavrixcore/api_manager/get_file_status_response.h"
-#include "tavrixcore/api_manager/get_model_meta_response.h"
-#include "tavrixcore/api_manager/get_object_storage_meta_response.h"
-#include "tavrixcore/api_manager/get_ws_state_response.h"
-#include "tavrixcore/api_manager/load_ws_response.h"
-#include "tavrixcore/api_manager/node_stat_response.h"
-#include "tavrixcore/api_manager/preview_response.h"
-#include "tavrixcore/api_manager/run_script_response.h"
-#include "tavrixcore/api_manager/search_models_response.h"
-#include "tavrixcore/api_manager/start_service_response.h"
-#include "tavrixcore/api_manager/test_code_response.h"
-#include "tavrixcore/api_manager/upload_model_files_response.h"
-#include "tavrixcore/api_manager/view_logs_response.h"
+#include "tavrixcore/api_manager/record_types.h"
 
 namespace tavrixcore {
 
 namespace {
 
-using Maker = std::function<std::shared_ptr<Response>()>;
+using Maker = std::shared_ptr<Response> (*)();
 
-// Each record under its layout's type name.
-template <class... R>
-QHash<QString, Maker> makers() {
+template <class Rep>
+std::shared_ptr<Response> make() {
+  return std::make_shared<Rep>();
+}
+
+// Each request's reply record under its type name (a reply that is the generic Response has none of its own).
+template <class... Req>
+QHash<QString, Maker> makers(RecordTypes<Req...>) {
   QHash<QString, Maker> m;
-  ((m.insert(R::layout().type_name, [] { return std::make_shared<R>(); })), ...);
+  const auto add = [&m](auto* tag) {
+    using Rep = std::remove_pointer_t<decltype(tag)>;
+    if constexpr (!std::is_same_v<Rep, Response>) m.insert(Rep::layout().type_name, &make<Rep>);
+  };
+  (add(static_cast<typename Req::Reply*>(nullptr)), ...);
   return m;
 }
 
 const QHash<QString, Maker>& by_type_name() {
-  static const QHash<QString, Maker> m =
-      makers<GetWSStateResponse, GenerateCodeResponse, CreateModelResponse, GetFileStatusResponse, RunScriptResponse,
-             GetObjectStorageMetaResponse, PreviewResponse, TestCodeResponse, GetModelMetaResponse,
-             SearchModelsResponse, UploadModelFilesResponse, LoadWSResponse, NodeStatResponse, ViewLogsResponse,
-             CreateWorkerResponse, StartServiceResponse, CopyObjectsResponse>();
+  static const QHash<QString, Maker> m = makers(RequestTypes());
+  return m;
+}
+
+template <class... Req>
+QHash<QString, QString> replies(RecordTypes<Req...>) {
+  QHash<QString, QString> m;
+  ((m.insert(Req::layout().type_name, typename Req::Reply().type_name())), ...);
   return m;
 }
 
@@ -55,6 +51,11 @@ std::shared_ptr<Response> ResponseFactory::from_json(const QString& type_name, c
   auto r = create(type_name);
   r->read_json(body);
   return r;
+}
+
+QString ResponseFactory::reply_type_name(const QString& request_type) {
+  static const QHash<QString, QString> m = replies(RequestTypes());
+  return m.value(request_type);
 }
 
 QStringList ResponseFactory::type_names() {

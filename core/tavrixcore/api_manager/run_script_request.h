@@ -1,11 +1,12 @@
 #pragma once
 
 #include "tavrixcore/api_manager/record_codec.h"
+#include "tavrixcore/api_manager/run_script_response.h"
 
 namespace tavrixcore {
 
 // Runs a script inside the worker's home.
-class RunScriptRequest : public RequestRecord<RunScriptRequest> {
+class RunScriptRequest : public RequestRecord<RunScriptRequest, RunScriptResponse> {
  public:
   RunScriptRequest() = default;
   RunScriptRequest(QString script_path, bool run_as_sudo, bool wait_for_end)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "tavrixcore/api_manager/record_codec.h"
+#include "tavrixcore/api_manager/test_code_response.h"
 
 namespace tavrixcore {
 
 // Runs test code on a sample of the worker's data.
-class TestCodeRequest : public RequestRecord<TestCodeRequest> {
+class TestCodeRequest : public RequestRecord<TestCodeRequest, TestCodeResponse> {
  public:
   TestCodeRequest() = default;
   TestCodeRequest(QString sampling_method, std::optional<qint64> sample_size, QString code_block_encoded,

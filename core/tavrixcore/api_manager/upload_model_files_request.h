@@ -1,11 +1,12 @@
 #pragma once
 
 #include "tavrixcore/api_manager/record_codec.h"
+#include "tavrixcore/api_manager/upload_model_files_response.h"
 
 namespace tavrixcore {
 
 // Uploads a model folder's known files to model hosting.
-class UploadModelFilesRequest : public RequestRecord<UploadModelFilesRequest> {
+class UploadModelFilesRequest : public RequestRecord<UploadModelFilesRequest, UploadModelFilesResponse> {
  public:
   UploadModelFilesRequest() = default;
   UploadModelFilesRequest(QString model_dir, QString region_url, QString deployment_key, QString token, QString prefix,

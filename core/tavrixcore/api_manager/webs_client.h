@@ -8,6 +8,7 @@
 
 #include "tavrixcore/api_manager/request.h"
 #include "tavrixcore/api_manager/response.h"
+#include "tavrixcore/api_manager/typed_reply.h"
 #include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 
@@ -40,6 +41,14 @@ class WebsClient {
                                  const QByteArray& payload = {}, const QString& payload_kind = {},
                                  QByteArray* payload_out = nullptr,
                                  const std::function<void(const WireEnvelope&)>& on_part = {});
+  // send() with the answer as the request's Reply record (never null).
+  template <class Req>
+  std::shared_ptr<typename Req::Reply> ask(const Req& request, int timeout_ms = WireConnection::DEFAULT_TIMEOUT_MS,
+                                           const QByteArray& payload = {}, const QString& payload_kind = {},
+                                           QByteArray* payload_out = nullptr,
+                                           const std::function<void(const WireEnvelope&)>& on_part = {}) {
+    return typed_reply(request, send(request, timeout_ms, payload, payload_kind, payload_out, on_part));
+  }
 
   // Marks the client as owned by a live worksheet (flush_webs_client_pool leaves it alone while the owner lives).
   void set_owner(const std::shared_ptr<void>& owner);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include "tavrixcore/api_manager/response.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_conf/secret_fields.h"
 #include "tavrixcore/core_def/errors.h"
@@ -108,7 +109,7 @@ WireEnvelope response(qint64 request_id, const QString& type, const OPResult& re
 
 WireEnvelope unknown_type_response(qint64 request_id, const QString& type) {
   return response(
-      request_id, QStringLiteral("Response"),
+      request_id, Response().type_name(),
       OPResult::fail(QStringLiteral("Unknown request type %1").arg(type), {}, OPResultErrorCode::NOT_SUPPORTED));
 }
 
@@ -117,12 +118,12 @@ QString version_refusal(int version) {
 }
 
 WireEnvelope version_response(qint64 request_id, int version) {
-  return response(request_id, QStringLiteral("Response"),
+  return response(request_id, Response().type_name(),
                   OPResult::fail(version_refusal(version), {}, OPResultErrorCode::NOT_SUPPORTED));
 }
 
 WireEnvelope malformed_response(qint64 request_id, const QString& reason) {
-  return response(request_id, QStringLiteral("Response"),
+  return response(request_id, Response().type_name(),
                   OPResult::fail(QStringLiteral("Malformed request"), reason, OPResultErrorCode::INVALID_INPUT));
 }
 

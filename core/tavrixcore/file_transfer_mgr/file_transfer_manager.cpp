@@ -9,6 +9,7 @@
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/get_file_status_request.h"
 #include "tavrixcore/api_manager/get_file_status_response.h"
+#include "tavrixcore/api_manager/stream_parts.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 
 #include <QDir>
@@ -25,6 +26,9 @@
 namespace tavrixcore {
 
 namespace {
+
+// The progress tag of a file left alone because the target already holds it.
+const QString SKIPPED_TAG = QStringLiteral("skipped");
 
 bool is_cloud(const ConnConfPtr& c) { return c && c->conn_type == TVXConn::S3; }
 
@@ -198,8 +202,7 @@ OPResult FileTransferManager::copy_local_to_local() {
     if (def_->skip_unmodified_files && dest_info.exists() && dest_info.size() == fs.file_size &&
         dest_info.lastModified().toMSecsSinceEpoch() / 1000.0 >= fs.file_epoch) {
       // Counted as done, so that progress shown per file still reaches its end.
-      if (progress_callback_ && fs.file_size > 0)
-        progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
+      if (progress_callback_ && fs.file_size > 0) progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
       continue;
     }
     if (!QDir().mkpath(dest_info.path()))
@@ -323,9 +326,8 @@ OPResult FileTransferManager::relay_node_to_node() {
     targets << target_name(def_->target_dir_path, relative_to_cut(fs.file_path, cut, false), false);
   QList<FileStatus> existing;
   if (def_->skip_unmodified_files) {
-    auto st =
-        std::dynamic_pointer_cast<GetFileStatusResponse>(target_client_->send(GetFileStatusRequest(targets, false)));
-    if (st && st->op_result.success) existing = st->file_status_list;
+    const auto st = target_client_->ask(GetFileStatusRequest(targets, false));
+    if (st->op_result.success) existing = st->file_status_list;
   }
   const OPResult cancelled = cancelled_result();
   for (int i = 0; i < handler_.source_file_status_list.size(); ++i) {
@@ -333,32 +335,30 @@ OPResult FileTransferManager::relay_node_to_node() {
     const QString& dest = targets.at(i);
     if (interrupted()) return cancelled;
     if (unchanged_on_target(existing, dest, fs)) {
-      if (progress_callback_ && fs.file_size > 0)
-        progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
+      if (progress_callback_ && fs.file_size > 0) progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
       continue;
     }
     OPResult failure = OPResult::ok();
     bool started = false;
     bool written = false;
     qint64 size = 0;
-    auto on_part = [&](const WireEnvelope& chunk) {
+    auto on_part = [&](const WireEnvelope& env) {
       if (!failure.success) return;
+      const std::optional<FileChunk> chunk = FileChunk::from(env);
+      if (!chunk) return;
       if (interrupted()) {
         failure = cancelled;
       } else {
-        const qint64 offset = static_cast<qint64>(chunk.body.value("offset").toDouble());
-        size = static_cast<qint64>(chunk.body.value("size").toDouble());
-        const bool last = chunk.body.value("last").toBool();
-        UploadFileRequest part(dest, offset, size, chunk.body.value("mtime").toDouble(), last);
+        size = chunk->size;
+        UploadFileRequest part(dest, chunk->offset, size, chunk->mtime, chunk->last);
         started = true;
         const auto resp =
-            target_client_->send(part, WireConnection::DEFAULT_TIMEOUT_MS, chunk.payload, QStringLiteral("bytes"));
+            target_client_->send(part, WireConnection::DEFAULT_TIMEOUT_MS, env.payload, QStringLiteral("bytes"));
         if (!resp->op_result.success) {
           failure = resp->op_result;
         } else {
-          if (progress_callback_ && !chunk.payload.isEmpty())
-            progress_callback_(fs.file_path, chunk.payload.size(), {});
-          written = written || last;
+          if (progress_callback_ && !env.payload.isEmpty()) progress_callback_(fs.file_path, env.payload.size(), {});
+          written = written || chunk->last;
           return;
         }
       }
@@ -386,11 +386,8 @@ OPResult FileTransferManager::list_node_sources() {
   handler_.source_file_status_list.clear();
   auto [client, r] = worker_client(def_->source_node);
   if (!r.success) return r;
-  auto resp = std::dynamic_pointer_cast<GetFileStatusResponse>(
-      client->send(GetFileStatusRequest(def_->source_path_list, true)));
+  const auto resp = client->ask(GetFileStatusRequest(def_->source_path_list, true));
   end_worker_client();
-  if (!resp)
-    return OPResult::fail(QStringLiteral("Could not list the Cloud Worker's files"), {}, OPResultErrorCode::WEBS_ERROR);
   if (!resp->op_result.success) return resp->op_result;
   handler_.source_file_status_list = resp->file_status_list;
   if (handler_.source_file_status_list.isEmpty())
@@ -416,22 +413,19 @@ OPResult FileTransferManager::upload_local_to_node(const ConnConfPtr& object_sto
     listing.source_conn_conf = object_store;
     listing.source_path_list = {def_->target_dir_path};
     listing.list_only = true;
-    const auto answer = client->send(listing);
-    if (!answer->op_result.success && answer->op_result.error_code != OPResultErrorCode::NOT_FOUND)
-      return answer->op_result;
-    auto st = std::dynamic_pointer_cast<CopyObjectsResponse>(answer);
-    if (st && st->op_result.success && def_->skip_unmodified_files) existing = st->source_file_status_list;
+    const auto st = client->ask(listing);
+    if (!st->op_result.success && st->op_result.error_code != OPResultErrorCode::NOT_FOUND) return st->op_result;
+    if (st->op_result.success && def_->skip_unmodified_files) existing = st->source_file_status_list;
   } else if (def_->skip_unmodified_files) {
-    auto st = std::dynamic_pointer_cast<GetFileStatusResponse>(client->send(GetFileStatusRequest(targets, false)));
-    if (st && st->op_result.success) existing = st->file_status_list;
+    const auto st = client->ask(GetFileStatusRequest(targets, false));
+    if (st->op_result.success) existing = st->file_status_list;
   }
   for (int i = 0; i < handler_.source_file_status_list.size(); ++i) {
     const FileStatus& fs = handler_.source_file_status_list.at(i);
     const QString& dest = targets.at(i);
     if (interrupted()) return cancelled_result();
     if (unchanged_on_target(existing, dest, fs)) {
-      if (progress_callback_ && fs.file_size > 0)
-        progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
+      if (progress_callback_ && fs.file_size > 0) progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
       continue;
     }
     QFile in(fs.file_path);
@@ -493,12 +487,9 @@ OPResult FileTransferManager::list_cloud_sources() {
   listing.source_path_list = def_->source_path_list;
   listing.source_path_to_cut = def_->source_path_to_cut;
   listing.list_only = true;
-  const auto answer = client->send(listing);
+  const auto resp = client->ask(listing);
   end_worker_client();
-  if (!answer->op_result.success) return answer->op_result;
-  auto resp = std::dynamic_pointer_cast<CopyObjectsResponse>(answer);
-  if (!resp)
-    return OPResult::fail(QStringLiteral("Could not list the objects to transfer"), {}, OPResultErrorCode::WEBS_ERROR);
+  if (!resp->op_result.success) return resp->op_result;
   handler_.source_file_status_list = resp->source_file_status_list;
   return OPResult::ok(QStringLiteral("%1 files to transfer").arg(handler_.source_file_status_list.size()));
 }
@@ -514,18 +505,13 @@ OPResult FileTransferManager::copy_on_worker(const std::shared_ptr<CloudNode>& n
   copy.target_conn_conf = def_->target_conn_conf;
   copy.target_dir_path = def_->target_dir_path;
   copy.skip_unmodified_files = def_->skip_unmodified_files;
-  auto on_part = [this](const WireEnvelope& part) {
-    if (part.type != QLatin1String("CopyProgress") || !progress_callback_) return;
-    const bool skipped = part.body.value("skipped").toBool();
-    progress_callback_(part.body.value("path").toString(), static_cast<qint64>(part.body.value("length").toDouble()),
-                       skipped ? QVariantList{QStringLiteral("skipped")} : QVariantList());
+  auto on_part = [this](const WireEnvelope& env) {
+    const std::optional<CopyProgress> part = CopyProgress::from(env);
+    if (!part || !progress_callback_) return;
+    progress_callback_(part->path, part->length, part->skipped ? QVariantList{SKIPPED_TAG} : QVariantList());
   };
-  const auto answer = client->send(copy, APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
-  if (!answer->op_result.success) return answer->op_result;
-  auto resp = std::dynamic_pointer_cast<CopyObjectsResponse>(answer);
-  if (!resp)
-    return OPResult::fail(QStringLiteral("The Cloud Worker could not copy the files"), {},
-                          OPResultErrorCode::WEBS_ERROR);
+  const auto resp = client->ask(copy, APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+  if (!resp->op_result.success) return resp->op_result;
   handler_.target_file_status_list = resp->target_file_status_list;
   return resp->op_result;
 }

@@ -66,22 +66,18 @@ OPResult WorksheetManager::load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_co
   // The worker reads sample_size_node rows (none = all); the application shows sample_size_app of them.
   SamplingSettings on_worker = sampling;
   on_worker.sample_size_app = sampling.sample_size_node;
-  auto answer =
-      api_manager_glbl().get_response(LoadWSRequest(conn_conf, eng_conf, on_worker, ws_uuid, std::nullopt), client);
-  if (!answer->op_result.success) {
+  const auto resp =
+      api_manager_glbl().ask(LoadWSRequest(conn_conf, eng_conf, on_worker, ws_uuid, std::nullopt), client);
+  if (!resp->op_result.success) {
     // A worker process that is gone (404) or unreachable is given up, so that a repair can flush it.
-    const OPResultErrorCode code = answer->op_result.error_code;
+    const OPResultErrorCode code = resp->op_result.error_code;
     if (code == OPResultErrorCode::NOT_FOUND || code == OPResultErrorCode::WEBS_ERROR) {
       WebsClientPool::release(client);
       TimedLock lock(state_mutex_);
       if (webs_client_ == client) webs_client_.reset();
     }
-    return answer->op_result;
+    return resp->op_result;
   }
-  auto resp = std::dynamic_pointer_cast<LoadWSResponse>(answer);
-  if (!resp)
-    return OPResult::fail(QStringLiteral("The Cloud Worker did not load the worksheet"), {},
-                          OPResultErrorCode::INTERNAL);
   // The application's share is taken with the chosen technique: Bottom and Random are not the worker's top rows,
   // and All is every row whatever size the settings name.
   const SamplingTechnique chosen = sampling.technique();

@@ -298,8 +298,8 @@ class TestApiRecords : public QObject {
     const Golden& g = goldens().value(name);
     QCOMPARE(compact(c.filled()), QByteArray(g.filled));
     QCOMPARE(compact(c.recode(parse(g.filled))), QByteArray(g.filled));
-    // The client reads answers through the factory; GetDFResponse it builds itself around the frame payload.
-    if (name.endsWith(QLatin1String("Response")) && name != QLatin1String("GetDFResponse")) {
+    // The client reads answers through the factory.
+    if (name.endsWith(QLatin1String("Response"))) {
       const auto read = ResponseFactory::from_json(name, parse(g.filled));
       QCOMPARE(read->type_name(), name);
       QCOMPARE(compact(read->to_json()), QByteArray(g.filled));

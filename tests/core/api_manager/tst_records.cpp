@@ -7,18 +7,24 @@
 #include "tavrixcore/api_manager/download_files_request.h"
 #include "tavrixcore/api_manager/generate_code_request.h"
 #include "tavrixcore/api_manager/get_object_storage_meta_response.h"
+#include "tavrixcore/api_manager/get_ws_state_request.h"
 #include "tavrixcore/api_manager/get_ws_state_response.h"
+#include "tavrixcore/api_manager/heart_beat_request.h"
 #include "tavrixcore/api_manager/load_ws_request.h"
 #include "tavrixcore/api_manager/node_stat_response.h"
 #include "tavrixcore/api_manager/preview_response.h"
 #include "tavrixcore/api_manager/response_factory.h"
 #include "tavrixcore/api_manager/run_script_request.h"
 #include "tavrixcore/api_manager/search_models_response.h"
+#include "tavrixcore/api_manager/stream_parts.h"
+#include "tavrixcore/api_manager/typed_reply.h"
 #include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/api_manager/wire_codec.h"
 #include "tavrixcore/core_conf/log_manager.h"
 
 using namespace tavrixcore;
+
+Q_DECLARE_METATYPE(std::shared_ptr<tavrixcore::Response>)
 
 class TestRecords : public QObject {
   Q_OBJECT
@@ -184,6 +190,87 @@ class TestRecords : public QObject {
     QCOMPARE(smb->model_search_results.results.at(0).model_name, QStringLiteral("m"));
     QCOMPARE(smb->model_search_results.results.at(0).latest_v.toInt(), 3);
     QVERIFY(!smb->model_search_results.results.at(0).latest_prod_v.isValid());
+  }
+
+  // An answer as its request's Reply: the record itself, or that record carrying a failure, never null.
+  void reply_as_the_requests_record_data() {
+    QTest::addColumn<std::shared_ptr<Response>>("got");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("details");
+    auto state = std::make_shared<GetWSStateResponse>();
+    state->op_result = OPResult::ok();
+    state->row_count = 7;
+    auto busy = std::make_shared<Response>();
+    busy->op_result = OPResult::fail(QStringLiteral("busy"), {}, OPResultErrorCode::BUSY);
+    auto preview = std::make_shared<PreviewResponse>();
+    preview->op_result = OPResult::ok();
+    auto refused = std::make_shared<PreviewResponse>();
+    refused->op_result = OPResult::fail(QStringLiteral("no file"), {}, OPResultErrorCode::NOT_FOUND);
+    QTest::newRow("its record") << std::shared_ptr<Response>(state) << true << -1 << QString();
+    QTest::newRow("a failure as the generic answer") << busy << false << int(OPResultErrorCode::BUSY) << QString();
+    QTest::newRow("another record's failure")
+        << std::shared_ptr<Response>(refused) << false << int(OPResultErrorCode::NOT_FOUND) << QString();
+    QTest::newRow("another record's success")
+        << std::shared_ptr<Response>(preview) << false << int(OPResultErrorCode::INTERNAL)
+        << QStringLiteral("GetWSStateRequest answered with PreviewResponse instead of GetWSStateResponse");
+    QTest::newRow("no answer") << std::shared_ptr<Response>() << false << int(OPResultErrorCode::INTERNAL) << QString();
+  }
+  void reply_as_the_requests_record() {
+    QFETCH(std::shared_ptr<Response>, got);
+    QFETCH(bool, same);
+    QFETCH(int, code);
+    QFETCH(QString, details);
+    const std::shared_ptr<GetWSStateResponse> r = typed_reply(GetWSStateRequest(), got);
+    QVERIFY(r);
+    QCOMPARE(r.get() == got.get(), same);
+    if (same) {
+      QCOMPARE(r->row_count, 7);
+      return;
+    }
+    QVERIFY(!r->op_result.success);
+    QCOMPARE(int(r->op_result.error_code), code);
+    if (!details.isEmpty()) QCOMPARE(r->op_result.details, details);
+    QCOMPARE(r->row_count, 0);
+    // A request answered by the generic record takes any answer as it is.
+    if (got) QCOMPARE(typed_reply(HeartBeatRequest(), got).get(), got.get());
+  }
+
+  // Stream parts write and read their own keys; a message of another kind is none of them.
+  void stream_parts_read_back() {
+    FileChunk chunk;
+    chunk.path = QStringLiteral("in/a.csv");
+    chunk.node_path = QStringLiteral("/home/ubuntu/in/a.csv");
+    chunk.offset = 5LL << 32;
+    chunk.size = (5LL << 32) + 3;
+    chunk.mtime = 1700000000.5;
+    chunk.last = true;
+    const WireEnvelope env = chunk.envelope(9, "abc", QStringLiteral("bytes"));
+    QCOMPARE(env.type, QStringLiteral("FileChunk"));
+    QVERIFY(env.more);
+    QCOMPARE(env.id, 9);
+    const WireEnvelope sent = wire::decode(wire::encode(env));
+    const std::optional<FileChunk> back = FileChunk::from(sent);
+    QVERIFY(back);
+    QCOMPARE(back->path, chunk.path);
+    QCOMPARE(back->node_path, chunk.node_path);
+    QCOMPARE(back->offset, chunk.offset);
+    QCOMPARE(back->size, chunk.size);
+    QCOMPARE(back->mtime, chunk.mtime);
+    QVERIFY(back->last);
+    QCOMPARE(sent.payload, QByteArray("abc"));
+    QVERIFY(!CopyProgress::from(sent));
+
+    CopyProgress copied;
+    copied.path = QStringLiteral("a/b.csv");
+    copied.length = 4;
+    copied.skipped = true;
+    const std::optional<CopyProgress> c = CopyProgress::from(wire::decode(wire::encode(copied.envelope(3))));
+    QVERIFY(c && c->skipped && c->length == 4 && c->path == copied.path);
+    QVERIFY(!FileChunk::from(copied.envelope(3)));
+    Progress note;
+    note.msg = QStringLiteral("Working");
+    QCOMPARE(Progress::from(note.envelope(1))->msg, QStringLiteral("Working"));
   }
 
   void answer_without_result_is_a_failure() {

@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "sim_node_fixture.h"
 #include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_manager/copy_objects_request.h"
@@ -22,27 +23,20 @@
 #include "tavrixcore/api_manager/preview_request.h"
 #include "tavrixcore/api_manager/response_factory.h"
 #include "tavrixcore/api_manager/test_code_request.h"
+#include "tavrixcore/api_manager/upload_file_request.h"
 #include "tavrixcore/api_manager/wire_connection.h"
 #include "tavrixcore/sim/node_paths.h"
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/sim/sim_node_launcher.h"
 
 using namespace tavrixcore;
+using namespace sim_node_fixture;
 
 namespace {
-
-QString nodes_root() { return SimEnv::root() + QStringLiteral("/local_container/nodes"); }
 
 bool alive(qint64 pid) {
   return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0 &&
          QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid));
-}
-
-bool zombie_or_gone(qint64 pid) {
-  QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!f.open(QIODevice::ReadOnly)) return true;
-  const QByteArray s = f.readAll();
-  return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 void write_faults(const QJsonObject& o) {
@@ -50,18 +44,6 @@ void write_faults(const QJsonObject& o) {
   QFile f(SimEnv::root() + QStringLiteral("/faults.json"));
   QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(QJsonDocument(o).toJson());
-}
-
-SimLaunchSpec spec(const QString& type = QStringLiteral("local.container"), double cpu = 2) {
-  SimLaunchSpec s;
-  s.nodes_root = nodes_root();
-  s.instance_id_prefix = QStringLiteral("lc-");
-  s.region_key = QStringLiteral("local-container");
-  s.instance_type = type;
-  s.cpu_cores = cpu;
-  s.memory_gb = 4;
-  s.version = QStringLiteral("24.1.0");
-  return s;
 }
 
 // The daemon's answer to GET /health (empty when it does not answer within the limit).
@@ -96,47 +78,15 @@ int second_application(int argc, char** argv) {
   return app.exec();
 }
 
-struct Worker {
-  int id = 0;
-  QString uuid;
-  qint64 pid = 0;
-};
-
 }  // namespace
 
 class TestSimNode : public QObject {
   Q_OBJECT
 
-  SimNodeStatus ready_node(const SimLaunchSpec& s) {
-    auto [st, r] = SimNodeLauncher::launch(s);
-    if (!r.success) qWarning() << r.msg << r.details;
-    if (!SimNodeLauncher::wait_until_ready(st.dir, 20000)) qWarning() << "node not ready";
-    return SimNodeLauncher::status(st.dir);
-  }
-
-  std::unique_ptr<WireConnection> control(const SimNodeStatus& st) {
-    auto c = std::make_unique<WireConnection>(st.ws_url(QStringLiteral("/node")), st.token());
-    const OPResult r = c->open();
-    if (!r.success) qWarning() << r.msg << r.details;
-    return c;
-  }
-
-  Worker create_worker(WireConnection& c) {
-    auto [ans, r] = c.request(QStringLiteral("CreateWorkerRequest"), {});
-    if (!r.success) qWarning() << r.msg;
-    return Worker{ans.body.value("worker_id").toInt(), ans.body.value("worker_uuid").toString(),
-                  static_cast<qint64>(ans.body.value("pid").toDouble())};
-  }
-
  private slots:
   void initTestCase() { tavrix_test::fast_simulation(); }
 
-  void cleanup() {
-    QFile::remove(SimEnv::root() + QStringLiteral("/faults.json"));
-    QList<qint64> pids = SimNodeLauncher::started_pids();
-    SimNodeLauncher::stop_all_under(SimEnv::root());
-    for (qint64 pid : pids) QVERIFY2(QTest::qWaitFor([&] { return zombie_or_gone(pid); }, 5000), "a daemon is left");
-  }
+  void cleanup() { stop_started_nodes(); }
 
   void lifecycle_states_and_capacity() {
     auto [st, r] = SimNodeLauncher::launch(spec(QStringLiteral("local.container"), 3));
@@ -319,112 +269,6 @@ class TestSimNode : public QObject {
     // The daemon keeps serving whatever came before.
     auto good = control(a);
     QVERIFY(good->request(QStringLiteral("HeartBeatRequest"), {}).second.success);
-  }
-
-  // Every answer of the daemon and of a worker process reads through the factory as its record and writes back
-  // as it came: a key the record's layout does not know, or a key it lacks, shows here.
-  void answers_are_their_records_data() {
-    QTest::addColumn<bool>("to_worker");
-    QTest::addColumn<bool>("with_worksheet");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QJsonObject>("body");
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("succeeds");
-    const auto csv = std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/in/t.csv"));
-    const QJsonObject load = LoadWSRequest(csv, nullptr, SamplingSettings(), "ws-1", std::nullopt).to_json();
-    const QJsonObject sql =
-        TestCodeRequest(QStringLiteral("TOP"), 10, QString::fromLatin1(QByteArray("SELECT * FROM t").toBase64()), true,
-                        QStringLiteral("t"))
-            .to_json();
-    CopyObjectsRequest copy;
-    copy.source_path_list = {QStringLiteral("/home/ubuntu/in/t.csv")};
-    copy.list_only = true;
-    const QJsonObject no_file{{"node_path_list", QJsonArray{"/home/ubuntu/in/none.csv"}}};
-    const auto row = [](const char* name, bool to_worker, bool with_ws, const char* type, const QJsonObject& body,
-                        const char* answer) {
-      // Rows named "refused" or "without" answer a failure.
-      const bool succeeds = !QByteArray(name).contains("refused") && !QByteArray(name).contains("without");
-      QTest::newRow(name) << to_worker << with_ws << QString::fromLatin1(type) << body << QString::fromLatin1(answer)
-                          << succeeds;
-    };
-    row("node heartbeat", false, false, "HeartBeatRequest", {}, "Response");
-    row("create worker", false, false, "CreateWorkerRequest", {}, "CreateWorkerResponse");
-    row("node stat", false, false, "NodeStatRequest", {}, "NodeStatResponse");
-    row("view logs", false, false, "ViewLogsRequest", {{"worker_id", 0}}, "ViewLogsResponse");
-    row("view logs refused", false, false, "ViewLogsRequest", {{"worker_id", 77}}, "ViewLogsResponse");
-    row("start service refused", false, false, "StartServiceRequest", {{"svc_name", "no_such"}},
-        "StartServiceResponse");
-    row("kill refused", false, false, "KillWorkerRequest", {{"worker_id", 77}}, "Response");
-    row("worker heartbeat", true, false, "HeartBeatRequest", {}, "Response");
-    row("state without worksheet", true, false, "GetWSStateRequest", {}, "GetWSStateResponse");
-    row("state", true, true, "GetWSStateRequest", {}, "GetWSStateResponse");
-    row("load refused", true, false, "LoadWSRequest", {}, "LoadWSResponse");
-    row("load", true, false, "LoadWSRequest", load, "LoadWSResponse");
-    row("sample without worksheet", true, false, "GetDFRequest", {}, "GetDFResponse");
-    row("sample", true, true, "GetDFRequest", {}, "GetDFResponse");
-    row("file status", true, true, "GetFileStatusRequest",
-        {{"node_path_list", QJsonArray{"/home/ubuntu/in"}}, {"recursive", true}}, "GetFileStatusResponse");
-    row("script refused", true, false, "RunScriptRequest", {{"script_path", "/home/ubuntu/none.sh"}},
-        "RunScriptResponse");
-    row("test code refused", true, false, "TestCodeRequest", {}, "TestCodeResponse");
-    row("test code", true, true, "TestCodeRequest", sql, "TestCodeResponse");
-    row("generate code refused", true, false, "GenerateCodeRequest", {}, "GenerateCodeResponse");
-    row("preview refused", true, false, "PreviewRequest", no_file, "PreviewResponse");
-    row("preview", true, true, "PreviewRequest", PreviewRequest(csv).to_json(), "PreviewResponse");
-    row("copy listing", true, true, "CopyObjectsRequest", copy.to_json(), "CopyObjectsResponse");
-    row("copy refused", true, false, "CopyObjectsRequest", {{"source_path_list", QJsonArray{"/etc/hostname"}}},
-        "CopyObjectsResponse");
-    row("storage listing", true, true, "GetObjectStorageMetaRequest",
-        {{"prefix", "/home/ubuntu/in/"}, {"max_size", 10}}, "GetObjectStorageMetaResponse");
-    row("model status refused", true, false, "CreateModelRequest", {{"status_check", true}}, "CreateModelResponse");
-    row("model search", true, false, "SearchModelsRequest", {{"max_results", 5}}, "SearchModelsResponse");
-    row("model meta refused", true, false, "GetModelMetaRequest", {}, "GetModelMetaResponse");
-    row("model upload refused", true, false, "UploadModelFilesRequest", {{"model_dir", "/home/ubuntu/none"}},
-        "UploadModelFilesResponse");
-  }
-  void answers_are_their_records() {
-    QFETCH(bool, to_worker);
-    QFETCH(bool, with_worksheet);
-    QFETCH(QString, type);
-    QFETCH(QJsonObject, body);
-    QFETCH(QString, answer);
-    QFETCH(bool, succeeds);
-    const SimNodeStatus st = ready_node(spec());
-    auto c = control(st);
-    const Worker w = create_worker(*c);
-    WireConnection wc(st.ws_url(QStringLiteral("/w/%1").arg(w.id)), st.token());
-    QVERIFY(wc.open().success);
-    const QByteArray csv = "a,b\n1,x\n2,y\n";
-    QVERIFY(wc.request(QStringLiteral("UploadFileRequest"),
-                       {{"node_path", "/home/ubuntu/in/t.csv"}, {"offset", 0}, {"size", csv.size()}, {"last", true}},
-                       csv, QStringLiteral("bytes"))
-                .second.success);
-    if (with_worksheet) {
-      const auto csv_conf = std::make_shared<NodeFileConnConf>(QStringLiteral("/home/ubuntu/in/t.csv"));
-      const QJsonObject load = LoadWSRequest(csv_conf, nullptr, SamplingSettings(), "ws-1", std::nullopt).to_json();
-      const auto [loaded, lr] = wc.request(QStringLiteral("LoadWSRequest"), load, {}, {}, 20000);
-      QVERIFY2(lr.success, qPrintable(lr.msg));
-    }
-    auto [env, r] = (to_worker ? wc : *c).request(type, body, {}, {}, 20000);
-    QCOMPARE(env.type, answer);
-    QVERIFY2(r.success == succeeds, qPrintable(r.msg + QLatin1Char(' ') + r.details));
-    const auto read = ResponseFactory::from_json(env.type, env.body);
-    if (ResponseFactory::type_names().contains(answer)) QCOMPARE(read->type_name(), answer);
-    QCOMPARE(QJsonDocument(read->to_json()).toJson(QJsonDocument::Compact),
-             QJsonDocument(env.body).toJson(QJsonDocument::Compact));
-  }
-
-  // The table above names every answer type the factory reads.
-  void every_answer_type_has_a_row() {
-    QStringList covered;
-    for (const char* t :
-         {"CreateWorkerResponse", "NodeStatResponse", "ViewLogsResponse", "StartServiceResponse", "GetWSStateResponse",
-          "LoadWSResponse", "GetFileStatusResponse", "RunScriptResponse", "TestCodeResponse", "GenerateCodeResponse",
-          "PreviewResponse", "CopyObjectsResponse", "GetObjectStorageMetaResponse", "CreateModelResponse",
-          "SearchModelsResponse", "GetModelMetaResponse", "UploadModelFilesResponse"})
-      covered << QString::fromLatin1(t);
-    covered.sort();
-    QCOMPARE(ResponseFactory::type_names(), covered);
   }
 
   void bad_input_leaves_daemon_and_worker_running() {

@@ -234,6 +234,53 @@ OPResult FileTransferManager::copy_local_to_local() {
   return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
 }
 
+// Streams one source file into `dest` on the target worker, package by package; a file that fails part way is
+// removed from the target. On success the target's status list gains it.
+OPResult FileTransferManager::relay_file(const FileStatus& fs, const QString& dest) {
+  OPResult failure = OPResult::ok();
+  bool started = false;
+  bool written = false;
+  qint64 size = 0;
+  auto on_part = [&](const WireEnvelope& chunk) {
+    if (!failure.success) return;
+    if (interrupted()) {
+      failure = cancelled_result();
+    } else {
+      const qint64 offset = static_cast<qint64>(chunk.body.value("offset").toDouble());
+      size = static_cast<qint64>(chunk.body.value("size").toDouble());
+      const bool last = chunk.body.value("last").toBool();
+      UploadFileRequest part(dest, offset, size, chunk.body.value("mtime").toDouble(), last);
+      started = true;
+      const auto resp =
+          target_client_->send(part, WireConnection::DEFAULT_TIMEOUT_MS, chunk.payload, QStringLiteral("bytes"));
+      if (!resp->op_result.success) {
+        failure = resp->op_result;
+      } else {
+        if (progress_callback_ && !chunk.payload.isEmpty())
+          progress_callback_(fs.file_path, chunk.payload.size(), {});
+        written = written || last;
+        return;
+      }
+    }
+    // Ends the source's stream: the rest of the file is not read.
+    client_->close();
+  };
+  const QString parent = QFileInfo(norm(fs.file_path, false)).path();
+  const auto answer = client_->send(DownloadFilesRequest({fs.file_path}, parent, false, {}),
+                                    APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+  if (failure.success && !answer->op_result.success) failure = answer->op_result;
+  if (failure.success && !written)
+    failure = OPResult::fail(QStringLiteral("The Cloud Worker did not send all of %1").arg(fs.file_path), {},
+                             OPResultErrorCode::WEBS_ERROR);
+  if (!failure.success) {
+    // A file cut short is never left on the target, under its name or its temporary one.
+    if (started) target_client_->send(DeleteKeysRequest({dest + QStringLiteral(".tvx-part")}, false, nullptr));
+    return failure;
+  }
+  handler_.target_file_status_list << FileStatus{dest, size, fs.file_epoch};
+  return OPResult::ok();
+}
+
 OPResult FileTransferManager::transfer() {
   if (!ready_) {
     const OPResult r = get_ready();
@@ -337,47 +384,8 @@ OPResult FileTransferManager::relay_node_to_node() {
         progress_callback_(fs.file_path, fs.file_size, {QStringLiteral("skipped")});
       continue;
     }
-    OPResult failure = OPResult::ok();
-    bool started = false;
-    bool written = false;
-    qint64 size = 0;
-    auto on_part = [&](const WireEnvelope& chunk) {
-      if (!failure.success) return;
-      if (interrupted()) {
-        failure = cancelled;
-      } else {
-        const qint64 offset = static_cast<qint64>(chunk.body.value("offset").toDouble());
-        size = static_cast<qint64>(chunk.body.value("size").toDouble());
-        const bool last = chunk.body.value("last").toBool();
-        UploadFileRequest part(dest, offset, size, chunk.body.value("mtime").toDouble(), last);
-        started = true;
-        const auto resp =
-            target_client_->send(part, WireConnection::DEFAULT_TIMEOUT_MS, chunk.payload, QStringLiteral("bytes"));
-        if (!resp->op_result.success) {
-          failure = resp->op_result;
-        } else {
-          if (progress_callback_ && !chunk.payload.isEmpty())
-            progress_callback_(fs.file_path, chunk.payload.size(), {});
-          written = written || last;
-          return;
-        }
-      }
-      // Ends the source's stream: the rest of the file is not read.
-      client_->close();
-    };
-    const QString parent = QFileInfo(norm(fs.file_path, false)).path();
-    const auto answer = client_->send(DownloadFilesRequest({fs.file_path}, parent, false, {}),
-                                      APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
-    if (failure.success && !answer->op_result.success) failure = answer->op_result;
-    if (failure.success && !written)
-      failure = OPResult::fail(QStringLiteral("The Cloud Worker did not send all of %1").arg(fs.file_path), {},
-                               OPResultErrorCode::WEBS_ERROR);
-    if (!failure.success) {
-      // A file cut short is never left on the target, under its name or its temporary one.
-      if (started) target_client_->send(DeleteKeysRequest({dest + QStringLiteral(".tvx-part")}, false, nullptr));
-      return failure;
-    }
-    handler_.target_file_status_list << FileStatus{dest, size, fs.file_epoch};
+    const OPResult relayed = relay_file(fs, dest);
+    if (!relayed.success) return relayed;
   }
   return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
 }

@@ -294,6 +294,13 @@ OPResult APIManager::kill_workers(const std::shared_ptr<CloudNode>& node, const 
   return last;
 }
 
+OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
+                                    const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
+                                    const std::shared_ptr<WebsClient>& webs_client) {
+  return download_files(node_path_list, client_dir_path, node_path_to_cut, recursive, skip_unmodified_files,
+                        webs_client, {});
+}
+
 namespace {
 
 // Modification times of the files under a folder, by path relative to it.
@@ -386,7 +393,9 @@ class DownloadWriter {
 
 OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
                                     const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
-                                    const std::shared_ptr<WebsClient>& webs_client) {
+                                    const std::shared_ptr<WebsClient>& webs_client,
+                                    const std::function<void(const QString&, qint64)>& on_package,
+                                    const ConnConfPtr& object_store, QStringList* worker_notes) {
   if (!webs_client) throw OperationError(wire::connection_failure(QStringLiteral("no worker process")));
   const QMap<QString, qint64> known = skip_unmodified_files ? file_times(client_dir_path) : QMap<QString, qint64>();
   DownloadWriter writer(client_dir_path);

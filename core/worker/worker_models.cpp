@@ -197,8 +197,7 @@ CreateModelResponse build_status(ModelBuild& b, qint64 from_byte) {
   if (running) merge_progress(c, read_json(b.real_dir + QStringLiteral("/progress.json")));
   // A failure reads as one once the trainer has ended, when a new build can start.
   if (running && c.state != CoreDef::MODEL_STATE_ABORTED) c.state = QStringLiteral("running");
-  const auto chunk =
-      ModelFiles::log_chunk(b.real_dir + QStringLiteral("/experiment/build.log"), from_byte, !running);
+  const auto chunk = ModelFiles::log_chunk(b.real_dir + QStringLiteral("/experiment/build.log"), from_byte, !running);
   CreateModelResponse answer;
   answer.model_config = std::make_shared<ModelConfig>(c);
   answer.current_log = QString::fromUtf8(chunk.text);
@@ -208,13 +207,15 @@ CreateModelResponse build_status(ModelBuild& b, qint64 from_byte) {
 
 // The setup and tuning parameters a configuration gives, checked by the trainer's own code; ok without any.
 OPResult check_model_params(const ModelConfig& config) {
-  if ((!config.setup_params || config.setup_params->isEmpty()) && (!config.tune_params || config.tune_params->isEmpty()))
+  if ((!config.setup_params || config.setup_params->isEmpty()) &&
+      (!config.tune_params || config.tune_params->isEmpty()))
     return OPResult::ok();
   try {
     const BridgeResult br =
         PythonBridge::run(QStringLiteral("model_check"), QJsonObject{{"config", config_json(config)}}, {});
     const QJsonObject o = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
-    if (!o.value("ok").toBool()) return OPResult::fail(o.value("error").toString(), {}, OPResultErrorCode::INVALID_INPUT);
+    if (!o.value("ok").toBool())
+      return OPResult::fail(o.value("error").toString(), {}, OPResultErrorCode::INVALID_INPUT);
   } catch (...) {
     return OPResult({.exc_info = true});
   }
@@ -233,10 +234,10 @@ void write_side_outputs(const QString& dir, ModelConfig& c, const std::shared_pt
     }
     QFile::remove(xl_spec);
   }
-  const OPResult saved = wsm->save_ws(
-      std::make_shared<LocalFileConnConf>(dir + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE,
-                                          QStringLiteral("TOP"), 100),
-      true);
+  const OPResult saved =
+      wsm->save_ws(std::make_shared<LocalFileConnConf>(dir + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE,
+                                                       QStringLiteral("TOP"), 100),
+                   true);
   if (!saved.success) append_log(dir, QStringLiteral("Could not write the preparation worksheet: ") + saved.msg);
 }
 

@@ -169,7 +169,6 @@ OPResult preview_files(const QList<PreviewFile>& files, const QString& prefix, b
   return OPResult::ok();
 }
 
-
 // A folder's files for a preview, in path order; marker files and anything under a hidden folder left out.
 QList<PreviewFile> folder_files(const QString& real, const QString& home) {
   QStringList reals;
@@ -195,8 +194,7 @@ OPResult s3_files(const S3ConnConf& s3, QList<PreviewFile>* files, QString* pref
   if (!*is_folder) {
     QString err;
     const QString real = store->resolve(keys.first(), &err);
-    if (real.isEmpty())
-      return OPResult::fail(err, keys.first(), OPResultErrorCode::INVALID_INPUT);
+    if (real.isEmpty()) return OPResult::fail(err, keys.first(), OPResultErrorCode::INVALID_INPUT);
     *is_folder = QFileInfo(real).isDir();
   }
   OPResult listed = OPResult::ok();
@@ -205,8 +203,7 @@ OPResult s3_files(const S3ConnConf& s3, QList<PreviewFile>* files, QString* pref
   for (const QString& key : found) {
     QString err;
     const QString real = store->resolve(key, &err);
-    if (real.isEmpty())
-      return OPResult::fail(err, key, OPResultErrorCode::INVALID_INPUT);
+    if (real.isEmpty()) return OPResult::fail(err, key, OPResultErrorCode::INVALID_INPUT);
     *files << PreviewFile{real, base + key};
   }
   return OPResult::ok();

@@ -281,8 +281,7 @@ ServiceReply HostedService::model_token(const ServiceReq& r, const QString& user
   const bool upload = r.json.value("upload").toBool();
   if (upload && !can_write_prefix(prefix, user))
     return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot upload to this model"));
-  const qint64 life =
-      upload ? ttl("model_upload_token_ttl_s", 3600) : ttl("model_read_token_ttl_s", 30LL * 24 * 3600);
+  const qint64 life = upload ? ttl("model_upload_token_ttl_s", 3600) : ttl("model_read_token_ttl_s", 30LL * 24 * 3600);
   const QString token = SimEnv::new_token();
   const QString path = dir_ + QStringLiteral("/models/tokens.json");
   QJsonArray tokens;
@@ -292,9 +291,8 @@ ServiceReply HostedService::model_token(const ServiceReq& r, const QString& user
       {"hash", hash(token)}, {"model_id", id}, {"upload", upload}, {"user", user}, {"expires", now_s() + life}});
   QDir().mkpath(dir_ + QStringLiteral("/models"));
   SimEnv::write_json_private(path, QJsonObject{{"tokens", tokens}});
-  return json_reply(QJsonObject{{"token", token},
-                                {"expires_at", SimClock::now_utc().addSecs(life).toString(Qt::ISODate)},
-                                {"expires_in", life}});
+  return json_reply(QJsonObject{
+      {"token", token}, {"expires_at", SimClock::now_utc().addSecs(life).toString(Qt::ISODate)}, {"expires_in", life}});
 }
 
 // Runs the version's model on the posted records in a bridge process (only it unpickles model.pkl, after its
@@ -455,7 +453,9 @@ ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
     return predict(r, vdir, slow);
   }
   if (rest.value(0) == QLatin1String("files"))
-    return store_model_file(r, grant, rest, vdir, QStringLiteral("/models/%1/%2/v%3").arg(prefix, name).arg(version.value("version").toInt()));
+    return store_model_file(
+        r, grant, rest, vdir,
+        QStringLiteral("/models/%1/%2/v%3").arg(prefix, name).arg(version.value("version").toInt()));
   if (r.method != "GET" || !rest.isEmpty())
     return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
   QFile meta(vdir + QStringLiteral("/model.json"));

@@ -256,8 +256,7 @@ OPResult FileTransferManager::relay_file(const FileStatus& fs, const QString& de
       if (!resp->op_result.success) {
         failure = resp->op_result;
       } else {
-        if (progress_callback_ && !chunk.payload.isEmpty())
-          progress_callback_(fs.file_path, chunk.payload.size(), {});
+        if (progress_callback_ && !chunk.payload.isEmpty()) progress_callback_(fs.file_path, chunk.payload.size(), {});
         written = written || last;
         return;
       }

@@ -489,8 +489,7 @@ Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, en
 // Where each column of the scan (labels first, then the frame's columns) goes in the planned file; a column the
 // engine holds in another width of the same kind is read through a converter. Throws on a type the plan cannot
 // take. The labels' target comes last.
-std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool text_labels,
-                                  const QString& path) {
+std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool text_labels, const QString& path) {
   std::vector<ScanCol> cols;
   const duckdb_type label_type = rows.column_type(0);
   if (label_type != (text_labels ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT))

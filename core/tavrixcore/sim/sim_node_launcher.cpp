@@ -247,8 +247,8 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), QDir(SimEnv::root()).absolutePath());
   env.insert(QStringLiteral("TAVRIX_HOME"), node_dir + QStringLiteral("/home"));
   const ExecVectors exec_vectors(args, env.toStringList());
-  const pid_t pid = spawn_detached(exe.toStdString(), exec_vectors,
-                                   (node_dir + QStringLiteral("/logs/daemon.out")).toStdString());
+  const pid_t pid =
+      spawn_detached(exe.toStdString(), exec_vectors, (node_dir + QStringLiteral("/logs/daemon.out")).toStdString());
   if (pid <= 0) return OPResult::fail(QStringLiteral("Could not start the Cloud Worker daemon"));
   QJsonObject started = this_owner();
   started.insert("pid", qint64(pid));

@@ -34,7 +34,7 @@ class VersionCache;
 namespace engine {
 class TableHandle;
 struct ReadOutcome;
-}
+}  // namespace engine
 
 // Owns one worksheet's data in the engine (a table per version), runs its steps and answers the grid's
 // questions about it. Held by Ptr: the tab and every job keep one. Local worksheets run in-process; a worksheet

@@ -323,7 +323,6 @@ class DownloadWriter {
       : target_(dir_path),
         // Test hook: a slow disk here, each chunk's write held this long.
         slow_write_ms_(SimEnv::faults().value("slow_download_writes_ms").toInt(0)) {}
-  ~DownloadWriter() { discard(); }
 
   // `on_package` hears of every chunk written, with the node path it came from.
   void write(const WireEnvelope& chunk, const std::function<void(const QString&, qint64)>& on_package) {
@@ -353,7 +352,7 @@ class DownloadWriter {
     if (chunk.body.value("last").toBool()) finish(dest, chunk.body.value("mtime").toDouble());
   }
 
-  // Removes the temporary file of a file not finished.
+  // Removes the temporary file of a file not finished (after the download, whatever its outcome).
   void discard() {
     if (!current_) return;
     current_->close();

@@ -13,6 +13,7 @@
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/lang/python_literals.h"
 #include "tavrixcore/engine/lang/step_queries.h"
 #include "tavrixcore/engine/lang/time_frequency.h"
 #include "tavrixcore/engine/step_shapes.h"
@@ -51,42 +52,33 @@ QString py(const QVariant& v) {
     case QMetaType::UInt:
     case QMetaType::ULongLong:
       return QString::number(v.toLongLong());
-    case QMetaType::Double: {
-      const double d = v.toDouble();
-      if (std::isnan(d)) return QStringLiteral("float(\"nan\")");
-      if (std::isinf(d)) return d > 0 ? QStringLiteral("float(\"inf\")") : QStringLiteral("float(\"-inf\")");
-      QString t = QString::number(d, 'g', 17);
-      if (!t.contains(u'.') && !t.contains(u'e') && !t.contains(u'n')) t += QStringLiteral(".0");
-      return t;
-    }
+    case QMetaType::Double:
+      return engine::lang::py_float(v.toDouble());
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
       QStringList parts;
       for (const QVariant& x : v.toList()) parts << py(x);
       return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
-    default: {
-      // A JSON string is a valid Python string literal.
-      const QByteArray j = QJsonDocument(QJsonArray{v.toString()}).toJson(QJsonDocument::Compact);
-      return QString::fromUtf8(j.mid(1, j.size() - 2));
-    }
+    default:
+      return engine::lang::py_str(v.toString());
   }
 }
 
 QString pystr(const QString& s) { return py(QVariant(s)); }
 
-// The runtime's name of a column's type.
+// The export runtime's name of a column's type: the compiler's family name, a DATE column as date, and the
+// families the runtime does not convert (intervals among them) as text.
 QString kind_of(const ColumnMeta& c) {
-  switch (c.lang_type()) {
+  const LangType t = c.lang_type();
+  switch (t) {
     case LangType::Integer:
-      return QStringLiteral("int");
     case LangType::Decimal:
-      return QStringLiteral("float");
     case LangType::Boolean:
-      return QStringLiteral("bool");
+      return engine::lang::kind_of(t);
     case LangType::DateTime:
       return c.sql_type.trimmed().toUpper() == QLatin1String("DATE") ? QStringLiteral("date")
-                                                                     : QStringLiteral("datetime");
+                                                                     : engine::lang::kind_of(t);
     default:
       return QStringLiteral("text");
   }

@@ -186,6 +186,77 @@ void mark_aborted(const QString& dir) {
   append_log(dir, ABORTED_MSG);
 }
 
+// Where a build is: its configuration with the trainer's progress, and the build log from `from_byte` on.
+CreateModelResponse build_status(ModelBuild& b, qint64 from_byte) {
+  ModelConfig c;
+  const bool running = b.running.load();
+  {
+    std::lock_guard g(b.mutex);
+    c = *b.config;
+  }
+  if (running) merge_progress(c, read_json(b.real_dir + QStringLiteral("/progress.json")));
+  // A failure reads as one once the trainer has ended, when a new build can start.
+  if (running && c.state != CoreDef::MODEL_STATE_ABORTED) c.state = QStringLiteral("running");
+  const auto chunk = ModelFiles::log_chunk(b.real_dir + QStringLiteral("/experiment/build.log"), from_byte, !running);
+  CreateModelResponse answer;
+  answer.model_config = std::make_shared<ModelConfig>(c);
+  answer.current_log = QString::fromUtf8(chunk.text);
+  answer.last_reported_log_byte = chunk.next;
+  return answer;
+}
+
+// The setup and tuning parameters a configuration gives, checked by the trainer's own code; ok without any.
+OPResult check_model_params(const ModelConfig& config) {
+  if ((!config.setup_params || config.setup_params->isEmpty()) &&
+      (!config.tune_params || config.tune_params->isEmpty()))
+    return OPResult::ok();
+  try {
+    const BridgeResult br =
+        PythonBridge::run(QStringLiteral("model_check"), QJsonObject{{"config", config_json(config)}}, {});
+    const QJsonObject o = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
+    if (!o.value("ok").toBool())
+      return OPResult::fail(o.value("error").toString(), {}, OPResultErrorCode::INVALID_INPUT);
+  } catch (...) {
+    return OPResult({.exc_info = true});
+  }
+  return OPResult::ok();
+}
+
+// The outputs beside the model: the Excel model when the trainer wrote its spec (a failure noted in
+// c.excel_errors), and the preparation worksheet (the steps and 100 rows, signed with this worker's own keys).
+void write_side_outputs(const QString& dir, ModelConfig& c, const std::shared_ptr<WorksheetManager>& wsm) {
+  const QString xl_spec = dir + QStringLiteral("/excel_spec.json");
+  if (QFileInfo::exists(xl_spec)) {
+    try {
+      WorkerXlModel::write(xl_spec, dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME);
+    } catch (const Error& e) {
+      c.excel_errors = e.message();
+    }
+    QFile::remove(xl_spec);
+  }
+  const OPResult saved =
+      wsm->save_ws(std::make_shared<LocalFileConnConf>(dir + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE,
+                                                       QStringLiteral("TOP"), 100),
+                   true);
+  if (!saved.success) append_log(dir, QStringLiteral("Could not write the preparation worksheet: ") + saved.msg);
+}
+
+// Called from a handler of the build's exception: an abort or a failure, in the configuration and the log.
+void note_build_error(ModelBuild& b, ModelConfig& c) {
+  if (b.cancel->is_cancelled()) {
+    mark_aborted(b.real_dir);
+    c.state = CoreDef::MODEL_STATE_ABORTED;
+    c.errors = ABORTED_MSG;
+    c.score.reset();
+    c.excel_score.reset();
+  } else {
+    const OPResult e({.exc_info = true});
+    c.state = QStringLiteral("failed");
+    c.errors = e.msg;
+    append_log(b.real_dir, QStringLiteral("Failed: ") + e.msg);
+  }
+}
+
 }  // namespace
 
 // ---- registry
@@ -288,22 +359,7 @@ void WorkerSession::create_model(const Asked<CreateModelRequest>& req) {
     if (!b)
       return reply<CreateModelResponse>(req.id, OPResult::fail(QStringLiteral("No model build on this worker process"),
                                                                {}, OPResultErrorCode::NOT_FOUND));
-    ModelConfig c;
-    const bool running = b->running.load();
-    {
-      std::lock_guard g(b->mutex);
-      c = *b->config;
-    }
-    if (running) merge_progress(c, read_json(b->real_dir + QStringLiteral("/progress.json")));
-    // A failure reads as one once the trainer has ended, when a new build can start.
-    if (running && c.state != CoreDef::MODEL_STATE_ABORTED) c.state = QStringLiteral("running");
-    const auto chunk = ModelFiles::log_chunk(b->real_dir + QStringLiteral("/experiment/build.log"),
-                                             r.last_reported_log_byte, !running);
-    CreateModelResponse answer;
-    answer.model_config = std::make_shared<ModelConfig>(c);
-    answer.current_log = QString::fromUtf8(chunk.text);
-    answer.last_reported_log_byte = chunk.next;
-    return reply(req.id, OPResult::ok(), answer);
+    return reply(req.id, OPResult::ok(), build_status(*b, r.last_reported_log_byte));
   }
   if (!wsm_ || !wsm_->ws() || !wsm_->ws()->df())
     return reply<CreateModelResponse>(req.id, OPResult::fail(QStringLiteral("This worker process holds no worksheet"),
@@ -320,20 +376,8 @@ void WorkerSession::create_model(const Asked<CreateModelRequest>& req) {
   if (const OPResult v = validate(*config, model_columns(df)); !v.success) return reply<CreateModelResponse>(req.id, v);
   if (const QString refusal = objective_refusal(*config, *df); !refusal.isEmpty())
     return reply<CreateModelResponse>(req.id, OPResult::fail(refusal, {}, OPResultErrorCode::INVALID_INPUT));
-  if ((config->setup_params && !config->setup_params->isEmpty()) ||
-      (config->tune_params && !config->tune_params->isEmpty())) {
-    try {
-      const BridgeResult br =
-          PythonBridge::run(QStringLiteral("model_check"), QJsonObject{{"config", config_json(*config)}}, {});
-      const QJsonObject o = QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object();
-      if (!o.value("ok").toBool()) {
-        const QString e = o.value("error").toString();
-        return reply<CreateModelResponse>(req.id, OPResult::fail(e, {}, OPResultErrorCode::INVALID_INPUT));
-      }
-    } catch (...) {
-      return reply<CreateModelResponse>(req.id, OPResult({.exc_info = true}));
-    }
-  }
+  if (const OPResult checked = check_model_params(*config); !checked.success)
+    return reply<CreateModelResponse>(req.id, checked);
   config->short_model_name = ModelRegistry::short_model_name(config->model_name);
   config->version_name = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
   const QString rel =
@@ -381,22 +425,7 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
     if (c.state != QLatin1String("failed")) {
       QElapsedTimer out_t;
       out_t.start();
-      const QString xl_spec = b->real_dir + QStringLiteral("/excel_spec.json");
-      if (QFileInfo::exists(xl_spec)) {
-        try {
-          WorkerXlModel::write(xl_spec, b->real_dir + QLatin1Char('/') + CoreDef::XL_MODEL_FILE_NAME);
-        } catch (const Error& e) {
-          c.excel_errors = e.message();
-        }
-        QFile::remove(xl_spec);
-      }
-      // The preparation worksheet: the steps and 100 rows, signed with this worker's own keys.
-      const OPResult saved = wsm->save_ws(
-          std::make_shared<LocalFileConnConf>(b->real_dir + QStringLiteral("/prepare") + CoreDef::APP_FILE_TYPE,
-                                              QStringLiteral("TOP"), 100),
-          true);
-      if (!saved.success)
-        append_log(b->real_dir, QStringLiteral("Could not write the preparation worksheet: ") + saved.msg);
+      write_side_outputs(b->real_dir, c, wsm);
       const QJsonObject timing = read_json(b->real_dir + QStringLiteral("/progress.json")).value("timing").toObject();
       const auto [exp_id, run_id] = log_run(b->real_dir, c, timing);
       c.log_exp_id = exp_id;
@@ -415,18 +444,7 @@ void WorkerSession::run_build(const std::shared_ptr<ModelBuild>& b, const std::s
                    QStringLiteral(" - Build completed");
     }
   } catch (...) {
-    if (b->cancel->is_cancelled()) {
-      mark_aborted(b->real_dir);
-      c.state = CoreDef::MODEL_STATE_ABORTED;
-      c.errors = ABORTED_MSG;
-      c.score.reset();
-      c.excel_score.reset();
-    } else {
-      const OPResult e({.exc_info = true});
-      c.state = QStringLiteral("failed");
-      c.errors = e.msg;
-      append_log(b->real_dir, QStringLiteral("Failed: ") + e.msg);
-    }
+    note_build_error(*b, c);
   }
   {
     std::lock_guard g(b->mutex);

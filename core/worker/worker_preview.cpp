@@ -169,6 +169,46 @@ OPResult preview_files(const QList<PreviewFile>& files, const QString& prefix, b
   return OPResult::ok();
 }
 
+// A folder's files for a preview, in path order; marker files and anything under a hidden folder left out.
+QList<PreviewFile> folder_files(const QString& real, const QString& home) {
+  QStringList reals;
+  QDirIterator it(real, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString p = it.next();
+    if (!is_marker(QFileInfo(p).fileName()) && !p.mid(real.size()).contains(QLatin1String("/."))) reals << p;
+  }
+  reals.sort();
+  QList<PreviewFile> files;
+  for (const QString& p : reals) files << PreviewFile{p, NodePaths::to_node_path(home, p)};
+  return files;
+}
+
+// The objects of an S3 source for a preview, with the prefix that names them and whether it is a folder.
+OPResult s3_files(const S3ConnConf& s3, QList<PreviewFile>* files, QString* prefix, bool* is_folder) {
+  auto [store, opened] = ObjectStore::open(s3);
+  if (!store) return opened;
+  const QStringList keys = s3.s3_keys.isEmpty() ? QStringList{s3.default_prefix.value_or(QString())} : s3.s3_keys;
+  const QString base = QStringLiteral("s3://%1/").arg(store->bucket());
+  *prefix = base + (keys.size() == 1 ? keys.first() : s3.default_prefix.value_or(QString()));
+  *is_folder = keys.size() > 1 || keys.first().isEmpty() || keys.first().endsWith(QLatin1Char('/'));
+  if (!*is_folder) {
+    QString err;
+    const QString real = store->resolve(keys.first(), &err);
+    if (real.isEmpty()) return OPResult::fail(err, keys.first(), OPResultErrorCode::INVALID_INPUT);
+    *is_folder = QFileInfo(real).isDir();
+  }
+  OPResult listed = OPResult::ok();
+  const QStringList found = store->source_keys(s3, &listed);
+  if (!listed.success) return listed;
+  for (const QString& key : found) {
+    QString err;
+    const QString real = store->resolve(key, &err);
+    if (real.isEmpty()) return OPResult::fail(err, key, OPResultErrorCode::INVALID_INPUT);
+    *files << PreviewFile{real, base + key};
+  }
+  return OPResult::ok();
+}
+
 }  // namespace
 
 void WorkerSession::preview(const Asked<PreviewRequest>& req) {
@@ -190,41 +230,13 @@ void WorkerSession::preview(const Asked<PreviewRequest>& req) {
     prefix = nf->file_path;
     if (fi.isDir()) {
       is_folder = true;
-      QStringList reals;
-      QDirIterator it(real, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-      while (it.hasNext()) {
-        const QString p = it.next();
-        if (!is_marker(QFileInfo(p).fileName()) && !p.mid(real.size()).contains(QLatin1String("/."))) reals << p;
-      }
-      reals.sort();
-      for (const QString& p : reals) files << PreviewFile{p, NodePaths::to_node_path(home_, p)};
+      files = folder_files(real, home_);
     } else {
       files << PreviewFile{real, nf->file_path};
     }
   } else if (auto s3 = std::dynamic_pointer_cast<S3ConnConf>(r.conn_conf)) {
-    auto [store, opened] = ObjectStore::open(*s3);
-    if (!store) return reply<PreviewResponse>(req.id, opened);
-    const QStringList keys = s3->s3_keys.isEmpty() ? QStringList{s3->default_prefix.value_or(QString())} : s3->s3_keys;
-    const QString base = QStringLiteral("s3://%1/").arg(store->bucket());
-    prefix = base + (keys.size() == 1 ? keys.first() : s3->default_prefix.value_or(QString()));
-    is_folder = keys.size() > 1 || keys.first().isEmpty() || keys.first().endsWith(QLatin1Char('/'));
-    if (!is_folder) {
-      QString err;
-      const QString real = store->resolve(keys.first(), &err);
-      if (real.isEmpty())
-        return reply<PreviewResponse>(req.id, OPResult::fail(err, keys.first(), OPResultErrorCode::INVALID_INPUT));
-      is_folder = QFileInfo(real).isDir();
-    }
-    OPResult listed = OPResult::ok();
-    const QStringList found = store->source_keys(*s3, &listed);
-    if (!listed.success) return reply<PreviewResponse>(req.id, listed);
-    for (const QString& key : found) {
-      QString err;
-      const QString real = store->resolve(key, &err);
-      if (real.isEmpty())
-        return reply<PreviewResponse>(req.id, OPResult::fail(err, key, OPResultErrorCode::INVALID_INPUT));
-      files << PreviewFile{real, base + key};
-    }
+    if (const OPResult listed = s3_files(*s3, &files, &prefix, &is_folder); !listed.success)
+      return reply<PreviewResponse>(req.id, listed);
   } else {
     return reply<PreviewResponse>(
         req.id, OPResult::fail(QStringLiteral("Previews of %1 are not available on this Cloud Worker")

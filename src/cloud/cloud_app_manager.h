@@ -249,6 +249,9 @@ class CloudAppManager : public QObject, public CloudWorkerLookup {
   virtual void _on_launch_tvx_container_thread_finished(TVXThread* thread);
   // The local launch goes on here once its look-ups have run.
   virtual void _on_local_launch_options_finished(TVXThread* thread);
+  // Starts a local container of that template; a note on ports another program holds joins `workers_note`.
+  void _launch_local_container(const tavrixcore::InstanceTemplate& instance_template, LaunchReady on_ready,
+                               const QString& workers_note);
   static QStringList _get_versions_from_instance_templates(const QList<tavrixcore::InstanceTemplate>& templates);
   // The first template of that version.
   static std::optional<tavrixcore::InstanceTemplate> _find_instance_template_by_version(

@@ -107,9 +107,14 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
     log().error(QStringLiteral("Instance Template must not be None to launch a new container"));
     return;
   }
+  _launch_local_container(*instance_template, std::move(on_ready), job->workers_note);
+}
+
+void CloudAppManager::_launch_local_container(const InstanceTemplate& instance_template, LaunchReady on_ready,
+                                              const QString& workers_note) {
   const QStringList used_services = TCPTunnelManager::get_used_port_service_names();
   auto config = std::make_shared<CloudInstanceConfig>(
-      CloudInstanceConfig::Init{.instance_template = std::make_shared<InstanceTemplate>(*instance_template)});
+      CloudInstanceConfig::Init{.instance_template = std::make_shared<InstanceTemplate>(instance_template)});
   auto* launch =
       new LaunchTvxContainerThread(_job_parent(), CloudRegions::get_local_container_region(), config,
                                    CloudInstances::find(QStringLiteral("local"), QStringLiteral("local.container")),
@@ -124,8 +129,8 @@ void CloudAppManager::_on_local_launch_options_finished(TVXThread* thread) {
                                        _used_port_services_text(used_services) +
                                        QStringLiteral("; the Cloud Worker's service takes another free port.\n\n");
   _alert_box->information(
-      STARTING_MSG + QStringLiteral("It should be ready in less than a minute.\n\n") + ports_note + job->workers_note,
-      {}, STARTING_TITLE, std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));
+      STARTING_MSG + QStringLiteral("It should be ready in less than a minute.\n\n") + ports_note + workers_note, {},
+      STARTING_TITLE, std::nullopt, QStringLiteral(":/rc/img/toolbar/cloud.png"));
 }
 
 void CloudAppManager::_on_launch_tvx_container_thread_finished(TVXThread* thread) {

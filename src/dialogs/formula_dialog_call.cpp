@@ -17,6 +17,28 @@ bool has_value(const QString& text) {
   return !text.isEmpty() && text != FormulaDialog::SELECT_OR_TYPE && text != FormulaDialog::SELECT_OR_TYPE_OPTIONAL;
 }
 
+// One parameter of a catalogue function as its record gives it: "*" before the name marks a parameter that
+// repeats (numbered from 1, `shown` of them already), "!" one that must be given.
+struct ParamEntry {
+  QString name, data_type, description;
+  bool dynamic = false;
+  bool optional = true;
+};
+
+ParamEntry param_entry(const QStringList& record, int shown) {
+  ParamEntry p{.name = record[0], .data_type = record[1], .description = record[2]};
+  p.dynamic = p.name.startsWith(QLatin1Char('*'));
+  if (p.dynamic) {
+    p.name.remove(QLatin1Char('*'));
+    p.name += QStringLiteral(" ") + QString::number(shown + 1);
+  }
+  if (p.name.startsWith(QLatin1Char('!'))) {
+    p.optional = false;
+    p.name.remove(QLatin1Char('!'));
+  }
+  return p;
+}
+
 }  // namespace
 
 // ---- parameter grid
@@ -57,22 +79,14 @@ void FormulaDialog::_add_param_to_function_grid() {
   const QStringList record = current_tvx_function->arr_param.value(id);
   if (record.size() < 3)
     throw tavrixcore::Error(QStringLiteral("Parameter %1 of %2 is incomplete").arg(id).arg(current_tvx_function->name));
-  QString param_name = record[0];
-  const QString param_data_type = record[1];
-  const QString param_description = record[2];
+  const ParamEntry param = param_entry(record, t);
+  const QString& param_name = param.name;
+  const QString& param_data_type = param.data_type;
+  const bool is_dynamic_param = param.dynamic;
+  const bool is_optional_param = param.optional;
+  if (is_dynamic_param) fn_param_grid_total_dynamic_param_shown = t + 1;
   const int k = id + t;
-  const bool is_dynamic_param = param_name.startsWith(QLatin1Char('*'));
-  if (is_dynamic_param) {
-    param_name.remove(QLatin1Char('*'));
-    param_name += QStringLiteral(" ") + QString::number(t + 1);
-    fn_param_grid_total_dynamic_param_shown = t + 1;
-  }
-  bool is_optional_param = true;
-  if (param_name.startsWith(QLatin1Char('!'))) {
-    is_optional_param = false;
-    param_name.remove(QLatin1Char('!'));
-  }
-  const QString tool_tip = param_description + QStringLiteral(" (") + param_data_type + QStringLiteral(")");
+  const QString tool_tip = param.description + QStringLiteral(" (") + param_data_type + QStringLiteral(")");
   QWidget* box = ui.addFunctionGroupBox;
 
   auto* label = new QLabel(box);

@@ -52,6 +52,27 @@ std::optional<ModelType> model_type_of(const QString& problem_type) {
   }
 }
 
+// The scores as the dialog shows them (a classifier's as percentages); none for anomaly and clustering models.
+struct ShownScores {
+  std::optional<QString> score, excel_score;
+};
+
+ShownScores shown_scores(const ModelConfig& config, std::optional<ModelType> model_type) {
+  ShownScores out;
+  if (model_type == ModelType::ANOMALY || model_type == ModelType::CLUSTERING) return out;
+  std::optional<double> score = config.score;
+  std::optional<double> excel_score = config.excel_score;
+  if (model_type == ModelType::CLASSIFICATION) {
+    const auto percent = [](double v) { return std::round(v * 100.0 * 100.0) / 100.0; };
+    if (score) score = percent(*score);
+    if (excel_score) excel_score = percent(*excel_score);
+  }
+  const NumberFormatUtil fmt;
+  if (score) out.score = fmt.format_float(score);
+  if (excel_score) out.excel_score = fmt.format_float(excel_score);
+  return out;
+}
+
 }  // namespace
 
 QString ModelResultDialog::build_time_sentence(const QString& model_name, qint64 total_seconds) {
@@ -81,31 +102,30 @@ ModelResultDialog::ModelResultDialog(QWidget* parent, const ModelConfig& config,
                     model_config.version_name + QLatin1Char('_') + CoreDef::XL_MODEL_FILE_NAME)));
   ui.model_summary_label->setText(build_time_sentence(model_config.model_name, total_seconds));
 
-  std::optional<QString> score_text;
-  std::optional<QString> excel_score_text;
-  if (model_type != ModelType::ANOMALY && model_type != ModelType::CLUSTERING) {
-    std::optional<double> score = model_config.score;
-    std::optional<double> excel_score = model_config.excel_score;
-    if (model_type == ModelType::CLASSIFICATION) {
-      const auto percent = [](double v) { return std::round(v * 100.0 * 100.0) / 100.0; };
-      if (score) score = percent(*score);
-      if (excel_score) excel_score = percent(*excel_score);
-    }
-    const NumberFormatUtil fmt;
-    if (score) score_text = fmt.format_float(score);
-    if (excel_score) excel_score_text = fmt.format_float(excel_score);
-    if (!excel_score) ui.download_xl_check->hide();
-  }
+  const ShownScores scores = shown_scores(model_config, model_type);
+  if (model_type != ModelType::ANOMALY && model_type != ModelType::CLUSTERING && !model_config.excel_score)
+    ui.download_xl_check->hide();
+  QString score_sentence = _set_up_for_model_type(scores.score, scores.excel_score);
+  // How the score was measured, and the rows used when they were a sample.
+  if (!model_config.score_note.isEmpty())
+    score_sentence += (score_sentence.isEmpty() ? QString() : QStringLiteral("<br>")) +
+                      model_config.score_note.toHtmlEscaped() + QLatin1Char('.');
+  ui.model_summary_label_2->setText(score_sentence);
+  change_font_size(ui.header_label, {.increment_size = 1});
+  adjustSize();
+}
 
-  QString score_sentence;
+// The controls that apply to the model's type, and the sentence on its score.
+QString ModelResultDialog::_set_up_for_model_type(const std::optional<QString>& score_text,
+                                                  const std::optional<QString>& excel_score_text) {
   if (model_type == ModelType::CLASSIFICATION || model_type == ModelType::REGRESSION) {
     ui.forecast_horizon_widget->hide();
     ui.visualize_now_check->hide();
     const bool classification = model_type == ModelType::CLASSIFICATION;
     ui.help_button->setText(classification ? QStringLiteral("What is Accuracy%?") : QStringLiteral("What is MAE?"));
     help_text = classification ? CLASSIFICATION_HELP : REGRESSION_HELP;
-    score_sentence =
-        classification ? accuracy_sentence(score_text, excel_score_text) : mae_sentence(score_text, excel_score_text);
+    return classification ? accuracy_sentence(score_text, excel_score_text)
+                          : mae_sentence(score_text, excel_score_text);
   } else if (model_type == ModelType::TIME_SERIES) {
     ui.predict_now_check->setChecked(true);
     ui.forecast_horizon_widget->show();
@@ -124,7 +144,7 @@ ModelResultDialog::ModelResultDialog(QWidget* parent, const ModelConfig& config,
     ui.download_xl_check->hide();
     ui.help_button->setText(QStringLiteral("What is MAE?"));
     help_text = REGRESSION_HELP;
-    score_sentence = mae_sentence(score_text, std::nullopt);
+    return mae_sentence(score_text, std::nullopt);
   } else if (model_type == ModelType::ANOMALY || model_type == ModelType::CLUSTERING) {
     ui.predict_now_check->setChecked(true);
     ui.forecast_horizon_widget->hide();
@@ -132,13 +152,7 @@ ModelResultDialog::ModelResultDialog(QWidget* parent, const ModelConfig& config,
     ui.download_xl_check->hide();
     ui.help_button->hide();
   }
-  // How the score was measured, and the rows used when they were a sample.
-  if (!model_config.score_note.isEmpty())
-    score_sentence += (score_sentence.isEmpty() ? QString() : QStringLiteral("<br>")) +
-                      model_config.score_note.toHtmlEscaped() + QLatin1Char('.');
-  ui.model_summary_label_2->setText(score_sentence);
-  change_font_size(ui.header_label, {.increment_size = 1});
-  adjustSize();
+  return {};
 }
 
 void ModelResultDialog::_on_xl_check() {

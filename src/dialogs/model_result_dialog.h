@@ -33,4 +33,8 @@ class ModelResultDialog : public TVXDialog {
   void _on_xl_check();
   void _on_xl_path_button();
   void _on_help_button();
+
+ private:
+  QString _set_up_for_model_type(const std::optional<QString>& score_text,
+                                 const std::optional<QString>& excel_score_text);
 };

@@ -88,8 +88,25 @@ void TVXTM::_rebuild_view_state() {
     type_names << df->dtype_name(c);
   }
 
-  // View column -> data-frame column: the first record showing at that view column wins; a view column that no
-  // record claims shows the data-frame column of the same number. Hidden: any record at that view column.
+  _map_view_columns();
+  const QHash<QString, QString> arrows = _sort_arrows();
+
+  for (int v = 0; v < cols_; ++v) {
+    const int c = view_to_df_[v];
+    if (view_hidden_[v] || c < 0) {
+      header_text_ << QString();
+      view_icon_.push_back(TypeIcon::NONE);
+      continue;
+    }
+    const QString name = df->column_name(c);
+    header_text_ << arrows.value(name) + name;
+    view_icon_.push_back(_type_icon(type_names[c]));
+  }
+}
+
+// View column -> data-frame column: the first record showing at that view column wins; a view column that no
+// record claims shows the data-frame column of the same number. Hidden: any record at that view column.
+void TVXTM::_map_view_columns() {
   view_to_df_.resize(cols_);
   view_hidden_.assign(cols_, false);
   for (int v = 0; v < cols_; ++v) view_to_df_[v] = v;
@@ -106,49 +123,36 @@ void TVXTM::_rebuild_view_state() {
       if (stats[pos].is_hidden) view_hidden_[v] = true;
     }
   }
+}
 
-  // Header arrows follow the sort step that is in force: the last one recorded.
+// Header arrows follow the sort step that is in force: the last one recorded. By column name, one arrow for
+// the first sort column, two for the second and so on.
+QHash<QString, QString> TVXTM::_sort_arrows() const {
   QHash<QString, QString> arrows;
-  if (ws) {
-    const QList<tavrixcore::Step> steps = ws->step_list();
-    for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
-      if (it->step_type != StepType::SORT) continue;
-      const QStringList sort_cols = it->step_params.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList();
-      const QVariantList flags =
-          it->step_params.value_or(StepParam::ASCENDING_LIST, QVariantList()).value<QVariantList>();
-      for (int i = 0; i < sort_cols.size(); ++i) {
-        if (arrows.contains(sort_cols[i])) continue;
-        const bool ascending = flags.size() != sort_cols.size() || flags[i].toBool();
-        arrows.insert(sort_cols[i], (ascending ? ARROW_ASCENDING : ARROW_DESCENDING).repeated(i + 1));
-      }
-      break;
+  if (!ws) return arrows;
+  const QList<tavrixcore::Step> steps = ws->step_list();
+  for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
+    if (it->step_type != StepType::SORT) continue;
+    const QStringList sort_cols = it->step_params.value_or(StepParam::COLUMN_LIST, QStringList()).toStringList();
+    const QVariantList flags =
+        it->step_params.value_or(StepParam::ASCENDING_LIST, QVariantList()).value<QVariantList>();
+    for (int i = 0; i < sort_cols.size(); ++i) {
+      if (arrows.contains(sort_cols[i])) continue;
+      const bool ascending = flags.size() != sort_cols.size() || flags[i].toBool();
+      arrows.insert(sort_cols[i], (ascending ? ARROW_ASCENDING : ARROW_DESCENDING).repeated(i + 1));
     }
+    break;
   }
+  return arrows;
+}
 
-  for (int v = 0; v < cols_; ++v) {
-    const int c = view_to_df_[v];
-    if (view_hidden_[v] || c < 0) {
-      header_text_ << QString();
-      view_icon_.push_back(TypeIcon::NONE);
-      continue;
-    }
-    const QString name = df->column_name(c);
-    header_text_ << arrows.value(name) + name;
-    const QString& tn = type_names[c];
-    TypeIcon icon = TypeIcon::NONE;
-    if (tn.startsWith(QLatin1String("object"))) {
-      icon = TypeIcon::TEXT;
-    } else if (tn.startsWith(QLatin1String("int")) || tn.startsWith(QLatin1String("uint"))) {
-      icon = TypeIcon::INT;
-    } else if (tn.startsWith(QLatin1String("float"))) {
-      icon = TypeIcon::FLOAT;
-    } else if (tn.startsWith(QLatin1String("datetime"))) {
-      icon = TypeIcon::DATE;
-    } else if (tn.startsWith(QLatin1String("bool"))) {
-      icon = TypeIcon::BOOL;
-    }
-    view_icon_.push_back(icon);
-  }
+TVXTM::TypeIcon TVXTM::_type_icon(const QString& type_name) {
+  if (type_name.startsWith(QLatin1String("object"))) return TypeIcon::TEXT;
+  if (type_name.startsWith(QLatin1String("int")) || type_name.startsWith(QLatin1String("uint"))) return TypeIcon::INT;
+  if (type_name.startsWith(QLatin1String("float"))) return TypeIcon::FLOAT;
+  if (type_name.startsWith(QLatin1String("datetime"))) return TypeIcon::DATE;
+  if (type_name.startsWith(QLatin1String("bool"))) return TypeIcon::BOOL;
+  return TypeIcon::NONE;
 }
 
 int TVXTM::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }

@@ -64,6 +64,10 @@ class TVXTM : public QAbstractTableModel {
   enum class TypeIcon : quint8 { NONE, TEXT, INT, FLOAT, DATE, BOOL };
 
   void _rebuild_view_state();
+  void _map_view_columns();
+  QHash<QString, QString> _sort_arrows() const;
+  // The header icon of a column by its type's name.
+  static TypeIcon _type_icon(const QString& type_name);
   // Forgets the per-column view state and the sizes: an empty grid.
   void _clear_view_state();
   QVariant _cell_text(int row, int view_col) const;

@@ -166,7 +166,11 @@ void HostedService::write(QHttpServerResponder& responder, const ServiceReply& r
   responder.writeBody(reply.body);
 }
 
-bool HostedService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+namespace {
+
+// The request as the routes read it: method, path segments, credentials, and the body as a JSON object when
+// it is one.
+ServiceReq service_req_of(const QHttpServerRequest& request) {
   ServiceReq r;
   switch (request.method()) {
     case QHttpServerRequest::Method::Get:
@@ -206,6 +210,13 @@ bool HostedService::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     r.json_ok = pe.error == QJsonParseError::NoError && d.isObject();
     if (r.json_ok) r.json = d.object();
   }
+  return r;
+}
+
+}  // namespace
+
+bool HostedService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  const ServiceReq r = service_req_of(request);
   Slow slow;
   ServiceReply out;
   try {

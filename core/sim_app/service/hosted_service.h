@@ -113,9 +113,15 @@ class HostedService : public QAbstractHttpServer {
 
   // model registry and hosting (service_models.cpp)
   ServiceReply registry(const ServiceReq& r, const QString& email);
+  ServiceReply add_version(const ServiceReq& r, const QString& user, const QString& prefix, QJsonObject& reg,
+                           qsizetype at);
+  ServiceReply model_token(const ServiceReq& r, const QString& user, const QString& prefix, qint64 id);
   ServiceReply publish_version(const ServiceReq& r, const QString& user, QJsonObject& reg);
   ServiceReply models_request(const ServiceReq& r, const QString& user, QJsonObject& reg);
   ServiceReply hosting(const ServiceReq& r, Slow* slow);
+  QJsonObject model_grant(const QByteArray& bearer) const;
+  ServiceReply store_model_file(const ServiceReq& r, const QJsonObject& grant, const QStringList& rest,
+                                const QString& vdir, const QString& version_path);
   ServiceReply predict(const ServiceReq& r, const QString& vdir, Slow* slow);
   QJsonObject load_registry() const;
   void save_registry(const QJsonObject& reg) const;

@@ -228,7 +228,7 @@ ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) 
     return json_reply(QJsonObject{{"deployments", QJsonArray{deployment_json(QStringLiteral("sim-test")),
                                                              deployment_json(QStringLiteral("sim-prod"))}}});
   QJsonObject reg = load_registry();
-  QJsonArray models = reg.value("models").toArray();
+  const QJsonArray models = reg.value("models").toArray();
   auto model_at = [&](qint64 id) -> qsizetype {
     for (qsizetype i = 0; i < models.size(); ++i)
       if (models[i].toObject().value("model_id").toInteger() == id) return i;
@@ -241,51 +241,58 @@ ServiceReply HostedService::registry(const ServiceReq& r, const QString& email) 
   const qint64 id = r.seg.value(2).toLongLong(&ok);
   const qsizetype at = ok ? model_at(id) : -1;
   if (at < 0) return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such model"));
-  QJsonObject m = models[at].toObject();
+  const QJsonObject m = models[at].toObject();
   const QString prefix = m.value("prefix").toString();
   if (!can_read_prefix(prefix, user))
     return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot see this model"));
   const QString op = r.seg.value(3);
   if (op.isEmpty() && r.method == "GET") return json_reply(QJsonObject{{"model", model_meta_json(m, user)}});
-  if (op == QLatin1String("versions") && r.method == "POST") {
-    if (!can_write_prefix(prefix, user))
-      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot add versions to this model"));
-    const QString dep = r.json.value("deployment_key").toString();
-    if (dep != QLatin1String("sim-prod") && dep != QLatin1String("sim-test"))
-      return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Unknown deployment: %1").arg(dep));
-    QJsonArray vs = m.value("versions").toArray();
-    int next = 1;
-    for (const QJsonValue& v : vs) next = qMax(next, v.toObject().value("version").toInt() + 1);
-    const qint64 vid = qMax<qint64>(1, reg.value("next_version_id").toInteger(1));
-    const QJsonObject v{{"id", vid}, {"version", next}, {"deployment", dep}, {"published", false}};
-    vs.append(v);
-    m.insert("versions", vs);
-    models[at] = m;
-    reg.insert("models", models);
-    reg.insert("next_version_id", vid + 1);
-    save_registry(reg);
-    return json_reply(QJsonObject{{"version", version_json(v)}});
-  }
-  if (op == QLatin1String("token") && r.method == "POST") {
-    const bool upload = r.json.value("upload").toBool();
-    if (upload && !can_write_prefix(prefix, user))
-      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot upload to this model"));
-    const qint64 life =
-        upload ? ttl("model_upload_token_ttl_s", 3600) : ttl("model_read_token_ttl_s", 30LL * 24 * 3600);
-    const QString token = SimEnv::new_token();
-    const QString path = dir_ + QStringLiteral("/models/tokens.json");
-    QJsonArray tokens;
-    for (const QJsonValue& t : SimEnv::read_json(path).value("tokens").toArray())
-      if (t.toObject().value("expires").toInteger() > now_s()) tokens.append(t);
-    tokens.append(QJsonObject{
-        {"hash", hash(token)}, {"model_id", id}, {"upload", upload}, {"user", user}, {"expires", now_s() + life}});
-    QDir().mkpath(dir_ + QStringLiteral("/models"));
-    SimEnv::write_json_private(path, QJsonObject{{"tokens", tokens}});
-    return json_reply(QJsonObject{{"token", token},
-                                  {"expires_at", SimClock::now_utc().addSecs(life).toString(Qt::ISODate)},
-                                  {"expires_in", life}});
-  }
+  if (op == QLatin1String("versions") && r.method == "POST") return add_version(r, user, prefix, reg, at);
+  if (op == QLatin1String("token") && r.method == "POST") return model_token(r, user, prefix, id);
   return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
+}
+
+// A new unpublished version of the model at `at` in the registry, for the deployment the request names.
+ServiceReply HostedService::add_version(const ServiceReq& r, const QString& user, const QString& prefix,
+                                        QJsonObject& reg, qsizetype at) {
+  if (!can_write_prefix(prefix, user))
+    return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot add versions to this model"));
+  const QString dep = r.json.value("deployment_key").toString();
+  if (dep != QLatin1String("sim-prod") && dep != QLatin1String("sim-test"))
+    return error(400, QStringLiteral("INVALID_INPUT"), QStringLiteral("Unknown deployment: %1").arg(dep));
+  QJsonArray models = reg.value("models").toArray();
+  QJsonObject m = models[at].toObject();
+  QJsonArray vs = m.value("versions").toArray();
+  int next = 1;
+  for (const QJsonValue& v : vs) next = qMax(next, v.toObject().value("version").toInt() + 1);
+  const qint64 vid = qMax<qint64>(1, reg.value("next_version_id").toInteger(1));
+  const QJsonObject v{{"id", vid}, {"version", next}, {"deployment", dep}, {"published", false}};
+  vs.append(v);
+  m.insert("versions", vs);
+  models[at] = m;
+  reg.insert("models", models);
+  reg.insert("next_version_id", vid + 1);
+  save_registry(reg);
+  return json_reply(QJsonObject{{"version", version_json(v)}});
+}
+
+// A read (or, for a writer, upload) token for one model, stored by its hash until it expires.
+ServiceReply HostedService::model_token(const ServiceReq& r, const QString& user, const QString& prefix, qint64 id) {
+  const bool upload = r.json.value("upload").toBool();
+  if (upload && !can_write_prefix(prefix, user))
+    return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("You cannot upload to this model"));
+  const qint64 life = upload ? ttl("model_upload_token_ttl_s", 3600) : ttl("model_read_token_ttl_s", 30LL * 24 * 3600);
+  const QString token = SimEnv::new_token();
+  const QString path = dir_ + QStringLiteral("/models/tokens.json");
+  QJsonArray tokens;
+  for (const QJsonValue& t : SimEnv::read_json(path).value("tokens").toArray())
+    if (t.toObject().value("expires").toInteger() > now_s()) tokens.append(t);
+  tokens.append(QJsonObject{
+      {"hash", hash(token)}, {"model_id", id}, {"upload", upload}, {"user", user}, {"expires", now_s() + life}});
+  QDir().mkpath(dir_ + QStringLiteral("/models"));
+  SimEnv::write_json_private(path, QJsonObject{{"tokens", tokens}});
+  return json_reply(QJsonObject{
+      {"token", token}, {"expires_at", SimClock::now_utc().addSecs(life).toString(Qt::ISODate)}, {"expires_in", life}});
 }
 
 // Runs the version's model on the posted records in a bridge process (only it unpickles model.pkl, after its
@@ -376,6 +383,39 @@ QJsonObject tagged_version(const QJsonArray& versions, const QString& tag, bool*
 
 }  // namespace
 
+// The stored grant of a model token (expired ones too), or an empty object for none.
+QJsonObject HostedService::model_grant(const QByteArray& bearer) const {
+  QJsonObject grant;
+  const QString h = hash(QString::fromLatin1(bearer));
+  for (const QJsonValue& t : SimEnv::read_json(dir_ + QStringLiteral("/models/tokens.json")).value("tokens").toArray())
+    if (!bearer.isEmpty() && SimEnv::same_token(t.toObject().value("hash").toString().toLatin1(), h.toLatin1()))
+      grant = t.toObject();
+  return grant;
+}
+
+// PUT of one model file (rest: files/<file>) into the version's folder `vdir`; `version_path` is its URL path.
+ServiceReply HostedService::store_model_file(const ServiceReq& r, const QJsonObject& grant, const QStringList& rest,
+                                             const QString& vdir, const QString& version_path) {
+  if (r.method != "PUT") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use PUT"));
+  if (!grant.value("upload").toBool())
+    return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("Uploads need an upload token"));
+  const QString file = rest.value(1);
+  if (rest.size() != 2 || !ServiceRules::known_model_files().contains(file))
+    return error(400, QStringLiteral("INVALID_INPUT"),
+                 QStringLiteral("Not a model file the hosting accepts: %1").arg(file));
+  // Qt's HTTP server hands the body over only whole (in memory), so a model file has a cap.
+  const qint64 cap_mb = ttl("max_model_file_mb", 512);
+  if (r.body.size() > cap_mb * 1024 * 1024)
+    return error(
+        413, QStringLiteral("INVALID_INPUT"),
+        QStringLiteral("%1 is larger than the %2 MB the simulated model service accepts").arg(file).arg(cap_mb));
+  QDir().mkpath(vdir);
+  QSaveFile out(vdir + QLatin1Char('/') + file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(r.body) != r.body.size() || !out.commit())
+    return error(500, QStringLiteral("INTERNAL"), QStringLiteral("Could not store %1").arg(file));
+  return json_reply(QJsonObject{{"message", QStringLiteral("Stored %1").arg(file)}, {"url", own_url() + version_path}});
+}
+
 ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
   // /models/<prefix>/<name>[/<tag>][/files/<file> | /predict]
   const QString prefix = r.seg.value(1);
@@ -385,11 +425,7 @@ ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
   if (!rest.isEmpty() && rest.first() != QLatin1String("files") && rest.first() != QLatin1String("predict"))
     tag = rest.takeFirst();
   // The model token: unknown or expired 401, another model's 403.
-  QJsonObject grant;
-  const QString h = hash(QString::fromLatin1(r.bearer));
-  for (const QJsonValue& t : SimEnv::read_json(dir_ + QStringLiteral("/models/tokens.json")).value("tokens").toArray())
-    if (!r.bearer.isEmpty() && SimEnv::same_token(t.toObject().value("hash").toString().toLatin1(), h.toLatin1()))
-      grant = t.toObject();
+  const QJsonObject grant = model_grant(r.bearer);
   if (grant.isEmpty() || grant.value("expires").toInteger() <= now_s())
     return error(401, QStringLiteral("UNAUTHORIZED"), QStringLiteral("The model token is not valid or has expired"));
   const QJsonObject reg = load_registry();
@@ -416,29 +452,10 @@ ServiceReply HostedService::hosting(const ServiceReq& r, Slow* slow) {
     if (rest.size() != 1) return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
     return predict(r, vdir, slow);
   }
-  if (rest.value(0) == QLatin1String("files")) {
-    if (r.method != "PUT") return error(405, QStringLiteral("INVALID_INPUT"), QStringLiteral("Use PUT"));
-    if (!grant.value("upload").toBool())
-      return error(403, QStringLiteral("ACCESS_DENIED"), QStringLiteral("Uploads need an upload token"));
-    const QString file = rest.value(1);
-    if (rest.size() != 2 || !ServiceRules::known_model_files().contains(file))
-      return error(400, QStringLiteral("INVALID_INPUT"),
-                   QStringLiteral("Not a model file the hosting accepts: %1").arg(file));
-    // Qt's HTTP server hands the body over only whole (in memory), so a model file has a cap.
-    const qint64 cap_mb = ttl("max_model_file_mb", 512);
-    if (r.body.size() > cap_mb * 1024 * 1024)
-      return error(
-          413, QStringLiteral("INVALID_INPUT"),
-          QStringLiteral("%1 is larger than the %2 MB the simulated model service accepts").arg(file).arg(cap_mb));
-    QDir().mkpath(vdir);
-    QSaveFile out(vdir + QLatin1Char('/') + file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(r.body) != r.body.size() || !out.commit())
-      return error(500, QStringLiteral("INTERNAL"), QStringLiteral("Could not store %1").arg(file));
-    return json_reply(QJsonObject{
-        {"message", QStringLiteral("Stored %1").arg(file)},
-        {"url",
-         own_url() + QStringLiteral("/models/%1/%2/v%3").arg(prefix, name).arg(version.value("version").toInt())}});
-  }
+  if (rest.value(0) == QLatin1String("files"))
+    return store_model_file(
+        r, grant, rest, vdir,
+        QStringLiteral("/models/%1/%2/v%3").arg(prefix, name).arg(version.value("version").toInt()));
   if (r.method != "GET" || !rest.isEmpty())
     return error(404, QStringLiteral("NOT_FOUND"), QStringLiteral("No such operation"));
   QFile meta(vdir + QStringLiteral("/model.json"));

@@ -327,81 +327,115 @@ OPResult APIManager::download_files(const QStringList& node_path_list, const QSt
                         webs_client, {});
 }
 
+namespace {
+
+// Modification times of the files under a folder, by path relative to it.
+QMap<QString, qint64> file_times(const QString& dir_path) {
+  QMap<QString, qint64> known;
+  const QDir dir(dir_path);
+  QDirIterator it(dir_path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    known.insert(dir.relativeFilePath(path), QFileInfo(path).lastModified().toSecsSinceEpoch());
+  }
+  return known;
+}
+
+// Writes the chunks of a download into a target folder: each file under a temporary name until its last chunk,
+// then renamed and given the sender's modification time. The first failure stops all further writing.
+class DownloadWriter {
+ public:
+  explicit DownloadWriter(const QString& dir_path)
+      : target_(dir_path),
+        // Test hook: a slow disk here, each chunk's write held this long.
+        slow_write_ms_(SimEnv::faults().value("slow_download_writes_ms").toInt(0)) {}
+
+  // `on_package` hears of every chunk written, with the node path it came from.
+  void write(const WireEnvelope& part, const std::function<void(const QString&, qint64)>& on_package) {
+    if (!failure_.success) return;
+    const std::optional<FileChunk> chunk = FileChunk::from(part);
+    if (!chunk) return;
+    const QString rel = QDir::cleanPath(chunk->path);
+    if (rel.isEmpty() || rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel)) {
+      failure_ = OPResult::fail(QStringLiteral("The Cloud Worker sent a file outside the target folder: %1").arg(rel));
+      return;
+    }
+    const QString dest = target_.filePath(rel);
+    if (chunk->offset == 0 || dest != current_dest_) {
+      QDir().mkpath(QFileInfo(dest).absolutePath());
+      current_ = std::make_unique<QFile>(dest + QStringLiteral(".tvx-part"));
+      current_dest_ = dest;
+      if (!current_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failure_ = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current_->errorString());
+        return;
+      }
+    }
+    if (current_->write(part.payload) != part.payload.size()) {
+      failure_ = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current_->errorString());
+      return;
+    }
+    if (slow_write_ms_ > 0) QThread::msleep(static_cast<unsigned long>(slow_write_ms_));
+    if (on_package) on_package(chunk->node_path, part.payload.size());
+    if (chunk->last) finish(dest, chunk->mtime);
+  }
+
+  // Removes the temporary file of a file not finished (after the download, whatever its outcome).
+  void discard() {
+    if (!current_) return;
+    current_->close();
+    current_->remove();
+    current_.reset();
+  }
+
+  const OPResult& failure() const { return failure_; }
+  int files() const { return files_; }
+
+ private:
+  void finish(const QString& dest, double mtime_s) {
+    current_->close();
+    QFile::remove(dest);
+    if (!current_->rename(dest)) {
+      failure_ = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current_->errorString());
+      return;
+    }
+    QFile done(dest);
+    if (done.open(QIODevice::ReadWrite))
+      done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(mtime_s * 1000)),
+                       QFileDevice::FileModificationTime);
+    current_.reset();
+    current_dest_.clear();
+    ++files_;
+  }
+
+  const QDir target_;
+  const int slow_write_ms_;
+  OPResult failure_ = OPResult::ok();
+  int files_ = 0;
+  std::unique_ptr<QFile> current_;
+  QString current_dest_;
+};
+
+}  // namespace
+
 OPResult APIManager::download_files(const QStringList& node_path_list, const QString& client_dir_path,
                                     const QString& node_path_to_cut, bool recursive, bool skip_unmodified_files,
                                     const std::shared_ptr<WebsClient>& webs_client,
                                     const std::function<void(const QString&, qint64)>& on_package,
                                     const ConnConfPtr& object_store, QStringList* worker_notes) {
   if (!webs_client) throw OperationError(wire::connection_failure(QStringLiteral("no worker process")));
-  QMap<QString, qint64> known;
-  const QDir target(client_dir_path);
-  if (skip_unmodified_files) {
-    QDirIterator it(client_dir_path, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString path = it.next();
-      known.insert(target.relativeFilePath(path), QFileInfo(path).lastModified().toSecsSinceEpoch());
-    }
-  }
-  OPResult failure = OPResult::ok();
-  int files = 0;
-  std::unique_ptr<QFile> current;
-  QString current_dest;
-  // Test hook: a slow disk here, each chunk's write held this long.
-  const int slow_write_ms = SimEnv::faults().value("slow_download_writes_ms").toInt(0);
-  auto on_part = [&](const WireEnvelope& part) {
-    if (!failure.success) return;
-    const std::optional<FileChunk> chunk = FileChunk::from(part);
-    if (!chunk) return;
-    const QString rel = QDir::cleanPath(chunk->path);
-    if (rel.isEmpty() || rel.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(rel)) {
-      failure = OPResult::fail(QStringLiteral("The Cloud Worker sent a file outside the target folder: %1").arg(rel));
-      return;
-    }
-    const QString dest = target.filePath(rel);
-    if (chunk->offset == 0 || dest != current_dest) {
-      QDir().mkpath(QFileInfo(dest).absolutePath());
-      current = std::make_unique<QFile>(dest + QStringLiteral(".tvx-part"));
-      current_dest = dest;
-      if (!current->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
-        return;
-      }
-    }
-    if (current->write(part.payload) != part.payload.size()) {
-      failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
-      return;
-    }
-    if (slow_write_ms > 0) QThread::msleep(static_cast<unsigned long>(slow_write_ms));
-    if (on_package) on_package(chunk->node_path, part.payload.size());
-    if (chunk->last) {
-      current->close();
-      QFile::remove(dest);
-      if (!current->rename(dest)) {
-        failure = OPResult::fail(QStringLiteral("Could not write %1").arg(dest), current->errorString());
-        return;
-      }
-      QFile done(dest);
-      if (done.open(QIODevice::ReadWrite))
-        done.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(chunk->mtime * 1000)),
-                         QFileDevice::FileModificationTime);
-      current.reset();
-      current_dest.clear();
-      ++files;
-    }
-  };
+  const QMap<QString, qint64> known = skip_unmodified_files ? file_times(client_dir_path) : QMap<QString, qint64>();
+  DownloadWriter writer(client_dir_path);
   DownloadFilesRequest request(node_path_list, node_path_to_cut, recursive, known);
   request.conn_conf = object_store;
-  auto resp = webs_client->send(request, DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
-  if (current) {
-    current->close();
-    current->remove();
-  }
+  auto resp = webs_client->send(request, DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr,
+                                [&](const WireEnvelope& chunk) { writer.write(chunk, on_package); });
+  writer.discard();
   if (!resp->op_result.success) throw OperationError(resp->op_result);
-  if (!failure.success) throw OperationError(failure);
+  if (!writer.failure().success) throw OperationError(writer.failure());
   if (worker_notes)
     for (const QString& m : resp->op_result.msgs)
       if (m != resp->op_result.msg) worker_notes->append(m);
-  return OPResult::ok(QStringLiteral("Downloaded %1 files to %2").arg(files).arg(client_dir_path));
+  return OPResult::ok(QStringLiteral("Downloaded %1 files to %2").arg(writer.files()).arg(client_dir_path));
 }
 
 std::pair<std::shared_ptr<CloudNode>, OPResult> APIManager::launch_node(const LaunchNodeArgs& a) {

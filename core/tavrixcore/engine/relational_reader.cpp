@@ -685,6 +685,34 @@ QVariant bound_value(const Column& col, qint64 i) {
   return v;
 }
 
+// The frame's rows into `ref` (columns `cols`, quoted), in multi-row INSERTs of up to 500 rows.
+void insert_rows(QSqlDatabase& db, const QString& ref, const QStringList& cols, const DataFrame& frame,
+                 const RelationalConnConf& conf, const QString& who) {
+  const int ncols = frame.column_count();
+  const qint64 rows = frame.row_count();
+  if (ncols == 0 || rows == 0) return;
+  std::vector<const Column*> data;
+  for (int c = 0; c < ncols; ++c) data.push_back(&frame.column(c));
+  const qint64 per = std::max<qint64>(1, std::min<qint64>(500, 30000 / ncols));
+  const QString one =
+      QLatin1Char('(') + QStringList(ncols, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+  const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(ref, cols.join(QStringLiteral(", ")));
+  QSqlQuery ins(db);
+  qint64 prepared_for = -1;
+  for (qint64 start = 0; start < rows; start += per) {
+    const qint64 m = std::min(per, rows - start);
+    if (m != prepared_for) {
+      if (!ins.prepare(head + QStringList(int(m), one).join(QStringLiteral(", "))))
+        throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf)));
+      prepared_for = m;
+    }
+    int pos = 0;
+    for (qint64 r = start; r < start + m; ++r)
+      for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r));
+    if (!ins.exec()) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf)));
+  }
+}
+
 }  // namespace
 
 void RelationalReader::write(const DataFrame& frame, const QString& table) const {
@@ -728,29 +756,7 @@ void RelationalReader::write(const DataFrame& frame, const QString& table) const
       run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(ref, defs.join(QStringLiteral(", "))), conf_, who);
       created = true;
     }
-    const qint64 rows = frame.row_count();
-    if (ncols > 0 && rows > 0) {
-      std::vector<const Column*> data;
-      for (int c = 0; c < ncols; ++c) data.push_back(&frame.column(c));
-      const qint64 per = std::max<qint64>(1, std::min<qint64>(500, 30000 / ncols));
-      const QString one =
-          QLatin1Char('(') + QStringList(ncols, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-      const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(ref, cols.join(QStringLiteral(", ")));
-      QSqlQuery ins(db);
-      qint64 prepared_for = -1;
-      for (qint64 start = 0; start < rows; start += per) {
-        const qint64 m = std::min(per, rows - start);
-        if (m != prepared_for) {
-          if (!ins.prepare(head + QStringList(int(m), one).join(QStringLiteral(", "))))
-            throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf_)));
-          prepared_for = m;
-        }
-        int pos = 0;
-        for (qint64 r = start; r < start + m; ++r)
-          for (int c = 0; c < ncols; ++c) ins.bindValue(pos++, bound_value(*data[size_t(c)], r));
-        if (!ins.exec()) throw Error(QStringLiteral("%1: %2").arg(who, driver_text(ins.lastError(), conf_)));
-      }
-    }
+    insert_rows(db, ref, cols, frame, conf_, who);
     if (!db.commit())
       throw Error(QStringLiteral("%1: could not commit: %2").arg(who, driver_text(db.lastError(), conf_)));
   } catch (...) {

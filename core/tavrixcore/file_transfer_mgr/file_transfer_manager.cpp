@@ -237,6 +237,52 @@ OPResult FileTransferManager::copy_local_to_local() {
   return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
 }
 
+// Streams one source file into `dest` on the target worker, package by package; a file that fails part way is
+// removed from the target. On success the target's status list gains it.
+OPResult FileTransferManager::relay_file(const FileStatus& fs, const QString& dest) {
+  OPResult failure = OPResult::ok();
+  bool started = false;
+  bool written = false;
+  qint64 size = 0;
+  auto on_part = [&](const WireEnvelope& env) {
+    if (!failure.success) return;
+    const std::optional<FileChunk> chunk = FileChunk::from(env);
+    if (!chunk) return;
+    if (interrupted()) {
+      failure = cancelled_result();
+    } else {
+      size = chunk->size;
+      UploadFileRequest part(dest, chunk->offset, size, chunk->mtime, chunk->last);
+      started = true;
+      const auto resp =
+          target_client_->send(part, WireConnection::DEFAULT_TIMEOUT_MS, env.payload, QStringLiteral("bytes"));
+      if (!resp->op_result.success) {
+        failure = resp->op_result;
+      } else {
+        if (progress_callback_ && !env.payload.isEmpty()) progress_callback_(fs.file_path, env.payload.size(), {});
+        written = written || chunk->last;
+        return;
+      }
+    }
+    // Ends the source's stream: the rest of the file is not read.
+    client_->close();
+  };
+  const QString parent = QFileInfo(norm(fs.file_path, false)).path();
+  const auto answer = client_->send(DownloadFilesRequest({fs.file_path}, parent, false, {}),
+                                    APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
+  if (failure.success && !answer->op_result.success) failure = answer->op_result;
+  if (failure.success && !written)
+    failure = OPResult::fail(QStringLiteral("The Cloud Worker did not send all of %1").arg(fs.file_path), {},
+                             OPResultErrorCode::WEBS_ERROR);
+  if (!failure.success) {
+    // A file cut short is never left on the target, under its name or its temporary one.
+    if (started) target_client_->send(DeleteKeysRequest({dest + QStringLiteral(".tvx-part")}, false, nullptr));
+    return failure;
+  }
+  handler_.target_file_status_list << FileStatus{dest, size, fs.file_epoch};
+  return OPResult::ok();
+}
+
 OPResult FileTransferManager::transfer() {
   if (!ready_) {
     const OPResult r = get_ready();
@@ -338,46 +384,8 @@ OPResult FileTransferManager::relay_node_to_node() {
       if (progress_callback_ && fs.file_size > 0) progress_callback_(fs.file_path, fs.file_size, {SKIPPED_TAG});
       continue;
     }
-    OPResult failure = OPResult::ok();
-    bool started = false;
-    bool written = false;
-    qint64 size = 0;
-    auto on_part = [&](const WireEnvelope& env) {
-      if (!failure.success) return;
-      const std::optional<FileChunk> chunk = FileChunk::from(env);
-      if (!chunk) return;
-      if (interrupted()) {
-        failure = cancelled;
-      } else {
-        size = chunk->size;
-        UploadFileRequest part(dest, chunk->offset, size, chunk->mtime, chunk->last);
-        started = true;
-        const auto resp =
-            target_client_->send(part, WireConnection::DEFAULT_TIMEOUT_MS, env.payload, QStringLiteral("bytes"));
-        if (!resp->op_result.success) {
-          failure = resp->op_result;
-        } else {
-          if (progress_callback_ && !env.payload.isEmpty()) progress_callback_(fs.file_path, env.payload.size(), {});
-          written = written || chunk->last;
-          return;
-        }
-      }
-      // Ends the source's stream: the rest of the file is not read.
-      client_->close();
-    };
-    const QString parent = QFileInfo(norm(fs.file_path, false)).path();
-    const auto answer = client_->send(DownloadFilesRequest({fs.file_path}, parent, false, {}),
-                                      APIManager::DOWNLOAD_IDLE_TIMEOUT_MS, {}, {}, nullptr, on_part);
-    if (failure.success && !answer->op_result.success) failure = answer->op_result;
-    if (failure.success && !written)
-      failure = OPResult::fail(QStringLiteral("The Cloud Worker did not send all of %1").arg(fs.file_path), {},
-                               OPResultErrorCode::WEBS_ERROR);
-    if (!failure.success) {
-      // A file cut short is never left on the target, under its name or its temporary one.
-      if (started) target_client_->send(DeleteKeysRequest({dest + QStringLiteral(".tvx-part")}, false, nullptr));
-      return failure;
-    }
-    handler_.target_file_status_list << FileStatus{dest, size, fs.file_epoch};
+    const OPResult relayed = relay_file(fs, dest);
+    if (!relayed.success) return relayed;
   }
   return OPResult::ok(QStringLiteral("Transferred %1 files").arg(handler_.target_file_status_list.size()));
 }

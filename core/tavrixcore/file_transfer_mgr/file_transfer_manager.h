@@ -56,6 +56,7 @@ class FileTransferManager {
   bool is_between_two_nodes() const;
   // Two different workers: the bytes pass through this machine.
   OPResult relay_node_to_node();
+  OPResult relay_file(const FileStatus& fs, const QString& dest);
   // Both sides on the worker: its home and object storage, or one of them twice.
   OPResult copy_on_worker(const std::shared_ptr<CloudNode>& node);
 

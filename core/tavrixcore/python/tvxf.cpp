@@ -450,28 +450,25 @@ class ScanWriter {
   std::vector<ScanCol> cols_;
 };
 
-void write_engine_backed(const DataFrame& f, const QString& path) {
-  auto table = f.table_handle();
-  auto& eng = engine::Engine::instance();
-  auto& con = eng.thread_connection();
+// The file's layout for an engine-backed frame: one scan for what the header needs, nulls per column and the
+// size of every text.
+Plan engine_backed_plan(const DataFrame& f, const engine::TableHandle& table, engine::DbConnection& con) {
   Plan p;
   p.n = f.row_count();
-  // One scan for what the header needs: nulls per column and the size of every text.
-  QStringList exprs, names;
+  QStringList exprs;
   for (int i = 0; i < f.column_count(); ++i) {
     const QString q = engine::quote_identifier(f.column_name(i));
-    names << q;
     exprs << QStringLiteral("count(*) - count(%1) AS n%2").arg(q).arg(i);
     exprs << (dtype_is_text(f.dtype(i))
                   ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS t%2").arg(q).arg(i)
                   : QStringLiteral("0 AS t%1").arg(i));
   }
-  exprs << (table->text_labels()
+  exprs << (table.text_labels()
                 ? QStringLiteral("coalesce(sum(strlen(CAST(%1 AS VARCHAR))), 0) AS lt").arg(engine::LABEL_COL)
                 : QStringLiteral("0 AS lt"));
-  engine::QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2").arg(exprs.join(u','), table->quoted_name()));
+  engine::QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2").arg(exprs.join(u','), table.quoted_name()));
   const auto stats = engine::result_to_frame(r);
-  p.index_kind = table->text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
+  p.index_kind = table.text_labels() ? QStringLiteral("text") : QStringLiteral("int64");
   for (int i = 0; i < f.column_count(); ++i) {
     ColPlan cp{f.column_name(i), f.dtype(i), f.column_tz(i), f.column_date_only(i)};
     cp.validity = stats->iat(0, 2 * i).toLongLong() > 0;
@@ -486,16 +483,16 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
     p.index_data = add_buffer(p, stats->iat(0, 2 * f.column_count()).toLongLong());
   }
   finish_plan(p);
+  return p;
+}
 
-  // Every version stores its rows in position order, so a plain scan gives them in order; the positions are
-  // checked as they come, and the rows sorted only when they do not.
-  const QString scan = QStringLiteral("SELECT %1, %2%3%4 FROM %5")
-                           .arg(engine::LABEL_COL, engine::POS_COL, names.isEmpty() ? QString() : QStringLiteral(", "),
-                                names.join(QStringLiteral(", ")), table->quoted_name());
-  engine::QueryResult rows = con.query(scan, {}, true);
+// Where each column of the scan (labels first, then the frame's columns) goes in the planned file; a column the
+// engine holds in another width of the same kind is read through a converter. Throws on a type the plan cannot
+// take. The labels' target comes last.
+std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool text_labels, const QString& path) {
   std::vector<ScanCol> cols;
   const duckdb_type label_type = rows.column_type(0);
-  if (label_type != (table->text_labels() ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT))
+  if (label_type != (text_labels ? DUCKDB_TYPE_VARCHAR : DUCKDB_TYPE_BIGINT))
     throw Error(QStringLiteral("Could not write %1: the row labels have an unexpected type").arg(path));
   ScanCol labels;
   labels.result_col = 0;
@@ -504,7 +501,7 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
   labels.data = p.index_data;
   labels.offsets = p.index_offsets;
   labels.text_size = p.index_offsets >= 0 ? p.sizes[static_cast<size_t>(p.index_data)] : 0;
-  for (int i = 0; i < f.column_count(); ++i) {
+  for (int i = 0; i < static_cast<int>(p.cols.size()); ++i) {
     const ColPlan& cp = p.cols[static_cast<size_t>(i)];
     ScanCol c;
     c.result_col = i + 2;
@@ -525,7 +522,22 @@ void write_engine_backed(const DataFrame& f, const QString& path) {
     cols.push_back(std::move(c));
   }
   cols.push_back(std::move(labels));
-  ScanWriter writer(path, p, std::move(cols));
+  return cols;
+}
+
+void write_engine_backed(const DataFrame& f, const QString& path) {
+  auto table = f.table_handle();
+  auto& con = engine::Engine::instance().thread_connection();
+  const Plan p = engine_backed_plan(f, *table, con);
+  // Every version stores its rows in position order, so a plain scan gives them in order; the positions are
+  // checked as they come, and the rows sorted only when they do not.
+  QStringList names;
+  for (int i = 0; i < f.column_count(); ++i) names << engine::quote_identifier(f.column_name(i));
+  const QString scan = QStringLiteral("SELECT %1, %2%3%4 FROM %5")
+                           .arg(engine::LABEL_COL, engine::POS_COL, names.isEmpty() ? QString() : QStringLiteral(", "),
+                                names.join(QStringLiteral(", ")), table->quoted_name());
+  engine::QueryResult rows = con.query(scan, {}, true);
+  ScanWriter writer(path, p, scan_targets(p, rows, table->text_labels(), path));
   if (writer.run(rows, false)) return;
   engine::QueryResult sorted = con.query(scan + QStringLiteral(" ORDER BY ") + engine::POS_COL, {}, true);
   writer.run(sorted, true);

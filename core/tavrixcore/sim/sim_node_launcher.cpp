@@ -122,6 +122,48 @@ void remember_started(qint64 pid) {
   started_list().append(pid);
 }
 
+// Starts `exe` as a daemon: in a session of its own (a double fork, so init adopts it), stdin from /dev/null,
+// stdout and stderr appended to `out_path`, no other descriptors. The daemon's pid, or -1.
+pid_t spawn_detached(const std::string& exe, const ExecVectors& exec_vectors, const std::string& out_path) {
+  char* const* argv = exec_vectors.argv.data();
+  char* const* envp = exec_vectors.envp.data();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const pid_t mid = fork();
+  if (mid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (mid == 0) {
+    setsid();
+    const pid_t g = fork();
+    if (g == 0) {
+      setpgid(0, 0);
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (in >= 0) dup2(in, 0);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      execve(exe.c_str(), argv, envp);
+      _exit(127);
+    }
+    const pid_t sent = g;
+    (void)!write(fds[1], &sent, sizeof sent);
+    _exit(0);
+  }
+  close(fds[1]);
+  int st = 0;
+  waitpid(mid, &st, 0);
+  pid_t pid = -1;
+  const ssize_t n = read(fds[0], &pid, sizeof pid);
+  close(fds[0]);
+  return n == sizeof pid && pid > 0 ? pid : -1;
+}
+
 }  // namespace
 
 QUrl SimNodeStatus::ws_url(const QString& path) const {
@@ -205,46 +247,9 @@ OPResult SimNodeLauncher::spawn(const QString& node_dir) {
   env.insert(QStringLiteral("TAVRIX_SIM_ROOT"), QDir(SimEnv::root()).absolutePath());
   env.insert(QStringLiteral("TAVRIX_HOME"), node_dir + QStringLiteral("/home"));
   const ExecVectors exec_vectors(args, env.toStringList());
-  char* const* argv = exec_vectors.argv.data();
-  char* const* envp = exec_vectors.envp.data();
-  const std::string out_path = (node_dir + QStringLiteral("/logs/daemon.out")).toStdString();
-  const std::string exe_s = exe.toStdString();
-
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return OPResult::fail(QStringLiteral("Could not start the Cloud Worker daemon"));
-  const pid_t mid = fork();
-  if (mid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return OPResult::fail(QStringLiteral("Could not start the Cloud Worker daemon"));
-  }
-  if (mid == 0) {
-    setsid();
-    const pid_t g = fork();
-    if (g == 0) {
-      setpgid(0, 0);
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (in >= 0) dup2(in, 0);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
-      execve(exe_s.c_str(), argv, envp);
-      _exit(127);
-    }
-    const pid_t sent = g;
-    (void)!write(fds[1], &sent, sizeof sent);
-    _exit(0);
-  }
-  close(fds[1]);
-  int st = 0;
-  waitpid(mid, &st, 0);
-  pid_t pid = -1;
-  const ssize_t n = read(fds[0], &pid, sizeof pid);
-  close(fds[0]);
-  if (n != sizeof pid || pid <= 0) return OPResult::fail(QStringLiteral("Could not start the Cloud Worker daemon"));
+  const pid_t pid =
+      spawn_detached(exe.toStdString(), exec_vectors, (node_dir + QStringLiteral("/logs/daemon.out")).toStdString());
+  if (pid <= 0) return OPResult::fail(QStringLiteral("Could not start the Cloud Worker daemon"));
   QJsonObject started = this_owner();
   started.insert("pid", qint64(pid));
   started.insert("ws_port", 0);

@@ -188,57 +188,7 @@ class LiteralParser {
           continue;
         }
         pos_ += 2;
-        switch (e.unicode()) {
-          case '\n':
-            break;
-          case 'n':
-            out += u'\n';
-            break;
-          case 't':
-            out += u'\t';
-            break;
-          case 'r':
-            out += u'\r';
-            break;
-          case '0':
-            out += QChar(0);
-            break;
-          case 'a':
-            out += QChar(7);
-            break;
-          case 'b':
-            out += QChar(8);
-            break;
-          case 'f':
-            out += QChar(12);
-            break;
-          case 'v':
-            out += QChar(11);
-            break;
-          case '\\':
-          case '\'':
-          case '"':
-            out += e;
-            break;
-          case 'x':
-          case 'u':
-          case 'U': {
-            const int len = e == u'x' ? 2 : (e == u'u' ? 4 : 8);
-            bool ok = false;
-            const uint code = s_.mid(pos_, len).toUInt(&ok, 16);
-            if (!ok || s_.mid(pos_, len).size() != len || code > 0x10FFFF) {
-              fail(QStringLiteral("bad escape \\%1").arg(e));
-              return std::nullopt;
-            }
-            pos_ += len;
-            const char32_t cp = code;
-            out += QString::fromUcs4(&cp, 1);
-            break;
-          }
-          default:
-            out += u'\\';
-            out += e;
-        }
+        if (!escape(e, out)) return std::nullopt;
         continue;
       }
       out += c;
@@ -246,6 +196,63 @@ class LiteralParser {
     }
     fail(QStringLiteral("unterminated string"));
     return std::nullopt;
+  }
+
+  // Appends what the escape (backslash, then e) stands for, the position just after e; \x, \u and \U read
+  // their hex digits. False, with the parse failed, for a malformed one.
+  bool escape(QChar e, QString& out) {
+    switch (e.unicode()) {
+      case '\n':
+        break;
+      case 'n':
+        out += u'\n';
+        break;
+      case 't':
+        out += u'\t';
+        break;
+      case 'r':
+        out += u'\r';
+        break;
+      case '0':
+        out += QChar(0);
+        break;
+      case 'a':
+        out += QChar(7);
+        break;
+      case 'b':
+        out += QChar(8);
+        break;
+      case 'f':
+        out += QChar(12);
+        break;
+      case 'v':
+        out += QChar(11);
+        break;
+      case '\\':
+      case '\'':
+      case '"':
+        out += e;
+        break;
+      case 'x':
+      case 'u':
+      case 'U': {
+        const int len = e == u'x' ? 2 : (e == u'u' ? 4 : 8);
+        bool ok = false;
+        const uint code = s_.mid(pos_, len).toUInt(&ok, 16);
+        if (!ok || s_.mid(pos_, len).size() != len || code > 0x10FFFF) {
+          fail(QStringLiteral("bad escape \\%1").arg(e));
+          return false;
+        }
+        pos_ += len;
+        const char32_t cp = code;
+        out += QString::fromUcs4(&cp, 1);
+        break;
+      }
+      default:
+        out += u'\\';
+        out += e;
+    }
+    return true;
   }
 
   const QString& s_;

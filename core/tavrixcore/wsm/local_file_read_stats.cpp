@@ -36,6 +36,41 @@ QByteArray text_prefix(QFile& file, FileReader::Kind kind) {
   return data;
 }
 
+// The preview of a delimited or JSON text file: its first rows read from a bounded prefix (in a temporary copy),
+// the rows of the whole file estimated from the prefix's share of its size.
+void text_preview(QFile& file, const QString& path, const QString& suffix, FileReader::Kind kind,
+                  FileReadStats& stats) {
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  const qint64 preview_rows = CoreDef::PREVIEW_ROWS;
+  const QByteArray data = text_prefix(file, kind);
+  const bool whole = file.atEnd();
+  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/preview_XXXXXX"));
+  if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the preview"));
+  const QString tmp = dir.filePath(QStringLiteral("preview.") + suffix);
+  {
+    QFile out(tmp);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+      throw Error(QStringLiteral("Could not write a temporary file for the preview"));
+  }
+  engine::ReadOutcome out;
+  try {
+    out = FileReader::read(con, tmp, eng.new_table_name(QStringLiteral("pv")), {});
+  } catch (const Error& e) {
+    QString msg = e.message();
+    msg.replace(tmp, path);
+    throw Error(msg);
+  }
+  auto df = DataFrame::from_table(out.table);
+  const qint64 rows_read = df->row_count();
+  stats.preview_df = df->head(preview_rows);
+  if (whole || rows_read == 0) {
+    stats.estimated_rows = rows_read;
+  } else {
+    stats.estimated_rows = static_cast<qint64>(static_cast<double>(stats.file_size) * rows_read / data.size());
+  }
+}
+
 }  // namespace
 
 FileReadStats LocalFile::get_file_read_stats(const QString& path) {
@@ -83,32 +118,7 @@ FileReadStats LocalFile::get_file_read_stats(const QString& path) {
     return stats;
   }
   // Delimited and JSON text: read a bounded prefix, cut at the last complete line.
-  const QByteArray data = text_prefix(file, kind);
-  const bool whole = file.atEnd();
-  QTemporaryDir dir(CorePaths::temp_folder() + QStringLiteral("/preview_XXXXXX"));
-  if (!dir.isValid()) throw Error(QStringLiteral("Could not create a temporary folder for the preview"));
-  const QString tmp = dir.filePath(QStringLiteral("preview.") + fi.suffix());
-  {
-    QFile out(tmp);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
-      throw Error(QStringLiteral("Could not write a temporary file for the preview"));
-  }
-  engine::ReadOutcome out;
-  try {
-    out = FileReader::read(con, tmp, eng.new_table_name(QStringLiteral("pv")), {});
-  } catch (const Error& e) {
-    QString msg = e.message();
-    msg.replace(tmp, path);
-    throw Error(msg);
-  }
-  auto df = DataFrame::from_table(out.table);
-  const qint64 rows_read = df->row_count();
-  stats.preview_df = df->head(preview_rows);
-  if (whole || rows_read == 0) {
-    stats.estimated_rows = rows_read;
-  } else {
-    stats.estimated_rows = static_cast<qint64>(static_cast<double>(stats.file_size) * rows_read / data.size());
-  }
+  text_preview(file, path, fi.suffix(), kind, stats);
   return stats;
 }
 

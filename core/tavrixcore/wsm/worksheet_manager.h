@@ -28,11 +28,13 @@ namespace tavrixcore {
 class CloudNode;
 class WebsClient;
 class APIManager;
+class LoadWSResponse;
 class VersionCache;
 
 namespace engine {
 class TableHandle;
-}
+struct ReadOutcome;
+}  // namespace engine
 
 // Owns one worksheet's data in the engine (a table per version), runs its steps and answers the grid's
 // questions about it. Held by Ptr: the tab and every job keep one. Local worksheets run in-process; a worksheet
@@ -139,7 +141,10 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // An export of the current rows by write: a failure is returned, with the writer's message first.
   OPResult export_with(const QString& path, void (*write)(const DataFrame&, const QString&));
   OPResult load_locked(ConnConfPtr conn_conf);
+  OPResult adopt_loaded(const ConnConfPtr& conn_conf, const engine::ReadOutcome& outcome);
   OPResult load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_conf);  // run lock held
+  OPResult adopt_node_loaded(const ConnConfPtr& conn_conf, const LoadWSResponse& resp,
+                             std::shared_ptr<const DataFrame> df);
   OPResult save_ws_on_node(ConnConfPtr conn_conf, bool include_data);
   OPResult load_ws_file(const QString& path, ConnConfPtr conn_conf);
   bool install_ws_file(const WsFile::ReadResult& rr,

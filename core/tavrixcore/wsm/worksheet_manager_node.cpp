@@ -89,22 +89,29 @@ OPResult WorksheetManager::load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_co
     TimedLock lock(state_mutex_);
     if (closed_) return OPResult::fail(CLOSED_MSG, {}, OPResultErrorCode::CLOSED);
   }
+  return adopt_node_loaded(conn_conf, *resp, df);
+}
+
+// The worksheet the worker loaded, with `df` the application's share of its rows: the worker's row count and
+// steps.
+OPResult WorksheetManager::adopt_node_loaded(const ConnConfPtr& conn_conf, const LoadWSResponse& resp,
+                                             std::shared_ptr<const DataFrame> df) {
   update_df(df);
   auto w = ws();
   if (!w) return OPResult::fail(CLOSED_MSG, {}, OPResultErrorCode::CLOSED);
-  w->set_row_count(resp->row_count);
-  w->set_original_row_count(resp->row_count);
+  w->set_row_count(resp.row_count);
+  w->set_original_row_count(resp.row_count);
   w->set_original_df(w->df());
-  w->set_step_list(get_steps_from_dict(resp->step_dict_list));
+  w->set_step_list(get_steps_from_dict(resp.step_dict_list));
   SamplingSettings s = w->sampling_settings_copy();
-  s.total_rows = resp->row_count;
+  s.total_rows = resp.row_count;
   w->set_sampling_settings(s);
   reset_col_view_stat_list();
   add_sys_log_success(QStringLiteral("Loaded %1 on the Cloud Worker").arg(conn_conf->friendly_desc()));
   OPResult res = OPResult::ok(QStringLiteral("Loaded %1").arg(conn_conf->friendly_desc()));
-  if (resp->op_result.warning) {
+  if (resp.op_result.warning) {
     res.warning = true;
-    res.msg = resp->op_result.msg;
+    res.msg = resp.op_result.msg;
     res.msgs = QStringList{res.msg};
   }
   return res;

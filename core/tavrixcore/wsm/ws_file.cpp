@@ -181,6 +181,54 @@ QJsonObject stored_rows(const WsFileData& data, const QString& path, QByteArray&
                      {"total_rows", total}};
 }
 
+// The manifest of a worksheet file: its format, who saved it and when, its columns, where its rows are and the
+// signatures of its steps and step records.
+QJsonObject manifest_json(const WsFileContent& c, bool include_data, const QJsonObject& data_obj,
+                          const QString& steps_signature, const QJsonObject& record_signatures) {
+  QJsonArray columns;
+  for (const auto& [name, dtype] : c.columns) columns << QJsonObject{{"name", name}, {"dtype", dtype}};
+  QJsonObject manifest{{"format", "tavrix-worksheet"},
+                       {"format_version", WsFile::FORMAT_VERSION},
+                       {"app_version", CoreDef::APP_VERSION_FOR_WORKERS},
+                       {"ws_uuid", c.ws_uuid},
+                       {"name", c.name},
+                       {"saved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                       {"saved_by", core_conf_glbl().current_username.get()},
+                       {"include_data", include_data},
+                       {"row_count", c.row_count},
+                       {"columns", columns},
+                       {"data", include_data ? QJsonValue(data_obj) : QJsonValue()},
+                       {"signature", steps_signature},
+                       {"record_signatures", record_signatures}};
+  if (c.worker)
+    manifest.insert(QStringLiteral("worker"),
+                    QJsonObject{{"instance_id", c.worker->instance_id}, {"region", c.worker->region_key}});
+  return manifest;
+}
+
+// The column views as col_view.json stores them, and back.
+QJsonArray col_views_json(const QList<ColViewStat>& col_views) {
+  QJsonArray views;
+  for (const auto& v : col_views)
+    views << QJsonObject{
+        {"col_name", v.col_name}, {"view_index", v.view_index}, {"is_hidden", v.is_hidden}, {"width", v.width}};
+  return views;
+}
+
+QList<ColViewStat> col_views_of(const QJsonArray& views) {
+  QList<ColViewStat> out;
+  for (const auto& v : views) {
+    const QJsonObject o = v.toObject();
+    ColViewStat s;
+    s.col_name = o.value("col_name").toString();
+    s.view_index = o.value("view_index").toInt();
+    s.is_hidden = o.value("is_hidden").toBool();
+    s.width = o.value("width").toInt();
+    out << s;
+  }
+  return out;
+}
+
 }  // namespace
 
 void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData& data,
@@ -200,30 +248,10 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
 
   QByteArray parquet;
   const QJsonObject data_obj = data.table ? stored_rows(data, path, parquet) : QJsonObject();
-  QJsonArray columns;
-  for (const auto& [name, dtype] : c.columns) columns << QJsonObject{{"name", name}, {"dtype", dtype}};
-  QJsonObject manifest{{"format", "tavrix-worksheet"},
-                       {"format_version", FORMAT_VERSION},
-                       {"app_version", CoreDef::APP_VERSION_FOR_WORKERS},
-                       {"ws_uuid", c.ws_uuid},
-                       {"name", c.name},
-                       {"saved_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                       {"saved_by", core_conf_glbl().current_username.get()},
-                       {"include_data", data.table != nullptr},
-                       {"row_count", c.row_count},
-                       {"columns", columns},
-                       {"data", data.table ? QJsonValue(data_obj) : QJsonValue()},
-                       {"signature", signature_of(steps_json)},
-                       {"record_signatures", record_signatures}};
-  if (c.worker)
-    manifest.insert(QStringLiteral("worker"),
-                    QJsonObject{{"instance_id", c.worker->instance_id}, {"region", c.worker->region_key}});
+  const QJsonObject manifest =
+      manifest_json(c, data.table != nullptr, data_obj, signature_of(steps_json), record_signatures);
   QJsonArray activity;
   for (const auto& a : c.activity) activity << a.to_json();
-  QJsonArray views;
-  for (const auto& v : c.col_views)
-    views << QJsonObject{
-        {"col_name", v.col_name}, {"view_index", v.view_index}, {"is_hidden", v.is_hidden}, {"width", v.width}};
 
   try {
     // The archive goes through a file of ours, so that a failed write can name its cause.
@@ -235,7 +263,7 @@ void WsFile::write(const QString& path, const WsFileContent& c, const WsFileData
     add_entry(zip, QStringLiteral("steps.json"), steps_json, false, path, out);
     add_entry(zip, QStringLiteral("sampling.json"), to_json(c.sampling.to_json()), false, path, out);
     add_entry(zip, QStringLiteral("activity.json"), to_json(activity), false, path, out);
-    add_entry(zip, QStringLiteral("col_view.json"), to_json(views), false, path, out);
+    add_entry(zip, QStringLiteral("col_view.json"), to_json(col_views_json(c.col_views)), false, path, out);
     for (const auto& [entry, bytes] : records) add_entry(zip, entry, bytes, false, path, out);
     if (data.table) {
       add_entry(zip, QStringLiteral("data.parquet"), parquet, true, path, out);
@@ -296,17 +324,7 @@ WsFile::ReadResult WsFile::read(const QString& path, const QString& table_name, 
        parse(read_entry(zip, QStringLiteral("activity.json"), path, true), path, "activity.json").array())
     out.content.activity << ActivityLog::from_json(a.toObject());
   const QByteArray views = read_entry(zip, QStringLiteral("col_view.json"), path, false);
-  if (!views.isEmpty()) {
-    for (const auto& v : parse(views, path, "col_view.json").array()) {
-      const QJsonObject o = v.toObject();
-      ColViewStat s;
-      s.col_name = o.value("col_name").toString();
-      s.view_index = o.value("view_index").toInt();
-      s.is_hidden = o.value("is_hidden").toBool();
-      s.width = o.value("width").toInt();
-      out.content.col_views << s;
-    }
-  }
+  if (!views.isEmpty()) out.content.col_views = col_views_of(parse(views, path, "col_view.json").array());
   // A record counts as signed only with its own matching signature (files written before carry none).
   const QJsonObject record_signatures = out.manifest.value("record_signatures").toObject();
   auto read_record = [&](const QString& entry) -> std::optional<Step> {

@@ -146,6 +146,11 @@ QList<Row> rows(const QString& model_json, const QString& series_json) {
        {step(StepType::RENAME_COLUMN,
              {{StepParam::FROM_COLUMN_NAME, QString("name")}, {StepParam::TO_COLUMN_NAME, QString("who \"q\"")}})},
        true},
+      // Control characters, DEL and a line separator in a text written into the code: escaped, the same text.
+      {"rename column to control characters",
+       {step(StepType::RENAME_COLUMN, {{StepParam::FROM_COLUMN_NAME, QString("name")},
+                                       {StepParam::TO_COLUMN_NAME, QString::fromUtf8("a\tb\ac\x7f\\d\u2028e\u00e9")}})},
+       true},
       {"rename columns",
        {step(StepType::RENAME_COLUMNS,
              {{StepParam::COLUMNS_DICT, QVariant::fromValue(omap({{"id", "key"}, {"qty", "n"}}))}})},

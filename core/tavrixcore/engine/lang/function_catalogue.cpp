@@ -21,17 +21,13 @@ namespace {
 
 QList<FuncDef> build_catalogue() {
   catalogue::Entries e;
-  catalogue::add_math_1(e);
-  catalogue::add_math_2(e);
-  catalogue::add_text_1(e);
-  catalogue::add_text_2(e);
-  catalogue::add_statistics_1(e);
-  catalogue::add_statistics_2(e);
-  catalogue::add_statistics_3(e);
-  catalogue::add_datetime_1(e);
-  catalogue::add_datetime_2(e);
-  catalogue::add_logic_1(e);
-  catalogue::add_logic_2(e);
+  catalogue::add_math(e);
+  catalogue::add_text(e);
+  catalogue::add_row_statistics(e);
+  catalogue::add_column_statistics(e);
+  catalogue::add_row_order_statistics(e);
+  catalogue::add_datetime(e);
+  catalogue::add_logic(e);
   return e.defs;
 }
 

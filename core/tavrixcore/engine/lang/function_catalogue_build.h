@@ -52,20 +52,12 @@ CompiledExpr unify(ExprCompiler& c, const CompiledExpr& a, const CompiledExpr& b
 CompiledExpr list_stat(const Args& a, const QString& fn, LangType type);
 
 // The families in the catalogue's order.
-void add_math_1(Entries& e);
-void add_math_2(Entries& e);
-
-void add_text_1(Entries& e);
-void add_text_2(Entries& e);
-
-void add_statistics_1(Entries& e);
-void add_statistics_2(Entries& e);
-void add_statistics_3(Entries& e);
-
-void add_datetime_1(Entries& e);
-void add_datetime_2(Entries& e);
-
-void add_logic_1(Entries& e);
-void add_logic_2(Entries& e);
+void add_math(Entries& e);
+void add_text(Entries& e);
+void add_row_statistics(Entries& e);
+void add_column_statistics(Entries& e);
+void add_row_order_statistics(Entries& e);
+void add_datetime(Entries& e);
+void add_logic(Entries& e);
 
 }  // namespace tavrixcore::engine::lang::catalogue

@@ -18,8 +18,7 @@ Build part(const QString& fn) {
 
 }  // namespace
 
-// NOW to DATE_ADD
-void add_datetime_1(Entries& e) {
+void add_datetime(Entries& e) {
   const QString D = "DATETIME";
   e.add("NOW", D, "DateTime", "The current local date and time. Example: NOW()", {},
         [](ExprCompiler& c, const Args&, int) {
@@ -85,11 +84,6 @@ void add_datetime_1(Entries& e) {
                                               : QStringLiteral("to_%1s(%2)").arg(u, amount);
           return ex(QStringLiteral("(%1 + %2)").arg(a[0].sql, span), LangType::DateTime, a);
         });
-}
-
-// DATE_DIFF to START_OF
-void add_datetime_2(Entries& e) {
-  const QString D = "DATETIME";
   e.add("DATE_DIFF", D, "Integer",
         "Number of unit boundaries between start and end. Example: DATE_DIFF('day', col[start], col[end])",
         {P("!unit", "Text", "second ... year"), P("!start", "DateTime", "start"), P("!end", "DateTime", "end")},

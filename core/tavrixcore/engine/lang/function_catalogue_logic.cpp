@@ -28,8 +28,7 @@ BuildNodes cmp(const QString& op) {
 
 }  // namespace
 
-// IF to BETWEEN
-void add_logic_1(Entries& e) {
+void add_logic(Entries& e) {
   const QString L = "LOGIC";
   e.add("IF", L, "Any", "then when condition holds, else otherwise. Example: IF(col[qty] > 10, 'bulk', 'single')",
         {P("!condition", "Boolean", "condition"), P("!then", "Any", "value when true"),
@@ -81,11 +80,6 @@ void add_logic_1(Entries& e) {
                 e.nonnull = true;
                 return e;
               });
-}
-
-// IN to IN
-void add_logic_2(Entries& e) {
-  const QString L = "LOGIC";
   e.add_nodes("IN", L, "Boolean", "True when value equals one of the choices. Example: IN(col[city], 'Paris', 'Rome')",
               {P("!value", "Any", "value"), P("*!choices", "Any", "choices")},
               [](ExprCompiler& c, const std::vector<ExprNodePtr>& n, int pos) {

@@ -8,8 +8,7 @@
 
 namespace tavrixcore::engine::lang::catalogue {
 
-// ADD to ATAN
-void add_math_1(Entries& e) {
+void add_math(Entries& e) {
   const QString M = "MATH";
   e.add("ADD", M, N, "Adds numbers; empty when any is empty. Example: ADD(col[price], col[tax])",
         {P("*!numbers", N, "numbers to add")}, fold("+"));
@@ -70,11 +69,6 @@ void add_math_1(Entries& e) {
   e.add("ACOS", M, "Decimal", "Arc cosine; empty outside -1..1. Example: ACOS(col[x])", {P("!x", N, "number")},
         unary_double("acos", "%x BETWEEN -1 AND 1"));
   e.add("ATAN", M, "Decimal", "Arc tangent. Example: ATAN(col[x])", {P("!x", N, "number")}, unary_double("atan"));
-}
-
-// ATAN2 to CLIP
-void add_math_2(Entries& e) {
-  const QString M = "MATH";
   e.add("ATAN2", M, "Decimal", "Angle of the point (x, y). Example: ATAN2(col[y], col[x])",
         {P("!y", N, "y"), P("!x", N, "x")}, [](ExprCompiler&, const Args& a, int) {
           return ex(QStringLiteral("atan2(%1, %2)").arg(dbl(a[0]), dbl(a[1])), LangType::Decimal, a);

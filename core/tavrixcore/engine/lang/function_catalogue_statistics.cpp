@@ -29,8 +29,8 @@ Build shift(bool lag_fn) {
 
 }  // namespace
 
-// ROW_SUM to ZSCORE
-void add_statistics_1(Entries& e) {
+// Statistics across the columns of one row.
+void add_row_statistics(Entries& e) {
   const QString S = "STATISTICS";
   e.add("ROW_SUM", S, N, "Sum of the values of a row, empty values left out. Example: ROW_SUM(col[q1], col[q2])",
         {P("*!values", N, "values")}, [](ExprCompiler&, const Args& a, int) {
@@ -60,6 +60,11 @@ void add_statistics_1(Entries& e) {
         "Median of the values of a row, empty values left out. Example: ROW_MEDIAN(col[a], col[b], col[c])",
         {P("*!values", N, "values")},
         [](ExprCompiler&, const Args& a, int) { return list_stat(a, "list_median", LangType::Decimal); });
+}
+
+// Statistics of a whole column, the same on every row.
+void add_column_statistics(Entries& e) {
+  const QString S = "STATISTICS";
   e.add("COL_SUM", S, N, "Sum of the whole column. Example: COL_SUM(col[sales])", {P("!column", N, "column")},
         col_agg("sum", true, "COL_SUM"), true);
   e.add("COL_MEAN", S, "Decimal", "Mean of the whole column. Example: COL_MEAN(col[sales])",
@@ -92,8 +97,8 @@ void add_statistics_1(Entries& e) {
       true);
 }
 
-// RANK to LEAD
-void add_statistics_2(Entries& e) {
+// Values that depend on the row's place: ranks, running values, shifts and moving windows.
+void add_row_order_statistics(Entries& e) {
   const QString S = "STATISTICS";
   e.add(
       "RANK", S, "Integer",
@@ -150,11 +155,6 @@ void add_statistics_2(Entries& e) {
         {P("!column", "Any", "column"), P("periods", "Integer", "rows back")}, shift(true), true);
   e.add("LEAD", S, "Any", "Value periods rows later (default 1). Example: LEAD(col[price], 1)",
         {P("!column", "Any", "column"), P("periods", "Integer", "rows ahead")}, shift(false), true);
-}
-
-// ROLLING_MEAN to ROLLING_MEAN
-void add_statistics_3(Entries& e) {
-  const QString S = "STATISTICS";
   e.add(
       "ROLLING_MEAN", S, "Decimal",
       "Mean of the last window rows, empty until window values are there. Example: ROLLING_MEAN(col[price], 7)",

@@ -8,8 +8,7 @@
 
 namespace tavrixcore::engine::lang::catalogue {
 
-// APPEND to REPEAT
-void add_text_1(Entries& e) {
+void add_text(Entries& e) {
   const QString T = "TEXT";
   e.add("APPEND", T, "Text",
         "Joins the text forms of values; empty values count as no text. Example: APPEND(col[first], ' ', col[last])",
@@ -74,11 +73,6 @@ void add_text_1(Entries& e) {
                         .arg(a[0].sql, a[1].sql),
                     LangType::Text, a);
         });
-}
-
-// PAD_LEFT to NUMBER
-void add_text_2(Entries& e) {
-  const QString T = "TEXT";
   e.add("PAD_LEFT", T, "Text",
         "Pads text on the left to width with fill (default a blank). Example: PAD_LEFT(col[id], 5, '0')",
         {P("!text", "Text", "text"), P("!width", "Integer", "width"), P("fill", "Text", "fill character")},

@@ -67,6 +67,38 @@ CompiledSql StepQueries::split_column(const StepTable& in, const QString& column
   return params.finish(keep_rows(in, list));
 }
 
+namespace {
+
+// One aggregated output column of a group by: the aggregation, the value it reads, its name and type.
+struct GroupOut {
+  QString code, val, name;
+  LangType type;
+};
+
+// Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE. One probe
+// over `staged` grouped by `partition` tells which; without a probe the types stay.
+void widen_overflowing(QList<GroupOut>& outs, const QString& staged, const QString& partition, const ProbeFn& probe) {
+  QList<int> checked;
+  QStringList check_aggs, check_flags;
+  for (int i = 0; i < outs.size(); ++i) {
+    if (outs[i].type != LangType::Integer || (outs[i].code != "sum" && outs[i].code != "prod")) continue;
+    checked << i;
+    const QString wide = outs[i].code == "sum" ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
+                                               : QStringLiteral("product(CAST(%1 AS DOUBLE))").arg(outs[i].val);
+    check_aggs << QStringLiteral("%1 AS __c%2").arg(wide).arg(i);
+    check_flags << QStringLiteral("CAST(coalesce(max(abs(CAST(__c%1 AS DOUBLE))) >= 9.2e18, false) AS VARCHAR)").arg(i);
+  }
+  if (!probe || checked.isEmpty()) return;
+  const QStringList flags =
+      probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
+                                .arg(check_flags.join(", "), check_aggs.join(", "), staged, partition),
+                            {}});
+  for (int k = 0; k < checked.size(); ++k)
+    if (flags.value(k) == "true") outs[checked[k]].type = LangType::Decimal;
+}
+
+}  // namespace
+
 CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
                                   const QList<QPair<QString, QStringList>>& aggregations, const ProbeFn& probe) {
   if (keys.isEmpty()) bad(QStringLiteral("Group by: no column to group by"));
@@ -86,11 +118,7 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
     out_names << qid(keys[i]);
     taken.insert(keys[i]);
   }
-  struct Out {
-    QString code, val, name;
-    LangType type;
-  };
-  QList<Out> outs;
+  QList<GroupOut> outs;
   QStringList stage2;  // the mad deviations need the group mean first
   for (const auto& agg : aggregations) {
     const ColumnMeta& c = need(in, agg.first);
@@ -113,26 +141,8 @@ CompiledSql StepQueries::group_by(const StepTable& in, const QStringList& keys,
   const QString src =
       QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(src_cols.join(", "), qid(in.name), not_null.join(" AND "));
   const QString staged = stage2.isEmpty() ? src : QStringLiteral("SELECT *, %1 FROM (%2)").arg(stage2.join(", "), src);
-  // Integer sums and products stay BIGINT unless a group's result does not fit; then they become DOUBLE.
-  QList<int> checked;
-  QStringList check_aggs, check_flags;
-  for (int i = 0; i < outs.size(); ++i) {
-    if (outs[i].type != LangType::Integer || (outs[i].code != "sum" && outs[i].code != "prod")) continue;
-    checked << i;
-    const QString wide = outs[i].code == "sum" ? QStringLiteral("sum(CAST(%1 AS HUGEINT))").arg(outs[i].val)
-                                               : QStringLiteral("product(CAST(%1 AS DOUBLE))").arg(outs[i].val);
-    check_aggs << QStringLiteral("%1 AS __c%2").arg(wide).arg(i);
-    check_flags << QStringLiteral("CAST(coalesce(max(abs(CAST(__c%1 AS DOUBLE))) >= 9.2e18, false) AS VARCHAR)").arg(i);
-  }
-  if (probe && !checked.isEmpty()) {
-    const QStringList flags =
-        probe_one_row(probe, {QStringLiteral("SELECT %1 FROM (SELECT %2 FROM (%3) GROUP BY %4)")
-                                  .arg(check_flags.join(", "), check_aggs.join(", "), staged, partition),
-                              {}});
-    for (int k = 0; k < checked.size(); ++k)
-      if (flags.value(k) == "true") outs[checked[k]].type = LangType::Decimal;
-  }
-  for (const Out& o : outs) {
+  widen_overflowing(outs, staged, partition, probe);
+  for (const GroupOut& o : outs) {
     outer << QStringLiteral("%1 AS %2").arg(Aggregation::sql(o.code, o.val, o.type), qid(o.name));
     out_names << qid(o.name);
   }

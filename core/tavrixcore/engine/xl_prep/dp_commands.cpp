@@ -78,6 +78,60 @@ QList<QPair<StepParam, bool>> DpCommands::param_order(StepType type) {
   return {};
 }
 
+namespace {
+
+using GivenParams = QList<QPair<StepParam, QVariant>>;
+
+// The parameters of a command: nothing, or one JSON object. Empty `problem` when they could be read.
+QJsonObject command_object(const QString& json, QString* problem) {
+  if (json.isEmpty()) return {};
+  QJsonParseError perr;
+  const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &perr);
+  if (perr.error != QJsonParseError::NoError) {
+    *problem = QStringLiteral("invalid JSON: %1").arg(perr.errorString());
+    return {};
+  }
+  if (!doc.isObject()) {
+    *problem = QStringLiteral("invalid JSON: the parameters must be one JSON object");
+    return {};
+  }
+  return doc.object();
+}
+
+// Each member of the object as a step parameter, in the object's order; the first that is not one stops it.
+GivenParams given_params(const QJsonObject& obj, const QString& type_name, QString* problem) {
+  GivenParams given;
+  for (auto it = obj.begin(); it != obj.end() && problem->isEmpty(); ++it) {
+    try {
+      const StepParam key = StepParam_from_string(it.key());
+      given << qMakePair(key, StepJsonCodec::param_from_json(key, it.value()));
+    } catch (const Error& e) {
+      *problem = QStringLiteral("%1 %2: %3").arg(type_name, it.key(), e.message());
+    }
+  }
+  return given;
+}
+
+// The given parameters in the step type's order, then any others; `missing` names the first required one not
+// given.
+StepParams ordered_params(const QList<QPair<StepParam, bool>>& order, const GivenParams& given, QString* missing) {
+  StepParams params;
+  for (const auto& [key, required] : order) {
+    bool found = false;
+    for (const auto& g : given)
+      if (g.first == key) {
+        params.insert(key, g.second);
+        found = true;
+      }
+    if (!found && required && missing->isEmpty()) *missing = to_string(key);
+  }
+  for (const auto& g : given)
+    if (!params.contains(g.first)) params.insert(g.first, g.second);
+  return params;
+}
+
+}  // namespace
+
 std::pair<QList<Step>, QString> DpCommands::process_dp_commands(const QString& commands) {
   QList<Step> steps;
   QStringList msgs;
@@ -89,7 +143,6 @@ std::pair<QList<Step>, QString> DpCommands::process_dp_commands(const QString& c
     qsizetype sp = 0;
     while (sp < line.size() && !line[sp].isSpace()) ++sp;
     const QString type_name = line.left(sp);
-    const QString json = line.mid(sp).trimmed();
     StepType type;
     try {
       type = StepType_from_string(type_name);
@@ -97,51 +150,19 @@ std::pair<QList<Step>, QString> DpCommands::process_dp_commands(const QString& c
       msgs << at + QStringLiteral("unknown step type %1").arg(type_name);
       continue;
     }
-    QJsonObject obj;
-    if (!json.isEmpty()) {
-      QJsonParseError perr;
-      const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &perr);
-      if (perr.error != QJsonParseError::NoError) {
-        msgs << at + QStringLiteral("invalid JSON: %1").arg(perr.errorString());
-        continue;
-      }
-      if (!doc.isObject()) {
-        msgs << at + QStringLiteral("invalid JSON: the parameters must be one JSON object");
-        continue;
-      }
-      obj = doc.object();
-    }
-    QList<QPair<StepParam, QVariant>> given;
     QString problem;
-    for (auto it = obj.begin(); it != obj.end() && problem.isEmpty(); ++it) {
-      try {
-        const StepParam key = StepParam_from_string(it.key());
-        given << qMakePair(key, StepJsonCodec::param_from_json(key, it.value()));
-      } catch (const Error& e) {
-        problem = QStringLiteral("%1 %2: %3").arg(type_name, it.key(), e.message());
-      }
-    }
+    const QJsonObject obj = command_object(line.mid(sp).trimmed(), &problem);
+    const GivenParams given = problem.isEmpty() ? given_params(obj, type_name, &problem) : GivenParams();
     if (!problem.isEmpty()) {
       msgs << at + problem;
       continue;
     }
-    StepParams params;
     QString missing;
-    for (const auto& [key, required] : param_order(type)) {
-      bool found = false;
-      for (const auto& g : given)
-        if (g.first == key) {
-          params.insert(key, g.second);
-          found = true;
-        }
-      if (!found && required && missing.isEmpty()) missing = to_string(key);
-    }
+    const StepParams params = ordered_params(param_order(type), given, &missing);
     if (!missing.isEmpty()) {
       msgs << at + QStringLiteral("%1 needs %2").arg(type_name, missing);
       continue;
     }
-    for (const auto& g : given)
-      if (!params.contains(g.first)) params.insert(g.first, g.second);
     Step step(type, params);
     if (step.carries_code()) {
       step.trusted = false;

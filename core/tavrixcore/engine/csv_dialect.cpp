@@ -134,7 +134,6 @@ bool looks_numeric(const QByteArray& field) {
 // the only separator character they hold at all: the sniffer then only looks for the quoting. Empty when the
 // lines leave any doubt (a line without it, another candidate anywhere, a quote open at a line's end).
 QString sole_delimiter(const QList<QByteArray>& lines) {
-  static constexpr char CANDIDATES[] = {',', ';', '\t', '|'};
   if (lines.size() < 2) return {};
   char found = '\0';
   qsizetype count = -1;
@@ -146,7 +145,7 @@ QString sole_delimiter(const QList<QByteArray>& lines) {
         quoted = !quoted;
         continue;
       }
-      if (!std::memchr(CANDIDATES, c, sizeof CANDIDATES)) continue;
+      if (c != ',' && c != ';' && c != '\t' && c != '|') continue;  // compared inline: this runs on every byte
       if (found == '\0') found = c;
       if (c != found) return {};
       if (!quoted) ++n;
@@ -464,11 +463,18 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
   return bad;
 }
 
+// A line (without its line end) rewritten with its fields as the lenient split reads them, each quoted.
+QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q) {
+  const QByteArray qq(2, q);
+  QList<QByteArray> fields = split_fields(line, delim, q, nullptr, true);
+  for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
+  return fields.join(delim);
+}
+
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
 // numbers of the lines rewritten. The engine's offset may point one byte into the line, so the line is also
 // matched by its text.
 QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, const QByteArray& delim, char q) {
-  const QByteArray qq(2, q);
   QList<qint64> lines;
   qint64 pos = 0, line_no = 0;
   int k = 0;
@@ -493,9 +499,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       continue;
     }
     ++k;
-    QList<QByteArray> fields = split_fields(line, delim, q, nullptr, true);
-    for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
-    out.write(fields.join(delim) + ending);
+    out.write(requoted(line, delim, q) + ending);
     lines << line_no;
   }
   while (!in.atEnd()) out.write(in.read(1 << 20));
@@ -510,7 +514,6 @@ constexpr int MAX_RECORD_LINES = 64;
 // later line closes into a record that follows the quoting is a line break in a value and is kept. Returns the
 // numbers of the lines rewritten; `clean` gets the count of lines that follow the quoting.
 QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& delim, char q, qint64& clean) {
-  const QByteArray qq(2, q);
   QList<qint64> lines;
   qint64 line_no = 0;
   clean = 0;
@@ -525,9 +528,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
   auto rewrite_first_pending = [&]() {
     QByteArray ending;
     const QByteArray first = strip(pending.takeFirst(), &ending);
-    QList<QByteArray> fields = split_fields(first, delim, q, nullptr, true);
-    for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
-    out.write(fields.join(delim) + ending);
+    out.write(requoted(first, delim, q) + ending);
     lines << line_no - pending.size();
   };
   // Whether the record's lines follow the quoting; `open` gets whether its last field is still open.
@@ -568,7 +569,24 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
   return lines;
 }
 
+// An empty temporary file for a repaired copy of the input.
+std::unique_ptr<QTemporaryFile> repair_copy() {
+  auto out =
+      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
+  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  return out;
+}
+
 }  // namespace
+
+void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines) {
+  repaired_ = std::move(copy);
+  read_path_ = repaired_->fileName();
+  path_ = read_path_;
+  repaired_lines_ += lines;
+  std::sort(repaired_lines_.begin(), repaired_lines_.end());
+  repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
+}
 
 bool CsvDialect::repair_quoting() {
   if (sniff.quote.isEmpty()) return false;
@@ -582,19 +600,12 @@ bool CsvDialect::repair_quoting() {
   }
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  auto out =
-      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
-  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
   const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1());
   out->flush();
   in.close();
   if (lines.isEmpty()) return false;
-  repaired_ = std::move(out);
-  read_path_ = repaired_->fileName();
-  path_ = read_path_;
-  repaired_lines_ += lines;
-  std::sort(repaired_lines_.begin(), repaired_lines_.end());
-  repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
+  use_repaired(std::move(out), lines);
   // The repaired rows parse: the strict sniff of the copy gives the columns' types.
   try {
     const QString ql = quote_literal(sniff.quote);
@@ -609,20 +620,13 @@ bool CsvDialect::repair_quoting() {
 bool CsvDialect::rewrite_broken_rows(char quote) {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  auto out =
-      std::make_unique<QTemporaryFile>(QDir(CorePaths::temp_folder()).filePath(QStringLiteral("input_XXXXXX.txt")));
-  if (!out->open()) throw Error(QStringLiteral("no temporary copy could be written"));
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
   const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, clean);
   out->flush();
   // Most rows breaking the quoting: the file does not use it.
   if (lines.isEmpty() || lines.size() > clean) return false;
-  repaired_ = std::move(out);
-  read_path_ = repaired_->fileName();
-  path_ = read_path_;
-  repaired_lines_ += lines;
-  std::sort(repaired_lines_.begin(), repaired_lines_.end());
-  repaired_lines_.erase(std::unique(repaired_lines_.begin(), repaired_lines_.end()), repaired_lines_.end());
+  use_repaired(std::move(out), lines);
   return true;
 }
 

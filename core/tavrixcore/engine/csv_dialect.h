@@ -81,6 +81,8 @@ class CsvDialect {
   // Rewrites every row of the file that breaks quoting with `quote` by the lenient split, when most rows
   // follow it. Returns whether any row was rewritten.
   bool rewrite_broken_rows(char quote);
+  // Reads from now on the repaired copy, whose rewritten lines are `lines`.
+  void use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines);
 
  private:
   void choose_quote(const QList<QByteArray>& lines);

@@ -122,7 +122,8 @@ namespace {
 std::vector<ColumnMeta> column_metas(const DataFrame& frame) {
   std::vector<ColumnMeta> cols;
   for (int c = 0; c < frame.column_count(); ++c)
-    cols.push_back(ColumnMeta{frame.column_name(c), frame.dtype(c), frame.column_tz(c), frame.column_date_only(c)});
+    cols.push_back(ColumnMeta{frame.column_name(c), frame.dtype(c), frame.column_tz(c), frame.column_date_only(c),
+                              frame.dtype(c) == DType::OBJECT});  // stored as VARCHAR
   return cols;
 }
 

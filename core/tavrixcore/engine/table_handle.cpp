@@ -76,7 +76,7 @@ void read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& co
     }
     if (cname == POS_COL) continue;
     cols.push_back(ColumnMeta{cname, dtype_of(t), t == DUCKDB_TYPE_TIMESTAMP_TZ ? QStringLiteral("UTC") : QString(),
-                              t == DUCKDB_TYPE_DATE});
+                              t == DUCKDB_TYPE_DATE, t == DUCKDB_TYPE_VARCHAR});
     if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
   }
 }

@@ -17,6 +17,7 @@ struct ColumnMeta {
   DType dtype = DType::OBJECT;
   QString tz;
   bool date_only = false;  // a DATE column (dtype DATETIME)
+  bool varchar = false;    // stored as VARCHAR (dtype OBJECT): read as text without a cast
 };
 
 // One engine table (worksheet version, registered frame or derived result) with its shape. Reference

@@ -62,8 +62,8 @@ ColumnMetaList lang_columns(const std::vector<engine::ColumnMeta>& columns) {
         t = "ENUM";
         break;
       case DType::OBJECT:
-        t = "OBJECT";
-        break;  // VARCHAR or a nested type shown as text: read through a cast
+        t = c.varchar ? "VARCHAR" : "OBJECT";
+        break;  // else a nested type shown as text: read through a cast
     }
     out.append({c.name, t});
   }

@@ -29,10 +29,12 @@ void WorkerProcess::start() {
   idle_.start();
   in_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
   connect(in_, &QSocketNotifier::activated, this, [this] { read_input(); });
+  // Test hook: another idle limit, in (simulated) minutes.
+  const int idle_minutes = SimEnv::faults().value("worker_idle_minutes").toInt(IDLE_MINUTES);
   auto* idle = new QTimer(this);
-  connect(idle, &QTimer::timeout, this, [this] {
-    if (idle_.elapsed() > IDLE_MINUTES * SimEnv::minute_ms()) {
-      log(QStringLiteral("No request for %1 minutes: ending").arg(IDLE_MINUTES));
+  connect(idle, &QTimer::timeout, this, [this, idle_minutes] {
+    if (idle_.elapsed() > idle_minutes * SimEnv::minute_ms()) {
+      log(QStringLiteral("No request for %1 minutes: ending").arg(idle_minutes));
       QCoreApplication::exit(0);
     }
   });
@@ -90,6 +92,8 @@ void WorkerProcess::handle(const QByteArray& message) {
   const int slow = SimEnv::faults().value("slow_requests_ms").toObject().value(req.type).toInt(0);
   if (slow > 0) QThread::msleep(static_cast<unsigned long>(slow));
   session_->handle(req);
+  // Idle time counts from the end of the last request: a long one is no reason to end once it is answered.
+  idle_.restart();
 }
 
 }  // namespace tavrixsim

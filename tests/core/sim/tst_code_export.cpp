@@ -26,6 +26,7 @@
 #include "tavrixcore/api_manager/load_ws_response.h"
 #include "tavrixcore/api_manager/run_steps_request.h"
 #include "tavrixcore/frame/data_frame.h"
+#include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/steps/ordered_map.h"
 #include "tavrixcore/steps/step.h"
 
@@ -374,6 +375,12 @@ class TestCodeExport : public QObject {
 
  private slots:
   void initTestCase() {
+    // The generated code runs for a while between requests on a busy machine: the worker waits for more.
+    QVERIFY(QDir().mkpath(SimEnv::root()));
+    QFile faults(SimEnv::root() + QStringLiteral("/faults.json"));
+    QVERIFY(faults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    faults.write(R"({"worker_idle_minutes": 600})");
+    faults.close();
     const tavrix_test::SimWorker w = tavrix_test::launch_local_worker();
     QVERIFY2(w.ok(), qPrintable(w.error));
     client_ = w.client;

@@ -321,6 +321,20 @@ class TestSimNode : public QObject {
     QVERIFY(wc2.request(QStringLiteral("HeartBeatRequest"), {}).second.success);
   }
 
+  // Idle time counts from the end of the last request: one that ran longer than the idle limit is no reason to end.
+  void a_long_request_keeps_its_worker() {
+    write_faults(QJsonObject{{"slow_requests_ms", QJsonObject{{"SlowProbe", 3000}}}, {"worker_idle_minutes", 2}});
+    const SimNodeStatus st = ready_node(spec());
+    auto c = control(st);
+    const Worker w = create_worker(*c);
+    WireConnection wc(st.ws_url(QStringLiteral("/w/%1").arg(w.id)), st.token());
+    QVERIFY(wc.open().success);
+    (void)wc.request(QStringLiteral("SlowProbe"), {}, {}, {}, 60000);  // 3 s, over the 2 (fast) minutes
+    QTest::qWait(800);                                                  // several idle checks
+    QVERIFY(wc.request(QStringLiteral("HeartBeatRequest"), {}).second.success);
+    QVERIFY(alive(w.pid));
+  }
+
   void dropped_worker_then_404() {
     const SimNodeStatus st = ready_node(spec());
     write_faults(QJsonObject{{"drop_worker_after_requests", QJsonObject{{st.instance_id, 2}}}});

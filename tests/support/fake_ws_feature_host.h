@@ -3,8 +3,8 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <QWidget>
 #include <memory>
-#include <vector>
 
 #include "foundation/msg_box.h"
 #include "foundation/thread_manager.h"
@@ -15,7 +15,8 @@
 namespace tavrix_test {
 
 // A worksheet tab stand-in for the tab's feature units: it answers from its fields and records what the units
-// start on it. Jobs are kept, never started; steps are run on the manager at once when run_steps is set.
+// start on it. Jobs are kept (children of its window), never started; steps are run on the manager at once when
+// run_steps is set.
 class FakeWSFeatureHost final : public WSFeatureHost {
  public:
   int id = 1;
@@ -28,7 +29,7 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   tavrixcore::ConnConfPtr source;
   tavrixcore::SamplingSettings sampling;
   bool worksheet_file = false;
-  QWidget* parent = nullptr;
+  std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
   std::unique_ptr<MsgBox> boxes = std::make_unique<MsgBox>(nullptr);
   SignalRegistry* hub = nullptr;
   bool ready = true;  // the tab and its worksheet: false refuses as busy
@@ -45,7 +46,7 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   QList<QList<tavrixcore::Step>> replays;
   QStringList sample_fetches;
   QList<FutureAction> future_actions;
-  std::vector<std::unique_ptr<TVXThread>> jobs, ws_jobs;
+  QList<TVXThread*> jobs, ws_jobs;
   bool accept_move = false;
   QList<CommandAfterMove> offered_moves;
   QList<QStringList> time_samples;
@@ -78,8 +79,8 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   tavrixcore::ConnConfPtr conn_conf() const override { return source; }
   tavrixcore::SamplingSettings sampling_settings() const override { return sampling; }
   bool is_worksheet_file() const override { return worksheet_file; }
-  QWidget* dialog_parent() const override { return parent; }
-  QWidget* page() const override { return parent; }
+  QWidget* dialog_parent() const override { return window.get(); }
+  QWidget* page() const override { return window.get(); }
   MsgBox* alerts() const override { return boxes.get(); }
   SignalRegistry* signal_hub() const override { return hub; }
   bool tab_ready() const override { return ready; }
@@ -95,8 +96,8 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   void set_action_enabled(const QString& action_name, bool is_enabled) override {
     enabled_actions[action_name] = is_enabled;
   }
-  void start_job(TVXThread* job, std::function<void(TVXThread*)>, bool) override { jobs.emplace_back(job); }
-  void start_ws_job(TVXThread* job, std::function<void(TVXThread*)>) override { ws_jobs.emplace_back(job); }
+  void start_job(TVXThread* job, std::function<void(TVXThread*)>, bool) override { jobs << job; }
+  void start_ws_job(TVXThread* job, std::function<void(TVXThread*)>) override { ws_jobs << job; }
   void starting_long_running_node_task() override { heart_beat = false; }
   void long_running_node_task_finished() override { heart_beat = true; }
   bool heart_beat_on() const override { return heart_beat; }

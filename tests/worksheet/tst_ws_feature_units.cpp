@@ -34,7 +34,7 @@ QList<Step> sorts(const QStringList& specs) {
 
 QList<QJsonObject> forms(const QList<Step>& steps) {
   QList<QJsonObject> out;
-  for (const Step& s : steps) out << s.to_dict().toObject();
+  for (const Step& s : steps) out << s.to_dict();
   return out;
 }
 
@@ -169,7 +169,7 @@ class TestWSFeatureUnits : public QObject {
     run(*host);
     QCOMPARE(host->offered_moves.size(), offered ? 1 : 0);
     QCOMPARE(host->busy_refusals, ready ? 0 : 1);
-    QVERIFY(host->jobs.empty() && host->ws_jobs.empty() && host->steps.isEmpty());
+    QVERIFY(host->jobs.isEmpty() && host->ws_jobs.isEmpty() && host->steps.isEmpty());
     QVERIFY(!models.building_model);
     QVERIFY2(texts_.isEmpty(), qPrintable(texts_.join('|')));
     if (!offered) return;
@@ -233,7 +233,7 @@ class TestWSFeatureUnits : public QObject {
     QVERIFY(host->pending);
     QCOMPARE(forms(*host->pending), forms(sorts(replayed)));
     QVERIFY(host->unsent.isEmpty());
-    QCOMPARE(host->ws_jobs.size(), size_t(1));
+    QCOMPARE(host->ws_jobs.size(), 1);
     QVERIFY(WSWorkerLink::is_rebuilding(host->id));
 
     // Another tab's replacement changes nothing here; this one's loaded replacement ends the rebuild, quietly.
@@ -261,7 +261,7 @@ class TestWSFeatureUnits : public QObject {
     host->unsent = {ws_fixture::sort_step("age")};
     WSWorkerLink link(*host);
     link.rebuild_on_new_worker_process();
-    QVERIFY(host->ws_jobs.empty());
+    QVERIFY(host->ws_jobs.isEmpty());
     QVERIFY(!host->pending);
     QCOMPARE(host->unsent.size(), 1);
     QVERIFY(!WSWorkerLink::is_rebuilding(host->id));

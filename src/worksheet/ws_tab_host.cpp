@@ -36,6 +36,7 @@ void WSTab::forget_clicked_cell() {
 
 std::optional<std::pair<QString, QVariant>> WSTab::hist_filter(bool high) const {
   if (!ui) return std::nullopt;
-  if (high) return std::pair<QString, QVariant>(ui->mini_hist_filter_action_high_op, ui->mini_hist_filter_action_high_edge);
+  if (high)
+    return std::pair<QString, QVariant>(ui->mini_hist_filter_action_high_op, ui->mini_hist_filter_action_high_edge);
   return std::pair<QString, QVariant>(ui->mini_hist_filter_action_low_op, ui->mini_hist_filter_action_low_edge);
 }

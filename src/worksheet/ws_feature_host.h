@@ -37,16 +37,16 @@ class WSFeatureHost {
   virtual ~WSFeatureHost() = default;
 
   // identity and life
-  virtual int ws_tab_id() const = 0;         // the tab's id, kept by a replacing tab's bookkeeping
-  virtual QString ws_tab_name() const = 0;   // the tab's name, for titles and notes
-  virtual bool is_closed() const = 0;        // the tab was closed or replaced: nothing more is shown
-  virtual bool worksheet_gone() const = 0;   // the worksheet's work was released (closed core, no manager)
+  virtual int ws_tab_id() const = 0;        // the tab's id, kept by a replacing tab's bookkeeping
+  virtual QString ws_tab_name() const = 0;  // the tab's name, for titles and notes
+  virtual bool is_closed() const = 0;       // the tab was closed or replaced: nothing more is shown
+  virtual bool worksheet_gone() const = 0;  // the worksheet's work was released (closed core, no manager)
 
   // the worksheet and its Cloud Worker
-  virtual tavrixcore::WorksheetManagerPtr wsm() const = 0;           // the worksheet manager
-  virtual std::shared_ptr<tavrixcore::CloudNode> node() const = 0;   // the worker; null for a local worksheet
-  virtual tavrixcore::EngConfPtr node_eng_conf() const = 0;          // the worker's engine; null without one
-  virtual tavrixcore::ConnConfPtr conn_conf() const = 0;             // the worksheet's source
+  virtual tavrixcore::WorksheetManagerPtr wsm() const = 0;          // the worksheet manager
+  virtual std::shared_ptr<tavrixcore::CloudNode> node() const = 0;  // the worker; null for a local worksheet
+  virtual tavrixcore::EngConfPtr node_eng_conf() const = 0;         // the worker's engine; null without one
+  virtual tavrixcore::ConnConfPtr conn_conf() const = 0;            // the worksheet's source
   virtual tavrixcore::SamplingSettings sampling_settings() const = 0;
   virtual bool is_worksheet_file() const = 0;  // opened from a worksheet file, which it saves back to
 
@@ -57,10 +57,10 @@ class WSFeatureHost {
   virtual SignalRegistry* signal_hub() const = 0;  // the application's signal hub; null without a main window
 
   // readiness and progress
-  virtual bool tab_ready() const = 0;          // the tab is ready for a command (not processing)
-  virtual void set_ws_ready(bool value) = 0;   // marks the tab ready or busy, with its busy note
-  virtual bool jobs_idle() const = 0;          // no job uses the worksheet
-  virtual bool ws_ready_check() = 0;           // true when ready; otherwise reports the busy note, false
+  virtual bool tab_ready() const = 0;         // the tab is ready for a command (not processing)
+  virtual void set_ws_ready(bool value) = 0;  // marks the tab ready or busy, with its busy note
+  virtual bool jobs_idle() const = 0;         // no job uses the worksheet
+  virtual bool ws_ready_check() = 0;          // true when ready; otherwise reports the busy note, false
   virtual void update_progress_bar(int percent, const QString& text) = 0;
   virtual std::optional<int> progress_value() const = 0;  // the progress bar's value; none without the bar
   virtual void show_progress_bar(bool visible) = 0;
@@ -69,8 +69,7 @@ class WSFeatureHost {
   // jobs
   // A job on the tab's runner that leaves the worksheet free; on_finished runs when it ends. With
   // auto_disconnect, closing the tab detaches it.
-  virtual void start_job(TVXThread* job, std::function<void(TVXThread*)> on_finished,
-                         bool auto_disconnect = true) = 0;
+  virtual void start_job(TVXThread* job, std::function<void(TVXThread*)> on_finished, bool auto_disconnect = true) = 0;
   // A job that uses the worksheet: busy until it ends; on_finished runs once it is ready (not after closing).
   virtual void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished) = 0;
   virtual void starting_long_running_node_task() = 0;  // pauses the worker heartbeat
@@ -93,7 +92,7 @@ class WSFeatureHost {
   virtual bool offer_move_to_worker(CommandAfterMove then) = 0;
   virtual void open_time_sample(const QStringList& columns) = 0;  // its dialog over columns, Visualize unticked
   virtual void open_steps_dialog() = 0;
-  virtual void refresh_activity() = 0;  // refills the activity pane when it is visible
+  virtual void refresh_activity() = 0;                     // refills the activity pane when it is visible
   virtual void sort_selected_columns(bool ascending) = 0;  // the toolbar's quick sort of the selection
   // The clicked cell's column and value (no column when none is recorded), and forgetting the click.
   virtual std::pair<std::optional<QString>, QVariant> clicked_cell() const = 0;
@@ -106,7 +105,7 @@ class WSFeatureHost {
   // True when result says the process is gone (the first such result reports it).
   virtual bool note_worker_process_gone(const tavrixcore::OPResult& result) = 0;
   virtual void clear_worker_process_gone() = 0;  // a new process runs the worksheet
-  virtual void mark_quiet_gone_clean_up() = 0;    // the worksheet goes unasked: a gone process is no news
+  virtual void mark_quiet_gone_clean_up() = 0;   // the worksheet goes unasked: a gone process is no news
   virtual void keep_steps_before_stopped_batch() = 0;
   // The steps the worker never took, with reset (they replace the recorded ones); taken, they are cleared.
   virtual std::pair<QList<tavrixcore::Step>, bool> take_unsent_node_steps() = 0;

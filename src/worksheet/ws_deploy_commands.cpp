@@ -9,6 +9,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
+#include "shell/tab.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
@@ -21,7 +22,7 @@
 #include "worksheet/export_data_thread.h"
 #include "worksheet/ext_svc_tab_request.h"
 #include "worksheet/ws_deploy_commands.h"
-#include "worksheet/ws_tab.h"
+#include "worksheet/ws_feature_host.h"
 #include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
@@ -39,64 +40,63 @@ QString ws_uuid_of(const WorksheetManagerPtr& wsm) {
 
 }  // namespace
 
-WSDeployCommands::WSDeployCommands(WSTab& tab) : _tab(tab) {}
+WSDeployCommands::WSDeployCommands(WSFeatureHost& host) : _host(host) {}
 
 WSDeployCommands::~WSDeployCommands() = default;
 
 void WSDeployCommands::on_ws_deploy() {
-  if (!_tab.core->_ws_ready_check()) return;
+  if (!_host.ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   const auto offer_upload = [this] {
-    if (_tab.ask_for_uploading_file_to_cloud_node())
-      _tab.start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_ws_deploy(); });
+    _host.offer_move_to_worker([](WSFeatureHost& h) { h.deploy_commands().on_ws_deploy(); });
   };
-  if (!_tab.core->node) {
+  if (!_host.node()) {
     offer_upload();
     return;
   }
-  const TVXEng default_engine = _tab.core->node_eng_conf ? _tab.core->node_eng_conf->eng_type : TVXEng::AUTO;
-  const std::optional<DeployChoice> choice =
-      WSDeployment::get().deploy(_tab.mainwnd(), _tab.wsm(), _tab.wsm()->get_code_friendly_ws_name(), default_engine);
+  const TVXEng default_engine = _host.node_eng_conf() ? _host.node_eng_conf()->eng_type : TVXEng::AUTO;
+  const std::optional<DeployChoice> choice = WSDeployment::get().deploy(
+      _host.dialog_parent(), _host.wsm(), _host.wsm()->get_code_friendly_ws_name(), default_engine);
   if (!choice) return;
   // The tab may have been closed or moved while the dialog was open.
-  if (_tab.state() == TabState::DELETED) return;
+  if (_host.is_closed()) return;
   const QString export_name = PythonModuleNameValidator::get_clean_module_name(choice->deployment_name);
-  if (!_tab.core->node) {
+  if (!_host.node()) {
     offer_upload();
     return;
   }
-  QList<WorksheetManagerPtr> wsm_list{_tab.wsm()};
+  QList<WorksheetManagerPtr> wsm_list{_host.wsm()};
   std::optional<QString> dag_flow;
   if (choice->template_list.contains(AIRFLOW)) {
     if (!choice->workflow_service_key) {
-      if (_tab.alert_box)
-        _tab.alert_box->error(QStringLiteral("You have not selected a workflow service"), {},
+      if (_host.alerts())
+        _host.alerts()->error(QStringLiteral("You have not selected a workflow service"), {},
                               QStringLiteral("No Workflow Service"), std::nullopt, false, true);
       return;
     }
-    const QList<WorksheetManagerPtr> open_worksheets = _tab.session_state().get_active_wsm_list();
+    const QList<WorksheetManagerPtr> open_worksheets = Tab::session_state().get_active_wsm_list();
     QString flow;
     try {
-      flow = _generate_dag_flow(open_worksheets, ws_uuid_of(_tab.wsm()));
+      flow = _generate_dag_flow(open_worksheets, ws_uuid_of(_host.wsm()));
     } catch (const std::exception& e) {
       const QString msg = QString::fromUtf8(e.what());
-      _tab.logger().error(msg);
-      if (_tab.alert_box) _tab.alert_box->error(msg);
+      Tab::logger().error(msg);
+      if (_host.alerts()) _host.alerts()->error(msg);
       return;
     }
-    _tab.logger().debug(QStringLiteral("Generated dependency graph with uuids: ") + flow);
+    Tab::logger().debug(QStringLiteral("Generated dependency graph with uuids: ") + flow);
     auto [list, final_flow] = _get_final_dag_flow_details(open_worksheets, flow);
-    _tab.logger().debug(QStringLiteral("Final dependency graph: ") + final_flow);
+    Tab::logger().debug(QStringLiteral("Final dependency graph: ") + final_flow);
     // The worksheet running the command is open in this tab: it is always among them.
     if (!list.isEmpty()) wsm_list = list;
     dag_flow = final_flow;
   }
   auto* job =
-      new ExportCodeThread(_tab.mainwnd(), wsm_list, {choice->data_engine}, choice->template_list, export_name,
+      new ExportCodeThread(_host.dialog_parent(), wsm_list, {choice->data_engine}, choice->template_list, export_name,
                            dag_flow, choice->schedule_start_date_ts, choice->schedule_interval, choice->region,
                            choice->workflow_service_key, choice->view_exported_code, choice->save_cloud_credentials,
                            QStringLiteral("Code export completed."), QStringLiteral("Could not export code."));
-  _tab.core->start_ws_job(job, [self = QPointer<WSDeployCommands>(this)](TVXThread* t) {
+  _host.start_ws_job(job, [self = QPointer<WSDeployCommands>(this)](TVXThread* t) {
     if (self) self->_on_export_code_finished(static_cast<ExportCodeThread*>(t));
   });
 }
@@ -165,15 +165,15 @@ void WSDeployCommands::_on_export_code_finished(ExportCodeThread* export_code_th
     options.force_popup = true;
     Tab::notifier().notify_thread_result(export_code_thread, options);
   }
-  if (export_code_thread->generated_code_on_multiple_nodes && _tab.alert_box) _tab.alert_box->error(MULTIPLE_NODES_MSG);
+  if (export_code_thread->generated_code_on_multiple_nodes && _host.alerts()) _host.alerts()->error(MULTIPLE_NODES_MSG);
 }
 
 void WSDeployCommands::_display_exported_code(ExportCodeThread* export_code_thread) {
   if (!export_code_thread->view_exported_code_after_complete) return;
   const QStringList& files = export_code_thread->result_file_list;
   // The files and the notebook address are named in a box: the page may not open (no browser on this machine).
-  if (_tab.alert_box && !files.isEmpty()) {
-    const auto node = _tab.wsm() ? _tab.wsm()->node() : nullptr;
+  if (_host.alerts() && !files.isEmpty()) {
+    const auto node = _host.wsm() ? _host.wsm()->node() : nullptr;
     QStringList lines;
     for (const QString& f : files) {
       lines << QStringLiteral("File on the Cloud Worker: ") + f;
@@ -182,7 +182,7 @@ void WSDeployCommands::_display_exported_code(ExportCodeThread* export_code_thre
                      .arg(node->name(), _notebook_url_suffix(f, true, node->is_local_container(), QDir::homePath(),
                                                              OSHelper::is_windows()));
     }
-    _tab.alert_box->information(lines.join(u'\n'), QString(), QStringLiteral("Exported Code"));
+    _host.alerts()->information(lines.join(u'\n'), QString(), QStringLiteral("Exported Code"));
   }
   QSet<QString> opened_folders;
   for (qsizetype i = files.size() - 1; i >= 0; --i) {
@@ -210,11 +210,11 @@ QString WSDeployCommands::_notebook_url_suffix(QString path, bool use_simple_mod
 }
 
 void WSDeployCommands::_on_open_node_file_with_notebook(const QString& path, bool use_simple_mode) {
-  const auto node = _tab.wsm()->node();
+  const auto node = _host.wsm()->node();
   if (!node) return;
   const QString suffix =
       _notebook_url_suffix(path, use_simple_mode, node->is_local_container(), QDir::homePath(), OSHelper::is_windows());
-  if (auto* hub = _tab.signal_hub())
+  if (auto* hub = _host.signal_hub())
     on_open_ext_svc_web_page(*hub, QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
                              node, std::nullopt, suffix, QStringLiteral("jupyter notebook on ") + node->name());
 }
@@ -222,6 +222,6 @@ void WSDeployCommands::_on_open_node_file_with_notebook(const QString& path, boo
 void WSDeployCommands::_start_workflow_deployment(const std::shared_ptr<K8sRegion>& region,
                                                   const QString& workflow_service_key, const QString& workflow_key,
                                                   const QString& workflow_files_dir_path) {
-  WSDeployment::get().deploy_workflow_files(_tab.tab_widget, region, workflow_service_key, workflow_key,
-                                            workflow_files_dir_path, _tab.wsm()->node());
+  WSDeployment::get().deploy_workflow_files(_host.page(), region, workflow_service_key, workflow_key,
+                                            workflow_files_dir_path, _host.wsm()->node());
 }

@@ -9,7 +9,7 @@
 
 #include "tavrixcore/wsm/worksheet_manager.h"
 
-class WSTab;
+class WSFeatureHost;
 class ExportCodeThread;
 namespace tavrixcore {
 class K8sRegion;
@@ -22,7 +22,7 @@ class WSDeployCommands : public QObject {
   Q_OBJECT
 
  public:
-  explicit WSDeployCommands(WSTab& tab);
+  explicit WSDeployCommands(WSFeatureHost& host);
   ~WSDeployCommands() override;
 
   inline static const QString INFINITE_LOOP_MSG =
@@ -54,5 +54,5 @@ class WSDeployCommands : public QObject {
                                   const QString& workflow_service_key, const QString& workflow_key,
                                   const QString& workflow_files_dir_path);
 
-  WSTab& _tab;
+  WSFeatureHost& _host;
 };

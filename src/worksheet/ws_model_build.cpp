@@ -14,6 +14,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
+#include "shell/tab.h"
 #include "tavrixcore/api_def/model_objective.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/create_model_request.h"
@@ -28,10 +29,10 @@
 #include "worksheet/create_and_check_model_thread.h"
 #include "worksheet/ext_svc_tab_request.h"
 #include "worksheet/future_action.h"
+#include "worksheet/ws_feature_host.h"
 #include "worksheet/ws_model_commands.h"
-#include "worksheet/ws_tab.h"
+#include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_dialogs.h"
-#include "worksheet/ws_tab_ui.h"
 
 using namespace tavrixcore;
 
@@ -114,7 +115,7 @@ ModelConfigInit model_config_init_from_choice(const BuildModelChoice& choice, co
 
 // ---- the command
 
-WSModelCommands::WSModelCommands(WSTab& tab) : _tab(tab) { _all().insert(this); }
+WSModelCommands::WSModelCommands(WSFeatureHost& host) : _host(host) { _all().insert(this); }
 
 WSModelCommands::~WSModelCommands() { _all().remove(this); }
 
@@ -123,9 +124,9 @@ QSet<WSModelCommands*>& WSModelCommands::_all() {
   return all;
 }
 
-void WSModelCommands::_on_model(const ModelOption* model_option,
-                                const std::optional<QStringList>& selected_column_list) {
-  if (_tab.state() == TabState::DELETED) return;
+void WSModelCommands::on_model(const ModelOption* model_option,
+                               const std::optional<QStringList>& selected_column_list) {
+  if (_host.is_closed()) return;
   if (building_model) {
     _show_build_status();
     return;
@@ -136,33 +137,34 @@ void WSModelCommands::_on_model(const ModelOption* model_option,
   const std::optional<ModelOption> initial_option =
       model_option ? std::optional<ModelOption>(*model_option) : std::nullopt;
   // The sheet the dialog was opened on; a rebuild on a new worker process while it is open keeps that sheet.
-  const QList<QJsonObject> steps_at_opening = _sheet_steps(_tab);
-  const int opened_tab_id = _tab.tab_id;
+  const QList<QJsonObject> steps_at_opening = _sheet_steps(_host);
+  const int opened_tab_id = _host.ws_tab_id();
   int rebuilt_tab_id = -1;
   QMetaObject::Connection rebuild_watch;
-  if (SignalRegistry* hub = _tab.signal_hub())
+  if (SignalRegistry* hub = _host.signal_hub())
     rebuild_watch = hub->connect_to_on_replace_datasheet_tab_finished(
         [&rebuilt_tab_id, opened_tab_id](int old_id, int new_id, bool success, bool) {
           if (old_id == opened_tab_id) rebuilt_tab_id = success ? new_id : -1;
         });
-  const BuildModelChoice choice = WSModelBuildDialogs::get().build_model(
-      _tab.mainwnd(), _tab.wsm(), _tab.tab_name(), initial_option, selected_column_list, experiment_services);
+  const BuildModelChoice choice =
+      WSModelBuildDialogs::get().build_model(_host.dialog_parent(), _host.wsm(), _host.ws_tab_name(), initial_option,
+                                             selected_column_list, experiment_services);
   QObject::disconnect(rebuild_watch);
-  if (_tab.state() == TabState::DELETED && choice.accepted && rebuilt_tab_id >= 0) {
+  if (_host.is_closed() && choice.accepted && rebuilt_tab_id >= 0) {
     for (WSModelCommands* other : _all()) {
-      WSTab& rebuilt = other->_tab;
-      if (rebuilt.tab_id != rebuilt_tab_id || rebuilt.state() == TabState::DELETED) continue;
-      if (rebuilt.ready() && !other->building_model && _sheet_steps(rebuilt) == steps_at_opening) {
+      WSFeatureHost& rebuilt = other->_host;
+      if (rebuilt.ws_tab_id() != rebuilt_tab_id || rebuilt.is_closed()) continue;
+      if (rebuilt.tab_ready() && !other->building_model && _sheet_steps(rebuilt) == steps_at_opening) {
         other->_on_build_model_choice(choice);
         return;
       }
     }
   }
   // The tab may have been closed, or replaced by another sheet, while the dialog was open.
-  if (_tab.state() == TabState::DELETED) {
+  if (_host.is_closed()) {
     if (choice.accepted)
-      MsgBox(_tab.mainwnd())
-          .warning(QStringLiteral("The model build was not started: the worksheet ") + _tab.tab_name() +
+      MsgBox(_host.dialog_parent())
+          .warning(QStringLiteral("The model build was not started: the worksheet ") + _host.ws_tab_name() +
                        QStringLiteral(" was reopened while the build dialog was open (its worker process was "
                                       "re-created or the tab was closed).\n\nPress Model on the reopened "
                                       "worksheet to build the model there."),
@@ -174,9 +176,9 @@ void WSModelCommands::_on_model(const ModelOption* model_option,
       QStringList columns;
       if (choice.date_column && !choice.date_column->isEmpty()) columns << *choice.date_column;
       if (choice.target_column && !choice.target_column->isEmpty()) columns << *choice.target_column;
-      _tab.core->_add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES,
-                                                 QVariantMap{{QStringLiteral("selected_column_list"), columns}}));
-      _tab.on_time_sample(columns, false);
+      _host.add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES,
+                                           QVariantMap{{QStringLiteral("selected_column_list"), columns}}));
+      _host.open_time_sample(columns);
     }
     return;
   }
@@ -202,7 +204,7 @@ QJsonValue without_ws_uuid(const QJsonValue& value) {
 
 }  // namespace
 
-QList<QJsonObject> WSModelCommands::_sheet_steps(WSTab& tab) {
+QList<QJsonObject> WSModelCommands::_sheet_steps(WSFeatureHost& tab) {
   QList<QJsonObject> out;
   if (!tab.wsm() || !tab.wsm()->ws()) return out;
   for (const Step& step : tab.wsm()->ws()->step_list()) out << without_ws_uuid(step.to_dict()).toObject();
@@ -211,12 +213,12 @@ QList<QJsonObject> WSModelCommands::_sheet_steps(WSTab& tab) {
 
 void WSModelCommands::_show_build_status() {
   const QPointer<WSModelCommands> self(this);
-  const auto status = WSModelBuildDialogs::get().model_status(_tab.mainwnd(), [self] {
+  const auto status = WSModelBuildDialogs::get().model_status(_host.dialog_parent(), [self] {
     return self ? self->_get_current_model_build_status() : std::pair<QString, QString>();
   });
   model_build_status_dialogs_first = status;
   const ModelStatusView::Answer answer = status->exec();
-  if (!self || _tab.state() == TabState::DELETED || !answer.accepted) return;
+  if (!self || _host.is_closed() || !answer.accepted) return;
   // The build may have ended while the dialog was open.
   if (answer.abort_requested && building_model) {
     Tab::logger().debug(QStringLiteral("Aborting model build"));
@@ -244,7 +246,7 @@ void WSModelCommands::_on_build_model_choice(const BuildModelChoice& choice) {
                             model_type == ModelType::TIME_SERIES;
   if (needs_target && !_check_target(model_type, choice.target_column)) return;
 
-  const std::shared_ptr<CloudNode> node = _tab.core->node;
+  const std::shared_ptr<CloudNode> node = _host.node();
   ModelBuildSite site;
   site.aws_machine = node && node->is_aws_ami();
   if (node) {
@@ -257,32 +259,30 @@ void WSModelCommands::_on_build_model_choice(const BuildModelChoice& choice) {
   // Both row counts are read before anything changes.
   const ModelConfigInit init = model_config_init_from_choice(choice, site);
   // The dialog preselects the key next time, the worker's own service included.
-  _tab.app_prefs.set_cloud__last_used_experiment_service_key(choice.experiment_service_key);
+  app_prefs_glbl().set_cloud__last_used_experiment_service_key(choice.experiment_service_key);
   if (!choice.setup_params_error.isEmpty()) throw InvalidInputError(choice.setup_params_error);
   if (!choice.tune_params_error.isEmpty()) throw InvalidInputError(choice.tune_params_error);
   const auto config = std::make_shared<ModelConfig>(init);
 
   active_model_build_task_model_config = config;
   active_model_build_task_build_log.clear();
-  _tab._starting_long_running_node_task();
+  _host.starting_long_running_node_task();
   _start_create_and_check_model_thread(config);
-  _tab.wsm()->add_sys_log_success(QStringLiteral("Creating model"));
+  _host.wsm()->add_sys_log_success(QStringLiteral("Creating model"));
   // The worksheet's build step: kept apart from its step list, read by the code export.
-  if (auto ws = _tab.wsm()->ws())
+  if (auto ws = _host.wsm()->ws())
     ws->set_build_model_step(
         Step(StepType::NODE_MODEL_BUILD, {{StepParam::MODEL_CONF, QVariant::fromValue<ModelConfigPtr>(config)}}));
 }
 
 bool WSModelCommands::_model_start_questions(const ModelOption* model_option,
                                              const std::optional<QStringList>& selected_column_list) {
-  const std::shared_ptr<CloudNode> node = _tab.core->node;
+  const std::shared_ptr<CloudNode> node = _host.node();
   if (!node) {
     const std::optional<ModelOption> option = model_option ? std::optional(*model_option) : std::nullopt;
-    if (_tab.ask_for_uploading_file_to_cloud_node())
-      _tab.start_cloud_worker_config_task(
-          CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [option, selected_column_list](WSTab& t) {
-            t.model_commands()._on_model(option ? &*option : nullptr, selected_column_list);
-          });
+    _host.offer_move_to_worker([option, selected_column_list](WSFeatureHost& h) {
+      h.model_commands().on_model(option ? &*option : nullptr, selected_column_list);
+    });
     return false;
   }
   const qint64 threshold =
@@ -290,18 +290,18 @@ bool WSModelCommands::_model_start_questions(const ModelOption* model_option,
   const std::optional<qint64> free_mem = node->free_mem_bytes();
   // Unknown figures ask nothing.
   if (!free_mem || *free_mem == 0 || *free_mem >= threshold) return true;
-  if (!_tab.alert_box) return false;
+  if (!_host.alerts()) return false;
   const QString msg = QStringLiteral("This Cloud Worker has less than ") + QString::number(threshold / BYTES_PER_GB) +
                       QStringLiteral(
                           "GB available RAM\n\nDepending on your data structure, model building might require more "
                           "memory\n\nWould you like to continue building the model?");
-  const auto answer = _tab.alert_box->question(msg, {}, LOW_MEMORY_TITLE, std::nullopt,
+  const auto answer = _host.alerts()->question(msg, {}, LOW_MEMORY_TITLE, std::nullopt,
                                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
   return answer == QMessageBox::Yes;
 }
 
 std::optional<QString> WSModelCommands::_get_time_frequency_from_steps(const QString& time_col_name) const {
-  const auto ws = _tab.core->wsm ? _tab.core->wsm->ws() : nullptr;
+  const auto ws = _host.wsm() ? _host.wsm()->ws() : nullptr;
   if (!ws) return std::nullopt;
   for (const Step& step : ws->step_list()) {
     if (step.step_type != StepType::TIME_SAMPLE) continue;
@@ -318,12 +318,12 @@ std::optional<QString> WSModelCommands::_get_time_frequency_from_steps(const QSt
 void WSModelCommands::_start_create_and_check_model_thread(const std::shared_ptr<ModelConfig>& model_config,
                                                            bool status_check,
                                                            const CreateAndCheckModelThread* previous) {
-  _tab.set_ws_ready(false);
+  _host.set_ws_ready(false);
   if (!status_check) model_build_start_time = QDateTime::currentDateTime();
   // Pressing Model during the build opens its status.
-  _tab.set_action_enabled(MODEL_ACTION, true);
+  _host.set_action_enabled(MODEL_ACTION, true);
   auto* job =
-      new CreateAndCheckModelThread(_tab.mainwnd(), _tab.wsm(), model_config, status_check,
+      new CreateAndCheckModelThread(_host.dialog_parent(), _host.wsm(), model_config, status_check,
                                     QStringLiteral("Started building model"), QStringLiteral("Could not build model"));
   if (!status_check) ++model_build_generation;
   job->build_generation = model_build_generation;
@@ -339,7 +339,7 @@ void WSModelCommands::_start_create_and_check_model_thread(const std::shared_ptr
     model_job_starter_for_tests(job);
     return;
   }
-  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+  _host.start_job(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
     if (self) self->_on_create_and_check_model_thread_finished(static_cast<CreateAndCheckModelThread*>(t));
   });
 }
@@ -347,7 +347,7 @@ void WSModelCommands::_start_create_and_check_model_thread(const std::shared_ptr
 void WSModelCommands::_on_create_and_check_model_thread_finished(
     CreateAndCheckModelThread* create_and_check_model_thread) {
   auto* job = create_and_check_model_thread;
-  if (!job || _tab.state() == TabState::DELETED || !_tab.core || _tab.core->is_deleted() || !_tab.core->wsm) return;
+  if (!job || _host.is_closed() || _host.worksheet_gone()) return;
   // A check of a build that was aborted meanwhile.
   if (job->build_generation != model_build_generation) return;
   active_model_build_task_model_config = job->model_config;
@@ -365,8 +365,8 @@ void WSModelCommands::_on_create_and_check_model_thread_finished(
   if (percent == 0) percent = 3;
   QString text = job->get_last_summary_log_msg();
   if (text.isEmpty()) text = STARTING_MSG;
-  _tab.update_progress_bar(percent, text);
-  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->setVisible(true);
+  _host.update_progress_bar(percent, text);
+  _host.show_progress_bar(true);
   if (!job->notified_user_on_start) {
     job->notified_user_on_start = true;
     Tab::notifier().show_status_bar(BUILDING_NOTICE);
@@ -378,7 +378,7 @@ void WSModelCommands::_on_create_and_check_model_thread_finished(
       return;
     }
     Tab::logger().info(QStringLiteral("No need to continue to check the model status."));
-    const auto node = _tab.core->node;
+    const auto node = _host.node();
     Tab::notifier().popup_error(CreateAndCheckModelThread::inactive_message(node ? node->name() : QString()), {},
                                 QStringLiteral("Could not build model"));
     _end_polling(true);
@@ -415,21 +415,21 @@ bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
 void WSModelCommands::_end_polling(bool build_gone) {
   if (build_gone) {
     building_model = false;
-    if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->hide();
+    _host.show_progress_bar(false);
   }
-  _tab._long_running_node_task_finished();
-  _tab.set_ws_ready(true);
+  _host.long_running_node_task_finished();
+  _host.set_ws_ready(true);
 }
 
 void WSModelCommands::_on_build_ended_without_model(const ModelConfig& config) {
   const bool aborted = config.state == CoreDef::MODEL_STATE_ABORTED;
   QString reason = config.errors.trimmed();
   if (reason.isEmpty()) reason = aborted ? ABORTED_MSG : QStringLiteral("the Cloud Worker gave no reason");
-  _tab.core->wsm->add_sys_log_success(aborted ? ABORTED_MSG : QStringLiteral("Model build failed"));
+  _host.wsm()->add_sys_log_success(aborted ? ABORTED_MSG : QStringLiteral("Model build failed"));
   model_build_start_time.reset();
   _end_polling(true);
   if (aborted) {
-    MsgBox(_tab.mainwnd()).information(ABORTED_MSG, {}, MODEL_ERROR_TITLE);
+    MsgBox(_host.dialog_parent()).information(ABORTED_MSG, {}, MODEL_ERROR_TITLE);
     return;
   }
   Tab::logger().error(QStringLiteral("AI Model build failed.\n") + reason);
@@ -439,13 +439,13 @@ void WSModelCommands::_on_build_ended_without_model(const ModelConfig& config) {
 }
 
 void WSModelCommands::_on_build_completed_check(const std::shared_ptr<ModelConfig>& config) {
-  _tab.core->wsm->add_sys_log_success(QStringLiteral("Completed creating model"));
+  _host.wsm()->add_sys_log_success(QStringLiteral("Completed creating model"));
   building_model = false;
   const qint64 build_duration_sec =
       model_build_start_time ? model_build_start_time->secsTo(QDateTime::currentDateTime()) : 0;
   model_build_start_time.reset();
-  _tab.set_ws_ready(true);
-  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->hide();
+  _host.set_ws_ready(true);
+  _host.show_progress_bar(false);
 
   QString error_text;
   if (!config->errors.isEmpty()) error_text = QStringLiteral("Model build error:\n") + config->errors;
@@ -465,7 +465,7 @@ void WSModelCommands::_on_build_completed_check(const std::shared_ptr<ModelConfi
         QStringLiteral("AI Model build failed: unknown problem type '") + config->problem_type + QStringLiteral("'.");
     Tab::logger().error(msg);
     Tab::notifier().popup_error(msg, {}, MODEL_ERROR_TITLE, {}, false, false);
-    _tab._long_running_node_task_finished();
+    _host.long_running_node_task_finished();
     return;
   }
   const bool needs_score = problem_type != ModelType::ANOMALY && problem_type != ModelType::CLUSTERING;
@@ -477,10 +477,10 @@ void WSModelCommands::_on_build_completed_check(const std::shared_ptr<ModelConfi
                          "restart the app and Cloud Worker."),
           {}, MODEL_ERROR_TITLE, {}, false, false);
     }
-    _tab._long_running_node_task_finished();
+    _host.long_running_node_task_finished();
     return;
   }
-  _tab._long_running_node_task_finished();
+  _host.long_running_node_task_finished();
   if (model_build_completed_observer_for_tests)
     model_build_completed_observer_for_tests(*config, build_duration_sec, problem_type);
   _on_model_build_completed(*config, build_duration_sec, problem_type);
@@ -489,29 +489,29 @@ void WSModelCommands::_on_build_completed_check(const std::shared_ptr<ModelConfi
 void WSModelCommands::_end_model_build() {
   building_model = false;
   model_build_start_time.reset();
-  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->hide();
-  _tab._long_running_node_task_finished();
-  _tab.set_ws_ready(true);
+  _host.show_progress_bar(false);
+  _host.long_running_node_task_finished();
+  _host.set_ws_ready(true);
 }
 
 void WSModelCommands::_start_model_abort() {
-  auto* job = new CreateAndCheckModelThread(_tab.mainwnd(), _tab.wsm(), active_model_build_task_model_config, true,
-                                            ABORTED_MSG, QStringLiteral("Could not abort the model build"));
+  auto* job = new CreateAndCheckModelThread(_host.dialog_parent(), _host.wsm(), active_model_build_task_model_config,
+                                            true, ABORTED_MSG, QStringLiteral("Could not abort the model build"));
   job->abort = true;
   job->build_generation = model_build_generation;
-  if (_tab.ui && _tab.ui->progress_bar)
-    _tab.update_progress_bar(_tab.ui->progress_bar->value(), QStringLiteral("Aborting the model build"));
+  if (const std::optional<int> value = _host.progress_value())
+    _host.update_progress_bar(*value, QStringLiteral("Aborting the model build"));
   if (model_job_starter_for_tests) {
     model_job_starter_for_tests(job);
     return;
   }
-  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+  _host.start_job(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
     if (self) self->_on_model_abort_finished(static_cast<CreateAndCheckModelThread*>(t));
   });
 }
 
 void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
-  if (!job || _tab.state() == TabState::DELETED || !_tab.core || _tab.core->is_deleted() || !_tab.core->wsm) return;
+  if (!job || _host.is_closed() || _host.worksheet_gone()) return;
   if (job->build_generation != model_build_generation) return;
   const bool no_build = job->op_result.error_code == OPResultErrorCode::NOT_FOUND;
   if (!job->success() && !no_build) {
@@ -523,9 +523,9 @@ void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
   // The checks still under way belong to the ended build.
   ++model_build_generation;
   if (job->model_config) active_model_build_task_model_config = job->model_config;
-  _tab.core->wsm->add_sys_log_success(ABORTED_MSG);
+  _host.wsm()->add_sys_log_success(ABORTED_MSG);
   _end_model_build();
-  MsgBox(_tab.mainwnd())
+  MsgBox(_host.dialog_parent())
       .information(no_build ? ABORTED_MSG + QStringLiteral(": ") + job->op_result.msg : ABORTED_MSG, {},
                    MODEL_ERROR_TITLE);
 }
@@ -535,7 +535,7 @@ void WSModelCommands::abort_for_close() {
   // The checks still under way belong to the ended build.
   ++model_build_generation;
   building_model = false;
-  const auto wsm = _tab.wsm();
+  const auto wsm = _host.wsm();
   if (!wsm || !wsm->webs_client()) return;
   CreateModelRequest request(active_model_build_task_model_config, true, 0);
   request.abort = true;
@@ -550,7 +550,7 @@ void WSModelCommands::abort_for_close() {
 }
 
 QString WSModelCommands::_model_objective_refusal(ModelType model_type, const QString& target) const {
-  const auto ws = _tab.core->wsm ? _tab.core->wsm->ws() : nullptr;
+  const auto ws = _host.wsm() ? _host.wsm()->ws() : nullptr;
   const auto df = ws ? ws->df() : nullptr;
   if (!df) return {};
   return ModelObjective::refusal(*df, model_type, target);
@@ -570,7 +570,7 @@ void WSModelCommands::_open_model_dir_in_jupyter(bool show_notebook) {
 }
 
 void WSModelCommands::_open_model_page_in_jupyter(const ModelConfig& conf, bool show_notebook) {
-  const std::shared_ptr<CloudNode> node = _tab.core->node;
+  const std::shared_ptr<CloudNode> node = _host.node();
   if (!node) {
     Tab::logger().error(QStringLiteral("The worksheet has no Cloud Worker: the model folder cannot be opened"));
     return;
@@ -580,7 +580,7 @@ void WSModelCommands::_open_model_page_in_jupyter(const ModelConfig& conf, bool 
                         : CoreDef::MODEL_EXPERIMENT_DIR + QStringLiteral("/") + CoreDef::MODEL_LOG_FILE;
   const QString suffix = (show_notebook ? QStringLiteral("/doc/") : QStringLiteral("/lab/")) + QStringLiteral("tree/") +
                          CoreDef::MODELS_DIR + QStringLiteral("/") + path;
-  if (auto* hub = _tab.signal_hub())
+  if (auto* hub = _host.signal_hub())
     on_open_ext_svc_web_page(*hub, QStringLiteral("jupyter_lab"), node->name() + QStringLiteral(" notebook"), nullptr,
                              node, std::nullopt, suffix,
                              QStringLiteral("Jupyter notebook on Cloud Worker ") + node->name());
@@ -588,6 +588,6 @@ void WSModelCommands::_open_model_page_in_jupyter(const ModelConfig& conf, bool 
 
 void WSModelCommands::gained_focus() {
   if (!building_model) return;
-  _tab.set_action_enabled(MODEL_ACTION, true);
-  if (_tab.ui && _tab.ui->progress_bar) _tab.ui->progress_bar->setVisible(true);
+  _host.set_action_enabled(MODEL_ACTION, true);
+  _host.show_progress_bar(true);
 }

@@ -16,7 +16,7 @@
 #include "tavrixcore/steps/step.h"
 #include "worksheet/model_option.h"
 
-class WSTab;
+class WSFeatureHost;
 class ModelStatusView;
 class CreateAndCheckModelThread;
 class GetExperimentServicesThread;
@@ -48,7 +48,7 @@ class WSModelCommands : public QObject {
   Q_OBJECT
 
  public:
-  explicit WSModelCommands(WSTab& tab);
+  explicit WSModelCommands(WSFeatureHost& host);
   ~WSModelCommands() override;
 
   inline static const QString LOW_MEMORY_TITLE = QStringLiteral("Low memory");
@@ -85,8 +85,8 @@ class WSModelCommands : public QObject {
   bool download_xl_files_thread_is_running = false;
 
   // The Model command; while a build runs it opens the build's status dialog instead.
-  void _on_model(const ModelOption* model_option = nullptr,
-                 const std::optional<QStringList>& selected_column_list = std::nullopt);
+  void on_model(const ModelOption* model_option = nullptr,
+                const std::optional<QStringList>& selected_column_list = std::nullopt);
   // The Predict command: a prediction step with a model on the worker, in the experiment service or at the
   // model hosting.
   void on_predict();
@@ -102,7 +102,7 @@ class WSModelCommands : public QObject {
   // the command: the build's status while one runs, the questions before the dialog, the dialog's answer
   void _show_build_status();
   // The steps of a tab's sheet, to tell the same sheet on a rebuilt tab from another one.
-  static QList<QJsonObject> _sheet_steps(WSTab& tab);
+  static QList<QJsonObject> _sheet_steps(WSFeatureHost& tab);
   // The model commands of every open worksheet tab.
   static QSet<WSModelCommands*>& _all();
   // No worker: the upload question (the move then goes on with Model); little free memory: the "Low memory"
@@ -185,5 +185,5 @@ class WSModelCommands : public QObject {
   void _on_model_registered(RegisterModelThread* register_model_thread);
   void _xl_model_download_finished(DownloadFilesThread* download_xl_files_thread);
 
-  WSTab& _tab;
+  WSFeatureHost& _host;
 };

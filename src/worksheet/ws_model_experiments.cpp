@@ -8,6 +8,7 @@
 #include "foundation/msg_box.h"
 #include "foundation/notifier.h"
 #include "foundation/signal_registry.h"
+#include "shell/tab.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_def/k8s_region.h"
 #include "tavrixcore/core_conf/log_manager.h"
@@ -18,8 +19,8 @@
 #include "worksheet/ext_svc_tab_request.h"
 #include "worksheet/get_experiment_services_thread.h"
 #include "worksheet/register_model_thread.h"
+#include "worksheet/ws_feature_host.h"
 #include "worksheet/ws_model_commands.h"
-#include "worksheet/ws_tab.h"
 
 using namespace tavrixcore;
 
@@ -32,10 +33,10 @@ std::shared_ptr<K8sRegion> k8s_region_of(const std::shared_ptr<CloudNode>& node)
 }  // namespace
 
 void WSModelCommands::_start_get_experiment_services() {
-  const auto region = k8s_region_of(_tab.core->node);
+  const auto region = k8s_region_of(_host.node());
   if (!region) return;
-  auto* job = new GetExperimentServicesThread(_tab.mainwnd(), region);
-  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+  auto* job = new GetExperimentServicesThread(_host.dialog_parent(), region);
+  _host.start_job(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
     if (self) self->_get_experiment_services_thread_finished(static_cast<GetExperimentServicesThread*>(t));
   });
 }
@@ -67,7 +68,7 @@ QString WSModelCommands::_get_mlflow_exp_view_url(const std::optional<QString>& 
 }
 
 void WSModelCommands::_view_experiment_result(const ModelConfig& model_config) {
-  const auto node = _tab.core->node;
+  const auto node = _host.node();
   if (!node) return;
   int delay_sec = 0;
   if (model_config.explain || model_config.feature_selection_percent) {
@@ -97,18 +98,18 @@ void WSModelCommands::_view_experiment_result(const ModelConfig& model_config) {
     tab_title = node->name() + QStringLiteral(" MLflow");
     tool_tip = QStringLiteral("MLflow on Cloud Worker ") + node->name();
   }
-  if (auto* hub = _tab.signal_hub())
+  if (auto* hub = _host.signal_hub())
     on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, tab_title, region, node, service_url, url_suffix, tool_tip,
                              delay_sec);
 }
 
 void WSModelCommands::_open_mlflow_ui() {
-  const auto node = _tab.core->node;
+  const auto node = _host.node();
   if (!node) {
     Tab::notifier().popup_error(NEEDS_CLOUD_WORKER_MSG);
     return;
   }
-  if (auto* hub = _tab.signal_hub())
+  if (auto* hub = _host.signal_hub())
     on_open_ext_svc_web_page(*hub, MLFLOW_SVC_NAME, node->name() + QStringLiteral(" MLflow"), nullptr, node,
                              std::nullopt, QStringLiteral("#/models"), QStringLiteral("MLflow UI on ") + node->name());
 }
@@ -132,10 +133,10 @@ void WSModelCommands::_xl_model_download_finished(DownloadFilesThread* download_
       throw Error(QStringLiteral("Could not create folder ") + dest_info.absolutePath());
     if (dest_info.exists()) {
       // The user's file goes only when the user says so; otherwise the download stays where it is.
-      if (_tab.alert_box->question(dest + QStringLiteral(" already exists.\n\nWould you like to replace it?"), {},
-                                   QStringLiteral("Replace file"), {}, _tab.alert_box->Yes | _tab.alert_box->No,
-                                   _tab.alert_box->No) != _tab.alert_box->Yes) {
-        _tab.alert_box->information(QStringLiteral("The downloaded model was kept at ") + downloaded);
+      if (_host.alerts()->question(dest + QStringLiteral(" already exists.\n\nWould you like to replace it?"), {},
+                                   QStringLiteral("Replace file"), {}, _host.alerts()->Yes | _host.alerts()->No,
+                                   _host.alerts()->No) != _host.alerts()->Yes) {
+        _host.alerts()->information(QStringLiteral("The downloaded model was kept at ") + downloaded);
         return;
       }
       if (!QFile::remove(dest)) throw Error(QStringLiteral("Could not replace ") + dest);
@@ -145,10 +146,10 @@ void WSModelCommands::_xl_model_download_finished(DownloadFilesThread* download_
       if (!QFile::copy(downloaded, dest)) throw Error(QStringLiteral("Could not move the model to ") + dest);
       QFile::remove(downloaded);
     }
-    if (_tab.alert_box->question(QStringLiteral("Model export to ") + dest_info.fileName() +
+    if (_host.alerts()->question(QStringLiteral("Model export to ") + dest_info.fileName() +
                                      QStringLiteral(" is completed.\n\nWould you like to open the file in Excel?"),
-                                 {}, QStringLiteral("Export completed"), {}, _tab.alert_box->Yes | _tab.alert_box->No,
-                                 _tab.alert_box->Yes) != _tab.alert_box->Yes)
+                                 {}, QStringLiteral("Export completed"), {}, _host.alerts()->Yes | _host.alerts()->No,
+                                 _host.alerts()->Yes) != _host.alerts()->Yes)
       return;
     OSHelper::open_file(dest);
   } catch (const std::exception&) {

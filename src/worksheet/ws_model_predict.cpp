@@ -4,12 +4,14 @@
 #include <QHash>
 
 #include "foundation/msg_box.h"
+#include "shell/tab.h"
 #include "tavrixcore/core_conf/core_conf.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
 #include "tavrixcore/frame/data_frame.h"
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/future_action.h"
+#include "worksheet/ws_feature_host.h"
 #include "worksheet/ws_model_commands.h"
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
@@ -27,20 +29,19 @@ bool filled(const std::optional<QString>& s) { return s && !s->isEmpty(); }
 }  // namespace
 
 void WSModelCommands::on_predict() {
-  if (!_tab.core->_ws_ready_check()) return;
+  if (!_host.ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   // With a Kubernetes service configured the dialog offers its model hosting even without a worker.
   const bool k8s_active = !core_conf_glbl().k8s_config_list.get().isEmpty();
-  if (!_tab.core->node && !k8s_active) {
-    if (_tab.ask_for_uploading_file_to_cloud_node())
-      _tab.start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_predict(); });
+  if (!_host.node() && !k8s_active) {
+    _host.offer_move_to_worker([](WSFeatureHost& h) { h.model_commands().on_predict(); });
     return;
   }
-  const auto df = _tab.wsm()->ws() ? _tab.wsm()->ws()->df() : nullptr;
+  const auto df = _host.wsm()->ws() ? _host.wsm()->ws()->df() : nullptr;
   QStringList columns;
   if (df)
     for (int c = 0; c < df->column_count(); ++c) columns << df->column_name(c);
-  WSModelFollowUpDialogs::get().predict(_tab.mainwnd(), _tab.wsm(), _tab.tab_id, columns,
+  WSModelFollowUpDialogs::get().predict(_host.dialog_parent(), _host.wsm(), _host.ws_tab_id(), columns,
                                         [self = QPointer<WSModelCommands>(this)](const PredictChoice& choice) {
                                           if (self) self->_on_predict_dialog_ok(choice);
                                         });
@@ -52,7 +53,7 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
     return;
   }
   if (dialog.error) {
-    _tab.alert_box->error(*dialog.error, {}, {}, std::nullopt, false, true);
+    _host.alerts()->error(*dialog.error, {}, {}, std::nullopt, false, true);
     return;
   }
   const QStringList& selected = dialog.selected_features;
@@ -82,7 +83,7 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
                                          {StepParam::COLUMN_LIST, selected},
                                          {StepParam::PREDICT_API_BATCH_SIZE, CoreDef::DEFAULT_BATCH_SIZE},
                                          {StepParam::NEW_COLUMN_NAME, new_column_name}});
-    const qint64 row_count = _tab.wsm()->ws() ? _tab.wsm()->ws()->row_count() : 0;
+    const qint64 row_count = _host.wsm()->ws() ? _host.wsm()->ws()->row_count() : 0;
     if (row_count > CoreDef::DO_NOT_COMPRESS_IF_ROW_COUNT_LESS_THAN)
       built->step_params.insert(StepParam::COMPRESSION_ALGO, QStringLiteral("lz4"));
   }
@@ -103,7 +104,7 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
   }
 
   // No activity line here: the run writes one with its outcome.
-  const qsizetype queued_before = _tab.core->future_action_count();
+  const qsizetype queued_before = _host.future_action_count();
   if (time_series &&
       !_predict_time_series_extra_steps(dialog.future_horizon, dialog.model_name, step, dialog.visualize,
                                         selected.size() == 1 ? std::optional<QString>(selected.first()) : std::nullopt,
@@ -114,9 +115,9 @@ void WSModelCommands::_on_predict_dialog_ok(const PredictChoice& dialog) {
 
 bool WSModelCommands::_run_predict_step(const Step& step, qsizetype queued_before) {
   if (predict_step_observer_for_tests) predict_step_observer_for_tests(step);
-  if (_tab._run_step(step)) return true;
+  if (_host.run_step(step)) return true;
   // A refused run shows no chart later.
-  _tab.core->drop_future_actions_from(queued_before);
+  _host.drop_future_actions_from(queued_before);
   return false;
 }
 
@@ -126,12 +127,12 @@ bool WSModelCommands::_predict_time_series_extra_steps(int future_horizon, const
                                                        const std::optional<QString>& target_col,
                                                        const std::optional<QString>& new_col) {
   if (future_horizon <= 0) {
-    _tab.alert_box->error(FUTURE_HORIZON_REQUIRED_MSG, {}, {}, std::nullopt, false, true);
+    _host.alerts()->error(FUTURE_HORIZON_REQUIRED_MSG, {}, {}, std::nullopt, false, true);
     return false;
   }
   step.step_params.insert(StepParam::MODEL_FORECAST_HORIZON, future_horizon);
   // The worksheet's own settings: the sample fetched after the run holds the forecast rows too.
-  if (auto ws = _tab.wsm()->ws()) {
+  if (auto ws = _host.wsm()->ws()) {
     SamplingSettings& settings = ws->sampling_settings();
     if (settings.sample_size_app && *settings.sample_size_app != 0) *settings.sample_size_app += future_horizon;
   }
@@ -148,12 +149,12 @@ void WSModelCommands::_visualize_after_predicting(const std::optional<QString>& 
     title = graph_title->toLower().contains(QStringLiteral("forecast")) ? *graph_title
                                                                         : *graph_title + QStringLiteral(" Forecast");
   else
-    title = _tab.tab_name() + QStringLiteral(" forecast");
+    title = _host.ws_tab_name() + QStringLiteral(" forecast");
   QVariantMap extra_params{{QStringLiteral("graph_title"), title}};
   if (filled(date_col) && filled(target_col) && filled(new_col))
     extra_params.insert(QStringLiteral("layer_struct"),
-                        WSTab::_generate_plot_struct(*date_col, *target_col, date_col, new_col));
-  _tab.core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT, extra_params));
+                        WSTab::generate_plot_struct(*date_col, *target_col, date_col, new_col));
+  _host.add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT, extra_params));
 }
 
 bool WSModelCommands::_model_column_matches_selected_columns(const QStringList& model_col_list,

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "foundation/msg_box.h"
+#include "shell/tab.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/core_conf/log_manager.h"
 #include "tavrixcore/core_def/core_def.h"
@@ -18,8 +19,8 @@
 #include "tavrixcore/ws/worksheet.h"
 #include "worksheet/download_files_thread.h"
 #include "worksheet/register_model_thread.h"
+#include "worksheet/ws_feature_host.h"
 #include "worksheet/ws_model_commands.h"
-#include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_dialogs.h"
 
 using namespace tavrixcore;
@@ -46,7 +47,7 @@ QString new_column_name_for(const ModelConfig& conf) {
 
 QStringList WSModelCommands::_model_feature_columns(const ModelConfig& model_conf) const {
   QStringList columns;
-  if (const auto df = _tab.wsm()->ws() ? _tab.wsm()->ws()->df() : nullptr)
+  if (const auto df = _host.wsm()->ws() ? _host.wsm()->ws()->df() : nullptr)
     for (int c = 0; c < df->column_count(); ++c) columns << df->column_name(c);
   if (model_conf.model_signature_json.isEmpty()) return columns;
   // A signature that cannot be read, whether the whole text or its inputs, leaves the frame's columns.
@@ -90,22 +91,22 @@ void WSModelCommands::_on_model_build_completed(const ModelConfig& model_conf, q
   if (QApplication::activeModalWidget()) {
     QTimer::singleShot(RESULT_WAIT_MSEC, this,
                        [self = QPointer<WSModelCommands>(this), model_conf, build_duration_sec, problem_type] {
-                         if (self && self->_tab.state() != TabState::DELETED)
+                         if (self && !self->_host.is_closed())
                            self->_on_model_build_completed(model_conf, build_duration_sec, problem_type);
                        });
     return;
   }
-  const auto choice = WSModelFollowUpDialogs::get().model_result_for_tab(_tab.mainwnd(), _tab.tab_name(), model_conf,
-                                                                         build_duration_sec);
+  const auto choice = WSModelFollowUpDialogs::get().model_result_for_tab(_host.dialog_parent(), _host.ws_tab_name(),
+                                                                         model_conf, build_duration_sec);
   if (!choice) return;
   const QString model_conf_path = model_conf.model_dir + u'/' + CoreDef::MODEL_CONF_JSON_FILE_NAME;
 
   if (choice->register_model) {
     auto* job = new RegisterModelThread(
-        _tab.mainwnd(), _tab.wsm(), std::make_shared<ModelConfig>(model_conf),
+        _host.dialog_parent(), _host.wsm(), std::make_shared<ModelConfig>(model_conf),
         QStringLiteral("Successfully registered model ") + model_conf.model_name + QStringLiteral(" to MLflow"),
         QStringLiteral("Could not register model ") + model_conf.model_name + QStringLiteral(" to MLflow"));
-    _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+    _host.start_job(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
       if (self) self->_on_model_registered(static_cast<RegisterModelThread*>(t));
     });
   }
@@ -120,7 +121,7 @@ void WSModelCommands::_on_model_build_completed(const ModelConfig& model_conf, q
   if (choice->open_notebook) _open_model_page_in_jupyter(model_conf, true);
 
   if (choice->deploy_model)
-    WSModelFollowUpDialogs::get().upload_model_files(_tab.mainwnd(), _tab.core->node, model_conf_path,
+    WSModelFollowUpDialogs::get().upload_model_files(_host.dialog_parent(), _host.node(), model_conf_path,
                                                      default_deployment_name(model_conf.model_name));
 }
 
@@ -137,7 +138,7 @@ void WSModelCommands::_predict_with_built_model(const ModelConfig& model_conf, M
                                      {StepParam::COLUMN_LIST, features},
                                      {StepParam::MODEL_PROBLEM_TYPE, to_string(problem_type)}});
   // No activity line here: the run writes one with its outcome. A refused horizon skips only the prediction.
-  const qsizetype queued_before = _tab.core->future_action_count();
+  const qsizetype queued_before = _host.future_action_count();
   if (!time_series || _predict_time_series_extra_steps(forecast_horizon, model_conf.model_name, step, visualize,
                                                        model_conf.time_feature, model_conf.target, new_col))
     _run_predict_step(step, queued_before);
@@ -145,18 +146,18 @@ void WSModelCommands::_predict_with_built_model(const ModelConfig& model_conf, M
 
 void WSModelCommands::_download_xl_model(const ModelConfig& model_conf, const QString& xl_path) {
   if (download_xl_files_thread_is_running) {
-    _tab.alert_box->information(XL_DOWNLOAD_RUNNING_MSG);
+    _host.alerts()->information(XL_DOWNLOAD_RUNNING_MSG);
     return;
   }
   const QString node_dir = CoreDef::NODE_HOME_PATH + u'/' + CoreDef::MODELS_DIR + u'/' + model_conf.short_model_name +
                            u'/' + model_conf.version_name;
   const QString node_file = node_dir + u'/' + CoreDef::XL_MODEL_FILE_NAME;
   auto* job = new DownloadFilesThread(
-      _tab.mainwnd(), _tab.wsm(), {node_file}, CoreDef::TEMP_FOLDER(), node_dir, false, false,
+      _host.dialog_parent(), _host.wsm(), {node_file}, CoreDef::TEMP_FOLDER(), node_dir, false, false,
       {{QStringLiteral("local_xl_path"), xl_path}}, {},
       QStringLiteral("Could not download Excel model ") + node_file + QStringLiteral(" from Cloud Worker"));
   download_xl_files_thread_is_running = true;
-  _tab.thread_manager->start_thread(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
+  _host.start_job(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
     if (self) self->_xl_model_download_finished(static_cast<DownloadFilesThread*>(t));
   });
 }

@@ -91,7 +91,7 @@ void WSTab::_connect_core() {
   connect(c, &WSTabCore::columns_renamed, this,
           [this](const QList<std::pair<QString, QString>>& pairs) { selection.rename_kept_columns(pairs); });
   connect(c, &WSTabCore::tab_title_changed, this, [this](bool) { _reset_tab_name_with_edited_info(); });
-  connect(c, &WSTabCore::worksheet_changed, this, [this] { _refresh_activity_pane(ColabTask::VIEW_ALL); });
+  connect(c, &WSTabCore::worksheet_changed, this, [this] { refresh_activity_pane(ColabTask::VIEW_ALL); });
   connect(c, &WSTabCore::error_box, this, [this](const QString& msg) {
     if (alert_box) alert_box->error(msg);
   });
@@ -116,9 +116,9 @@ void WSTab::_connect_core() {
       notifier().notify_thread_result(job, {.force_status_bar = true});
     else
       notifier().notify_thread_result(job, {.force_popup = true});
-    _refresh_activity_pane();
+    refresh_activity_pane();
   });
-  connect(c, &WSTabCore::save_finished, this, [this](const OPResult&) { _refresh_activity_pane(); });
+  connect(c, &WSTabCore::save_finished, this, [this](const OPResult&) { refresh_activity_pane(); });
   connect(c, &WSTabCore::node_steps_finished, this,
           [](StepOnNodeThread* job) { notifier().notify_thread_result(job); });
   connect(c, &WSTabCore::ws_state_finished, this, [](GetWSStateThread* job, const QString& intro) {
@@ -217,11 +217,10 @@ bool WSTab::open(const std::optional<QVariantMap>& open_dict) {
       // The tab manager hands the steps over shared; a plain list is taken as well.
       const QVariant steps = open_dict->value(QStringLiteral("initial_steps"));
       if (steps.canConvert<std::shared_ptr<QList<Step>>>()) {
-        if (auto list = steps.value<std::shared_ptr<QList<Step>>>()) core->initial_steps = *list;
+        if (auto list = steps.value<std::shared_ptr<QList<Step>>>()) core->set_initial_steps(*list);
       } else {
-        core->initial_steps = steps.value<QList<Step>>();
+        core->set_initial_steps(steps.value<QList<Step>>());
       }
-      core->pending_replay_steps = core->initial_steps;
     }
     if (open_dict->contains(QStringLiteral("replacing_current_tab_id")))
       replacing_current_tab_id = open_dict->value(QStringLiteral("replacing_current_tab_id")).toInt();
@@ -242,7 +241,7 @@ void WSTab::_load_finished(LoaderThread* job) {
   const bool rebuild_failed =
       !job->success() && replacing_current_tab_id && WSWorkerLink::is_rebuilding(*replacing_current_tab_id);
   if (rebuild_failed) {
-    core->quiet_gone_clean_up = true;
+    core->mark_quiet_gone_clean_up();
     logger().warning(QStringLiteral("The rebuilt worksheet %1 did not load: ").arg(tab_name()) +
                      job->op_result.msgs_text());
   } else if (warned) {
@@ -259,7 +258,7 @@ void WSTab::_load_finished(LoaderThread* job) {
     if (df) notifier().show_status_bar(row_count_text());
     _reset_tab_name_with_edited_info();
   }
-  _refresh_activity_pane();
+  refresh_activity_pane();
   if (warned) {
     const OPResult shown = _worker_link->_without_worker_source_warning(job->op_result);
     if (!shown.msgs.isEmpty() || !shown.msg.isEmpty()) _show_load_warnings(shown);
@@ -282,7 +281,7 @@ void WSTab::_load_finished(LoaderThread* job) {
   on_reset_toolbar_actions();
   if (!job->success()) {
     // Removed by the tab manager, not by the user: a process already gone is no news at its clean-up.
-    if (was_replacing) core->quiet_gone_clean_up = true;
+    if (was_replacing) core->mark_quiet_gone_clean_up();
     _send_replace_finished_signal(false);
     // Nothing was loaded: once the error has been shown the empty tab goes (a replacement tab is
     // removed by the tab manager).
@@ -368,7 +367,7 @@ QString WSTab::row_count_text() const {
     text += QStringLiteral(" rows (sample: ") + technique + QStringLiteral(")");
   if (shown != loaded) text += QStringLiteral(", ") + numbers.toString(shown) + QStringLiteral(" after the steps");
   text += QStringLiteral(".");
-  if (_is_worksheet_file()) {
+  if (is_worksheet_file()) {
     const ConnConfPtr source = ws->load_step_conn_conf();
     const QString problem = source_problem(source, core->node != nullptr);
     if (!problem.isEmpty())
@@ -378,11 +377,11 @@ QString WSTab::row_count_text() const {
   return text;
 }
 
-bool WSTab::_is_worksheet_file() const { return core->save_conn_conf && core->save_conn_conf == core->conn_conf; }
+bool WSTab::is_worksheet_file() const { return core->save_conn_conf && core->save_conn_conf == core->conn_conf; }
 
 std::optional<QString> WSTab::load_all_rows_source() const {
   if (!shows_sample()) return std::nullopt;
-  if (!_is_worksheet_file()) return QString();
+  if (!is_worksheet_file()) return QString();
   auto ws = core->wsm->ws();
   const ConnConfPtr source = ws ? ws->load_step_conn_conf() : nullptr;
   if (!source_problem(source, core->node != nullptr).isEmpty()) return std::nullopt;
@@ -412,7 +411,7 @@ void WSTab::_update_row_count_label() {
 }
 
 void WSTab::on_load_all_rows() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   auto ws = core->wsm->ws();
   if (!ws) return;
   auto* hub = signal_hub();
@@ -511,7 +510,7 @@ void WSTab::_reset_tab_name_with_edited_info() {
 
 void WSTab::save(SaveMode save_mode) {
   if (save_mode == SaveMode::SAVE && core->save_conn_conf) {
-    core->_save_ws(core->save_conn_conf, true);
+    core->save_ws(core->save_conn_conf, true);
     return;
   }
   const auto ws = core->wsm->ws();
@@ -578,7 +577,7 @@ void WSTab::_on_future_action_due(const FutureAction& action) {
       logger().error(QStringLiteral("If no layer_struct is provided, Dataframe must have 3 columns to visualize"));
       return;
     }
-    layers = _generate_plot_struct(names[0], names[1], names[0], names[2]);
+    layers = generate_plot_struct(names[0], names[1], names[0], names[2]);
   }
   const QString title = params.value(QStringLiteral("graph_title")).toString();
   if (auto* hub = signal_hub()) on_create_chart_tab(*hub, this, std::make_shared<QVariantList>(layers), title);

@@ -19,8 +19,10 @@
 #include "worksheet/cloud_worker_config_task.h"
 #include "worksheet/model_option.h"
 #include "worksheet/ws_colab_widget.h"
+#include "worksheet/ws_feature_host.h"
 #include "worksheet/ws_tab_core.h"
 #include "worksheet/ws_tab_selection.h"
+#include "worksheet/ws_worker_link.h"
 
 class TVXTM;
 class WSTabUI;
@@ -32,7 +34,6 @@ class QuickPivotThread;
 class CreateProfileThread;
 class WSModelCommands;
 class WSDeployCommands;
-class WSWorkerLink;
 class WSQuickSortFilter;
 struct StepsReview;
 
@@ -42,14 +43,14 @@ class CloudNode;
 
 // The worksheet tab: one worksheet shown in a grid. Its work (loading, steps, undo and redo, autosave,
 // saving, closing) lives in core; this class shows it and turns the user's commands into calls on it.
-class WSTab : public Tab {
+class WSTab : public Tab, public WSFeatureHost {
   Q_OBJECT
 
  public:
   inline static const QString CLOUD_WORKER_CONFIG = QStringLiteral("cloud_worker_config");
   inline static const QString ACTIVITY = QStringLiteral("activity");
-  static constexpr int WS_NODE_HEARTBEAT_SEC = 30;
-  static constexpr int WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT = 3;
+  static constexpr int WS_NODE_HEARTBEAT_SEC = WSWorkerLink::HEART_BEAT_SEC;
+  static constexpr int WS_NODE_HEARTBEAT_WARN_AFTER_FAILURE_COUNT = WSWorkerLink::HEART_BEAT_WARN_AFTER_FAILURE_COUNT;
 
   WSTab(int tab_id, const QString& tab_name, tavrixcore::ConnConfPtr conn_conf,
         std::shared_ptr<tavrixcore::CloudNode> node = {}, tavrixcore::EngConfPtr node_eng_conf = {},
@@ -72,10 +73,10 @@ class WSTab : public Tab {
   void set_tab_name(const QString& value) override;
 
   // properties
-  tavrixcore::WorksheetManagerPtr wsm() const { return core->wsm; }
-  tavrixcore::SamplingSettings sampling_settings() const { return core->sampling_settings(); }
+  tavrixcore::WorksheetManagerPtr wsm() const override { return core->wsm; }
+  tavrixcore::SamplingSettings sampling_settings() const override { return core->sampling_settings(); }
   void set_ws_tab_name(const QString& value);
-  void set_ws_ready(bool value);
+  void set_ws_ready(bool value) override;
 
   // readiness
   void show_tab_is_busy_msg(const QString& busy_msg);
@@ -106,7 +107,7 @@ class WSTab : public Tab {
   inline static const QString LOAD_ALL_ROWS_LINK = QStringLiteral("load_all_rows");
 
   // Writes the bar's value and text only when they change.
-  void update_progress_bar(int percent, const QString& text);
+  void update_progress_bar(int percent, const QString& text) override;
   void gained_focus() override;
   // column selection
   void clear_selection();
@@ -121,7 +122,7 @@ class WSTab : public Tab {
   int table_cell_click_column_index = -1;
   int last_displayed_row = -1;
   // The clicked cell's column name and value; none when no cell of the current data is recorded.
-  std::pair<std::optional<QString>, QVariant> _get_selected_cell_info() const;
+  std::pair<std::optional<QString>, QVariant> selected_cell_info() const;
   void unique_value_provider(const QString& col_name, int rows_to_return,
                              const std::function<void(const QVariantList&)>& unique_value_receiver);
 
@@ -226,6 +227,8 @@ class WSTab : public Tab {
                                    bool replicate = false);
   // The worker set-up, the heartbeat and the rebuild on a new worker process.
   WSWorkerLink& worker_link() const { return *_worker_link; }
+  // The toolbar's quick sorts, the cell pop-up's quick filters and the histogram's bar filters.
+  WSQuickSortFilter& quick_sort_filter() const { return *_quick_sort_filter; }
 
   // Exports the worksheet's code (a notebook, a code library, or a workflow with the worksheets it joins) on
   // its Cloud Worker, then shows the files or deploys the workflow.
@@ -242,23 +245,78 @@ class WSTab : public Tab {
   void on_activity(ColabTask task = ColabTask::VIEW_ALL, bool force_to_visible = false);
   // The activity log as text in the log dialog; its Save writes a text or Markdown file.
   void on_activity_log();
+  // Shows the activity pane with the task carried out on it.
+  void start_activity_task(ColabTask task);
   // Refills the pane when it is visible; without a task it keeps its view.
-  void _refresh_activity_pane(std::optional<ColabTask> task = std::nullopt);
+  void refresh_activity_pane(std::optional<ColabTask> task = std::nullopt);
 
   // model building, prediction and experiment services: the one-line entry points of the tab's model commands
-  WSModelCommands& model_commands() const { return *_model_commands; }
+  WSModelCommands& model_commands() const override { return *_model_commands; }
+  WSDeployCommands& deploy_commands() const override { return *_deploy_commands; }
   void on_predict();
   // A chart of x_1 against y_1 and, when both are given, of x_2 against y_2.
-  static QVariantList _generate_plot_struct(const QString& x_1, const QString& y_1,
-                                            const std::optional<QString>& x_2 = std::nullopt,
-                                            const std::optional<QString>& y_2 = std::nullopt);
+  static QVariantList generate_plot_struct(const QString& x_1, const QString& y_1,
+                                           const std::optional<QString>& x_2 = std::nullopt,
+                                           const std::optional<QString>& y_2 = std::nullopt);
   // The worker heartbeat paused during a long worker task, and resumed.
-  void _starting_long_running_node_task();
-  void _long_running_node_task_finished();
+  void starting_long_running_node_task() override;
+  void long_running_node_task_finished() override;
   // Opened from a worksheet file, which it saves back to.
-  bool _is_worksheet_file() const;
+  bool is_worksheet_file() const override;
   // Hands a step to the step pipeline; false when the run was refused.
-  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
+  bool run_step(const tavrixcore::Step& step, bool is_undo_redo, const QString& success_msg = {});
+
+  // WSFeatureHost: what the feature units use of the tab (see there); the rest is declared above.
+  int ws_tab_id() const override { return tab_id; }
+  QString ws_tab_name() const override { return tab_name(); }
+  bool is_closed() const override { return state() == TabState::DELETED; }
+  bool worksheet_gone() const override;
+  std::shared_ptr<tavrixcore::CloudNode> node() const override { return core->node; }
+  tavrixcore::EngConfPtr node_eng_conf() const override { return core->node_eng_conf; }
+  tavrixcore::ConnConfPtr conn_conf() const override { return core->conn_conf; }
+  QWidget* dialog_parent() const override { return mainwnd(); }
+  QWidget* page() const override { return tab_widget; }
+  MsgBox* alerts() const override { return alert_box.get(); }
+  SignalRegistry* signal_hub() const override { return Tab::signal_hub(); }
+  bool tab_ready() const override { return ready(); }
+  bool jobs_idle() const override { return core->ready(); }
+  bool ws_ready_check() override { return core->ws_ready_check(); }
+  std::optional<int> progress_value() const override;
+  void show_progress_bar(bool visible) override;
+  void set_action_enabled(const QString& action_name, bool is_enabled = true) override {
+    Tab::set_action_enabled(action_name, is_enabled);
+  }
+  void start_job(TVXThread* job, std::function<void(TVXThread*)> on_finished, bool auto_disconnect = true) override;
+  void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished) override {
+    core->start_ws_job(job, std::move(on_finished));
+  }
+  bool heart_beat_on() const override { return core->heart_beat_on(); }
+  bool run_step(const tavrixcore::Step& step) override { return run_step(step, false); }
+  bool replay_step_list(const QList<tavrixcore::Step>& step_list) override {
+    return core->run_step_list(step_list, false, true);
+  }
+  void fetch_worker_sample(const QString& success_msg) override { core->start_get_df_thread(false, success_msg); }
+  void add_future_action(const FutureAction& action) override { core->add_future_action(action); }
+  qsizetype future_action_count() const override { return core->future_action_count(); }
+  void drop_future_actions_from(qsizetype index) override { core->drop_future_actions_from(index); }
+  bool offer_move_to_worker(WSFeatureHost::CommandAfterMove then) override;
+  void open_time_sample(const QStringList& columns) override { on_time_sample(columns, false); }
+  void open_steps_dialog() override { on_steps(); }
+  void refresh_activity() override { refresh_activity_pane(); }
+  void sort_selected_columns(bool ascending) override { on_sort_column(true, ascending); }
+  std::pair<std::optional<QString>, QVariant> clicked_cell() const override { return selected_cell_info(); }
+  void forget_clicked_cell() override;
+  QString hist_col_name() const override { return core->hist_col_name(); }
+  std::optional<std::pair<QString, QVariant>> hist_filter(bool high) const override;
+  bool note_worker_process_gone(const tavrixcore::OPResult& result) override {
+    return core->note_worker_process_gone(result);
+  }
+  void clear_worker_process_gone() override { core->clear_worker_process_gone(); }
+  void mark_quiet_gone_clean_up() override { core->mark_quiet_gone_clean_up(); }
+  void keep_steps_before_stopped_batch() override { core->keep_steps_before_stopped_batch(); }
+  std::pair<QList<tavrixcore::Step>, bool> take_unsent_node_steps() override { return core->take_unsent_node_steps(); }
+  std::optional<QList<tavrixcore::Step>> pending_replay() const override { return core->pending_replay(); }
+  void set_pending_replay(const QList<tavrixcore::Step>& steps) override { core->set_pending_replay(steps); }
 
   std::unique_ptr<WSTabCore> core;
   // A child of the page widget, which goes with it.
@@ -276,13 +334,10 @@ class WSTab : public Tab {
   qint64 _rows_loaded() const;
   // Tests run steps and answer the save dialog through it.
   friend struct WSTabTestAccess;
-  // The action table, whose handlers are the tab's commands.
-  friend struct WSTabActionRows;
   // Model tests drive the build command.
   friend struct WSTabModelTestAccess;
 
   // readiness
-  bool _ws_ready_check() { return core->_ws_ready_check(); }
   // loading and the grid
   void _update_grid_model();
   void _update_tab();
@@ -295,7 +350,6 @@ class WSTab : public Tab {
 
   // change tracking
   void _reset_tab_name_with_edited_info();
-  QString _get_autosave_path() const { return core->_get_autosave_path(); }
 
   // saving and exporting: what the save dialog hands back
   void _on_save_dialog_ok(tavrixcore::ConnConfPtr output_conn_conf, tavrixcore::ConnConfPtr input_conn_conf,
@@ -357,7 +411,6 @@ class WSTab : public Tab {
   void _copy_df();
 
   // activity pane and activity log
-  void _start_activity_task(ColabTask task);
   void _on_comment_entry();
   // Copies the text selected in a bubble of the visible pane; false when there is none.
   bool _copy_activity_selection();

@@ -112,191 +112,216 @@ ActionPlace menu_bar() { return {.location = QStringLiteral("main_menu")}; }
 ActionPlace popup_root() { return {.location = QStringLiteral("popup")}; }
 ActionPlace popup_in(const QString& parent) { return {.location = QStringLiteral("popup"), .popup = parent}; }
 
+// The worksheet tab's action table by menu, in the order the actions are created (which orders the toolbar);
+// the handlers are the tab's and its units' public commands.
+QList<ActionRow> analyze(WSTab* w, IconManager& ic) {
+  // clang-format off
+  return {
+      {ANALYZE, "Analyze", "Statistical Analysis", ic.analyze_icon(), top_drop(), {}, [w] { w->on_analyze(); }},
+      {"profile", "Profile", "Advanced Data Profiling", ic.profile_icon(), child(ANALYZE), {},
+       [w] { w->on_profile(); }},
+      {"graph", "Graph", {}, ic.graph_icon(), child(ANALYZE), {}, [w] { w->on_graph(); }},
+      {"groupby_columns_analyze", "Group By", "Group By (Summarize)", ic.groupby_columns_icon(), child(ANALYZE), {},
+       [w] { w->on_group_by(); }},
+      {"time_sample_analyze", "Time Sample", TIME_SAMPLE_TIP, ic.time_sample_icon(), child(ANALYZE), {},
+       [w] { w->on_time_sample(); }},
+      {"stats", "Quick Stats", "Quick Statistics", ic.quick_stats_icon(), child(ANALYZE), {},
+       [w] { w->on_quick_stats(); }},
+      {"pivot", "Quick Pivot", "Quick Pivot Table to groupby and summarize", ic.quick_pivot_icon(), child(ANALYZE),
+       {}, [w] { w->on_quick_pivot(); }},
+  };
+  // clang-format on
+}
+
+QList<ActionRow> prepare(WSTab* w, IconManager& ic) {
+  // clang-format off
+  return {
+      {PREP, "Prepare", "Data preparation and cleaning menu", ic.data_prep_icon(), top_drop(), {},
+       [w] { w->on_data_prep(); }},
+      {"sort_column", "Sort", {}, ic.sort_column_icon(), child(PREP), {}, [w] { w->on_sort_column(); }},
+      {"sort_asc", "Sort Ascending", {}, ic.sort_asc_icon(), menu_only(PREP), "Ctrl+Down",
+       [w] { w->quick_sort_filter().on_sort_asc(); }},
+      {"sort_desc", "Sort Descending", {}, ic.sort_desc_icon(), menu_only(PREP), "Ctrl+Up",
+       [w] { w->quick_sort_filter().on_sort_desc(); }},
+      {"filter_column", "Filter", {}, ic.filter_column_icon(), child(PREP), "Ctrl+F", [w] { w->on_filter(); }},
+      {"toggle_visible_column", "Show / Hide", "Show / Hide Columns", ic.toggle_visible_column_icon(), child(PREP),
+       {}, [w] { w->on_toggle_visible_column(); }},
+      {"move_left_column", "Move Left", "Move selected column(s) to left", ic.move_left_column_icon(), child(PREP),
+       "Ctrl+Left", [w] { w->on_move_column_left(); }},
+      {"move_right_column", "Move Right", "Move selected column(s) to right", ic.move_right_column_icon(),
+       child(PREP), "Ctrl+Right", [w] { w->on_move_column_right(); }},
+      {"delete_column", "Delete", "Delete selected column", ic.delete_columns_icon(), child(PREP), {},
+       [w] { w->on_delete_column(); }},
+      {"rename_column", "Rename", "Rename selected column", ic.rename_columns_icon(), child(PREP), "Ctrl+R",
+       [w] { w->on_rename_column(); }},
+      {"split_column", "Split", "Split Column using a certain character or text", ic.split_column_icon(), child(PREP),
+       {}, [w] { w->on_split_column(); }},
+      {"convert_column_type", "Convert", "Convert Data Type", ic.convert_column_type_icon(), child(PREP), {},
+       [w] { w->on_convert_column_type(); }},
+      {"missing", "Missing", "Handle missing values", ic.missing_icon(), child(PREP), {},
+       [w] { w->on_handle_missing(); }},
+      {"groupby_columns_data_prep", "Group By", "Group By (Summarize)", ic.groupby_columns_icon(), child(PREP), {},
+       [w] { w->on_group_by(); }},
+      {"time_sample_data_prep", "Time Sample", TIME_SAMPLE_TIP, ic.time_sample_icon(), child(PREP), {},
+       [w] { w->on_time_sample(); }},
+      {"categorical_map", "Categorical", "Map categorical values to index", ic.categorical_map_icon(), child(PREP),
+       {}, [w] { w->on_categorical_map(); }},
+      {"one_hot", "One Hot", "One Hot Encoding for Categorical Columns", ic.one_hot_icon(), child(PREP), {},
+       [w] { w->on_one_hot(); }},
+      {"join", "Join", "Join two Worksheets", ic.join_icon(), child(PREP), {}, [w] { w->on_join(); }},
+      {"xl_prep", "Excel Prep", "Data preparation using Excel", ic.xl_prep_icon(), child(PREP), {},
+       [w] { w->on_xl_prep(); }},
+      {"formula", "Formula", "Add a Formula", ic.formula_icon(), child(PREP), {}, [w] { w->on_formula(); }},
+      {"snippets", "Snippets", SNIPPETS_TIP, ic.snippets_icon(), child(PREP), {}, [w] { w->on_snippets(); }, true},
+      {"code", "Code", CODE_TIP, ic.code_icon(), child(PREP), {}, [w] { w->on_code(); }},
+      {"sql", "Query", SQL_TIP, ic.sql_icon(), child(PREP), {}, [w] { w->on_sql(); }},
+      {"open_ai_gpt", "GPT", GPT_TIP, ic.open_ai_icon(), child(PREP), {}, [w] { w->on_gpt(); }},
+  };
+  // clang-format on
+}
+
+QList<ActionRow> advanced(WSTab* w, IconManager& ic) {
+  // clang-format off
+  return {
+      {ADVANCED, "Advanced", {}, {}, menu_bar(), {}, {}},
+      {"snippet2", "Snippets", SNIPPETS_TIP, ic.snippets_icon(), in_menu(ADVANCED), {}, [w] { w->on_snippets(); },
+       true},
+      {"code2", "Code", CODE_TIP, ic.code_icon(), in_menu(ADVANCED), {}, [w] { w->on_code(); }},
+      {"sql2", "Query", SQL_TIP, ic.sql_icon(), in_menu(ADVANCED), {}, [w] { w->on_sql(); }},
+      {"open_ai_gpt2", "GPT", GPT_TIP, ic.open_ai_icon(), in_menu(ADVANCED), {}, [w] { w->on_gpt(); }},
+      {"model", "Model", "Create AI/ML models to predict the unknown", ic.model_icon(), in_menu(ADVANCED), "Ctrl+M",
+       [w] { w->model_commands().on_model(nullptr, std::nullopt); }},
+      {"predict", "Predict", "Predict the unknown using AI/ML models", ic.predict_icon(), in_menu(ADVANCED), "Ctrl+P",
+       [w] { w->model_commands().on_predict(); }},
+  };
+  // clang-format on
+}
+
+QList<ActionRow> steps(WSTab* w, IconManager& ic) {
+  // clang-format off
+  return {
+      {STEPS_MAIN, "Steps", {}, {}, menu_bar(), {}, {}},
+      {"steps", "Steps", "View and update all the steps executed so far", ic.steps_icon(), in_menu(STEPS_MAIN, true),
+       {}, [w] { w->on_steps(); }},
+      {"undo", "Undo", "Undo last step", ic.undo_icon(), sub(STEPS_MAIN, "steps"), "Ctrl+Z", [w] { w->on_undo(); }},
+      {"redo", "Redo", "Redo last step that was undone", ic.redo_icon(), sub(STEPS_MAIN, "steps"), "Ctrl+Y",
+       [w] { w->on_redo(); }},
+      {"activity_log", "Logs", {}, ic.activity_log_icon(), sub(STEPS_MAIN, "steps"), {},
+       [w] { w->on_activity_log(); }},
+  };
+  // clang-format on
+}
+
+QList<ActionRow> activity(WSTab* w, IconManager& ic) {
+  const QString activity_main = WSTab::ACTIVITY + QStringLiteral("_main");
+  const auto activity = [w](ColabTask task) { return [w, task] { w->start_activity_task(task); }; };
+  const ActionPlace in_activity = sub(activity_main, WSTab::ACTIVITY);
+  // clang-format off
+  return {
+      {activity_main, "Activity", {}, {}, menu_bar(), {}, {}},
+      {WSTab::ACTIVITY, "Activity", "Open / close activity pane to view system logs and messages from all users",
+       ic.activity_icon(), in_menu(activity_main, true), "Ctrl+A", [w] { w->on_activity(); }},
+      {"view_user_comments_only", "View user comments only", "View user comments only, eliminating system activities",
+       ic.filter_to_show_icon(), in_activity, {}, activity(ColabTask::VIEW_COMMENTS)},
+      {"view_system_activities_only", "View system activities only",
+       "View system activities only, eliminating user comments", ic.filter_to_show_icon(), in_activity, {},
+       activity(ColabTask::VIEW_SYS_ALL_ACTIVITY)},
+      {"view_system_activity_errors_only", "View system activity errors only",
+       "View system activities which are about errors only, eliminating all other activities",
+       ic.filter_to_remove_icon(), in_activity, {}, activity(ColabTask::VIEW_SYS_ERR_ACTIVITY)},
+      {"view_all_activity_popup", "View all activities", "View all activities without any filtering",
+       ic.activity_icon(), in_activity, {}, activity(ColabTask::VIEW_ALL)},
+  };
+  // clang-format on
+}
+
+QList<ActionRow> worker(WSTab* w, IconManager& ic) {
+  const QString worker_main = WSTab::CLOUD_WORKER_CONFIG + QStringLiteral("_main");
+  const auto worker = [w](CloudWorkerConfigTask task) {
+    return [w, task] { w->start_cloud_worker_config_task(task); };
+  };
+  const ActionPlace in_worker = sub(worker_main, WSTab::CLOUD_WORKER_CONFIG);
+  // clang-format off
+  return {
+      {worker_main, "Worker", {}, {}, menu_bar(), {}, {}},
+      {WSTab::CLOUD_WORKER_CONFIG, "Worker", "View and configure Cloud Worker and sampling settings",
+       ic.cloud_worker_config_icon(), in_menu(worker_main, true), {}, [w] { w->worker_link().on_cloud_worker_config_clicked(); }},
+      {"upload_to_cloud", "Upload To Cloud",
+       "Upload your local data to a Cloud Worker and start using advanced features", ic.upload_icon(), in_worker, {},
+       worker(CloudWorkerConfigTask::UPLOAD_TO_CLOUD)},
+      {"load_from_original", "Load fresh data", "Load fresh data from its original source and re-apply steps",
+       ic.database_icon(), in_worker, {}, worker(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE)},
+      {"refresh_from_cloud", "Reload", "Get fresh data from Cloud Worker using sampling settings", ic.reload_icon(),
+       in_worker, "F5", [w] { w->worker_link().on_cloud_reload(); }},
+      {"replicate", "Replicate", "Replicate this tab using the same or different Cloud Worker and sampling settings",
+       ic.replicate_icon(), in_worker, {}, worker(CloudWorkerConfigTask::REPLICATE)},
+      {"change_data_source", "Change Data Source", "Change data source to read new data", ic.database_icon(),
+       in_worker, {}, worker(CloudWorkerConfigTask::CHANGE_DATA_SOURCE)},
+      {"change_sampling_settings", "Change Sampling",
+       "Change sampling settings to reload fresh data and re-execute steps", ic.sample_icon(), in_worker, {},
+       worker(CloudWorkerConfigTask::CHANGE_SAMPLING_SETTINGS)},
+      {"change_engine", "Change Data Engine",
+       "Change data processing engine to reload fresh data and re-execute steps", ic.engine_icon(), in_worker, {},
+       worker(CloudWorkerConfigTask::CHANGE_ENGINE)},
+      {"change_node", "Change Cloud Worker", "Change Cloud Worker to reload fresh data and re-execute steps",
+       ic.cloud_icon, in_worker, {}, worker(CloudWorkerConfigTask::CHANGE_NODE)},
+      {"view_node_details", "View Cloud Worker Details",
+       "View Cloud Worker instance, capacity and worker information", ic.cloud_icon, in_worker, {},
+       worker(CloudWorkerConfigTask::VIEW_NODE_DETAILS)},
+  };
+  // clang-format on
+}
+
+// Under the Steps menu, created after the worker's entries.
+QList<ActionRow> deploy(WSTab* w, IconManager& ic) {
+  return {
+      {"deploy",
+       "Deploy",
+       "Deploy your work to production and execute data pipelines, build AI models, make predictions etc.",
+       ic.deploy_icon(),
+       in_menu(STEPS_MAIN),
+       {},
+       [w] { w->deploy_commands().on_ws_deploy(); }},
+  };
+}
+
+// The cell pop-up: the clicked value's change and quick filters.
+QList<ActionRow> cell_popup(WSTab* w, IconManager& ic) {
+  const ActionPlace in_cell = popup_in(CELL_POPUP);
+  // clang-format off
+  return {
+      {CELL_POPUP, {}, {}, {}, popup_root(), {}, {}},
+      {"change_value", "Change Values", "Change this value to a new one for ALL cells in this column",
+       ic.change_value_icon(), in_cell, {}, [w] { w->on_change_value(); }},
+      {"filter_to_remove", "Filter to remove cell value", "Filter and remove all rows with this value",
+       ic.filter_to_remove_icon(), in_cell, {}, [w] { w->quick_sort_filter().on_filter_to_remove(); }},
+      {"filter_to_show", "Filter to keep cell value", "Filter to remove other values, and only show only this value",
+       ic.filter_to_show_icon(), in_cell, {}, [w] { w->quick_sort_filter().on_filter_to_show(); }},
+      {"filter_to_show_l", "Filter to keep <", "Filter and only show rows less than this value",
+       ic.filter_to_show_icon(), in_cell, {}, [w] { w->quick_sort_filter().on_filter_to_show_l(); }},
+      {"filter_to_show_le", "Filter to keep <=", "Filter and only show rows less than or equal to this value",
+       ic.filter_to_show_icon(), in_cell, {}, [w] { w->quick_sort_filter().on_filter_to_show_le(); }},
+      {"filter_to_show_g", "Filter to keep >", "Filter and only show rows greater than this value",
+       ic.filter_to_show_icon(), in_cell, {}, [w] { w->quick_sort_filter().on_filter_to_show_g(); }},
+      {"filter_to_show_ge", "Filter to keep >=", "Filter and only show rows greater than or equal to this value",
+       ic.filter_to_show_icon(), in_cell, {}, [w] { w->quick_sort_filter().on_filter_to_show_ge(); }},
+      {"filter_in_popup", "Filter menu", "Open filter menu", ic.filter_column_icon(), in_cell, {},
+       [w] { w->on_filter(); }},
+  };
+  // clang-format on
+}
+
+QList<ActionRow> action_rows(WSTab* w) {
+  IconManager& ic = w->icons();
+  return analyze(w, ic) + prepare(w, ic) + advanced(w, ic) + steps(w, ic) + activity(w, ic) + worker(w, ic) +
+         deploy(w, ic) + cell_popup(w, ic);
+}
+
 }  // namespace
-
-// The worksheet tab's action table, by group; the handlers reach the tab's private commands.
-struct WSTabActionRows {
-  static QList<ActionRow> rows(WSTab* w) {
-    return analyze(w, w->icons()) + prepare(w, w->icons()) + advanced_and_steps(w, w->icons()) +
-           activity_and_worker(w, w->icons()) + deploy_and_cell(w, w->icons());
-  }
-
-  static QList<ActionRow> analyze(WSTab* w, IconManager& ic) {
-    // clang-format off
-    return {
-        {ANALYZE, "Analyze", "Statistical Analysis", ic.analyze_icon(), top_drop(), {}, [w] { w->on_analyze(); }},
-        {"profile", "Profile", "Advanced Data Profiling", ic.profile_icon(), child(ANALYZE), {},
-         [w] { w->on_profile(); }},
-        {"graph", "Graph", {}, ic.graph_icon(), child(ANALYZE), {}, [w] { w->on_graph(); }},
-        {"groupby_columns_analyze", "Group By", "Group By (Summarize)", ic.groupby_columns_icon(), child(ANALYZE), {},
-         [w] { w->on_group_by(); }},
-        {"time_sample_analyze", "Time Sample", TIME_SAMPLE_TIP, ic.time_sample_icon(), child(ANALYZE), {},
-         [w] { w->on_time_sample(); }},
-        {"stats", "Quick Stats", "Quick Statistics", ic.quick_stats_icon(), child(ANALYZE), {},
-         [w] { w->on_quick_stats(); }},
-        {"pivot", "Quick Pivot", "Quick Pivot Table to groupby and summarize", ic.quick_pivot_icon(), child(ANALYZE),
-         {}, [w] { w->on_quick_pivot(); }},
-    };
-    // clang-format on
-  }
-
-  static QList<ActionRow> prepare(WSTab* w, IconManager& ic) {
-    // clang-format off
-    return {
-        {PREP, "Prepare", "Data preparation and cleaning menu", ic.data_prep_icon(), top_drop(), {},
-         [w] { w->on_data_prep(); }},
-        {"sort_column", "Sort", {}, ic.sort_column_icon(), child(PREP), {}, [w] { w->on_sort_column(); }},
-        {"sort_asc", "Sort Ascending", {}, ic.sort_asc_icon(), menu_only(PREP), "Ctrl+Down",
-         [w] { w->_quick_sort_filter->_on_sort_asc(); }},
-        {"sort_desc", "Sort Descending", {}, ic.sort_desc_icon(), menu_only(PREP), "Ctrl+Up",
-         [w] { w->_quick_sort_filter->_on_sort_desc(); }},
-        {"filter_column", "Filter", {}, ic.filter_column_icon(), child(PREP), "Ctrl+F", [w] { w->on_filter(); }},
-        {"toggle_visible_column", "Show / Hide", "Show / Hide Columns", ic.toggle_visible_column_icon(), child(PREP),
-         {}, [w] { w->on_toggle_visible_column(); }},
-        {"move_left_column", "Move Left", "Move selected column(s) to left", ic.move_left_column_icon(), child(PREP),
-         "Ctrl+Left", [w] { w->on_move_column_left(); }},
-        {"move_right_column", "Move Right", "Move selected column(s) to right", ic.move_right_column_icon(),
-         child(PREP), "Ctrl+Right", [w] { w->on_move_column_right(); }},
-        {"delete_column", "Delete", "Delete selected column", ic.delete_columns_icon(), child(PREP), {},
-         [w] { w->on_delete_column(); }},
-        {"rename_column", "Rename", "Rename selected column", ic.rename_columns_icon(), child(PREP), "Ctrl+R",
-         [w] { w->on_rename_column(); }},
-        {"split_column", "Split", "Split Column using a certain character or text", ic.split_column_icon(), child(PREP),
-         {}, [w] { w->on_split_column(); }},
-        {"convert_column_type", "Convert", "Convert Data Type", ic.convert_column_type_icon(), child(PREP), {},
-         [w] { w->on_convert_column_type(); }},
-        {"missing", "Missing", "Handle missing values", ic.missing_icon(), child(PREP), {},
-         [w] { w->on_handle_missing(); }},
-        {"groupby_columns_data_prep", "Group By", "Group By (Summarize)", ic.groupby_columns_icon(), child(PREP), {},
-         [w] { w->on_group_by(); }},
-        {"time_sample_data_prep", "Time Sample", TIME_SAMPLE_TIP, ic.time_sample_icon(), child(PREP), {},
-         [w] { w->on_time_sample(); }},
-        {"categorical_map", "Categorical", "Map categorical values to index", ic.categorical_map_icon(), child(PREP),
-         {}, [w] { w->on_categorical_map(); }},
-        {"one_hot", "One Hot", "One Hot Encoding for Categorical Columns", ic.one_hot_icon(), child(PREP), {},
-         [w] { w->on_one_hot(); }},
-        {"join", "Join", "Join two Worksheets", ic.join_icon(), child(PREP), {}, [w] { w->on_join(); }},
-        {"xl_prep", "Excel Prep", "Data preparation using Excel", ic.xl_prep_icon(), child(PREP), {},
-         [w] { w->on_xl_prep(); }},
-        {"formula", "Formula", "Add a Formula", ic.formula_icon(), child(PREP), {}, [w] { w->on_formula(); }},
-        {"snippets", "Snippets", SNIPPETS_TIP, ic.snippets_icon(), child(PREP), {}, [w] { w->on_snippets(); }, true},
-        {"code", "Code", CODE_TIP, ic.code_icon(), child(PREP), {}, [w] { w->on_code(); }},
-        {"sql", "Query", SQL_TIP, ic.sql_icon(), child(PREP), {}, [w] { w->on_sql(); }},
-        {"open_ai_gpt", "GPT", GPT_TIP, ic.open_ai_icon(), child(PREP), {}, [w] { w->on_gpt(); }},
-    };
-    // clang-format on
-  }
-
-  static QList<ActionRow> advanced_and_steps(WSTab* w, IconManager& ic) {
-    // clang-format off
-    return {
-        {ADVANCED, "Advanced", {}, {}, menu_bar(), {}, {}},
-        {"snippet2", "Snippets", SNIPPETS_TIP, ic.snippets_icon(), in_menu(ADVANCED), {}, [w] { w->on_snippets(); },
-         true},
-        {"code2", "Code", CODE_TIP, ic.code_icon(), in_menu(ADVANCED), {}, [w] { w->on_code(); }},
-        {"sql2", "Query", SQL_TIP, ic.sql_icon(), in_menu(ADVANCED), {}, [w] { w->on_sql(); }},
-        {"open_ai_gpt2", "GPT", GPT_TIP, ic.open_ai_icon(), in_menu(ADVANCED), {}, [w] { w->on_gpt(); }},
-        {"model", "Model", "Create AI/ML models to predict the unknown", ic.model_icon(), in_menu(ADVANCED), "Ctrl+M",
-         [w] { w->_model_commands->_on_model(nullptr, std::nullopt); }},
-        {"predict", "Predict", "Predict the unknown using AI/ML models", ic.predict_icon(), in_menu(ADVANCED), "Ctrl+P",
-         [w] { w->_model_commands->on_predict(); }},
-        {STEPS_MAIN, "Steps", {}, {}, menu_bar(), {}, {}},
-        {"steps", "Steps", "View and update all the steps executed so far", ic.steps_icon(), in_menu(STEPS_MAIN, true),
-         {}, [w] { w->on_steps(); }},
-        {"undo", "Undo", "Undo last step", ic.undo_icon(), sub(STEPS_MAIN, "steps"), "Ctrl+Z", [w] { w->on_undo(); }},
-        {"redo", "Redo", "Redo last step that was undone", ic.redo_icon(), sub(STEPS_MAIN, "steps"), "Ctrl+Y",
-         [w] { w->on_redo(); }},
-        {"activity_log", "Logs", {}, ic.activity_log_icon(), sub(STEPS_MAIN, "steps"), {},
-         [w] { w->on_activity_log(); }},
-    };
-    // clang-format on
-  }
-
-  static QList<ActionRow> activity_and_worker(WSTab* w, IconManager& ic) {
-    const QString activity_main = WSTab::ACTIVITY + QStringLiteral("_main");
-    const QString worker_main = WSTab::CLOUD_WORKER_CONFIG + QStringLiteral("_main");
-    const auto activity = [w](ColabTask task) { return [w, task] { w->_start_activity_task(task); }; };
-    const auto worker = [w](CloudWorkerConfigTask task) {
-      return [w, task] { w->start_cloud_worker_config_task(task); };
-    };
-    const ActionPlace in_activity = sub(activity_main, WSTab::ACTIVITY);
-    const ActionPlace in_worker = sub(worker_main, WSTab::CLOUD_WORKER_CONFIG);
-    // clang-format off
-    return {
-        {activity_main, "Activity", {}, {}, menu_bar(), {}, {}},
-        {WSTab::ACTIVITY, "Activity", "Open / close activity pane to view system logs and messages from all users",
-         ic.activity_icon(), in_menu(activity_main, true), "Ctrl+A", [w] { w->on_activity(); }},
-        {"view_user_comments_only", "View user comments only", "View user comments only, eliminating system activities",
-         ic.filter_to_show_icon(), in_activity, {}, activity(ColabTask::VIEW_COMMENTS)},
-        {"view_system_activities_only", "View system activities only",
-         "View system activities only, eliminating user comments", ic.filter_to_show_icon(), in_activity, {},
-         activity(ColabTask::VIEW_SYS_ALL_ACTIVITY)},
-        {"view_system_activity_errors_only", "View system activity errors only",
-         "View system activities which are about errors only, eliminating all other activities",
-         ic.filter_to_remove_icon(), in_activity, {}, activity(ColabTask::VIEW_SYS_ERR_ACTIVITY)},
-        {"view_all_activity_popup", "View all activities", "View all activities without any filtering",
-         ic.activity_icon(), in_activity, {}, activity(ColabTask::VIEW_ALL)},
-        {worker_main, "Worker", {}, {}, menu_bar(), {}, {}},
-        {WSTab::CLOUD_WORKER_CONFIG, "Worker", "View and configure Cloud Worker and sampling settings",
-         ic.cloud_worker_config_icon(), in_menu(worker_main, true), {}, [w] { w->_worker_link->_on_cloud_worker_config_clicked(); }},
-        {"upload_to_cloud", "Upload To Cloud",
-         "Upload your local data to a Cloud Worker and start using advanced features", ic.upload_icon(), in_worker, {},
-         worker(CloudWorkerConfigTask::UPLOAD_TO_CLOUD)},
-        {"load_from_original", "Load fresh data", "Load fresh data from its original source and re-apply steps",
-         ic.database_icon(), in_worker, {}, worker(CloudWorkerConfigTask::LOAD_FROM_ORIGINAL_SOURCE)},
-        {"refresh_from_cloud", "Reload", "Get fresh data from Cloud Worker using sampling settings", ic.reload_icon(),
-         in_worker, "F5", [w] { w->_worker_link->_on_cloud_reload(); }},
-        {"replicate", "Replicate", "Replicate this tab using the same or different Cloud Worker and sampling settings",
-         ic.replicate_icon(), in_worker, {}, worker(CloudWorkerConfigTask::REPLICATE)},
-        {"change_data_source", "Change Data Source", "Change data source to read new data", ic.database_icon(),
-         in_worker, {}, worker(CloudWorkerConfigTask::CHANGE_DATA_SOURCE)},
-        {"change_sampling_settings", "Change Sampling",
-         "Change sampling settings to reload fresh data and re-execute steps", ic.sample_icon(), in_worker, {},
-         worker(CloudWorkerConfigTask::CHANGE_SAMPLING_SETTINGS)},
-        {"change_engine", "Change Data Engine",
-         "Change data processing engine to reload fresh data and re-execute steps", ic.engine_icon(), in_worker, {},
-         worker(CloudWorkerConfigTask::CHANGE_ENGINE)},
-        {"change_node", "Change Cloud Worker", "Change Cloud Worker to reload fresh data and re-execute steps",
-         ic.cloud_icon, in_worker, {}, worker(CloudWorkerConfigTask::CHANGE_NODE)},
-        {"view_node_details", "View Cloud Worker Details",
-         "View Cloud Worker instance, capacity and worker information", ic.cloud_icon, in_worker, {},
-         worker(CloudWorkerConfigTask::VIEW_NODE_DETAILS)},
-    };
-    // clang-format on
-  }
-
-  static QList<ActionRow> deploy_and_cell(WSTab* w, IconManager& ic) {
-    const ActionPlace in_cell = popup_in(CELL_POPUP);
-    // clang-format off
-    return {
-        {"deploy", "Deploy",
-         "Deploy your work to production and execute data pipelines, build AI models, make predictions etc.",
-         ic.deploy_icon(), in_menu(STEPS_MAIN), {}, [w] { w->_deploy_commands->on_ws_deploy(); }},
-        {CELL_POPUP, {}, {}, {}, popup_root(), {}, {}},
-        {"change_value", "Change Values", "Change this value to a new one for ALL cells in this column",
-         ic.change_value_icon(), in_cell, {}, [w] { w->on_change_value(); }},
-        {"filter_to_remove", "Filter to remove cell value", "Filter and remove all rows with this value",
-         ic.filter_to_remove_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_remove(); }},
-        {"filter_to_show", "Filter to keep cell value", "Filter to remove other values, and only show only this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show(); }},
-        {"filter_to_show_l", "Filter to keep <", "Filter and only show rows less than this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_l(); }},
-        {"filter_to_show_le", "Filter to keep <=", "Filter and only show rows less than or equal to this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_le(); }},
-        {"filter_to_show_g", "Filter to keep >", "Filter and only show rows greater than this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_g(); }},
-        {"filter_to_show_ge", "Filter to keep >=", "Filter and only show rows greater than or equal to this value",
-         ic.filter_to_show_icon(), in_cell, {}, [w] { w->_quick_sort_filter->_on_filter_to_show_ge(); }},
-        {"filter_in_popup", "Filter menu", "Open filter menu", ic.filter_column_icon(), in_cell, {},
-         [w] { w->on_filter(); }},
-    };
-    // clang-format on
-  }
-};
 
 void WSTab::_create_actions() {
   const bool preview = app_prefs.preview__view_preview_features();
-  for (const ActionRow& r : WSTabActionRows::rows(this)) {
+  for (const ActionRow& r : action_rows(this)) {
     if (r.preview_only && !preview) continue;
     create_action(r.name, {.text = r.text,
                            .icon = r.icon,
@@ -352,12 +377,12 @@ void WSTab::insert_actions() {
   // The view builds new entries on every insert: each gets its one connection here.
   if (ui->action_filter_hist_show_low) {
     connect(ui->action_filter_hist_show_low, &QAction::triggered, _quick_sort_filter.get(),
-            &WSQuickSortFilter::_on_filter_hist_low);
+            &WSQuickSortFilter::on_filter_hist_low);
     ui->action_filter_hist_show_low->setEnabled(ready());
   }
   if (ui->action_filter_hist_show_high) {
     connect(ui->action_filter_hist_show_high, &QAction::triggered, _quick_sort_filter.get(),
-            &WSQuickSortFilter::_on_filter_hist_high);
+            &WSQuickSortFilter::on_filter_hist_high);
     ui->action_filter_hist_show_high->setEnabled(ready());
   }
 }

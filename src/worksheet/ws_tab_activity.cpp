@@ -16,12 +16,12 @@
 void WSTab::on_activity(ColabTask task, bool force_to_visible) {
   if (!ui || !ui->right_section_widget) return;
   ui->right_section_widget->setVisible(force_to_visible || ui->right_section_widget->isHidden());
-  _refresh_activity_pane(task);
+  refresh_activity_pane(task);
 }
 
-void WSTab::_start_activity_task(ColabTask task) { on_activity(task, true); }
+void WSTab::start_activity_task(ColabTask task) { on_activity(task, true); }
 
-void WSTab::_refresh_activity_pane(std::optional<ColabTask> task) {
+void WSTab::refresh_activity_pane(std::optional<ColabTask> task) {
   if (!ui || !ui->right_section_widget || !ui->colab_widget || ui->right_section_widget->isHidden()) return;
   ui->colab_widget->initialize(core->wsm, task);
 }

@@ -17,17 +17,17 @@
 using namespace tavrixcore;
 
 void WSTab::on_graph() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   if (auto* hub = signal_hub()) on_create_chart_tab(*hub, this);
 }
 
 void WSTab::on_code() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   if (auto* hub = signal_hub()) on_create_script_tab(*hub, this, QStringLiteral("python"));
 }
 
 void WSTab::on_sql() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const bool renaming = !get_not_sql_friendly_cols().isEmpty();
   if (!check_and_confirm_non_sql_friendly_columns()) return;
   const auto request = [this] {
@@ -49,7 +49,7 @@ void WSTab::on_sql() {
 }
 
 void WSTab::on_gpt() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_k8s_is_active()) return;
   if (auto* hub = signal_hub()) on_create_script_tab(*hub, this, QStringLiteral("gpt"));
 }
@@ -82,21 +82,21 @@ bool WSTab::make_col_names_sql_friendly() {
     old_names << from;
     new_names << to;
   }
-  return _run_step(ws_steps::rename_columns_step(old_names, new_names));
+  return run_step(ws_steps::rename_columns_step(old_names, new_names));
 }
 
 void WSTab::on_snippets() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const auto choice = WSDataOpDialogs::get().snippet(mainwnd(), this);
   if (!choice) return;
   if (!choice->step) {
     logger().warning(QStringLiteral("Received step as None from snippet dialog"));
     return;
   }
-  _run_step(*choice->step);
+  run_step(*choice->step);
 }
 
 void WSTab::apply_custom_code(const QString& custom_code, bool is_sql, const QString& sql_table_name,
                               bool run_on_node) {
-  _run_step(ws_steps::custom_code_step(custom_code, is_sql, sql_table_name, run_on_node));
+  run_step(ws_steps::custom_code_step(custom_code, is_sql, sql_table_name, run_on_node));
 }

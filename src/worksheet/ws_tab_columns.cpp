@@ -13,10 +13,10 @@
 using namespace tavrixcore;
 
 void WSTab::on_delete_column() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const QStringList cols = get_selected_columns();
   if (cols.isEmpty()) return;
-  _run_step(ws_steps::delete_columns_step(cols));
+  run_step(ws_steps::delete_columns_step(cols));
 }
 
 namespace {
@@ -48,18 +48,18 @@ std::pair<QStringList, QStringList> old_and_new_rename_col_names(WSTab& tab, con
 }  // namespace
 
 void WSTab::on_rename_column() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   if (get_selected_columns().isEmpty()) return;
   const auto [old_col_name_list, new_col_name_list] = old_and_new_rename_col_names(*this, _col_view_stat_list());
   if (old_col_name_list.isEmpty()) return;
   if (old_col_name_list.size() == 1)
-    _run_step(ws_steps::rename_column_step(old_col_name_list.first(), new_col_name_list.first()));
+    run_step(ws_steps::rename_column_step(old_col_name_list.first(), new_col_name_list.first()));
   else
-    _run_step(ws_steps::rename_columns_step(old_col_name_list, new_col_name_list));
+    run_step(ws_steps::rename_columns_step(old_col_name_list, new_col_name_list));
 }
 
 void WSTab::on_convert_column_type() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const QStringList items = ws_steps::convert_type_items(QDateTime::currentDateTime());
   const QStringList selected = get_selected_columns(false);
   if (selected.isEmpty()) {
@@ -84,7 +84,7 @@ void WSTab::on_convert_column_type() {
 }
 
 void WSTab::on_split_column() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const QStringList selected_col_list = get_selected_columns(false);
   if (selected_col_list.isEmpty()) {
     alert_box->error(QStringLiteral("Please select a column to split."), {}, {}, std::nullopt, false, true);
@@ -101,12 +101,12 @@ void WSTab::on_split_column() {
       QStringLiteral("Please enter a delimiter character, \nor text to use while splitting the column:"),
       QLineEdit::Normal, QStringLiteral(","), &ok);
   if (!ok) return;
-  _run_step(ws_steps::split_column_step(column_name, split_using));
+  run_step(ws_steps::split_column_step(column_name, split_using));
 }
 
 void WSTab::on_change_value() {
-  if (!_ws_ready_check()) return;
-  const auto [column_name, cell_value] = _get_selected_cell_info();
+  if (!ws_ready_check()) return;
+  const auto [column_name, cell_value] = selected_cell_info();
   if (!column_name) return;
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   const int c = df ? df->columns().indexOf(*column_name) : -1;
@@ -121,12 +121,12 @@ void WSTab::on_change_value() {
                      "enter new value:"),
       QLineEdit::Normal, current, &ok);
   if (!ok) return;
-  _run_step(ws_steps::update_values_step(*column_name, cell_value,
-                                         ws_steps::change_value_new_value(typed, df->dtype_name(c))));
+  run_step(ws_steps::update_values_step(*column_name, cell_value,
+                                        ws_steps::change_value_new_value(typed, df->dtype_name(c))));
 }
 
 void WSTab::on_handle_missing() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const QStringList column_list = get_selected_columns(false);
   QString technique = QStringLiteral("delete");
   std::optional<QString> custom_value;
@@ -175,17 +175,17 @@ void WSTab::on_handle_missing() {
         on_node.run_on_node = true;
         // The same interpolation, once the worksheet is on its worker.
         start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD,
-                                       [on_node](WSTab& t) { t._run_step(on_node); });
+                                       [on_node](WSTab& t) { t.run_step(on_node); });
       }
       return;
     }
     step.run_on_node = true;
   }
-  _run_step(step);
+  run_step(step);
 }
 
 void WSTab::on_formula() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const auto choice = WSDataOpDialogs::get().formula(mainwnd(), wsm());
   if (!choice) return;
   _run_formula(choice->new_column_name, choice->formula_text, choice->used_udf_code_list);

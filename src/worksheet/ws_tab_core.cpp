@@ -78,7 +78,7 @@ WSTabCore::~WSTabCore() = default;
 
 bool WSTabCore::ready() const { return !_deleted && !_loading && _running_jobs == 0; }
 
-bool WSTabCore::_ws_ready_check() {
+bool WSTabCore::ws_ready_check() {
   if (ready()) return true;
   emit busy_refused(BUSY_MSG);
   return false;
@@ -107,7 +107,7 @@ void WSTabCore::set_tab_name(const QString& name) {
   // The autosave file of an unsaved worksheet is named after the tab: it moves with the name.
   QString old_path;
   try {
-    old_path = _get_autosave_path();
+    old_path = get_autosave_path();
   } catch (...) {
     log().error(QStringLiteral("Could not find the autosave file"), true);
   }
@@ -115,7 +115,7 @@ void WSTabCore::set_tab_name(const QString& name) {
   wsm->set_tab_name(name);
   if (old_path.isEmpty() || !QFile::exists(old_path)) return;
   try {
-    const QString new_path = _get_autosave_path();
+    const QString new_path = get_autosave_path();
     if (new_path == old_path) return;
     if (QFile::exists(new_path)) QFile::remove(new_path);
     if (!QFile::rename(old_path, new_path))
@@ -166,7 +166,7 @@ void WSTabCore::_load_finished(LoaderThread* job) {
     return;
   }
   // The tab starts its heartbeat when it hears of a successful load.
-  if (job->success()) keep_heart_beat_on = true;
+  if (job->success()) _keep_heart_beat_on = true;
   if (job->success()) _recorded_state = _state_fingerprint();
   emit load_finished(job);
   if (_deleted) return;
@@ -199,22 +199,22 @@ void WSTabCore::set_untrusted_code_answer(bool run_code) {
     _run_initial_step_list(true);
   } else {
     // The code steps stay refused: the load replayed the other steps and marked these as failed.
-    initial_steps.reset();
+    _initial_steps.reset();
     emit popup_error(UNTRUSTED_SKIPPED_MSG, QStringLiteral("Code not run"));
   }
   if (ready()) emit ready_changed(true);
 }
 
 void WSTabCore::_run_initial_step_list(bool replay_recorded) {
-  if (initial_steps && !initial_steps->isEmpty()) {
-    const QList<Step> steps = *initial_steps;
-    initial_steps.reset();
-    _run_step_list(steps, false, true);
+  if (_initial_steps && !_initial_steps->isEmpty()) {
+    const QList<Step> steps = *_initial_steps;
+    _initial_steps.reset();
+    run_step_list(steps, false, true);
     return;
   }
   if (!replay_recorded) return;
   auto ws = wsm->ws();
-  if (ws && !ws->step_list().isEmpty()) _run_step_list(ws->steps_without_load_step(), false, true);
+  if (ws && !ws->step_list().isEmpty()) run_step_list(ws->steps_without_load_step(), false, true);
 }
 
 // ---- step pipeline
@@ -225,12 +225,12 @@ bool WSTabCore::_has_predict_api_step(const QList<Step>& step_list) {
   return false;
 }
 
-bool WSTabCore::_run_step(const Step& step, bool is_undo_redo, const QString& success_msg) {
-  return _run_step_list({step}, is_undo_redo, false, true, success_msg);
+bool WSTabCore::run_step(const Step& step, bool is_undo_redo, const QString& success_msg) {
+  return run_step_list({step}, is_undo_redo, false, true, success_msg);
 }
 
-bool WSTabCore::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool reset_steps,
-                               bool trigger_auto_save, const QString& success_msg) {
+bool WSTabCore::run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool reset_steps, bool trigger_auto_save,
+                              const QString& success_msg) {
   if (_deleted) return false;
   // The worksheet manager of a worksheet on a worker runs no steps here: they all go to the worker, and its
   // sample comes back to the grid.
@@ -312,28 +312,6 @@ bool WSTabCore::stop_steps() {
   return true;
 }
 
-void WSTabCore::_on_stopped_process_ended(CleanUpThread* job) {
-  if (!job->success())
-    log().error(
-        QStringLiteral("Could not end the worker process of %1: %2").arg(_tab_name, job->op_result.msgs_text()));
-  if (!_deleted) emit worker_steps_stopped();
-  _job_ended();
-}
-
-void WSTabCore::_keep_steps_before_stopped_batch() {
-  // The last batch the worker took is the one it was running; a batch it never took was not run either.
-  if (!_node_run_taken.isEmpty()) _node_run_taken.removeLast();
-  _unsent_node_steps.clear();
-  _unsent_node_reset = false;
-  for (const auto& [steps, reset] : std::as_const(_node_run_taken)) {
-    if (reset) _unsent_node_steps.clear();
-    _unsent_node_steps.append(steps);
-    _unsent_node_reset = _unsent_node_reset || reset;
-  }
-  _node_run_taken.clear();
-  _node_stop_requested = false;
-}
-
 void WSTabCore::_run_step_finished(StepThread* job) {
   _local_job_running = false;
   if (_step_job == job) _step_job = nullptr;
@@ -345,7 +323,7 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   // A replay from the loaded data repeats renames the records already follow.
   if (!job->reset_steps) _follow_renames(job->step_list, job->op_result_list);
   _reset_col_view_stat_if_needed(job->step_list);
-  if (!wsm->node()) pending_replay_steps.reset();
+  if (!wsm->node()) _pending_replay_steps.reset();
   _settle_pending_replay();
   emit step_run_finished(job);
   // A stop before any step of a new run went through leaves the worksheet as it was: nothing to save.
@@ -372,7 +350,7 @@ void WSTabCore::_follow_renames(const QList<Step>& step_list, const std::optiona
     if (!(*op_result_list)[i].success) continue;
     const auto pairs = ws_steps::rename_pairs(step_list[i]);
     if (pairs.isEmpty()) continue;
-    ws_steps::rename_col_records(ws->col_view_stat_list(), col_stats_cache_list, pairs);
+    ws_steps::rename_col_records(ws->col_view_stat_list(), _col_stats_cache_list, pairs);
     emit columns_renamed(pairs);
   }
 }
@@ -393,196 +371,10 @@ void WSTabCore::_reset_col_view_stat_if_needed(const QList<Step>& step_list) {
   }
 }
 
-void WSTabCore::_queue_for_node(const QList<Step>& step_list, bool reset_steps, bool needs_node,
-                                const QString& success_msg) {
-  log().debug(QStringLiteral("Has node, syncing step. Has node only step:") +
-              (needs_node ? QStringLiteral("True") : QStringLiteral("False")));
-  if (current_step_node_thread && !current_step_node_thread->append_steps(step_list, reset_steps, needs_node))
-    current_step_node_thread = nullptr;  // it has stopped taking steps; its hand-back still arrives
-  if (!current_step_node_thread) {
-    auto* job =
-        new StepOnNodeThread(_jobs_parent, wsm, success_msg, QStringLiteral("Could not run steps on Cloud Worker."));
-    current_step_node_thread = job;
-    if (!_node_carry_over.isEmpty() || _node_carry_over_reset)
-      job->append_steps(_node_carry_over, _node_carry_over_reset, false);
-    _node_carry_over.clear();
-    _node_carry_over_reset = false;
-    job->append_steps(step_list, reset_steps, needs_node);
-  }
-  if (current_step_node_thread->isRunning() || _local_job_running) return;
-  _start_node_queue();
-}
-
-void WSTabCore::_start_node_queue() {
-  StepOnNodeThread* job = current_step_node_thread;
-  if (!job || job->isRunning() || job->isFinished()) return;
-  _job_started();
-  if (!_node_run_active) {
-    _node_run_active = true;
-    ++_node_run_serial;
-    _node_run_taken.clear();
-  }
-  thread_manager->start_thread(
-      job,
-      [self = QPointer<WSTabCore>(this)](TVXThread* t) {
-        if (!self) return;
-        self->_run_step_node_finished(static_cast<StepOnNodeThread*>(t));
-      },
-      false);
-  // Steps the worker takes a while over show the busy label (with its Stop) until the worker is done with them.
-  auto* busy = new BusyNotificationThread(_jobs_parent, WORKER_STEPS_BUSY_MSG);
-  thread_manager->start_thread(busy, [self = QPointer<WSTabCore>(this), serial = _node_run_serial](TVXThread* t) {
-    if (self && self->_node_run_active && self->_node_run_serial == serial)
-      self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
-  });
-}
-
-void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
-  _node_run_taken.append(job->taken_batches);
-  if (_node_stop_requested) {
-    // A stopped run ends here: what it did not send is dropped with it, and its outcome is the stop's.
-    (void)job->take_queued_steps();
-    if (current_step_node_thread == job) current_step_node_thread = nullptr;
-    _node_carry_over.clear();
-    _node_carry_over_reset = false;
-    _future_action_list.clear();
-    _future_actions_waiting = false;
-    _node_run_active = false;
-    _job_ended();
-    return;
-  }
-  // Whatever the job did not send goes first into the next queue job.
-  auto [left, reset] = job->take_queued_steps();
-  if (!left.isEmpty() || reset) {
-    left.append(_node_carry_over);
-    _node_carry_over = left;
-    _node_carry_over_reset = _node_carry_over_reset || reset;
-  }
-  if (current_step_node_thread == job) current_step_node_thread = nullptr;
-  const bool process_gone = !job->success() && APIManager::is_worker_process_gone(job->op_result);
-  // A replay the worker refused for another cause keeps its whole list (to retry, or to change in the steps
-  // dialog); one it took ends once the worksheet's own list holds its steps.
-  const bool refused_replay = !process_gone && !job->success() && pending_replay_steps.has_value();
-  if (refused_replay) _replay_refused = true;
-  _settle_pending_replay();
-  if (process_gone) {
-    // The worker never took these: the rebuilt worksheet applies them after its recorded steps.
-    if (job->unsent_reset) _unsent_node_steps.clear();
-    _unsent_node_steps.append(job->unsent_steps);
-    _unsent_node_reset = _unsent_node_reset || job->unsent_reset;
-    if (_node_carry_over_reset) _unsent_node_steps.clear();
-    _unsent_node_steps.append(_node_carry_over);
-    _unsent_node_reset = _unsent_node_reset || _node_carry_over_reset;
-    _node_carry_over.clear();
-    _node_carry_over_reset = false;
-  }
-  // On a worksheet of a worker this run is the step run: a failure drops the actions waiting on it, otherwise one
-  // is served once the tab is free again, after the sample the worker sends back.
-  if (wsm->node()) {
-    if (!job->success()) _future_action_list.clear();
-    _future_actions_waiting = !_future_action_list.isEmpty();
-  }
-  if (!_deleted && refused_replay) {
-    emit replay_refused(job->op_result);
-  } else if (!_deleted && !_note_worker_process_gone(job->op_result)) {
-    emit node_steps_finished(job);
-    // Steps that ran only on the worker: wait until it is free, then bring its sample back.
-    if (job->success() && job->has_node_only_step) {
-      log().debug(QStringLiteral("Has node only step, checking ws state to sync df"));
-      _node_state_job =
-          _start_get_ws_state_thread(true, true, {}, QStringLiteral("Could not get worksheet state from Cloud Worker"));
-    }
-  }
-  // The run goes on while a queue job follows or the wait for the worker runs.
-  _node_run_active = _node_state_job || (current_step_node_thread && !current_step_node_thread->isFinished());
-  _job_ended();
-}
-
-GetWSStateThread* WSTabCore::_start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
-                                                        const QString& success_msg, const QString& error_msg) {
-  auto* job = new GetWSStateThread(_jobs_parent, wsm, true, prev_req_had_node_only_step, refresh_df_when_ready,
-                                   success_msg, error_msg);
-  _job_started();
-  thread_manager->start_thread(job, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
-    if (!self) return;
-    self->_get_ws_state_finished(static_cast<GetWSStateThread*>(t));
-  });
-  return job;
-}
-
-void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
-  // The state after a run brings the worker's step list: the batches it took are the worksheet's own now.
-  if (job == _node_state_job && job->success()) _node_run_taken.clear();
-  if (job == _node_state_job) {
-    _node_state_job = nullptr;
-    _node_run_active = current_step_node_thread && !current_step_node_thread->isFinished();
-    // The wait of a stopped run says nothing: the worker's process is being ended.
-    if (_node_stop_requested) {
-      _job_ended();
-      return;
-    }
-  }
-  QString intro = QStringLiteral("Cloud Worker had the below issues.");
-  if (job->success()) {
-    log().debug(QStringLiteral("Cloud Worker ws is ready"));
-    if (job->refresh_df_when_ready) {
-      log().debug(QStringLiteral("Refreshing df as requested"));
-      const bool prev = job->prev_req_had_node_only_step.value_or(false);
-      _start_get_df_thread(prev, prev ? QStringLiteral("Completed running task on Cloud Worker") : QString());
-    } else if (!job->async_op_issue_list.isEmpty()) {
-      intro = QStringLiteral("Cloud Worker had the below issues during data export operation:");
-    }
-  }
-  // The worker took the replay but a step of it failed there: the list stays whole, to retry or change.
-  std::optional<OPResult> refused;
-  if (job->success() && pending_replay_steps && !job->async_op_issue_list.isEmpty())
-    for (const OPResult& issue : std::as_const(job->async_op_issue_list))
-      if (!issue.success && !refused) refused = issue;
-  if (refused) _replay_refused = true;
-  if (job->success()) _settle_pending_replay();
-  if (!_deleted && refused)
-    emit replay_refused(*refused);
-  else if (!_deleted && !_note_worker_process_gone(job->op_result))
-    emit ws_state_finished(job, intro);
-  _job_ended();
-}
-
-void WSTabCore::_start_get_df_thread(bool prev_req_had_node_only_step, const QString& success_msg) {
-  std::optional<qint64> sample_size_app;
-  std::optional<QString> sampling_method;
-  if (auto ws = wsm->ws()) {
-    const SamplingSettings s = ws->sampling_settings_copy();
-    sample_size_app = s.sample_size_app;
-    sampling_method = s.sampling_technique;
-  }
-  auto* job = new GetDFThread(_jobs_parent, wsm, prev_req_had_node_only_step, sample_size_app, sampling_method,
-                              success_msg, QStringLiteral("Could not load data frame from Cloud Worker"));
-  _job_started();
-  thread_manager->start_thread(job, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
-    if (!self) return;
-    self->_get_df_finished(static_cast<GetDFThread*>(t));
-  });
-}
-
-void WSTabCore::_get_df_finished(GetDFThread* job) {
-  if (job->success()) _settle_pending_replay();
-  if (!_deleted && !_note_worker_process_gone(job->op_result)) {
-    // The column records start afresh before the grid shows the new sample, so the grid's refresh selects the
-    // columns of the step's start again (a reset afterwards would drop the selection the grid still shows).
-    if (job->success() && job->prev_req_had_node_only_step.value_or(false)) wsm->reset_col_view_stat_list();
-    emit df_fetched(job);
-    if (job->success()) {
-      wsm->add_sys_log_success(QStringLiteral("Finished running step on Cloud Worker"));
-      ws_changed(_state_fingerprint() != _recorded_state);
-    }
-  }
-  _job_ended();
-}
-
 // ---- undo and redo
 
 void WSTabCore::on_undo() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   auto ws = wsm->ws();
   const QList<Step> s = ws ? ws->step_list() : QList<Step>();
   if (s.isEmpty()) {
@@ -598,11 +390,11 @@ void WSTabCore::on_undo() {
     if (!StepType_is_load_step(s[i].step_type)) new_list << s[i];
   undo_step_list.append(s.last());
   wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
-  if (!_run_step_list(new_list, true, true)) undo_step_list.removeLast();
+  if (!run_step_list(new_list, true, true)) undo_step_list.removeLast();
 }
 
 void WSTabCore::on_redo() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   if (undo_step_list.isEmpty()) {
     // Nothing failed: a note, not an error box.
     emit status_message(QStringLiteral("No Steps found to redo."));
@@ -610,7 +402,7 @@ void WSTabCore::on_redo() {
   }
   const Step step = undo_step_list.takeLast();
   wsm->add_sys_log_success(QStringLiteral("Redo step requested"));
-  if (!_run_step(step, true)) undo_step_list.append(step);
+  if (!run_step(step, true)) undo_step_list.append(step);
 }
 
 // ---- change tracking
@@ -621,7 +413,7 @@ void WSTabCore::ws_changed(bool auto_save) {
   emit worksheet_changed();
 }
 
-QString WSTabCore::_get_autosave_path() const {
+QString WSTabCore::get_autosave_path() const {
   if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(save_conn_conf)) {
     const QFileInfo fi(local->file_path);
     QString name = fi.fileName();
@@ -644,7 +436,7 @@ QString WSTabCore::_get_autosave_path() const {
 void WSTabCore::_auto_save_ws() {
   QString path;
   try {
-    path = _get_autosave_path();
+    path = get_autosave_path();
     // Written under a temporary name and renamed into place: a write that fails leaves the previous file whole.
     wsm->save_ws_to_local_path(path, false);
   } catch (...) {
@@ -692,13 +484,22 @@ bool WSTabCore::data_only_here() const {
 bool WSTabCore::has_changes() const {
   // Data that exists nowhere else (pasted, made in memory) is unsaved work until it is saved with its rows.
   if (data_only_here()) return true;
-  if (!_autosave_unwritten && !QFile::exists(_get_autosave_path())) return false;
+  if (!_autosave_unwritten && !QFile::exists(get_autosave_path())) return false;
   // A worksheet whose steps removed every row still holds unsaved steps.
   auto ws = wsm->ws();
   return ws && ws->df() && !wsm->is_closed();
 }
 
 // ---- jobs that use the worksheet
+
+void WSTabCore::set_initial_steps(const QList<Step>& steps) {
+  _initial_steps = steps;
+  _pending_replay_steps = steps;
+}
+
+void WSTabCore::start_free_job(TVXThread* job, std::function<void(TVXThread*)> on_finished) {
+  thread_manager->start_thread(job, std::move(on_finished));
+}
 
 void WSTabCore::start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished) {
   _job_started();
@@ -714,7 +515,7 @@ void WSTabCore::start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_
 
 // ---- deferred actions
 
-void WSTabCore::_add_future_action(const FutureAction& action) { _future_action_list.append(action); }
+void WSTabCore::add_future_action(const FutureAction& action) { _future_action_list.append(action); }
 
 bool WSTabCore::_step_run_succeeded(const std::optional<QList<OPResult>>& op_result_list) {
   if (!op_result_list || op_result_list->isEmpty()) return false;
@@ -744,7 +545,7 @@ void WSTabCore::delete_() {
   if (_deleted) return;
   _deleted = true;
   _loading = false;
-  keep_heart_beat_on = false;
+  _keep_heart_beat_on = false;
   // Python code a step is running would otherwise keep the job (and the worksheet's data) until it ends.
   if (wsm) wsm->cancel_running_code();
   try {
@@ -762,7 +563,7 @@ void WSTabCore::delete_() {
       },
       false);
   try {
-    const QString path = _get_autosave_path();
+    const QString path = get_autosave_path();
     if (QFile::exists(path)) QFile::remove(path);
   } catch (...) {
     log().error(QStringLiteral("Could not remove the autosave file"), true);
@@ -774,50 +575,13 @@ void WSTabCore::delete_() {
 
 void WSTabCore::_on_clean_up_thread_finished(CleanUpThread* job) {
   const bool already_gone = job->op_result.error_code == OPResultErrorCode::NOT_FOUND;
-  if (!job->success() && (_worker_process_gone || (quiet_gone_clean_up && already_gone)))
+  if (!job->success() && (_worker_process_gone || (_quiet_gone_clean_up && already_gone)))
     log().info(QStringLiteral("The worker process of %1 had already ended: ").arg(_tab_name) + job->op_result.msg);
   else if (!job->success())
     emit clean_up_failed(job);
   // The worker's figures change with the process gone (or not): the views show them afresh.
   if (const auto node = wsm ? wsm->node() : nullptr) CloudWorkerServices::get().refresh_node_system_stat(node);
   _job_ended();
-}
-
-void WSTabCore::_settle_pending_replay() {
-  // A refused replay stays pending, however many steps the worker recorded, until a new replay gets through.
-  if (!pending_replay_steps || _replay_refused) return;
-  auto ws = wsm->ws();
-  if (ws && ws->steps_without_load_step().size() >= pending_replay_steps->size()) pending_replay_steps.reset();
-}
-
-bool WSTabCore::_note_worker_process_gone(const OPResult& result) {
-  if (result.success || !APIManager::is_worker_process_gone(result)) return false;
-  if (!_worker_process_gone) {
-    _worker_process_gone = true;
-    // Batches the lost process took but whose outcome never reached the worksheet's list go to the rebuild,
-    // ahead of those it never took.
-    if (!_node_run_taken.isEmpty()) {
-      QList<Step> steps;
-      bool reset = false;
-      for (const auto& [batch, batch_reset] : std::as_const(_node_run_taken)) {
-        if (batch_reset) steps.clear();
-        steps.append(batch);
-        reset = reset || batch_reset;
-      }
-      if (_unsent_node_reset) {
-        steps = _unsent_node_steps;
-        reset = true;
-      } else {
-        steps.append(_unsent_node_steps);
-      }
-      _unsent_node_steps = steps;
-      _unsent_node_reset = reset;
-      _node_run_taken.clear();
-    }
-    log().warning(QStringLiteral("The worker process of worksheet %1 is gone: ").arg(_tab_name) + result.details);
-    emit worker_process_gone();
-  }
-  return true;
 }
 
 void WSTabCore::_release_if_idle() {

@@ -151,11 +151,11 @@ class WSTabCore : public QObject {
   void start_ws_job(TVXThread* job, std::function<void(TVXThread*)> on_finished);
 
   // True when ready; otherwise reports busy_refused(BUSY_MSG) and answers false.
-  bool _ws_ready_check();
+  bool ws_ready_check();
 
   // Deferred actions, carried out in order once the tab is ready after a step run; the count waiting, and
   // dropping those queued from index on (a refused run's).
-  void _add_future_action(const FutureAction& action);
+  void add_future_action(const FutureAction& action);
   qsizetype future_action_count() const { return _future_action_list.size(); }
   void drop_future_actions_from(qsizetype index) {
     _future_action_list.remove(index, _future_action_list.size() - index);
@@ -169,46 +169,49 @@ class WSTabCore : public QObject {
   tavrixcore::ConnConfPtr save_conn_conf;
   tavrixcore::WorksheetManagerPtr wsm;
   // Whether the worker heartbeat is sent; a long worker task pauses it.
-  bool keep_heart_beat_on = false;
-  // The steps handed to the tab at opening, applied after its load.
-  std::optional<QList<tavrixcore::Step>> initial_steps;
+  bool heart_beat_on() const { return _keep_heart_beat_on; }
+  void set_heart_beat_on(bool on) { _keep_heart_beat_on = on; }
+  // The steps handed to the tab at opening, applied after its load; a rebuilt worksheet's replay stays
+  // pending until it got through.
+  void set_initial_steps(const QList<tavrixcore::Step>& steps);
   // The whole list a rebuilt worksheet replays, kept until the replay got through: a rebuild started before
   // then replays this list again, never the shorter one the worksheet holds meanwhile.
-  std::optional<QList<tavrixcore::Step>> pending_replay_steps;
-  // The core's job runner; the tab's column statistics jobs run on it too.
-  std::unique_ptr<ThreadManager> thread_manager;
+  const std::optional<QList<tavrixcore::Step>>& pending_replay() const { return _pending_replay_steps; }
+  void set_pending_replay(const QList<tavrixcore::Step>& steps) { _pending_replay_steps = steps; }
+  // Runs a job on the core's runner without making the worksheet busy (the tab's column statistics).
+  void start_free_job(TVXThread* job, std::function<void(TVXThread*)> on_finished);
 
   // step pipeline; false when the run was refused
-  bool _run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
-  bool _run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
-                      bool trigger_auto_save = true, const QString& success_msg = {});
+  bool run_step(const tavrixcore::Step& step, bool is_undo_redo = false, const QString& success_msg = {});
+  bool run_step_list(const QList<tavrixcore::Step>& step_list, bool is_undo_redo = false, bool reset_steps = false,
+                     bool trigger_auto_save = true, const QString& success_msg = {});
   // Fetches the worker's sample of the worksheet into the manager; the grid follows when it arrives.
-  void _start_get_df_thread(bool prev_req_had_node_only_step = false, const QString& success_msg = {});
+  void start_get_df_thread(bool prev_req_had_node_only_step = false, const QString& success_msg = {});
 
   // saving: the autosave file, and the worksheet file written when the worksheet is free (reported through
   // op_result_reported)
-  QString _get_autosave_path() const;
-  tavrixcore::OPResult _save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true, bool rename_after = false);
+  QString get_autosave_path() const;
+  tavrixcore::OPResult save_ws(tavrixcore::ConnConfPtr conn_conf, bool include_data = true, bool rename_after = false);
 
   // The worker process of the worksheet: true when result says it is gone (the first such result sends
   // worker_process_gone); once gone nothing is left to stop when the tab closes, and the steps the worker never
   // took (with reset: they replace the recorded steps) go to the rebuild.
-  bool _note_worker_process_gone(const tavrixcore::OPResult& result);
+  bool note_worker_process_gone(const tavrixcore::OPResult& result);
+  bool is_worker_process_gone() const { return _worker_process_gone; }
+  // A new worker process runs the worksheet.
+  void clear_worker_process_gone() { _worker_process_gone = false; }
+  // The steps the worker never took and whether they replace the recorded ones; taken, they are cleared.
+  std::pair<QList<tavrixcore::Step>, bool> take_unsent_node_steps();
   // Sets the steps a rebuild adds to the recorded ones: those the worker took in the stopped run before the
   // batch it was running.
-  void _keep_steps_before_stopped_batch();
-  bool _worker_process_gone = false;
+  void keep_steps_before_stopped_batch();
   // The worksheet goes without the user closing it (replaced, or a replacement that did not load): a worker
   // process found already gone at its clean-up is no news.
-  bool quiet_gone_clean_up = false;
-  // The worker refused a step of the pending replay: it stays pending until a replay of the whole list runs.
-  bool _replay_refused = false;
-  QList<tavrixcore::Step> _unsent_node_steps;
-  bool _unsent_node_reset = false;
+  void mark_quiet_gone_clean_up() { _quiet_gone_clean_up = true; }
 
-  QList<std::shared_ptr<tavrixcore::ColStats>> col_stats_cache_list;
   // The column whose figures are (or were last asked to be) on display; the histogram filters act on it.
-  QString last_hist_col_name;
+  QString hist_col_name() const { return _last_hist_col_name; }
+  void set_hist_col_name(const QString& col_name) { _last_hist_col_name = col_name; }
   tavrixcore::SamplingSettings sampling_settings() const;
 
  signals:
@@ -242,7 +245,7 @@ class WSTabCore : public QObject {
   // A worker job found the worksheet's worker process gone; sent once, in place of that job's result.
   void worker_process_gone();
   // A stopped worker step run has asked for its worker process to end; rebuild the worksheet once it is ready,
-  // after _keep_steps_before_stopped_batch().
+  // after keep_steps_before_stopped_batch().
   void worker_steps_stopped();
   void untrusted_code_question(const QString& msg);  // answer with set_untrusted_code_answer()
   void future_action_due(const FutureAction& action);
@@ -295,6 +298,20 @@ class WSTabCore : public QObject {
   // Drops the pending replay once the worksheet's own step list holds it.
   void _settle_pending_replay();
   void _on_export_data_finished(ExportDataThread* job);
+
+  // The core's job runner; the tab's column statistics jobs run on it too.
+  std::unique_ptr<ThreadManager> thread_manager;
+  bool _keep_heart_beat_on = false;
+  std::optional<QList<tavrixcore::Step>> _initial_steps;
+  std::optional<QList<tavrixcore::Step>> _pending_replay_steps;
+  bool _worker_process_gone = false;
+  bool _quiet_gone_clean_up = false;
+  // The worker refused a step of the pending replay: it stays pending until a replay of the whole list runs.
+  bool _replay_refused = false;
+  QList<tavrixcore::Step> _unsent_node_steps;
+  bool _unsent_node_reset = false;
+  QList<std::shared_ptr<tavrixcore::ColStats>> _col_stats_cache_list;
+  QString _last_hist_col_name;
 
   QObject* _jobs_parent;
   QString _tab_name;

@@ -16,20 +16,20 @@ WSTabCore::ColStatsChange WSTabCore::col_stats_change(const QStringList& selecte
                                                       bool figures_shown) {
   if (selected.size() != 1) return ColStatsChange::HIDE;
   const QString& col = selected.first();
-  if (figures_shown && last_hist_col_name == col) return ColStatsChange::KEEP;
+  if (figures_shown && _last_hist_col_name == col) return ColStatsChange::KEEP;
   if (!col_stats_qualify(dtype_name)) return ColStatsChange::HIDE;
-  last_hist_col_name = col;
+  _last_hist_col_name = col;
   if (cached_col_stats(col)) return ColStatsChange::SHOW_CACHED;
   return col_stats_job_running(col) ? ColStatsChange::WAIT_FOR_JOB : ColStatsChange::START_JOB;
 }
 
 std::shared_ptr<const ColStats> WSTabCore::cached_col_stats(const QString& col_name) const {
-  for (const auto& r : col_stats_cache_list)
+  for (const auto& r : _col_stats_cache_list)
     if (r && r->col_name == col_name) return r;
   return nullptr;
 }
 
-void WSTabCore::clear_col_stats_cache() { col_stats_cache_list = {}; }
+void WSTabCore::clear_col_stats_cache() { _col_stats_cache_list = {}; }
 
 bool WSTabCore::col_stats_job_running(const QString& col_name) const {
   const auto it = _col_stats_jobs.constFind(col_name);
@@ -47,11 +47,11 @@ bool WSTabCore::col_stats_job_finished(const QString& col_name, quint64 data_ver
   if (it != _col_stats_jobs.cend() && it.value() == data_version) _col_stats_jobs.remove(col_name);
   if (_deleted || !col_stats || data_version != _data_version) return false;
   bool replaced = false;
-  for (auto& r : col_stats_cache_list)
+  for (auto& r : _col_stats_cache_list)
     if (r && r->col_name == col_name) {
       r = col_stats;
       replaced = true;
     }
-  if (!replaced) col_stats_cache_list.append(col_stats);
+  if (!replaced) _col_stats_cache_list.append(col_stats);
   return selected.size() == 1 && selected.first() == col_name;
 }

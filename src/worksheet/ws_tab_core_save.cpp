@@ -25,7 +25,7 @@ QString WSTabCore::_ws_file_path(const ConnConfPtr& c) {
 
 // ---- saving and exporting
 
-OPResult WSTabCore::_save_ws(ConnConfPtr target, bool include_data, bool rename_after) {
+OPResult WSTabCore::save_ws(ConnConfPtr target, bool include_data, bool rename_after) {
   if (!ready()) {
     emit busy_refused(BUSY_MSG);
     return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
@@ -35,7 +35,7 @@ OPResult WSTabCore::_save_ws(ConnConfPtr target, bool include_data, bool rename_
   auto* job =
       new SaveWsThread(_jobs_parent, wsm, target, include_data, ws ? ws->col_view_stat_list() : QList<ColViewStat>());
   job->rename_after = rename_after;
-  const QString old_autosave = _get_autosave_path();
+  const QString old_autosave = get_autosave_path();
   start_ws_job(job, [self = QPointer<WSTabCore>(this), old_autosave](TVXThread* t) {
     if (self) self->_on_save_finished(static_cast<SaveWsThread*>(t), old_autosave);
   });
@@ -75,7 +75,7 @@ OPResult WSTabCore::save_to(ConnConfPtr target, bool include_data) {
   if (path.isEmpty())
     throw NotSupportedError(QStringLiteral("Saving to location : %1 is not implemented")
                                 .arg(target ? target->type_name() : QStringLiteral("None")));
-  return _save_ws(target, include_data, true);
+  return save_ws(target, include_data, true);
 }
 
 bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn_conf) {

@@ -46,7 +46,7 @@ bool confirm_unique_values(WSTab& tab, const QString& column_name, const QString
 }  // namespace
 
 void WSTab::on_one_hot() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const auto column_name = single_encoding_column(*this, QStringLiteral("one hot encoding"));
   if (!column_name) return;
   if (!confirm_unique_values(*this, *column_name,
@@ -58,11 +58,11 @@ void WSTab::on_one_hot() {
                                                QStringLiteral("Please enter a prefix for new column names:"),
                                                QLineEdit::Normal, *column_name, &ok);
   if (!ok) return;
-  _run_step(ws_steps::one_hot_step(*column_name, prefix));
+  run_step(ws_steps::one_hot_step(*column_name, prefix));
 }
 
 void WSTab::on_categorical_map() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const auto column_name = single_encoding_column(*this, QStringLiteral("categorical mapping"));
   if (!column_name) return;
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
@@ -81,5 +81,5 @@ void WSTab::on_categorical_map() {
                                                QStringLiteral("Please enter a suffix for new column name:"),
                                                QLineEdit::Normal, QStringLiteral("category"), &ok);
   if (!ok) return;
-  _run_step(ws_steps::categorical_map_step(*column_name, suffix));
+  run_step(ws_steps::categorical_map_step(*column_name, suffix));
 }

@@ -158,7 +158,7 @@ void WSTab::_popup_action_menu(const QString& name, const std::optional<QString>
   }
 }
 
-std::pair<std::optional<QString>, QVariant> WSTab::_get_selected_cell_info() const {
+std::pair<std::optional<QString>, QVariant> WSTab::selected_cell_info() const {
   if (table_cell_click_column_index == -1 || table_cell_click_row_index < 0) return {std::nullopt, QVariant()};
   auto ws = core->wsm->ws();
   if (!ws) return {std::nullopt, QVariant()};
@@ -218,7 +218,7 @@ void WSTab::refresh_model_view() {
 }
 
 void WSTab::on_toggle_visible_column() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   auto* list = _col_view_stat_list();
   if (!list) return;
   bool any_selected = false, any_hidden = false;
@@ -251,7 +251,7 @@ void WSTab::on_toggle_visible_column() {
 }
 
 void WSTab::on_move_column_left() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   auto* list = _col_view_stat_list();
   if (!list) return;
   store_column_widths();
@@ -262,7 +262,7 @@ void WSTab::on_move_column_left() {
 }
 
 void WSTab::on_move_column_right() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   auto* list = _col_view_stat_list();
   if (!list) return;
   store_column_widths();

@@ -99,7 +99,7 @@ bool engine_allows_join(const QString& technique, const EngConfPtr& eng_conf,
 }  // namespace
 
 void WSTab::on_group_by() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   if (!df) return;
   const QStringList all_col_list = df->columns();
@@ -124,11 +124,11 @@ void WSTab::on_group_by() {
     notifier().show_status_bar(ws_steps::GROUP_BY_ON_NODE_MSG);
     step.run_on_node = true;
   }
-  _run_step(step);
+  run_step(step);
 }
 
 void WSTab::on_join() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const auto user_error = [](const QString& msg) { notifier().popup_error(msg, {}, {}, {}, true); };
   const auto yes = [this](const QString& title, const QString& msg) {
     return alert_box->question(msg, {}, title, {}, alert_box->Yes | alert_box->No, alert_box->No) == alert_box->Yes;
@@ -191,7 +191,7 @@ void WSTab::on_join() {
   const Step step = ws_steps::join_step(right_conf, right_uuid, right_name, left_key, right_key, technique, suffix,
                                         choice->add_summary, core->node_eng_conf);
   const QString left_name = wsm()->tab_name();
-  _run_step(step, false,
-            QStringLiteral("Join ") + left_name + QStringLiteral(" with ") + right_name + QStringLiteral(" finished."));
+  run_step(step, false,
+           QStringLiteral("Join ") + left_name + QStringLiteral(" with ") + right_name + QStringLiteral(" finished."));
   notifier().show_status_bar(QStringLiteral("Starting join ") + left_name + QStringLiteral(" with ") + right_name);
 }

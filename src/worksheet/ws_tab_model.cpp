@@ -7,8 +7,8 @@
 #include "worksheet/ws_tab.h"
 #include "worksheet/ws_tab_ui.h"
 
-QVariantList WSTab::_generate_plot_struct(const QString& x_1, const QString& y_1, const std::optional<QString>& x_2,
-                                          const std::optional<QString>& y_2) {
+QVariantList WSTab::generate_plot_struct(const QString& x_1, const QString& y_1, const std::optional<QString>& x_2,
+                                         const std::optional<QString>& y_2) {
   const auto layer = [](const QString& x, const QString& y) {
     return QVariant(QVariantList{QVariant(QStringList{QStringLiteral("type"), QStringLiteral("plot")}),
                                  QVariant(QStringList{QStringLiteral("x"), x}),
@@ -20,7 +20,7 @@ QVariantList WSTab::_generate_plot_struct(const QString& x_1, const QString& y_1
 }
 
 void WSTab::_on_model(const ModelOption* model_option, const std::optional<QStringList>& selected_column_list) {
-  _model_commands->_on_model(model_option, selected_column_list);
+  _model_commands->on_model(model_option, selected_column_list);
 }
 
 void WSTab::on_predict() { _model_commands->on_predict(); }
@@ -37,10 +37,10 @@ void WSTab::gained_focus() {
   _model_commands->gained_focus();
 }
 
-void WSTab::_starting_long_running_node_task() { core->keep_heart_beat_on = false; }
+void WSTab::starting_long_running_node_task() { core->set_heart_beat_on(false); }
 
-void WSTab::_long_running_node_task_finished() {
+void WSTab::long_running_node_task_finished() {
   // A closed tab sends no heartbeat again.
   if (state() == TabState::DELETED || core->is_deleted()) return;
-  core->keep_heart_beat_on = true;
+  core->set_heart_beat_on(true);
 }

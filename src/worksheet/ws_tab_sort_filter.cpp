@@ -10,7 +10,7 @@
 using namespace tavrixcore;
 
 void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending) {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const QStringList selected = get_selected_columns(false);
   if (selected.size() > ws_steps::MAX_SORT_COLUMNS) {
     alert_box->error(ws_steps::TOO_MANY_SORT_COLUMNS_MSG, {}, {}, std::nullopt, false, true);
@@ -40,14 +40,14 @@ void WSTab::on_sort_column(bool quick_sort, bool quick_sort_is_ascending) {
 }
 
 void WSTab::on_filter() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const auto ws = wsm()->ws();
   if (!ws || !ws->df()) return;
   const QStringList cols = get_selected_columns(false);
   QString selected_column;
   QVariant cell_value;
   if (!cols.isEmpty() && table_cell_click_column_index > -1) {
-    const auto [name, value] = _get_selected_cell_info();
+    const auto [name, value] = selected_cell_info();
     selected_column = name.value_or(QString());
     cell_value = ws_steps::filter_cell_preset(value);
   } else {

@@ -48,7 +48,7 @@ std::optional<QString> xl_import_content(MsgBox* alert_box, XLImportThread* xl_i
 }  // namespace
 
 void WSTab::on_xl_prep() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   const bool has_webs_client = wsm()->webs_client() != nullptr;
   const qint64 row_count = wsm()->ws() ? wsm()->ws()->row_count() : 0;

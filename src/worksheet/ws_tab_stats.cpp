@@ -58,7 +58,7 @@ void WSTab::_start_col_stats_thread(const QString& selected_column_name) {
   QObject* parent = mainwnd() ? static_cast<QObject*>(mainwnd()) : static_cast<QObject*>(this);
   auto* job = new ColStatsThread(parent, core->wsm, selected_column_name);
   const quint64 version = core->col_stats_job_started(selected_column_name);
-  core->thread_manager->start_thread(job, [self = QPointer<WSTab>(this), version](TVXThread* t) {
+  core->start_free_job(job, [self = QPointer<WSTab>(this), version](TVXThread* t) {
     if (self) self->_col_stats_thread_finished(static_cast<ColStatsThread*>(t), version);
   });
 }
@@ -88,7 +88,7 @@ bool WSTab::display_col_stats(const QString& col_name) {
       if (selected.size() != 1) return false;
       col = selected.first();
     }
-    core->last_hist_col_name = col;
+    core->set_hist_col_name(col);
     auto record = core->cached_col_stats(col);
     if (!record) {
       _hide_col_stats();
@@ -128,14 +128,14 @@ void WSTab::_display_status_bar_stats(qint64 total_rows, double mean, double std
 }
 
 void WSTab::on_quick_stats() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   auto* job = new QuickStatThread(mainwnd(), wsm(), QStringLiteral("Quick stat generated"),
                                   QStringLiteral("Could not generate quick stat"));
   core->start_ws_job(job, [this](TVXThread* t) { _quick_stat_finished(static_cast<QuickStatThread*>(t)); });
 }
 
 void WSTab::on_quick_pivot() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   const QStringList selected = get_selected_columns(false);
   const auto df = wsm()->ws() ? wsm()->ws()->df() : nullptr;
   if (!df) return;
@@ -180,7 +180,7 @@ void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {
 }
 
 void WSTab::on_profile() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
   if (!core->node) {
     if (ask_for_uploading_file_to_cloud_node())

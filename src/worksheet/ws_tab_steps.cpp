@@ -19,13 +19,13 @@
 
 using namespace tavrixcore;
 
-bool WSTab::_run_step(const Step& step, bool is_undo_redo, const QString& success_msg) {
-  return core->_run_step(step, is_undo_redo, success_msg);
+bool WSTab::run_step(const Step& step, bool is_undo_redo, const QString& success_msg) {
+  return core->run_step(step, is_undo_redo, success_msg);
 }
 
 bool WSTab::_run_step_list(const QList<Step>& step_list, bool is_undo_redo, bool reset_steps, bool trigger_auto_save,
                            const QString& success_msg) {
-  return core->_run_step_list(step_list, is_undo_redo, reset_steps, trigger_auto_save, success_msg);
+  return core->run_step_list(step_list, is_undo_redo, reset_steps, trigger_auto_save, success_msg);
 }
 
 void WSTab::_run_step_finished(StepThread* job) {
@@ -42,13 +42,13 @@ void WSTab::_run_step_finished(StepThread* job) {
 
 void WSTab::_run_filter_text(const QString& filter_text) {
   const bool local = !wsm()->node();
-  if (_run_step(ws_steps::filter_step(filter_text)) && local) _step_retry = StepRetry{true, filter_text, {}};
+  if (run_step(ws_steps::filter_step(filter_text)) && local) _step_retry = StepRetry{true, filter_text, {}};
 }
 
 void WSTab::_run_formula(const QString& new_column_name, const QString& formula_text,
                          const QStringList& udf_code_list) {
   const bool local = !wsm()->node();
-  if (_run_step(ws_steps::formula_step(new_column_name, formula_text, udf_code_list)) && local)
+  if (run_step(ws_steps::formula_step(new_column_name, formula_text, udf_code_list)) && local)
     _step_retry = StepRetry{false, formula_text, new_column_name};
 }
 
@@ -120,11 +120,11 @@ void WSTab::_on_untrusted_code_question(const QString& msg) {
 }
 
 void WSTab::on_steps() {
-  if (!_ws_ready_check()) return;
+  if (!ws_ready_check()) return;
   QList<Step> steps = wsm()->ws() ? wsm()->ws()->step_list() : QList<Step>{};
   // A rebuilt worksheet whose replay was refused shows every recorded step, not only those the worker applied.
-  if (core->pending_replay_steps && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type))
-    steps = QList<Step>{steps.first()} + *core->pending_replay_steps;
+  if (core->pending_replay() && !steps.isEmpty() && StepType_is_load_step(steps.first().step_type))
+    steps = QList<Step>{steps.first()} + *core->pending_replay();
   WSReviewDialogs::get().step_list(mainwnd(), steps, tab_id,
                                    [this](const StepsReview& review) { _on_step_list_dialog_ok(review); });
 }
@@ -145,6 +145,6 @@ void WSTab::_on_step_list_dialog_ok(const StepsReview& dialog) {
     if (!StepType_is_load_step(step.step_type)) steps << step;
   wsm()->add_sys_log_success(QStringLiteral("Steps changed, applying new steps again"));
   // The changed list is the one a refused replay keeps now.
-  if (core->pending_replay_steps) core->pending_replay_steps = steps;
+  if (core->pending_replay()) core->set_pending_replay(steps);
   _run_step_list(steps, false, true);
 }

@@ -46,12 +46,12 @@ void WSTab::on_time_sample(const QStringList& initial_selected_col_list, bool vi
     return;
   }
   const QVariantList layer_struct =
-      choice->visualize ? _generate_plot_struct(choice->date_column_name, choice->summary_column_name) : QVariantList();
-  if (!_run_step(ws_steps::time_sample_step(choice->date_column_name, choice->summary_column_name, choice->agg_method,
-                                            choice->frequency)))
+      choice->visualize ? generate_plot_struct(choice->date_column_name, choice->summary_column_name) : QVariantList();
+  if (!run_step(ws_steps::time_sample_step(choice->date_column_name, choice->summary_column_name, choice->agg_method,
+                                           choice->frequency)))
     return;
   // Queued once the run has started: it is served when this run ends well, and dropped when it fails.
   if (choice->visualize)
-    core->_add_future_action(
+    core->add_future_action(
         FutureAction(FutureActionType::VISUALIZE_PLOT, QVariantMap{{QStringLiteral("layer_struct"), layer_struct}}));
 }

@@ -48,7 +48,20 @@ void WSTabUI::_create_widgets_core() {
   splitter = new QSplitter(parent_widget);
   splitter->setOrientation(Qt::Horizontal);
   splitter->setObjectName(QStringLiteral("splitter"));
+  _create_grid_section();
+  _create_activity_section();
+  main_v_layout->addWidget(splitter);
 
+  QScreen* screen = parent_widget->window()->screen();
+  const int w = screen ? screen->geometry().width() : 0;
+  const int left = static_cast<int>(w * AppDef::DATASHEET_TAB_LEFT_SECTION_SCREEN_PERCENT);
+  splitter->setSizes({left, w - left});
+
+  right_section_widget->hide();
+}
+
+// The splitter's left side: the grid, the busy note with its Stop button, the progress bar and the row count.
+void WSTabUI::_create_grid_section() {
   left_section_widget = new QWidget(splitter);
   left_section_widget->setObjectName(QStringLiteral("left_section_widget"));
   QSizePolicy left_policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -89,7 +102,10 @@ void WSTabUI::_create_widgets_core() {
   row_count_label->setContentsMargins(4, 2, 4, 2);
   row_count_label->hide();
   left_section_v_layout->addWidget(row_count_label);
+}
 
+// The splitter's right side: the activity pane, hidden until asked for.
+void WSTabUI::_create_activity_section() {
   right_section_widget = new QWidget(splitter);
   right_section_widget->setObjectName(QStringLiteral("right_section_widget"));
   QSizePolicy right_policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -102,15 +118,6 @@ void WSTabUI::_create_widgets_core() {
   right_section_v_layout->setObjectName(QStringLiteral("right_section_v_layout"));
   colab_widget = new WSColabWidget(right_section_widget, _on_comment_entry);
   right_section_v_layout->addWidget(colab_widget);
-
-  main_v_layout->addWidget(splitter);
-
-  QScreen* screen = parent_widget->window()->screen();
-  const int w = screen ? screen->geometry().width() : 0;
-  const int left = static_cast<int>(w * AppDef::DATASHEET_TAB_LEFT_SECTION_SCREEN_PERCENT);
-  splitter->setSizes({left, w - left});
-
-  right_section_widget->hide();
 }
 
 // The grid: one cell selected at a time, a header with its own context menu, the fonts the grid rows use.

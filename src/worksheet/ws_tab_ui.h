@@ -112,6 +112,8 @@ class WSTabUI : public QWidget {
 
  private:
   void _create_widgets_core();
+  void _create_grid_section();
+  void _create_activity_section();
   void _create_table_view();
   void _create_widgets_additional();
   void _on_mini_hist_tvx_click_handler();

@@ -13,7 +13,13 @@ const QString CLOUD_PIXMAP = QStringLiteral(":/rc/img/toolbar/cloud.png");
 }  // namespace
 
 void WSTab::start_cloud_worker_config_task(CloudWorkerConfigTask task, CommandAfterMove then) {
-  _worker_link->start_cloud_worker_config_task(task, std::move(then));
+  WSWorkerLink::CommandAfterMove command;
+  // The replacing tab of a worksheet tab is one too.
+  if (then)
+    command = [then = std::move(then)](WSFeatureHost& host) {
+      if (auto* tab = dynamic_cast<WSTab*>(&host)) then(*tab);
+    };
+  _worker_link->start_cloud_worker_config_task(task, std::move(command));
 }
 
 void WSTab::start_reconfigure_worksheet(ConnConfPtr conn_conf,

@@ -17,7 +17,7 @@
 #include "tavrixcore/ws/sampling_settings.h"
 #include "worksheet/cloud_worker_config_task.h"
 
-class WSTab;
+class WSFeatureHost;
 class NodeHeartBeatThread;
 class ReconfigureWorksheetThread;
 struct CloudWorkerConfigChoice;
@@ -34,12 +34,14 @@ class WSWorkerLink : public QObject {
   Q_OBJECT
 
  public:
-  explicit WSWorkerLink(WSTab& tab);
+  explicit WSWorkerLink(WSFeatureHost& host);
   ~WSWorkerLink() override;
 
   // A command to carry out on the worksheet's tab once it has moved to a worker.
-  using CommandAfterMove = std::function<void(WSTab& tab)>;
+  using CommandAfterMove = std::function<void(WSFeatureHost& host)>;
 
+  static constexpr int HEART_BEAT_SEC = 30;
+  static constexpr int HEART_BEAT_WARN_AFTER_FAILURE_COUNT = 3;
   inline static const QString NO_UPLOAD_WORKER_MSG =
       QStringLiteral("Please choose a Cloud Worker to upload the worksheet's data to.");
   // Title of the question offering the file's stopped worker (%1: its name).
@@ -58,7 +60,7 @@ class WSWorkerLink : public QObject {
   inline static ReconfigureObserver reconfigure_observer_for_tests;
   // The pause between heartbeats (tests shorten it) and an observer of each heartbeat sent (tests).
   inline static int heart_beat_msec_for_tests = 0;
-  inline static std::function<void(WSTab*)> heart_beat_observer_for_tests;
+  inline static std::function<void(WSFeatureHost*)> heart_beat_observer_for_tests;
 
   // Heartbeat with the worksheet's Cloud Worker: consecutive failures, and whether "Working offline" was shown.
   int heart_beat_concurrent_failures = 0;
@@ -74,11 +76,11 @@ class WSWorkerLink : public QObject {
   tavrixcore::OPResult _without_worker_source_warning(const tavrixcore::OPResult& result) const;
 
   // the dialog
-  void _on_cloud_worker_config_clicked();
+  void on_cloud_worker_config_clicked();
   // Opens the worker configuration dialog for the task; what it hands back reloads or reconfigures the tab. When
   // the worksheet moves to a worker, the tab that replaces this one carries out then after its load.
   void start_cloud_worker_config_task(CloudWorkerConfigTask task, CommandAfterMove then = {});
-  void _on_cloud_reload();
+  void on_cloud_reload();
   // After a load: a worksheet file saved from a running worker reopens there; one whose original source a worker
   // can read again offers to load it.
   void _check_to_load_from_original_source();
@@ -146,7 +148,7 @@ class WSWorkerLink : public QObject {
   // Hands the rebuild back here when the replacing worksheet fails to load.
   void _watch_rebuild();
 
-  WSTab& _tab;
+  WSFeatureHost& _host;
   // The command handed to the reconfiguration started by the dialog's answer.
   CommandAfterMove _command_after_move;
   QMetaObject::Connection _rebuild_watch;

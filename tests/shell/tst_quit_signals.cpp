@@ -77,7 +77,7 @@ class TestQuitSignals : public QObject {
     QVERIFY(WSTabTestAccess::run_step(*tab, ws_fixture::sort_step("name")));
     QVERIFY(ws_fixture::settle(*win, tab));
     QVERIFY(tab->has_changes());
-    const QString autosave = tab->core->_get_autosave_path();
+    const QString autosave = tab->core->get_autosave_path();
     QVERIFY(QFile::exists(autosave));
     boxes_.clear();
 

@@ -23,7 +23,7 @@
 // Reaches the worksheet tab's step runs, deferred actions and save-dialog answers, which no public path shows
 // without the later commands and a modal file dialog.
 struct WSTabTestAccess {
-  static bool run_step(WSTab& tab, const tavrixcore::Step& step) { return tab._run_step(step); }
+  static bool run_step(WSTab& tab, const tavrixcore::Step& step) { return tab.run_step(step); }
   static bool run_step_list(WSTab& tab, const QList<tavrixcore::Step>& steps) { return tab._run_step_list(steps); }
   static void save_dialog_ok(WSTab& tab, tavrixcore::ConnConfPtr output_conn_conf,
                              tavrixcore::ConnConfPtr input_conn_conf, bool save_mode, bool include_data) {
@@ -32,13 +32,13 @@ struct WSTabTestAccess {
     if (save_mode) tavrix_test::wait_until([&] { return tab.core->ready(); }, 30000);
   }
   static QVariantList plot_struct(const QString& x_1, const QString& y_1) {
-    return WSTab::_generate_plot_struct(x_1, y_1);
+    return WSTab::generate_plot_struct(x_1, y_1);
   }
   // Lost, or rebuilt and not yet holding every step it is to replay.
   static bool rebuilding(const WSTab& tab) {
-    return tab.core->_worker_process_gone || tab.core->pending_replay_steps || tab.replacing_current_tab_id;
+    return tab.core->is_worker_process_gone() || tab.core->pending_replay() || tab.replacing_current_tab_id;
   }
-  static void add_future_action(WSTab& tab, const FutureAction& action) { tab.core->_add_future_action(action); }
+  static void add_future_action(WSTab& tab, const FutureAction& action) { tab.core->add_future_action(action); }
   static void handle_future_actions(WSTab& tab) { tab.core->_handle_future_actions(); }
   static qsizetype future_action_count(const WSTab& tab) { return tab.core->_future_action_list.size(); }
   static QList<FutureAction> future_actions(const WSTab& tab) { return tab.core->_future_action_list; }
@@ -48,17 +48,15 @@ struct WSTabTestAccess {
   static void cell_clicked(WSTab& tab, int row, int col) {
     tab._on_table_cell_clicked(tab.grid_model->index(row, col));
   }
-  static std::pair<std::optional<QString>, QVariant> cell_info(const WSTab& tab) {
-    return tab._get_selected_cell_info();
-  }
+  static std::pair<std::optional<QString>, QVariant> cell_info(const WSTab& tab) { return tab.selected_cell_info(); }
   static void data_changed(WSTabCore& core) { ++core._data_version; }
   // data-preparation commands: filters, the worksheet's engine and source, the result handlers
   static void quick_filter(WSTab& tab, const QString& op, const std::optional<QString>& col = std::nullopt,
                            const QVariant& value = {}) {
-    tab._quick_sort_filter->_quick_filter(op, col, value);
+    tab._quick_sort_filter->quick_filter(op, col, value);
   }
   static void filter_hist(WSTab& tab, bool low) {
-    low ? tab._quick_sort_filter->_on_filter_hist_low() : tab._quick_sort_filter->_on_filter_hist_high();
+    low ? tab._quick_sort_filter->on_filter_hist_low() : tab._quick_sort_filter->on_filter_hist_high();
   }
   static void set_node_eng_conf(WSTab& tab, tavrixcore::EngConfPtr eng) { tab.core->node_eng_conf = std::move(eng); }
   static void set_conn_conf(WSTab& tab, tavrixcore::ConnConfPtr cc) { tab.core->conn_conf = std::move(cc); }

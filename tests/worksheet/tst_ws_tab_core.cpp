@@ -131,7 +131,7 @@ class TestWSTabCore : public QObject {
     QSignalSpy refused(core.get(), &WSTabCore::busy_refused);
     core->load();
     QVERIFY(!core->ready());
-    QVERIFY(!core->_ws_ready_check());
+    QVERIFY(!core->ws_ready_check());
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.first().first().toString(), QString("Worksheet is busy.."));
     QCOMPARE(core->busy_msg(), "Loading " + core->conn_conf->friendly_desc());
@@ -153,13 +153,13 @@ class TestWSTabCore : public QObject {
     QSignalSpy finished(core.get(), &WSTabCore::step_run_finished);
     QSignalSpy title(core.get(), &WSTabCore::tab_title_changed);
     QVERIFY(!core->has_changes());
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
     QVERIFY(core->has_changes());
     QCOMPARE(title.last().first().toBool(), true);
-    QVERIFY(QFile::exists(core->_get_autosave_path()));
+    QVERIFY(QFile::exists(core->get_autosave_path()));
   }
 
   void second_command_while_a_job_runs_is_refused_data() {
@@ -175,11 +175,11 @@ class TestWSTabCore : public QObject {
     auto core = loaded("Busy " + command);
     QSignalSpy refused(core.get(), &WSTabCore::busy_refused);
     QSignalSpy popup(core.get(), &WSTabCore::popup_error);
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     // The hand-back of the running job needs the event loop, so the job is still counted here.
     QVERIFY(!core->ready());
     if (command == "step") {
-      QVERIFY(!core->_run_step(sort_step("age")));
+      QVERIFY(!core->run_step(sort_step("age")));
     } else if (command == "undo") {
       core->on_undo();
     } else if (command == "redo") {
@@ -217,7 +217,7 @@ class TestWSTabCore : public QObject {
     if (type == int(StepType::RUN_CODE) && !QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
     core_conf_glbl().python__interpreter.set("/usr/bin/python3");
     auto core = loaded("Stop " + QString::number(type));
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QVERIFY(!core->can_stop_steps());
     QVERIFY(!core->stop_steps());
@@ -229,7 +229,7 @@ class TestWSTabCore : public QObject {
     StepParams params{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toUtf8().toBase64())},
                       {StepParam::CODE_BLOCK_IS_ENCODED, true}};
     if (type == int(StepType::RUN_SQL)) params.insert(StepParam::TABLE_NAME, QString("t"));
-    QVERIFY(core->_run_step(Step(StepType(type), params)));
+    QVERIFY(core->run_step(Step(StepType(type), params)));
     QTest::qWait(700);  // the step is well under way
     QVERIFY(!core->ready());
     QVERIFY(core->can_stop_steps());
@@ -250,7 +250,7 @@ class TestWSTabCore : public QObject {
     QVERIFY2(written.success, qPrintable(written.msgs_text()));
     QVERIFY(QFile::exists(path));
     // The worksheet runs steps again.
-    QVERIFY(core->_run_step(sort_step("name", false)));
+    QVERIFY(core->run_step(sort_step("name", false)));
     QVERIFY(wait_ready(*core));
     QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob", "ann"}));
     QVERIFY(!core->last_run_stopped());
@@ -260,7 +260,7 @@ class TestWSTabCore : public QObject {
     auto core = loaded("Undo");
     QSignalSpy box(core.get(), &WSTabCore::error_box);
     for (const auto& s : {sort_step("name"), sort_step("age", false), filter_step("col[age] > 26")}) {
-      QVERIFY(core->_run_step(s));
+      QVERIFY(core->run_step(s));
       QVERIFY(wait_ready(*core));
     }
     QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob"}));
@@ -286,7 +286,7 @@ class TestWSTabCore : public QObject {
     // Any other run forgets what was undone.
     core->on_undo();
     QVERIFY(wait_ready(*core));
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QVERIFY(core->undo_step_list.isEmpty());
   }
@@ -301,7 +301,7 @@ class TestWSTabCore : public QObject {
     QFETCH(QString, message);
     auto core = loaded("Undo refusal");
     QSignalSpy box(core.get(), &WSTabCore::error_box);
-    for (int i = 0; i < extra_steps; ++i) core->_run_step(sort_step("name"));
+    for (int i = 0; i < extra_steps; ++i) core->run_step(sort_step("name"));
     core->on_undo();
     QCOMPARE(box.count(), 1);
     QCOMPARE(box.first().first().toString(), message);
@@ -315,7 +315,7 @@ class TestWSTabCore : public QObject {
 
   void worksheet_emptied_by_its_steps_still_counts_as_changed() {
     auto core = loaded("Empty");
-    QVERIFY(core->_run_step(filter_step("col[age] > 1000")));
+    QVERIFY(core->run_step(filter_step("col[age] > 1000")));
     QVERIFY(wait_ready(*core));
     QCOMPARE(core->wsm->ws()->df()->row_count(), 0);
     QVERIFY(core->has_changes());
@@ -336,16 +336,16 @@ class TestWSTabCore : public QObject {
     QFETCH(QString, expected);
     auto core = make("A");
     core->save_conn_conf = std::make_shared<LocalFileConnConf>(file);
-    QCOMPARE(core->_get_autosave_path(), expected);
+    QCOMPARE(core->get_autosave_path(), expected);
   }
 
   void autosave_files_of_unsaved_worksheets_are_never_shared() {
     auto a = loaded("Sheet");
     auto b = loaded("Sheet");
-    const QString pa = a->_get_autosave_path();
+    const QString pa = a->get_autosave_path();
     QVERIFY(pa.startsWith(QDir(CoreDef::AUTOSAVE_PATH()).path()));
-    QVERIFY(pa != b->_get_autosave_path());
-    QVERIFY(a->_run_step(sort_step("name")));
+    QVERIFY(pa != b->get_autosave_path());
+    QVERIFY(a->run_step(sort_step("name")));
     QVERIFY(wait_ready(*a));
     QVERIFY(a->has_changes());
     QVERIFY(!b->has_changes());  // another worksheet of the same name is not marked
@@ -358,9 +358,9 @@ class TestWSTabCore : public QObject {
   void save_and_reopen_round_trip() {
     auto core = loaded("Round");
     QSignalSpy rename(core.get(), &WSTabCore::rename_requested);
-    QVERIFY(core->_run_step(sort_step("name", false)));
+    QVERIFY(core->run_step(sort_step("name", false)));
     QVERIFY(wait_ready(*core));
-    const QString autosave = core->_get_autosave_path();
+    const QString autosave = core->get_autosave_path();
     QVERIFY(QFile::exists(autosave));
     const QString path = dir_ + "/round" + CoreDef::APP_FILE_TYPE;
     const OPResult r = saved(*core, path);
@@ -378,10 +378,10 @@ class TestWSTabCore : public QObject {
     QCOMPARE(types(back->wsm->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
     QCOMPARE(column(back->wsm, "name"), (QStringList{"cid", "bob", "ann"}));
     // Saving again to the known file needs no dialog.
-    QVERIFY(back->_run_step(sort_step("age")));
+    QVERIFY(back->run_step(sort_step("age")));
     QVERIFY(wait_ready(*back));
     QVERIFY(back->has_changes());
-    QVERIFY(back->_save_ws(back->save_conn_conf, true).success);
+    QVERIFY(back->save_ws(back->save_conn_conf, true).success);
     QVERIFY(wait_ready(*back));
     QVERIFY(!back->has_changes());
   }
@@ -390,14 +390,14 @@ class TestWSTabCore : public QObject {
     auto core = loaded("Killed");
     const QString path = dir_ + "/killed" + CoreDef::APP_FILE_TYPE;
     QVERIFY(saved(*core, path).success);
-    QVERIFY(core->_run_step(sort_step("age")));
+    QVERIFY(core->run_step(sort_step("age")));
     QVERIFY(wait_ready(*core));
-    const QString autosave = core->_get_autosave_path();
+    const QString autosave = core->get_autosave_path();
     QVERIFY(QFile::exists(autosave));
     core.reset();  // the process ends without closing the worksheet
 
     auto back = make("killed", std::make_shared<LocalFileConnConf>(path));
-    QCOMPARE(back->_get_autosave_path(), autosave);
+    QCOMPARE(back->get_autosave_path(), autosave);
     back->load();
     QVERIFY(wait_ready(*back));
     QVERIFY(back->has_changes());
@@ -407,16 +407,16 @@ class TestWSTabCore : public QObject {
 
   void renaming_an_unsaved_worksheet_moves_its_autosave_path() {
     auto core = loaded("Before");
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QVERIFY(core->has_changes());
-    const QString before = core->_get_autosave_path();
+    const QString before = core->get_autosave_path();
     core->set_tab_name("After");
     QCOMPARE(core->wsm->tab_name(), QString("After"));
     // The unsaved work moves with the name: its file now sits at the new name's path.
-    QVERIFY(core->_get_autosave_path() != before);
+    QVERIFY(core->get_autosave_path() != before);
     QVERIFY(!QFile::exists(before));
-    QVERIFY(QFile::exists(core->_get_autosave_path()));
+    QVERIFY(QFile::exists(core->get_autosave_path()));
     QVERIFY(core->has_changes());
     core->ws_changed();
     QVERIFY(core->has_changes());
@@ -484,7 +484,7 @@ class TestWSTabCore : public QObject {
   void failed_save_keeps_name_and_changes() {
     auto core = loaded("Keep");
     QSignalSpy rename(core.get(), &WSTabCore::rename_requested);
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     const OPResult r = saved(*core, dir_ + "/no/such/dir/x" + CoreDef::APP_FILE_TYPE);
     QVERIFY(!r.success);
@@ -507,11 +507,11 @@ class TestWSTabCore : public QObject {
     if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
     auto core = loaded(QStringLiteral("Full %1").arg(had_autosave));
     QVERIFY(saved(*core, disk.folder() + "/full" + CoreDef::APP_FILE_TYPE).success);
-    const QString autosave = core->_get_autosave_path();
+    const QString autosave = core->get_autosave_path();
     QVERIFY(autosave.startsWith(disk.folder()));
     QByteArray before;
     if (had_autosave) {
-      QVERIFY(core->_run_step(sort_step("name")));
+      QVERIFY(core->run_step(sort_step("name")));
       QVERIFY(wait_ready(*core));
       before = read_all(autosave);
       QVERIFY(!before.isEmpty());
@@ -519,7 +519,7 @@ class TestWSTabCore : public QObject {
     QSignalSpy told(core.get(), &WSTabCore::autosave_failed);
     QVERIFY(disk.fill());
     for (bool ascending : {true, false}) {
-      QVERIFY(core->_run_step(sort_step("age", ascending)));
+      QVERIFY(core->run_step(sort_step("age", ascending)));
       QVERIFY(wait_ready(*core));
     }
     QCOMPARE(told.count(), 1);
@@ -530,7 +530,7 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->has_changes());
     // Room again: the next change is written with every step.
     disk.free_up();
-    QVERIFY(core->_run_step(sort_step("name", false)));
+    QVERIFY(core->run_step(sort_step("name", false)));
     QVERIFY(wait_ready(*core));
     QCOMPARE(told.count(), 1);
     auto back = make("back", std::make_shared<LocalFileConnConf>(autosave));
@@ -546,20 +546,20 @@ class TestWSTabCore : public QObject {
     if (!QFile::exists("/usr/bin/python3")) QSKIP("no /usr/bin/python3");
     core_conf_glbl().python__interpreter.set("/usr/bin/python3");
     auto core = loaded("Failing code");
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     const QString path = dir_ + "/failing_code" + CoreDef::APP_FILE_TYPE;
     QVERIFY(saved(*core, path).success);
     QVERIFY(!core->has_changes());
     QSignalSpy title(core.get(), &WSTabCore::tab_title_changed);
     const QByteArray code = "def f(df):\n    return df['no_such_column']\n";
-    QVERIFY(core->_run_step(
+    QVERIFY(core->run_step(
         Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
                                             {StepParam::CODE_BLOCK_IS_ENCODED, true}})));
     QVERIFY(wait_ready(*core));
     QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 1);
     QVERIFY(!core->has_changes());
-    QVERIFY(!QFile::exists(core->_get_autosave_path()));
+    QVERIFY(!QFile::exists(core->get_autosave_path()));
     QVERIFY(!title.isEmpty());
     QCOMPARE(title.last().first().toBool(), false);
     core->delete_();
@@ -605,7 +605,7 @@ class TestWSTabCore : public QObject {
     core->undo_step_list.append(sort_step("name"));
     Step s = sort_step("name");
     s.run_on_node = true;
-    QVERIFY(!core->_run_step(s));
+    QVERIFY(!core->run_step(s));
     QCOMPARE(popup.last().at(1).toString(), QString("Cloud Worker only step"));
     QCOMPARE(core->undo_step_list.size(), 1);
     QVERIFY(core->ready());
@@ -634,10 +634,10 @@ class TestWSTabCore : public QObject {
     });
     int due = 0;
     connect(&core, &WSTabCore::future_action_due, &core, [&](const FutureAction&) { ++due; });
-    core._add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
+    core.add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
     Step s = sort_step("name");
     s.run_on_node = worker_only;
-    QVERIFY(core._run_step(s));
+    QVERIFY(core.run_step(s));
     QVERIFY(!core.ready());
     QVERIFY(core.current_step_node_thread);
     QVERIFY(wait_ready(core));
@@ -653,7 +653,7 @@ class TestWSTabCore : public QObject {
   void closing_waits_for_the_running_job() {
     auto core = loaded("Close");
     QSignalSpy gone(core.get(), &WSTabCore::deleted);
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     core->delete_();
     QVERIFY(!core->wsm->is_closed());  // the step job still holds it
     QVERIFY(tavrix_test::wait_until([&] { return gone.count() == 1; }, 30000));
@@ -712,9 +712,9 @@ class TestWSTabCore : public QObject {
     QList<FutureActionType> due;
     connect(core.get(), &WSTabCore::future_action_due, core.get(),
             [&](const FutureAction& a) { due << a.future_action_type; });
-    core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
-    core->_add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES));
-    QVERIFY(core->_run_step(sort_step("name")));
+    core->add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
+    core->add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QCOMPARE(due.count(), 1);
     QCOMPARE(due.first(), FutureActionType::VISUALIZE_PLOT);
@@ -725,15 +725,15 @@ class TestWSTabCore : public QObject {
     auto core = loaded("FutureFailed");
     int due = 0;
     connect(core.get(), &WSTabCore::future_action_due, core.get(), [&](const FutureAction&) { ++due; });
-    core->_add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
-    core->_add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES));
-    QVERIFY(core->_run_step(sort_step("no such column")));
+    core->add_future_action(FutureAction(FutureActionType::VISUALIZE_PLOT));
+    core->add_future_action(FutureAction(FutureActionType::MODEL_TIME_SERIES));
+    QVERIFY(core->run_step(sort_step("no such column")));
     QVERIFY(wait_ready(*core));
     QTest::qWait(20);
     QCOMPARE(due, 0);
     QVERIFY(core->_future_action_list.isEmpty());
     // the next run that works has nothing left to serve
-    QVERIFY(core->_run_step(sort_step("name")));
+    QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QCOMPARE(due, 0);
   }

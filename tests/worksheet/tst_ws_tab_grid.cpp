@@ -445,7 +445,7 @@ class TestWSTabGrid : public QObject {
     QVERIFY(!core.col_stats_job_finished("a", a_job, record("a"), {"b"}));
     QCOMPARE(core.col_stats_change({"a"}, "int64", false), C::SHOW_CACHED);
     QCOMPARE(core.col_stats_change({"a"}, "int64", true), C::KEEP);
-    QCOMPARE(core.last_hist_col_name, QString("a"));
+    QCOMPARE(core.hist_col_name(), QString("a"));
     // Two columns selected when b's result arrives: not shown.
     QVERIFY(!core.col_stats_job_finished("b", b_job, record("b"), {"a", "b"}));
     // A step runs while a job for c computes: its result is stale, neither cached nor shown, and c gets a
@@ -474,7 +474,7 @@ class TestWSTabGrid : public QObject {
     // Selecting the numeric column computes its figures and shows them; a text column hides them.
     click_header(*tab, 1);
     QVERIFY(tavrix_test::wait_until([&] { return tab->core->cached_col_stats("age") != nullptr; }, 30000));
-    QCOMPARE(tab->core->last_hist_col_name, QString("age"));
+    QCOMPARE(tab->core->hist_col_name(), QString("age"));
     QVERIFY(tab->display_col_stats());
     click_header(*tab, 0);
     QVERIFY(!tab->display_col_stats());

@@ -58,14 +58,14 @@ struct WSTabModelTestAccess {
   static std::optional<QString> frequency(const WSTab& tab, const QString& col) {
     return tab.model_commands()._get_time_frequency_from_steps(col);
   }
-  static void pause_heart_beat(WSTab& tab) { tab._starting_long_running_node_task(); }
+  static void pause_heart_beat(WSTab& tab) { tab.starting_long_running_node_task(); }
   static void open_model_dir(WSTab& tab, bool show_notebook) {
     tab.model_commands()._open_model_dir_in_jupyter(show_notebook);
   }
   // A build started on the worker as the command would, past the command's own checks.
   static void start_build(WSTab& tab, const std::shared_ptr<ModelConfig>& config) {
     tab.model_commands().active_model_build_task_model_config = config;
-    tab._starting_long_running_node_task();
+    tab.starting_long_running_node_task();
     tab.model_commands()._start_create_and_check_model_thread(config);
   }
   static void end_build(WSTab& tab) { tab.model_commands()._end_model_build(); }
@@ -322,7 +322,7 @@ class TestWSTabModel : public QObject {
       hand_overs << HandOver{c, d, t, recorder.texts()};
     };
     WSWorkerLink::heart_beat_msec_for_tests = 30;
-    WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
+    WSWorkerLink::heart_beat_observer_for_tests = [this](WSFeatureHost* tab) { ++heart_beats[tab->ws_tab_id()]; };
     WSWorkerLink::reconfigure_observer_for_tests = [this](const ConnConfPtr&, const SamplingSettings&,
                                                           const std::shared_ptr<CloudNode>& n,
                                                           const QList<Step>&) { reconfigured << n; };

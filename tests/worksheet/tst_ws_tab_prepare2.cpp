@@ -227,7 +227,7 @@ class TestWSTabPrepare2 : public QObject {
     WSTab* tab = open_file(path);
     QVERIFY(tab);
     const int before = steps(tab).size();
-    tab->core->last_hist_col_name = column;
+    tab->core->set_hist_col_name(column);
     // the view's other side holds a different filter: the handler must read its own side only
     (low ? tab->ui->mini_hist_filter_action_low_op : tab->ui->mini_hist_filter_action_high_op) = op;
     (low ? tab->ui->mini_hist_filter_action_low_edge : tab->ui->mini_hist_filter_action_high_edge) = value.toDouble();
@@ -249,7 +249,7 @@ class TestWSTabPrepare2 : public QObject {
     WSTab* tab = open_file(csv("grouped.csv", "id,x\n1,1234.5678\n2,1234.57\n3,2000.5\n"));
     QVERIFY(tab);
     const int before = steps(tab).size();
-    tab->core->last_hist_col_name = "x";
+    tab->core->set_hist_col_name("x");
     tab->ui->mini_hist_filter_action_low_op = "<";
     tab->ui->mini_hist_filter_action_low_val = QString("1,234.57");
     tab->ui->mini_hist_filter_action_low_edge = 1234.57;

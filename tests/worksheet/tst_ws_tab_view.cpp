@@ -198,7 +198,7 @@ class TestWSTabView : public QObject {
     QVERIFY(b->ui->action_filter_hist_show_low->isVisible());
     // Each entry reaches its handler exactly once: one filter step per trigger.
     boxes_.clear();
-    b->core->last_hist_col_name = "age";
+    b->core->set_hist_col_name("age");
     b->ui->mini_hist_filter_action_low_op = ">=";
     b->ui->mini_hist_filter_action_low_edge = 30.0;
     b->ui->mini_hist_filter_action_high_op = "<";

@@ -331,7 +331,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(WSTabTestAccess::run_step(*tab, sort));
     QVERIFY(settle(tab));
     QVERIFY(tab->has_changes());
-    const QString autosave = tab->core->_get_autosave_path();
+    const QString autosave = tab->core->get_autosave_path();
     QVERIFY(QFile::exists(autosave));
     const auto title = [&] { return win->tab_holder->tabText(win->tab_holder->indexOf(tab->tab_widget)); };
     QCOMPARE(title(), tab->tab_name() + " *");

@@ -163,7 +163,7 @@ class TestWSTabWorkerConfig : public QObject {
                                                           const QList<Step>& kept) {
       reconfigured << Reconfigured{cc, ss, n, kept};
     };
-    WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* tab) { ++heart_beats[tab->tab_id]; };
+    WSWorkerLink::heart_beat_observer_for_tests = [this](WSFeatureHost* tab) { ++heart_beats[tab->ws_tab_id()]; };
     dir = tavrix_test::temp_dir(QStringLiteral("ws_worker_config"));
     node = ws_fixture::launch_worker();
     QVERIFY(node);
@@ -626,7 +626,8 @@ class TestWSTabWorkerConfig : public QObject {
     if (job_pending) {
       bool deleted = false;
       const int seen = heart_beats.value(id);
-      WSWorkerLink::heart_beat_observer_for_tests = [&](WSTab* t) {
+      WSWorkerLink::heart_beat_observer_for_tests = [&](WSFeatureHost* host) {
+        auto* t = dynamic_cast<WSTab*>(host);
         ++heart_beats[t->tab_id];
         if (t->tab_id == id && !deleted) {
           deleted = true;
@@ -641,7 +642,7 @@ class TestWSTabWorkerConfig : public QObject {
     }
     const int sent = heart_beats.value(id);
     QTest::qWait(800);
-    WSWorkerLink::heart_beat_observer_for_tests = [this](WSTab* t) { ++heart_beats[t->tab_id]; };
+    WSWorkerLink::heart_beat_observer_for_tests = [this](WSFeatureHost* t) { ++heart_beats[t->ws_tab_id()]; };
     QCOMPARE(heart_beats.value(id), sent);
     QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
   }

@@ -260,12 +260,9 @@ OPResult WorksheetManager::load_locked(ConnConfPtr conn_conf) {
     return OPResult::fail(QStringLiteral("This data source needs a Cloud Worker"), {},
                           OPResultErrorCode::NOT_SUPPORTED);
   }
-
   return adopt_loaded(conn_conf, outcome);
 }
 
-// Makes a table just read from the data source the worksheet's start: its rows, a one-step list, no versions
-// or caches of the table before.
 OPResult WorksheetManager::adopt_loaded(const ConnConfPtr& conn_conf, const engine::ReadOutcome& outcome) {
   auto df = DataFrame::from_table(outcome.table);
   std::shared_ptr<Worksheet> w;

@@ -141,6 +141,8 @@ class WorksheetManager : public std::enable_shared_from_this<WorksheetManager> {
   // An export of the current rows by write: a failure is returned, with the writer's message first.
   OPResult export_with(const QString& path, void (*write)(const DataFrame&, const QString&));
   OPResult load_locked(ConnConfPtr conn_conf);
+  // A table just read from the data source becomes the worksheet's start: its rows, a one-step list, no versions
+  // or caches of the table before.
   OPResult adopt_loaded(const ConnConfPtr& conn_conf, const engine::ReadOutcome& outcome);
   OPResult load_on_node(ConnConfPtr conn_conf, EngConfPtr eng_conf);  // run lock held
   OPResult adopt_node_loaded(const ConnConfPtr& conn_conf, const LoadWSResponse& resp,

@@ -37,6 +37,15 @@ class LayerError(Exception):
     pass
 
 
+def table_lines(path):
+    """The lines of the layer table as (number, line, the match of a "## " heading or None)."""
+    try:
+        lines = open(path, encoding="utf-8").read().splitlines()
+    except OSError as e:
+        raise LayerError(f"cannot read the layer table {path}: {e.strerror}")
+    return [(no, line, re.match(r"^##\s+(.*?)\s*$", line)) for no, line in enumerate(lines, 1)]
+
+
 def read_layers(path, with_public=False):
     """Returns ({root: [folder, ...] lowest first}, {(file, target_root, target_folder): reason}), and with
     with_public also [(line, pattern of a public core header relative to the core's source folder), ...]."""
@@ -44,12 +53,7 @@ def read_layers(path, with_public=False):
     exceptions = {}
     public = None
     section = None
-    try:
-        lines = open(path, encoding="utf-8").read().splitlines()
-    except OSError as e:
-        raise LayerError(f"cannot read the layer table {path}: {e.strerror}")
-    for no, line in enumerate(lines, 1):
-        heading = re.match(r"^##\s+(.*?)\s*$", line)
+    for no, line, heading in table_lines(path):
         if heading:
             title = heading.group(1).strip("`").lower()
             section = None
@@ -197,12 +201,7 @@ def read_python_layers(path):
     """Returns {module path below the root: (layer, line of its row)} from the "Python" table (none without it)."""
     modules = {}
     section = False
-    try:
-        lines = open(path, encoding="utf-8").read().splitlines()
-    except OSError as e:
-        raise LayerError(f"cannot read the layer table {path}: {e.strerror}")
-    for no, line in enumerate(lines, 1):
-        heading = re.match(r"^##\s+(.*?)\s*$", line)
+    for no, line, heading in table_lines(path):
         if heading:
             section = heading.group(1).strip("`").lower() == "python"
             continue

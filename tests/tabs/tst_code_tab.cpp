@@ -985,8 +985,8 @@ class TestCodeTab : public QObject {
     const QList<Step> before = steps(orders);
     tab->_on_apply_code();
     orders->is_hidden_tab = false;
-    QCOMPARE(texts, QStringList{"An error occurred:\n\n" + text});
-    QCOMPARE(details, QStringList{detail});
+    QCOMPARE(boxes.texts(), QStringList{"An error occurred:\n\n" + text});
+    QCOMPARE(boxes.details(), QStringList{detail});
     QCOMPARE(tabs().get_tab(tab->tab_id), tab);
     QCOMPARE(tabs().get_current_tab(), tab);
     QVERIFY(orders->ready());

@@ -53,6 +53,14 @@ QList<qint64> lines_at(const QString& path, QList<qint64> offsets);
 // (parallel=false, null_padding, strict_mode, ...) never reaches the user; known causes are named plainly.
 QString csv_reason_in_user_words(const QString& engine_reason);
 
+// One line split into fields the lenient way: a quote opens a field only at its start and closes it only
+// before a separator or the line's end; a doubled quote inside is one quote; any other quote is text.
+// `clean` becomes false when the line breaks the quoting rules. With `unclosed_as_text`, a quoted field left
+// open at the line's end that runs over a separator (`"be"ta,5,x`) is text up to that separator, its quotes
+// included, so that the fields after it keep their places.
+QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr,
+                               bool unclosed_as_text = false);
+
 // The dialect of a delimited file, sniffed so that a few bad rows cannot decide it: the quote is the one
 // most fields are wrapped in, title lines above the header are skipped, a second header line is joined to
 // the first, a comma followed by a space everywhere or spaces alone are the separator, and header names

@@ -330,7 +330,7 @@ class TestSimNode : public QObject {
     WireConnection wc(st.ws_url(QStringLiteral("/w/%1").arg(w.id)), st.token());
     QVERIFY(wc.open().success);
     (void)wc.request(QStringLiteral("SlowProbe"), {}, {}, {}, 60000);  // 3 s, over the 2 (fast) minutes
-    QTest::qWait(800);                                                  // several idle checks
+    QTest::qWait(800);                                                 // several idle checks
     QVERIFY(wc.request(QStringLiteral("HeartBeatRequest"), {}).second.success);
     QVERIFY(alive(w.pid));
   }

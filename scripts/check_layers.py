@@ -4,7 +4,7 @@ Python keeps its module order and size.
 
 The layers, the allowed exceptions, the public core headers (the only core headers src/ may include) and the
 Python modules' layers are the tables of LAYERS.md. Every import between project Python modules points to a
-module of the same or a lower layer, with no cycle, and no Python file has more than FILE_LINE_LIMIT lines.
+module of the same or a lower layer, with no cycle, and no C++ or Python file has more than FILE_LINE_LIMIT lines.
 Exit status 0 when all of that holds, 1 when something does not (each reported as "file:line: ..."), 2 when
 the table itself is wrong.
 
@@ -194,7 +194,7 @@ def check(root_dir, layers_path):
     for key in sorted(set(exceptions) - used):
         problems.append(f"{os.path.basename(layers_path)}: exception {key[0]} -> {key[1]}/{key[2]} is no longer "
                         "needed: remove it")
-    return problems + check_python(root_dir, layers_path)[0]
+    return problems + oversized_cpp(root_dir) + check_python(root_dir, layers_path)[0]
 
 
 def read_python_layers(path):
@@ -273,6 +273,27 @@ def python_imports(root_dir, rel):
                     yield node.lineno, shown + alias.name, target
 
 
+def too_long(rel, count):
+    return f"{rel}:{FILE_LINE_LIMIT + 1}: {count} lines, more than the {FILE_LINE_LIMIT}-line limit: split the file by meaning"
+
+
+def oversized_cpp(root_dir):
+    """The C++ files of core/, src/ and app/ over the size limit."""
+    problems = []
+    for top in ("core", "src", "app"):
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root_dir, top)):
+            dirnames.sort()
+            for f in sorted(filenames):
+                if not f.endswith(SOURCE_EXT):
+                    continue
+                path = os.path.join(dirpath, f)
+                with open(path, encoding="utf-8", errors="replace") as fh:
+                    count = sum(1 for _ in fh)
+                if count > FILE_LINE_LIMIT:
+                    problems.append(too_long(os.path.relpath(path, root_dir), count))
+    return problems
+
+
 def check_python(root_dir, layers_path):
     """The Python problems of the tree: files over the size limit, modules without a row or rows without a
     module, imports that point upward, import cycles."""
@@ -288,8 +309,7 @@ def check_python(root_dir, layers_path):
         with open(os.path.join(root_dir, rel), encoding="utf-8", errors="replace") as fh:
             count = sum(1 for _ in fh)
         if count > FILE_LINE_LIMIT:
-            problems.append(f"{rel}:{FILE_LINE_LIMIT + 1}: {count} lines, more than the {FILE_LINE_LIMIT}-line "
-                            "limit: split the file by meaning")
+            problems.append(too_long(rel, count))
         data = rel.startswith(PY_DATA)
         if rel not in layers and not data:
             problems.append(f"{rel}: Python module has no layer: add it to {table}")
@@ -416,7 +436,8 @@ def main():
     if problems:
         print(f"{len(problems)} layer problem(s)", file=sys.stderr)
         return 1
-    print(f"layers: every include and import keeps the order; no Python file has more than {FILE_LINE_LIMIT} lines")
+    print(f"layers: every include and import keeps the order; no C++ or Python file has more than {FILE_LINE_LIMIT} "
+          "lines")
     return 0
 
 

@@ -238,6 +238,22 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertIn(problem, out)
                 self.assertEqual(len(out.strip().splitlines()), 2, out)  # the problem and the count
 
+    def test_cpp_size_limit(self):
+        for name, path, lines, problem in [
+                ("core source over the limit", "core/tavrixcore/base/big.cpp", 781,
+                 "core/tavrixcore/base/big.cpp:781: 781 lines, more than the 780-line limit"),
+                ("launcher header over the limit", "app/big.h", 900, "app/big.h:781: 900 lines"),
+                ("a source at the limit", "core/tavrixcore/base/big.cpp", 780, None)]:
+            with self.subTest(name):
+                files = dict(CLEAN)
+                files[path] = "int x;\n" * lines
+                rc, out = self.run_check(files)
+                if problem is None:
+                    self.assertEqual(rc, 0, out)
+                else:
+                    self.assertEqual(rc, 1, out)
+                    self.assertIn(problem, out)
+
     def test_python_size_limit_is_inclusive(self):
         files = dict(CLEAN, **PY_CLEAN)
         files["core/tavrixcore/drv/user.py"] = "x = 1\n" * 780

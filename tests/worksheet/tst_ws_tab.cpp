@@ -227,7 +227,7 @@ class TestWSTab : public QObject {
     auto restore = qScopeGuard([&] { session_state_glbl().statusbar = saved; });
     auto tab = opened(9, "exported");
     const QString path = tavrix_test::temp_dir("wstab_export") + "/out.csv";
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, false, true);
+    QVERIFY(ws_fixture::export_through_dialog(nullptr, *tab, path));
     QVERIFY2(bar.messages.contains("Exporting data to " + QDir::toNativeSeparators(path)),
              qPrintable(bar.messages.join('|')));
     for (const QString& m : std::as_const(bar.messages)) QVERIFY2(!m.contains("Cloud Worker"), qPrintable(m));

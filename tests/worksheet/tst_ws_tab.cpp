@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include "common/ws_grid.h"
+#include "common/ws_save.h"
 #include "foundation/app_state.h"
 #include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
@@ -145,7 +146,7 @@ class TestWSTab : public QObject {
     QVERIFY(!tab->has_changes());
     QCOMPARE(win_->tab_holder->tabText(win_->tab_holder->indexOf(tab->tab_widget)), QString("endless"));
     const QString path = tavrix_test::temp_dir("wstab_stop") + "/endless" + CoreDef::APP_FILE_TYPE;
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), {}, true, false);
+    QVERIFY(ws_fixture::save_as_through_dialog(nullptr, *tab, path, false));
     QVERIFY(QFile::exists(path));
     QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join('|')));
     tab->delete_();
@@ -181,7 +182,7 @@ class TestWSTab : public QObject {
       renamed = name;
     });
     const QString path = tavrix_test::temp_dir("wstab_save") + "/saved" + CoreDef::APP_FILE_TYPE;
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    QVERIFY(ws_fixture::save_as_through_dialog(nullptr, *tab, path, true));
     QObject::disconnect(c);
     QVERIFY(QFile::exists(path));
     QVERIFY(!tab->has_changes());
@@ -227,7 +228,7 @@ class TestWSTab : public QObject {
     auto restore = qScopeGuard([&] { session_state_glbl().statusbar = saved; });
     auto tab = opened(9, "exported");
     const QString path = tavrix_test::temp_dir("wstab_export") + "/out.csv";
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, false, true);
+    QVERIFY(ws_fixture::export_through_dialog(nullptr, *tab, path));
     QVERIFY2(bar.messages.contains("Exporting data to " + QDir::toNativeSeparators(path)),
              qPrintable(bar.messages.join('|')));
     for (const QString& m : std::as_const(bar.messages)) QVERIFY2(!m.contains("Cloud Worker"), qPrintable(m));

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 
 #include "common/ws_grid.h"
+#include "common/ws_save.h"
 #include "common/ws_tab_driver.h"
 #include "dialogs/save_dialog.h"
 #include "feature_services.h"
@@ -301,7 +302,7 @@ class TestWSTabCommands : public QObject {
     QVERIFY(tab->has_changes());
     QCOMPARE(win->tab_holder->tabText(win->tab_holder->indexOf(tab->tab_widget)), QStringLiteral("budget *"));
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("renamed"))).filePath("budget.tvxw");
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    QVERIFY(ws_fixture::save_as_through_dialog(win.get(), *tab, path, true));
     QCOMPARE(WsFile::read(path, QStringLiteral("rename_check")).content.name, QStringLiteral("budget"));
     // Opened again, the worksheet keeps its steps under that name.
     WSTab* again = open_file(path);
@@ -335,7 +336,7 @@ class TestWSTabCommands : public QObject {
     if (closed) return;
     // Saved with its rows, it closes without a question.
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("pasted"))).filePath("cities.tvxw");
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, true);
+    QVERIFY(ws_fixture::save_as_through_dialog(win.get(), *tab, path, true));
     QVERIFY(!tab->has_changes());
     boxes.clear();
     win->tab_registry->close_tab(tab);
@@ -363,7 +364,7 @@ class TestWSTabCommands : public QObject {
     WSTab* tab = open_file(source);
     QVERIFY(tab);
     const QString path = QDir(folder).filePath(QStringLiteral("lean.tvxw"));
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(path), nullptr, true, false);
+    QVERIFY(ws_fixture::save_as_through_dialog(win.get(), *tab, path, false));
     QVERIFY(QFile::remove(source));
     boxes.clear();
     WSTab* reopened = open_file(path);
@@ -433,23 +434,23 @@ class TestWSTabCommands : public QObject {
   // A worksheet file saved with some of its rows: the note says what the file holds, and whether its source can
   // be read again.
   void a_reopened_file_says_what_it_holds_data() {
-    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("include");
     QTest::addColumn<bool>("source_kept");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("link");
-    QTest::newRow("top rows") << "TOP" << true << "10 of 50 rows saved in the file, 5 after the steps."
+    QTest::newRow("top rows") << "Include Top" << true << "10 of 50 rows saved in the file, 5 after the steps."
                               << "Load all rows from %1";
     QTest::newRow("bottom rows, source gone")
-        << "BOTTOM" << false
+        << "Include Bottom" << false
         << "10 of 50 rows saved in the file. Its source %1 cannot be read: the file does not "
            "exist."
         << "";
-    QTest::newRow("every row") << "ALL" << true << "45 rows"
+    QTest::newRow("every row") << "Include All" << true << "45 rows"
                                << "";
   }
 
   void a_reopened_file_says_what_it_holds() {
-    QFETCH(QString, method);
+    QFETCH(QString, include);
     QFETCH(bool, source_kept);
     QFETCH(QString, note);
     QFETCH(QString, link);
@@ -461,10 +462,7 @@ class TestWSTabCommands : public QObject {
     QVERIFY(ws_grid::filter_by(*tab, QStringLiteral("col[value] > 50")));
     QVERIFY(ws_fixture::settle(*win, tab));
     const QString path = QDir(folder).filePath(QStringLiteral("partial") + CoreDef::APP_FILE_TYPE);
-    auto out = std::make_shared<LocalFileConnConf>(path);
-    out->sampling_method = method;
-    out->sample_size = 10;
-    WSTabTestAccess::save_dialog_ok(*tab, out, nullptr, true, true);
+    QVERIFY(ws_fixture::save_as_through_dialog(win.get(), *tab, path, include, QStringLiteral("10")));
     QVERIFY(QFile::exists(path));
     if (!source_kept) QVERIFY(QFile::remove(source));
     WSTab* reopened = open_file(path);
@@ -489,10 +487,8 @@ class TestWSTabCommands : public QObject {
     QVERIFY(ws_grid::sort_by(*tab, "value"));
     QVERIFY(ws_fixture::settle(*win, tab));
     const QString path = QDir(folder).filePath(QStringLiteral("top") + CoreDef::APP_FILE_TYPE);
-    auto out = std::make_shared<LocalFileConnConf>(path);
-    out->sampling_method = QStringLiteral("TOP");
-    out->sample_size = 10;
-    WSTabTestAccess::save_dialog_ok(*tab, out, nullptr, true, true);
+    QVERIFY(
+        ws_fixture::save_as_through_dialog(win.get(), *tab, path, QStringLiteral("Include Top"), QStringLiteral("10")));
     WSTab* reopened = open_file(path);
     QVERIFY(reopened && reopened != tab);
     QCOMPARE(reopened->wsm()->ws()->df()->row_count(), qint64(5));

@@ -197,6 +197,16 @@ QStringList python_under(const QString& home) {
   return out;
 }
 
+// Ctrl+M: the tab's Model command as the user gives it; false when the tab offers no enabled Model action.
+bool press_model(WSTab& tab) {
+  for (const auto& a : tab.tab_action_list)
+    if (a->name == QStringLiteral("model") && a->popup_action && a->popup_action->isEnabled()) {
+      a->popup_action->trigger();
+      return true;
+    }
+  return false;
+}
+
 void set_free_memory(const std::shared_ptr<CloudNode>& node, std::optional<qint64> free_bytes) {
   CloudNodeData d = node->data();
   if (free_bytes)
@@ -274,6 +284,8 @@ class TestWSTabModel : public QObject {
     tab->model_commands().building_model = building_model;
     tab->model_commands().model_build_start_time = start;
     tab->set_ws_ready(false);
+    // As a started build does: pressing Model during the build opens its status.
+    if (building_model) tab->set_action_enabled(QStringLiteral("model"), true);
     tab->ui->progress_bar->setVisible(building_model);
     WSTabModelTestAccess::pause_heart_beat(*tab);
   }
@@ -460,7 +472,7 @@ class TestWSTabModel : public QObject {
     dialogs.answer = c;
     const QList<Step> steps_before = tab->wsm()->ws()->step_list();
 
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
 
     QCOMPARE(dialogs.build_dialogs, 1);
     QCOMPARE(jobs.size(), 1);
@@ -643,6 +655,7 @@ class TestWSTabModel : public QObject {
     if (what == "cancelled") c.accepted = false;
     dialogs.answer = c;
     QString thrown;
+    // Called directly: an error the command raises must reach the test, never unwind through an action's signal.
     try {
       WSTabModelTestAccess::on_model(*container_tab);
     } catch (const Error& e) {
@@ -685,7 +698,7 @@ class TestWSTabModel : public QObject {
     set_free_memory(on_ami ? ami : container, free < 0 ? std::nullopt : std::optional<qint64>(free));
     if (answer) recorder.answers << QMessageBox::StandardButton(answer);
     dialogs.answer.accepted = false;
-    WSTabModelTestAccess::on_model(on_ami ? *ami_tab : *container_tab);
+    QVERIFY(press_model(on_ami ? *ami_tab : *container_tab));
     if (asked.isEmpty()) {
       QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     } else {
@@ -710,7 +723,7 @@ class TestWSTabModel : public QObject {
     WSTab* local = ws_fixture::open_file(*win, tavrix_test::write_file(dir, "local.csv", "a,b\n1,2\n"));
     QVERIFY(local);
     recorder.answers << QMessageBox::StandardButton(answer);
-    WSTabModelTestAccess::on_model(*local);
+    QVERIFY(press_model(*local));
     QCOMPARE(recorder.texts(), QStringList{WSTab::UPLOAD_QUESTION});
     QCOMPARE(worker_config_tasks, answer == QMessageBox::Yes
                                       ? QList<CloudWorkerConfigTask>{CloudWorkerConfigTask::UPLOAD_TO_CLOUD}
@@ -728,7 +741,7 @@ class TestWSTabModel : public QObject {
     c.time_sampling_requested = true;
     c.target_column.reset();  // only a date column chosen
     dialogs.answer = c;
-    WSTabModelTestAccess::on_model(*container_tab);
+    QVERIFY(press_model(*container_tab));
     QVERIFY(jobs.isEmpty());
     QCOMPARE(WSTabTestAccess::future_action_count(*container_tab), 1);
     dialogs.answer = BuildModelChoice{};
@@ -788,7 +801,7 @@ class TestWSTabModel : public QObject {
     set_building(container_tab, true, QDateTime::currentDateTime());
     dialogs.status_answer = {.accepted = accepted, .abort_requested = abort, .open_log_folder_requested = open_log};
     if (ends_meanwhile) dialogs.while_status_open = [this] { container_tab->model_commands().building_model = false; };
-    WSTabModelTestAccess::on_model(*container_tab);
+    QVERIFY(press_model(*container_tab));
     QCOMPARE(dialogs.status_dialogs, 1);
     QCOMPARE(dialogs.build_dialogs, 0);
     QCOMPARE(dialogs.status_shown, (std::pair<QString, QString>("10:00 - Training", "log text")));
@@ -983,7 +996,7 @@ class TestWSTabModel : public QObject {
   // success, the eleventh ends the polling with one box and the tab usable again.
   void a_build_polled_in_a_row() {
     dialogs.answer = choice_of(ModelType::CLASSIFICATION);
-    WSTabModelTestAccess::on_model(*container_tab);
+    QVERIFY(press_model(*container_tab));
     QCOMPARE(jobs.size(), 1);
     const auto take = [this] {
       CreateAndCheckModelThread* job = jobs.takeFirst();
@@ -1067,7 +1080,7 @@ class TestWSTabModel : public QObject {
       }
     });
     watch.start(20);
-    WSTabModelTestAccess::on_model(*container_tab);
+    QVERIFY(press_model(*container_tab));
     QTRY_VERIFY_WITH_TIMEOUT(!hand_overs.isEmpty(), 90000);
     watch.stop();
     QVERIFY(bar_seen);
@@ -1114,7 +1127,7 @@ class TestWSTabModel : public QObject {
     BuildModelChoice c = choice_of(ModelType(type));
     c.target_column = target;
     dialogs.answer = c;
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QCOMPARE(dialogs.build_dialogs, 1);
     QVERIFY2(jobs.isEmpty(), qPrintable(QString::number(tab->wsm()->ws()->df()->row_count())));
     QCOMPARE(recorder.texts().size(), 1);
@@ -1195,7 +1208,7 @@ class TestWSTabModel : public QObject {
     BuildModelChoice c = choice_of(ModelType::CLASSIFICATION);
     c.target_column = QStringLiteral("code");
     dialogs.answer = c;
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QCOMPARE(jobs.isEmpty(), refused);
     QCOMPARE(recorder.texts().size(), refused ? 1 : 0);
     if (refused)
@@ -1224,7 +1237,7 @@ class TestWSTabModel : public QObject {
     c.training_samples_text = QStringLiteral("60000");
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(recorder.texts().join('|')), 20000);
     QVERIFY(api_manager_glbl().kill_worker(container, tab->wsm()->webs_client()->worker_id()).success);
     QTRY_VERIFY_WITH_TIMEOUT(!tab->model_commands().building_model, 20000);
@@ -1237,7 +1250,7 @@ class TestWSTabModel : public QObject {
     WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
     dialogs.answer.accepted = false;
     if (tab->state() != TabState::DELETED) {
-      WSTabModelTestAccess::on_model(*tab);
+      QVERIFY(press_model(*tab));
       QCOMPARE(dialogs.status_dialogs, 0);
       QCOMPARE(dialogs.build_dialogs, 2);
     }
@@ -1260,7 +1273,7 @@ class TestWSTabModel : public QObject {
     c.training_samples_text = QStringLiteral("60000");
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(recorder.texts().join('|')), 20000);
     const auto config = tab->model_commands().active_model_build_task_model_config;
     QVERIFY(config && !config->model_dir.isEmpty());
@@ -1288,7 +1301,7 @@ class TestWSTabModel : public QObject {
     QVERIFY(tab);
     dialogs.answer = choice_of(ModelType::CLASSIFICATION);
     dialogs.while_build_open = [&] { win->tab_registry->delete_tab(tab); };
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QVERIFY(jobs.isEmpty());
     QCOMPARE(recorder.texts().size(), 1);
     QVERIFY2(recorder.texts().first().startsWith("The model build was not started"),
@@ -1318,7 +1331,7 @@ class TestWSTabModel : public QObject {
           }(),
           30000);
     };
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QVERIFY(rebuilt);
     for (const QString& t : recorder.texts()) QVERIFY2(!t.startsWith("The model build was not started"), qPrintable(t));
     QCOMPARE(jobs.size(), 1);
@@ -1340,12 +1353,12 @@ class TestWSTabModel : public QObject {
     c.training_samples_text = QStringLiteral("60000");
     c.limit_to_models = QStringLiteral("rf");
     dialogs.answer = c;
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QTRY_VERIFY_WITH_TIMEOUT(tab->model_commands().building_model && !python_under(node_dir).isEmpty(), 30000);
     const QString model_dir = tab->model_commands().active_model_build_task_model_config->model_dir;
     QVERIFY(!model_dir.isEmpty());
     dialogs.status_answer = {.accepted = true, .abort_requested = true};
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.texts().contains("Model build aborted"), 20000);
     QVERIFY(!tab->model_commands().building_model);
     QVERIFY(tab->ready());
@@ -1372,7 +1385,7 @@ class TestWSTabModel : public QObject {
     c.limit_to_models = QStringLiteral("lr");
     c.training_samples_text = QStringLiteral("2000");
     dialogs.answer = c;
-    WSTabModelTestAccess::on_model(*tab);
+    QVERIFY(press_model(*tab));
     QTRY_VERIFY_WITH_TIMEOUT(!hand_overs.isEmpty(), 90000);
     QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(hand_overs.first().config.state, CoreDef::MODEL_STATE_COMPLETED);

@@ -17,6 +17,7 @@
 
 #include "common/ws_fixture.h"
 #include "common/ws_grid.h"
+#include "common/ws_save.h"
 #include "forms/form_classes.h"
 #include "foundation/msg_box.h"
 #include "support/box_recorder.h"
@@ -265,7 +266,7 @@ class TestWSTabView : public QObject {
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a no"));
     // A save shows its activity line while the pane is open.
     const QString path = QDir(tavrix_test::temp_dir(QStringLiteral("ws_tab_view_save"))).filePath("pane.tvxw");
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<tavrixcore::LocalFileConnConf>(path), nullptr, true, true);
+    QVERIFY(ws_fixture::save_as_through_dialog(nullptr, *tab, path, true));
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(pane->widgets.size(), shown + 3);
     QVERIFY(pane->widgets.last()->content_label()->text().contains(path));

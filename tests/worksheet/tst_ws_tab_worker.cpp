@@ -20,6 +20,7 @@
 #include "common/worker_fixture.h"
 #include "common/ws_fixture.h"
 #include "common/ws_grid.h"
+#include "common/ws_save.h"
 #include "common/ws_tab_driver.h"
 #include "feature_services.h"
 #include "foundation/app_state.h"
@@ -134,8 +135,9 @@ class TestWSTabWorker : public QObject {
     sort.run_on_node = true;
     if (!WSTabTestAccess::run_step(*tab, sort) || !settle(tab)) return {};
     const QString file = dir + "/" + file_name;
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(file), nullptr, true, include_data);
-    if (!settle(tab) || !QFile::exists(file)) return {};
+    if (!ws_fixture::save_as_through_dialog(win.get(), *tab, file, include_data) || !settle(tab) ||
+        !QFile::exists(file))
+      return {};
     const int closed = tab->tab_id;
     win->tab_registry->delete_tab(tab);
     if (!tavrix_test::wait_until(
@@ -616,7 +618,7 @@ class TestWSTabWorker : public QObject {
     QCOMPARE(win->tab_holder->tabText(index), name + " *");
     const QString file = dir + "/endless" + CoreDef::APP_FILE_TYPE;
     QFile::remove(file);
-    WSTabTestAccess::save_dialog_ok(*rebuilt, std::make_shared<LocalFileConnConf>(file), nullptr, true, false);
+    QVERIFY(ws_fixture::save_as_through_dialog(win.get(), *rebuilt, file, false));
     QVERIFY(settle(rebuilt));
     QVERIFY(QFile::exists(file));
     QVERIFY(!rebuilt->has_changes());
@@ -958,7 +960,7 @@ class TestWSTabWorker : public QObject {
     QVERIFY(WSTabTestAccess::run_step(*tab, sort));
     QVERIFY(settle(tab));
     const QString file = dir + (include_data ? "/from_worker_data.tvxw" : "/from_worker.tvxw");
-    WSTabTestAccess::save_dialog_ok(*tab, std::make_shared<LocalFileConnConf>(file), nullptr, true, include_data);
+    QVERIFY(ws_fixture::save_as_through_dialog(win.get(), *tab, file, include_data));
     QVERIFY(settle(tab));
     QVERIFY(QFile::exists(file));
     QVERIFY(without_worker_record(file));

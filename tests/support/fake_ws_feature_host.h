@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -15,10 +16,13 @@
 namespace tavrix_test {
 
 // A worksheet tab stand-in for the tab's feature units: it answers from its fields and records what the units
-// start on it. Jobs are kept (children of its window), never started; steps are run on the manager at once when
+// start on it. Jobs are kept, never started, and deleted with the host; steps are run on the manager at once when
 // run_steps is set.
 class FakeWSFeatureHost final : public WSFeatureHost {
  public:
+  ~FakeWSFeatureHost() override {
+    for (const QPointer<TVXThread>& job : _owned) delete job.data();
+  }
   int id = 1;
   QString name = QStringLiteral("Sheet");
   bool closed = false;
@@ -96,8 +100,14 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   void set_action_enabled(const QString& action_name, bool is_enabled) override {
     enabled_actions[action_name] = is_enabled;
   }
-  void start_job(TVXThread* job, std::function<void(TVXThread*)>, bool) override { jobs << job; }
-  void start_ws_job(TVXThread* job, std::function<void(TVXThread*)>) override { ws_jobs << job; }
+  void start_job(TVXThread* job, std::function<void(TVXThread*)>, bool) override {
+    jobs << job;
+    _owned << job;
+  }
+  void start_ws_job(TVXThread* job, std::function<void(TVXThread*)>) override {
+    ws_jobs << job;
+    _owned << job;
+  }
   void starting_long_running_node_task() override { heart_beat = false; }
   void long_running_node_task_finished() override { heart_beat = true; }
   bool heart_beat_on() const override { return heart_beat; }
@@ -151,6 +161,10 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   void set_pending_replay(const QList<tavrixcore::Step>& steps_to_replay) override { pending = steps_to_replay; }
   WSModelCommands& model_commands() const override { return *models; }
   WSDeployCommands& deploy_commands() const override { return *deploys; }
+
+ private:
+  // Jobs have no Qt owner without a main window: the host deletes those still alive.
+  QList<QPointer<TVXThread>> _owned;
 };
 
 }  // namespace tavrix_test

@@ -1,5 +1,7 @@
 #include "tavrixcore/engine/exporter.h"
 
+#include <fcntl.h>
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
@@ -238,14 +240,15 @@ struct Batch {
   qint64 frame_row = 0;
 };
 
-constexpr qint64 BATCH_ROWS = 32768;
-constexpr unsigned MAX_IN_FLIGHT = 8;
+constexpr qint64 BATCH_ROWS = 16384;
+constexpr unsigned MAX_IN_FLIGHT = 16;
 
 // Runs the text tasks on worker threads, a few at a time, and writes their texts in order. `next` gives the
 // next task, or nullopt at the end.
 template <class Next>
 void write_tasks(QSaveFile& file, const QString& path, Next next) {
-  // Each task holds a batch and its text: eight at most keep the memory near the engine's own export's.
+  // Each task holds a batch and its text: sixteen batches of this size keep the memory near the engine's own
+  // export's.
   const int in_flight = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2U, MAX_IN_FLIGHT));
   std::deque<std::future<std::string>> pending;
   auto write_front = [&] {
@@ -257,8 +260,11 @@ void write_tasks(QSaveFile& file, const QString& path, Next next) {
       throw Error(SafeWrite::failure(path, e.message()));
     }
     pending.pop_front();
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+    const qint64 at = file.pos();
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.flush())
       throw Error(SafeWrite::failure(path, file.errorString()));
+    // The disk starts on these bytes now, so the sync before the rename has little left to wait for.
+    ::sync_file_range(file.handle(), at, static_cast<off_t>(text.size()), SYNC_FILE_RANGE_WRITE);
   };
   while (std::optional<std::function<std::string()>> task = next()) {
     pending.push_back(std::async(std::launch::async, std::move(*task)));
@@ -397,9 +403,10 @@ void Exporter::write_parquet(const DataFrame& frame, const QString& path) {
   const QString tmp = SafeWrite::temp_path(path);
   QStringList cols;
   for (const auto& n : frame.columns()) cols << quote_identifier(n);
+  const QString order = table->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
   try {
-    con.execute(QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO %4 (FORMAT parquet)")
-                    .arg(cols.join(QStringLiteral(", ")), table->quoted_name(), POS_COL, quote_literal(tmp)));
+    con.execute(QStringLiteral("COPY (SELECT %1 FROM %2%3) TO %4 (FORMAT parquet)")
+                    .arg(cols.join(QStringLiteral(", ")), table->quoted_name(), order, quote_literal(tmp)));
   } catch (const Error& e) {
     QFile::remove(tmp);
     throw Error(SafeWrite::failure(path, e.message(), tmp));

@@ -216,6 +216,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   out.table = eng.create_view_as(
       con, table_name, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged);
+  out.table->set_scans_in_position_order();
   if (!keep_labels && !positions) out.table->set_label_offset(first_position);
   if (technique == SamplingTechnique::ALL) out.total_rows = out.table->row_count();
   out.warning = read_warning(notes, source_name, technique != SamplingTechnique::ALL && n == 0);

@@ -122,6 +122,7 @@ TableHandlePtr numbered_version(DbConnection& con, const TableHandlePtr& staged,
       con, new_table, QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), staged->quoted_name()),
       staged);
   if (new_labels) out->set_label_offset(0);
+  out->set_scans_in_position_order();
   return out;
 }
 

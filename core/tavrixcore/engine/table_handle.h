@@ -52,6 +52,10 @@ class TableHandle {
   // numbered 0..n-1). Set once by the table's maker, before the handle is shared.
   std::optional<qint64> label_offset() const { return label_offset_; }
   void set_label_offset(std::optional<qint64> offset) { label_offset_ = offset; }
+  // True when a plain scan gives the rows in position order (positions numbered by the rowid of a stored
+  // table), so readers of the whole table need no sort. Set once by the table's maker.
+  bool scans_in_position_order() const { return scans_in_order_; }
+  void set_scans_in_position_order() { scans_in_order_ = true; }
   // The FLOAT and DOUBLE columns that hold no NaN: one scan of those columns on first use (a table never
   // changes), so that queries need not read NaN as missing where there is none.
   QStringList nan_free_columns(DbConnection& con) const;
@@ -64,6 +68,7 @@ class TableHandle {
   bool text_labels_;
   bool is_view_ = false;
   std::optional<qint64> label_offset_;
+  bool scans_in_order_ = false;
   std::shared_ptr<TableHandle> base_;  // released after the view is dropped
   mutable std::mutex nan_mutex_;
   mutable std::optional<QStringList> nan_free_;

@@ -6,6 +6,7 @@
 #include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
 #include "tavrixcore/engine/xl_prep/xlsx_export.h"
@@ -560,6 +561,44 @@ class TestExporter : public QObject {
     QVERIFY_THROWS_EXCEPTION(Error, Exporter::write_csv(*f, "/nonexistent-dir/x.csv"));
     QDir d(dir_);
     for (const auto& e : d.entryList(QDir::Files | QDir::Hidden)) QVERIFY2(!e.endsWith(".tmp"), qPrintable(e));
+  }
+
+  // Rows keep their worksheet order in every format, whether a scan of the table gives that order (a load, a
+  // sorted version) or another one (a view of the sorted rows in source order); enough rows for many batches
+  // and row groups.
+  void exports_keep_the_row_order_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("csv") << "order.csv";
+    QTest::newRow("json") << "order.json";
+    QTest::newRow("parquet") << "order.parquet";
+  }
+  void exports_keep_the_row_order() {
+    QFETCH(QString, name);
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    QByteArray csv = "id,k\n";
+    for (qint64 i = 0; i < 300000; ++i) csv += QByteArray::number(i) + ',' + QByteArray::number(i * 7919 % 1000) + '\n';
+    const QString src = tavrix_test::write_file(dir_, "order_src.csv", csv);
+    auto table_name = [&] { return eng.new_table_name(QStringLiteral("t")); };
+    const Step sort(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"k"}},
+                                               {StepParam::ASCENDING_LIST, QVariantList{false}}});
+    auto loaded = FileReader::read(con, src, table_name(), {}).table;
+    auto sorted = StepRunner::run(con, loaded, sort, table_name());
+    auto by_id = eng.create_view_as(con, table_name(),
+                                    QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(sorted->quoted_name()), sorted);
+    QVERIFY(loaded->scans_in_position_order() && sorted->scans_in_position_order());
+    QVERIFY(!by_id->scans_in_position_order());
+    for (const auto& t : {loaded, sorted, by_id}) {
+      const QString p = dir_ + "/" + name;
+      export_to(*DataFrame::from_table(t), p);
+      // The file's n-th row, as the reader numbers it, is the table's row at position n.
+      auto back = FileReader::read(con, p, table_name(), {}).table;
+      QCOMPARE(back->row_count(), qint64(300000));
+      QCOMPARE(con.query_int(QStringLiteral("SELECT count(*) FROM %1 b JOIN %2 t ON t.__tvx_pos = b.__tvx_pos AND "
+                                            "t.id = b.id")
+                                 .arg(back->quoted_name(), t->quoted_name())),
+               qint64(300000));
+    }
   }
 };
 

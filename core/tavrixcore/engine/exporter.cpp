@@ -405,7 +405,9 @@ void Exporter::write_parquet(const DataFrame& frame, const QString& path) {
   for (const auto& n : frame.columns()) cols << quote_identifier(n);
   const QString order = table->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
   try {
-    con.execute(QStringLiteral("COPY (SELECT %1 FROM %2%3) TO %4 (FORMAT parquet)")
+    // The engine writes into the temporary file in place, so its bytes can head for the disk while it writes.
+    SafeWrite::EarlyWriteback early(tmp);
+    con.execute(QStringLiteral("COPY (SELECT %1 FROM %2%3) TO %4 (FORMAT parquet, USE_TMP_FILE false)")
                     .arg(cols.join(QStringLiteral(", ")), table->quoted_name(), order, quote_literal(tmp)));
   } catch (const Error& e) {
     QFile::remove(tmp);

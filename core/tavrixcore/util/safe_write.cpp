@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "tavrixcore/core_def/errors.h"
@@ -115,6 +116,27 @@ void SafeWrite::commit(const QString& tmp, const QString& path, std::optional<un
   }
   // The folder's entry makes the rename itself durable; a file system that cannot sync folders is left as is.
   sync_folder(QFileInfo(path).absolutePath());
+}
+
+SafeWrite::EarlyWriteback::EarlyWriteback(const QString& tmp) {
+  fd_ = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;  // the writer reports the problem itself
+  thread_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop_; }))
+      (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  });
+}
+
+SafeWrite::EarlyWriteback::~EarlyWriteback() {
+  if (fd_ < 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  ::close(fd_);
 }
 
 }  // namespace tavrixcore

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tavrixcore {
 
@@ -27,6 +30,24 @@ class SafeWrite {
   static void commit(const QString& tmp, const QString& path, std::optional<unsigned> new_mode = std::nullopt);
   // The permission bits of an existing file (nullopt when it does not exist).
   static std::optional<unsigned> file_mode(const QString& path);
+
+  // For a temporary file that another writer (the engine) fills: creates it empty and, while alive, starts the
+  // disk on what has been written so far every few milliseconds, so that commit() has little left to wait for.
+  // The writer must write into this file, not replace it.
+  class EarlyWriteback {
+   public:
+    explicit EarlyWriteback(const QString& tmp);
+    ~EarlyWriteback();
+    EarlyWriteback(const EarlyWriteback&) = delete;
+    EarlyWriteback& operator=(const EarlyWriteback&) = delete;
+
+   private:
+    int fd_ = -1;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+  };
 };
 
 }  // namespace tavrixcore

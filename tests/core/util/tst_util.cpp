@@ -10,6 +10,7 @@
 #include "tavrixcore/util/number_util.h"
 #include "tavrixcore/util/os_helper.h"
 #include "tavrixcore/util/python_module_name_validator.h"
+#include "tavrixcore/util/safe_write.h"
 #include "tavrixcore/util/sql_util.h"
 
 using namespace tavrixcore;
@@ -49,6 +50,7 @@ class TestUtil : public QObject {
   void open_file();
   void current_user_name();
   void cancel_token();
+  void early_writeback_leaves_the_writers_bytes();
 };
 
 void TestUtil::has_extension_data() {
@@ -362,6 +364,32 @@ void TestUtil::cancel_token() {
   t->requestInterruption();
   QVERIFY(t->wait(10000));
   QVERIFY(seen.load());
+}
+
+// The file another writer truncates and fills while the writeback runs holds exactly what it wrote; a folder that
+// cannot hold the file is left to that writer to report.
+void TestUtil::early_writeback_leaves_the_writers_bytes() {
+  const QString dir = tavrix_test::temp_dir("early_writeback");
+  const QString tmp = dir + "/.out.tmp";
+  QByteArray expected;
+  {
+    SafeWrite::EarlyWriteback early(tmp);
+    QVERIFY(QFileInfo::exists(tmp));
+    QFile writer(tmp);
+    QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < 20; ++i) {
+      const QByteArray piece(256 * 1024, static_cast<char>('a' + i));
+      QCOMPARE(writer.write(piece), piece.size());
+      QVERIFY(writer.flush());
+      expected += piece;
+      QThread::msleep(3);
+    }
+  }
+  QFile back(tmp);
+  QVERIFY(back.open(QIODevice::ReadOnly));
+  QVERIFY(back.readAll() == expected);
+  { SafeWrite::EarlyWriteback nowhere(dir + "/missing/.out.tmp"); }
+  QVERIFY(!QFileInfo::exists(dir + "/missing"));
 }
 
 QTEST_GUILESS_MAIN(TestUtil)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -92,7 +93,11 @@ void json_cell(std::string& out, const Column& c, qint64 r) {
   out += c.text(r).toStdString();
 }
 
-bool needs_csv_quotes(std::string_view s) { return s.find_first_of(",\"\n\r") != std::string_view::npos; }
+bool needs_csv_quotes(std::string_view s) {
+  for (const char c : s)
+    if (c == ',' || c == '"' || c == '\n' || c == '\r') return true;
+  return false;
+}
 
 void csv_text(std::string& out, std::string_view s) {
   if (!needs_csv_quotes(s)) {
@@ -115,7 +120,10 @@ bool utf8_round_trips(std::string_view s) {
   while (p < e) {
     const unsigned char c = *p;
     if (c < 0x80) {
-      ++p;
+      // Plain ASCII eight bytes at a time.
+      uint64_t w = 0;
+      while (e - p >= 8 && (std::memcpy(&w, p, 8), (w & 0x8080808080808080ULL) == 0)) p += 8;
+      if (p < e && *p < 0x80) ++p;
       continue;
     }
     int n;
@@ -165,12 +173,31 @@ Kind kind_of(const Column& c, bool date) {
 
 void append_chars(std::string& out, const char* buf, int n) { out.append(buf, static_cast<size_t>(n)); }
 
+// Cell reads without a call per cell where the column's layout allows it.
+bool cell_missing(const Column& c, Kind k, qint64 r) {
+  if (!c.is_valid(r)) return true;
+  return k == Kind::FLOAT && std::isnan(c.double_at(r));
+}
+
+qint64 cell_int(const Column& c, qint64 r) {
+  const DType t = c.dtype();
+  if (t != DType::INT64 && t != DType::DATETIME && t != DType::TIMEDELTA) return c.int_at(r);
+  qint64 v;
+  std::memcpy(&v, c.raw_data() + static_cast<size_t>(r) * sizeof v, sizeof v);
+  return v;
+}
+
+std::string_view cell_text(const Column& c, qint64 r) {
+  const qint64* o = c.text_offsets().data() + r;
+  return {c.text_bytes().data() + o[0], static_cast<size_t>(o[1] - o[0])};
+}
+
 void csv_cell(std::string& out, const Column& c, Kind k, qint64 r) {
-  if (c.is_null(r)) return;
+  if (cell_missing(c, k, r)) return;
   char buf[48];
   switch (k) {
     case Kind::INT:
-      return append_chars(out, buf, static_cast<int>(std::to_chars(buf, buf + 24, c.int_at(r)).ptr - buf));
+      return append_chars(out, buf, static_cast<int>(std::to_chars(buf, buf + 24, cell_int(c, r)).ptr - buf));
     case Kind::UINT64:
       return append_chars(out, buf,
                           static_cast<int>(std::to_chars(buf, buf + 24, static_cast<quint64>(c.int_at(r))).ptr - buf));
@@ -180,16 +207,16 @@ void csv_cell(std::string& out, const Column& c, Kind k, qint64 r) {
       out += c.int_at(r) ? "True" : "False";
       return;
     case Kind::TEXT: {
-      const std::string_view v = c.text_view(r);
+      const std::string_view v = cell_text(c, r);
       if (utf8_round_trips(v)) return csv_text(out, v);
       return csv_text(out, QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())).toStdString());
     }
     case Kind::STAMP:
     case Kind::STAMP_UTC:
     case Kind::STAMP_ZONED:
-      return append_chars(out, buf, Timestamp::text_to(buf, c.int_at(r), k == Kind::STAMP_UTC));
+      return append_chars(out, buf, Timestamp::text_to(buf, cell_int(c, r), k == Kind::STAMP_UTC));
     case Kind::DATE:
-      Timestamp::text_to(buf, c.int_at(r), false);
+      Timestamp::text_to(buf, cell_int(c, r), false);
       return append_chars(out, buf, 10);
     case Kind::OTHER:
       return csv_text(out, c.text(r).toStdString());
@@ -198,7 +225,7 @@ void csv_cell(std::string& out, const Column& c, Kind k, qint64 r) {
 
 void json_fast_cell(std::string& out, const Column& c, Kind k, qint64 r) {
   char buf[48];
-  if (c.is_null(r)) {
+  if (cell_missing(c, k, r)) {
     out += "null";
     return;
   }
@@ -215,16 +242,16 @@ void json_fast_cell(std::string& out, const Column& c, Kind k, qint64 r) {
       out += c.int_at(r) ? "true" : "false";
       return;
     case Kind::TEXT:
-      return json_string(out, c.text_view(r));
+      return json_string(out, cell_text(c, r));
     case Kind::STAMP:
     case Kind::STAMP_UTC:
     case Kind::STAMP_ZONED: {
-      const int n = Timestamp::text_to(buf, c.int_at(r), k != Kind::STAMP);
+      const int n = Timestamp::text_to(buf, cell_int(c, r), k != Kind::STAMP);
       buf[10] = 'T';
       return json_string(out, std::string_view(buf, static_cast<size_t>(n)));
     }
     case Kind::DATE:
-      Timestamp::text_to(buf, c.int_at(r), false);
+      Timestamp::text_to(buf, cell_int(c, r), false);
       return json_string(out, std::string_view(buf, 10));
     case Kind::OTHER:
       return json_cell(out, c, r);
@@ -275,8 +302,56 @@ void write_tasks(QSaveFile& file, const QString& path, Next next) {
 
 using Format = std::function<std::string(const Batch&, const std::vector<Kind>&)>;
 
+// An engine table whose scan gives the rows in position order: one streamed scan, its chunks handed in
+// batches to the text tasks, which read them into columns and format them.
+void write_scanned_rows(QSaveFile& file, const QString& path, DbConnection& con, const TableHandle& table,
+                        const QStringList& names, const Format& format) {
+  std::optional<QueryResult> scan;
+  auto kinds = std::make_shared<std::vector<Kind>>();
+  try {
+    scan.emplace(con.query(
+        QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table.quoted_name()), {}, true));
+    ChunkReader probe(*scan);
+    for (int c = 0; c < scan->column_count(); ++c)
+      kinds->push_back(kind_of(probe.columns()[static_cast<size_t>(c)], scan->column_type(c) == DUCKDB_TYPE_DATE));
+  } catch (const Error& e) {
+    throw Error(SafeWrite::failure(path, e.message()));
+  }
+  qint64 frame_row = 0;
+  write_tasks(file, path, [&]() -> std::optional<std::function<std::string()>> {
+    auto chunks = std::make_shared<std::vector<Chunk>>();
+    qint64 count = 0;
+    try {
+      while (count < BATCH_ROWS) {
+        Chunk chunk = scan->fetch_chunk();
+        if (!chunk) break;
+        count += chunk.size();
+        chunks->push_back(std::move(chunk));
+      }
+    } catch (const Error& e) {
+      throw Error(SafeWrite::failure(path, e.message()));
+    }
+    if (count == 0) return std::nullopt;
+    auto reader = std::make_shared<ChunkReader>(*scan);
+    const qint64 first = frame_row;
+    frame_row += count;
+    return [reader, chunks, count, first, kinds, &format] {
+      reader->reserve(count);
+      for (const Chunk& chunk : *chunks) reader->append_chunk(chunk);
+      chunks->clear();
+      Batch b;
+      b.owned = std::move(reader->columns());
+      for (const auto& c : b.owned) b.cols.push_back(&c);
+      b.count = count;
+      b.frame_row = first;
+      return format(b, *kinds);
+    };
+  });
+}
+
 // Writes the frame's rows batch by batch. An engine-backed frame's batches are ranges of row positions, each
-// read by its task on a connection of its own; an in-memory frame's columns are read in place.
+// read by its task on a connection of its own (or chunks of one scan, when that gives them in order); an
+// in-memory frame's columns are read in place.
 void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, const Format& format) {
   auto kinds = std::make_shared<std::vector<Kind>>();
   qint64 next = 0;
@@ -303,6 +378,7 @@ void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, co
   auto table = eng.table_of(con, frame);
   QStringList names;
   for (const auto& name : frame.columns()) names << quote_identifier(name);
+  if (table->scans_in_position_order()) return write_scanned_rows(file, path, con, *table, names, format);
   const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
                           .arg(names.join(QStringLiteral(", ")), table->quoted_name(), POS_COL);
   try {

@@ -286,11 +286,17 @@ class TestExporter : public QObject {
     const DataFramePtr broken = typed_frame(70000, true);
     const DataFramePtr mem = typed_frame(70000, false);
     auto& eng = Engine::instance();
-    const DataFramePtr eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem));
+    auto& con = eng.thread_connection();
+    const auto registered = eng.register_frame(con, *mem);
+    const DataFramePtr eb = DataFrame::from_table(registered);
+    // A stored version: its scan gives the rows in order, so it is written from one scan.
+    const DataFramePtr stored =
+        DataFrame::from_table(StepRunner::store(con, registered, eng.new_table_name(QStringLiteral("t"))));
+    QVERIFY(eng.table_of(con, *stored)->scans_in_position_order());
     const QStringList part{"txt", "f64", "naive", "i64"};
     const QString p = dir_ + "/typed.csv";
     const QList<std::pair<DataFramePtr, DataFramePtr>> cases{
-        {broken, broken}, {eb, mem}, {eb->select_columns(part), mem->select_columns(part)}};
+        {broken, broken}, {eb, mem}, {stored, mem}, {eb->select_columns(part), mem->select_columns(part)}};
     for (const auto& [f, ref] : cases) {
       Exporter::write_csv(*f, p);
       const QByteArray got = file_bytes(p);
@@ -365,8 +371,11 @@ class TestExporter : public QObject {
     QFETCH(QString, name);
     auto mem = edge_frame();
     auto& eng = Engine::instance();
-    auto eb = DataFrame::from_table(eng.register_frame(eng.thread_connection(), *mem));
-    for (const auto& f : {mem, eb->select_columns(mem->columns())}) {
+    auto& con = eng.thread_connection();
+    const auto registered = eng.register_frame(con, *mem);
+    auto eb = DataFrame::from_table(registered);
+    auto stored = DataFrame::from_table(StepRunner::store(con, registered, eng.new_table_name(QStringLiteral("t"))));
+    for (const auto& f : {mem, eb->select_columns(mem->columns()), stored}) {
       const QString p = dir_ + "/" + name;
       const QStringList warnings = export_to(*f, p);
       auto back = read_back(p);

@@ -727,8 +727,15 @@ int main(int argc, char** argv) {
     if (only.isEmpty() || only.contains(QString::fromLatin1(all[i].name)))
       compare_family(argv[0], dir, all[i].label ? all[i].label : all[i].name, "raw", "ws", i, pairs);
   const auto after = after_load_families();
-  for (int i = 0; i < after.size(); ++i)
-    if (only.isEmpty() || only.contains(QString::fromLatin1(after[i].name)))
-      compare_family(argv[0], dir, after[i].name, after[i].raw ? "raw_after" : nullptr, "ws_after", i, pairs);
+  for (int i = 0; i < after.size(); ++i) {
+    if (!only.isEmpty() && !only.contains(QString::fromLatin1(after[i].name))) continue;
+    // A sheet holds CoreDef::MAX_EXCEL_ROWS data rows; the application refuses more and offers a sample.
+    if (std::strcmp(after[i].name, "export_xlsx") == 0 && rows > CoreDef::MAX_EXCEL_ROWS) {
+      std::printf("%-14s skipped: %lld rows are more than a sheet holds (%d)\n", after[i].name,
+                  static_cast<long long>(rows), CoreDef::MAX_EXCEL_ROWS);
+      continue;
+    }
+    compare_family(argv[0], dir, after[i].name, after[i].raw ? "raw_after" : nullptr, "ws_after", i, pairs);
+  }
   return 0;
 }

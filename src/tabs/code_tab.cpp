@@ -63,7 +63,7 @@ CodeTab::CodeTab(int tab_id, const QString& tab_name, WSTab* parent_datasheet_ta
   if (!parent_datasheet_tab) throw InvalidInputError(QStringLiteral("A code tab needs the worksheet it belongs to"));
   _switch_mode(mode_in);
   sample_code = initial_code_block;
-  const EngConfPtr eng_conf = parent_datasheet_tab->core ? parent_datasheet_tab->core->eng_conf() : nullptr;
+  const EngConfPtr eng_conf = parent_datasheet_tab->core ? parent_datasheet_tab->core->node_eng_conf() : nullptr;
   if (eng_conf) node_engine_type = eng_conf->eng_type;
   cloud_only = parent_datasheet_tab->sampling_settings().run_steps_only_on_cloud;
   sql_table_name = sql_table_name_for(parent_datasheet_tab->tab_name());

@@ -250,7 +250,7 @@ void WSTab::_load_finished(LoaderThread* job) {
     notifier().notify_thread_result(job);
   }
   if (job->success()) {
-    auto ws = core->wsm->ws();
+    auto ws = core->wsm()->ws();
     auto df = ws ? ws->df() : nullptr;
     if (df && df->row_count() > 0 && df->column_count() > 0) _update_data_tab_with_loaded_data();
     _update_row_count_label();
@@ -294,8 +294,8 @@ void WSTab::_load_finished(LoaderThread* job) {
 }
 
 QString WSTab::_source_text() const {
-  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(core->conn_conf)) return local->file_path;
-  return core->conn_conf->friendly_desc();
+  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(core->conn_conf())) return local->file_path;
+  return core->conn_conf()->friendly_desc();
 }
 
 void WSTab::_show_load_warnings(const OPResult& result) {
@@ -312,7 +312,7 @@ void WSTab::_show_load_warnings(const OPResult& result) {
 }
 
 bool WSTab::shows_sample() const {
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   if (!ws || !ws->df()) return false;
   const SamplingSettings settings = ws->sampling_settings_copy();
   if (settings.total_rows && _rows_loaded() < *settings.total_rows) return true;
@@ -320,17 +320,17 @@ bool WSTab::shows_sample() const {
 }
 
 qint64 WSTab::_rows_loaded() const {
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   if (!ws) return 0;
   // A worker holds every row it read; the application was sent a sample of them.
-  if (core->node) {
+  if (core->node()) {
     if (auto first = ws->original_df()) return std::min(first->row_count(), ws->original_row_count());
   }
   return ws->original_row_count();
 }
 
 bool WSTab::_sample_filled_total_unknown() const {
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   if (!ws || !ws->df()) return false;
   const SamplingSettings settings = ws->sampling_settings_copy();
   if (settings.is_all() || !settings.sampling_technique || settings.sampling_technique->isEmpty() ||
@@ -339,13 +339,13 @@ bool WSTab::_sample_filled_total_unknown() const {
   const qint64 loaded = _rows_loaded();
   // A known total above the rows read is the other note; one equal to them says nothing was left out, unless a
   // worker that stopped reading at the sample's size named it.
-  if (settings.total_rows && (!core->node || *settings.total_rows != loaded)) return false;
+  if (settings.total_rows && (!core->node() || *settings.total_rows != loaded)) return false;
   // A sample that took all the rows it asked for may have left rows out.
   return loaded == *settings.sample_size_app;
 }
 
 QString WSTab::row_count_text() const {
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   auto df = ws ? ws->df() : nullptr;
   if (!df) return {};
   const QLocale numbers(QLocale::English);
@@ -357,7 +357,7 @@ QString WSTab::row_count_text() const {
   QString text = numbers.toString(loaded);
   if (!total_unknown) text += QStringLiteral(" of ") + numbers.toString(*settings.total_rows);
   // A worksheet file's own rows are what it holds, whatever the sampling of its source said.
-  const bool from_file = core->wsm->rows_from_file();
+  const bool from_file = core->wsm()->rows_from_file();
   const QString technique = settings.sampling_technique.value_or(SamplingSettings::TOP);
   if (from_file)
     text += QStringLiteral(" rows saved in the file");
@@ -369,7 +369,7 @@ QString WSTab::row_count_text() const {
   text += QStringLiteral(".");
   if (is_worksheet_file()) {
     const ConnConfPtr source = ws->load_step_conn_conf();
-    const QString problem = source_problem(source, core->node != nullptr);
+    const QString problem = source_problem(source, core->node() != nullptr);
     if (!problem.isEmpty())
       text += source ? QStringLiteral(" Its source %1 cannot be read: %2.").arg(source_name(source), problem)
                      : QStringLiteral(" Its source cannot be read: %1.").arg(problem);
@@ -377,14 +377,14 @@ QString WSTab::row_count_text() const {
   return text;
 }
 
-bool WSTab::is_worksheet_file() const { return core->save_conn_conf && core->save_conn_conf == core->conn_conf; }
+bool WSTab::is_worksheet_file() const { return core->save_conn_conf() && core->save_conn_conf() == core->conn_conf(); }
 
 std::optional<QString> WSTab::load_all_rows_source() const {
   if (!shows_sample()) return std::nullopt;
   if (!is_worksheet_file()) return QString();
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   const ConnConfPtr source = ws ? ws->load_step_conn_conf() : nullptr;
-  if (!source_problem(source, core->node != nullptr).isEmpty()) return std::nullopt;
+  if (!source_problem(source, core->node() != nullptr).isEmpty()) return std::nullopt;
   return source_name(source);
 }
 
@@ -412,7 +412,7 @@ void WSTab::_update_row_count_label() {
 
 void WSTab::on_load_all_rows() {
   if (!ws_ready_check()) return;
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   if (!ws) return;
   auto* hub = signal_hub();
   if (!hub) return;
@@ -422,7 +422,7 @@ void WSTab::on_load_all_rows() {
     return;
   }
   // A worksheet file's rows come again from its load step's source.
-  const ConnConfPtr conn_conf = source->isEmpty() ? core->conn_conf : ws->load_step_conn_conf()->clone();
+  const ConnConfPtr conn_conf = source->isEmpty() ? core->conn_conf() : ws->load_step_conn_conf()->clone();
   SamplingSettings all = ws->sampling_settings_copy();
   all.change_with_sampling_technique(SamplingSettings::ALL);
   all.sample_size_node.reset();
@@ -433,8 +433,8 @@ void WSTab::on_load_all_rows() {
     every_row->sample_size_app.reset();
     every_row->sample_size.reset();
   }
-  std::shared_ptr<const EngConf> eng_conf = core->node_eng_conf;
-  hub->on_open_tab(worksheet_replacement_opening(tab_id, core->node, every_row, eng_conf,
+  std::shared_ptr<const EngConf> eng_conf = core->node_eng_conf();
+  hub->on_open_tab(worksheet_replacement_opening(tab_id, core->node(), every_row, eng_conf,
                                                  std::make_shared<const SamplingSettings>(all),
                                                  ws->steps_without_load_step(), false));
 }
@@ -456,7 +456,7 @@ void WSTab::_update_data_tab_with_loaded_data() {
 void WSTab::_update_grid_model() {
   if (!ui || !ui->table_view) return;
   QPointer<TVXTM> old = grid_model;
-  grid_model = new TVXTM(core->wsm->ws(), nullptr, true);
+  grid_model = new TVXTM(core->wsm()->ws(), nullptr, true);
   grid_model->setParent(ui->table_view);
   ui->table_view->setModel(grid_model);
   if (old) {
@@ -474,7 +474,7 @@ void WSTab::_update_grid_model() {
 
 void WSTab::_update_tab() {
   try {
-    core->wsm->refresh_col_view_stat();
+    core->wsm()->refresh_col_view_stat();
     _update_grid_model();
     restore_column_widths();
     const int restored = select_previously_selected_columns();
@@ -509,17 +509,17 @@ void WSTab::_reset_tab_name_with_edited_info() {
 // ---- saving
 
 void WSTab::save(SaveMode save_mode) {
-  if (save_mode == SaveMode::SAVE && core->save_conn_conf) {
-    core->save_ws(core->save_conn_conf, true);
+  if (save_mode == SaveMode::SAVE && core->save_conn_conf()) {
+    core->save_ws(core->save_conn_conf(), true);
     return;
   }
-  const auto ws = core->wsm->ws();
+  const auto ws = core->wsm()->ws();
   const qint64 row_count = ws ? std::max(ws->row_count(), ws->original_row_count()) : 0;
   std::optional<SaveChoice> choice;
   try {
     // The label may shorten a long name; the file is named after the worksheet's name in full.
-    choice = WSDataOpDialogs::get().save(mainwnd(), core->wsm->node() == nullptr, full_name(), save_mode, row_count,
-                                         core->wsm);
+    choice = WSDataOpDialogs::get().save(mainwnd(), core->wsm()->node() == nullptr, full_name(), save_mode, row_count,
+                                         core->wsm());
   } catch (...) {
     // The default folder could not be created, for one.
     if (alert_box)
@@ -542,7 +542,7 @@ void WSTab::_on_save_dialog_ok(ConnConfPtr output_conn_conf, ConnConfPtr input_c
     return;
   }
   if (!core->export_data(output_conn_conf, input_conn_conf)) return;
-  if (core->wsm->node()) {
+  if (core->wsm()->node()) {
     notifier().show_status_bar(QStringLiteral("Communicating with the Cloud Worker to export data.."));
     return;
   }
@@ -571,7 +571,7 @@ void WSTab::_on_future_action_due(const FutureAction& action) {
   if (params.contains(QStringLiteral("layer_struct"))) {
     layers = params.value(QStringLiteral("layer_struct")).toList();
   } else {
-    auto ws = core->wsm->ws();
+    auto ws = core->wsm()->ws();
     const QStringList names = ws && ws->df() ? ws->df()->columns() : QStringList();
     if (names.size() != 3) {
       logger().error(QStringLiteral("If no layer_struct is provided, Dataframe must have 3 columns to visualize"));

@@ -73,7 +73,7 @@ class WSTab : public Tab, public WSFeatureHost {
   void set_tab_name(const QString& value) override;
 
   // properties
-  tavrixcore::WorksheetManagerPtr wsm() const override { return core->wsm; }
+  tavrixcore::WorksheetManagerPtr wsm() const override { return core->wsm(); }
   tavrixcore::SamplingSettings sampling_settings() const override { return core->sampling_settings(); }
   void set_ws_tab_name(const QString& value);
   void set_ws_ready(bool value) override;
@@ -271,9 +271,9 @@ class WSTab : public Tab, public WSFeatureHost {
   QString ws_tab_name() const override { return tab_name(); }
   bool is_closed() const override { return state() == TabState::DELETED; }
   bool worksheet_gone() const override;
-  std::shared_ptr<tavrixcore::CloudNode> node() const override { return core->node; }
-  tavrixcore::EngConfPtr node_eng_conf() const override { return core->node_eng_conf; }
-  tavrixcore::ConnConfPtr conn_conf() const override { return core->conn_conf; }
+  std::shared_ptr<tavrixcore::CloudNode> node() const override { return core->node(); }
+  tavrixcore::EngConfPtr node_eng_conf() const override { return core->node_eng_conf(); }
+  tavrixcore::ConnConfPtr conn_conf() const override { return core->conn_conf(); }
   QWidget* dialog_parent() const override { return mainwnd(); }
   QWidget* page() const override { return tab_widget; }
   MsgBox* alerts() const override { return alert_box.get(); }

@@ -347,7 +347,7 @@ void WSTab::on_data_prep() {
 
 void WSTab::on_reset_toolbar_actions() {
   Tab::on_reset_toolbar_actions();
-  const bool local = !core || !core->node;
+  const bool local = !core || !core->node();
   const bool loadable = _worker_link->_has_loadable_original_conn_conf();
   const bool upload_shown = local && !loadable;
   const bool load_fresh_shown = local && loadable;
@@ -365,7 +365,7 @@ void WSTab::on_reset_toolbar_actions() {
       else if (worker_entries.contains(a->name))
         a->popup_action->setVisible(worker_shown);
     }
-    if (a->name == ACTIVITY && core && core->wsm->has_others_comment_in_activities())
+    if (a->name == ACTIVITY && core && core->wsm()->has_others_comment_in_activities())
       change_action_icon(ACTIVITY, icons().activity_icon_with_comment());
   }
 }

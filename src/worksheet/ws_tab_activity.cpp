@@ -23,7 +23,7 @@ void WSTab::start_activity_task(ColabTask task) { on_activity(task, true); }
 
 void WSTab::refresh_activity_pane(std::optional<ColabTask> task) {
   if (!ui || !ui->right_section_widget || !ui->colab_widget || ui->right_section_widget->isHidden()) return;
-  ui->colab_widget->initialize(core->wsm, task);
+  ui->colab_widget->initialize(core->wsm(), task);
 }
 
 void WSTab::_on_comment_entry() { ws_changed(); }
@@ -41,7 +41,7 @@ bool WSTab::_copy_activity_selection() {
 }
 
 void WSTab::on_activity_log() {
-  const auto ws = core->wsm->ws();
+  const auto ws = core->wsm()->ws();
   if (!ws) return;
   if (!WSReviewDialogs::get().activity_log(mainwnd(), ws->get_activity_text(false))) return;
   QFileDialog file_dialog;
@@ -53,7 +53,7 @@ void WSTab::on_activity_log() {
 }
 
 void WSTab::_save_activity_log(const QStringList& paths) {
-  const auto ws = core->wsm->ws();
+  const auto ws = core->wsm()->ws();
   if (!ws) return;
   for (const QString& path : paths) {
     const QString suffix = QFileInfo(path).suffix();

@@ -55,7 +55,7 @@ void WSTab::on_gpt() {
 }
 
 QStringList WSTab::get_not_sql_friendly_cols() const {
-  const auto ws = core->wsm->ws();
+  const auto ws = core->wsm()->ws();
   if (!ws || !ws->df()) return {};
   return ws_steps::not_sql_friendly_cols(ws->df()->columns());
 }

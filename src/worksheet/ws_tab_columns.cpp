@@ -169,7 +169,7 @@ void WSTab::on_handle_missing() {
   Step step = ws_steps::handle_missing_step(technique, column_list, custom_value);
   if (technique == QLatin1String("polynomial")) {
     if (!CloudWorkerServices::get().verify_wn_is_active()) return;
-    if (!core->node) {
+    if (!core->node()) {
       if (ask_for_uploading_file_to_cloud_node()) {
         Step on_node = step;
         on_node.run_on_node = true;

@@ -56,20 +56,20 @@ WSTabCore::WSTabCore(QObject* jobs_parent, const QString& tab_name, ConnConfPtr 
                      std::shared_ptr<CloudNode> node_in, EngConfPtr node_eng_conf_in,
                      std::optional<SamplingSettings> sampling_settings)
     : QObject(jobs_parent),
-      conn_conf(std::move(conn_conf_in)),
-      node(std::move(node_in)),
-      node_eng_conf(std::move(node_eng_conf_in)),
+      _conn_conf(std::move(conn_conf_in)),
+      _node(std::move(node_in)),
+      _node_eng_conf(std::move(node_eng_conf_in)),
       thread_manager(std::make_unique<ThreadManager>()),
       _jobs_parent(jobs_parent ? jobs_parent : this),
       _tab_name(tab_name) {
-  if (!conn_conf) throw InvalidInputError(QStringLiteral("ConnConf is mandatory while creating a WSTab"));
-  if (!is_local_source(conn_conf) && !node)
+  if (!_conn_conf) throw InvalidInputError(QStringLiteral("ConnConf is mandatory while creating a WSTab"));
+  if (!is_local_source(_conn_conf) && !_node)
     throw InvalidInputError(QStringLiteral(
         "Cloud Worker is mandatory while creating a WSTab if ConnConf is not LocalFileConnConf or InMemoryConnConf"));
-  const QString path = _ws_file_path(conn_conf);
-  if (!path.isEmpty() && path.endsWith(CoreDef::APP_FILE_TYPE)) save_conn_conf = conn_conf;
-  wsm = WorksheetManager::create(node, sampling_settings);
-  wsm->set_tab_name(tab_name);
+  const QString path = _ws_file_path(_conn_conf);
+  if (!path.isEmpty() && path.endsWith(CoreDef::APP_FILE_TYPE)) _save_conn_conf = _conn_conf;
+  _wsm = WorksheetManager::create(_node, sampling_settings);
+  _wsm->set_tab_name(tab_name);
 }
 
 WSTabCore::~WSTabCore() = default;
@@ -112,7 +112,7 @@ void WSTabCore::set_tab_name(const QString& name) {
     log().error(QStringLiteral("Could not find the autosave file"), true);
   }
   _tab_name = name;
-  wsm->set_tab_name(name);
+  _wsm->set_tab_name(name);
   if (old_path.isEmpty() || !QFile::exists(old_path)) return;
   try {
     const QString new_path = get_autosave_path();
@@ -126,13 +126,13 @@ void WSTabCore::set_tab_name(const QString& name) {
 }
 
 SamplingSettings WSTabCore::sampling_settings() const {
-  auto ws = wsm->ws();
+  auto ws = _wsm->ws();
   return ws ? ws->sampling_settings_copy() : SamplingSettings();
 }
 
 // ---- loading
 
-QString WSTabCore::busy_msg() const { return QStringLiteral("Loading ") + conn_conf->friendly_desc(); }
+QString WSTabCore::busy_msg() const { return QStringLiteral("Loading ") + _conn_conf->friendly_desc(); }
 
 void WSTabCore::load() {
   if (_deleted) return;
@@ -141,7 +141,7 @@ void WSTabCore::load() {
   _loading = true;
   _loader_running = true;
   if (was_ready) emit ready_changed(false);
-  auto* loader = new LoaderThread(_jobs_parent, wsm, conn_conf, node_eng_conf, {}, QStringLiteral("Load complete"),
+  auto* loader = new LoaderThread(_jobs_parent, _wsm, _conn_conf, _node_eng_conf, {}, QStringLiteral("Load complete"),
                                   QStringLiteral("Load failed"));
   thread_manager->start_thread(loader, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
     if (!self) return;
@@ -173,11 +173,11 @@ void WSTabCore::_load_finished(LoaderThread* job) {
   bool replay = false;
   if (job->success()) {
     // The load replays a worksheet file's own steps; its rows are those of the load step.
-    auto ws = wsm->ws();
+    auto ws = _wsm->ws();
     auto df = ws ? ws->df() : nullptr;
     if (df && ws->original_row_count() > 0) replay = true;
   }
-  if (replay && !wsm->untrusted_code_steps().isEmpty()) {
+  if (replay && !_wsm->untrusted_code_steps().isEmpty()) {
     // Code that came with the file runs only when the user allows it; the answer continues the load.
     if (receivers(SIGNAL(untrusted_code_question(QString))) > 0) {
       emit untrusted_code_question(UNTRUSTED_QUESTION);
@@ -195,7 +195,7 @@ void WSTabCore::set_untrusted_code_answer(bool run_code) {
   if (!_loading || _deleted) return;
   _loading = false;
   if (run_code) {
-    wsm->trust_code_steps();
+    _wsm->trust_code_steps();
     _run_initial_step_list(true);
   } else {
     // The code steps stay refused: the load replayed the other steps and marked these as failed.
@@ -213,7 +213,7 @@ void WSTabCore::_run_initial_step_list(bool replay_recorded) {
     return;
   }
   if (!replay_recorded) return;
-  auto ws = wsm->ws();
+  auto ws = _wsm->ws();
   if (ws && !ws->step_list().isEmpty()) run_step_list(ws->steps_without_load_step(), false, true);
 }
 
@@ -234,9 +234,10 @@ bool WSTabCore::run_step_list(const QList<Step>& step_list, bool is_undo_redo, b
   if (_deleted) return false;
   // The worksheet manager of a worksheet on a worker runs no steps here: they all go to the worker, and its
   // sample comes back to the grid.
-  const bool needs_node = wsm->node() || sampling_settings().run_steps_only_on_cloud ||
-                          WorksheetManager::has_node_only_step(step_list) || (_has_predict_api_step(step_list) && node);
-  if (needs_node && !wsm->node()) {
+  const bool needs_node = _wsm->node() || sampling_settings().run_steps_only_on_cloud ||
+                          WorksheetManager::has_node_only_step(step_list) ||
+                          (_has_predict_api_step(step_list) && _node);
+  if (needs_node && !_wsm->node()) {
     emit popup_error(WORKER_ONLY_MSG, QStringLiteral("Cloud Worker only step"));
     return false;
   }
@@ -256,7 +257,7 @@ bool WSTabCore::run_step_list(const QList<Step>& step_list, bool is_undo_redo, b
   emit step_run_starting();
   if (!needs_node) {
     log().debug(QStringLiteral("Does not have node only step. Running local only"));
-    auto* job = new StepThread(_jobs_parent, wsm, step_list, reset_steps, trigger_auto_save, success_msg);
+    auto* job = new StepThread(_jobs_parent, _wsm, step_list, reset_steps, trigger_auto_save, success_msg);
     _local_job_running = true;
     _step_job = job;
     _job_started();
@@ -275,14 +276,14 @@ bool WSTabCore::run_step_list(const QList<Step>& step_list, bool is_undo_redo, b
                                      self->_busy_notification_check(static_cast<BusyNotificationThread*>(t));
                                  });
   }
-  if (wsm->node()) _queue_for_node(step_list, reset_steps, needs_node, success_msg);
+  if (_wsm->node()) _queue_for_node(step_list, reset_steps, needs_node, success_msg);
   return true;
 }
 
 bool WSTabCore::can_stop_steps() const {
   if (_deleted) return false;
   if (_step_job) return !_step_job->stop_requested();
-  return _node_run_active && !_node_stop_requested && !_worker_process_gone && wsm->node();
+  return _node_run_active && !_node_stop_requested && !_worker_process_gone && _wsm->node();
 }
 
 bool WSTabCore::stop_steps() {
@@ -300,7 +301,7 @@ bool WSTabCore::stop_steps() {
   _worker_process_gone = true;
   if (current_step_node_thread && current_step_node_thread->isRunning()) current_step_node_thread->request_stop();
   if (_node_state_job) _node_state_job->request_stop();
-  auto* end = new CleanUpThread(_jobs_parent, wsm, QStringLiteral("Ended the worker process of the stopped step"),
+  auto* end = new CleanUpThread(_jobs_parent, _wsm, QStringLiteral("Ended the worker process of the stopped step"),
                                 QStringLiteral("Could not end the worker process of the stopped step"));
   _job_started();
   thread_manager->start_thread(
@@ -323,7 +324,7 @@ void WSTabCore::_run_step_finished(StepThread* job) {
   // A replay from the loaded data repeats renames the records already follow.
   if (!job->reset_steps) _follow_renames(job->step_list, job->op_result_list);
   _reset_col_view_stat_if_needed(job->step_list);
-  if (!wsm->node()) _pending_replay_steps.reset();
+  if (!_wsm->node()) _pending_replay_steps.reset();
   _settle_pending_replay();
   emit step_run_finished(job);
   // A stop before any step of a new run went through leaves the worksheet as it was: nothing to save.
@@ -344,7 +345,7 @@ void WSTabCore::_run_step_finished(StepThread* job) {
 
 void WSTabCore::_follow_renames(const QList<Step>& step_list, const std::optional<QList<OPResult>>& op_result_list) {
   if (!op_result_list || op_result_list->size() != step_list.size()) return;
-  auto ws = wsm->ws();
+  auto ws = _wsm->ws();
   if (!ws) return;
   for (qsizetype i = 0; i < step_list.size(); ++i) {
     if (!(*op_result_list)[i].success) continue;
@@ -363,7 +364,7 @@ void WSTabCore::_reset_col_view_stat_if_needed(const QList<Step>& step_list) {
       case StepType::RUN_CODE:
       case StepType::RUN_SNIPPET:
       case StepType::RUN_SQL:
-        wsm->reset_col_view_stat_list();
+        _wsm->reset_col_view_stat_list();
         return;
       default:
         break;
@@ -375,7 +376,7 @@ void WSTabCore::_reset_col_view_stat_if_needed(const QList<Step>& step_list) {
 
 void WSTabCore::on_undo() {
   if (!ws_ready_check()) return;
-  auto ws = wsm->ws();
+  auto ws = _wsm->ws();
   const QList<Step> s = ws ? ws->step_list() : QList<Step>();
   if (s.isEmpty()) {
     emit error_box(QStringLiteral("No Steps found to undo."));
@@ -389,7 +390,7 @@ void WSTabCore::on_undo() {
   for (int i = 0; i < s.size() - 1; ++i)
     if (!StepType_is_load_step(s[i].step_type)) new_list << s[i];
   undo_step_list.append(s.last());
-  wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
+  _wsm->add_sys_log_success(QStringLiteral("Undo step requested, applying all steps from start"));
   if (!run_step_list(new_list, true, true)) undo_step_list.removeLast();
 }
 
@@ -401,7 +402,7 @@ void WSTabCore::on_redo() {
     return;
   }
   const Step step = undo_step_list.takeLast();
-  wsm->add_sys_log_success(QStringLiteral("Redo step requested"));
+  _wsm->add_sys_log_success(QStringLiteral("Redo step requested"));
   if (!run_step(step, true)) undo_step_list.append(step);
 }
 
@@ -414,7 +415,7 @@ void WSTabCore::ws_changed(bool auto_save) {
 }
 
 QString WSTabCore::get_autosave_path() const {
-  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(save_conn_conf)) {
+  if (auto local = std::dynamic_pointer_cast<LocalFileConnConf>(_save_conn_conf)) {
     const QFileInfo fi(local->file_path);
     QString name = fi.fileName();
     if (name.endsWith(CoreDef::APP_FILE_TYPE)) name.chop(CoreDef::APP_FILE_TYPE.size());
@@ -427,7 +428,7 @@ QString WSTabCore::get_autosave_path() const {
   if (!dir.exists() && !QDir().mkdir(folder))
     throw Error(QStringLiteral("Could not create the autosave folder %1").arg(folder));
   // The worksheet's own id keeps two worksheets, or two running instances, from sharing one file.
-  const auto ws = wsm->ws();
+  const auto ws = _wsm->ws();
   const QString id = ws ? ws->ws_uuid() : QString();
   return dir.filePath(file_safe(_tab_name) + (id.isEmpty() ? QString() : QStringLiteral(".") + id) +
                       CoreDef::APP_FILE_TYPE);
@@ -438,7 +439,7 @@ void WSTabCore::_auto_save_ws() {
   try {
     path = get_autosave_path();
     // Written under a temporary name and renamed into place: a write that fails leaves the previous file whole.
-    wsm->save_ws_to_local_path(path, false);
+    _wsm->save_ws_to_local_path(path, false);
   } catch (...) {
     const QString reason = Err::current_exception_user_text().section(QLatin1Char('\n'), 0, 0);
     log().error(QStringLiteral("Could not auto save worksheet"), true);
@@ -467,7 +468,7 @@ void WSTabCore::_auto_save_ws() {
 }
 
 QByteArray WSTabCore::_state_fingerprint() const {
-  const auto ws = wsm ? wsm->ws() : nullptr;
+  const auto ws = _wsm ? _wsm->ws() : nullptr;
   if (!ws) return {};
   QJsonArray steps;
   for (const Step& s : ws->step_list()) steps << s.to_dict(SecretForm::CLEAR);
@@ -476,9 +477,9 @@ QByteArray WSTabCore::_state_fingerprint() const {
 }
 
 bool WSTabCore::data_only_here() const {
-  if (_data_saved || !std::dynamic_pointer_cast<InMemoryConnConf>(conn_conf)) return false;
-  auto ws = wsm->ws();
-  return ws && ws->df() && !wsm->is_closed();
+  if (_data_saved || !std::dynamic_pointer_cast<InMemoryConnConf>(_conn_conf)) return false;
+  auto ws = _wsm->ws();
+  return ws && ws->df() && !_wsm->is_closed();
 }
 
 bool WSTabCore::has_changes() const {
@@ -486,8 +487,8 @@ bool WSTabCore::has_changes() const {
   if (data_only_here()) return true;
   if (!_autosave_unwritten && !QFile::exists(get_autosave_path())) return false;
   // A worksheet whose steps removed every row still holds unsaved steps.
-  auto ws = wsm->ws();
-  return ws && ws->df() && !wsm->is_closed();
+  auto ws = _wsm->ws();
+  return ws && ws->df() && !_wsm->is_closed();
 }
 
 // ---- jobs that use the worksheet
@@ -547,14 +548,14 @@ void WSTabCore::delete_() {
   _loading = false;
   _keep_heart_beat_on = false;
   // Python code a step is running would otherwise keep the job (and the worksheet's data) until it ends.
-  if (wsm) wsm->cancel_running_code();
+  if (_wsm) _wsm->cancel_running_code();
   try {
     thread_manager->disconnect();
   } catch (const std::exception& e) {
     log().error(QStringLiteral("Could not detach the worksheet's jobs: ") + QString::fromUtf8(e.what()));
   }
   // Jobs that use the worksheet finish their work; the data is released once the last of them has ended.
-  auto* clean = new CleanUpThread(_jobs_parent, wsm);
+  auto* clean = new CleanUpThread(_jobs_parent, _wsm);
   _job_started();
   thread_manager->start_thread(
       clean,
@@ -580,7 +581,7 @@ void WSTabCore::_on_clean_up_thread_finished(CleanUpThread* job) {
   else if (!job->success())
     emit clean_up_failed(job);
   // The worker's figures change with the process gone (or not): the views show them afresh.
-  if (const auto node = wsm ? wsm->node() : nullptr) CloudWorkerServices::get().refresh_node_system_stat(node);
+  if (const auto node = _wsm ? _wsm->node() : nullptr) CloudWorkerServices::get().refresh_node_system_stat(node);
   _job_ended();
 }
 
@@ -588,7 +589,7 @@ void WSTabCore::_release_if_idle() {
   if (_released || _running_jobs > 0) return;
   _released = true;
   // A detached loader releases the worksheet itself when it ends; releasing twice is harmless.
-  if (!_loader_running) wsm->delete_();
+  if (!_loader_running) _wsm->delete_();
   emit deleted();
 }
 

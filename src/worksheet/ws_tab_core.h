@@ -77,8 +77,6 @@ class WSTabCore : public QObject {
   // loading
   void load();
   QString busy_msg() const;
-  // The engine configuration of the worksheet's Cloud Worker; null without one.
-  tavrixcore::EngConfPtr eng_conf() const { return node_eng_conf; }
 
   // A running step run (Python, SQL, snippet, any step) can be stopped: its steps are not recorded and the data
   // stays as it was before them. On a worksheet of a Cloud Worker the wait for the worker ends at once, its
@@ -161,13 +159,13 @@ class WSTabCore : public QObject {
     _future_action_list.remove(index, _future_action_list.size() - index);
   }
 
-  // The worksheet's source, its Cloud Worker (none for a local worksheet) and that worker's engine, the worksheet
-  // file it saves to, and the worksheet.
-  tavrixcore::ConnConfPtr conn_conf;
-  std::shared_ptr<tavrixcore::CloudNode> node;
-  tavrixcore::EngConfPtr node_eng_conf;
-  tavrixcore::ConnConfPtr save_conn_conf;
-  tavrixcore::WorksheetManagerPtr wsm;
+  // The worksheet's source, its Cloud Worker (none for a local worksheet) and that worker's engine (null without
+  // one), the worksheet file it saves to (none until it has one), and the worksheet.
+  tavrixcore::ConnConfPtr conn_conf() const { return _conn_conf; }
+  std::shared_ptr<tavrixcore::CloudNode> node() const { return _node; }
+  tavrixcore::EngConfPtr node_eng_conf() const { return _node_eng_conf; }
+  tavrixcore::ConnConfPtr save_conn_conf() const { return _save_conn_conf; }
+  tavrixcore::WorksheetManagerPtr wsm() const { return _wsm; }
   // Whether the worker heartbeat is sent; a long worker task pauses it.
   bool heart_beat_on() const { return _keep_heart_beat_on; }
   void set_heart_beat_on(bool on) { _keep_heart_beat_on = on; }
@@ -299,6 +297,11 @@ class WSTabCore : public QObject {
   void _settle_pending_replay();
   void _on_export_data_finished(ExportDataThread* job);
 
+  tavrixcore::ConnConfPtr _conn_conf;
+  std::shared_ptr<tavrixcore::CloudNode> _node;
+  tavrixcore::EngConfPtr _node_eng_conf;
+  tavrixcore::ConnConfPtr _save_conn_conf;
+  tavrixcore::WorksheetManagerPtr _wsm;
   // The core's job runner; the tab's column statistics jobs run on it too.
   std::unique_ptr<ThreadManager> thread_manager;
   bool _keep_heart_beat_on = false;

@@ -31,9 +31,9 @@ OPResult WSTabCore::save_ws(ConnConfPtr target, bool include_data, bool rename_a
     return OPResult::fail(BUSY_MSG, {}, OPResultErrorCode::BUSY);
   }
   // The job gets the column views read here: the live list belongs to this thread.
-  const auto ws = wsm->ws();
+  const auto ws = _wsm->ws();
   auto* job =
-      new SaveWsThread(_jobs_parent, wsm, target, include_data, ws ? ws->col_view_stat_list() : QList<ColViewStat>());
+      new SaveWsThread(_jobs_parent, _wsm, target, include_data, ws ? ws->col_view_stat_list() : QList<ColViewStat>());
   job->rename_after = rename_after;
   const QString old_autosave = get_autosave_path();
   start_ws_job(job, [self = QPointer<WSTabCore>(this), old_autosave](TVXThread* t) {
@@ -52,7 +52,7 @@ void WSTabCore::_on_save_finished(SaveWsThread* job, const QString& old_autosave
   emit op_result_reported(r);
   if (r.success) {
     if (job->include_data) _data_saved = true;
-    save_conn_conf = job->target;
+    _save_conn_conf = job->target;
     if (QFile::exists(old_autosave)) QFile::remove(old_autosave);
     _autosave_unwritten = false;
     _autosave_failure_told = false;
@@ -95,16 +95,16 @@ bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn
     ok_msg = QStringLiteral("Data export completed successfully..\n");
     err_msg = QStringLiteral("Error occurred during Data Export");
   } else {
-    if (!wsm->node()) {
+    if (!_wsm->node()) {
       emit error_box(QStringLiteral("Please load data using a Cloud Worker to apply steps"));
       return false;
     }
-    steps = wsm->ws()->step_list();
+    steps = _wsm->ws()->step_list();
     ok_msg = QStringLiteral("Completed applying steps to a new data source and saving the result.");
     err_msg = QStringLiteral("Could not apply steps to a new data source.");
   }
-  auto* job =
-      new ExportDataThread(_jobs_parent, wsm, output_conn_conf, input_conn_conf, node_eng_conf, steps, ok_msg, err_msg);
+  auto* job = new ExportDataThread(_jobs_parent, _wsm, output_conn_conf, input_conn_conf, _node_eng_conf, steps, ok_msg,
+                                   err_msg);
   _job_started();
   auto running = std::make_shared<bool>(true);
   thread_manager->start_thread(
@@ -129,8 +129,8 @@ bool WSTabCore::export_data(ConnConfPtr output_conn_conf, ConnConfPtr input_conn
 void WSTabCore::_on_export_data_finished(ExportDataThread* job) {
   if (!_deleted) {
     // The export destination is recorded only once the export has worked.
-    if (job->success() && !job->input_conn_conf && wsm->ws())
-      wsm->ws()->set_export_data_step(
+    if (job->success() && !job->input_conn_conf && _wsm->ws())
+      _wsm->ws()->set_export_data_step(
           Step(StepType::SAVE, StepParams{{StepParam::CONN_CONF, QVariant::fromValue(job->output_conn_conf)}}));
     emit export_finished(job);
   }

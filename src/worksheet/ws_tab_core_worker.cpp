@@ -50,7 +50,7 @@ void WSTabCore::_queue_for_node(const QList<Step>& step_list, bool reset_steps, 
     current_step_node_thread = nullptr;  // it has stopped taking steps; its hand-back still arrives
   if (!current_step_node_thread) {
     auto* job =
-        new StepOnNodeThread(_jobs_parent, wsm, success_msg, QStringLiteral("Could not run steps on Cloud Worker."));
+        new StepOnNodeThread(_jobs_parent, _wsm, success_msg, QStringLiteral("Could not run steps on Cloud Worker."));
     current_step_node_thread = job;
     if (!_node_carry_over.isEmpty() || _node_carry_over_reset)
       job->append_steps(_node_carry_over, _node_carry_over_reset, false);
@@ -127,7 +127,7 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
   }
   // On a worksheet of a worker this run is the step run: a failure drops the actions waiting on it, otherwise one
   // is served once the tab is free again, after the sample the worker sends back.
-  if (wsm->node()) {
+  if (_wsm->node()) {
     if (!job->success()) _future_action_list.clear();
     _future_actions_waiting = !_future_action_list.isEmpty();
   }
@@ -149,7 +149,7 @@ void WSTabCore::_run_step_node_finished(StepOnNodeThread* job) {
 
 GetWSStateThread* WSTabCore::_start_get_ws_state_thread(bool prev_req_had_node_only_step, bool refresh_df_when_ready,
                                                         const QString& success_msg, const QString& error_msg) {
-  auto* job = new GetWSStateThread(_jobs_parent, wsm, true, prev_req_had_node_only_step, refresh_df_when_ready,
+  auto* job = new GetWSStateThread(_jobs_parent, _wsm, true, prev_req_had_node_only_step, refresh_df_when_ready,
                                    success_msg, error_msg);
   _job_started();
   thread_manager->start_thread(job, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
@@ -199,12 +199,12 @@ void WSTabCore::_get_ws_state_finished(GetWSStateThread* job) {
 void WSTabCore::start_get_df_thread(bool prev_req_had_node_only_step, const QString& success_msg) {
   std::optional<qint64> sample_size_app;
   std::optional<QString> sampling_method;
-  if (auto ws = wsm->ws()) {
+  if (auto ws = _wsm->ws()) {
     const SamplingSettings s = ws->sampling_settings_copy();
     sample_size_app = s.sample_size_app;
     sampling_method = s.sampling_technique;
   }
-  auto* job = new GetDFThread(_jobs_parent, wsm, prev_req_had_node_only_step, sample_size_app, sampling_method,
+  auto* job = new GetDFThread(_jobs_parent, _wsm, prev_req_had_node_only_step, sample_size_app, sampling_method,
                               success_msg, QStringLiteral("Could not load data frame from Cloud Worker"));
   _job_started();
   thread_manager->start_thread(job, [self = QPointer<WSTabCore>(this)](TVXThread* t) {
@@ -218,10 +218,10 @@ void WSTabCore::_get_df_finished(GetDFThread* job) {
   if (!_deleted && !note_worker_process_gone(job->op_result)) {
     // The column records start afresh before the grid shows the new sample, so the grid's refresh selects the
     // columns of the step's start again (a reset afterwards would drop the selection the grid still shows).
-    if (job->success() && job->prev_req_had_node_only_step.value_or(false)) wsm->reset_col_view_stat_list();
+    if (job->success() && job->prev_req_had_node_only_step.value_or(false)) _wsm->reset_col_view_stat_list();
     emit df_fetched(job);
     if (job->success()) {
-      wsm->add_sys_log_success(QStringLiteral("Finished running step on Cloud Worker"));
+      _wsm->add_sys_log_success(QStringLiteral("Finished running step on Cloud Worker"));
       ws_changed(_state_fingerprint() != _recorded_state);
     }
   }
@@ -231,7 +231,7 @@ void WSTabCore::_get_df_finished(GetDFThread* job) {
 void WSTabCore::_settle_pending_replay() {
   // A refused replay stays pending, however many steps the worker recorded, until a new replay gets through.
   if (!_pending_replay_steps || _replay_refused) return;
-  auto ws = wsm->ws();
+  auto ws = _wsm->ws();
   if (ws && ws->steps_without_load_step().size() >= _pending_replay_steps->size()) _pending_replay_steps.reset();
 }
 

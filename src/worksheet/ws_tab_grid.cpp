@@ -17,7 +17,7 @@
 using namespace tavrixcore;
 
 QList<ColViewStat>* WSTab::_col_view_stat_list() const {
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   return ws ? &ws->col_view_stat_list() : nullptr;
 }
 
@@ -160,7 +160,7 @@ void WSTab::_popup_action_menu(const QString& name, const std::optional<QString>
 
 std::pair<std::optional<QString>, QVariant> WSTab::selected_cell_info() const {
   if (table_cell_click_column_index == -1 || table_cell_click_row_index < 0) return {std::nullopt, QVariant()};
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   if (!ws) return {std::nullopt, QVariant()};
   const auto& list = ws->col_view_stat_list();
   int i = -1;
@@ -180,7 +180,7 @@ std::pair<std::optional<QString>, QVariant> WSTab::selected_cell_info() const {
 
 void WSTab::unique_value_provider(const QString& col_name, int rows_to_return,
                                   const std::function<void(const QVariantList&)>& unique_value_receiver) {
-  unique_value_receiver(core->wsm->get_unique_values(col_name, rows_to_return));
+  unique_value_receiver(core->wsm()->get_unique_values(col_name, rows_to_return));
 }
 
 void WSTab::store_column_widths() {
@@ -299,7 +299,7 @@ void WSTab::copy() {
 
 void WSTab::_copy_df() {
   // One frame, taken once: a job that replaces the worksheet's data meanwhile does not change what is copied.
-  auto ws = core->wsm->ws();
+  auto ws = core->wsm()->ws();
   const std::shared_ptr<const DataFrame> df = ws ? ws->df() : nullptr;
   if (!df) return;
   const qint64 total = df->row_count();

@@ -8,7 +8,7 @@
 
 using namespace tavrixcore;
 
-bool WSTab::worksheet_gone() const { return !core || core->is_deleted() || !core->wsm; }
+bool WSTab::worksheet_gone() const { return !core || core->is_deleted() || !core->wsm(); }
 
 std::optional<int> WSTab::progress_value() const {
   if (!ui || !ui->progress_bar) return std::nullopt;

@@ -120,7 +120,7 @@ void WSTab::on_group_by() {
     return;
   }
   Step step = ws_steps::group_by_step(group_by_col_list, agg_list);
-  if (ws_steps::group_by_on_node(core->node != nullptr, sampling_settings())) {
+  if (ws_steps::group_by_on_node(core->node() != nullptr, sampling_settings())) {
     notifier().show_status_bar(ws_steps::GROUP_BY_ON_NODE_MSG);
     step.run_on_node = true;
   }
@@ -145,7 +145,7 @@ void WSTab::on_join() {
 
   const QString technique = ws_steps::join_technique(choice->style_text);
   const bool cross = technique == QLatin1String("cross");
-  if (!engine_allows_join(technique, core->node_eng_conf, yes)) return;
+  if (!engine_allows_join(technique, core->node_eng_conf(), yes)) return;
   QString left_key = choice->left_key.value_or(QString());
   if (left_key.isEmpty() && !cross) {
     user_error(QStringLiteral("Please select left worksheet column to join on"));
@@ -173,7 +173,7 @@ void WSTab::on_join() {
                                 : QStringLiteral("Please select the right worksheet to join with."));
     return;
   }
-  const bool left_local = core->conn_conf && is_local(core->conn_conf->conn_type);
+  const bool left_local = core->conn_conf() && is_local(core->conn_conf()->conn_type);
   const bool right_local = is_local(right_conf->conn_type);
   if (const std::optional<QString> msg = join_location_error(left_local, right_local)) {
     user_error(*msg);
@@ -189,7 +189,7 @@ void WSTab::on_join() {
         std::make_shared<InMemoryConnConf>(right_conf->ws_uuid.isEmpty() ? right_uuid : right_conf->ws_uuid, right_df);
   }
   const Step step = ws_steps::join_step(right_conf, right_uuid, right_name, left_key, right_key, technique, suffix,
-                                        choice->add_summary, core->node_eng_conf);
+                                        choice->add_summary, core->node_eng_conf());
   const QString left_name = wsm()->tab_name();
   run_step(step, false,
            QStringLiteral("Join ") + left_name + QStringLiteral(" with ") + right_name + QStringLiteral(" finished."));

@@ -31,7 +31,7 @@ void WSTab::_handle_col_stats_change() {
   const QStringList selected = get_selected_columns(false, true);
   QString dtype;
   if (selected.size() == 1) {
-    auto ws = core->wsm->ws();
+    auto ws = core->wsm()->ws();
     auto df = ws ? ws->df() : nullptr;
     const int c = df ? df->column_index(selected.first()) : -1;
     if (c >= 0) dtype = df->dtype_name(c);
@@ -56,7 +56,7 @@ void WSTab::_handle_col_stats_change() {
 
 void WSTab::_start_col_stats_thread(const QString& selected_column_name) {
   QObject* parent = mainwnd() ? static_cast<QObject*>(mainwnd()) : static_cast<QObject*>(this);
-  auto* job = new ColStatsThread(parent, core->wsm, selected_column_name);
+  auto* job = new ColStatsThread(parent, core->wsm(), selected_column_name);
   const quint64 version = core->col_stats_job_started(selected_column_name);
   core->start_free_job(job, [self = QPointer<WSTab>(this), version](TVXThread* t) {
     if (self) self->_col_stats_thread_finished(static_cast<ColStatsThread*>(t), version);
@@ -182,7 +182,7 @@ void WSTab::_quick_pivot_finished(QuickPivotThread* quick_pivot_thread) {
 void WSTab::on_profile() {
   if (!ws_ready_check()) return;
   if (!CloudWorkerServices::get().verify_wn_is_active()) return;
-  if (!core->node) {
+  if (!core->node()) {
     if (ask_for_uploading_file_to_cloud_node())
       start_cloud_worker_config_task(CloudWorkerConfigTask::UPLOAD_TO_CLOUD, [](WSTab& t) { t.on_profile(); });
     return;
@@ -215,6 +215,6 @@ void WSTab::_start_creating_profile_thread_finished(CreateProfileThread* create_
     return;
   }
   wsm()->add_sys_log_success(QStringLiteral("Creating ") + name + QStringLiteral(" profile"));
-  on_create_profiling_tab(*session_state().signal_hub, core->node, name + QStringLiteral(" profile"),
+  on_create_profiling_tab(*session_state().signal_hub, core->node(), name + QStringLiteral(" profile"),
                           create_profile_thread->profile_uuid);
 }

@@ -22,11 +22,11 @@
 
 #include "feature_services.h"
 #include "foundation/app_state.h"
-#include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
 #include "shell/app_starter.h"
 #include "shell/main_win.h"
 #include "shell/tab_manager.h"
+#include "support/box_recorder.h"
 #include "support/tab_manager_test_access.h"
 #include "support/test_support.h"
 #include "support/ws_tab_test_access.h"
@@ -143,11 +143,9 @@ int main(int argc, char** argv) {
   generate(csv, rows);
 
   AppStarter::print_line = [](const QString&) {};
-  // A message box would wait for a click: it is answered at once and its text reported.
-  MsgBox::set_exec_hook([](QMessageBox& box) {
-    std::fprintf(stderr, "message: %s\n", qPrintable(box.text()));
-    return int(QMessageBox::No);
-  });
+  // A message box would wait for a click: it is closed at once and its text reported.
+  tavrix_test::BoxRecorder boxes;
+  boxes.on_box = [](QMessageBox& box) { std::fprintf(stderr, "message: %s\n", qPrintable(box.text())); };
   register_tab_kinds(tab_kinds_glbl());
   install_feature_services();
   auto starter = std::make_unique<AppStarter>(qApp);

@@ -37,6 +37,7 @@
 #include <map>
 #include <vector>
 
+#include "support/test_support.h"
 #include "tavrixcore/api_base/local_file_conn_conf.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
@@ -412,7 +413,7 @@ int run_predict_bench(qint64 rows, int runs) {
 int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("TAVRIX_HOME", home.path().toUtf8());
-  qputenv("TAVRIX_SIM_FAST", "1");
+  tavrix_test::fast_simulation();
   QCoreApplication app(argc, argv);
   // The build puts tavrix-sim beside the application, not beside the benchmarks.
   if (qEnvironmentVariableIsEmpty("TAVRIX_SIM_EXE"))

@@ -58,8 +58,8 @@ struct WSTabTestAccess {
   static void filter_hist(WSTab& tab, bool low) {
     low ? tab._quick_sort_filter->on_filter_hist_low() : tab._quick_sort_filter->on_filter_hist_high();
   }
-  static void set_node_eng_conf(WSTab& tab, tavrixcore::EngConfPtr eng) { tab.core->node_eng_conf = std::move(eng); }
-  static void set_conn_conf(WSTab& tab, tavrixcore::ConnConfPtr cc) { tab.core->conn_conf = std::move(cc); }
+  static void set_node_eng_conf(WSTab& tab, tavrixcore::EngConfPtr eng) { tab.core->_node_eng_conf = std::move(eng); }
+  static void set_conn_conf(WSTab& tab, tavrixcore::ConnConfPtr cc) { tab.core->_conn_conf = std::move(cc); }
   static void handle_dp_file(WSTab& tab, const QString& dp) { tab._handle_dp_file(dp); }
   static void quick_stat_finished(WSTab& tab, QuickStatThread* job) { tab._quick_stat_finished(job); }
   static void quick_pivot_finished(WSTab& tab, QuickPivotThread* job) { tab._quick_pivot_finished(job); }

@@ -1,14 +1,13 @@
 // The worksheet tab's feature units on their own, each driven through a fake host in place of the tab: the quick
 // filters over a real worksheet, the commands that need a Cloud Worker, and the rebuild on a new worker process.
-#include <QAbstractButton>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QtTest>
 
 #include "common/ws_fixture.h"
-#include "foundation/msg_box.h"
 #include "foundation/signal_registry.h"
+#include "support/box_recorder.h"
 #include "support/fake_feature_services.h"
 #include "support/fake_ws_feature_host.h"
 #include "support/test_support.h"
@@ -44,7 +43,7 @@ class TestWSFeatureUnits : public QObject {
   Q_OBJECT
   QString csv_;
   tavrix_test::FakeWSServices services_;
-  QStringList texts_;
+  tavrix_test::BoxRecorder boxes_{QMessageBox::Ok};
 
   // A host whose worksheet holds people.csv (name, age: bob 31, ann 25, cid 40).
   std::unique_ptr<FakeWSFeatureHost> loaded_host() {
@@ -61,14 +60,8 @@ class TestWSFeatureUnits : public QObject {
     csv_ = ws_fixture::write_people_csv(tavrix_test::temp_dir("units"));
     services_.on.verify_wn_is_active = [] { return true; };
     services_.install();
-    MsgBox::set_exec_hook([this](QMessageBox& box) {
-      texts_ << box.text();
-      if (QAbstractButton* b = box.button(QMessageBox::Ok)) b->click();
-      return int(QMessageBox::Ok);
-    });
   }
-  void cleanupTestCase() { MsgBox::set_exec_hook(nullptr); }
-  void init() { texts_.clear(); }
+  void init() { boxes_.clear(); }
 
   // The cell pop-up's filters act on the clicked cell, then forget it; without a cell of the current data they
   // add no step and keep the click.
@@ -131,7 +124,7 @@ class TestWSFeatureUnits : public QObject {
     high ? unit.on_filter_hist_high() : unit.on_filter_hist_low();
     QCOMPARE(host->steps.size(), names.isEmpty() ? 0 : 1);
     if (!names.isEmpty()) QCOMPARE(ws_fixture::column(host->manager, "name"), names);
-    QVERIFY2(texts_.isEmpty(), qPrintable(texts_.join('|')));
+    QVERIFY2(boxes_.boxes.isEmpty(), qPrintable(boxes_.texts().join('|')));
   }
 
   // Without a worker the model, predict and deploy commands only offer the move to one, and what they hand over
@@ -171,7 +164,7 @@ class TestWSFeatureUnits : public QObject {
     QCOMPARE(host->busy_refusals, ready ? 0 : 1);
     QVERIFY(host->jobs.isEmpty() && host->ws_jobs.isEmpty() && host->steps.isEmpty());
     QVERIFY(!models.building_model);
-    QVERIFY2(texts_.isEmpty(), qPrintable(texts_.join('|')));
+    QVERIFY2(boxes_.boxes.isEmpty(), qPrintable(boxes_.texts().join('|')));
     if (!offered) return;
 
     auto replacing = loaded_host();

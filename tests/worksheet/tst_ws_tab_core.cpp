@@ -114,8 +114,8 @@ class TestWSTabCore : public QObject {
     ConnConfPtr cc = kind == "local" ? ConnConfPtr(std::make_shared<LocalFileConnConf>(path))
                                      : ConnConfPtr(std::make_shared<InMemoryConnConf>());
     WSTabCore core(&owner_, "Sales / 2024", cc);
-    QCOMPARE(core.save_conn_conf != nullptr, is_ws_file);
-    QCOMPARE(core.wsm->tab_name(), QString("Sales / 2024"));
+    QCOMPARE(core.save_conn_conf() != nullptr, is_ws_file);
+    QCOMPARE(core.wsm()->tab_name(), QString("Sales / 2024"));
     QVERIFY(core.ready());
   }
 
@@ -134,10 +134,10 @@ class TestWSTabCore : public QObject {
     QVERIFY(!core->ws_ready_check());
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.first().first().toString(), QString("Worksheet is busy.."));
-    QCOMPARE(core->busy_msg(), "Loading " + core->conn_conf->friendly_desc());
+    QCOMPARE(core->busy_msg(), "Loading " + core->conn_conf()->friendly_desc());
     QVERIFY(wait_ready(*core));
     QCOMPARE(loaded_spy.count(), 1);
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"bob", "ann", "cid"}));
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"bob", "ann", "cid"}));
   }
 
   void failed_load_ends_ready() {
@@ -156,7 +156,7 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->run_step(sort_step("name")));
     QVERIFY(wait_ready(*core));
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"ann", "bob", "cid"}));
     QVERIFY(core->has_changes());
     QCOMPARE(title.last().first().toBool(), true);
     QVERIFY(QFile::exists(core->get_autosave_path()));
@@ -197,8 +197,8 @@ class TestWSTabCore : public QObject {
       QCOMPARE(refused.first().first().toString(), QString("Worksheet is busy.."));
     }
     QVERIFY(wait_ready(*core));
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
-    QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 1);
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(core->wsm()->ws()->steps_without_load_step().size(), 1);
   }
 
   // A step that does not end is stopped from the worksheet: it is not recorded, the data stays, Save works.
@@ -243,8 +243,8 @@ class TestWSTabCore : public QObject {
     QCOMPARE(finished.first().second.size(), 1);
     QCOMPARE(finished.first().second.first().error_code, OPResultErrorCode::CANCELLED);
     QVERIFY(core->last_run_stopped());
-    QCOMPARE(types(core->wsm->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(types(core->wsm()->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"ann", "bob", "cid"}));
     const QString path = dir_ + "/stopped_" + QString::number(type) + CoreDef::APP_FILE_TYPE;
     const OPResult written = saved(*core, path, false);
     QVERIFY2(written.success, qPrintable(written.msgs_text()));
@@ -252,7 +252,7 @@ class TestWSTabCore : public QObject {
     // The worksheet runs steps again.
     QVERIFY(core->run_step(sort_step("name", false)));
     QVERIFY(wait_ready(*core));
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob", "ann"}));
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"cid", "bob", "ann"}));
     QVERIFY(!core->last_run_stopped());
   }
 
@@ -263,19 +263,19 @@ class TestWSTabCore : public QObject {
       QVERIFY(core->run_step(s));
       QVERIFY(wait_ready(*core));
     }
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob"}));
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"cid", "bob"}));
     core->on_undo();
     QVERIFY(wait_ready(*core));
     core->on_undo();
     QVERIFY(wait_ready(*core));
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"ann", "bob", "cid"}));
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"ann", "bob", "cid"}));
     QCOMPARE(core->undo_step_list.size(), 2);
     core->on_redo();
     QVERIFY(wait_ready(*core));
     core->on_redo();
     QVERIFY(wait_ready(*core));
-    QCOMPARE(column(core->wsm, "name"), (QStringList{"cid", "bob"}));
-    QCOMPARE(types(core->wsm->ws()->steps_without_load_step()),
+    QCOMPARE(column(core->wsm(), "name"), (QStringList{"cid", "bob"}));
+    QCOMPARE(types(core->wsm()->ws()->steps_without_load_step()),
              (QList<StepType>{StepType::SORT, StepType::SORT, StepType::RUN_FILTER}));
     QSignalSpy note(core.get(), &WSTabCore::status_message);
     const qsizetype boxes_before = box.count();
@@ -317,7 +317,7 @@ class TestWSTabCore : public QObject {
     auto core = loaded("Empty");
     QVERIFY(core->run_step(filter_step("col[age] > 1000")));
     QVERIFY(wait_ready(*core));
-    QCOMPARE(core->wsm->ws()->df()->row_count(), 0);
+    QCOMPARE(core->wsm()->ws()->df()->row_count(), 0);
     QVERIFY(core->has_changes());
   }
 
@@ -335,7 +335,7 @@ class TestWSTabCore : public QObject {
     QFETCH(QString, file);
     QFETCH(QString, expected);
     auto core = make("A");
-    core->save_conn_conf = std::make_shared<LocalFileConnConf>(file);
+    core->_save_conn_conf = std::make_shared<LocalFileConnConf>(file);
     QCOMPARE(core->get_autosave_path(), expected);
   }
 
@@ -372,16 +372,16 @@ class TestWSTabCore : public QObject {
     QCOMPARE(rename.first().first().toString(), QString("round"));
 
     auto back = make("round", std::make_shared<LocalFileConnConf>(path));
-    QVERIFY(back->save_conn_conf);
+    QVERIFY(back->save_conn_conf());
     back->load();
     QVERIFY(wait_ready(*back));
-    QCOMPARE(types(back->wsm->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
-    QCOMPARE(column(back->wsm, "name"), (QStringList{"cid", "bob", "ann"}));
+    QCOMPARE(types(back->wsm()->ws()->steps_without_load_step()), QList<StepType>{StepType::SORT});
+    QCOMPARE(column(back->wsm(), "name"), (QStringList{"cid", "bob", "ann"}));
     // Saving again to the known file needs no dialog.
     QVERIFY(back->run_step(sort_step("age")));
     QVERIFY(wait_ready(*back));
     QVERIFY(back->has_changes());
-    QVERIFY(back->save_ws(back->save_conn_conf, true).success);
+    QVERIFY(back->save_ws(back->save_conn_conf(), true).success);
     QVERIFY(wait_ready(*back));
     QVERIFY(!back->has_changes());
   }
@@ -412,7 +412,7 @@ class TestWSTabCore : public QObject {
     QVERIFY(core->has_changes());
     const QString before = core->get_autosave_path();
     core->set_tab_name("After");
-    QCOMPARE(core->wsm->tab_name(), QString("After"));
+    QCOMPARE(core->wsm()->tab_name(), QString("After"));
     // The unsaved work moves with the name: its file now sits at the new name's path.
     QVERIFY(core->get_autosave_path() != before);
     QVERIFY(!QFile::exists(before));
@@ -478,7 +478,7 @@ class TestWSTabCore : public QObject {
     auto back = make("big", std::make_shared<LocalFileConnConf>(path));
     back->load();
     QVERIFY(wait_ready(*back));
-    QCOMPARE(back->wsm->ws()->row_count(), 300000);
+    QCOMPARE(back->wsm()->ws()->row_count(), 300000);
   }
 
   void failed_save_keeps_name_and_changes() {
@@ -489,7 +489,7 @@ class TestWSTabCore : public QObject {
     const OPResult r = saved(*core, dir_ + "/no/such/dir/x" + CoreDef::APP_FILE_TYPE);
     QVERIFY(!r.success);
     QCOMPARE(rename.count(), 0);
-    QVERIFY(!core->save_conn_conf);
+    QVERIFY(!core->save_conn_conf());
     QVERIFY(core->has_changes());
     QVERIFY(core->ready());
   }
@@ -536,7 +536,7 @@ class TestWSTabCore : public QObject {
     auto back = make("back", std::make_shared<LocalFileConnConf>(autosave));
     back->load();
     QVERIFY(wait_ready(*back));
-    QCOMPARE(back->wsm->ws()->steps_without_load_step().size(), had_autosave ? 4 : 3);
+    QCOMPARE(back->wsm()->ws()->steps_without_load_step().size(), had_autosave ? 4 : 3);
     back->delete_();
     core->delete_();
   }
@@ -557,7 +557,7 @@ class TestWSTabCore : public QObject {
         Step(StepType::RUN_CODE, StepParams{{StepParam::CODE_BLOCK, QString::fromLatin1(code.toBase64())},
                                             {StepParam::CODE_BLOCK_IS_ENCODED, true}})));
     QVERIFY(wait_ready(*core));
-    QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 1);
+    QCOMPARE(core->wsm()->ws()->steps_without_load_step().size(), 1);
     QVERIFY(!core->has_changes());
     QVERIFY(!QFile::exists(core->get_autosave_path()));
     QVERIFY(!title.isEmpty());
@@ -591,12 +591,12 @@ class TestWSTabCore : public QObject {
     QSignalSpy done(core.get(), &WSTabCore::export_finished);
     QVERIFY(core->export_data(std::make_shared<LocalFileConnConf>(dir_ + "/out.unknown")));
     QVERIFY(wait_ready(*core));
-    QVERIFY(!core->wsm->ws()->export_data_step());
+    QVERIFY(!core->wsm()->ws()->export_data_step());
     QVERIFY(core->export_data(std::make_shared<LocalFileConnConf>(dir_ + "/out.csv")));
     QVERIFY(wait_ready(*core));
     QCOMPARE(done.count(), 2);
     QVERIFY(QFile::exists(dir_ + "/out.csv"));
-    QVERIFY(core->wsm->ws()->export_data_step());
+    QVERIFY(core->wsm()->ws()->export_data_step());
   }
 
   void worker_only_steps_are_refused_without_a_worker() {
@@ -655,9 +655,9 @@ class TestWSTabCore : public QObject {
     QSignalSpy gone(core.get(), &WSTabCore::deleted);
     QVERIFY(core->run_step(sort_step("name")));
     core->delete_();
-    QVERIFY(!core->wsm->is_closed());  // the step job still holds it
+    QVERIFY(!core->wsm()->is_closed());  // the step job still holds it
     QVERIFY(tavrix_test::wait_until([&] { return gone.count() == 1; }, 30000));
-    QVERIFY(core->wsm->is_closed());
+    QVERIFY(core->wsm()->is_closed());
     core->delete_();  // twice is harmless
     QCOMPARE(gone.count(), 1);
   }
@@ -665,7 +665,7 @@ class TestWSTabCore : public QObject {
   void closing_while_loading_releases_once() {
     auto core = make("Close loading");
     core->load();
-    auto wsm = core->wsm;
+    auto wsm = core->wsm();
     core->delete_();
     QVERIFY(tavrix_test::wait_until([&] { return wsm->is_closed(); }, 30000));
   }
@@ -679,14 +679,14 @@ class TestWSTabCore : public QObject {
     QFETCH(bool, allow);
     // A worksheet file holding a code step that was never allowed here.
     auto src = loaded("Code src");
-    QList<Step> steps = src->wsm->ws()->step_list();
+    QList<Step> steps = src->wsm()->ws()->step_list();
     Step sql(StepType::RUN_SQL, StepParams{{StepParam::CODE_BLOCK, QString("U0VMRUNUICogRlJPTSB0")},
                                            {StepParam::TABLE_NAME, QString("t")}});
     sql.trusted = false;
     steps << sort_step("name") << sql;
-    src->wsm->update_steps(steps);
+    src->wsm()->update_steps(steps);
     const QString path = dir_ + QString("/code_%1").arg(allow) + CoreDef::APP_FILE_TYPE;
-    src->wsm->save_ws_to_local_path(path, true);
+    src->wsm()->save_ws_to_local_path(path, true);
 
     auto core = make("Code", std::make_shared<LocalFileConnConf>(path));
     int asked = 0;
@@ -701,8 +701,8 @@ class TestWSTabCore : public QObject {
     QVERIFY(wait_ready(*core));
     QCOMPARE(asked, 1);
     QCOMPARE(runs.count(), allow ? 1 : 0);
-    QCOMPARE(core->wsm->untrusted_code_steps().isEmpty(), allow);
-    if (!allow) QCOMPARE(core->wsm->ws()->steps_without_load_step().size(), 2);  // kept, unrun
+    QCOMPARE(core->wsm()->untrusted_code_steps().isEmpty(), allow);
+    if (!allow) QCOMPARE(core->wsm()->ws()->steps_without_load_step().size(), 2);  // kept, unrun
     QCOMPARE(popup.count(), allow ? 0 : 1);
     if (!allow) QCOMPARE(popup.first().first().toString(), WSTabCore::UNTRUSTED_SKIPPED_MSG);
   }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim_node_fixture.h"
+#include "support/test_support.h"
 #include "tavrixcore/api_base/node_file_conn_conf.h"
 #include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/api_manager/copy_objects_request.h"
@@ -229,7 +230,7 @@ class TestSimAnswers : public QObject {
 
  private slots:
   void initTestCase() {
-    qputenv("TAVRIX_SIM_FAST", "1");
+    tavrix_test::fast_simulation();
     host_ = std::make_unique<ModelHostStub>();
   }
   void cleanupTestCase() { host_.reset(); }

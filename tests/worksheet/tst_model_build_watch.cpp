@@ -53,10 +53,16 @@ class TestModelBuildWatch : public QObject {
     if (log_end > 0) j->last_reported_log_byte = log_end;
     hand_back(i);
   }
-  // The core's clock at the next check's time, and a few ticks of the watch's timer.
-  void clock_at_check() {
+  // The core's clock at the next check's time: the checks sent by then, once a new one went (expected) or a few
+  // ticks of the watch's timer passed (not expected).
+  int clock_at_check(bool expected = true) {
+    const int before = checks();
     clock_.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
-    QTest::qWait(4 * ModelBuildWatch::TICK_MSEC);
+    if (expected)
+      QTest::qWaitFor([&] { return checks() > before; }, 5000);
+    else
+      QTest::qWait(4 * ModelBuildWatch::TICK_MSEC);
+    return checks();
   }
   // A build whose start the worker answered (with the log's first two bytes): it runs, and its first check is
   // due. False when the start went otherwise.
@@ -93,26 +99,22 @@ class TestModelBuildWatch : public QObject {
     QVERIFY(watch().check_is_due_later());
     QTest::qWait(4 * ModelBuildWatch::TICK_MSEC);
     QCOMPARE(checks(), 0);
-    clock_at_check();
-    QCOMPARE(checks(), 1);
+    QCOMPARE(clock_at_check(), 1);
     QVERIFY(watch().check_in_flight());
     QCOMPARE(job(1)->last_reported_log_byte, qint64(2));
     QCOMPARE(job(1)->build_generation, watch().generation);
     // The clock runs on while the check is under way: no second one.
-    for (int i = 0; i < 3; ++i) clock_at_check();
-    QCOMPARE(checks(), 1);
+    for (int i = 0; i < 3; ++i) QCOMPARE(clock_at_check(false), 1);
     answer_running(1, 40, QStringLiteral("bc\n"), 5);
     QCOMPARE(host_->progress, std::optional<int>(40));
     QCOMPARE(checks(), 1);
-    clock_at_check();
-    QCOMPARE(checks(), 2);
+    QCOMPARE(clock_at_check(), 2);
     QCOMPARE(job(2)->last_reported_log_byte, qint64(5));
     // A tolerated web-socket failure brings no log: the next check asks from the same byte.
     job(2)->op_result = OPResult::fail(QStringLiteral("socket closed"), {}, OPResultErrorCode::WEBS_ERROR);
     hand_back(2);
     QCOMPARE(watch().webs_errors, 1);
-    clock_at_check();
-    QCOMPARE(checks(), 3);
+    QCOMPARE(clock_at_check(), 3);
     QCOMPARE(job(3)->last_reported_log_byte, qint64(5));
     QCOMPARE(watch().build_log, QStringLiteral("a\nbc\n"));
     QVERIFY2(boxes_.texts().isEmpty(), qPrintable(boxes_.texts().join('|')));
@@ -128,8 +130,7 @@ class TestModelBuildWatch : public QObject {
     host_->manager = WorksheetManager::create(host_->worker);
     host_->heart_beat = false;
     QVERIFY(started_build());
-    clock_at_check();
-    QCOMPARE(checks(), 1);
+    QCOMPARE(clock_at_check(), 1);
     job(1)->start();
     QVERIFY(job(1)->wait(10000));
     QVERIFY(!job(1)->node_is_active);
@@ -142,16 +143,14 @@ class TestModelBuildWatch : public QObject {
     QVERIFY(host_->ready);
     QVERIFY(host_->heart_beat);
     QVERIFY(!watch().check_is_due_later());
-    for (int i = 0; i < 3; ++i) clock_at_check();
-    QCOMPARE(checks(), 1);
+    for (int i = 0; i < 3; ++i) QCOMPARE(clock_at_check(false), 1);
   }
 
   // An abort that ends the build makes the answer of the check in flight stale: it shows nothing and starts
   // nothing, and it does not let a second check of the next build go beside that build's own.
   void an_abort_makes_the_check_in_flight_stale() {
     QVERIFY(started_build());
-    clock_at_check();
-    QCOMPARE(checks(), 1);
+    QCOMPARE(clock_at_check(), 1);
     WSTabModelTestAccess::abort(*models_);
     QCOMPARE(host_->jobs.size(), 3);
     QVERIFY(job(2)->abort);
@@ -168,15 +167,13 @@ class TestModelBuildWatch : public QObject {
     WSTabModelTestAccess::start_build(*models_, std::make_shared<ModelConfig>());
     QCOMPARE(host_->jobs.size(), 4);
     answer_running(3, 10);
-    clock_at_check();
-    QCOMPARE(checks(), 2);
+    QCOMPARE(clock_at_check(), 2);
     // The aborted build's check answers late: nothing changes, and no other check starts meanwhile.
     answer_running(1, 90);
     QCOMPARE(host_->progress, std::optional<int>(10));
     QCOMPARE(boxes_.texts().size(), 1);
     QVERIFY(watch().check_in_flight());
-    for (int i = 0; i < 3; ++i) clock_at_check();
-    QCOMPARE(checks(), 2);
+    for (int i = 0; i < 3; ++i) QCOMPARE(clock_at_check(false), 2);
   }
 
   // An abort the worker refuses leaves the build followed: its checks go on.
@@ -188,16 +185,14 @@ class TestModelBuildWatch : public QObject {
     hand_back(1);
     QCOMPARE(boxes_.texts().size(), 1);
     QVERIFY(models_->building_model);
-    clock_at_check();
-    QCOMPARE(checks(), 1);
+    QCOMPARE(clock_at_check(), 1);
   }
 
   // A tab closed while a check is due sends none.
   void a_closed_tab_sends_no_check() {
     QVERIFY(started_build());
     host_->closed = true;
-    for (int i = 0; i < 3; ++i) clock_at_check();
-    QCOMPARE(checks(), 0);
+    for (int i = 0; i < 3; ++i) QCOMPARE(clock_at_check(false), 0);
     QVERIFY(!watch().check_is_due_later());
   }
 };

@@ -58,10 +58,10 @@ class TestModelBuildWatch : public QObject {
   int clock_at_check(bool expected = true) {
     const int before = checks();
     clock_.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
-    if (expected)
-      QTest::qWaitFor([&] { return checks() > before; }, 5000);
-    else
+    if (!expected)
       QTest::qWait(4 * ModelBuildWatch::TICK_MSEC);
+    else if (!QTest::qWaitFor([&] { return checks() > before; }, 5000))
+      qWarning("no check started");
     return checks();
   }
   // A build whose start the worker answered (with the log's first two bytes): it runs, and its first check is

@@ -1,13 +1,11 @@
 #include "worksheet/create_and_check_model_thread.h"
 
-#include "foundation/app_def.h"
 #include "tavrixcore/api_manager/api_manager.h"
 #include "tavrixcore/api_manager/create_model_request.h"
 #include "tavrixcore/api_manager/create_model_response.h"
 #include "tavrixcore/cloud_def/cloud_node.h"
 #include "tavrixcore/cloud_node/cloud_manager.h"
 #include "tavrixcore/core_conf/log_manager.h"
-#include "tavrixcore/core_def/core_clock.h"
 
 CreateAndCheckModelThread::CreateAndCheckModelThread(QObject* parent, tavrixcore::WorksheetManagerPtr wsm_in,
                                                      std::shared_ptr<tavrixcore::ModelConfig> model_config_in,
@@ -16,8 +14,7 @@ CreateAndCheckModelThread::CreateAndCheckModelThread(QObject* parent, tavrixcore
     : TVXThread(parent, success_msg, error_msg),
       wsm(std::move(wsm_in)),
       model_config(std::move(model_config_in)),
-      status_check(status_check_in),
-      build_start_time(QDateTime::currentDateTime()) {}
+      status_check(status_check_in) {}
 
 QString CreateAndCheckModelThread::inactive_message(const QString& node_name) {
   return QStringLiteral("Cloud Worker %1 is no longer active. The model build cannot be followed.").arg(node_name);
@@ -36,13 +33,6 @@ QString CreateAndCheckModelThread::get_last_summary_log_msg() const {
 
 void CreateAndCheckModelThread::_run() {
   using namespace tavrixcore;
-  if (!status_check && !abort)
-    build_start_time = QDateTime::currentDateTime();
-  else if (!abort)
-    // The check is due a while after the previous one on the core's clock (which tests move on); a stop ends the
-    // wait early.
-    CoreClock::wait_until(CoreClock::now_ms() + 1000 * AppDef::CHECK_IF_MODEL_COMPLETED_SEC,
-                          [this] { return interruption_requested(); });
   const auto node = wsm->node();
   const auto current =
       node ? wsm->api_manager().cloud_manager().find_node_by_instance_id(node->instance_id(), node->region()) : nullptr;
@@ -60,13 +50,11 @@ void CreateAndCheckModelThread::_run() {
   if (answer->op_result.success && answer->model_config) {
     model_config = answer->model_config;
     op_result = answer->op_result;
-    if (!answer->current_log.isEmpty()) build_log += answer->current_log;
+    build_log = answer->current_log;
     if (answer->last_reported_log_byte > 0) last_reported_log_byte = answer->last_reported_log_byte;
-    subsequent_webs_error_count = 0;
     return;
   }
   op_result = answer->op_result;
-  subsequent_webs_error_count = APIManager::is_webs_error(op_result) ? subsequent_webs_error_count + 1 : 0;
 }
 
 // Compiled here, after the core metatype declarations this class relies on.

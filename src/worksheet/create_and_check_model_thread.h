@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QDateTime>
-
 #include "foundation/tvx_thread.h"
 #include "tavrixcore/api_def/model_config.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 
-// One request of a model build on the worksheet's Cloud Worker: the start (status_check false) or one check
-// on it. The worksheet chains checks, handing each the previous job's counters before it starts.
+// One request of a model build on the worksheet's Cloud Worker: the start (status_check false), one check on it,
+// or its abort. It asks once and ends; the worksheet's build watch says when a check is due, hands it the byte the
+// log is asked from, and takes its answer in.
 class CreateAndCheckModelThread : public TVXThread {
   Q_OBJECT
 
@@ -22,14 +21,11 @@ class CreateAndCheckModelThread : public TVXThread {
   static QString inactive_message(const QString& node_name);
 
   tavrixcore::WorksheetManagerPtr wsm;
-  std::shared_ptr<tavrixcore::ModelConfig> model_config;
+  std::shared_ptr<tavrixcore::ModelConfig> model_config;  // the one sent, then the worker's answer
   bool status_check = false;
-  QDateTime build_start_time;
-  bool notified_user_on_start = false;  // carried from the previous job by the worksheet
   bool node_is_active = true;
-  int subsequent_webs_error_count = 0;  // carried from the previous job; web-socket errors in a row
-  QString build_log;
-  qint64 last_reported_log_byte = 0;  // carried from the previous job: the log is asked from there
+  QString build_log;                  // the log written since last_reported_log_byte, as the answer brought it
+  qint64 last_reported_log_byte = 0;  // the log is asked from here; then where the answer's log ended
   bool abort = false;                 // ends the running build on the worker instead
   int build_generation = 0;           // the tab's build this job follows; an aborted build's jobs are stale
 

@@ -115,7 +115,10 @@ ModelConfigInit model_config_init_from_choice(const BuildModelChoice& choice, co
 
 // ---- the command
 
-WSModelCommands::WSModelCommands(WSFeatureHost& host) : _host(host) { _all().insert(this); }
+WSModelCommands::WSModelCommands(WSFeatureHost& host) : _host(host) {
+  _all().insert(this);
+  connect(&build_watch, &ModelBuildWatch::check_due, this, [this] { _start_create_and_check_model_thread(true); });
+}
 
 WSModelCommands::~WSModelCommands() { _all().remove(this); }
 
@@ -264,10 +267,8 @@ void WSModelCommands::_on_build_model_choice(const BuildModelChoice& choice) {
   if (!choice.tune_params_error.isEmpty()) throw InvalidInputError(choice.tune_params_error);
   const auto config = std::make_shared<ModelConfig>(init);
 
-  active_model_build_task_model_config = config;
-  active_model_build_task_build_log.clear();
   _host.starting_long_running_node_task();
-  _start_create_and_check_model_thread(config);
+  _start_model_build(config);
   _host.wsm()->add_sys_log_success(QStringLiteral("Creating model"));
   // The worksheet's build step: kept apart from its step list, read by the code export.
   if (auto ws = _host.wsm()->ws())
@@ -313,34 +314,38 @@ std::optional<QString> WSModelCommands::_get_time_frequency_from_steps(const QSt
   return std::nullopt;
 }
 
-// ---- the build job
+// ---- the build job and its watch
 
-void WSModelCommands::_start_create_and_check_model_thread(const std::shared_ptr<ModelConfig>& model_config,
-                                                           bool status_check,
-                                                           const CreateAndCheckModelThread* previous) {
+void WSModelCommands::_start_model_build(const std::shared_ptr<ModelConfig>& model_config) {
+  build_watch.begin(model_config);
   _host.set_ws_ready(false);
-  if (!status_check) model_build_start_time = QDateTime::currentDateTime();
   // Pressing Model during the build opens its status.
   _host.set_action_enabled(MODEL_ACTION, true);
-  auto* job =
-      new CreateAndCheckModelThread(_host.dialog_parent(), _host.wsm(), model_config, status_check,
-                                    QStringLiteral("Started building model"), QStringLiteral("Could not build model"));
-  if (!status_check) ++model_build_generation;
-  job->build_generation = model_build_generation;
-  if (previous) {
-    // A successful check starts the count of web-socket failures in a row again.
-    job->subsequent_webs_error_count = previous->success() ? 0 : previous->subsequent_webs_error_count;
-    job->notified_user_on_start = previous->notified_user_on_start;
-    job->last_reported_log_byte = previous->last_reported_log_byte;
-    // Each check brings only the log written since the last one.
-    job->build_log = previous->build_log;
+  _start_create_and_check_model_thread(false);
+}
+
+void WSModelCommands::_start_create_and_check_model_thread(bool status_check) {
+  if (_host.is_closed() || _host.worksheet_gone()) {
+    build_watch.stop();
+    return;
   }
+  auto* job =
+      new CreateAndCheckModelThread(_host.dialog_parent(), _host.wsm(), build_watch.config, status_check,
+                                    QStringLiteral("Started building model"), QStringLiteral("Could not build model"));
+  job->build_generation = build_watch.generation;
+  // Each check brings only the log written since the last answer.
+  job->last_reported_log_byte = build_watch.log_byte;
+  _start_build_job(job, &WSModelCommands::_on_create_and_check_model_thread_finished);
+}
+
+void WSModelCommands::_start_build_job(CreateAndCheckModelThread* job,
+                                       void (WSModelCommands::*on_finished)(CreateAndCheckModelThread*)) {
   if (model_job_starter_for_tests) {
     model_job_starter_for_tests(job);
     return;
   }
-  _host.start_job(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
-    if (self) self->_on_create_and_check_model_thread_finished(static_cast<CreateAndCheckModelThread*>(t));
+  _host.start_job(job, [self = QPointer<WSModelCommands>(this), on_finished](TVXThread* t) {
+    if (self) (self->*on_finished)(static_cast<CreateAndCheckModelThread*>(t));
   });
 }
 
@@ -348,13 +353,11 @@ void WSModelCommands::_on_create_and_check_model_thread_finished(
     CreateAndCheckModelThread* create_and_check_model_thread) {
   auto* job = create_and_check_model_thread;
   if (!job || _host.is_closed() || _host.worksheet_gone()) return;
-  // A check of a build that was aborted meanwhile.
-  if (job->build_generation != model_build_generation) return;
-  active_model_build_task_model_config = job->model_config;
-  active_model_build_task_build_log = job->build_log;
+  // An answer of a build that was aborted meanwhile changes nothing.
+  if (!build_watch.take_answer(*job)) return;
   if (!job->success() && _poll_failed(job)) return;
 
-  const std::shared_ptr<ModelConfig> config = job->model_config;
+  const std::shared_ptr<ModelConfig> config = build_watch.config;
   // A build the worker ended without a model: its reason heads the box.
   if (config && (config->state == CoreDef::MODEL_STATE_FAILED || config->state == CoreDef::MODEL_STATE_ABORTED)) {
     _on_build_ended_without_model(*config);
@@ -367,14 +370,16 @@ void WSModelCommands::_on_create_and_check_model_thread_finished(
   if (text.isEmpty()) text = STARTING_MSG;
   _host.update_progress_bar(percent, text);
   _host.show_progress_bar(true);
-  if (!job->notified_user_on_start) {
-    job->notified_user_on_start = true;
+  if (!build_watch.notified_user) {
+    build_watch.notified_user = true;
     Tab::notifier().show_status_bar(BUILDING_NOTICE);
   }
 
   if (!config || config->state != CoreDef::MODEL_STATE_COMPLETED) {
     if (job->node_is_active && config) {
-      _start_create_and_check_model_thread(config, true, job);
+      _host.set_ws_ready(false);
+      _host.set_action_enabled(MODEL_ACTION, true);
+      build_watch.check_later();
       return;
     }
     Tab::logger().info(QStringLiteral("No need to continue to check the model status."));
@@ -400,7 +405,7 @@ bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
     return true;
   }
   const QString error_text = job->op_result.msg + QStringLiteral("\n") + job->op_result.details;
-  if (job->subsequent_webs_error_count > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED) {
+  if (build_watch.webs_errors > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED) {
     Tab::logger().error(QStringLiteral("Web socket connection error: ") + error_text);
     Tab::notifier().popup_error(QStringLiteral("Too many web socket connection errors occurred. Please make sure Cloud "
                                                "Worker is healthy, reset/reboot if necessary and try again."),
@@ -413,6 +418,7 @@ bool WSModelCommands::_poll_failed(CreateAndCheckModelThread* job) {
 }
 
 void WSModelCommands::_end_polling(bool build_gone) {
+  build_watch.stop();
   if (build_gone) {
     building_model = false;
     _host.show_progress_bar(false);
@@ -426,7 +432,7 @@ void WSModelCommands::_on_build_ended_without_model(const ModelConfig& config) {
   QString reason = config.errors.trimmed();
   if (reason.isEmpty()) reason = aborted ? ABORTED_MSG : QStringLiteral("the Cloud Worker gave no reason");
   _host.wsm()->add_sys_log_success(aborted ? ABORTED_MSG : QStringLiteral("Model build failed"));
-  model_build_start_time.reset();
+  build_watch.start_time.reset();
   _end_polling(true);
   if (aborted) {
     MsgBox(_host.dialog_parent()).information(ABORTED_MSG, {}, MODEL_ERROR_TITLE);
@@ -441,9 +447,10 @@ void WSModelCommands::_on_build_ended_without_model(const ModelConfig& config) {
 void WSModelCommands::_on_build_completed_check(const std::shared_ptr<ModelConfig>& config) {
   _host.wsm()->add_sys_log_success(QStringLiteral("Completed creating model"));
   building_model = false;
+  build_watch.stop();
   const qint64 build_duration_sec =
-      model_build_start_time ? model_build_start_time->secsTo(QDateTime::currentDateTime()) : 0;
-  model_build_start_time.reset();
+      build_watch.start_time ? build_watch.start_time->secsTo(QDateTime::currentDateTime()) : 0;
+  build_watch.start_time.reset();
   _host.set_ws_ready(true);
   _host.show_progress_bar(false);
 
@@ -488,31 +495,27 @@ void WSModelCommands::_on_build_completed_check(const std::shared_ptr<ModelConfi
 
 void WSModelCommands::_end_model_build() {
   building_model = false;
-  model_build_start_time.reset();
+  build_watch.stop();
+  build_watch.start_time.reset();
   _host.show_progress_bar(false);
   _host.long_running_node_task_finished();
   _host.set_ws_ready(true);
 }
 
 void WSModelCommands::_start_model_abort() {
-  auto* job = new CreateAndCheckModelThread(_host.dialog_parent(), _host.wsm(), active_model_build_task_model_config,
-                                            true, ABORTED_MSG, QStringLiteral("Could not abort the model build"));
+  auto* job = new CreateAndCheckModelThread(_host.dialog_parent(), _host.wsm(), build_watch.config, true, ABORTED_MSG,
+                                            QStringLiteral("Could not abort the model build"));
   job->abort = true;
-  job->build_generation = model_build_generation;
+  job->build_generation = build_watch.generation;
   if (const std::optional<int> value = _host.progress_value())
     _host.update_progress_bar(*value, QStringLiteral("Aborting the model build"));
-  if (model_job_starter_for_tests) {
-    model_job_starter_for_tests(job);
-    return;
-  }
-  _host.start_job(job, [self = QPointer<WSModelCommands>(this)](TVXThread* t) {
-    if (self) self->_on_model_abort_finished(static_cast<CreateAndCheckModelThread*>(t));
-  });
+  // The build's checks go on meanwhile.
+  _start_build_job(job, &WSModelCommands::_on_model_abort_finished);
 }
 
 void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
   if (!job || _host.is_closed() || _host.worksheet_gone()) return;
-  if (job->build_generation != model_build_generation) return;
+  if (job->build_generation != build_watch.generation) return;
   const bool no_build = job->op_result.error_code == OPResultErrorCode::NOT_FOUND;
   if (!job->success() && !no_build) {
     // The build goes on; its checks still follow it.
@@ -520,9 +523,9 @@ void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
     return;
   }
   if (job->success() && job->model_config && job->model_config->state == CoreDef::MODEL_STATE_COMPLETED) return;
-  // The checks still under way belong to the ended build.
-  ++model_build_generation;
-  if (job->model_config) active_model_build_task_model_config = job->model_config;
+  // A check still under way belongs to the ended build.
+  build_watch.stop(true);
+  if (job->model_config) build_watch.config = job->model_config;
   _host.wsm()->add_sys_log_success(ABORTED_MSG);
   _end_model_build();
   MsgBox(_host.dialog_parent())
@@ -531,13 +534,13 @@ void WSModelCommands::_on_model_abort_finished(CreateAndCheckModelThread* job) {
 }
 
 void WSModelCommands::abort_for_close() {
-  if (!building_model || !active_model_build_task_model_config) return;
-  // The checks still under way belong to the ended build.
-  ++model_build_generation;
+  if (!building_model || !build_watch.config) return;
+  // A check still under way belongs to the ended build.
+  build_watch.stop(true);
   building_model = false;
   const auto wsm = _host.wsm();
   if (!wsm || !wsm->webs_client()) return;
-  CreateModelRequest request(active_model_build_task_model_config, true, 0);
+  CreateModelRequest request(build_watch.config, true, 0);
   request.abort = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto response = wsm->api_manager().get_response(request, wsm->webs_client());
@@ -557,16 +560,15 @@ QString WSModelCommands::_model_objective_refusal(ModelType model_type, const QS
 }
 
 std::pair<QString, QString> WSModelCommands::_get_current_model_build_status() const {
-  return {active_model_build_task_model_config ? active_model_build_task_model_config->summary : QString(),
-          active_model_build_task_build_log};
+  return {build_watch.config ? build_watch.config->summary : QString(), build_watch.build_log};
 }
 
 void WSModelCommands::_open_model_dir_in_jupyter(bool show_notebook) {
-  if (!active_model_build_task_model_config) {
+  if (!build_watch.config) {
     Tab::logger().error(QStringLiteral("self.active_model_build_task_model_config is none"));
     return;
   }
-  _open_model_page_in_jupyter(*active_model_build_task_model_config, show_notebook);
+  _open_model_page_in_jupyter(*build_watch.config, show_notebook);
 }
 
 void WSModelCommands::_open_model_page_in_jupyter(const ModelConfig& conf, bool show_notebook) {

@@ -14,6 +14,7 @@
 #include "tavrixcore/api_k8s/experiment_service.h"
 #include "tavrixcore/core_def/model_type.h"
 #include "tavrixcore/steps/step.h"
+#include "worksheet/model_build_watch.h"
 #include "worksheet/model_option.h"
 
 class WSFeatureHost;
@@ -64,7 +65,8 @@ class WSModelCommands : public QObject {
   // Seconds before an experiment page of a build with explanations or feature selection opens.
   static constexpr int MLFLOW_PAGE_DELAY_SEC = 5;
 
-  // Takes each build job in place of starting it, and observes each hand-over of a completed build (tests).
+  // Takes each build job (start, check, abort) in place of starting it, and observes each hand-over of a completed
+  // build (tests).
   inline static std::function<void(CreateAndCheckModelThread*)> model_job_starter_for_tests;
   inline static std::function<void(const tavrixcore::ModelConfig&, qint64, tavrixcore::ModelType)>
       model_build_completed_observer_for_tests;
@@ -73,12 +75,10 @@ class WSModelCommands : public QObject {
 
   // the running build of the tab
   bool building_model = false;
-  std::optional<QDateTime> model_build_start_time;
   std::shared_ptr<ModelStatusView> model_build_status_dialogs_first;
-  std::shared_ptr<tavrixcore::ModelConfig> active_model_build_task_model_config;
-  QString active_model_build_task_build_log;
-  // Counts the tab's builds; a job of an earlier (aborted) build changes nothing.
-  int model_build_generation = 0;
+  // The tab's build followed check by check: its configuration, log, start time and generation (a job of an
+  // earlier, aborted build changes nothing).
+  ModelBuildWatch build_watch;
   // Listed once when the tab opens, for a worker of a Kubernetes region; none until then and elsewhere.
   std::optional<QList<tavrixcore::ExperimentService>> experiment_services;
   // A spreadsheet model download of the tab is running; a second one is refused meanwhile.
@@ -118,10 +118,14 @@ class WSModelCommands : public QObject {
   QString _model_objective_refusal(tavrixcore::ModelType model_type, const QString& target) const;
 
   // the build job and its polling
-  // One run of the build job: the start, or a check handing on the finished job's per-build state.
-  void _start_create_and_check_model_thread(const std::shared_ptr<tavrixcore::ModelConfig>& model_config,
-                                            bool status_check = false,
-                                            const CreateAndCheckModelThread* previous = nullptr);
+  // A new build of model_config: the watch follows it from its start request on.
+  void _start_model_build(const std::shared_ptr<tavrixcore::ModelConfig>& model_config);
+  // One request of the watched build: its start, or the check the watch found due.
+  void _start_create_and_check_model_thread(bool status_check);
+  // A build job to the tab's runner, or to the test's taker.
+  void _start_build_job(CreateAndCheckModelThread* job,
+                        void (WSModelCommands::*on_finished)(CreateAndCheckModelThread*));
+  // The answer of a start or a check: progress shown, the next check due, or the build's end.
   void _on_create_and_check_model_thread_finished(CreateAndCheckModelThread* create_and_check_model_thread);
   // A failed check: true when polling ended (after its report), false when a web-socket error is tolerated.
   bool _poll_failed(CreateAndCheckModelThread* job);

@@ -16,8 +16,8 @@
 namespace tavrix_test {
 
 // A worksheet tab stand-in for the tab's feature units: it answers from its fields and records what the units
-// start on it. Jobs are kept, never started, and deleted with the host; steps are run on the manager at once when
-// run_steps is set.
+// start on it. Jobs are kept, never started, and deleted with the host (job_ends holds each start_job callback,
+// for a test to hand a job's result back); steps are run on the manager at once when run_steps is set.
 class FakeWSFeatureHost final : public WSFeatureHost {
  public:
   ~FakeWSFeatureHost() override {
@@ -51,6 +51,7 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   QStringList sample_fetches;
   QList<FutureAction> future_actions;
   QList<TVXThread*> jobs, ws_jobs;
+  QList<std::function<void(TVXThread*)>> job_ends;  // one for each of jobs
   bool accept_move = false;
   QList<CommandAfterMove> offered_moves;
   QList<QStringList> time_samples;
@@ -100,8 +101,9 @@ class FakeWSFeatureHost final : public WSFeatureHost {
   void set_action_enabled(const QString& action_name, bool is_enabled) override {
     enabled_actions[action_name] = is_enabled;
   }
-  void start_job(TVXThread* job, std::function<void(TVXThread*)>, bool) override {
+  void start_job(TVXThread* job, std::function<void(TVXThread*)> on_finished, bool) override {
     jobs << job;
+    job_ends << std::move(on_finished);
     _owned << job;
   }
   void start_ws_job(TVXThread* job, std::function<void(TVXThread*)>) override {

@@ -17,6 +17,7 @@
 #include "tavrixcore/sim/sim_env.h"
 #include "tavrixcore/wsm/worksheet_manager.h"
 #include "worksheet/create_and_check_model_thread.h"
+#include "worksheet/model_build_watch.h"
 #include "worksheet/register_model_thread.h"
 
 using namespace tavrixcore;
@@ -48,7 +49,7 @@ std::shared_ptr<ModelConfig> config() {
 
 }  // namespace
 
-// The model build and registration jobs, chained as the worksheet chains them.
+// The model build and registration jobs, followed by a build watch as the worksheet follows them.
 class TestModelJobs : public QObject {
   Q_OBJECT
   QObject owner_;
@@ -60,13 +61,13 @@ class TestModelJobs : public QObject {
     if (!r.success) qWarning() << r.msg << r.details;
     return wsm;
   }
-  // The next check, handed the previous job's counters.
-  std::unique_ptr<CreateAndCheckModelThread> next(const CreateAndCheckModelThread& prev) {
-    auto job = std::make_unique<CreateAndCheckModelThread>(&owner_, prev.wsm, prev.model_config, true,
+  // A request of the watched build, as the worksheet makes it from the watch.
+  std::unique_ptr<CreateAndCheckModelThread> job_of(const ModelBuildWatch& watch, const WorksheetManagerPtr& wsm,
+                                                    bool status_check) {
+    auto job = std::make_unique<CreateAndCheckModelThread>(&owner_, wsm, watch.config, status_check,
                                                            "Started building model", "Could not build model");
-    job->subsequent_webs_error_count = prev.subsequent_webs_error_count;
-    job->notified_user_on_start = prev.notified_user_on_start;
-    job->last_reported_log_byte = prev.last_reported_log_byte;
+    job->build_generation = watch.generation;
+    job->last_reported_log_byte = watch.log_byte;
     return job;
   }
 
@@ -102,48 +103,61 @@ class TestModelJobs : public QObject {
     QCOMPARE(job.get_last_summary_log_msg(), expected);
   }
 
-  // A start, checks every 2 s of the core's clock until completed (the log chunks make up build.log), then
-  // registration.
+  // A start, then each check as the watch finds it due on the core's clock, until completed (the log chunks,
+  // each asked from where the last one ended, make up build.log exactly), then registration.
   void build_checks_and_registration() {
     MovedClock clock;
     auto wsm = loaded();
     QVERIFY(wsm->ws());
-    auto start = std::make_unique<CreateAndCheckModelThread>(&owner_, wsm, config(), false, "Started building model",
-                                                             "Could not build model");
+    ModelBuildWatch watch;
+    watch.begin(config());
+    auto start = job_of(watch, wsm, false);
     QElapsedTimer t;
     t.start();
     start->start();
     QVERIFY(start->wait(30000));
     QVERIFY2(start->success(), qPrintable(start->op_result.msg));
-    QVERIFY(t.elapsed() < 2000 * AppDef::CHECK_IF_MODEL_COMPLETED_SEC);  // a start does not wait
-    QCOMPARE(start->model_config->state, QStringLiteral("running"));
-    start->notified_user_on_start = true;
-    std::unique_ptr<CreateAndCheckModelThread> prev = std::move(start);
-    QString log;
+    QVERIFY(t.elapsed() < 1000 * AppDef::CHECK_IF_MODEL_COMPLETED_SEC);  // a start does not wait
+    QVERIFY(watch.take_answer(*start));
+    QCOMPARE(watch.config->state, QStringLiteral("running"));
+    std::unique_ptr<CreateAndCheckModelThread> check;
+    int due = 0;
+    connect(&watch, &ModelBuildWatch::check_due, this, [&] {
+      ++due;
+      check = job_of(watch, wsm, true);
+    });
     // Checks follow each other as fast as the clock is moved on: the build's own time bounds them.
     QElapsedTimer building;
     building.start();
-    for (int i = 0; building.elapsed() < 60000 && prev->model_config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
-      auto job = next(*prev);
-      job->start();
-      // A check waits for its time on the clock, and goes once the clock is there.
-      if (i == 0) QVERIFY(!job->wait(300));
+    for (int i = 0; building.elapsed() < 60000 && watch.config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
+      watch.check_later();
+      // Due on the core's clock only: a while of real time is not enough.
+      if (i == 0) QTest::qWait(4 * ModelBuildWatch::TICK_MSEC);
+      QCOMPARE(due, i);
+      clock.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+      QTRY_COMPARE_WITH_TIMEOUT(due, i + 1, 2000);
+      const qint64 asked_from = watch.log_byte;
+      QCOMPARE(check->last_reported_log_byte, asked_from);
       t.restart();
-      while (!job->wait(50) && t.elapsed() < 30000) clock.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
-      QVERIFY(job->isFinished());
-      QVERIFY2(job->success(), qPrintable(job->op_result.msg));
-      QVERIFY(job->node_is_active);
-      QVERIFY(job->notified_user_on_start);
-      log += job->build_log;
-      prev = std::move(job);
+      check->start();
+      QVERIFY(check->wait(30000));
+      // A check asks at once; the waiting was the watch's.
+      QVERIFY(t.elapsed() < 1000 * AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+      QVERIFY2(check->success(), qPrintable(check->op_result.msg));
+      QVERIFY(check->node_is_active);
+      QVERIFY(check->last_reported_log_byte >= asked_from);
+      QVERIFY(watch.take_answer(*check));
+      QCOMPARE(watch.log_byte, check->last_reported_log_byte);
+      check.reset();
     }
-    QCOMPARE(prev->model_config->state, CoreDef::MODEL_STATE_COMPLETED);
-    QFile bl(ws_fixture::node_home(node_) + prev->model_config->model_dir.mid(CoreDef::NODE_HOME_PATH.size()) +
+    QCOMPARE(watch.config->state, CoreDef::MODEL_STATE_COMPLETED);
+    QVERIFY(due > 0);
+    QFile bl(ws_fixture::node_home(node_) + watch.config->model_dir.mid(CoreDef::NODE_HOME_PATH.size()) +
              "/experiment/build.log");
     QVERIFY(bl.open(QIODevice::ReadOnly));
-    QCOMPARE(log, QString::fromUtf8(bl.readAll()));
+    QCOMPARE(watch.build_log, QString::fromUtf8(bl.readAll()));
 
-    RegisterModelThread reg(&owner_, wsm, prev->model_config, "Successfully registered model Shop to MLflow",
+    RegisterModelThread reg(&owner_, wsm, watch.config, "Successfully registered model Shop to MLflow",
                             "Could not register model Shop to MLflow");
     reg.start();
     QVERIFY(reg.wait(30000));
@@ -156,19 +170,24 @@ class TestModelJobs : public QObject {
     auto listed = api_manager_glbl().cloud_manager().find_node_by_instance_id(node_->instance_id(), node_->region());
     QVERIFY(listed);
     listed->set_ready(false);
-    CreateAndCheckModelThread job(&owner_, wsm, config(), true);
-    job.start();
-    QVERIFY(job.wait(30000));
+    ModelBuildWatch watch;
+    watch.begin(config());
+    watch.webs_errors = 3;
+    auto job = job_of(watch, wsm, true);
+    job->start();
+    QVERIFY(job->wait(30000));
     listed->set_ready(true);
-    QVERIFY(!job.node_is_active);
-    QVERIFY(!job.success());
-    QCOMPARE(job.op_result.msg, CreateAndCheckModelThread::inactive_message(node_->name()));
-    QVERIFY(!APIManager::is_webs_error(job.op_result));
-    QCOMPARE(job.subsequent_webs_error_count, 0);
+    QVERIFY(!job->node_is_active);
+    QVERIFY(!job->success());
+    QCOMPARE(job->op_result.msg, CreateAndCheckModelThread::inactive_message(node_->name()));
+    QVERIFY(!APIManager::is_webs_error(job->op_result));
+    // Another failure ends a run of web-socket errors.
+    QVERIFY(watch.take_answer(*job));
+    QCOMPARE(watch.webs_errors, 0);
   }
 
-  // Connection errors count on from the carried count, so the worksheet can pass its limit of 10.
-  void web_socket_errors_are_carried() {
+  // A connection error counts on in the watch, so the worksheet can pass its limit of 10.
+  void web_socket_errors_count_in_the_watch() {
     auto wsm = loaded();
     QVERIFY(wsm->webs_client());
     // The worker process goes away on the job's request.
@@ -177,15 +196,18 @@ class TestModelJobs : public QObject {
     faults.write(
         QJsonDocument(QJsonObject{{"drop_worker_after_requests", QJsonObject{{node_->instance_id(), 0}}}}).toJson());
     faults.close();
-    CreateAndCheckModelThread job(&owner_, wsm, config(), false);
-    job.subsequent_webs_error_count = AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED;
-    job.start();
-    QVERIFY(job.wait(30000));
+    ModelBuildWatch watch;
+    watch.begin(config());
+    watch.webs_errors = AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED;
+    auto job = job_of(watch, wsm, false);
+    job->start();
+    QVERIFY(job->wait(30000));
     QVERIFY(faults.remove());
-    QVERIFY(!job.success());
-    QVERIFY2(APIManager::is_webs_error(job.op_result), qPrintable(to_string(job.op_result.error_code)));
-    QCOMPARE(job.subsequent_webs_error_count, 11);
-    QVERIFY(job.subsequent_webs_error_count > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED);
+    QVERIFY(!job->success());
+    QVERIFY2(APIManager::is_webs_error(job->op_result), qPrintable(to_string(job->op_result.error_code)));
+    QVERIFY(watch.take_answer(*job));
+    QCOMPARE(watch.webs_errors, 11);
+    QVERIFY(watch.webs_errors > AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED);
   }
 };
 

@@ -1,7 +1,7 @@
 // The Model command of a worksheet on simulated Cloud Workers: the model configuration it builds from the
 // build-model dialog's answers, its checks before the dialog, the status dialog of a running build, and the
-// poll handler that follows a build to its end (driven with jobs whose results the test sets), then one build
-// run for real on the worker.
+// poll handler that follows a build to its end (driven with jobs whose results the test sets, each next check
+// started by moving the core's clock on), then builds run for real on the worker.
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -64,9 +64,8 @@ struct WSTabModelTestAccess {
   }
   // A build started on the worker as the command would, past the command's own checks.
   static void start_build(WSTab& tab, const std::shared_ptr<ModelConfig>& config) {
-    tab.model_commands().active_model_build_task_model_config = config;
     tab.starting_long_running_node_task();
-    tab.model_commands()._start_create_and_check_model_thread(config);
+    tab.model_commands()._start_model_build(config);
   }
   static void end_build(WSTab& tab) { tab.model_commands()._end_model_build(); }
 };
@@ -227,6 +226,8 @@ class TestWSTabModel : public QObject {
   std::unique_ptr<AppStarter> starter;
   std::unique_ptr<MainWin> win;
   tavrix_test::BoxRecorder recorder{QMessageBox::Ok};
+  // The core's clock, moved on to make the next check of a build due at once.
+  MovedClock clock;
   QString dir;
   std::shared_ptr<CloudNode> container, ami;
   WSTab* container_tab = nullptr;
@@ -279,10 +280,33 @@ class TestWSTabModel : public QObject {
     jobs.clear();
   }
 
+  // Moves the core's clock on to the next check's time: the check the tab's watch then starts is taken (null
+  // when none starts; a few ticks of the watch's timer tell when none is expected).
+  CreateAndCheckModelThread* next_check(bool expected = true) {
+    const qsizetype before = jobs.size();
+    clock.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+    const int wait_ms = expected ? 5000 : 4 * ModelBuildWatch::TICK_MSEC;
+    if (!QTest::qWaitFor([&] { return jobs.size() > before; }, wait_ms)) return nullptr;
+    return jobs.takeLast();
+  }
+
+  // Waits for done while the core's clock runs ahead: each check of a real build is due as soon as the previous
+  // one answered.
+  bool with_checks_until(const std::function<bool()>& done, int timeout_ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+      if (t.elapsed() > timeout_ms) return false;
+      clock.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+      QTest::qWait(ModelBuildWatch::TICK_MSEC);
+    }
+    return true;
+  }
+
   // The tab as it is while a build of it runs: busy, its heartbeat paused.
   void set_building(WSTab* tab, bool building_model, std::optional<QDateTime> start) {
     tab->model_commands().building_model = building_model;
-    tab->model_commands().model_build_start_time = start;
+    tab->model_commands().build_watch.start_time = start;
     tab->set_ws_ready(false);
     // As a started build does: pressing Model during the build opens its status.
     if (building_model) tab->set_action_enabled(QStringLiteral("model"), true);
@@ -307,7 +331,7 @@ class TestWSTabModel : public QObject {
     auto* job = new CreateAndCheckModelThread(win.get(), tab->wsm(), std::move(config), true, "Started building model",
                                               "Could not build model");
     job->op_result = OPResult::ok();
-    job->build_generation = tab->model_commands().model_build_generation;  // a check of the tab's current build
+    job->build_generation = tab->model_commands().build_watch.generation;  // a check of the tab's current build
     return job;
   }
 
@@ -383,7 +407,14 @@ class TestWSTabModel : public QObject {
     for (WSTab* tab : {container_tab, ami_tab}) {
       if (!tab) continue;
       tab->model_commands().building_model = false;
-      tab->model_commands().model_build_start_time.reset();
+      // No check of an earlier case's build is due.
+      ModelBuildWatch& watch = tab->model_commands().build_watch;
+      watch.stop(true);
+      watch.start_time.reset();
+      watch.build_log.clear();
+      watch.log_byte = 0;
+      watch.webs_errors = 0;
+      watch.notified_user = false;
       tab->set_ws_ready(true);
       tab->ui->progress_bar->hide();
     }
@@ -479,8 +510,13 @@ class TestWSTabModel : public QObject {
     QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     CreateAndCheckModelThread* job = jobs.first();
     QVERIFY(!job->status_check);
-    QCOMPARE(job->subsequent_webs_error_count, 0);
-    QVERIFY(!job->notified_user_on_start);
+    const ModelBuildWatch& watch = tab->model_commands().build_watch;
+    QCOMPARE(job->build_generation, watch.generation);
+    QCOMPARE(job->last_reported_log_byte, qint64(0));
+    QCOMPARE(watch.webs_errors, 0);
+    QVERIFY(!watch.notified_user);
+    // No check before the start has answered.
+    QVERIFY(!watch.check_is_due_later());
     const ModelConfig& m = *job->model_config;
     QCOMPARE(m.model_name, want_name);
     QCOMPARE(m.log_exp_name, want_exp);
@@ -507,11 +543,11 @@ class TestWSTabModel : public QObject {
     QCOMPARE(step->step_type, StepType::NODE_MODEL_BUILD);
     QVERIFY(step->step_params.value(StepParam::MODEL_CONF).value<ModelConfigPtr>() == job->model_config);
     QCOMPARE(tab->wsm()->ws()->step_list().size(), steps_before.size());
-    QVERIFY(tab->model_commands().active_model_build_task_model_config == job->model_config);
+    QVERIFY(watch.config == job->model_config);
     QCOMPARE(activity(tab).last(), QStringLiteral("Creating model"));
     // Busy, with only the model action of the build's own actions enabled, and no heartbeat.
     QVERIFY(!tab->ready());
-    QVERIFY(tab->model_commands().model_build_start_time);
+    QVERIFY(watch.start_time);
     QVERIFY(!tab->model_commands().building_model);
     for (const auto& a : tab->tab_action_list)
       if (a->name == "model" || a->name == "sort") QCOMPARE(a->toolbar_action->isEnabled(), a->name == "model");
@@ -796,8 +832,8 @@ class TestWSTabModel : public QObject {
     config->summary = QStringLiteral("10:00 - Training");
     config->short_model_name = QStringLiteral("shop");
     config->version_name = QStringLiteral("v1");
-    container_tab->model_commands().active_model_build_task_model_config = config;
-    container_tab->model_commands().active_model_build_task_build_log = QStringLiteral("log text");
+    container_tab->model_commands().build_watch.config = config;
+    container_tab->model_commands().build_watch.build_log = QStringLiteral("log text");
     set_building(container_tab, true, QDateTime::currentDateTime());
     dialogs.status_answer = {.accepted = accepted, .abort_requested = abort, .open_log_folder_requested = open_log};
     if (ends_meanwhile) dialogs.while_status_open = [this] { container_tab->model_commands().building_model = false; };
@@ -813,13 +849,13 @@ class TestWSTabModel : public QObject {
 
   // The notebook page needs a configuration; with one it opens the model's notebook.
   void notebook_page() {
-    container_tab->model_commands().active_model_build_task_model_config.reset();
+    container_tab->model_commands().build_watch.config.reset();
     WSTabModelTestAccess::open_model_dir(*container_tab, true);
     QVERIFY(pages.isEmpty());
     auto config = std::make_shared<ModelConfig>();
     config->short_model_name = QStringLiteral("shop");
     config->version_name = QStringLiteral("v2");
-    container_tab->model_commands().active_model_build_task_model_config = config;
+    container_tab->model_commands().build_watch.config = config;
     WSTabModelTestAccess::open_model_dir(*container_tab, true);
     QCOMPARE(pages, QStringList{"/doc/tree/models/shop/v2/model.ipynb"});
   }
@@ -828,7 +864,7 @@ class TestWSTabModel : public QObject {
 
   void poll_handler_data() {
     QTest::addColumn<QString>("outcome");  // "ok", "webs", "fail", "gone"
-    QTest::addColumn<int>("count");        // the finished job's web-socket failures in a row
+    QTest::addColumn<int>("count");        // web-socket failures in a row before this answer
     QTest::addColumn<bool>("notified");
     QTest::addColumn<QString>("state");
     QTest::addColumn<double>("percent");
@@ -840,7 +876,7 @@ class TestWSTabModel : public QObject {
     QTest::addColumn<QString>("excel_errors");
     QTest::addColumn<bool>("has_start");
     // expected
-    QTest::addColumn<int>("next_count");  // the next poll's carried count; -1: no next poll
+    QTest::addColumn<int>("next_count");  // the failures in a row after it, with a next check; -1: none
     QTest::addColumn<int>("bar");         // progress value shown; -1: bar hidden
     QTest::addColumn<QString>("bar_text");
     QTest::addColumn<int>("notice_count");
@@ -863,11 +899,11 @@ class TestWSTabModel : public QObject {
                                                 << "classification" << -1.0 << -1.0 << noerr << noerr << true << 0 << 50
                                                 << "b" << 0 << QStringList{} << true << false << false << false;
     QTest::newRow("tenth web-socket failure goes on")
-        << "webs" << 10 << true << running << 10.0 << ""
+        << "webs" << 9 << true << running << 10.0 << ""
         << "classification" << -1.0 << -1.0 << noerr << noerr << true << 10 << 10 << "Starting to build AI model" << 0
         << QStringList{} << true << false << false << false;
     QTest::newRow("eleventh web-socket failure stops")
-        << "webs" << 11 << true << running << 10.0 << ""
+        << "webs" << 10 << true << running << 10.0 << ""
         << "classification" << -1.0 << -1.0 << noerr << noerr << true << -1 << 5 << "Before" << 0
         << QStringList{"Too many web socket connection errors occurred."} << true << true << true << false;
     QTest::newRow("other failure is reported")
@@ -938,9 +974,10 @@ class TestWSTabModel : public QObject {
     if (excel_score >= 0) config->excel_score = excel_score;
     config->errors = errors;
     config->excel_errors = excel_errors;
+    ModelBuildWatch& watch = tab->model_commands().build_watch;
+    watch.webs_errors = count;
+    watch.notified_user = notified;
     CreateAndCheckModelThread* job = poll_job(tab, config);
-    job->subsequent_webs_error_count = count;
-    job->notified_user_on_start = notified;
     job->build_log = QStringLiteral("log so far");
     job->last_reported_log_byte = 77;
     if (outcome == "webs") job->op_result = OPResult::fail("socket closed", "peer gone", OPResultErrorCode::WEBS_ERROR);
@@ -954,17 +991,22 @@ class TestWSTabModel : public QObject {
 
     WSTabModelTestAccess::finished(*tab, job);
 
-    QVERIFY(tab->model_commands().active_model_build_task_model_config == config);
-    QCOMPARE(tab->model_commands().active_model_build_task_build_log, QStringLiteral("log so far"));
-    QCOMPARE(jobs.size(), next_count >= 0 ? 1 : 0);
-    if (next_count >= 0) {
-      const CreateAndCheckModelThread* next = jobs.first();
+    QVERIFY(watch.config == config);
+    QCOMPARE(watch.build_log, QStringLiteral("log so far"));
+    QCOMPARE(watch.log_byte, qint64(77));
+    // The next check waits for its time on the core's clock, and starts once the clock is there.
+    QVERIFY(jobs.isEmpty());
+    QCOMPARE(watch.check_is_due_later(), next_count >= 0);
+    std::unique_ptr<CreateAndCheckModelThread> next(next_check(next_count >= 0));
+    QCOMPARE(next != nullptr, next_count >= 0);
+    if (next) {
       QVERIFY(next->status_check);
       QVERIFY(next->model_config == config);
-      QCOMPARE(next->subsequent_webs_error_count, next_count);
-      QVERIFY(next->notified_user_on_start);
+      QCOMPARE(next->build_generation, watch.generation);
+      QCOMPARE(watch.webs_errors, next_count);
+      QVERIFY(watch.notified_user);
       QCOMPARE(next->last_reported_log_byte, qint64(77));
-      QCOMPARE(next->build_log, QStringLiteral("log so far"));
+      QVERIFY(next->build_log.isEmpty());
     }
     QProgressBar* progress = tab->ui->progress_bar;
     QCOMPARE(!progress->isHidden(), bar >= 0);
@@ -986,41 +1028,48 @@ class TestWSTabModel : public QObject {
     }
     if (state == CoreDef::MODEL_STATE_COMPLETED) {
       QCOMPARE(activity(tab).mid(activity_before), QStringList{"Completed creating model"});
-      QVERIFY(!tab->model_commands().model_build_start_time);
+      QVERIFY(!watch.start_time);
     }
     QCOMPARE(heart_beat_resumed(tab), heart_beat);
     delete job;
   }
 
   // One build's polls in a row: one notice for the build, ten web-socket failures in a row tolerated after a
-  // success, the eleventh ends the polling with one box and the tab usable again.
+  // success, the eleventh ends the polling with one box and the tab usable again. Each check starts only once the
+  // clock is moved on, and the log is asked from where the last answer left it.
   void a_build_polled_in_a_row() {
     dialogs.answer = choice_of(ModelType::CLASSIFICATION);
     QVERIFY(press_model(*container_tab));
     QCOMPARE(jobs.size(), 1);
-    const auto take = [this] {
-      CreateAndCheckModelThread* job = jobs.takeFirst();
-      job->model_config->state = QStringLiteral("running");
-      return job;
-    };
+    const ModelBuildWatch& watch = container_tab->model_commands().build_watch;
+    std::unique_ptr<CreateAndCheckModelThread> job(jobs.takeFirst());
     // The first answers: the build starts and goes on.
     for (int i = 0; i < 3; ++i) {
-      std::unique_ptr<CreateAndCheckModelThread> job(take());
       QCOMPARE(job->status_check, i > 0);
+      QCOMPARE(job->last_reported_log_byte, qint64(10 * i));
+      job->model_config->state = QStringLiteral("running");
       job->op_result = OPResult::ok();
       job->model_config->percent_complete = 10 * i;
+      job->build_log = QStringLiteral("line %1\n").arg(i);
+      job->last_reported_log_byte = 10 * (i + 1);
       WSTabModelTestAccess::finished(*container_tab, job.get());
-      QCOMPARE(jobs.size(), 1);
+      QVERIFY(jobs.isEmpty());
+      job.reset(next_check());
+      QVERIFY(job);
     }
-    // Web-socket failures, counted by each job from the count handed to it.
+    QCOMPARE(watch.build_log, QStringLiteral("line 0\nline 1\nline 2\n"));
+    // Web-socket failures, counted by the watch.
     for (int i = 1; i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED + 1; ++i) {
-      std::unique_ptr<CreateAndCheckModelThread> job(take());
-      QCOMPARE(job->subsequent_webs_error_count, i - 1);
+      QVERIFY(job);
+      QCOMPARE(watch.webs_errors, i - 1);
+      // A failed check brings no log: the next asks from the same byte.
+      QCOMPARE(job->last_reported_log_byte, qint64(30));
       job->op_result = OPResult::fail("socket closed", {}, OPResultErrorCode::WEBS_ERROR);
-      ++job->subsequent_webs_error_count;
       WSTabModelTestAccess::finished(*container_tab, job.get());
-      QCOMPARE(jobs.size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 1 : 0);
+      QCOMPARE(watch.webs_errors, i);
       QCOMPARE(recorder.texts().size(), i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED ? 0 : 1);
+      job.reset(next_check(i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED));
+      QCOMPARE(job != nullptr, i <= AppDef::MAX_SUBSEQUENT_WEBS_ERRORS_ACCEPTED);
     }
     QCOMPARE(recorder.titles(), QStringList{"Connection error"});
     QCOMPARE(int(notices.count(WSModelCommands::BUILDING_NOTICE)), 1);
@@ -1081,7 +1130,7 @@ class TestWSTabModel : public QObject {
     });
     watch.start(20);
     QVERIFY(press_model(*container_tab));
-    QTRY_VERIFY_WITH_TIMEOUT(!hand_overs.isEmpty(), 90000);
+    QVERIFY(with_checks_until([&] { return !hand_overs.isEmpty(); }, 90000));
     watch.stop();
     QVERIFY(bar_seen);
     QVERIFY(!bar_text.isEmpty());
@@ -1094,7 +1143,7 @@ class TestWSTabModel : public QObject {
     QVERIFY(!container_tab->model_commands().building_model);
     QVERIFY(container_tab->ready());
     QVERIFY(container_tab->ui->progress_bar->isHidden());
-    QVERIFY(!container_tab->model_commands().active_model_build_task_build_log.isEmpty());
+    QVERIFY(!container_tab->model_commands().build_watch.build_log.isEmpty());
     const QStringList lines = activity(container_tab);
     QVERIFY(lines.contains("Creating model"));
     QCOMPARE(lines.last(), QStringLiteral("Completed creating model"));
@@ -1240,7 +1289,7 @@ class TestWSTabModel : public QObject {
     QVERIFY(press_model(*tab));
     QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(recorder.texts().join('|')), 20000);
     QVERIFY(api_manager_glbl().kill_worker(container, tab->wsm()->webs_client()->worker_id()).success);
-    QTRY_VERIFY_WITH_TIMEOUT(!tab->model_commands().building_model, 20000);
+    QVERIFY(with_checks_until([&] { return !tab->model_commands().building_model; }, 20000));
     QVERIFY(!recorder.texts().isEmpty());
     QVERIFY2(recorder.texts().first().contains("Could not build model") ||
                  recorder.titles().first().contains("Could not build model"),
@@ -1275,7 +1324,7 @@ class TestWSTabModel : public QObject {
     dialogs.answer = c;
     QVERIFY(press_model(*tab));
     QTRY_VERIFY2_WITH_TIMEOUT(tab->model_commands().building_model, qPrintable(recorder.texts().join('|')), 20000);
-    const auto config = tab->model_commands().active_model_build_task_model_config;
+    const auto config = tab->model_commands().build_watch.config;
     QVERIFY(config && !config->model_dir.isEmpty());
     recorder.clear();
     recorder.answers << QMessageBox::No;
@@ -1340,7 +1389,6 @@ class TestWSTabModel : public QObject {
   // Abort ends the build on the worker: no trainer is left, the model folder is marked as aborted, the user is
   // told, and a new build starts at once on the same worksheet.
   void abort_ends_the_build_on_the_worker() {
-    MovedClock clock;
     WSModelCommands::model_job_starter_for_tests = {};
     const auto restore = qScopeGuard([this] {
       WSModelCommands::model_job_starter_for_tests = [this](CreateAndCheckModelThread* job) { jobs << job; };
@@ -1355,7 +1403,7 @@ class TestWSTabModel : public QObject {
     dialogs.answer = c;
     QVERIFY(press_model(*tab));
     QTRY_VERIFY_WITH_TIMEOUT(tab->model_commands().building_model && !python_under(node_dir).isEmpty(), 30000);
-    const QString model_dir = tab->model_commands().active_model_build_task_model_config->model_dir;
+    const QString model_dir = tab->model_commands().build_watch.config->model_dir;
     QVERIFY(!model_dir.isEmpty());
     dialogs.status_answer = {.accepted = true, .abort_requested = true};
     QVERIFY(press_model(*tab));
@@ -1368,8 +1416,12 @@ class TestWSTabModel : public QObject {
     QVERIFY2(QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_ABORTED_MARKER), qPrintable(real_dir));
     QVERIFY(!QFileInfo::exists(real_dir + "/" + CoreDef::MODEL_CONF_JSON_FILE_NAME));
     QVERIFY(activity(tab).contains("Model build aborted"));
-    // A check of the aborted build still under way goes once the clock is at its time, and changes nothing.
+    // No check of the aborted build is due any more, and one still under way changes nothing.
+    const ModelBuildWatch& watch = tab->model_commands().build_watch;
+    QVERIFY(!watch.check_is_due_later());
+    QVERIFY(!watch.check_in_flight());
     clock.move_on(AppDef::CHECK_IF_MODEL_COMPLETED_SEC);
+    QTest::qWait(4 * ModelBuildWatch::TICK_MSEC);
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
           for (const auto* job : win->findChildren<CreateAndCheckModelThread*>())
@@ -1386,7 +1438,7 @@ class TestWSTabModel : public QObject {
     c.training_samples_text = QStringLiteral("2000");
     dialogs.answer = c;
     QVERIFY(press_model(*tab));
-    QTRY_VERIFY_WITH_TIMEOUT(!hand_overs.isEmpty(), 90000);
+    QVERIFY(with_checks_until([&] { return !hand_overs.isEmpty(); }, 90000));
     QVERIFY2(recorder.texts().isEmpty(), qPrintable(recorder.texts().join('|')));
     QCOMPARE(hand_overs.first().config.state, CoreDef::MODEL_STATE_COMPLETED);
   }

@@ -378,7 +378,11 @@ class TestWSTabModelResult : public QObject {
     job->start();
     QVERIFY(job->wait(30000));
     QVERIFY2(job->success(), qPrintable(job->op_result.msg));
-    for (int i = 0; i < 30 && job->model_config->state != CoreDef::MODEL_STATE_COMPLETED; ++i) {
+    // A check asks at once: they follow each other a moment apart until the build's own time is over.
+    QElapsedTimer building;
+    building.start();
+    while (building.elapsed() < 60000 && job->model_config->state != CoreDef::MODEL_STATE_COMPLETED) {
+      QTest::qWait(100);
       auto check = std::make_unique<CreateAndCheckModelThread>(&owner, on_node->wsm(), job->model_config, true,
                                                                "Started", "Failed");
       check->last_reported_log_byte = job->last_reported_log_byte;

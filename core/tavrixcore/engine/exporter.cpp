@@ -302,56 +302,8 @@ void write_tasks(QSaveFile& file, const QString& path, Next next) {
 
 using Format = std::function<std::string(const Batch&, const std::vector<Kind>&)>;
 
-// An engine table whose scan gives the rows in position order: one streamed scan, its chunks handed in
-// batches to the text tasks, which read them into columns and format them.
-void write_scanned_rows(QSaveFile& file, const QString& path, DbConnection& con, const TableHandle& table,
-                        const QStringList& names, const Format& format) {
-  std::optional<QueryResult> scan;
-  auto kinds = std::make_shared<std::vector<Kind>>();
-  try {
-    scan.emplace(con.query(
-        QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), table.quoted_name()), {}, true));
-    ChunkReader probe(*scan);
-    for (int c = 0; c < scan->column_count(); ++c)
-      kinds->push_back(kind_of(probe.columns()[static_cast<size_t>(c)], scan->column_type(c) == DUCKDB_TYPE_DATE));
-  } catch (const Error& e) {
-    throw Error(SafeWrite::failure(path, e.message()));
-  }
-  qint64 frame_row = 0;
-  write_tasks(file, path, [&]() -> std::optional<std::function<std::string()>> {
-    auto chunks = std::make_shared<std::vector<Chunk>>();
-    qint64 count = 0;
-    try {
-      while (count < BATCH_ROWS) {
-        Chunk chunk = scan->fetch_chunk();
-        if (!chunk) break;
-        count += chunk.size();
-        chunks->push_back(std::move(chunk));
-      }
-    } catch (const Error& e) {
-      throw Error(SafeWrite::failure(path, e.message()));
-    }
-    if (count == 0) return std::nullopt;
-    auto reader = std::make_shared<ChunkReader>(*scan);
-    const qint64 first = frame_row;
-    frame_row += count;
-    return [reader, chunks, count, first, kinds, &format] {
-      reader->reserve(count);
-      for (const Chunk& chunk : *chunks) reader->append_chunk(chunk);
-      chunks->clear();
-      Batch b;
-      b.owned = std::move(reader->columns());
-      for (const auto& c : b.owned) b.cols.push_back(&c);
-      b.count = count;
-      b.frame_row = first;
-      return format(b, *kinds);
-    };
-  });
-}
-
 // Writes the frame's rows batch by batch. An engine-backed frame's batches are ranges of row positions, each
-// read by its task on a connection of its own (or chunks of one scan, when that gives them in order); an
-// in-memory frame's columns are read in place.
+// read by its task on a connection of its own; an in-memory frame's columns are read in place.
 void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, const Format& format) {
   auto kinds = std::make_shared<std::vector<Kind>>();
   qint64 next = 0;
@@ -378,7 +330,6 @@ void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, co
   auto table = eng.table_of(con, frame);
   QStringList names;
   for (const auto& name : frame.columns()) names << quote_identifier(name);
-  if (table->scans_in_position_order()) return write_scanned_rows(file, path, con, *table, names, format);
   const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
                           .arg(names.join(QStringLiteral(", ")), table->quoted_name(), POS_COL);
   try {

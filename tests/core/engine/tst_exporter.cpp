@@ -289,7 +289,7 @@ class TestExporter : public QObject {
     auto& con = eng.thread_connection();
     const auto registered = eng.register_frame(con, *mem);
     const DataFramePtr eb = DataFrame::from_table(registered);
-    // A stored version: its scan gives the rows in order, so it is written from one scan.
+    // A stored version as well as a registered frame.
     const DataFramePtr stored =
         DataFrame::from_table(StepRunner::store(con, registered, eng.new_table_name(QStringLiteral("t"))));
     QVERIFY(eng.table_of(con, *stored)->scans_in_position_order());

@@ -363,10 +363,94 @@ void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, co
   });
 }
 
+// The engine's SQL form of a column that its own CSV writer then writes exactly as csv_cell would; empty for a
+// type it writes otherwise. A value outside the checked range stops the engine's write (the rows are then
+// written here).
+QString engine_csv_column(const QString& q, duckdb_type type) {
+  // Timestamps of whole seconds are the cast's form; fractions as six digits, or nine below a microsecond.
+  auto stamp = [&q](const QString& epoch, const QString& per_second, const QString& fraction) {
+    return QStringLiteral(
+               "CASE WHEN %1 IS NULL THEN NULL WHEN %1 < TIMESTAMP '1678-01-01' OR %1 >= TIMESTAMP '2262-01-01' "
+               "THEN error('beyond the written range') WHEN %2(%1) % %3 = 0 THEN CAST(%1 AS VARCHAR) %4 END")
+        .arg(q, epoch, per_second, fraction);
+  };
+  switch (type) {
+    case DUCKDB_TYPE_BIGINT:
+    case DUCKDB_TYPE_INTEGER:
+    case DUCKDB_TYPE_SMALLINT:
+    case DUCKDB_TYPE_TINYINT:
+    case DUCKDB_TYPE_UBIGINT:
+    case DUCKDB_TYPE_UINTEGER:
+    case DUCKDB_TYPE_USMALLINT:
+    case DUCKDB_TYPE_UTINYINT:
+      return q;
+    case DUCKDB_TYPE_DOUBLE:  // the engine's shortest form is the one written here; NaN is missing
+      return QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q);
+    case DUCKDB_TYPE_BOOLEAN:
+      return QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(q);
+    case DUCKDB_TYPE_VARCHAR:
+      // Empty text is written as nothing, and a leading byte order mark is dropped, as csv_cell does.
+      return QStringLiteral("nullif(CASE WHEN prefix(%1, chr(65279)) THEN substr(%1, 2) ELSE %1 END, '')").arg(q);
+    case DUCKDB_TYPE_DATE:
+      return QStringLiteral(
+                 "CASE WHEN %1 IS NULL THEN NULL WHEN %1 < DATE '1678-01-01' OR %1 >= DATE '2262-01-01' "
+                 "THEN error('beyond the written range') ELSE CAST(%1 AS VARCHAR) END")
+          .arg(q);
+    case DUCKDB_TYPE_TIMESTAMP:
+      return stamp(QStringLiteral("epoch_us"), QStringLiteral("1000000"),
+                   QStringLiteral("ELSE strftime(%1, '%Y-%m-%d %H:%M:%S.%f')").arg(q));
+    case DUCKDB_TYPE_TIMESTAMP_NS:
+      return stamp(QStringLiteral("epoch_ns"), QStringLiteral("1000000000"),
+                   QStringLiteral("WHEN epoch_ns(%1) % 1000 = 0 THEN strftime(%1, '%Y-%m-%d %H:%M:%S.%f') "
+                                  "ELSE strftime(%1, '%Y-%m-%d %H:%M:%S.%n')")
+                       .arg(q));
+    default:
+      return {};
+  }
+}
+
 }  // namespace
+
+bool Exporter::write_csv_with_engine(const DataFrame& frame, const QString& path) {
+  if (!frame.is_engine_backed() || frame.column_count() == 0) return false;
+  SafeWrite::check_destination(path);
+  for (const QString& name : frame.columns()) {
+    // A name the engine's header would quote otherwise is written here.
+    const std::string n = name.toStdString();
+    if (n.empty() || needs_csv_quotes(n)) return false;
+  }
+  auto& eng = Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.table_of(con, frame);
+  QStringList names, select;
+  for (const auto& name : frame.columns()) names << quote_identifier(name);
+  {
+    QueryResult probe = con.query(
+        QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(names.join(QStringLiteral(", ")), table->quoted_name()));
+    for (int c = 0; c < probe.column_count(); ++c) {
+      const QString sql = engine_csv_column(names[c], probe.column_type(c));
+      if (sql.isEmpty()) return false;
+      select << QStringLiteral("%1 AS %2").arg(sql, names[c]);
+    }
+  }
+  const QString order = table->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
+  const QString tmp = SafeWrite::temp_path(path);
+  try {
+    SafeWrite::EarlyWriteback early(tmp);
+    con.execute(QStringLiteral("COPY (SELECT %1 FROM %2%3) TO %4 (FORMAT csv, HEADER, DELIMITER ',', QUOTE '\"', "
+                               "ESCAPE '\"', USE_TMP_FILE false)")
+                    .arg(select.join(QStringLiteral(", ")), table->quoted_name(), order, quote_literal(tmp)));
+  } catch (const Error&) {
+    QFile::remove(tmp);
+    return false;
+  }
+  SafeWrite::commit(tmp, path);
+  return true;
+}
 
 void Exporter::write_csv(const DataFrame& frame, const QString& path) {
   SafeWrite::check_destination(path);
+  if (write_csv_with_engine(frame, path)) return;
   // QSaveFile keeps an existing file's permissions.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw Error(SafeWrite::failure(path, file.errorString()));

@@ -13,6 +13,9 @@ class Exporter {
  public:
   // Header, ",", "\n", UTF-8 without BOM; value text forms.
   static void write_csv(const DataFrame& frame, const QString& path);
+  // write_csv's path for an engine-backed frame whose every column type the engine's own CSV writer writes
+  // in the same text forms: false, with nothing written, for any other frame or when the engine stops.
+  static bool write_csv_with_engine(const DataFrame& frame, const QString& path);
   // A UTF-8 array of row objects in column order; timestamps ISO 8601; null for missing and NaN;
   // "inf"/"-inf" as text for infinite values.
   static void write_json(const DataFrame& frame, const QString& path);

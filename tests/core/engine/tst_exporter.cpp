@@ -6,6 +6,7 @@
 #include "tavrixcore/engine/exporter.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/engine/xl_prep/xlsx_cells.h"
@@ -312,6 +313,77 @@ class TestExporter : public QObject {
                                       "03:04:05+00:00,plain,-1 days +17:00:00"));
     QCOMPARE(all.value(6), QByteArray("-852,4,inf,inf,False,1969-12-31 00:00:04.938271564,2024-01-02 04:10:45+00:00,\""
                                       "cr\rx\",-1 days +21:00:00.000004"));
+  }
+
+  // Frames the engine's own CSV writer takes write the same bytes as the value-text forms; any other frame
+  // (a column type it writes otherwise, a header it would change, a value beyond the checked range) is
+  // written here, with the same bytes.
+  void engine_csv_writer_keeps_the_text_forms() {
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    const DataFramePtr mem = typed_frame(70000, false);
+    const DataFramePtr eb = DataFrame::from_table(eng.register_frame(con, *mem));
+    QByteArray csv = "n,x,ok,day,at,s\n";
+    for (int i = 0; i < 50000; ++i) {
+      csv += QByteArray::number(i - 25000) + ',' + (i % 7 == 3 ? QByteArray() : QByteArray::number(i * 0.37, 'g', 12)) +
+             ',' +
+             (i % 5 == 0 ? ""
+              : i % 2    ? "true"
+                         : "false") +
+             ',' + (i % 9 == 4 ? "" : "2024-03-0") + (i % 9 == 4 ? "" : QByteArray::number(1 + i % 9)) + ',' +
+             "2024-01-02 03:04:0" + QByteArray::number(i % 10) +
+             (i % 4 == 1 ? "." + QByteArray::number(100000 + i % 900000).right(6) : QByteArray()) + ',' +
+             (i % 6 == 0   ? "\"a,b\""
+              : i % 6 == 1 ? ""
+                           : "t" + QByteArray::number(i)) +
+             '\n';
+    }
+    auto read = [&](const QByteArray& bytes, const char* name) {
+      const QString src = tavrix_test::write_file(dir_, name, bytes);
+      return FileReader::read(con, src, eng.new_table_name(QStringLiteral("t")), {}).table;
+    };
+    const auto loaded = read(csv, "engine_src.csv");
+    QVERIFY(loaded->columns()[loaded->column_index("day")].date_only);
+    QCOMPARE(loaded->columns()[loaded->column_index("at")].dtype, DType::DATETIME);
+    auto renamed = [&](const QString& to) {
+      return DataFrame::from_table(eng.create_view_as(
+          con, eng.new_table_name(QStringLiteral("t")),
+          QStringLiteral("SELECT * RENAME (x AS %1) FROM %2").arg(quote_identifier(to), loaded->quoted_name()),
+          loaded));
+    };
+    const Step sort(StepType::SORT, StepParams{{StepParam::COLUMN_LIST, QStringList{"x"}},
+                                               {StepParam::ASCENDING_LIST, QVariantList{false}}});
+    const auto sorted = StepRunner::run(con, loaded, sort, eng.new_table_name(QStringLiteral("t")));
+    const auto by_n =
+        eng.create_view_as(con, eng.new_table_name(QStringLiteral("t")),
+                           QStringLiteral("SELECT * FROM %1 ORDER BY n").arg(sorted->quoted_name()), sorted);
+    const auto old_day = read("d,v\n0099-01-01,1\n2024-01-01,2\n", "old_day.csv");
+    struct Case {
+      const char* name;
+      DataFramePtr frame;
+      bool engine;
+    };
+    const QList<Case> cases{
+        {"registered: integers, floats, booleans, texts, nanosecond times",
+         eb->select_columns({"i64", "u64", "f64", "flag", "txt", "naive"}), true},
+        {"a file's dates and microsecond times", DataFrame::from_table(loaded), true},
+        {"a view not in position order", DataFrame::from_table(by_n), true},
+        {"a float32 column", eb->select_columns({"i64", "f32"}), false},
+        {"a zoned time", eb->select_columns({"utc"}), false},
+        {"a name needing quotes", renamed("x,y"), false},
+        {"a date before the written range", DataFrame::from_table(old_day), false},
+        {"an in-memory frame", mem->select_columns({"i64", "f64"}), false},
+    };
+    const QString p = dir_ + "/engine.csv";
+    for (const Case& c : cases) {
+      const QByteArray want = c.frame->to_csv().toUtf8();
+      QFile::remove(p);
+      QVERIFY2(Exporter::write_csv_with_engine(*c.frame, p) == c.engine, c.name);
+      QVERIFY2(QFile::exists(p) == c.engine, c.name);
+      if (c.engine) QVERIFY2(file_bytes(p) == want, c.name);
+      Exporter::write_csv(*c.frame, p);
+      QVERIFY2(file_bytes(p) == want, c.name);
+    }
   }
 
   void json_cells_follow_the_value_text_rules() {

@@ -134,18 +134,24 @@ void DbConnection::interrupt() { duckdb_interrupt(con_); }
 InterruptOnStop::InterruptOnStop(DbConnection& con) {
   QThread* const thread = QThread::currentThread();
   watch_ = std::thread([this, thread, &con] {
-    while (!done_.load()) {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
       if (thread->isInterruptionRequested()) {
         con.interrupt();
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // Woken at once when the query ends, so the caller does not wait out the interval.
+      wake_.wait_for(lock, std::chrono::milliseconds(20));
     }
   });
 }
 
 InterruptOnStop::~InterruptOnStop() {
-  done_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  wake_.notify_one();
   watch_.join();
 }
 

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tavrixcore::engine {
@@ -100,7 +102,9 @@ class InterruptOnStop {
   InterruptOnStop& operator=(const InterruptOnStop&) = delete;
 
  private:
-  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
   std::thread watch_;
 };
 

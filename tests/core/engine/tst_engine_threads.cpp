@@ -1,10 +1,14 @@
 // The engine used from several threads at once: each thread's own connection, shared frames and tables.
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
 #include <memory>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/db_connection.h"
 
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/table_handle.h"
@@ -64,6 +68,37 @@ class TestEngineThreads : public QObject {
     QCOMPARE(names.size(), threads * rounds);
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());  // every table has its own name
     QCOMPARE(copies.size(), 1);
+  }
+
+  // A stop asked of the thread ends its running query; a query that ends first does not wait for the watch.
+  void a_stop_interrupts_only_the_running_query() {
+    QString error;
+    QElapsedTimer t;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+      auto& con = Engine::instance().thread_connection();
+      try {
+        const InterruptOnStop watch(con);
+        con.query_int(QStringLiteral("SELECT count(*) FROM range(10000000000) a WHERE a.range % 7 = 3"));
+      } catch (const tavrixcore::Error& e) {
+        error = e.message();
+      }
+    }));
+    t.start();
+    worker->start();
+    QThread::msleep(200);
+    worker->requestInterruption();
+    QVERIFY(worker->wait(30000));
+    QVERIFY2(error.contains(QLatin1String("interrupt"), Qt::CaseInsensitive), qPrintable(error));
+    QVERIFY(t.elapsed() < 20000);
+
+    auto& con = Engine::instance().thread_connection();
+    t.restart();
+    for (int i = 0; i < 100; ++i) {
+      const InterruptOnStop watch(con);
+      QCOMPARE(con.query_int(QStringLiteral("SELECT 1")), qint64(1));
+    }
+    // The watch's own interval is 20 ms: waiting it out a hundred times would take two seconds.
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
   }
 };
 

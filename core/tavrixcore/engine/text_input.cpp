@@ -126,7 +126,7 @@ struct PartScan {
 
 // Parts of at least this size are scanned side by side, on at most MAX_SCAN_THREADS threads.
 constexpr qint64 MIN_PART = 16 * CHUNK;
-constexpr unsigned MAX_SCAN_THREADS = 8;
+constexpr unsigned MAX_SCAN_THREADS = 16;
 
 // Runs scan(begin, end) over consecutive parts of [0, size) side by side; out gets their results in order.
 template <typename Result, typename Scan>

@@ -363,16 +363,19 @@ void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, co
   });
 }
 
-// The engine's SQL form of a column that its own CSV writer then writes exactly as csv_cell would; empty for a
-// type it writes otherwise. A value outside the checked range stops the engine's write (the rows are then
-// written here).
-QString engine_csv_column(const QString& q, duckdb_type type) {
+// How the engine's own CSV writer gets a column's cells to the text csv_cell writes: the column as it is,
+// or `form` when some value needs it (`needs`, an aggregate; empty: always). `outside`, an aggregate, finds
+// values beyond the range checked here, which leave the column to this exporter.
+struct EngineCsvColumn {
+  QString form, needs, outside;
+};
+
+std::optional<EngineCsvColumn> engine_csv_column(const QString& q, duckdb_type type) {
   // Timestamps of whole seconds are the cast's form; fractions as six digits, or nine below a microsecond.
   auto stamp = [&q](const QString& epoch, const QString& per_second, const QString& fraction) {
-    return QStringLiteral(
-               "CASE WHEN %1 IS NULL THEN NULL WHEN %1 < TIMESTAMP '1678-01-01' OR %1 >= TIMESTAMP '2262-01-01' "
-               "THEN error('beyond the written range') WHEN %2(%1) % %3 = 0 THEN CAST(%1 AS VARCHAR) %4 END")
-        .arg(q, epoch, per_second, fraction);
+    return EngineCsvColumn{
+        QStringLiteral("CASE WHEN %2(%1) % %3 = 0 THEN CAST(%1 AS VARCHAR) %4 END").arg(q, epoch, per_second, fraction),
+        QStringLiteral("bool_or(%2(%1) % %3 <> 0)").arg(q, epoch, per_second), QString()};
   };
   switch (type) {
     case DUCKDB_TYPE_BIGINT:
@@ -383,29 +386,35 @@ QString engine_csv_column(const QString& q, duckdb_type type) {
     case DUCKDB_TYPE_UINTEGER:
     case DUCKDB_TYPE_USMALLINT:
     case DUCKDB_TYPE_UTINYINT:
-      return q;
+      return EngineCsvColumn{q, QStringLiteral("false"), {}};
     case DUCKDB_TYPE_DOUBLE:  // the engine's shortest form is the one written here; NaN is missing
-      return QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q);
+      return EngineCsvColumn{QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q),
+                             QStringLiteral("bool_or(isnan(%1))").arg(q),
+                             {}};
     case DUCKDB_TYPE_BOOLEAN:
-      return QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(q);
+      return EngineCsvColumn{QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(q), {}, {}};
     case DUCKDB_TYPE_VARCHAR:
       // Empty text is written as nothing, and a leading byte order mark is dropped, as csv_cell does.
-      return QStringLiteral("nullif(CASE WHEN prefix(%1, chr(65279)) THEN substr(%1, 2) ELSE %1 END, '')").arg(q);
+      return EngineCsvColumn{
+          QStringLiteral("nullif(CASE WHEN prefix(%1, chr(65279)) THEN substr(%1, 2) ELSE %1 END, '')").arg(q),
+          QStringLiteral("bool_or(%1 = '' OR prefix(%1, chr(65279)))").arg(q),
+          {}};
     case DUCKDB_TYPE_DATE:
-      return QStringLiteral(
-                 "CASE WHEN %1 IS NULL THEN NULL WHEN %1 < DATE '1678-01-01' OR %1 >= DATE '2262-01-01' "
-                 "THEN error('beyond the written range') ELSE CAST(%1 AS VARCHAR) END")
-          .arg(q);
-    case DUCKDB_TYPE_TIMESTAMP:
-      return stamp(QStringLiteral("epoch_us"), QStringLiteral("1000000"),
-                   QStringLiteral("ELSE strftime(%1, '%Y-%m-%d %H:%M:%S.%f')").arg(q));
+      return EngineCsvColumn{q, QStringLiteral("false"),
+                             QStringLiteral("bool_or(%1 < DATE '1678-01-01' OR %1 >= DATE '2262-01-01')").arg(q)};
+    case DUCKDB_TYPE_TIMESTAMP: {
+      EngineCsvColumn c = stamp(QStringLiteral("epoch_us"), QStringLiteral("1000000"),
+                                QStringLiteral("ELSE strftime(%1, '%Y-%m-%d %H:%M:%S.%f')").arg(q));
+      c.outside = QStringLiteral("bool_or(%1 < TIMESTAMP '1678-01-01' OR %1 >= TIMESTAMP '2262-01-01')").arg(q);
+      return c;
+    }
     case DUCKDB_TYPE_TIMESTAMP_NS:
       return stamp(QStringLiteral("epoch_ns"), QStringLiteral("1000000000"),
                    QStringLiteral("WHEN epoch_ns(%1) % 1000 = 0 THEN strftime(%1, '%Y-%m-%d %H:%M:%S.%f') "
                                   "ELSE strftime(%1, '%Y-%m-%d %H:%M:%S.%n')")
                        .arg(q));
     default:
-      return {};
+      return std::nullopt;
   }
 }
 
@@ -424,14 +433,39 @@ bool Exporter::write_csv_with_engine(const DataFrame& frame, const QString& path
   auto table = eng.table_of(con, frame);
   QStringList names, select;
   for (const auto& name : frame.columns()) names << quote_identifier(name);
+  std::vector<EngineCsvColumn> cols;
   {
     QueryResult probe = con.query(
         QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(names.join(QStringLiteral(", ")), table->quoted_name()));
     for (int c = 0; c < probe.column_count(); ++c) {
-      const QString sql = engine_csv_column(names[c], probe.column_type(c));
-      if (sql.isEmpty()) return false;
-      select << QStringLiteral("%1 AS %2").arg(sql, names[c]);
+      std::optional<EngineCsvColumn> col = engine_csv_column(names[c], probe.column_type(c));
+      if (!col) return false;
+      cols.push_back(std::move(*col));
     }
+  }
+  // One scan finds the columns whose values all come out right as they are, and values beyond the range.
+  QStringList checks;
+  for (const auto& c : cols)
+    for (const QString& agg : {c.needs, c.outside})
+      if (!agg.isEmpty() && agg != QLatin1String("false")) checks << QStringLiteral("coalesce(%1, false)").arg(agg);
+  QList<bool> found;
+  if (!checks.isEmpty()) {
+    QueryResult r =
+        con.query(QStringLiteral("SELECT %1 FROM %2").arg(checks.join(QStringLiteral(", ")), table->quoted_name()));
+    auto f = result_to_frame(r);
+    for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toBool();
+  }
+  int k = 0;
+  auto next_found = [&](const QString& agg) {
+    if (agg.isEmpty()) return true;
+    if (agg == QLatin1String("false")) return false;
+    return found.value(k++);
+  };
+  for (size_t c = 0; c < cols.size(); ++c) {
+    const bool needs = next_found(cols[c].needs);
+    const bool outside = !cols[c].outside.isEmpty() && next_found(cols[c].outside);
+    if (outside) return false;
+    select << (needs ? QStringLiteral("%1 AS %2").arg(cols[c].form, names[c]) : names[c]);
   }
   const QString order = table->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
   const QString tmp = SafeWrite::temp_path(path);
@@ -450,7 +484,11 @@ bool Exporter::write_csv_with_engine(const DataFrame& frame, const QString& path
 
 void Exporter::write_csv(const DataFrame& frame, const QString& path) {
   SafeWrite::check_destination(path);
-  if (write_csv_with_engine(frame, path)) return;
+  // The batched writer formats on every core and starts the disk on each batch: below this many cells it
+  // finishes first (1,000,000 x 8 in 0.18-0.22 s against the engine's 0.26-0.29 s); above, the engine's
+  // writer does (5,000,000 x 8 in 0.79-0.93 s against 0.92-1.0 s).
+  constexpr qint64 ENGINE_CSV_CELLS = 20000000;
+  if (frame.row_count() * frame.column_count() >= ENGINE_CSV_CELLS && write_csv_with_engine(frame, path)) return;
   // QSaveFile keeps an existing file's permissions.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw Error(SafeWrite::failure(path, file.errorString()));

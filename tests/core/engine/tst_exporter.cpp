@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "support/full_disk.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
@@ -633,6 +634,46 @@ class TestExporter : public QObject {
       export_to(*sample_frame(), p);
       QCOMPARE(mode_of(p), mode);
     }
+  }
+
+  // A full disk fails the export with the file and the reason, and keeps the file that was there.
+  void full_disk_keeps_the_old_file_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("csv") << "full.csv";
+    QTest::newRow("json") << "full.json";
+    QTest::newRow("parquet") << "full.parquet";
+    QTest::newRow("xlsx") << "full.xlsx";
+  }
+  void full_disk_keeps_the_old_file() {
+    QFETCH(QString, name);
+    tavrix_test::FullDisk disk(tavrix_test::temp_dir("exports_full"));
+    if (!disk.mounted()) QSKIP(qPrintable(disk.why()));
+    auto& eng = Engine::instance();
+    QByteArray csv = "id,name,at\n";
+    for (int i = 0; i < 20000; ++i)
+      csv += QByteArray::number(i) + ",name " + QByteArray::number(i) + ",2024-01-02 03:04:05\n";
+    const QString src = tavrix_test::write_file(dir_, "full_src.csv", csv);
+    const auto frame = DataFrame::from_table(
+        FileReader::read(eng.thread_connection(), src, eng.new_table_name(QStringLiteral("t")), {}).table);
+    const QString p = disk.folder() + "/" + name;
+    const QByteArray old = "the earlier export\n";
+    QFile f(p);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+    f.close();
+    QVERIFY(disk.fill());
+    // The engine's CSV writer stops on the full disk and leaves the export to the batched writer.
+    if (name.endsWith(".csv")) QVERIFY(!Exporter::write_csv_with_engine(*frame, p));
+    QString message;
+    try {
+      export_to(*frame, p);
+    } catch (const Error& e) {
+      message = e.message();
+    }
+    disk.free_up();
+    QVERIFY2(message.startsWith(QStringLiteral("Cannot save to %1: ").arg(p)), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("No space left on device")), qPrintable(message));
+    QCOMPARE(file_bytes(p), old);
+    QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
   }
 
   void failure_leaves_no_file() {

@@ -574,6 +574,12 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
     write_package_parts(zip, types, book, rels);
     zip.close();
     if (zip.getZipError() != 0) throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be written")));
+  } catch (const Error& e) {
+    QFile::remove(tmp);
+    // A part the archive could not write (a full disk, say) names the file and the system's reason.
+    if (e.message().startsWith(QLatin1String("Cannot write part")))
+      throw Error(SafeWrite::failure(path, e.message(), tmp));
+    throw;
   } catch (...) {
     QFile::remove(tmp);
     throw;

@@ -358,7 +358,7 @@ class TestExporter : public QObject {
     const auto by_n =
         eng.create_view_as(con, eng.new_table_name(QStringLiteral("t")),
                            QStringLiteral("SELECT * FROM %1 ORDER BY n").arg(sorted->quoted_name()), sorted);
-    const auto old_day = read("d,v\n0099-01-01,1\n2024-01-01,2\n", "old_day.csv");
+    const auto old_day = read("d,v\n1677-10-01,1\n2024-01-01,2\n", "old_day.csv");
     struct Case {
       const char* name;
       DataFramePtr frame;

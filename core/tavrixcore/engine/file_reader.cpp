@@ -81,7 +81,10 @@ StagedColumns staged_columns(DbConnection& con, const TableHandle& staged) {
 
 // The staged rows' data columns as select items: a source's in the engine's canonical types (refusing the
 // reserved names before any of them reaches a worksheet), a worksheet table's as they are.
-QStringList data_columns(DbConnection& con, const TableHandle& staged, const StagedColumns& cols, bool from_source) {
+// Dates and times beyond what a frame holds are kept as their text (`as_text`, their names): read as times
+// they would stop every read of the table.
+QStringList data_columns(DbConnection& con, const TableHandle& staged, const StagedColumns& cols, bool from_source,
+                         QStringList* as_text) {
   QStringList names;
   std::vector<duckdb_type> types;
   for (int c = 0; c < cols.names.size(); ++c) {
@@ -94,11 +97,35 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, const Sta
   }
   if (from_source && names.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
   const QString rowid_name = Engine::free_rowid(con, staged.name(), cols.names);
+  QList<bool> text(names.size(), false);
+  {
+    QList<int> times;
+    QStringList checks;
+    for (int c = 0; c < names.size(); ++c) {
+      const QString check = outside_frame_times(quote_identifier(names[c]), types[static_cast<size_t>(c)]);
+      if (check.isEmpty()) continue;
+      times << c;
+      checks << QStringLiteral("coalesce(bool_or(%1), false)").arg(check);
+    }
+    if (!times.isEmpty()) {
+      QueryResult r =
+          con.query(QStringLiteral("SELECT %1 FROM %2").arg(checks.join(QStringLiteral(", ")), staged.quoted_name()));
+      auto f = result_to_frame(r);
+      for (int i = 0; i < times.size(); ++i) {
+        if (!f->iat(0, i).toBool()) continue;
+        text[times[i]] = true;
+        if (as_text) *as_text << names[times[i]];
+      }
+    }
+  }
   QStringList parts;
   for (int c = 0; c < names.size(); ++c) {
     const QString q = quote_identifier(names[c]);
     const QString src = names[c] == rowid_name ? quote_identifier(Engine::ROWID_ALIAS) : q;
-    parts << QStringLiteral("%1 AS %2").arg(from_source ? canonical_expr(src, types[static_cast<size_t>(c)]) : src, q);
+    const QString expr = text[c]       ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(src)
+                         : from_source ? canonical_expr(src, types[static_cast<size_t>(c)])
+                                       : src;
+    parts << QStringLiteral("%1 AS %2").arg(expr, q);
   }
   return parts;
 }
@@ -140,6 +167,16 @@ QString read_warning(const QStringList& notes, const QString& source_name, bool 
 }
 
 }  // namespace
+
+QString FileReader::times_as_text_note(const QStringList& names) {
+  QStringList quoted;
+  for (const QString& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
+  const bool one = names.size() == 1;
+  return QStringLiteral("%1 %2 dates beyond %3, the dates a datetime column holds, and %4 kept as text")
+      .arg(one ? QStringLiteral("the column ") + quoted[0] : QStringLiteral("the columns ") + quoted.join(", "),
+           one ? QStringLiteral("holds") : QStringLiteral("hold"), frame_times_range(),
+           one ? QStringLiteral("was") : QStringLiteral("were"));
+}
 
 QString FileReader::free_reserved_name(const QString& name, const QStringList& used) {
   QString base = name;
@@ -195,7 +232,8 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
     }
   }
   // A worksheet table's columns are canonical already (and it keeps its labels).
-  const QStringList data_cols = data_columns(con, *staged, staged_cols, !keep_labels);
+  const QStringList data_cols = data_columns(con, *staged, staged_cols, !keep_labels, &out.times_as_text);
+  if (!out.times_as_text.isEmpty()) notes << FileReader::times_as_text_note(out.times_as_text);
   QString label_expr = keep_labels ? LABEL_COL : QStringLiteral("(rowid + %1)").arg(first_position);
   if (positions) {
     // Keep the chosen positions, in source order, and stage once more so that rowid numbers the sample.

@@ -21,6 +21,7 @@ struct ReadOutcome {
   TableHandlePtr table;
   std::optional<qint64> total_rows;  // set when the read counted the source
   QString warning;                   // "" when none: full sentences naming the file
+  QStringList times_as_text;         // date or time columns kept as text: values beyond what a frame holds
 };
 
 // Reads local files (CSV/TSV/TXT, JSON/NDJSON, Parquet, xlsx) into engine tables whose rows carry their
@@ -48,6 +49,8 @@ class FileReader {
   // A name for a column whose name begins with the reserved prefix: the prefix's underscores dropped, made
   // unique among `used` with ".1", ".2".
   static QString free_reserved_name(const QString& name, const QStringList& used);
+  // The read's note on date or time columns kept as text (`names`): "the column "d" holds dates beyond ...".
+  static QString times_as_text_note(const QStringList& names);
   // The plain reason of a reader failure, without the engine's query text or internal names.
   static QString plain_reason(Kind kind, const QString& engine_message, qint64 file_size);
 

@@ -180,6 +180,7 @@ struct NumberPlan {
   QStringList types;          // read_csv type of every column
   QList<bool> decimal_comma;  // read as text and converted from decimal-comma notation
   QStringList too_big, decimal_comma_names, kept_text;
+  QStringList times_text;  // dates or times beyond what a frame holds, kept as written
 
   QStringList notes() const {
     QStringList out;
@@ -196,6 +197,7 @@ struct NumberPlan {
       out << columns_note(kept_text,
                           QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
                           QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
+    if (!times_text.isEmpty()) out << FileReader::times_as_text_note(times_text);
     return out;
   }
   void to_text(int c, const QString& name, QStringList& reason) {
@@ -464,6 +466,16 @@ ReadOutcome DelimitedRead::run() {
     try {
       ReadOutcome out = FileReader::sample_query(con_, query(), table_name_, spec_, false, file_name_,
                                                  input_notes_ + dialect_->notes() + ragged_notes_ + plan_.notes());
+      // Dates a frame cannot hold: the columns are read again as the file writes them (a renamed column keeps
+      // the engine's text of its dates).
+      bool reread = false;
+      for (const QString& name : out.times_as_text) {
+        const int c = static_cast<int>(names_.indexOf(name));
+        if (c < 0 || plan_.types[c] == QLatin1String("VARCHAR")) continue;
+        plan_.to_text(c, name, plan_.times_text);
+        reread = true;
+      }
+      if (reread) continue;
       if (!doubles_checked) {
         doubles_checked = true;
         const QList<int> unsure = whole_number_doubles(con_, *out.table, s, plan_, names_);

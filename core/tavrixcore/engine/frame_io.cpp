@@ -6,6 +6,9 @@
 #include <future>
 #include <limits>
 
+#include <QDate>
+#include <QTime>
+
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/sql_quote.h"
 
@@ -52,6 +55,49 @@ DType dtype_of(duckdb_type t) {
     default:
       return DType::OBJECT;
   }
+}
+
+QString outside_frame_times(const QString& q, duckdb_type t) {
+  switch (t) {
+    case DUCKDB_TYPE_DATE:
+      return QStringLiteral("NOT (%1 BETWEEN DATE '1677-09-22' AND DATE '2262-04-11')").arg(q);
+    case DUCKDB_TYPE_TIMESTAMP:
+    case DUCKDB_TYPE_TIMESTAMP_TZ:
+    case DUCKDB_TYPE_TIMESTAMP_S:
+    case DUCKDB_TYPE_TIMESTAMP_MS:
+      // Microseconds whose nanoseconds fit 64 bits; the engine gives an infinity no epoch.
+      return QStringLiteral(
+                 "(%1 IS NOT NULL AND coalesce(epoch_us(%1) NOT BETWEEN -9223372036854775 AND 9223372036854775, "
+                 "true))")
+          .arg(q);
+    default:
+      return {};
+  }
+}
+
+QString frame_times_range() { return QStringLiteral("1677-09-22 to 2262-04-11"); }
+
+namespace {
+
+// "0099-03-01 10:00:00" for a time `units` of `unit_ns` nanoseconds after 1970.
+QString time_text(int64_t units, qint64 unit_ns) {
+  const qint64 per_day = 86400000000000LL / unit_ns;
+  qint64 days = units / per_day, rest = units % per_day;
+  if (rest < 0) {
+    rest += per_day;
+    --days;
+  }
+  const QString date = QDate::fromJulianDay(2440588 + days).toString(Qt::ISODate);
+  if (per_day == 1) return date;
+  const qint64 secs = rest / (1000000000LL / unit_ns);
+  return QStringLiteral("%1 %2").arg(date, QTime(0, 0).addSecs(static_cast<int>(secs)).toString(Qt::ISODate));
+}
+
+}  // namespace
+
+void throw_beyond_frame_times(const QString& column, int64_t units, qint64 unit_ns) {
+  throw Error(QStringLiteral("The column \"%1\" holds %2, beyond the dates a datetime column holds (%3)")
+                  .arg(column, time_text(units, unit_ns), frame_times_range()));
 }
 
 QString canonical_expr(const QString& q, duckdb_type t) {
@@ -206,14 +252,21 @@ void append_fixed(Column& out, duckdb_vector vec, qint64 n, const std::vector<id
   }
 }
 
-// Timestamps scaled to nanoseconds in place; the engine's infinite timestamps stay at the extremes.
+constexpr qint64 NS_PER_DAY = 86400000000000LL;
+
+// A frame column's time: the column's name for the message.
+inline int64_t to_ns(const Column& out, int64_t units, qint64 unit_ns, int64_t infinity) {
+  return frame_time_ns(out.name(), units, unit_ns, infinity);
+}
+
+// Timestamps scaled to nanoseconds in place.
 void append_scaled(Column& out, duckdb_vector vec, qint64 n, qint64 factor) {
   const uint64_t* mask = duckdb_vector_get_validity(vec);
   const auto* in = static_cast<const int64_t*>(duckdb_vector_get_data(vec));
   auto* out_p = reinterpret_cast<int64_t*>(out.extend_fixed(n, mask));
   for (qint64 i = 0; i < n; ++i)
     if (__builtin_mul_overflow(in[i], factor, &out_p[i]))
-      out_p[i] = in[i] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+      out_p[i] = row_valid(mask, i) ? to_ns(out, in[i], factor, STAMP_INFINITY) : 0;
 }
 
 // A whole vector of the types with a bulk path; false for the other types.
@@ -298,14 +351,17 @@ void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, 
       return append_fixed(out, vec, n, rows, 8);
     case DUCKDB_TYPE_TIMESTAMP:
     case DUCKDB_TYPE_TIMESTAMP_TZ:
-      return convert_each<int64_t>(out, vec, n, rows, [&](int64_t us) { out.append_int(us * 1000); });
+      return convert_each<int64_t>(out, vec, n, rows,
+                                   [&](int64_t us) { out.append_int(to_ns(out, us, 1000, STAMP_INFINITY)); });
     case DUCKDB_TYPE_TIMESTAMP_MS:
-      return convert_each<int64_t>(out, vec, n, rows, [&](int64_t v) { out.append_int(v * 1000000); });
+      return convert_each<int64_t>(out, vec, n, rows,
+                                   [&](int64_t v) { out.append_int(to_ns(out, v, 1000000, STAMP_INFINITY)); });
     case DUCKDB_TYPE_TIMESTAMP_S:
-      return convert_each<int64_t>(out, vec, n, rows, [&](int64_t v) { out.append_int(v * 1000000000); });
+      return convert_each<int64_t>(out, vec, n, rows,
+                                   [&](int64_t v) { out.append_int(to_ns(out, v, 1000000000, STAMP_INFINITY)); });
     case DUCKDB_TYPE_DATE:
       return convert_each<int32_t>(out, vec, n, rows,
-                                   [&](int32_t d) { out.append_int(static_cast<qint64>(d) * 86400000000000LL); });
+                                   [&](int32_t d) { out.append_int(to_ns(out, d, NS_PER_DAY, DATE_INFINITY)); });
     case DUCKDB_TYPE_INTERVAL:
       return convert_each<duckdb_interval>(out, vec, n, rows, [&](duckdb_interval iv) {
         out.append_int((static_cast<qint64>(iv.months) * 30 + iv.days) * 86400000000000LL + iv.micros * 1000);

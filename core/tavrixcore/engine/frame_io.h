@@ -3,6 +3,8 @@
 #include <duckdb.h>
 
 #include <QString>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,26 @@ DType dtype_of(duckdb_type t);
 // millisecond timestamps widened to TIMESTAMP, HUGEINT and DECIMAL to DOUBLE, BLOB as Base64 text,
 // nested values as JSON text, other exotic types as their text.
 QString canonical_expr(const QString& quoted_name, duckdb_type t);
+// A condition true where a DATE or TIMESTAMP value lies beyond what a frame's nanosecond times hold
+// (1677-09-21 to 2262-04-11; infinities included); "" for the types that always fit.
+QString outside_frame_times(const QString& quoted_name, duckdb_type t);
+// "1677-09-22 to 2262-04-11": the dates a frame's times hold, for messages.
+QString frame_times_range();
+
+// The engine's infinities of timestamps (64-bit) and dates (32-bit).
+inline constexpr int64_t STAMP_INFINITY = std::numeric_limits<int64_t>::max();
+inline constexpr int64_t DATE_INFINITY = std::numeric_limits<int32_t>::max();
+[[noreturn]] void throw_beyond_frame_times(const QString& column, int64_t units, qint64 unit_ns);
+// `units` of `unit_ns` nanoseconds as a frame's nanoseconds. The engine's infinities (+-`infinity`) stay at
+// the extremes; any other time beyond 64 bits of nanoseconds throws Error naming `column` and the value, rather
+// than wrapping round to another date.
+inline int64_t frame_time_ns(const QString& column, int64_t units, qint64 unit_ns, int64_t infinity) {
+  int64_t ns;
+  if (!__builtin_mul_overflow(units, unit_ns, &ns)) return ns;
+  if (units == infinity) return std::numeric_limits<int64_t>::max();
+  if (units == -infinity) return std::numeric_limits<int64_t>::min();
+  throw_beyond_frame_times(column, units, unit_ns);
+}
 // SQL column type for a frame column (DATE for a column of dates).
 QString sql_type(DType t, const QString& tz, bool date_only = false);
 

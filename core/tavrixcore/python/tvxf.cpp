@@ -271,12 +271,13 @@ int direct_width(duckdb_type t) {
 
 inline bool row_valid(const uint64_t* mask, qint64 i) { return !mask || ((mask[i / 64] >> (i % 64)) & 1); }
 
-// Timestamps scaled to nanoseconds; out-of-range ones kept at the extremes (as ChunkReader reads them).
-void scale_times(uint8_t* out, const int64_t* in, qint64 n, int64_t factor) {
+// Timestamps scaled to nanoseconds, as the ChunkReader reads them (the slots of missing values are cleared
+// later).
+void scale_times(uint8_t* out, const int64_t* in, const uint64_t* mask, qint64 n, int64_t factor, const QString& name) {
   for (qint64 i = 0; i < n; ++i) {
     int64_t v;
     if (__builtin_mul_overflow(in[i], factor, &v))
-      v = in[i] < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+      v = row_valid(mask, i) ? engine::frame_time_ns(name, in[i], factor, engine::STAMP_INFINITY) : 0;
     std::memcpy(out + i * 8, &v, 8);
   }
 }
@@ -287,6 +288,7 @@ struct ScanCol {
   duckdb_type type = DUCKDB_TYPE_INVALID;
   int width = 0;        // direct_width of the type, or the file width when the ChunkReader converts it
   int reader_col = -1;  // converted by the ChunkReader: its column number
+  QString name;
   int data = -1, offsets = -1, valid = -1;  // buffer numbers
   qint64 text_size = 0;                     // text: the planned data length
   qint64 text_at = 0;                       // text bytes so far
@@ -374,13 +376,13 @@ class ScanWriter {
       switch (c.type) {
         case DUCKDB_TYPE_TIMESTAMP:
         case DUCKDB_TYPE_TIMESTAMP_TZ:
-          scale_times(out, static_cast<const int64_t*>(src), m, 1000);
+          scale_times(out, static_cast<const int64_t*>(src), mask, m, 1000, c.name);
           break;
         case DUCKDB_TYPE_TIMESTAMP_MS:
-          scale_times(out, static_cast<const int64_t*>(src), m, 1000000);
+          scale_times(out, static_cast<const int64_t*>(src), mask, m, 1000000, c.name);
           break;
         case DUCKDB_TYPE_TIMESTAMP_S:
-          scale_times(out, static_cast<const int64_t*>(src), m, 1000000000);
+          scale_times(out, static_cast<const int64_t*>(src), mask, m, 1000000000, c.name);
           break;
         default:
           std::memcpy(out, src, static_cast<size_t>(m * c.width));
@@ -504,6 +506,7 @@ std::vector<ScanCol> scan_targets(const Plan& p, engine::QueryResult& rows, bool
   for (int i = 0; i < static_cast<int>(p.cols.size()); ++i) {
     const ColPlan& cp = p.cols[static_cast<size_t>(i)];
     ScanCol c;
+    c.name = cp.name;
     c.result_col = i + 2;
     c.type = rows.column_type(i + 2);
     c.width = direct_width(c.type);

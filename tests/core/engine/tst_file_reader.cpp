@@ -6,6 +6,7 @@
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/step_compiler.h"
 #include "tavrixcore/engine/xlsx_reader.h"
@@ -102,6 +103,92 @@ class TestFileReader : public QObject {
     QCOMPARE(total, std::optional<qint64>(5));
     QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "datetime64[ns]", "float64"}));
     QCOMPARE(f->value_text(1, 2), QStringLiteral("2024-01-02"));
+  }
+
+  // Dates and times beyond what a datetime column holds stay text, with a word, rather than other dates.
+  void far_dates_are_kept_as_text_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<QStringList>("stamps");
+    QTest::newRow("csv") << "far.csv" << QStringList{"0099-03-01", "2024-05-06"}
+                         << QStringList{"3000-01-01 10:00:00", "2024-05-06 07:08:09"};
+    QTest::newRow("csv, day first") << "far_dmy.csv" << QStringList{"31/03/0099", "06/05/2024"}
+                                    << QStringList{"3000-01-01 10:00:00", "2024-05-06 07:08:09"};
+    QTest::newRow("parquet") << "far.parquet" << QStringList{"0099-03-01", "2024-05-06"}
+                             << QStringList{"3000-01-01 10:00:00", "2024-05-06 07:08:09"};
+    QTest::newRow("parquet, infinity") << "inf.parquet" << QStringList{"0099-03-01", "2024-05-06"}
+                                       << QStringList{"infinity", "2024-05-06 07:08:09"};
+  }
+  void far_dates_are_kept_as_text() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, days);
+    QFETCH(QStringList, stamps);
+    const QString p = dir_ + QLatin1Char('/') + name;
+    if (name.endsWith(".csv")) {
+      // The last column's dates are written as the first column's.
+      const bool day_first = name.contains("dmy");
+      QByteArray bytes = "id,d,ts,ok\n";
+      for (int r = 0; r < 2; ++r)
+        bytes += QByteArray::number(r + 1) + ',' + days[r].toUtf8() + ',' + stamps[r].toUtf8() + ',' +
+                 (day_first ? "0" + QByteArray::number(r + 1) + "/01/2024" : "2024-01-0" + QByteArray::number(r + 1)) +
+                 '\n';
+      write_file(dir_, name, bytes);
+    } else {
+      QStringList rows;
+      for (int r = 0; r < 2; ++r)
+        rows << QStringLiteral(
+                    "SELECT %1::BIGINT AS id, DATE '%2' AS d, TIMESTAMP '%3' AS ts, DATE '2024-01-0%1' AS ok")
+                    .arg(r + 1)
+                    .arg(days[r], stamps[r]);
+      Engine::instance().thread_connection().execute(QStringLiteral("COPY (%1 ORDER BY id) TO %2 (FORMAT parquet)")
+                                                         .arg(rows.join(" UNION ALL "), quote_literal(p)));
+    }
+    QString warning;
+    auto f = read(p, {}, nullptr, &warning);
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "object", "object", "datetime64[ns]"}));
+    QCOMPARE(column_texts(f, 1), days);
+    QCOMPARE(column_texts(f, 2), stamps);
+    QCOMPARE(column_texts(f, 3), (QStringList{"2024-01-01", "2024-01-02"}));
+    QCOMPARE(warning, name + QStringLiteral(": the columns \"d\", \"ts\" hold dates beyond 1677-09-22 to 2262-04-11, "
+                                            "the dates a datetime column holds, and were kept as text."));
+  }
+
+  // A result's time beyond what a frame holds stops the read with its value; the engine's infinities stay.
+  void far_times_in_a_result_name_their_value_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("date") << "DATE '0099-03-01'"
+                          << "The column \"v\" holds 0099-03-01, beyond the dates a datetime column holds "
+                             "(1677-09-22 to 2262-04-11)";
+    QTest::newRow("timestamp") << "TIMESTAMP '3000-01-01 10:00:00'"
+                               << "The column \"v\" holds 3000-01-01 10:00:00, beyond the dates a datetime column "
+                                  "holds (1677-09-22 to 2262-04-11)";
+    QTest::newRow("seconds") << "CAST(TIMESTAMP '1500-06-30 23:59:59' AS TIMESTAMP_S)"
+                             << "The column \"v\" holds 1500-06-30 23:59:59, beyond the dates a datetime column "
+                                "holds (1677-09-22 to 2262-04-11)";
+    QTest::newRow("last date held") << "DATE '2262-04-11'"
+                                    << "";
+    QTest::newRow("infinity") << "TIMESTAMP 'infinity'"
+                              << "";
+    QTest::newRow("date infinity") << "DATE '-infinity'"
+                                   << "";
+  }
+  void far_times_in_a_result_name_their_value() {
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    auto& con = Engine::instance().thread_connection();
+    // A whole vector and chosen rows of one take different paths.
+    for (const QString& sql : {QStringLiteral("SELECT %1 AS v FROM range(3)"),
+                               QStringLiteral("SELECT CASE WHEN i = 1 THEN %1 END AS v FROM range(3) t(i)")}) {
+      try {
+        QueryResult r = con.query(sql.arg(value));
+        auto f = result_to_frame(r);
+        QVERIFY2(message.isEmpty(), qPrintable(sql));
+        QCOMPARE(f->row_count(), 3);
+      } catch (const Error& e) {
+        QCOMPARE(e.message(), message);
+      }
+    }
   }
 
   void xlsx_typed_columns() {

@@ -277,6 +277,27 @@ class TestRelationalReader : public QObject {
     for (int c = 0; c < df->column_count(); ++c) QVERIFY2(df->column(c).is_null(1), qPrintable(df->column_name(c)));
   }
 
+  // A server's dates beyond what a datetime column holds come as text, with a word naming the columns.
+  void far_dates_come_as_text_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("postgresql") << "postgresql";
+    QTest::newRow("mysql") << "mysql";
+  }
+  void far_dates_come_as_text() {
+    QFETCH(QString, server);
+    if (!have(server)) QSKIP(qPrintable(problem(server)));
+    auto c = conf(server, QStringLiteral("SELECT DATE '0001-01-01' AS d, TIMESTAMP '9999-12-31 23:59:59' AS ts, "
+                                         "DATE '2024-02-29' AS ok"));
+    const auto result = RelationalReader(*c).read(SamplingTechnique::ALL, std::nullopt);
+    const DataFrame& df = *result.frame;
+    QCOMPARE(dtypes(df), (QStringList{"object", "object", "datetime64[ns]"}));
+    QCOMPARE(df.value_text(0, 0), QStringLiteral("0001-01-01"));
+    QCOMPARE(df.value_text(0, 1), QStringLiteral("9999-12-31 23:59:59"));
+    QCOMPARE(df.value_text(0, 2), QStringLiteral("2024-02-29"));
+    QVERIFY2(result.warning.contains("The columns \"d\", \"ts\" hold dates beyond 1677-09-22 to 2262-04-11"),
+             qPrintable(result.warning));
+  }
+
   // Exact decimals keep every digit: columns with values beyond a double's 15 digits come as the server's text
   // (with a warning naming them), the others as floats of the same digits; NULL stays NULL.
   void decimals_keep_every_digit_data() {
@@ -463,6 +484,10 @@ class TestRelationalReader : public QObject {
     QTest::newRow("duckdb types") << "shop.duckdb"
                                   << "SELECT price, label, day FROM items ORDER BY id"
                                   << "1.5,,3.0";
+    QTest::newRow("duckdb far date") << "shop.duckdb"
+                                     << "SELECT * FROM (SELECT DATE '0001-01-01' AS d UNION ALL "
+                                        "SELECT day FROM items WHERE id = 1) ORDER BY d"
+                                     << "The column \"d\" holds 0001-01-01, beyond the dates a datetime column holds";
     QTest::newRow("duckdb delete") << "shop.duckdb"
                                    << "DELETE FROM items"
                                    << "read-only";

@@ -48,6 +48,7 @@ class TestPythonBridge : public QObject {
   void tvxf_in_process_round_trip();
   void tvxf_from_the_engine_reads_as_the_engine_data();
   void tvxf_from_the_engine_reads_as_the_engine();
+  void tvxf_names_a_time_beyond_a_frame();
   void code_step_keeps_awkward_values_data();
   void code_step_keeps_awkward_values();
   void tvxf_round_trip_through_python_data();
@@ -237,12 +238,13 @@ const char* const kEveryEngineType =
     "([true, NULL, false, true, false])[i + 1] AS b, "
     "(['', NULL, 'a' || chr(0) || 'b', 'Zürich 日本 \"q\" \\n', repeat('long text ', 40)])[i + 1] AS s, "
     "CAST((['x', NULL, 'y', 'x', 'z'])[i + 1] AS ENUM('x', 'y', 'z')) AS cat, "
-    "(['infinity', '-infinity', NULL, '0001-01-01', '2024-02-29 12:34:56.789012']::TIMESTAMP[])[i + 1] AS ts, "
+    "(['infinity', '-infinity', NULL, '1677-09-21 00:12:43.145225', '2024-02-29 12:34:56.789012']::TIMESTAMP[])[i + 1] "
+    "AS ts, "
     "(['2024-01-01 00:00:00.123456789', NULL, '1900-01-01', '2200-12-31 23:59:59.999999999', "
     "'1970-01-01']::TIMESTAMP_NS[])[i + 1] AS ts_ns, "
-    "(['2024-01-01 00:00:01', NULL, '1000-01-01', '9999-12-31 23:59:59', '1970-01-01']::TIMESTAMP_S[])[i + 1] "
+    "(['2024-01-01 00:00:01', NULL, '1677-09-22', '2262-04-11 23:47:16', '1970-01-01']::TIMESTAMP_S[])[i + 1] "
     "AS ts_s, "
-    "(['2024-01-01 00:00:01.5', NULL, '1000-01-01', '9999-12-31 23:59:59', '1970-01-01']::TIMESTAMP_MS[])[i + 1] "
+    "(['2024-01-01 00:00:01.5', NULL, '1677-09-22', '2262-04-11 23:47:16.854', '1970-01-01']::TIMESTAMP_MS[])[i + 1] "
     "AS ts_ms, "
     "(['2024-01-01 00:00:00+00', NULL, 'infinity', '1950-06-01 12:00:00+02', "
     "'1970-01-01 00:00:00.000001+00']::TIMESTAMPTZ[])[i + 1] AS tz, "
@@ -303,6 +305,26 @@ void TestPythonBridge::tvxf_from_the_engine_reads_as_the_engine() {
   Tvxf::write(*frame, path);
   const QString diff = storage_difference(*expected, *Tvxf::read(path));
   QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// A time beyond what a frame holds stops the file with the value it holds, as the frame's own read does.
+void TestPythonBridge::tvxf_names_a_time_beyond_a_frame() {
+  auto& eng = engine::Engine::instance();
+  auto& con = eng.thread_connection();
+  auto table = eng.create_table_as(con, eng.new_table_name("far"),
+                                   "SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, CASE WHEN i = 2 THEN "
+                                   "TIMESTAMP '9999-12-31 23:59:59' ELSE TIMESTAMP '2024-01-01' END AS ts "
+                                   "FROM range(3) t(i)");
+  const auto frame = DataFrame::from_table(table);
+  const QString expected =
+      "The column \"ts\" holds 9999-12-31 23:59:59, beyond the dates a datetime column holds (1677-09-22 to "
+      "2262-04-11)";
+  try {
+    Tvxf::write(*frame, home_ + "/far.tvxf");
+    QFAIL("no failure");
+  } catch (const Error& e) {
+    QCOMPARE(e.message(), expected);
+  }
 }
 
 void TestPythonBridge::code_step_keeps_awkward_values_data() {

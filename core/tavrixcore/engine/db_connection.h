@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QVariant>
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>

@@ -363,17 +363,22 @@ void write_rows(QSaveFile& file, const QString& path, const DataFrame& frame, co
   });
 }
 
-// How the engine's own CSV writer gets a column's cells to the text csv_cell writes: the column as it is,
-// or `form` when some value needs it (`needs`, an aggregate; empty: always). `outside`, an aggregate, finds
-// values beyond the range checked here, which leave the column to this exporter.
+// How the engine's own CSV writer gets a column's cells to the text csv_cell writes: the column as it is, or
+// `form`. `outside`, an aggregate, finds values beyond the range checked here, which leave the column to this
+// exporter ("" when no value can be).
 struct EngineCsvColumn {
-  QString form, needs, outside;
+  enum class Rewrite { NEVER, ALWAYS, WHERE_NEEDED };
+  Rewrite rewrite = Rewrite::NEVER;
+  QString form;
+  QString needs;  // WHERE_NEEDED: an aggregate, true when some value needs `form`
+  QString outside;
 };
 
 std::optional<EngineCsvColumn> engine_csv_column(const QString& q, duckdb_type type) {
   // Timestamps of whole seconds are the cast's form; fractions as six digits, or nine below a microsecond.
   auto stamp = [&q](const QString& epoch, const QString& per_second, const QString& fraction) {
     return EngineCsvColumn{
+        EngineCsvColumn::Rewrite::WHERE_NEEDED,
         QStringLiteral("CASE WHEN %2(%1) % %3 = 0 THEN CAST(%1 AS VARCHAR) %4 END").arg(q, epoch, per_second, fraction),
         QStringLiteral("bool_or(%2(%1) % %3 <> 0)").arg(q, epoch, per_second), QString()};
   };
@@ -386,21 +391,28 @@ std::optional<EngineCsvColumn> engine_csv_column(const QString& q, duckdb_type t
     case DUCKDB_TYPE_UINTEGER:
     case DUCKDB_TYPE_USMALLINT:
     case DUCKDB_TYPE_UTINYINT:
-      return EngineCsvColumn{q, QStringLiteral("false"), {}};
+      return EngineCsvColumn{};
     case DUCKDB_TYPE_DOUBLE:  // the engine's shortest form is the one written here; NaN is missing
-      return EngineCsvColumn{QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q),
+      return EngineCsvColumn{EngineCsvColumn::Rewrite::WHERE_NEEDED,
+                             QStringLiteral("CASE WHEN isnan(%1) THEN NULL ELSE %1 END").arg(q),
                              QStringLiteral("bool_or(isnan(%1))").arg(q),
                              {}};
     case DUCKDB_TYPE_BOOLEAN:
-      return EngineCsvColumn{QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(q), {}, {}};
+      return EngineCsvColumn{EngineCsvColumn::Rewrite::ALWAYS,
+                             QStringLiteral("CASE WHEN %1 THEN 'True' WHEN NOT %1 THEN 'False' END").arg(q),
+                             {},
+                             {}};
     case DUCKDB_TYPE_VARCHAR:
       // Empty text is written as nothing, and a leading byte order mark is dropped, as csv_cell does.
       return EngineCsvColumn{
+          EngineCsvColumn::Rewrite::WHERE_NEEDED,
           QStringLiteral("nullif(CASE WHEN prefix(%1, chr(65279)) THEN substr(%1, 2) ELSE %1 END, '')").arg(q),
           QStringLiteral("bool_or(%1 = '' OR prefix(%1, chr(65279)))").arg(q),
           {}};
     case DUCKDB_TYPE_DATE:
-      return EngineCsvColumn{q, QStringLiteral("false"),
+      return EngineCsvColumn{EngineCsvColumn::Rewrite::NEVER,
+                             {},
+                             {},
                              QStringLiteral("bool_or(%1 < DATE '1678-01-01' OR %1 >= DATE '2262-01-01')").arg(q)};
     case DUCKDB_TYPE_TIMESTAMP: {
       EngineCsvColumn c = stamp(QStringLiteral("epoch_us"), QStringLiteral("1000000"),
@@ -445,9 +457,16 @@ bool Exporter::write_csv_with_engine(const DataFrame& frame, const QString& path
   }
   // One scan finds the columns whose values all come out right as they are, and values beyond the range.
   QStringList checks;
-  for (const auto& c : cols)
-    for (const QString& agg : {c.needs, c.outside})
-      if (!agg.isEmpty() && agg != QLatin1String("false")) checks << QStringLiteral("coalesce(%1, false)").arg(agg);
+  std::vector<std::pair<int, int>> at;  // per column: its `needs` and `outside` among the checks, or -1
+  for (const auto& c : cols) {
+    auto add = [&checks](const QString& agg) {
+      if (agg.isEmpty()) return -1;
+      checks << QStringLiteral("coalesce(%1, false)").arg(agg);
+      return static_cast<int>(checks.size()) - 1;
+    };
+    const int needs = c.rewrite == EngineCsvColumn::Rewrite::WHERE_NEEDED ? add(c.needs) : -1;
+    at.emplace_back(needs, add(c.outside));
+  }
   QList<bool> found;
   if (!checks.isEmpty()) {
     QueryResult r =
@@ -455,17 +474,12 @@ bool Exporter::write_csv_with_engine(const DataFrame& frame, const QString& path
     auto f = result_to_frame(r);
     for (int i = 0; i < f->column_count(); ++i) found << f->iat(0, i).toBool();
   }
-  int k = 0;
-  auto next_found = [&](const QString& agg) {
-    if (agg.isEmpty()) return true;
-    if (agg == QLatin1String("false")) return false;
-    return found.value(k++);
-  };
   for (size_t c = 0; c < cols.size(); ++c) {
-    const bool needs = next_found(cols[c].needs);
-    const bool outside = !cols[c].outside.isEmpty() && next_found(cols[c].outside);
-    if (outside) return false;
-    select << (needs ? QStringLiteral("%1 AS %2").arg(cols[c].form, names[c]) : names[c]);
+    const auto [needs_at, outside_at] = at[c];
+    if (outside_at >= 0 && found.value(outside_at)) return false;
+    const bool rewrite = cols[c].rewrite == EngineCsvColumn::Rewrite::ALWAYS ||
+                         (cols[c].rewrite == EngineCsvColumn::Rewrite::WHERE_NEEDED && found.value(needs_at));
+    select << (rewrite ? QStringLiteral("%1 AS %2").arg(cols[c].form, names[c]) : names[c]);
   }
   const QString order = table->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
   const QString tmp = SafeWrite::temp_path(path);

@@ -121,13 +121,19 @@ void append_escaped(QByteArray& out, const QString& s) {
   append_escaped(out, std::string_view(u.constData(), static_cast<size_t>(u.size())));
 }
 
+// A zip entry the archive could not write (a full disk, say): write_sheets names the file and the system's reason.
+class PartError : public Error {
+ public:
+  explicit PartError(const QString& name) : Error(QStringLiteral("Cannot write part %1").arg(name)) {}
+};
+
 // The bytes of one zip entry, deflated and written on a thread of its own while the caller produces the next
 // chunks. push() waits while the queue is full; a failure of the writing thread is thrown by push() or finish().
 class EntryPipe {
  public:
   EntryPipe(QuaZip& zip, const QString& name) : file_(&zip), name_(name) {
     if (!file_.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, kSheetLevel))
-      throw Error(QStringLiteral("Cannot write part %1").arg(name));
+      throw PartError(name);
     thread_ = std::thread([this] { drain(); });
   }
   ~EntryPipe() { stop(); }
@@ -137,7 +143,7 @@ class EntryPipe {
   void push(QByteArray&& chunk) {
     std::unique_lock<TimedMutex> lock(mutex_);
     room_.wait(lock, [this] { return failed_ || queue_.size() < kMaxQueuedChunks; });
-    if (failed_) throw Error(QStringLiteral("Cannot write part %1").arg(name_));
+    if (failed_) throw PartError(name_);
     queue_.push_back(std::move(chunk));
     ready_.notify_one();
   }
@@ -145,7 +151,7 @@ class EntryPipe {
   void finish() {
     stop();
     file_.close();
-    if (failed_ || file_.getZipError() != 0) throw Error(QStringLiteral("Cannot write part %1").arg(name_));
+    if (failed_ || file_.getZipError() != 0) throw PartError(name_);
   }
 
  private:
@@ -399,10 +405,10 @@ class SheetWriter {
 
 void write_part(QuaZip& zip, const QString& name, const std::function<void(QIODevice*)>& fill) {
   QuaZipFile f(&zip);
-  if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name))) throw Error(QStringLiteral("Cannot write part %1").arg(name));
+  if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name))) throw PartError(name);
   fill(&f);
   f.close();
-  if (f.getZipError() != 0) throw Error(QStringLiteral("Cannot write part %1").arg(name));
+  if (f.getZipError() != 0) throw PartError(name);
 }
 
 void write_text_part(QuaZip& zip, const QString& name, const QString& text) {
@@ -574,12 +580,9 @@ QStringList XlsxExport::write_sheets(const QList<Sheet>& sheets, const QString& 
     write_package_parts(zip, types, book, rels);
     zip.close();
     if (zip.getZipError() != 0) throw Error(SafeWrite::failure(path, QStringLiteral("the file could not be written")));
-  } catch (const Error& e) {
+  } catch (const PartError& e) {
     QFile::remove(tmp);
-    // A part the archive could not write (a full disk, say) names the file and the system's reason.
-    if (e.message().startsWith(QLatin1String("Cannot write part")))
-      throw Error(SafeWrite::failure(path, e.message(), tmp));
-    throw;
+    throw Error(SafeWrite::failure(path, e.message(), tmp));
   } catch (...) {
     QFile::remove(tmp);
     throw;

@@ -639,8 +639,11 @@ void compare_family(const char* self, const QString& dir, const char* name, cons
   std::string check = raw_phase ? "ok" : "ws only", error;
   std::string rows_seen;
   for (int p = 0; p < pairs && error.empty(); ++p) {
-    const Run a = raw_phase ? child(self, raw_phase, dir, std::to_string(index)) : Run{};
-    const Run b = child(self, ws_phase, dir, std::to_string(index));
+    // The sides take turns at going first, so that neither always meets the other's after-effects.
+    Run a, b;
+    if (p % 2 == 1) b = child(self, ws_phase, dir, std::to_string(index));
+    if (raw_phase) a = child(self, raw_phase, dir, std::to_string(index));
+    if (p % 2 == 0) b = child(self, ws_phase, dir, std::to_string(index));
     if ((raw_phase && a.seconds < 0) || b.seconds < 0) {
       error = b.seconds >= 0 ? "raw: " + a.error : "worksheet: " + b.error;
       break;

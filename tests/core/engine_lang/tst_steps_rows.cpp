@@ -23,6 +23,8 @@ class TestStepsRows : public QObject {
   void helper_named_columns();
   void quick_pivot_codes();
   void empty_tables();
+  void join_orders_repeated_right_keys_data();
+  void join_orders_repeated_right_keys();
 
  private:
   DuckTestDb db_;
@@ -256,6 +258,30 @@ void TestStepsRows::empty_tables() {
   for (const CompiledSql& q : steps)
     QVERIFY2(runner_.run(q).rows.isEmpty() || q.sql.contains("FULL OUTER"), qPrintable(q.sql));
   QCOMPARE(runner_.run(StepQueries::handle_missing(e, "average", {"qty"}, {}, p)).types[3], QString("BIGINT"));
+}
+
+// A left row meets its right rows in their order; the second sort key is left out only when the right keys
+// are all different (nulls never match, so they may repeat).
+void TestStepsRows::join_orders_repeated_right_keys_data() {
+  QTest::addColumn<QString>("right_rows");
+  QTest::addColumn<bool>("by_left_only");
+  QTest::addColumn<QString>("cities");
+  QTest::newRow("unique keys, repeated nulls")
+      << "(0, 0, 'X'), (1, NULL, 'N'), (2, 5, 'Y'), (3, NULL, 'M')" << true << "X,Y";
+  QTest::newRow("a repeated key") << "(0, 5, 'Y2'), (1, 0, 'X'), (2, 5, 'Y1'), (3, 5, 'Y3')" << false << "X,Y2,Y1,Y3";
+}
+void TestStepsRows::join_orders_repeated_right_keys() {
+  QFETCH(QString, right_rows);
+  QFETCH(bool, by_left_only);
+  QFETCH(QString, cities);
+  QCOMPARE(db_.exec("CREATE OR REPLACE TABLE rk AS SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
+                    "id::BIGINT AS id, city FROM (VALUES " +
+                    right_rows + ") v(i, id, city)"),
+           QString());
+  const CompiledSql q =
+      StepQueries::join(t_, runner_.table("rk"), "id", "id", "inner", "_right", false, runner_.probe());
+  QCOMPARE(q.sql.endsWith(QLatin1String("ORDER BY l.\"__tvx_pos\" ASC NULLS LAST")), by_left_only);
+  QCOMPARE(runner_.run(q).column("city"), cities);
 }
 
 QTEST_GUILESS_MAIN(TestStepsRows)

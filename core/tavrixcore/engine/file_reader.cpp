@@ -172,7 +172,7 @@ QString FileReader::times_as_text_note(const QStringList& names) {
   QStringList quoted;
   for (const QString& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
   const bool one = names.size() == 1;
-  return QStringLiteral("%1 %2 dates beyond %3, the dates a datetime column holds, and %4 kept as text")
+  return QStringLiteral("%1 %2 dates outside the range a datetime column holds (%3) and %4 kept as text")
       .arg(one ? QStringLiteral("the column ") + quoted[0] : QStringLiteral("the columns ") + quoted.join(", "),
            one ? QStringLiteral("holds") : QStringLiteral("hold"), frame_times_range(),
            one ? QStringLiteral("was") : QStringLiteral("were"));

@@ -49,7 +49,7 @@ class FileReader {
   // A name for a column whose name begins with the reserved prefix: the prefix's underscores dropped, made
   // unique among `used` with ".1", ".2".
   static QString free_reserved_name(const QString& name, const QStringList& used);
-  // The read's note on date or time columns kept as text (`names`): "the column "d" holds dates beyond ...".
+  // The read's note on date or time columns kept as text (`names`): "the column "d" holds dates outside ...".
   static QString times_as_text_note(const QStringList& names);
   // The plain reason of a reader failure, without the engine's query text or internal names.
   static QString plain_reason(Kind kind, const QString& engine_message, qint64 file_size);

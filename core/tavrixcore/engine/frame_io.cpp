@@ -96,7 +96,7 @@ QString time_text(int64_t units, qint64 unit_ns) {
 }  // namespace
 
 void throw_beyond_frame_times(const QString& column, int64_t units, qint64 unit_ns) {
-  throw Error(QStringLiteral("The column \"%1\" holds %2, beyond the dates a datetime column holds (%3)")
+  throw Error(QStringLiteral("The column \"%1\" holds %2, outside the range a datetime column holds (%3)")
                   .arg(column, time_text(units, unit_ns), frame_times_range()));
 }
 

@@ -149,8 +149,8 @@ class TestFileReader : public QObject {
     QCOMPARE(column_texts(f, 1), days);
     QCOMPARE(column_texts(f, 2), stamps);
     QCOMPARE(column_texts(f, 3), (QStringList{"2024-01-01", "2024-01-02"}));
-    QCOMPARE(warning, name + QStringLiteral(": the columns \"d\", \"ts\" hold dates beyond 1677-09-22 to 2262-04-11, "
-                                            "the dates a datetime column holds, and were kept as text."));
+    QCOMPARE(warning, name + QStringLiteral(": the columns \"d\", \"ts\" hold dates outside the range a datetime "
+                                            "column holds (1677-09-22 to 2262-04-11) and were kept as text."));
   }
 
   // A result's time beyond what a frame holds stops the read with its value; the engine's infinities stay.
@@ -158,14 +158,14 @@ class TestFileReader : public QObject {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
     QTest::newRow("date") << "DATE '0099-03-01'"
-                          << "The column \"v\" holds 0099-03-01, beyond the dates a datetime column holds "
+                          << "The column \"v\" holds 0099-03-01, outside the range a datetime column holds "
                              "(1677-09-22 to 2262-04-11)";
     QTest::newRow("timestamp") << "TIMESTAMP '3000-01-01 10:00:00'"
-                               << "The column \"v\" holds 3000-01-01 10:00:00, beyond the dates a datetime column "
-                                  "holds (1677-09-22 to 2262-04-11)";
+                               << "The column \"v\" holds 3000-01-01 10:00:00, outside the range a datetime "
+                                  "column holds (1677-09-22 to 2262-04-11)";
     QTest::newRow("seconds") << "CAST(TIMESTAMP '1500-06-30 23:59:59' AS TIMESTAMP_S)"
-                             << "The column \"v\" holds 1500-06-30 23:59:59, beyond the dates a datetime column "
-                                "holds (1677-09-22 to 2262-04-11)";
+                             << "The column \"v\" holds 1500-06-30 23:59:59, outside the range a datetime "
+                                "column holds (1677-09-22 to 2262-04-11)";
     QTest::newRow("last date held") << "DATE '2262-04-11'"
                                     << "";
     QTest::newRow("infinity") << "TIMESTAMP 'infinity'"

@@ -294,7 +294,8 @@ class TestRelationalReader : public QObject {
     QCOMPARE(df.value_text(0, 0), QStringLiteral("0001-01-01"));
     QCOMPARE(df.value_text(0, 1), QStringLiteral("9999-12-31 23:59:59"));
     QCOMPARE(df.value_text(0, 2), QStringLiteral("2024-02-29"));
-    QVERIFY2(result.warning.contains("The columns \"d\", \"ts\" hold dates beyond 1677-09-22 to 2262-04-11"),
+    QVERIFY2(result.warning.contains("The columns \"d\", \"ts\" hold dates outside the range a datetime column holds "
+                                     "(1677-09-22 to 2262-04-11)"),
              qPrintable(result.warning));
   }
 
@@ -487,7 +488,7 @@ class TestRelationalReader : public QObject {
     QTest::newRow("duckdb far date") << "shop.duckdb"
                                      << "SELECT * FROM (SELECT DATE '0001-01-01' AS d UNION ALL "
                                         "SELECT day FROM items WHERE id = 1) ORDER BY d"
-                                     << "The column \"d\" holds 0001-01-01, beyond the dates a datetime column holds";
+                                     << "The column \"d\" holds 0001-01-01, outside the range a datetime column holds";
     QTest::newRow("duckdb delete") << "shop.duckdb"
                                    << "DELETE FROM items"
                                    << "read-only";

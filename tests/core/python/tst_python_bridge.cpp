@@ -317,7 +317,7 @@ void TestPythonBridge::tvxf_names_a_time_beyond_a_frame() {
                                    "FROM range(3) t(i)");
   const auto frame = DataFrame::from_table(table);
   const QString expected =
-      "The column \"ts\" holds 9999-12-31 23:59:59, beyond the dates a datetime column holds (1677-09-22 to "
+      "The column \"ts\" holds 9999-12-31 23:59:59, outside the range a datetime column holds (1677-09-22 to "
       "2262-04-11)";
   try {
     Tvxf::write(*frame, home_ + "/far.tvxf");

@@ -548,13 +548,14 @@ int run_after_load_phase(const QString& phase, const QString& dir, int index) {
   auto& con = Engine::instance().thread_connection();
   QElapsedTimer t;
   Check check;
+  std::shared_ptr<WorksheetManager> wsm;  // outlives the clock, as the raw side's table does
   try {
     if (phase == QLatin1String("raw_after")) {
       con.execute(QStringLiteral("CREATE TABLE raw_src AS SELECT * FROM read_csv(%1)").arg(quote_literal(csv)));
       t.start();
       check = f.raw(con, dir);
     } else {
-      auto wsm = WorksheetManager::create({}, SamplingSettings());
+      wsm = WorksheetManager::create({}, SamplingSettings());
       const OPResult loaded = wsm->load(std::make_shared<LocalFileConnConf>(csv));
       if (!loaded.success) throw Error(loaded.msg);
       t.start();

@@ -97,27 +97,11 @@ QStringList data_columns(DbConnection& con, const TableHandle& staged, const Sta
   }
   if (from_source && names.isEmpty()) throw InvalidInputError(QStringLiteral("The data has no columns"));
   const QString rowid_name = Engine::free_rowid(con, staged.name(), cols.names);
-  QList<bool> text(names.size(), false);
-  {
-    QList<int> times;
-    QStringList checks;
-    for (int c = 0; c < names.size(); ++c) {
-      const QString check = outside_frame_times(quote_identifier(names[c]), types[static_cast<size_t>(c)]);
-      if (check.isEmpty()) continue;
-      times << c;
-      checks << QStringLiteral("coalesce(bool_or(%1), false)").arg(check);
-    }
-    if (!times.isEmpty()) {
-      QueryResult r =
-          con.query(QStringLiteral("SELECT %1 FROM %2").arg(checks.join(QStringLiteral(", ")), staged.quoted_name()));
-      auto f = result_to_frame(r);
-      for (int i = 0; i < times.size(); ++i) {
-        if (!f->iat(0, i).toBool()) continue;
-        text[times[i]] = true;
-        if (as_text) *as_text << names[times[i]];
-      }
-    }
-  }
+  QStringList quoted;
+  for (const QString& n : names) quoted << quote_identifier(n);
+  const QList<bool> text = FileReader::far_time_columns(con, staged.quoted_name(), quoted, types);
+  for (int c = 0; c < names.size(); ++c)
+    if (text[c] && as_text) *as_text << names[c];
   QStringList parts;
   for (int c = 0; c < names.size(); ++c) {
     const QString q = quote_identifier(names[c]);
@@ -168,14 +152,41 @@ QString read_warning(const QStringList& notes, const QString& source_name, bool 
 
 }  // namespace
 
+QList<bool> FileReader::far_time_columns(DbConnection& con, const QString& from, const QStringList& columns,
+                                         const std::vector<duckdb_type>& types) {
+  QList<bool> far(columns.size(), false);
+  QList<int> times;
+  QStringList checks;
+  for (int c = 0; c < columns.size(); ++c) {
+    const QString check = outside_frame_times(columns[c], types[static_cast<size_t>(c)]);
+    if (check.isEmpty()) continue;
+    times << c;
+    checks << QStringLiteral("coalesce(bool_or(%1), false)").arg(check);
+  }
+  if (times.isEmpty()) return far;
+  QueryResult r = con.query(QStringLiteral("SELECT %1 FROM %2").arg(checks.join(QStringLiteral(", ")), from));
+  auto f = result_to_frame(r);
+  for (int i = 0; i < times.size(); ++i) far[times[i]] = f->iat(0, i).toBool();
+  return far;
+}
+
+QString FileReader::quoted_list(const QStringList& names) {
+  QStringList q;
+  for (const auto& n : names) q << QLatin1Char('"') + n + QLatin1Char('"');
+  return q.join(QStringLiteral(", "));
+}
+
+QString FileReader::columns_note(const QStringList& names, const QString& one, const QString& many) {
+  return (names.size() == 1 ? QStringLiteral("the column ") : QStringLiteral("the columns ")) + quoted_list(names) +
+         QLatin1Char(' ') + (names.size() == 1 ? one : many);
+}
+
 QString FileReader::times_as_text_note(const QStringList& names) {
-  QStringList quoted;
-  for (const QString& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
-  const bool one = names.size() == 1;
-  return QStringLiteral("%1 %2 dates outside the range a datetime column holds (%3) and %4 kept as text")
-      .arg(one ? QStringLiteral("the column ") + quoted[0] : QStringLiteral("the columns ") + quoted.join(", "),
-           one ? QStringLiteral("holds") : QStringLiteral("hold"), frame_times_range(),
-           one ? QStringLiteral("was") : QStringLiteral("were"));
+  const QString range = frame_times_range();
+  return columns_note(
+      names,
+      QStringLiteral("holds dates outside the range a datetime column holds (%1) and was kept as text").arg(range),
+      QStringLiteral("hold dates outside the range a datetime column holds (%1) and were kept as text").arg(range));
 }
 
 QString FileReader::free_reserved_name(const QString& name, const QStringList& used) {

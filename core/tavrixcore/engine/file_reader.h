@@ -49,8 +49,16 @@ class FileReader {
   // A name for a column whose name begins with the reserved prefix: the prefix's underscores dropped, made
   // unique among `used` with ".1", ".2".
   static QString free_reserved_name(const QString& name, const QStringList& used);
+  // Which of `columns` (quoted, of `types`) of `from` hold dates or times beyond what a frame holds (infinities
+  // included), by one aggregate.
+  static QList<bool> far_time_columns(DbConnection& con, const QString& from, const QStringList& columns,
+                                      const std::vector<duckdb_type>& types);
   // The read's note on date or time columns kept as text (`names`): "the column "d" holds dates outside ...".
   static QString times_as_text_note(const QStringList& names);
+  // "the column "a" <one>" or "the columns "a", "b" <many>", for the read's notes.
+  static QString columns_note(const QStringList& names, const QString& one, const QString& many);
+  // ""a", "b"".
+  static QString quoted_list(const QStringList& names);
   // The plain reason of a reader failure, without the engine's query text or internal names.
   static QString plain_reason(Kind kind, const QString& engine_message, qint64 file_size);
 

@@ -28,12 +28,6 @@ bool generated_name(const QString& name, int index) {
 
 QString rows_text(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
 
-QString quoted_list(const QStringList& names) {
-  QStringList q;
-  for (const auto& n : names) q << QLatin1Char('"') + n + QLatin1Char('"');
-  return q.join(QStringLiteral(", "));
-}
-
 // The header's fields as the file writes them (after `skip` lines), split with the sniffed dialect.
 QStringList raw_header(const QString& path, const CsvSniff& s, bool latin1) {
   QFile f(path);
@@ -109,7 +103,7 @@ QStringList renamed_header_notes(const QStringList& raw, const QStringList& name
     }
     notes << (empty.size() == 1 ? QStringLiteral("column %1 has no name in the header and was named %2")
                                 : QStringLiteral("columns %1 have no name in the header and were named %2"))
-                 .arg(numbers.join(QStringLiteral(", ")), quoted_list(new_names));
+                 .arg(numbers.join(QStringLiteral(", ")), FileReader::quoted_list(new_names));
   }
   return notes;
 }
@@ -168,13 +162,6 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
   return out;
 }
 
-// Sentences about columns whose numbers were read in another way: "the column "a" holds ..." / "the columns
-// "a", "b" hold ...".
-QString columns_note(const QStringList& names, const QString& one, const QString& many) {
-  return (names.size() == 1 ? QStringLiteral("the column ") : QStringLiteral("the columns ")) + quoted_list(names) +
-         QLatin1Char(' ') + (names.size() == 1 ? one : many);
-}
-
 // How the number-like columns are read, and why when not as the sniffer typed them.
 struct NumberPlan {
   QStringList types;          // read_csv type of every column
@@ -185,18 +172,20 @@ struct NumberPlan {
   QStringList notes() const {
     QStringList out;
     if (!too_big.isEmpty())
-      out << columns_note(too_big,
-                          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
-                                         "every value stays exact"),
-                          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
-                                         "every value stays exact"));
+      out << FileReader::columns_note(
+          too_big,
+          QStringLiteral("holds whole numbers beyond the 64-bit range and was kept as text so that "
+                         "every value stays exact"),
+          QStringLiteral("hold whole numbers beyond the 64-bit range and were kept as text so that "
+                         "every value stays exact"));
     if (!decimal_comma_names.isEmpty())
-      out << columns_note(decimal_comma_names, QStringLiteral("was read as numbers written with a decimal comma"),
-                          QStringLiteral("were read as numbers written with a decimal comma"));
+      out << FileReader::columns_note(decimal_comma_names,
+                                      QStringLiteral("was read as numbers written with a decimal comma"),
+                                      QStringLiteral("were read as numbers written with a decimal comma"));
     if (!kept_text.isEmpty())
-      out << columns_note(kept_text,
-                          QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
-                          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
+      out << FileReader::columns_note(
+          kept_text, QStringLiteral("holds numbers in the first rows and text further on and was kept as text"),
+          QStringLiteral("hold numbers in the first rows and text further on and were kept as text"));
     if (!times_text.isEmpty()) out << FileReader::times_as_text_note(times_text);
     return out;
   }
@@ -525,8 +514,8 @@ void DelimitedRead::read_ragged() {
   if (rows.long_rows > 0)
     parts << QStringLiteral("%1 had more fields, kept in the added %2 %3: %4")
                  .arg(rows_text(rows.long_rows),
-                      added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"), quoted_list(added),
-                      lines_text(rows.long_lines, rows.long_rows));
+                      added.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"),
+                      FileReader::quoted_list(added), lines_text(rows.long_lines, rows.long_rows));
   ragged_notes_ << parts.join(QStringLiteral("; "));
 }
 

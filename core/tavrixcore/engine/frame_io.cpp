@@ -81,7 +81,7 @@ namespace {
 
 // "0099-03-01 10:00:00" for a time `units` of `unit_ns` nanoseconds after 1970.
 QString time_text(int64_t units, qint64 unit_ns) {
-  const qint64 per_day = 86400000000000LL / unit_ns;
+  const qint64 per_day = NS_PER_DAY / unit_ns;
   qint64 days = units / per_day, rest = units % per_day;
   if (rest < 0) {
     rest += per_day;
@@ -89,15 +89,16 @@ QString time_text(int64_t units, qint64 unit_ns) {
   }
   const QString date = QDate::fromJulianDay(2440588 + days).toString(Qt::ISODate);
   if (per_day == 1) return date;
-  const qint64 secs = rest / (1000000000LL / unit_ns);
+  const qint64 secs = rest / (NS_PER_SEC / unit_ns);
   return QStringLiteral("%1 %2").arg(date, QTime(0, 0).addSecs(static_cast<int>(secs)).toString(Qt::ISODate));
 }
 
 }  // namespace
 
 void throw_beyond_frame_times(const QString& column, int64_t units, qint64 unit_ns) {
-  throw Error(QStringLiteral("The column \"%1\" holds %2, outside the range a datetime column holds (%3)")
-                  .arg(column, time_text(units, unit_ns), frame_times_range()));
+  throw BeyondFrameTimesError(
+      QStringLiteral("The column \"%1\" holds %2, outside the range a datetime column holds (%3)")
+          .arg(column, time_text(units, unit_ns), frame_times_range()));
 }
 
 QString canonical_expr(const QString& q, duckdb_type t) {
@@ -236,6 +237,17 @@ double hugeint_to_double(duckdb_hugeint h) {
 
 }  // namespace
 
+void scale_to_frame_ns(void* out, const int64_t* in, const uint64_t* mask, qint64 n, int64_t factor,
+                       const QString& column) {
+  auto* to = static_cast<uint8_t*>(out);
+  for (qint64 i = 0; i < n; ++i) {
+    int64_t v;
+    if (__builtin_mul_overflow(in[i], factor, &v))
+      v = row_valid(mask, static_cast<idx_t>(i)) ? frame_time_ns(column, in[i], factor, STAMP_INFINITY) : 0;
+    std::memcpy(to + i * 8, &v, 8);
+  }
+}
+
 namespace {
 
 // Fixed-width values copied as they are, all rows or the chosen ones.
@@ -252,21 +264,33 @@ void append_fixed(Column& out, duckdb_vector vec, qint64 n, const std::vector<id
   }
 }
 
-constexpr qint64 NS_PER_DAY = 86400000000000LL;
-
-// A frame column's time: the column's name for the message.
-inline int64_t to_ns(const Column& out, int64_t units, qint64 unit_ns, int64_t infinity) {
-  return frame_time_ns(out.name(), units, unit_ns, infinity);
+// An interval as a frame's nanoseconds, a month counting 30 days; one beyond 64 bits of nanoseconds throws Error
+// naming the column and the value, rather than wrapping round to another length.
+int64_t interval_ns(const QString& column, const duckdb_interval& iv) {
+  const int64_t days = static_cast<int64_t>(iv.months) * 30 + iv.days;
+  int64_t day_ns, micro_ns, ns;
+  if (!__builtin_mul_overflow(days, NS_PER_DAY, &day_ns) &&
+      !__builtin_mul_overflow(iv.micros, int64_t{1000}, &micro_ns) && !__builtin_add_overflow(day_ns, micro_ns, &ns))
+    return ns;
+  constexpr int64_t US_PER_DAY = NS_PER_DAY / 1000;
+  const __int128 us = static_cast<__int128>(days) * US_PER_DAY + iv.micros;
+  __int128 whole = us / US_PER_DAY, rest = us % US_PER_DAY;
+  if (rest < 0) {
+    rest += US_PER_DAY;
+    --whole;
+  }
+  QString text = QStringLiteral("%1 days").arg(static_cast<qint64>(whole));
+  if (rest != 0) text += QLatin1Char(' ') + QTime(0, 0).addSecs(static_cast<int>(rest / 1000000)).toString(Qt::ISODate);
+  throw Error(QStringLiteral("The column \"%1\" holds an interval of %2, outside the range a timedelta column holds "
+                             "(up to 106751 days either way)")
+                  .arg(column, text));
 }
 
 // Timestamps scaled to nanoseconds in place.
 void append_scaled(Column& out, duckdb_vector vec, qint64 n, qint64 factor) {
   const uint64_t* mask = duckdb_vector_get_validity(vec);
-  const auto* in = static_cast<const int64_t*>(duckdb_vector_get_data(vec));
-  auto* out_p = reinterpret_cast<int64_t*>(out.extend_fixed(n, mask));
-  for (qint64 i = 0; i < n; ++i)
-    if (__builtin_mul_overflow(in[i], factor, &out_p[i]))
-      out_p[i] = row_valid(mask, i) ? to_ns(out, in[i], factor, STAMP_INFINITY) : 0;
+  scale_to_frame_ns(out.extend_fixed(n, mask), static_cast<const int64_t*>(duckdb_vector_get_data(vec)), mask, n,
+                    factor, out.name());
 }
 
 // A whole vector of the types with a bulk path; false for the other types.
@@ -351,21 +375,22 @@ void ChunkReader::append_vector(Column& out, const Src& src, duckdb_vector vec, 
       return append_fixed(out, vec, n, rows, 8);
     case DUCKDB_TYPE_TIMESTAMP:
     case DUCKDB_TYPE_TIMESTAMP_TZ:
-      return convert_each<int64_t>(out, vec, n, rows,
-                                   [&](int64_t us) { out.append_int(to_ns(out, us, 1000, STAMP_INFINITY)); });
+      return convert_each<int64_t>(
+          out, vec, n, rows, [&](int64_t us) { out.append_int(frame_time_ns(out.name(), us, 1000, STAMP_INFINITY)); });
     case DUCKDB_TYPE_TIMESTAMP_MS:
-      return convert_each<int64_t>(out, vec, n, rows,
-                                   [&](int64_t v) { out.append_int(to_ns(out, v, 1000000, STAMP_INFINITY)); });
+      return convert_each<int64_t>(
+          out, vec, n, rows, [&](int64_t v) { out.append_int(frame_time_ns(out.name(), v, 1000000, STAMP_INFINITY)); });
     case DUCKDB_TYPE_TIMESTAMP_S:
-      return convert_each<int64_t>(out, vec, n, rows,
-                                   [&](int64_t v) { out.append_int(to_ns(out, v, 1000000000, STAMP_INFINITY)); });
-    case DUCKDB_TYPE_DATE:
-      return convert_each<int32_t>(out, vec, n, rows,
-                                   [&](int32_t d) { out.append_int(to_ns(out, d, NS_PER_DAY, DATE_INFINITY)); });
-    case DUCKDB_TYPE_INTERVAL:
-      return convert_each<duckdb_interval>(out, vec, n, rows, [&](duckdb_interval iv) {
-        out.append_int((static_cast<qint64>(iv.months) * 30 + iv.days) * 86400000000000LL + iv.micros * 1000);
+      return convert_each<int64_t>(out, vec, n, rows, [&](int64_t v) {
+        out.append_int(frame_time_ns(out.name(), v, 1000000000, STAMP_INFINITY));
       });
+    case DUCKDB_TYPE_DATE:
+      return convert_each<int32_t>(out, vec, n, rows, [&](int32_t d) {
+        out.append_int(frame_time_ns(out.name(), d, NS_PER_DAY, DATE_INFINITY));
+      });
+    case DUCKDB_TYPE_INTERVAL:
+      return convert_each<duckdb_interval>(out, vec, n, rows,
+                                           [&](duckdb_interval iv) { out.append_int(interval_ns(out.name(), iv)); });
     case DUCKDB_TYPE_HUGEINT:
       return convert_each<duckdb_hugeint>(out, vec, n, rows,
                                           [&](duckdb_hugeint h) { out.append_double(hugeint_to_double(h)); });
@@ -457,11 +482,10 @@ void fill_vector(duckdb_vector vec, const Column& col, qint64 start, qint64 n) {
     return;
   }
   if (t == DType::DATETIME && col.date_only()) {
-    constexpr qint64 ns_per_day = 86400000000000LL;
     auto* out = static_cast<int32_t*>(duckdb_vector_get_data(vec));
     for (qint64 i = 0; i < n; ++i) {
       const qint64 ns = col.int_at(start + i);
-      out[i] = static_cast<int32_t>(ns / ns_per_day - (ns % ns_per_day < 0 ? 1 : 0));
+      out[i] = static_cast<int32_t>(ns / NS_PER_DAY - (ns % NS_PER_DAY < 0 ? 1 : 0));
     }
     return;
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/db_connection.h"
 #include "tavrixcore/frame/column.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -76,6 +77,11 @@ QString frame_times_range();
 // The engine's infinities of timestamps (64-bit) and dates (32-bit).
 inline constexpr int64_t STAMP_INFINITY = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t DATE_INFINITY = std::numeric_limits<int32_t>::max();
+// A date or time beyond what a frame's nanoseconds hold (its message names the column and the value).
+class BeyondFrameTimesError : public Error {
+ public:
+  using Error::Error;
+};
 [[noreturn]] void throw_beyond_frame_times(const QString& column, int64_t units, qint64 unit_ns);
 // `units` of `unit_ns` nanoseconds as a frame's nanoseconds. The engine's infinities (+-`infinity`) stay at
 // the extremes; any other time beyond 64 bits of nanoseconds throws Error naming `column` and the value, rather
@@ -87,6 +93,10 @@ inline int64_t frame_time_ns(const QString& column, int64_t units, qint64 unit_n
   if (units == -infinity) return std::numeric_limits<int64_t>::min();
   throw_beyond_frame_times(column, units, unit_ns);
 }
+// `n` timestamps of `factor` nanoseconds each, from `in`, as frame nanoseconds into `out` (8 bytes a row, any
+// alignment); a missing row's slot may hold anything. Throws as frame_time_ns does.
+void scale_to_frame_ns(void* out, const int64_t* in, const uint64_t* mask, qint64 n, int64_t factor,
+                       const QString& column);
 // SQL column type for a frame column (DATE for a column of dates).
 QString sql_type(DType t, const QString& tz, bool date_only = false);
 

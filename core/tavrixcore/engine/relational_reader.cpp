@@ -17,6 +17,7 @@
 
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/core_def/tvx_conn.h"
+#include "tavrixcore/engine/duckdb_file_reader.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
 #include "tavrixcore/engine/frame_io.h"
@@ -501,41 +502,6 @@ RelationalReader::Result RelationalReader::read(SamplingTechnique technique, std
 }
 
 namespace {
-
-// A DuckDB file: its own read-only database without access to other files.
-ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QString& query, const QString& table_name,
-                             const SampleSpec& spec, const QString& who) {
-  duckdb_config cfg = nullptr;
-  duckdb_create_config(&cfg);
-  duckdb_set_config(cfg, "access_mode", "READ_ONLY");
-  duckdb_set_config(cfg, "enable_external_access", "false");
-  duckdb_database raw = nullptr;
-  char* open_err = nullptr;
-  const QByteArray path = db_file.toUtf8();
-  const bool ok = duckdb_open_ext(path.constData(), &raw, cfg, &open_err) == DuckDBSuccess;
-  duckdb_destroy_config(&cfg);
-  if (!ok) {
-    const QString e = QString::fromUtf8(open_err ? open_err : "");
-    if (open_err) duckdb_free(open_err);
-    throw Error(QStringLiteral("Could not open %1: %2").arg(who, e));
-  }
-  auto db = std::make_shared<Database>(raw, QString());
-  DbConnection src(db);
-  std::shared_ptr<const DataFrame> frame;
-  try {
-    QueryResult r = src.query(query, {}, true);
-    frame = result_to_frame(r);
-  } catch (const Error& e) {
-    throw Error(QStringLiteral("%1: %2").arg(who, e.message()));
-  }
-  auto registered = Engine::instance().register_frame(con, *frame);
-  SampleSpec s = spec;
-  if (!spec.sample_size) s.technique = SamplingTechnique::ALL;
-  ReadOutcome out = FileReader::sample_query(
-      con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(registered->quoted_name(), POS_COL), table_name, s, true);
-  out.total_rows = frame->row_count();
-  return out;
-}
 
 // Puts the session in read-only mode (and the schema on the search path) before the query runs.
 void begin_read_only(QSqlDatabase& db, Driver d, const RelationalConnConf& conf, const QString& who) {

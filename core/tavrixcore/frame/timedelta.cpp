@@ -1,10 +1,10 @@
 #include "tavrixcore/frame/timedelta.h"
 
+#include "tavrixcore/frame/timestamp.h"
+
 namespace tavrixcore {
 
 QString Timedelta::to_string() const {
-  constexpr qint64 NS_PER_SEC = 1000000000LL;
-  constexpr qint64 NS_PER_DAY = 86400LL * NS_PER_SEC;
   qint64 days = ns / NS_PER_DAY;
   qint64 rem = ns % NS_PER_DAY;
   if (rem < 0) {

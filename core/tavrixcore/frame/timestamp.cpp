@@ -7,8 +7,6 @@
 namespace tavrixcore {
 
 namespace {
-constexpr qint64 NS_PER_SEC = 1000000000LL;
-constexpr qint64 NS_PER_DAY = 86400LL * NS_PER_SEC;
 
 qint64 floor_div(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 

@@ -6,6 +6,9 @@
 
 namespace tavrixcore {
 
+inline constexpr qint64 NS_PER_SEC = 1000000000LL;
+inline constexpr qint64 NS_PER_DAY = 86400LL * NS_PER_SEC;
+
 // A point in time with nanosecond precision. A naive value (tz "") is wall-clock time; with a zone the
 // value is a UTC instant shown in that zone.
 struct Timestamp {

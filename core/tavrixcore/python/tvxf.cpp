@@ -271,17 +271,6 @@ int direct_width(duckdb_type t) {
 
 inline bool row_valid(const uint64_t* mask, qint64 i) { return !mask || ((mask[i / 64] >> (i % 64)) & 1); }
 
-// Timestamps scaled to nanoseconds, as the ChunkReader reads them (the slots of missing values are cleared
-// later).
-void scale_times(uint8_t* out, const int64_t* in, const uint64_t* mask, qint64 n, int64_t factor, const QString& name) {
-  for (qint64 i = 0; i < n; ++i) {
-    int64_t v;
-    if (__builtin_mul_overflow(in[i], factor, &v))
-      v = row_valid(mask, i) ? engine::frame_time_ns(name, in[i], factor, engine::STAMP_INFINITY) : 0;
-    std::memcpy(out + i * 8, &v, 8);
-  }
-}
-
 // One scanned column (a frame column or the labels): where it goes and the rows of the block being gathered.
 struct ScanCol {
   int result_col = 0;
@@ -376,13 +365,13 @@ class ScanWriter {
       switch (c.type) {
         case DUCKDB_TYPE_TIMESTAMP:
         case DUCKDB_TYPE_TIMESTAMP_TZ:
-          scale_times(out, static_cast<const int64_t*>(src), mask, m, 1000, c.name);
+          engine::scale_to_frame_ns(out, static_cast<const int64_t*>(src), mask, m, 1000, c.name);
           break;
         case DUCKDB_TYPE_TIMESTAMP_MS:
-          scale_times(out, static_cast<const int64_t*>(src), mask, m, 1000000, c.name);
+          engine::scale_to_frame_ns(out, static_cast<const int64_t*>(src), mask, m, 1000000, c.name);
           break;
         case DUCKDB_TYPE_TIMESTAMP_S:
-          scale_times(out, static_cast<const int64_t*>(src), mask, m, 1000000000, c.name);
+          engine::scale_to_frame_ns(out, static_cast<const int64_t*>(src), mask, m, 1000000000, c.name);
           break;
         default:
           std::memcpy(out, src, static_cast<size_t>(m * c.width));

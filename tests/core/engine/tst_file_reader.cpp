@@ -172,6 +172,14 @@ class TestFileReader : public QObject {
                               << "";
     QTest::newRow("date infinity") << "DATE '-infinity'"
                                    << "";
+    QTest::newRow("long interval") << "INTERVAL 300 YEAR"
+                                   << "The column \"v\" holds an interval of 108000 days, outside the range a "
+                                      "timedelta column holds (up to 106751 days either way)";
+    QTest::newRow("long negative interval") << "- INTERVAL '106752 days 01:30:00'"
+                                            << "The column \"v\" holds an interval of -106753 days 22:30:00, outside "
+                                               "the range a timedelta column holds (up to 106751 days either way)";
+    QTest::newRow("longest interval held") << "INTERVAL '106751 days 23:47:16'"
+                                           << "";
   }
   void far_times_in_a_result_name_their_value() {
     QFETCH(QString, value);

@@ -1,4 +1,3 @@
-#include <duckdb.h>
 #include <signal.h>
 
 #include <QSqlDatabase>
@@ -8,6 +7,7 @@
 #include <functional>
 
 #include "core/common/db_servers.h"
+#include "core/common/duckdb_file.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
 #include "tavrixcore/engine/file_reader.h"
@@ -488,7 +488,7 @@ class TestRelationalReader : public QObject {
     QTest::newRow("duckdb far date") << "shop.duckdb"
                                      << "SELECT * FROM (SELECT DATE '0001-01-01' AS d UNION ALL "
                                         "SELECT day FROM items WHERE id = 1) ORDER BY d"
-                                     << "The column \"d\" holds 0001-01-01, outside the range a datetime column holds";
+                                     << "0001-01-01,2024-02-29";
     QTest::newRow("duckdb delete") << "shop.duckdb"
                                    << "DELETE FROM items"
                                    << "read-only";
@@ -517,17 +517,12 @@ class TestRelationalReader : public QObject {
     QFETCH(QString, expected);
     const QString duck = dir_ + QStringLiteral("/shop.duckdb");
     if (!QFileInfo::exists(duck)) {
-      duckdb_database db = nullptr;
-      duckdb_connection con = nullptr;
-      QVERIFY(duckdb_open(duck.toUtf8().constData(), &db) == DuckDBSuccess);
-      QVERIFY(duckdb_connect(db, &con) == DuckDBSuccess);
-      QVERIFY(duckdb_query(con,
-                           "CREATE TABLE items (id INTEGER, price DECIMAL(6,2), label VARCHAR, day DATE); "
-                           "INSERT INTO items VALUES (1, 1.5, NULL, DATE '2024-02-29'), (2, NULL, 'b', NULL), "
-                           "(NULL, 3, 'c', NULL)",
-                           nullptr) == DuckDBSuccess);
-      duckdb_disconnect(&con);
-      duckdb_close(&db);
+      QCOMPARE(tavrix_test::make_duckdb_file(
+                   duck,
+                   "CREATE TABLE items (id INTEGER, price DECIMAL(6,2), label VARCHAR, day DATE); "
+                   "INSERT INTO items VALUES (1, 1.5, NULL, DATE '2024-02-29'), (2, NULL, 'b', NULL), (NULL, 3, 'c', "
+                   "NULL)"),
+               QString());
       QFile notes(dir_ + QStringLiteral("/notes.txt"));
       QVERIFY(notes.open(QIODevice::WriteOnly));
       notes.write("just some text, not a database at all\n");
@@ -553,6 +548,53 @@ class TestRelationalReader : public QObject {
       auto n = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt).frame;
       QCOMPARE(n->value_text(0, 0), QStringLiteral("3"));
     }
+  }
+
+  // A DuckDB file's dates and times beyond a frame's range come as text with a word, as from the servers.
+  void duckdb_file_far_dates_come_as_text_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<QStringList>("first_row");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("date and timestamp")
+        << "SELECT * FROM events ORDER BY id" << QStringList{"int32", "object", "object", "datetime64[ns]"}
+        << QStringList{"1", "0099-03-01", "3000-01-01 10:00:00", "2024-02-29"}
+        << "The columns \"day\", \"stamp\" hold dates outside the range a datetime column holds (1677-09-22 to "
+           "2262-04-11) and were kept as text.";
+    QTest::newRow("renamed, a closing comment")
+        << "SELECT day AS d, ok AS \"d 2\", id FROM events ORDER BY id -- the last line"
+        << QStringList{"object", "datetime64[ns]", "int32"} << QStringList{"0099-03-01", "2024-02-29", "1"}
+        << "The column \"d\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) and "
+           "was kept as text.";
+    QTest::newRow("a closing semicolon")
+        << "SELECT stamp FROM events ORDER BY id DESC;  " << QStringList{"object"} << QStringList{"infinity"}
+        << "The column \"stamp\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) "
+           "and was kept as text.";
+    QTest::newRow("dates that fit") << "SELECT ok FROM events ORDER BY id" << QStringList{"datetime64[ns]"}
+                                    << QStringList{"2024-02-29"} << "";
+  }
+  void duckdb_file_far_dates_come_as_text() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, types);
+    QFETCH(QStringList, first_row);
+    QFETCH(QString, warning);
+    const QString file = dir_ + QStringLiteral("/events.duckdb");
+    if (!QFileInfo::exists(file))
+      QCOMPARE(tavrix_test::make_duckdb_file(
+                   file,
+                   "CREATE TABLE events (id INTEGER, day DATE, stamp TIMESTAMP, ok DATE); "
+                   "INSERT INTO events VALUES (1, DATE '0099-03-01', TIMESTAMP '3000-01-01 10:00:00', DATE "
+                   "'2024-02-29'), (2, DATE '2024-01-01', TIMESTAMP 'infinity', NULL)"),
+               QString());
+    auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+    c->connection_string = file;
+    c->sql_query = sql;
+    const auto result = RelationalReader(*c, file).read(SamplingTechnique::ALL, std::nullopt);
+    QCOMPARE(dtypes(*result.frame), types);
+    QStringList row;
+    for (int col = 0; col < result.frame->column_count(); ++col) row << result.frame->value_text(0, col);
+    QCOMPARE(row, first_row);
+    QCOMPARE(result.warning, warning);
   }
 
   // Every driver's types written into a new table (names quoted as one identifier), appended, read back.

@@ -1,0 +1,89 @@
+#include "tavrixcore/engine/duckdb_file_reader.h"
+
+#include <duckdb.h>
+
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+
+namespace tavrixcore::engine {
+
+namespace {
+
+// `query`'s result read again with its date and time columns that hold values beyond a frame's range as text
+// (their names go to `as_text`). `first` is the result that met such a value; it ends when this runs a query.
+std::shared_ptr<const DataFrame> read_times_as_text(DbConnection& src, const QString& query, QueryResult& first,
+                                                    QStringList* as_text) {
+  QStringList names, aliases;
+  std::vector<duckdb_type> types;
+  for (int c = 0; c < first.column_count(); ++c) {
+    names << first.column_name(c);
+    aliases << quote_identifier(QStringLiteral("c%1").arg(c));
+    types.push_back(first.column_type(c));
+  }
+  QString body = query.trimmed();
+  while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
+  // Positional names for the query's columns: its own may repeat. A comment on its last line ends there.
+  const QString from = QStringLiteral("(%1\n) AS t(%2)").arg(body, aliases.join(QStringLiteral(", ")));
+  const QList<bool> text = FileReader::far_time_columns(src, from, aliases, types);
+  QStringList items;
+  for (int c = 0; c < names.size(); ++c) {
+    if (text[c]) *as_text << names[c];
+    items << QStringLiteral("%1 AS %2")
+                 .arg(text[c] ? QStringLiteral("CAST(%1 AS VARCHAR)").arg(aliases[c]) : aliases[c],
+                      quote_identifier(names[c]));
+  }
+  QueryResult all =
+      src.query(QStringLiteral("SELECT %1 FROM %2").arg(items.join(QStringLiteral(", ")), from), {}, true);
+  return result_to_frame(all);
+}
+
+}  // namespace
+
+ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QString& query, const QString& table_name,
+                             const SampleSpec& spec, const QString& who) {
+  duckdb_config cfg = nullptr;
+  duckdb_create_config(&cfg);
+  duckdb_set_config(cfg, "access_mode", "READ_ONLY");
+  duckdb_set_config(cfg, "enable_external_access", "false");
+  duckdb_database raw = nullptr;
+  char* open_err = nullptr;
+  const QByteArray path = db_file.toUtf8();
+  const bool ok = duckdb_open_ext(path.constData(), &raw, cfg, &open_err) == DuckDBSuccess;
+  duckdb_destroy_config(&cfg);
+  if (!ok) {
+    const QString e = QString::fromUtf8(open_err ? open_err : "");
+    if (open_err) duckdb_free(open_err);
+    throw Error(QStringLiteral("Could not open %1: %2").arg(who, e));
+  }
+  auto db = std::make_shared<Database>(raw, QString());
+  DbConnection src(db);
+  std::shared_ptr<const DataFrame> frame;
+  QStringList as_text;
+  try {
+    QueryResult r = src.query(query, {}, true);
+    try {
+      frame = result_to_frame(r);
+    } catch (const BeyondFrameTimesError& far) {
+      try {
+        frame = read_times_as_text(src, query, r, &as_text);
+      } catch (const Error&) {
+        throw far;  // a query that cannot be read again that way keeps the value's own message
+      }
+    }
+  } catch (const Error& e) {
+    throw Error(QStringLiteral("%1: %2").arg(who, e.message()));
+  }
+  auto registered = Engine::instance().register_frame(con, *frame);
+  SampleSpec s = spec;
+  if (!spec.sample_size) s.technique = SamplingTechnique::ALL;
+  ReadOutcome out = FileReader::sample_query(
+      con, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(registered->quoted_name(), POS_COL), table_name, s, true,
+      {}, as_text.isEmpty() ? QStringList() : QStringList{FileReader::times_as_text_note(as_text)});
+  out.total_rows = frame->row_count();
+  out.times_as_text = as_text;
+  return out;
+}
+
+}  // namespace tavrixcore::engine

@@ -47,17 +47,19 @@ QString WorkerSession::relational_file(const RelationalConnConf& conf, QString* 
 std::shared_ptr<const DataFrame> WorkerSession::read_relational_frame(const RelationalConnConf& conf,
                                                                       SamplingTechnique technique,
                                                                       std::optional<qint64> sample_size,
-                                                                      std::optional<qint64>* total_rows) const {
+                                                                      std::optional<qint64>* total_rows,
+                                                                      QString* warning) const {
   if (is_extension(conf.conn_type)) throw Error(extension_failure(conf.conn_type));
   QString err;
   const QString file = relational_file(conf, &err);
   if (!err.isEmpty()) throw InvalidInputError(err);
   auto r = engine::RelationalReader(conf, file).read(technique, sample_size);
   if (total_rows) *total_rows = r.total_rows;
+  if (warning) *warning = r.warning;
   return r.frame;
 }
 
-ConnConfPtr WorkerSession::read_relational(const ConnConfPtr& conf, QString* error) const {
+ConnConfPtr WorkerSession::read_relational(const ConnConfPtr& conf, QString* error, QString* warning) const {
   auto rc = std::dynamic_pointer_cast<RelationalConnConf>(conf);
   if (!rc) {
     *error = QStringLiteral("Invalid database configuration");
@@ -65,7 +67,8 @@ ConnConfPtr WorkerSession::read_relational(const ConnConfPtr& conf, QString* err
   }
   try {
     const SamplingTechnique technique = SamplingTechnique_or_all(rc->sampling_method);
-    auto frame = read_relational_frame(*rc, technique, rc->sampling_method ? rc->sample_size : std::nullopt, nullptr);
+    auto frame =
+        read_relational_frame(*rc, technique, rc->sampling_method ? rc->sample_size : std::nullopt, nullptr, warning);
     // The rows read become the worksheet's source; its load step keeps naming the database.
     auto out = std::make_shared<InMemoryConnConf>(conf->ws_uuid, frame);
     if (rc->sampling_method) out->sampling_method = QStringLiteral("ALL");

@@ -145,7 +145,7 @@ QString WorkerSession::map_path(const QString& node_path, QString* error) const 
   return NodePaths::map(home_, node_path, error);
 }
 
-ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error) const {
+ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error, QString* warning) const {
   if (auto nf = std::dynamic_pointer_cast<NodeFileConnConf>(conf)) {
     const QString real = map_path(nf->file_path, error);
     if (real.isEmpty()) return nullptr;
@@ -160,7 +160,7 @@ ConnConfPtr WorkerSession::map_conf(const ConnConfPtr& conf, QString* error) con
     out->file_path = real;
     return out;
   }
-  if (conf && is_relational(conf->conn_type)) return read_relational(conf, error);
+  if (conf && is_relational(conf->conn_type)) return read_relational(conf, error, warning);
   if (auto s3 = std::dynamic_pointer_cast<S3ConnConf>(conf)) return map_s3_conf(*s3, error);
   if (error)
     *error = conf ? QStringLiteral("%1 sources are not available on this Cloud Worker yet").arg(conf->friendly_desc())
@@ -233,15 +233,21 @@ bool WorkerSession::run_answered(qint64 id, const std::function<OPResult()>& wor
 
 void WorkerSession::load_ws(const Asked<LoadWSRequest>& req) {
   const LoadWSRequest r = LoadWSRequest::from_json(req.body);
-  QString err;
-  ConnConfPtr conf = map_conf(r.conn_conf, &err);
+  QString err, read_warning;
+  ConnConfPtr conf = map_conf(r.conn_conf, &err, &read_warning);
   if (!conf) return reply<LoadWSResponse>(req.id, OPResult::fail(err, {}, OPResultErrorCode::INVALID_INPUT));
   if (busy_)
     return reply<LoadWSResponse>(req.id, OPResult::fail(WorksheetManager::BUSY_MSG, {}, OPResultErrorCode::BUSY));
   // A worker reads all rows unless the request's settings name a size.
   auto wsm = WorksheetManager::create({}, r.sampling_settings);
-  const OPResult loaded = wsm->load(conf);
+  OPResult loaded = wsm->load(conf);
   if (!loaded.success) return reply<LoadWSResponse>(req.id, loaded);
+  // A database read's own warning comes first, as a local read's would.
+  if (!read_warning.isEmpty()) {
+    loaded.msg = loaded.warning ? read_warning + QLatin1Char(' ') + loaded.msg : read_warning;
+    loaded.msgs = QStringList{loaded.msg};
+    loaded.warning = true;
+  }
   // The worker's steps name the source as the application knows it (a worker path).
   QList<Step> steps = wsm->ws()->step_list();
   if (!steps.isEmpty() && steps.first().step_type == StepType::LOAD) {

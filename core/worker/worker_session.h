@@ -98,8 +98,10 @@ class WorkerSession {
     static_assert(std::is_same_v<X, Rep>, "a request is answered with its Reply record");
     reply(id.value, r, X());
   }
-  // A worker file configuration mapped to the real file inside the home; null and *error when outside.
-  tavrixcore::ConnConfPtr map_conf(const tavrixcore::ConnConfPtr& conf, QString* error) const;
+  // A worker file configuration mapped to the real file inside the home; null and *error when outside. A
+  // database's rows are read here, and the read's warning (columns kept as text, say) goes to *warning.
+  tavrixcore::ConnConfPtr map_conf(const tavrixcore::ConnConfPtr& conf, QString* error,
+                                   QString* warning = nullptr) const;
   // The result with every path of this machine written as the worker sees it.
   tavrixcore::OPResult worker_view(tavrixcore::OPResult r) const;
   QString map_path(const QString& node_path, QString* error) const;
@@ -163,12 +165,14 @@ class WorkerSession {
  private:
   // The rows of a database configuration as an in-memory configuration for the worksheet to load; null and
   // *error (naming the database) when the read fails.
-  tavrixcore::ConnConfPtr read_relational(const tavrixcore::ConnConfPtr& conf, QString* error) const;
-  // The sampled rows of a database configuration; throws Error naming the database.
+  tavrixcore::ConnConfPtr read_relational(const tavrixcore::ConnConfPtr& conf, QString* error, QString* warning) const;
+  // The sampled rows of a database configuration, the read's warning to *warning when given; throws Error
+  // naming the database.
   std::shared_ptr<const tavrixcore::DataFrame> read_relational_frame(const tavrixcore::RelationalConnConf& conf,
                                                                      tavrixcore::SamplingTechnique technique,
                                                                      std::optional<qint64> sample_size,
-                                                                     std::optional<qint64>* total_rows) const;
+                                                                     std::optional<qint64>* total_rows,
+                                                                     QString* warning = nullptr) const;
   // Writes the worksheet's rows into the destination's target table (created or appended to).
   tavrixcore::OPResult export_relational(const std::shared_ptr<tavrixcore::WorksheetManager>& target,
                                          const tavrixcore::RelationalConnConf& dest) const;

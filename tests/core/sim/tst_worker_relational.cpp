@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "core/common/db_servers.h"
+#include "core/common/duckdb_file.h"
 #include "core/common/no_secret_in_home.h"
 #include "core/common/sim_worker.h"
 #include "support/test_support.h"
@@ -73,6 +74,14 @@ class TestWorkerRelational : public QObject {
     return std::dynamic_pointer_cast<LoadWSResponse>(api_manager_glbl().get_response(
         LoadWSRequest(conf, nullptr, SamplingSettings(), "ws-db", std::nullopt), client_));
   }
+  // A local file copied into the worker's home at `node_path`.
+  bool upload(const QString& local, const char* node_path) {
+    QFile f(local);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    auto up = client_->send(UploadFileRequest(node_path, 0, bytes.size(), 1.7e9, true), 10000, bytes, "bytes");
+    return up && up->op_result.success;
+  }
   std::shared_ptr<RelationalConnConf> pg_conf() {
     auto c = std::make_shared<RelationalConnConf>(TVXConn::POSTGRESQL);
     c->host = pg_->host;
@@ -119,12 +128,7 @@ class TestWorkerRelational : public QObject {
 
   // A SQLite file uploaded into the home: previewed, loaded, sorted; the rows are sqlite3's answer sorted alike.
   void sqlite_file_in_the_home() {
-    QFile f(local_db_);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    auto up = client_->send(UploadFileRequest("/home/ubuntu/data/chinook.db", 0, bytes.size(), 1.7e9, true), 10000,
-                            bytes, "bytes");
-    QVERIFY(up && up->op_result.success);
+    QVERIFY(upload(local_db_, "/home/ubuntu/data/chinook.db"));
     auto conf = std::make_shared<RelationalConnConf>(TVXConn::SQLITE);
     conf->database_file = QStringLiteral("/home/ubuntu/data/chinook.db");
     conf->sql_query = SAMPLE_QUERY;
@@ -185,6 +189,32 @@ class TestWorkerRelational : public QObject {
     auto outside = std::dynamic_pointer_cast<RelationalConnConf>(conf->clone());
     outside->database_file = QStringLiteral("/etc/passwd");
     QVERIFY(!preview(outside)->op_result.success);
+  }
+
+  // A database read's own warning reaches the load's answer: here a DuckDB file's date beyond what a datetime
+  // column holds, kept as text.
+  void a_read_warning_reaches_the_load() {
+    const QString local = tavrix_test::temp_dir(QStringLiteral("worker-db")) + QStringLiteral("/history.duckdb");
+    QCOMPARE(tavrix_test::make_duckdb_file(local,
+                                           "CREATE TABLE events AS SELECT * FROM (VALUES (1, DATE '1066-10-14'), "
+                                           "(2, DATE '2024-02-29')) v(id, day)"),
+             QString());
+    QVERIFY(upload(local, "/home/ubuntu/data/history.duckdb"));
+    auto conf = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+    conf->connection_string = QStringLiteral("/home/ubuntu/data/history.duckdb");
+    conf->sql_query = QStringLiteral("SELECT * FROM events ORDER BY id");
+    auto loaded = load(conf);
+    QVERIFY(loaded);
+    QVERIFY2(loaded->op_result.success, qPrintable(loaded->op_result.msgs_text()));
+    QCOMPARE(loaded->row_count, 2);
+    QVERIFY(loaded->op_result.warning);
+    QVERIFY2(loaded->op_result.msgs_text().contains(
+                 QLatin1String("The column \"day\" holds dates outside the range a datetime column holds "
+                               "(1677-09-22 to 2262-04-11) and was kept as text.")),
+             qPrintable(loaded->op_result.msgs_text()));
+    auto [df, dr] = api_manager_glbl().get_df(client_, GetDFRequest(QStringLiteral("ALL"), 1000));
+    QVERIFY2(dr.success, qPrintable(dr.msgs_text()));
+    QCOMPARE(df->value_text(0, 1), QStringLiteral("1066-10-14"));
   }
 
   // Extension kinds: no driver until the install script ran, then no server to reach.

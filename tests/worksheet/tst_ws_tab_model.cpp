@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -962,6 +963,8 @@ class TestWSTabModel : public QObject {
     QFETCH(bool, heart_beat);
     QFETCH(bool, handed_over);
     WSTab* tab = container_tab;
+    QElapsedTimer since_start;
+    since_start.start();
     set_building(tab, true,
                  has_start ? std::optional<QDateTime>(QDateTime::currentDateTime().addSecs(-65)) : std::nullopt);
     tab->update_progress_bar(5, QStringLiteral("Before"));
@@ -1024,7 +1027,13 @@ class TestWSTabModel : public QObject {
     QCOMPARE(hand_overs.size(), handed_over ? 1 : 0);
     if (handed_over) {
       QCOMPARE(hand_overs.first().type, ModelType_get_from_str(problem));
-      QCOMPARE(hand_overs.first().duration, has_start ? qint64(65) : qint64(0));
+      // Whole seconds since the start; a slow run may cross a second or more before the hand-over.
+      const qint64 duration = hand_overs.first().duration;
+      if (has_start)
+        QVERIFY2(duration >= 65 && duration <= 66 + since_start.elapsed() / 1000,
+                 qPrintable(QString::number(duration)));
+      else
+        QCOMPARE(duration, qint64(0));
     }
     if (state == CoreDef::MODEL_STATE_COMPLETED) {
       QCOMPARE(activity(tab).mid(activity_before), QStringList{"Completed creating model"});

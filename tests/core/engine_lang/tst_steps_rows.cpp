@@ -261,25 +261,34 @@ void TestStepsRows::empty_tables() {
 }
 
 // A left row meets its right rows in their order; the second sort key is left out only when the right keys
-// are all different (nulls never match, so they may repeat).
+// are all different (nulls never match, so they may repeat). The keys are probed only where the left side is
+// much the larger or a size is unknown; the rows come out alike either way.
 void TestStepsRows::join_orders_repeated_right_keys_data() {
   QTest::addColumn<QString>("right_rows");
+  QTest::addColumn<bool>("right_size_known");
   QTest::addColumn<bool>("by_left_only");
   QTest::addColumn<QString>("cities");
   QTest::newRow("unique keys, repeated nulls")
-      << "(0, 0, 'X'), (1, NULL, 'N'), (2, 5, 'Y'), (3, NULL, 'M')" << true << "X,Y";
-  QTest::newRow("a repeated key") << "(0, 5, 'Y2'), (1, 0, 'X'), (2, 5, 'Y1'), (3, 5, 'Y3')" << false << "X,Y2,Y1,Y3";
+      << "(0, 0, 'X'), (1, NULL, 'N'), (2, 5, 'Y'), (3, NULL, 'M')" << false << true << "X,Y";
+  QTest::newRow("unique keys, right side not much smaller: not probed")
+      << "(0, 0, 'X'), (1, NULL, 'N'), (2, 5, 'Y'), (3, NULL, 'M')" << true << false << "X,Y";
+  QTest::newRow("a repeated key") << "(0, 5, 'Y2'), (1, 0, 'X'), (2, 5, 'Y1'), (3, 5, 'Y3')" << false << false
+                                  << "X,Y2,Y1,Y3";
+  QTest::newRow("a repeated key, not probed")
+      << "(0, 5, 'Y2'), (1, 0, 'X'), (2, 5, 'Y1'), (3, 5, 'Y3')" << true << false << "X,Y2,Y1,Y3";
 }
 void TestStepsRows::join_orders_repeated_right_keys() {
   QFETCH(QString, right_rows);
+  QFETCH(bool, right_size_known);
   QFETCH(bool, by_left_only);
   QFETCH(QString, cities);
   QCOMPARE(db_.exec("CREATE OR REPLACE TABLE rk AS SELECT i::BIGINT AS __tvx_label, i::BIGINT AS __tvx_pos, "
                     "id::BIGINT AS id, city FROM (VALUES " +
                     right_rows + ") v(i, id, city)"),
            QString());
-  const CompiledSql q =
-      StepQueries::join(t_, runner_.table("rk"), "id", "id", "inner", "_right", false, runner_.probe());
+  StepTable right = runner_.table("rk");
+  if (!right_size_known) right.row_count = -1;
+  const CompiledSql q = StepQueries::join(t_, right, "id", "id", "inner", "_right", false, runner_.probe());
   QCOMPARE(q.sql.endsWith(QLatin1String("ORDER BY l.\"__tvx_pos\" ASC NULLS LAST")), by_left_only);
   QCOMPARE(runner_.run(q).column("city"), cities);
 }

@@ -292,9 +292,12 @@ CompiledSql StepQueries::join(const StepTable& left, const StepTable& right, con
   }
   const QString on = cross ? QString() : QStringLiteral(" ON %1 = %2").arg(value_sql(*lk, "l"), value_sql(*rk, "r"));
   // Rows in the left rows' order, then the right rows' order; a left row meets at most one right row when the
-  // right keys are all different, and then its position alone decides.
+  // right keys are all different, and then its position alone decides. The probe reads the right rows once,
+  // the second sort key costs a little for every left row: it is asked only where the left side is the larger
+  // by far, or either size is unknown.
+  const bool worth_probing = left.row_count < 0 || right.row_count < 0 || left.row_count >= 32 * right.row_count;
   const bool unique_right =
-      probe && !cross && (tech == "left" || tech == "inner") && lk->sql_type == rk->sql_type &&
+      probe && worth_probing && !cross && (tech == "left" || tech == "inner") && lk->sql_type == rk->sql_type &&
       // Keys counted by a grouped aggregate: half the time of a distinct count.
       probe_one(probe, {QStringLiteral("SELECT CAST(count(*) = 0 AS VARCHAR) FROM (SELECT __k FROM (SELECT %1 AS __k "
                                        "FROM %2) WHERE __k IS NOT NULL GROUP BY __k HAVING count(*) > 1 LIMIT 1)")

@@ -71,6 +71,8 @@ Engine::Engine() {
     if (!s.memory_limit.isEmpty()) set_config(cfg, "memory_limit", s.memory_limit);
     if (s.threads > 0) set_config(cfg, "threads", QString::number(s.threads));
     set_config(cfg, "preserve_insertion_order", QStringLiteral("true"));
+    // Freed memory goes back to the system in the background instead of staying with the query threads.
+    set_config(cfg, "allocator_background_threads", QStringLiteral("true"));
     set_config(cfg, "autoinstall_known_extensions", QStringLiteral("false"));
     set_config(cfg, "autoload_known_extensions", QStringLiteral("false"));
   } catch (...) {

@@ -678,6 +678,64 @@ class TestFileReader : public QObject {
     QCOMPARE(got_warning, warning);
   }
 
+  // Files the engine reads in parts side by side: records that cross a part's end (quoted line breaks and
+  // separators included) stay whole, and a value far beyond the sniffed rows is typed and named by its own line.
+  void large_files_keep_records_whole_data() {
+    QTest::addColumn<QByteArray>("odd_row");  // replaces row 90,000 (line 90,002 without quoted line breaks)
+    QTest::addColumn<bool>("multiline");
+    QTest::addColumn<QStringList>("dtypes");
+    QTest::addColumn<QString>("last");  // the odd row's cells joined with '|'
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("quoted line breaks and separators")
+        << QByteArray() << true << QStringList{"int64", "object", "int64"} << QString() << QString();
+    QTest::newRow("fraction in an integer column")
+        << QByteArray("90000,plain,2.5\n") << false << QStringList{"int64", "object", "float64"}
+        << QStringLiteral("90000|plain|2.5") << QString();
+    QTest::newRow("short row") << QByteArray("90000,plain\n") << false << QStringList{"int64", "object", "int64"}
+                               << QStringLiteral("90000|plain|")
+                               << "large.csv: 1 row had fewer fields than the header and was padded with empty "
+                                  "values: line 90002.";
+  }
+  void large_files_keep_records_whole() {
+    QFETCH(QByteArray, odd_row);
+    QFETCH(bool, multiline);
+    QFETCH(QStringList, dtypes);
+    QFETCH(QString, last);
+    QFETCH(QString, warning);
+    constexpr int rows = 120000;
+    const QByteArray pad(60, 'x');
+    QByteArray bytes = "id,note,n\n";
+    for (int i = 0; i < rows; ++i) {
+      if (i == 90000 && !odd_row.isEmpty()) {
+        bytes += odd_row;
+        continue;
+      }
+      const QByteArray id = QByteArray::number(i);
+      bytes += id + (multiline ? ",\"note " + id + ", first\nsecond " + pad + "\"," : ",plain " + pad + ",") +
+               QByteArray::number(i * 3) + '\n';
+    }
+    QVERIFY(bytes.size() > 9 * 1024 * 1024);
+    QString got_warning;
+    auto f = read(write_file(dir_, "large.csv", bytes), {}, nullptr, &got_warning);
+    QCOMPARE(f->row_count(), qint64(rows));
+    QCOMPARE(f->dtype_names(), dtypes);
+    QCOMPARE(got_warning, warning);
+    auto& con = Engine::instance().thread_connection();
+    const QString t = f->table_handle()->quoted_name();
+    const QString note = multiline ? QStringLiteral("'note ' || id || ', first' || chr(10) || 'second %1'")
+                                   : QStringLiteral("'plain %1'");
+    QCOMPARE(
+        con.query_int(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE id <> __tvx_pos OR note <> %2 OR n IS DISTINCT FROM id * 3")
+                .arg(t, note.arg(QString::fromLatin1(pad)))),
+        qint64(odd_row.isEmpty() ? 0 : 1));
+    if (!last.isEmpty()) {
+      QStringList cells;
+      for (int c = 0; c < f->column_count(); ++c) cells << f->value_text(90000, c);
+      QCOMPARE(cells.join(QLatin1Char('|')), last);
+    }
+  }
+
   // Wide files load every cell as written, typed by the same rules as narrow ones. Kinds of the columns, in turn:
   // i integer, f float, t text, h integers with one fraction (floating point), w whole floats (stay floats),
   // b a whole number beyond 64 bits (text).

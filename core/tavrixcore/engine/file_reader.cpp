@@ -198,6 +198,28 @@ QString FileReader::free_reserved_name(const QString& name, const QStringList& u
   return out;
 }
 
+QString FileReader::unique_name(const QString& name, const QStringList& used) {
+  QString unique = name;
+  for (int i = 1; used.contains(unique, Qt::CaseInsensitive); ++i) unique = QStringLiteral("%1.%2").arg(name).arg(i);
+  return unique;
+}
+
+QString FileReader::repeated_names_note(const QStringList& raw, const QStringList& names) {
+  QStringList repeated;  // in the order of their first repetition
+  QHash<QString, QStringList> parts;
+  for (int c = 0; c < raw.size() && c < names.size(); ++c) {
+    if (raw[c] == names[c] || raw[c].isEmpty() || !raw.mid(0, c).contains(raw[c], Qt::CaseInsensitive)) continue;
+    const QString key = raw[c].toLower();
+    if (!parts.contains(key)) repeated << raw[c];
+    parts[key] << QStringLiteral("column %1 is \"%2\"").arg(c + 1).arg(names[c]);
+  }
+  QStringList notes;
+  for (const QString& name : repeated)
+    notes << QStringLiteral("the query names \"%1\" more than once: %2")
+                 .arg(name, parts[name.toLower()].join(QStringLiteral(", ")));
+  return notes.join(QStringLiteral("; "));
+}
+
 ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql, const QString& table_name,
                                      const SampleSpec& spec, bool keep_labels, const QString& source_name,
                                      const QStringList& source_notes) {

@@ -49,6 +49,11 @@ class FileReader {
   // A name for a column whose name begins with the reserved prefix: the prefix's underscores dropped, made
   // unique among `used` with ".1", ".2".
   static QString free_reserved_name(const QString& name, const QStringList& used);
+  // `name` made unique among `used` with ".1", ".2", letter case aside (the engine's names ignore it).
+  static QString unique_name(const QString& name, const QStringList& used);
+  // The note on the repeated names of a query's columns (`raw`) that were renamed (`names`): "the query
+  // names "id" more than once: column 3 is "id.1""; empty when none was.
+  static QString repeated_names_note(const QStringList& raw, const QStringList& names);
   // Which of `columns` (quoted, of `types`) of `from` hold dates or times beyond what a frame holds (infinities
   // included), by one aggregate.
   static QList<bool> far_time_columns(DbConnection& con, const QString& from, const QStringList& columns,

@@ -323,9 +323,7 @@ QStringList engine_names(const QStringList& names) {
   for (const QString& raw : names) {
     QString n = raw.isEmpty() ? QStringLiteral("column_%1").arg(out.size()) : raw;
     if (n.startsWith(HIDDEN_PREFIX, Qt::CaseInsensitive)) n = FileReader::free_reserved_name(n, out);
-    QString unique = n;
-    for (int i = 1; out.contains(unique, Qt::CaseInsensitive); ++i) unique = QStringLiteral("%1.%2").arg(n).arg(i);
-    out << unique;
+    out << FileReader::unique_name(n, out);
   }
   return out;
 }
@@ -573,15 +571,19 @@ bool stage_query_rows(DbConnection& con, QSqlDatabase& db, Driver d, const Relat
   sampler.finish(app);
   app.close();
   app.keep();
+  QStringList notes;
+  const QString repeats = FileReader::repeated_names_note(names, staged_names);
+  if (!repeats.isEmpty()) notes << QStringLiteral("%1: %2.").arg(who, repeats);
   const QStringList kept = app.type_decimals();
   if (!kept.isEmpty())
-    *warning = QStringLiteral(
-                   "%1: %2 %3 decimals of more than 15 digits (or texts), read as text to keep every "
-                   "digit.")
-                   .arg(who,
-                        kept.size() == 1 ? QStringLiteral("Column '%1'").arg(kept.first())
-                                         : QStringLiteral("Columns '%1'").arg(kept.join(QStringLiteral("', '"))),
-                        kept.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
+    notes << QStringLiteral(
+                 "%1: %2 %3 decimals of more than 15 digits (or texts), read as text to keep every "
+                 "digit.")
+                 .arg(who,
+                      kept.size() == 1 ? QStringLiteral("Column '%1'").arg(kept.first())
+                                       : QStringLiteral("Columns '%1'").arg(kept.join(QStringLiteral("', '"))),
+                      kept.size() == 1 ? QStringLiteral("holds") : QStringLiteral("hold"));
+  *warning = notes.join(QLatin1Char(' '));
   return exhausted;
 }
 

@@ -104,6 +104,21 @@ QStringList dtypes(const DataFrame& df) {
   return out;
 }
 
+// The custom database fixtures in `dir`: shop.duckdb and a text file that is no database (once).
+bool write_shop_files(const QString& dir) {
+  const QString duck = dir + QStringLiteral("/shop.duckdb");
+  if (QFileInfo::exists(duck)) return true;
+  if (!tavrix_test::make_duckdb_file(
+           duck,
+           "CREATE TABLE items (id INTEGER, price DECIMAL(6,2), label VARCHAR, day DATE); "
+           "INSERT INTO items VALUES (1, 1.5, NULL, DATE '2024-02-29'), (2, NULL, 'b', NULL), (NULL, 3, 'c', "
+           "NULL)")
+           .isEmpty())
+    return false;
+  QFile notes(dir + QStringLiteral("/notes.txt"));
+  return notes.open(QIODevice::WriteOnly) && notes.write("just some text, not a database at all\n") > 0;
+}
+
 }  // namespace
 
 class TestRelationalReader : public QObject {
@@ -515,18 +530,7 @@ class TestRelationalReader : public QObject {
     QFETCH(QString, file);
     QFETCH(QString, sql);
     QFETCH(QString, expected);
-    const QString duck = dir_ + QStringLiteral("/shop.duckdb");
-    if (!QFileInfo::exists(duck)) {
-      QCOMPARE(tavrix_test::make_duckdb_file(
-                   duck,
-                   "CREATE TABLE items (id INTEGER, price DECIMAL(6,2), label VARCHAR, day DATE); "
-                   "INSERT INTO items VALUES (1, 1.5, NULL, DATE '2024-02-29'), (2, NULL, 'b', NULL), (NULL, 3, 'c', "
-                   "NULL)"),
-               QString());
-      QFile notes(dir_ + QStringLiteral("/notes.txt"));
-      QVERIFY(notes.open(QIODevice::WriteOnly));
-      notes.write("just some text, not a database at all\n");
-    }
+    QVERIFY(write_shop_files(dir_));
     auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
     c->connection_string = dir_ + QLatin1Char('/') + file;
     c->sql_query = sql;
@@ -548,6 +552,38 @@ class TestRelationalReader : public QObject {
       auto n = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt).frame;
       QCOMPARE(n->value_text(0, 0), QStringLiteral("3"));
     }
+  }
+
+  // A query's repeated column names (letter case aside) are numbered, with a word, from every kind of source.
+  void repeated_column_names_are_numbered_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("duckdb") << "shop.duckdb"
+                            << "SELECT a.id, b.id, a.label AS ID FROM items a JOIN items b ON a.id = b.id ORDER BY 1"
+                            << QStringList{"id", "id.1", "ID.2"}
+                            << "The query names \"id\" more than once: column 2 is \"id.1\", column 3 is \"ID.2\".";
+    QTest::newRow("sqlite") << "chinook.db"
+                            << "SELECT ArtistId, ArtistId, Name AS artistid FROM artists ORDER BY 1"
+                            << QStringList{"ArtistId", "ArtistId.1", "artistid.2"}
+                            << ": the query names \"ArtistId\" more than once: column 2 is \"ArtistId.1\", column 3 "
+                               "is \"artistid.2\".";
+  }
+  void repeated_column_names_are_numbered() {
+    QFETCH(QString, file);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, note);
+    QVERIFY(write_shop_files(dir_));
+    auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+    c->connection_string = dir_ + QLatin1Char('/') + file;
+    c->sql_query = sql;
+    const auto result = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt);
+    QCOMPARE(result.frame->columns(), columns);
+    QVERIFY2(result.warning.endsWith(note), qPrintable(result.warning));
+    QCOMPARE(result.frame->value_text(0, 1), result.frame->value_text(0, 0));
+    QCOMPARE(result.frame->value_text(0, 0), QStringLiteral("1"));
   }
 
   // A DuckDB file's dates and times beyond a frame's range come as text with a word, as from the servers.

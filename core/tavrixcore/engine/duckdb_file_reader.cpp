@@ -11,26 +11,21 @@ namespace tavrixcore::engine {
 
 namespace {
 
-// `query` as a subquery whose columns take the names `aliases` in turn (its own may repeat). A comment on its
-// last line ends there.
-QString renamed_columns(const QString& query, const QStringList& aliases) {
-  QString body = query.trimmed();
-  while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
-  return QStringLiteral("(%1\n) AS t(%2)").arg(body, aliases.join(QStringLiteral(", ")));
-}
-
 // `query`'s result read again with its date and time columns that hold values beyond a frame's range as text
-// (their names go to `as_text`). `first` is the result that met such a value; it ends when this runs a query.
+// (their names, of `names`, go to `as_text`). `first` is the result that met such a value; it ends when this runs
+// a query.
 std::shared_ptr<const DataFrame> read_times_as_text(DbConnection& src, const QString& query, QueryResult& first,
-                                                    QStringList* as_text) {
-  QStringList names, aliases;
+                                                    const QStringList& names, QStringList* as_text) {
+  QStringList aliases;
   std::vector<duckdb_type> types;
   for (int c = 0; c < first.column_count(); ++c) {
-    names << first.column_name(c);
     aliases << quote_identifier(QStringLiteral("c%1").arg(c));
     types.push_back(first.column_type(c));
   }
-  const QString from = renamed_columns(query, aliases);
+  QString body = query.trimmed();
+  while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
+  // Positional names for the query's columns: its own may repeat. A comment on its last line ends there.
+  const QString from = QStringLiteral("(%1\n) AS t(%2)").arg(body, aliases.join(QStringLiteral(", ")));
   const QList<bool> text = FileReader::far_time_columns(src, from, aliases, types);
   QStringList items;
   for (int c = 0; c < names.size(); ++c) {
@@ -69,24 +64,17 @@ ReadOutcome read_duckdb_file(DbConnection& con, const QString& db_file, const QS
   try {
     QueryResult r = src.query(query, {}, true);
     // Repeated column names (a join's two "id" columns) become "id", "id.1", as from the servers.
-    QStringList given, names, quoted;
+    QStringList given, names;
     for (int c = 0; c < r.column_count(); ++c) {
       given << r.column_name(c);
       names << FileReader::unique_name(given.last(), names);
-      quoted << quote_identifier(names.last());
     }
-    QString read = query;
-    if (names != given) {
-      read = QStringLiteral("SELECT * FROM %1").arg(renamed_columns(query, quoted));
-      r = QueryResult();
-      r = src.query(read, {}, true);
-      notes << FileReader::repeated_names_note(given, names);
-    }
+    if (names != given) notes << FileReader::repeated_names_note(given, names);
     try {
-      frame = result_to_frame(r);
+      frame = result_to_frame(r, -1, names);
     } catch (const BeyondFrameTimesError& far) {
       try {
-        frame = read_times_as_text(src, read, r, &as_text);
+        frame = read_times_as_text(src, query, r, names, &as_text);
       } catch (const Error&) {
         throw far;  // a query that cannot be read again that way keeps the value's own message
       }

@@ -193,10 +193,10 @@ ChunkReader::Src ChunkReader::make_src(QueryResult& r, int col) {
   return s;
 }
 
-ChunkReader::ChunkReader(QueryResult& result) {
+ChunkReader::ChunkReader(QueryResult& result, const QStringList& names) {
   const int n = result.column_count();
   for (int c = 0; c < n; ++c) {
-    const QString name = result.column_name(c);
+    const QString name = names.isEmpty() ? result.column_name(c) : names.value(c);
     if (name == POS_COL) continue;
     if (name == LABEL_COL && c == 0) {
       label_src_ = 0;
@@ -441,8 +441,8 @@ void ChunkReader::reserve(qint64 n) {
   for (auto& c : cols_) c.reserve(n);
 }
 
-std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows) {
-  ChunkReader reader(result);
+std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows, const QStringList& names) {
+  ChunkReader reader(result, names);
   if (expected_rows > 0) reader.reserve(expected_rows);
   while (Chunk c = result.fetch_chunk()) reader.append_chunk(c);
   return reader.to_frame();

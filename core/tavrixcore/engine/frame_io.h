@@ -23,7 +23,8 @@ inline const QString HIDDEN_PREFIX = QStringLiteral("__tvx_");
 // __tvx_label column becomes the row labels, __tvx_pos columns are skipped.
 class ChunkReader {
  public:
-  explicit ChunkReader(QueryResult& result);
+  // `names`, when given, name the result's columns in turn in place of its own.
+  explicit ChunkReader(QueryResult& result, const QStringList& names = {});
   ~ChunkReader();
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
@@ -59,8 +60,10 @@ class ChunkReader {
   Column labels_;
 };
 
-// Reads a whole result into an in-memory frame (expected_rows, when known, saves regrowing the columns).
-std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows = -1);
+// Reads a whole result into an in-memory frame (expected_rows, when known, saves regrowing the columns); `names`,
+// when given, name its columns in turn.
+std::shared_ptr<const DataFrame> result_to_frame(QueryResult& result, qint64 expected_rows = -1,
+                                                 const QStringList& names = {});
 
 // The DType a DuckDB type reads as (3.2 table); OBJECT for the text-converted kinds.
 DType dtype_of(duckdb_type t);

@@ -104,6 +104,14 @@ QStringList dtypes(const DataFrame& df) {
   return out;
 }
 
+// A custom database connection to the file at `path` that runs `sql`.
+std::shared_ptr<RelationalConnConf> custom_db(const QString& path, const QString& sql) {
+  auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
+  c->connection_string = path;
+  c->sql_query = sql;
+  return c;
+}
+
 // The custom database fixtures in `dir`: shop.duckdb and a text file that is no database (once).
 bool write_shop_files(const QString& dir) {
   const QString duck = dir + QStringLiteral("/shop.duckdb");
@@ -531,9 +539,7 @@ class TestRelationalReader : public QObject {
     QFETCH(QString, sql);
     QFETCH(QString, expected);
     QVERIFY(write_shop_files(dir_));
-    auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
-    c->connection_string = dir_ + QLatin1Char('/') + file;
-    c->sql_query = sql;
+    auto c = custom_db(dir_ + QLatin1Char('/') + file, sql);
     QString msg;
     DataFramePtr df;
     try {
@@ -576,9 +582,7 @@ class TestRelationalReader : public QObject {
     QFETCH(QStringList, columns);
     QFETCH(QString, note);
     QVERIFY(write_shop_files(dir_));
-    auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
-    c->connection_string = dir_ + QLatin1Char('/') + file;
-    c->sql_query = sql;
+    auto c = custom_db(dir_ + QLatin1Char('/') + file, sql);
     const auto result = RelationalReader(*c, c->connection_string).read(SamplingTechnique::ALL, std::nullopt);
     QCOMPARE(result.frame->columns(), columns);
     QVERIFY2(result.warning.endsWith(note), qPrintable(result.warning));
@@ -606,6 +610,11 @@ class TestRelationalReader : public QObject {
         << "SELECT stamp FROM events ORDER BY id DESC;  " << QStringList{"object"} << QStringList{"infinity"}
         << "The column \"stamp\" holds dates outside the range a datetime column holds (1677-09-22 to 2262-04-11) "
            "and was kept as text.";
+    QTest::newRow("a repeated name")
+        << "SELECT day, day FROM events ORDER BY id" << QStringList{"object", "object"}
+        << QStringList{"0099-03-01", "0099-03-01"}
+        << "The query names \"day\" more than once: column 2 is \"day.1\"; the columns \"day\", \"day.1\" hold dates "
+           "outside the range a datetime column holds (1677-09-22 to 2262-04-11) and were kept as text.";
     QTest::newRow("dates that fit") << "SELECT ok FROM events ORDER BY id" << QStringList{"datetime64[ns]"}
                                     << QStringList{"2024-02-29"} << "";
   }
@@ -622,9 +631,7 @@ class TestRelationalReader : public QObject {
                    "INSERT INTO events VALUES (1, DATE '0099-03-01', TIMESTAMP '3000-01-01 10:00:00', DATE "
                    "'2024-02-29'), (2, DATE '2024-01-01', TIMESTAMP 'infinity', NULL)"),
                QString());
-    auto c = std::make_shared<RelationalConnConf>(TVXConn::CUSTOM_DB);
-    c->connection_string = file;
-    c->sql_query = sql;
+    auto c = custom_db(file, sql);
     const auto result = RelationalReader(*c, file).read(SamplingTechnique::ALL, std::nullopt);
     QCOMPARE(dtypes(*result.frame), types);
     QStringList row;

@@ -301,8 +301,8 @@ QString csv_reason_in_user_words(const QString& engine_reason) {
   return engine_reason;
 }
 
-CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv)
-    : con_(con), path_(read_path), read_path_(read_path), options_(options) {
+CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv, QuoteMarks marks)
+    : con_(con), path_(read_path), read_path_(read_path), options_(options), marks_(marks) {
   // The first lines, read once for the sniff and the choices below: a separator they settle spares the
   // sniffer its search over separators.
   const QList<QByteArray> lines = head_lines(path_, 1 << 20, SNIFF_ROWS);
@@ -333,6 +333,13 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
   }
   if (!sniff.header && !two_header_lines_ && !header_by_values_)
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
+  // The first lines hold no double quote, so the sniffer chose none; a field quoted further on is still one
+  // value, as in any CSV (a quote inside a field stays text).
+  if (sniff.quote.isEmpty() && marks_.double_quote &&
+      std::none_of(lines.begin(), lines.end(), [](const QByteArray& l) { return l.contains('"'); })) {
+    sniff.quote = QStringLiteral("\"");
+    sniff.escape = sniff.quote;
+  }
   clean_names();
   number_repeated_names();
 }
@@ -347,7 +354,11 @@ QStringList CsvDialect::notes() const {
 }
 
 CsvSniff CsvDialect::sniff_with(const QString& extra) const {
-  return sniff_csv(con_, quote_literal(path_), options_ + extra);
+  // Without quotes in the text every quote the sniffer could try parses alike: trying none spares it most of
+  // its search (seconds for a file of thousands of columns), and it answers none as it would have.
+  const bool hint = !marks_.double_quote && !marks_.single_quote && !extra.contains(QLatin1String("quote ="));
+  return sniff_csv(con_, quote_literal(path_),
+                   options_ + extra + (hint ? QStringLiteral(", quote = '', escape = ''") : QString()));
 }
 
 // The quote is the character most fields are wrapped in: opened at a field's start and closed before a

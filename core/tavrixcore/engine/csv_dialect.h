@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tavrixcore/engine/db_connection.h"
+#include "tavrixcore/engine/text_input.h"
 
 class QTemporaryFile;
 
@@ -68,7 +69,9 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
 // file (read_path then names it) with their fields as a lenient reading splits them.
 class CsvDialect {
  public:
-  CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv);
+  // marks: the quote marks that occur anywhere in the text. Without any the sniff tries none; with double
+  // quotes only beyond the first lines the file is read with them, as quotes.
+  CsvDialect(DbConnection& con, const QString& read_path, const QString& options, bool tsv, QuoteMarks marks);
   ~CsvDialect();
   CsvDialect(const CsvDialect&) = delete;
   CsvDialect& operator=(const CsvDialect&) = delete;
@@ -106,6 +109,7 @@ class CsvDialect {
 
   DbConnection& con_;
   QString path_, read_path_, options_;
+  QuoteMarks marks_;
   std::unique_ptr<QTemporaryFile> repaired_;
   QList<qint64> repaired_lines_;
   QStringList notes_;

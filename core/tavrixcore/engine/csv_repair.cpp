@@ -172,6 +172,7 @@ std::unique_ptr<QTemporaryFile> repair_copy() {
 void CsvDialect::use_repaired(std::unique_ptr<QTemporaryFile> copy, const QList<qint64>& lines) {
   repaired_ = std::move(copy);
   read_path_ = repaired_->fileName();
+  marks_ = QuoteMarks{};
   path_ = read_path_;
   repaired_lines_ += lines;
   std::sort(repaired_lines_.begin(), repaired_lines_.end());

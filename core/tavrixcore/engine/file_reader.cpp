@@ -63,18 +63,17 @@ std::vector<qint64> FileReader::random_positions(qint64 total, qint64 n) {
 
 namespace {
 
-// A staged table's column names and types, read once for the renames and select items below.
+// A staged table's column names and types (as its handle read them) for the renames and select items below.
 struct StagedColumns {
   QStringList names;
   std::vector<duckdb_type> types;
 };
 
-StagedColumns staged_columns(DbConnection& con, const TableHandle& staged) {
+StagedColumns staged_columns(const TableHandle& staged) {
   StagedColumns out;
-  QueryResult probe = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(staged.quoted_name()));
-  for (int c = 0; c < probe.column_count(); ++c) {
-    out.names << probe.column_name(c);
-    out.types.push_back(probe.column_type(c));
+  for (const EngineColumn& c : staged.engine_columns()) {
+    out.names << c.name;
+    out.types.push_back(c.type);
   }
   return out;
 }
@@ -254,7 +253,7 @@ ReadOutcome FileReader::sample_query(DbConnection& con, const QString& from_sql,
   }
   TableHandlePtr staged = eng.create_table_as(con, eng.new_table_name(QStringLiteral("stage")), staged_sql);
   QStringList notes = source_notes;
-  StagedColumns staged_cols = staged_columns(con, *staged);
+  StagedColumns staged_cols = staged_columns(*staged);
   if (!keep_labels) notes << rename_reserved(con, *staged, staged_cols.names);
   // A top sample that filled up may have left rows out: the source's count tells the user how many.
   if (technique == SamplingTechnique::TOP && staged->row_count() >= n) {
@@ -481,8 +480,8 @@ ReadOutcome FileReader::read_file(DbConnection& con, const QString& path, const 
   bool long_lines = delimited && text->long_line() > 0;
   auto attempt = [&](const QString& encoding) {
     if (delimited)
-      return delimited::read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines, input_notes,
-                                       table_name, spec);
+      return delimited::read_delimited(con, path, read_path, kind == Kind::TSV, encoding, long_lines,
+                                       text->quote_marks(), input_notes, table_name, spec);
     const QString from = kind == Kind::JSON ? QStringLiteral("SELECT * FROM read_json_auto(%1)").arg(lit)
                                             : QStringLiteral("SELECT * FROM read_parquet(%1)").arg(lit);
     ReadOutcome o = sample_query(con, from, table_name, spec, false, fi.fileName(), input_notes);

@@ -386,7 +386,8 @@ QList<int> whole_number_doubles(DbConnection& con, const TableHandle& table, con
 class DelimitedRead {
  public:
   DelimitedRead(DbConnection& con, const QString& path, const QString& read_path, bool tsv, const QString& encoding,
-                bool long_lines, QStringList input_notes, const QString& table_name, const SampleSpec& spec);
+                bool long_lines, QuoteMarks marks, QStringList input_notes, const QString& table_name,
+                const SampleSpec& spec);
   ReadOutcome run();
 
  private:
@@ -416,7 +417,7 @@ class DelimitedRead {
 };
 
 DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
-                             const QString& encoding, bool long_lines, QStringList input_notes,
+                             const QString& encoding, bool long_lines, QuoteMarks marks, QStringList input_notes,
                              const QString& table_name, const SampleSpec& spec)
     : con_(con),
       file_name_(QFileInfo(path).fileName()),
@@ -427,7 +428,7 @@ DelimitedRead::DelimitedRead(DbConnection& con, const QString& path, const QStri
   enc_ = QStringLiteral(", encoding = %1").arg(quote_literal(encoding));
   if (long_lines)
     enc_ += QStringLiteral(", max_line_size = %1, buffer_size = %2").arg(MAX_LINE_BYTES).arg(2 * MAX_LINE_BYTES);
-  dialect_.emplace(con, read_path, enc_, tsv);
+  dialect_.emplace(con, read_path, enc_, tsv, marks);
 }
 
 ReadOutcome DelimitedRead::run() {
@@ -631,9 +632,10 @@ void DelimitedRead::widen_number_column(int c, const QString& value) {
 }  // namespace
 
 ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
-                           const QString& encoding, bool long_lines, QStringList input_notes, const QString& table_name,
-                           const SampleSpec& spec) {
-  return DelimitedRead(con, path, read_path, tsv, encoding, long_lines, std::move(input_notes), table_name, spec).run();
+                           const QString& encoding, bool long_lines, QuoteMarks marks, QStringList input_notes,
+                           const QString& table_name, const SampleSpec& spec) {
+  return DelimitedRead(con, path, read_path, tsv, encoding, long_lines, marks, std::move(input_notes), table_name, spec)
+      .run();
 }
 
 }  // namespace tavrixcore::engine::delimited

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/text_input.h"
 
 // Reading delimited text (CSV, TSV) for FileReader: dialect, header, ragged rows and number columns.
 namespace tavrixcore::engine::delimited {
@@ -21,8 +22,9 @@ inline SamplingTechnique technique_of(const SampleSpec& spec) {
 
 // Reads `read_path` (the text of `path` as the engine reads it) as table `table_name`, retrying with a looser
 // reading of a column or of the rows where the file needs it; every such change is named in the warning.
+// `marks`: the quote marks that occur anywhere in the text.
 ReadOutcome read_delimited(DbConnection& con, const QString& path, const QString& read_path, bool tsv,
-                           const QString& encoding, bool long_lines, QStringList input_notes, const QString& table_name,
-                           const SampleSpec& spec);
+                           const QString& encoding, bool long_lines, QuoteMarks marks, QStringList input_notes,
+                           const QString& table_name, const SampleSpec& spec);
 
 }  // namespace tavrixcore::engine::delimited

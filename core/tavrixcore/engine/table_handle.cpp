@@ -64,12 +64,16 @@ QStringList TableHandle::nan_free_columns(DbConnection& con) const {
 
 namespace {
 
-void read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& cols, bool& text_labels) {
+std::vector<EngineColumn> read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& cols,
+                                     bool& text_labels) {
   QueryResult r = con.query(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(q));
   const int n = r.column_count();
+  std::vector<EngineColumn> all;
+  all.reserve(static_cast<size_t>(n));
   for (int c = 0; c < n; ++c) {
     const QString cname = r.column_name(c);
     const duckdb_type t = r.column_type(c);
+    all.push_back(EngineColumn{cname, t});
     if (cname == LABEL_COL) {
       text_labels = t == DUCKDB_TYPE_VARCHAR;
       continue;
@@ -79,6 +83,7 @@ void read_shape(DbConnection& con, const QString& q, std::vector<ColumnMeta>& co
                               t == DUCKDB_TYPE_DATE, t == DUCKDB_TYPE_VARCHAR});
     if (t == DUCKDB_TYPE_ENUM) cols.back().dtype = DType::CATEGORY;
   }
+  return all;
 }
 
 }  // namespace
@@ -88,9 +93,11 @@ std::shared_ptr<TableHandle> TableHandle::adopt(DbConnection& con, const QString
   const QString q = quote_identifier(name);
   std::vector<ColumnMeta> cols;
   bool text_labels = false;
-  read_shape(con, q, cols, text_labels);
+  std::vector<EngineColumn> all = read_shape(con, q, cols, text_labels);
   const qint64 rows = row_count ? *row_count : con.query_int(QStringLiteral("SELECT count(*) FROM %1").arg(q));
-  return std::make_shared<TableHandle>(con.database(), name, std::move(cols), rows, text_labels);
+  auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), rows, text_labels);
+  out->engine_columns_ = std::move(all);
+  return out;
 }
 
 std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QString& name,
@@ -98,9 +105,10 @@ std::shared_ptr<TableHandle> TableHandle::adopt_view(DbConnection& con, const QS
                                                      std::optional<qint64> row_count) {
   std::vector<ColumnMeta> cols;
   bool text_labels = false;
-  read_shape(con, quote_identifier(name), cols, text_labels);
+  std::vector<EngineColumn> all = read_shape(con, quote_identifier(name), cols, text_labels);
   auto out = std::make_shared<TableHandle>(con.database(), name, std::move(cols), row_count.value_or(base->row_count()),
                                            text_labels);
+  out->engine_columns_ = std::move(all);
   out->is_view_ = true;
   out->base_ = std::move(base);
   return out;

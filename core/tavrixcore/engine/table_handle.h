@@ -12,6 +12,12 @@
 
 namespace tavrixcore::engine {
 
+// A column as the engine reports it.
+struct EngineColumn {
+  QString name;
+  duckdb_type type;
+};
+
 struct ColumnMeta {
   QString name;
   DType dtype = DType::OBJECT;
@@ -46,6 +52,8 @@ class TableHandle {
   qint64 row_count() const { return row_count_; }
   const std::vector<ColumnMeta>& columns() const { return columns_; }
   QStringList column_names() const;
+  // Every column, the reserved ones too, as adopt read them (empty for a handle made from a known shape).
+  const std::vector<EngineColumn>& engine_columns() const { return engine_columns_; }
   int column_index(const QString& name) const;  // -1 when absent
   bool text_labels() const { return text_labels_; }
   // When known: every row's label is its position plus this offset (a file read in source order, new rows
@@ -64,6 +72,7 @@ class TableHandle {
   std::shared_ptr<Database> db_;
   QString name_;
   std::vector<ColumnMeta> columns_;
+  std::vector<EngineColumn> engine_columns_;
   qint64 row_count_;
   bool text_labels_;
   bool is_view_ = false;

@@ -111,9 +111,11 @@ std::unique_ptr<QTemporaryFile> transcoded_copy(QFile& in, const Bom& bom, const
   return copy;
 }
 
-// Carriage returns, CRLF pairs and the starts of the first lines over each limit (-1 for none).
+// Carriage returns, CRLF pairs, the starts of the first lines over each limit (-1 for none), and the quote
+// marks that occur anywhere.
 struct LineScan {
   qint64 cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
+  QuoteMarks marks{false, false};
 };
 
 // One part of the file scanned alone: its carriage returns and CRLF pairs, its first and last LF, and the
@@ -121,6 +123,7 @@ struct LineScan {
 struct PartScan {
   qint64 cr = 0, crlf = 0, first_lf = -1, last_lf = -1, long_at = -1, too_long_at = -1;
   char first = 0, last = 0;
+  QuoteMarks marks{false, false};
   bool failed = false;
 };
 
@@ -178,6 +181,8 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
       if (p + 1 < end && p[1] == '\n') ++s.crlf;
     }
     cr_at_end = end[-1] == '\r';
+    if (!s.marks.double_quote) s.marks.double_quote = memchr(begin, '"', static_cast<size_t>(n)) != nullptr;
+    if (!s.marks.single_quote) s.marks.single_quote = memchr(begin, '\'', static_cast<size_t>(n)) != nullptr;
     if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
       if (line_start < 0)
         s.first_lf = offset + (first - begin);
@@ -210,6 +215,8 @@ std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long
     if (p.failed) return std::nullopt;
     s.cr += p.cr;
     s.crlf += p.crlf;
+    s.marks.double_quote = s.marks.double_quote || p.marks.double_quote;
+    s.marks.single_quote = s.marks.single_quote || p.marks.single_quote;
     if (i > 0 && parts[i - 1].last == '\r' && p.first == '\n') ++s.crlf;
     if (p.first_lf < 0) continue;
     check(p.first_lf - line_start);
@@ -403,6 +410,7 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
   const std::optional<LineScan> scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
   if (!scanned) return;
   const LineScan& s = *scanned;
+  marks_ = s.marks;
   std::vector<char> buf(static_cast<size_t>(CHUNK));
   if (s.long_at >= 0) long_line_ = 1 + lines_before(text, buf, s.long_at);
   if (s.too_long_at >= 0) too_long_line_ = 1 + lines_before(text, buf, s.too_long_at);
@@ -466,6 +474,7 @@ bool TextInput::convert_from_detected_encoding() {
     if (!iconv_copy(in, encoding, *copy, read_path_)) return false;
   }
   converted_ = std::move(copy);
+  marks_ = QuoteMarks{};  // the converted text was not scanned
   read_path_ = converted_->fileName();
   notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
   return true;

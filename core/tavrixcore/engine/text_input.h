@@ -8,6 +8,12 @@ class QTemporaryFile;
 
 namespace tavrixcore::engine {
 
+// Which quote marks occur anywhere in a text (both when not known).
+struct QuoteMarks {
+  bool double_quote = true;
+  bool single_quote = true;
+};
+
 // Text files the engine cannot read as they are, made readable before it sees them: UTF-16 and UTF-32
 // files with a byte-order mark are transcoded to UTF-8, and a delimited file mixing CR, LF and CRLF line
 // ends gets LF throughout (line ends inside double quotes stay as written). Both write a copy into the
@@ -30,6 +36,8 @@ class TextInput {
   // first line longer than too_long_bytes.
   qint64 long_line() const { return long_line_; }
   qint64 too_long_line() const { return too_long_line_; }
+  // Delimited files: the quote marks that occur in the text read_path names.
+  QuoteMarks quote_marks() const { return marks_; }
 
   // A file that is not UTF-8 (the engine refused its text): its encoding detected from its bytes and the
   // text converted to UTF-8 in a copy that read_path then names, with a note naming the encoding. Returns
@@ -50,6 +58,7 @@ class TextInput {
   QString read_path_;
   QStringList notes_;
   qint64 long_line_ = 0, too_long_line_ = 0;
+  QuoteMarks marks_;
   std::unique_ptr<QTemporaryFile> transcoded_, normalised_, without_nul_, converted_;
 };
 

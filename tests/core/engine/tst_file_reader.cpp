@@ -652,6 +652,13 @@ class TestFileReader : public QObject {
                               << QStringList{"1", "y", "z"}
                               << "late.csv: 1 row had more fields, kept in the added column \"Unnamed: 2\": line "
                                  "25002.";
+    // The first quotes of the file: the sniffed rows hold none.
+    QTest::newRow("quoted separator") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,\"y, z\"\n")
+                                      << QStringList{"int64", "object"} << QStringList{"0", "x"}
+                                      << QStringList{"1", "y, z"} << QString();
+    QTest::newRow("apostrophe") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,O'Brien\n")
+                                << QStringList{"int64", "object"} << QStringList{"0", "x"}
+                                << QStringList{"1", "O'Brien"} << QString();
   }
   void values_beyond_the_sniffed_rows() {
     QFETCH(QByteArray, head);

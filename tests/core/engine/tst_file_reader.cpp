@@ -659,6 +659,12 @@ class TestFileReader : public QObject {
     QTest::newRow("apostrophe") << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,O'Brien\n")
                                 << QStringList{"int64", "object"} << QStringList{"0", "x"}
                                 << QStringList{"1", "O'Brien"} << QString();
+    QTest::newRow("text after a closing quote")
+        << QByteArray("a,b\n") << QByteArray("%1,x\n") << QByteArray("1,\"abc\"def\n") << QStringList{"int64", "object"}
+        << QStringList{"0", "x"} << QStringList{"1", "abc\"def"}
+        << QString(
+               "late.csv: 1 row could not be read exactly under the file's quoting: line 25002; its fields were "
+               "kept as read.");
   }
   void values_beyond_the_sniffed_rows() {
     QFETCH(QByteArray, head);

@@ -357,8 +357,12 @@ CsvSniff CsvDialect::sniff_with(const QString& extra) const {
   // Without quotes in the text every quote the sniffer could try parses alike: trying none spares it most of
   // its search (seconds for a file of thousands of columns), and it answers none as it would have.
   const bool hint = !marks_.double_quote && !marks_.single_quote && !extra.contains(QLatin1String("quote ="));
+  // A file with lines beyond the engine's default limit comes with its own, larger buffer.
+  const QString buffer = options_.contains(QLatin1String("buffer_size"))
+                             ? QString()
+                             : QStringLiteral(", buffer_size = %1").arg(SNIFF_BUFFER_BYTES);
   return sniff_csv(con_, quote_literal(path_),
-                   options_ + extra + (hint ? QStringLiteral(", quote = '', escape = ''") : QString()));
+                   options_ + extra + buffer + (hint ? QStringLiteral(", quote = '', escape = ''") : QString()));
 }
 
 // The quote is the character most fields are wrapped in: opened at a field's start and closed before a

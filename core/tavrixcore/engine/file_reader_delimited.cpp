@@ -17,6 +17,9 @@
 
 namespace tavrixcore::engine::delimited {
 
+// A line the engine reads under its default limit fits the sniffer's buffer.
+static_assert(SNIFF_BUFFER_BYTES >= ENGINE_LINE_BYTES);
+
 namespace {
 
 // A column name the sniffer made up for a field without a header.

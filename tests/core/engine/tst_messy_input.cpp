@@ -9,8 +9,10 @@
 #include "support/polluted_files.h"
 #include "support/test_support.h"
 #include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/csv_dialect.h"
 #include "tavrixcore/engine/engine.h"
 #include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/file_reader_delimited.h"
 #include "tavrixcore/engine/sql_quote.h"
 #include "tavrixcore/engine/table_handle.h"
 #include "tavrixcore/frame/data_frame.h"
@@ -160,14 +162,45 @@ class TestMessyInput : public QObject {
     QCOMPARE(out.warning, QString());
   }
 
-  // One field of 5 MB loads exactly; a line beyond 64 MB is refused naming the line, never its content.
+  // A long field loads exactly, within the engine's default line limit or beyond it; a line beyond 64 MB is
+  // refused naming the line, never its content.
+  void huge_field_loads_data() {
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("just under the engine's line limit") << QByteArray(delimited::ENGINE_LINE_BYTES - 10, 'x');
+    QTest::newRow("5 MB") << QByteArray(5 * 1024 * 1024, 'x');
+    // Each line is short; the quoted record is longer than the engine's limit.
+    QTest::newRow("3 MB in quotes over many lines")
+        << "\"" + QByteArray("a line of the note\n").repeated(160000) + "\"";
+  }
   void huge_field_loads() {
-    const QByteArray field(5 * 1024 * 1024, 'x');
+    QFETCH(QByteArray, field);
     const ReadOutcome out =
-        read_file(write_file(dir_, QStringLiteral("field5.csv"), "id,text\n1," + field + "\n2,short\n"));
+        read_file(write_file(dir_, QStringLiteral("field.csv"), "id,text\n1," + field + "\n2,short\n"));
+    if (field.startsWith('"')) field = field.mid(1, field.size() - 2);
     auto f = DataFrame::from_table(out.table);
     QCOMPARE(f->columns(), (QStringList{"id", "text"}));
     QCOMPARE(cells(f), (QList<QStringList>{{"1", QString::fromLatin1(field)}, {"2", "short"}}));
+    QCOMPARE(out.warning, QString());
+  }
+  // The rows that decide the types span several megabytes: the sniff reads them all (a fraction far into them
+  // makes its column float), and the file loads with no word.
+  void types_from_rows_megabytes_deep() {
+    QByteArray bytes("id,qty,note\n");
+    const QByteArray pad(250, 'p');
+    for (int i = 0; i < 20000; ++i)
+      bytes +=
+          QByteArray::number(i) + ',' + (i == 18000 ? QByteArray("2.5") : QByteArray::number(i % 7)) + ',' + pad + '\n';
+    QVERIFY(bytes.size() > 2 * SNIFF_BUFFER_BYTES);
+    const QString path = write_file(dir_, QStringLiteral("deep.csv"), bytes);
+    const CsvDialect dialect(Engine::instance().thread_connection(), path, QString(), false, QuoteMarks{false, false});
+    QCOMPARE(dialect.sniff.types, (QStringList{"BIGINT", "DOUBLE", "VARCHAR"}));
+    const ReadOutcome out = read_file(path);
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->dtype_names(), (QStringList{"int64", "float64", "object"}));
+    QCOMPARE(f->row_count(), 20000);
+    QCOMPARE(f->value_text(18000, 1), QStringLiteral("2.5"));
+    QCOMPARE(f->value_text(17999, 1), QStringLiteral("2.0"));
+    QCOMPARE(out.warning, QString());
   }
   void too_long_line_is_refused() {
     QByteArray bytes = "id,text\n1,short\n2,";

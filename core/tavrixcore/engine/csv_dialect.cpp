@@ -360,7 +360,7 @@ CsvSniff CsvDialect::sniff_with(const QString& extra) const {
   // A file with lines beyond the engine's default limit comes with its own, larger buffer.
   const QString buffer = options_.contains(QLatin1String("buffer_size"))
                              ? QString()
-                             : QStringLiteral(", buffer_size = %1").arg(SNIFF_BUFFER_BYTES);
+                             : QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
   return sniff_csv(con_, quote_literal(path_),
                    options_ + extra + buffer + (hint ? QStringLiteral(", quote = '', escape = ''") : QString()));
 }

@@ -39,9 +39,10 @@ class RejectTables {
 
 // Rows the sniffer reads, and the rows that decide how number columns are read.
 constexpr int SNIFF_ROWS = 20480;
-// The sniffer's read buffer. The engine's default is many megabytes, whose filling costs more than the rows
-// it samples; two megabytes still hold any line the engine reads under its default line limit.
-constexpr qint64 SNIFF_BUFFER_BYTES = 2 * 1024 * 1024;
+// The read buffer of the sniffer and of narrow files' reads. The engine's default is many megabytes, whose
+// filling costs more than the rows the sniffer samples, and whose parts leave cores idle on a file of some
+// hundred megabytes; two megabytes still hold any line the engine reads under its default line limit.
+constexpr qint64 SMALL_BUFFER_BYTES = 2 * 1024 * 1024;
 
 CsvSniff sniff_csv(DbConnection& con, const QString& lit, const QString& options);
 // read_csv options that repeat the sniffed dialect without detecting anything again.

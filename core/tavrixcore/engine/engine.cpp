@@ -1,5 +1,6 @@
 #include "tavrixcore/engine/engine.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,6 +52,12 @@ void Engine::remove_stale_spill_dirs(const QString& own_dir) {
 }
 
 Engine::Engine() {
+  // Batches of rows and their text are allocated and freed megabytes at a time on many threads. The C library's
+  // own thresholds rise to these values only once it happens to free a block that large; until then it hands
+  // each batch's memory back to the system and takes it again page by page (an export of 5,000,000 rows as
+  // JSON met 0.85 million page faults and took 0.96-1.06 s, against 0.42 million and 0.88-0.91 s).
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   const EngineSettings s = EngineSettings::current();
   spill_dir_ = s.spill_dir;
   // Spilled rows are user data; the engine's own home and extension folders live inside ours.

@@ -566,12 +566,19 @@ void Exporter::write_parquet(const DataFrame& frame, const QString& path) {
   const QString tmp = SafeWrite::temp_path(path);
   QStringList cols;
   for (const auto& n : frame.columns()) cols << quote_identifier(n);
-  const QString order = table->scans_in_position_order() ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
+  const bool in_order = table->scans_in_position_order();
+  const QString order = in_order ? QString() : QStringLiteral(" ORDER BY %1").arg(POS_COL);
+  // A table the engine filled from many small parts holds row groups of 90-100% of its row group size, and the
+  // writer would cut every batch after the first short one again. Row group size 0 writes each of the table's
+  // row groups as one of the file, where the engine writes in order on more than one thread; on one thread it
+  // would write a row group per vector.
+  const bool table_groups = in_order && con.query_int(QStringLiteral("SELECT current_setting('threads')::BIGINT")) > 1;
   try {
     // The engine writes into the temporary file in place, so its bytes can head for the disk while it writes.
     SafeWrite::EarlyWriteback early(tmp);
-    con.execute(QStringLiteral("COPY (SELECT %1 FROM %2%3) TO %4 (FORMAT parquet, USE_TMP_FILE false)")
-                    .arg(cols.join(QStringLiteral(", ")), table->quoted_name(), order, quote_literal(tmp)));
+    con.execute(QStringLiteral("COPY (SELECT %1 FROM %2%3) TO %4 (FORMAT parquet, USE_TMP_FILE false%5)")
+                    .arg(cols.join(QStringLiteral(", ")), table->quoted_name(), order, quote_literal(tmp),
+                         table_groups ? QStringLiteral(", ROW_GROUP_SIZE 0") : QString()));
   } catch (const Error& e) {
     QFile::remove(tmp);
     throw Error(SafeWrite::failure(path, e.message(), tmp));

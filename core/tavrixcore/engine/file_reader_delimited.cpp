@@ -17,8 +17,8 @@
 
 namespace tavrixcore::engine::delimited {
 
-// A line the engine reads under its default limit fits the sniffer's buffer.
-static_assert(SNIFF_BUFFER_BYTES >= ENGINE_LINE_BYTES);
+// A line the engine reads under its default limit fits the small buffer.
+static_assert(SMALL_BUFFER_BYTES >= ENGINE_LINE_BYTES);
 
 namespace {
 
@@ -445,6 +445,8 @@ ReadOutcome DelimitedRead::run() {
   if (s.header)
     input_notes_ << renamed_header_notes(raw_header(dialect_->read_path(), s, latin1_), s.names, header_fields_);
 
+  if (!enc_.contains(QLatin1String("buffer_size")) && s.names.size() <= SMALL_BUFFER_COLUMNS)
+    enc_ += QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
   plan_.types = s.types;
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"));

@@ -14,6 +14,9 @@ namespace tavrixcore::engine::delimited {
 constexpr qint64 MAX_LINE_MB = 64;
 constexpr qint64 MAX_LINE_BYTES = MAX_LINE_MB * 1024 * 1024;
 constexpr qint64 ENGINE_LINE_BYTES = 2000000;  // the engine's default line limit
+// Files of at most this many columns are read through the small buffer. Each part the engine reads costs
+// it some work per column, so wider files keep the default buffer and its fewer parts.
+constexpr int SMALL_BUFFER_COLUMNS = 64;
 
 // No sample size means every row.
 inline SamplingTechnique technique_of(const SampleSpec& spec) {

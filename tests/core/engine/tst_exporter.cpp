@@ -722,6 +722,44 @@ class TestExporter : public QObject {
                qint64(300000));
     }
   }
+
+  // A parquet file holds row groups of about the engine's size, in order, whether the engine writes on many
+  // threads (the table's own row groups, some short after a load in small parts) or on one: never a row group
+  // per vector.
+  void parquet_row_groups_data() {
+    QTest::addColumn<int>("threads");  // 0: the engine's own
+    QTest::newRow("many threads") << 0;
+    QTest::newRow("one thread") << 1;
+  }
+  void parquet_row_groups() {
+    QFETCH(int, threads);
+    auto& eng = Engine::instance();
+    auto& con = eng.thread_connection();
+    QByteArray csv = "id,k,note\n";
+    for (qint64 i = 0; i < 400000; ++i)
+      csv += QByteArray::number(i) + ',' + QByteArray::number(i % 97) + ",note " + QByteArray::number(i * 31) + '\n';
+    const QString src = tavrix_test::write_file(dir_, "groups_src.csv", csv);
+    auto loaded = FileReader::read(con, src, eng.new_table_name(QStringLiteral("t")), {}).table;
+    const qint64 before = con.query_int(QStringLiteral("SELECT current_setting('threads')::BIGINT"));
+    if (threads) con.execute(QStringLiteral("SET threads = %1").arg(threads));
+    const QString p = dir_ + "/groups.parquet";
+    try {
+      Exporter::write_parquet(*DataFrame::from_table(loaded), p);
+    } catch (...) {
+      con.execute(QStringLiteral("SET threads = %1").arg(before));
+      throw;
+    }
+    con.execute(QStringLiteral("SET threads = %1").arg(before));
+    const QString meta = QStringLiteral("FROM parquet_metadata(%1) WHERE column_id = 0").arg(quote_literal(p));
+    const qint64 groups = con.query_int(QStringLiteral("SELECT count(*) ") + meta);
+    QVERIFY2(groups >= 4 && groups <= 6, qPrintable(QString::number(groups)));
+    QCOMPARE(con.query_int(QStringLiteral("SELECT sum(row_group_num_rows) ") + meta), qint64(400000));
+    auto back = FileReader::read(con, p, eng.new_table_name(QStringLiteral("t")), {}).table;
+    QCOMPARE(
+        con.query_int(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE id <> __tvx_pos OR k <> id % 97").arg(back->quoted_name())),
+        qint64(0));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestExporter)

@@ -190,7 +190,7 @@ class TestMessyInput : public QObject {
     for (int i = 0; i < 20000; ++i)
       bytes +=
           QByteArray::number(i) + ',' + (i == 18000 ? QByteArray("2.5") : QByteArray::number(i % 7)) + ',' + pad + '\n';
-    QVERIFY(bytes.size() > 2 * SNIFF_BUFFER_BYTES);
+    QVERIFY(bytes.size() > 2 * SMALL_BUFFER_BYTES);
     const QString path = write_file(dir_, QStringLiteral("deep.csv"), bytes);
     const CsvDialect dialect(Engine::instance().thread_connection(), path, QString(), false, QuoteMarks{false, false});
     QCOMPARE(dialect.sniff.types, (QStringList{"BIGINT", "DOUBLE", "VARCHAR"}));

@@ -416,6 +416,8 @@ class DelimitedRead {
   QStringList ragged_notes_;
   bool ragged_ = false;
   bool quoting_repaired_ = false;
+  QString small_buffer_;  // the small buffer's option while enc_ holds it
+  bool serial_ = false;   // read in one part: the engine's parts met a record they could not join
   bool decimal_comma_file_ = false;
 };
 
@@ -445,8 +447,10 @@ ReadOutcome DelimitedRead::run() {
   if (s.header)
     input_notes_ << renamed_header_notes(raw_header(dialect_->read_path(), s, latin1_), s.names, header_fields_);
 
-  if (!enc_.contains(QLatin1String("buffer_size")) && s.names.size() <= SMALL_BUFFER_COLUMNS)
-    enc_ += QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
+  if (!enc_.contains(QLatin1String("buffer_size")) && s.names.size() <= SMALL_BUFFER_COLUMNS) {
+    small_buffer_ = QStringLiteral(", buffer_size = %1").arg(SMALL_BUFFER_BYTES);
+    enc_ += small_buffer_;
+  }
   plan_.types = s.types;
   plan_.decimal_comma = QList<bool>(s.types.size(), false);
   check_numbers(con_, lit_, s, enc_, plan_, {}, s.delim == QLatin1String(";"));
@@ -553,7 +557,9 @@ QString DelimitedRead::query() const {
   QString from = QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
                      .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit_,
                           dialect_options(s, s.header), columns_option(names_, read_types), enc_,
-                          ragged_ ? QStringLiteral("true, parallel = false") : QStringLiteral("false"));
+                          ragged_ ? QStringLiteral("true, parallel = false")
+                          : serial_ ? QStringLiteral("false, parallel = false")
+                                    : QStringLiteral("false"));
   if (one_check) {
     QStringList values, indexes;
     for (int c : integers) {
@@ -574,6 +580,20 @@ bool DelimitedRead::loosened_after(const Error& e) {
   static const QRegularExpression whole_number_failed(QStringLiteral("^[A-Za-z ]*Error: integer column (\\d+): (.*)$"),
                                                       QRegularExpression::DotMatchesEverythingOption);
   const QString m = e.message();
+  // A part of the small buffer can begin inside a quoted value whose lines look like records, where the engine
+  // loses the records' starts: the file is read again through the engine's own buffer before its rows are
+  // taken for ragged or its quoting for broken, and in one part when the engine's parts still cannot be joined.
+  const bool parts_lost = m.contains(QLatin1String("Parallel CSV Reader"), Qt::CaseInsensitive);
+  if (!small_buffer_.isEmpty() && (parts_lost || structural.match(m).hasMatch() ||
+                                   m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive))) {
+    enc_.remove(small_buffer_);
+    small_buffer_.clear();
+    return true;
+  }
+  if (!serial_ && !ragged_ && parts_lost) {
+    serial_ = true;
+    return true;
+  }
   // A row beyond the sniffed ones breaks the quoting: such rows are rewritten and the file read again.
   if (!quoting_repaired_ && m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive)) {
     quoting_repaired_ = true;

@@ -1,0 +1,257 @@
+// Small files that once came out of the reader altered: a stray quote, stray bytes of another encoding, a
+// read buffer cutting quoted records, a header guessed after comment lines, zero bytes, spaces as the
+// separator, a missing separator. Each row gives every cell the reader must load, the columns and the note.
+#include <QtTest>
+
+#include "support/test_support.h"
+#include "tavrixcore/core_def/errors.h"
+#include "tavrixcore/engine/engine.h"
+#include "tavrixcore/engine/file_reader.h"
+#include "tavrixcore/engine/frame_io.h"
+#include "tavrixcore/engine/sql_quote.h"
+#include "tavrixcore/frame/data_frame.h"
+
+using namespace tavrixcore;
+using namespace tavrixcore::engine;
+
+namespace {
+
+ReadOutcome read_file(const QString& path) {
+  auto& eng = Engine::instance();
+  return FileReader::read(eng.thread_connection(), path, eng.new_table_name(QStringLiteral("t")), {});
+}
+
+// Every row's cells joined with '|'.
+QStringList joined_rows(const DataFramePtr& f) {
+  QStringList out;
+  for (qint64 r = 0; r < f->row_count(); ++r) {
+    QStringList row;
+    for (int c = 0; c < f->column_count(); ++c) row << f->value_text(r, c);
+    out << row.join(QLatin1Char('|'));
+  }
+  return out;
+}
+
+// `count` well-quoted rows from `from` on (`7,"note 7, ok",t`), and their cells.
+void quoted_rows(int from, int count, QByteArray& bytes, QStringList& rows) {
+  for (int i = from; i < from + count; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    bytes += n + ",\"note " + n + ", ok\",t\n";
+    rows << QStringLiteral("%1|note %1, ok|t").arg(i);
+  }
+}
+
+// A well-formed file whose quoted notes hold lines that look like records, over several 2 MB parts.
+QByteArray record_like_notes(int rows, QStringList& cells) {
+  QByteArray b = "id,cat,n,score,note\n";
+  for (int i = 0; i < rows; ++i) {
+    const QByteArray id = QByteArray::number(i);
+    const QByteArray note = QByteArray("\n123,cat_4,7,0.51,fake\n").repeated(i * 7 % 20 + 1);
+    b += id + ",cat_" + QByteArray::number(i % 9) + ',' + QByteArray::number(i % 13) + ",0.5," + '"' + note + "\"\n";
+    cells << QStringLiteral("%1|cat_%2|%3|0.5|%4").arg(i).arg(i % 9).arg(i % 13).arg(QString::fromLatin1(note));
+  }
+  return b;
+}
+
+}  // namespace
+
+class TestReaderFaults : public QObject {
+  Q_OBJECT
+  QString dir_;
+
+ private slots:
+  void initTestCase() { dir_ = tavrix_test::temp_dir(QStringLiteral("reader_faults")); }
+
+  void fixtures_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("rows");  // every row, cells joined with '|'
+    QTest::addColumn<QString>("warning");   // "" for none; the error's message when `columns` is empty
+
+    QTest::newRow("stray quote in the first rows")
+        << QByteArray("id,desc,tag\n1,\"red, big\",x\n2,\"blue, small\",y\n3,\"\"broken, field,x\n"
+                      "4,\"green, tall\",z\n5,\"grey, wide\",w\n")
+        << QStringList{"id", "desc", "tag"}
+        << QStringList{"1|red, big|x", "2|blue, small|y", "3|\"broken, field|x", "4|green, tall|z", "5|grey, wide|w"}
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 4; its fields were kept as read.";
+    QTest::newRow("stray quote in the header")
+        << QByteArray("id,\"desc,tag\n1,\"red, big\",x\n2,\"blue, small\",y\n3,\"green, tall\",z\n")
+        << QStringList{"id", "\"desc", "tag"} << QStringList{"1|red, big|x", "2|blue, small|y", "3|green, tall|z"}
+        << "f.csv: the header could not be read exactly under the file's quoting: line 1; its names were kept as "
+           "read.";
+    {
+      QByteArray b = "id,desc,tag\n";
+      QStringList rows;
+      quoted_rows(0, 60000, b, rows);
+      QVERIFY(b.size() > 1024 * 1024);
+      b += "60000,\"\"broken, field,x\n";
+      rows << "60000|\"broken, field|x";
+      quoted_rows(60001, 3, b, rows);
+      QTest::newRow("stray quote after 1 MB")
+          << b << QStringList{"id", "desc", "tag"} << rows
+          << "f.csv: 1 row could not be read exactly under the file's quoting: line 60002; its fields were kept as "
+             "read.";
+    }
+    {
+      QByteArray b = "id,city\n";
+      QStringList rows;
+      for (int i = 1; i <= 199; ++i) {
+        b += QByteArray::number(i) + ",Caf\xc3\xa9 Z\xc3\xbcrich\n";
+        rows << QStringLiteral("%1|Café Zürich").arg(i);
+      }
+      b += "200,Caf\xe9 Bern\n";
+      rows << QStringLiteral("200|Café Bern");
+      QTest::newRow("UTF-8 with one Latin-1 byte")
+          << b << QStringList{"id", "city"} << rows
+          << "f.csv: the text is UTF-8 except for 1 byte, which was read as Windows-1252: line 201.";
+    }
+    {
+      QByteArray b = "id,note\n";
+      QStringList rows;
+      for (int i = 0; b.size() < 5 * 1024 * 1024 + 100; ++i) {
+        b += QByteArray::number(i) + ",plain ascii text of a row\n";
+        rows << QStringLiteral("%1|plain ascii text of a row").arg(i);
+      }
+      b += QByteArray::number(rows.size()) + ",It\x92s 12 \x80\n";
+      rows << QStringLiteral("%1|It’s 12 €").arg(rows.size());
+      QTest::newRow("Windows-1252 after 5 MB of ASCII")
+          << b << QStringList{"id", "note"} << rows << "f.csv: the text is not UTF-8 and was read as Windows-1252.";
+    }
+    {
+      QStringList rows;
+      const QByteArray b = record_like_notes(15000, rows);
+      QVERIFY(b.size() > 3 * 1024 * 1024);
+      QTest::newRow("record-like lines in quoted fields over 2 MB parts")
+          << b << QStringList{"id", "cat", "n", "score", "note"} << rows << QString();
+    }
+    QTest::newRow("comment line above a data line holding #")
+        << QByteArray("# exported today\n10;7#2;4\n8;5\n") << QStringList{"column0", "column1", "column2"}
+        << QStringList{"10|7#2|4", "8|5|"}
+        << "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as "
+           "column names (it looks like the other rows); 1 row had fewer fields than the other rows and was padded "
+           "with empty values: line 3.";
+    QTest::newRow("quoted thousands without a header")
+        << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
+        << QStringList{"column0", "column1"} << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
+        << "f.csv: the first line was read as data, not as column names (it looks like the other rows).";
+    QTest::newRow("all-text file whose first line never recurs")
+        << QByteArray("Alice,London,Engineer\nBob,Paris,Teacher\nCarol,Rome,Doctor\n")
+        << QStringList{"Alice", "London", "Engineer"} << QStringList{"Bob|Paris|Teacher", "Carol|Rome|Doctor"}
+        << "f.csv: every column holds text, so the first line could be data or column names: it was read as "
+           "column names.";
+    QTest::newRow("three bytes around a zero byte")
+        << QByteArray("x\0y", 3) << QStringList{"xy"} << QStringList{}
+        << "f.csv: 1 zero byte (NUL) was removed from the values: line 1.";
+    QTest::newRow("two lines, zeros around a word")
+        << QByteArray("name\n\0\0word\0\0\n", 15) << QStringList{"name"} << QStringList{"word"}
+        << "f.csv: 4 zero bytes (NUL) were removed from the values: line 2.";
+    {
+      QByteArray b = "id,n\n";
+      QStringList rows;
+      for (int i = 0; b.size() < 70 * 1024; ++i) {
+        b += QByteArray::number(i) + ",7\n";
+        rows << QStringLiteral("%1|7").arg(i);
+      }
+      b += QByteArray::number(rows.size()) + ",a" + QByteArray(1, '\0') + "b\n";
+      rows << QStringLiteral("%1|ab").arg(rows.size());
+      QTest::newRow("zero byte beyond 64 KB")
+          << b << QStringList{"id", "n"} << rows
+          << QStringLiteral("f.csv: 1 zero byte (NUL) was removed from the values: line %1.").arg(rows.size() + 1);
+    }
+    QTest::newRow("PNG header") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
+                                              "a\0\0\0\x01sRGB\0\xae\xce\x1c\xe9\0\0\0",
+                                              52)
+                                << QStringList{} << QStringList{} << "Cannot read %1: not a text file";
+    QTest::newRow("space-separated file with commas in quoted descriptions")
+        << QByteArray("date time qty product description\n2024-01-05 10:00 3 mug \"Blue mug, holds 300 ml\"\n"
+                      "2024-01-06 11:30 1 plate \"Flat plate\"\n2024-01-07 09:15 2 bowl \"Deep, wide bowl\"\n")
+        << QStringList{"date", "time", "qty", "product", "description"}
+        << QStringList{"2024-01-05|10:00:00|3|mug|Blue mug, holds 300 ml", "2024-01-06|11:30:00|1|plate|Flat plate",
+                       "2024-01-07|09:15:00|2|bowl|Deep, wide bowl"}
+        << "f.csv: the values are separated by spaces.";
+    QTest::newRow("missing separator before a quoted field")
+        << QByteArray("id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
+                      "2,Blue mug\"Holds 300 ml, dishwasher safe\",\"https://example.com/2\"\n"
+                      "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
+        << QStringList{"id", "name", "desc", "url"}
+        << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
+                       "2|Blue mug|Holds 300 ml, dishwasher safe|https://example.com/2",
+                       "3|Green bowl|Holds 500 ml, oven safe|https://example.com/3"}
+        << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
+  }
+  void fixtures() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("f.csv"), bytes);
+    if (columns.isEmpty()) {
+      QString message;
+      try {
+        read_file(path);
+      } catch (const Error& e) {
+        message = e.message();
+      }
+      QCOMPARE(message, warning.arg(path));
+      return;
+    }
+    ReadOutcome out;
+    try {
+      out = read_file(path);
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    if (qEnvironmentVariableIsSet("SHOW"))
+      qWarning().noquote() << f->columns().join("|") << "\n" << joined_rows(f).mid(0, 8).join("\n") << "\n" << out.warning;
+    QCOMPARE(f->columns(), columns);
+    QCOMPARE(f->column_count(), columns.size());
+    const QStringList got = joined_rows(f);
+    QCOMPARE(got.size(), rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+      if (got[r] != rows[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2 != %3").arg(r).arg(got[r], rows[r])));
+    QCOMPARE(out.warning, warning);
+  }
+
+  void experiment() {
+    const QString path = qEnvironmentVariable("EXP");
+    if (path.isEmpty()) QSKIP("no file");
+    auto& con = Engine::instance().thread_connection();
+    const QString lit = quote_literal(path);
+    for (const QString& opt : {QString(), QStringLiteral(", buffer_size = 2097152")}) {
+      try {
+        const qint64 n = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1%2)").arg(lit, opt));
+        QueryResult r = con.query(QStringLiteral("SELECT * FROM read_csv(%1%2) LIMIT 1").arg(lit, opt));
+        qWarning() << "raw" << opt << n << result_to_frame(r)->column_count();
+      } catch (const Error& e) {
+        qWarning() << "raw" << opt << e.message().left(300);
+      }
+    }
+    try {
+      auto out = read_file(path);
+      auto f = DataFrame::from_table(out.table);
+      qWarning().noquote() << "reader" << f->row_count() << f->columns().join("|") << out.warning;
+      for (const QString& r : joined_rows(f).mid(0, qEnvironmentVariableIntValue("EXPROWS"))) qWarning().noquote() << r;
+    } catch (const Error& e) {
+      qWarning() << "reader" << e.message() << e.details().left(500);
+    }
+  }
+
+  // The record-like notes read by the engine alone, with its defaults: the reader's rows and columns match.
+  void record_like_notes_match_the_engine() {
+    QStringList cells;
+    const QString path =
+        tavrix_test::write_file(dir_, QStringLiteral("notes.csv"), record_like_notes(15000, cells));
+    auto& con = Engine::instance().thread_connection();
+    const QString lit = quote_literal(path);
+    const qint64 engine_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1)").arg(lit));
+    QueryResult r = con.query(QStringLiteral("SELECT * FROM read_csv(%1) LIMIT 1").arg(lit));
+    const int engine_columns = result_to_frame(r)->column_count();
+    auto f = DataFrame::from_table(read_file(path).table);
+    QCOMPARE(f->row_count(), engine_rows);
+    QCOMPARE(f->column_count(), engine_columns);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestReaderFaults)
+#include "tst_reader_faults.moc"

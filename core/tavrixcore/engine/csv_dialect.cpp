@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
@@ -82,6 +83,34 @@ QString sole_delimiter(const QList<QByteArray>& lines) {
     count = n;
   }
   return QString(QLatin1Char(found));
+}
+
+// The number of fields most of the lines that follow the quoting hold (0 when none does).
+int usual_fields(const QList<QByteArray>& lines, const QByteArray& delim, char q) {
+  QHash<qsizetype, int> counts;
+  for (const QByteArray& line : lines) {
+    if (line.isEmpty()) continue;
+    bool clean = false;
+    const qsizetype n = split_fields(line, delim, q, &clean).size();
+    if (clean) ++counts[n];
+  }
+  qsizetype best = 0;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > counts.value(best) || (it.value() == counts.value(best) && it.key() > best)) best = it.key();
+  return static_cast<int>(best);
+}
+
+// Whether line `h` breaks the quoting with `q` and no line below closes it into a record that follows it.
+bool header_breaks_quoting(const QList<QByteArray>& lines, int h, const QByteArray& delim, char q) {
+  QByteArray record;
+  for (int i = h; i < lines.size() && i < h + 64; ++i) {
+    record += (i > h ? "\n" : "") + lines[i];
+    bool clean = false;
+    split_fields(record, delim, q, &clean);
+    if (clean) return false;
+    if (std::count(record.begin(), record.end(), q) % 2 == 0) return true;
+  }
+  return h < lines.size();
 }
 
 int filled_fields(const QList<QByteArray>& fields) {
@@ -349,7 +378,14 @@ CsvDialect::~CsvDialect() = default;
 QStringList CsvDialect::notes() const {
   QStringList out;
   if (!quote_note_.isEmpty()) out << quote_note_;
-  if (!repaired_lines_.isEmpty()) out << rows_could_not(repaired_lines_.size()).arg(lines_text(repaired_lines_));
+  QList<qint64> rows = repaired_lines_;
+  // The header line rewritten: its names are said apart from the rows.
+  const qint64 header_line = sniff.skip + 1;
+  if (sniff.header && rows.removeAll(header_line) > 0)
+    out << QStringLiteral("the header could not be read exactly under the file's quoting: line %1; its names were "
+                          "kept as read")
+               .arg(header_line);
+  if (!rows.isEmpty()) out << rows_could_not(rows.size()).arg(lines_text(rows));
   return out + notes_;
 }
 
@@ -397,16 +433,27 @@ void CsvDialect::choose_quote(const QList<QByteArray>& lines) {
     chosen = '"';
   const char current = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
   if (chosen == '\0' || chosen == current) return;
+  record_fields_ = usual_fields(lines, delim, chosen);
   const CsvSniff strict = sniff;
   const QString q = quote_literal(QString(QLatin1Char(chosen)));
   const QString forced =
       QStringLiteral(", delim = %1, quote = %2, skip = %3").arg(quote_literal(sniff.delim), q).arg(sniff.skip);
-  try {
-    sniff = sniff_with(forced + QStringLiteral(", strict_mode = false"));
-  } catch (const Error&) {
+  // A header line that breaks the quoting opens a value over the rows below it even in the lenient sniff.
+  const bool header_rewritten =
+      header_breaks_quoting(lines, static_cast<int>(std::min<qint64>(sniff.skip, lines.size())), delim, chosen) &&
+      rewrite_broken_rows(chosen);
+  bool lenient = false;
+  if (!header_rewritten) {
+    try {
+      sniff = sniff_with(forced + QStringLiteral(", strict_mode = false"));
+      lenient = true;
+    } catch (const Error&) {
+    }
+  }
+  if (!lenient) {
     // A stray quote beside a separator defeats even the lenient sniff: the rows that break the quoting are
     // rewritten first, so that they cost only themselves.
-    if (!rewrite_broken_rows(chosen)) return;
+    if (!header_rewritten && !rewrite_broken_rows(chosen)) return;
     try {
       sniff = sniff_with(forced);
     } catch (const Error&) {

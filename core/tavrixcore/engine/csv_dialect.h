@@ -120,6 +120,7 @@ class CsvDialect {
   QString quote_note_;
   bool two_header_lines_ = false;
   bool header_by_values_ = false;  // the first line was read as data because its values occur below
+  int record_fields_ = 0;          // the fields of most lines that follow the quoting (0: not counted)
 };
 
 }  // namespace tavrixcore::engine

@@ -53,10 +53,107 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
   return bad;
 }
 
+// One field of a line as written: its bytes [begin, end) and whether it is a quoted field closed before a
+// separator or the line's end.
+struct RawField {
+  qsizetype begin = 0, end = 0;
+  bool quoted = false;
+};
+
+// The line's fields from `from` on: a quote at a field's start opens it and a quote before a separator or the
+// line's end closes it (doubled quotes inside); anything else runs to the next separator.
+QList<RawField> raw_fields(const QByteArray& line, const QByteArray& delim, char q, qsizetype from = 0) {
+  QList<RawField> out;
+  const qsizetype n = line.size();
+  auto delim_at = [&](qsizetype i) { return line.mid(i, delim.size()) == delim; };
+  auto next_delim = [&](qsizetype i) {
+    const qsizetype at = line.indexOf(delim, i);
+    return at < 0 ? n : at;
+  };
+  qsizetype i = from;
+  for (;;) {
+    RawField f{i, i, false};
+    if (i < n && line[i] == q) {
+      for (qsizetype j = i + 1; j < n; ++j) {
+        if (line[j] != q) continue;
+        if (j + 1 < n && line[j + 1] == q) {
+          ++j;
+        } else if (j + 1 == n || delim_at(j + 1)) {
+          f = {i, j + 1, true};
+          break;
+        }
+      }
+    }
+    if (!f.quoted) f.end = next_delim(i);
+    out << f;
+    if (f.end >= n) break;
+    i = f.end + delim.size();
+  }
+  return out;
+}
+
+// A field's value: a closed quoted field without its quotes (a doubled quote is one), any other as written.
+QByteArray raw_value(const QByteArray& line, const RawField& f, char q) {
+  if (!f.quoted) return line.mid(f.begin, f.end - f.begin);
+  return line.mid(f.begin + 1, f.end - f.begin - 2).replace(QByteArray(2, q), QByteArray(1, q));
+}
+
+QList<QByteArray> raw_values(const QByteArray& line, const QList<RawField>& fields, char q) {
+  QList<QByteArray> out;
+  for (const RawField& f : fields) out << raw_value(line, f, q);
+  return out;
+}
+
+// More fields than the record holds: a quote opening a field that no quote closes takes in the separators
+// after it, as many as the surplus, its text kept without that quote (and without a quote ending it).
+QList<QByteArray> absorbed_split(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
+  const QList<RawField> fields = raw_fields(line, delim, q);
+  const qsizetype surplus = fields.size() - record_fields;
+  if (surplus <= 0) return {};
+  for (qsizetype k = 0; k + surplus < fields.size(); ++k) {
+    if (fields[k].quoted || fields[k].begin >= fields[k].end || line[fields[k].begin] != q) continue;
+    QList<QByteArray> out = raw_values(line, fields.mid(0, k), q);
+    QByteArray merged = line.mid(fields[k].begin + 1, fields[k + surplus].end - fields[k].begin - 1);
+    if (merged.endsWith(q)) merged.chop(1);
+    out << merged << raw_values(line, fields.mid(k + surplus + 1), q);
+    return out;
+  }
+  return {};
+}
+
+// A separator missing before a quoted value (`Blue mug"Holds 300 ml, safe",next`): the quote inside the field
+// opens a value that a quote before a separator (or the line's end) closes.
+QList<QByteArray> missing_separator_split(const QByteArray& line, const QByteArray& delim, char q) {
+  const QList<RawField> fields = raw_fields(line, delim, q);
+  for (qsizetype k = 0; k < fields.size(); ++k) {
+    if (fields[k].quoted) continue;
+    const qsizetype open = line.indexOf(q, fields[k].begin + 1);
+    if (open < 0 || open >= fields[k].end) continue;
+    const QList<RawField> rest = raw_fields(line, delim, q, open);
+    if (rest.isEmpty() || !rest.first().quoted) continue;
+    QList<QByteArray> out = raw_values(line, fields.mid(0, k), q);
+    out << line.mid(fields[k].begin, open - fields[k].begin) << raw_values(line, rest, q);
+    return out;
+  }
+  return {};
+}
+
+// A line's fields as the lenient split reads them; when that split does not give the record's fields, the
+// first other reading of the broken quote that does (-1: any count).
+QList<QByteArray> repaired_fields(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
+  const QList<QByteArray> lenient = split_fields(line, delim, q, nullptr, true);
+  if (record_fields < 1 || lenient.size() == record_fields) return lenient;
+  for (const QList<QByteArray>& other :
+       {absorbed_split(line, delim, q, record_fields), missing_separator_split(line, delim, q),
+        split_fields(line, delim, q, nullptr, false)})
+    if (other.size() == record_fields) return other;
+  return lenient;
+}
+
 // A line (without its line end) rewritten with its fields as the lenient split reads them, each quoted.
-QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q) {
+QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q, int record_fields) {
   const QByteArray qq(2, q);
-  QList<QByteArray> fields = split_fields(line, delim, q, nullptr, true);
+  QList<QByteArray> fields = repaired_fields(line, delim, q, record_fields);
   for (QByteArray& field : fields) field = q + field.replace(QByteArray(1, q), qq) + q;
   return fields.join(delim);
 }
@@ -64,7 +161,8 @@ QByteArray requoted(const QByteArray& line, const QByteArray& delim, char q) {
 // Copies in to out with every bad line rewritten with its fields as the lenient split reads them; returns the
 // numbers of the lines rewritten. The engine's offset may point one byte into the line, so the line is also
 // matched by its text.
-QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, const QByteArray& delim, char q) {
+QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, const QByteArray& delim, char q,
+                                int record_fields) {
   QList<qint64> lines;
   qint64 pos = 0, line_no = 0;
   int k = 0;
@@ -89,7 +187,7 @@ QList<qint64> rewrite_bad_lines(QFile& in, QIODevice& out, const BadLines& bad, 
       continue;
     }
     ++k;
-    out.write(requoted(line, delim, q) + ending);
+    out.write(requoted(line, delim, q, record_fields) + ending);
     lines << line_no;
   }
   while (!in.atEnd()) out.write(in.read(1 << 20));
@@ -103,7 +201,8 @@ constexpr int MAX_RECORD_LINES = 64;
 // open at the line's end) rewritten with its fields as the lenient split reads them. A quoted field that a
 // later line closes into a record that follows the quoting is a line break in a value and is kept. Returns the
 // numbers of the lines rewritten; `clean` gets the count of lines that follow the quoting.
-QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& delim, char q, qint64& clean) {
+QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& delim, char q, int record_fields,
+                                   qint64& clean) {
   QList<qint64> lines;
   qint64 line_no = 0;
   clean = 0;
@@ -118,7 +217,7 @@ QList<qint64> rewrite_stray_quotes(QFile& in, QIODevice& out, const QByteArray& 
   auto rewrite_first_pending = [&]() {
     QByteArray ending;
     const QByteArray first = strip(pending.takeFirst(), &ending);
-    out.write(requoted(first, delim, q) + ending);
+    out.write(requoted(first, delim, q, record_fields) + ending);
     lines << line_no - pending.size();
   };
   // Whether the record's lines follow the quoting; `open` gets whether its last field is still open.
@@ -192,7 +291,8 @@ bool CsvDialect::repair_quoting() {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
-  const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1());
+  const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
+                                                record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
   out->flush();
   in.close();
   if (lines.isEmpty()) return false;
@@ -213,7 +313,7 @@ bool CsvDialect::rewrite_broken_rows(char quote) {
   if (!in.open(QIODevice::ReadOnly)) return false;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
   qint64 clean = 0;
-  const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, clean);
+  const QList<qint64> lines = rewrite_stray_quotes(in, *out, sniff.delim.toUtf8(), quote, record_fields_, clean);
   out->flush();
   // Most rows breaking the quoting: the file does not use it.
   if (lines.isEmpty() || lines.size() > clean) return false;

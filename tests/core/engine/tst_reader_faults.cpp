@@ -36,8 +36,8 @@ QStringList joined_rows(const DataFramePtr& f) {
 void quoted_rows(int from, int count, QByteArray& bytes, QStringList& rows) {
   for (int i = from; i < from + count; ++i) {
     const QByteArray n = QByteArray::number(i);
-    bytes += n + ",\"note " + n + ", ok\",t\n";
-    rows << QStringLiteral("%1|note %1, ok|t").arg(i);
+    bytes += n + ",\"note " + n + ", ok\",x\n";
+    rows << QStringLiteral("%1|note %1, ok|x").arg(i);
   }
 }
 

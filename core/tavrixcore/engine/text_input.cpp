@@ -386,6 +386,109 @@ bool iconv_copy(QFile& in, const QByteArray& encoding, QTemporaryFile& copy, con
   return ok && pending.isEmpty();
 }
 
+// Windows-1252's characters for the bytes 0x80-0x9F (0: none, the byte keeps its Latin-1 code point); from
+// 0xA0 on both encodings are Latin-1.
+constexpr char16_t CP1252_HIGH[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void append_cp1252(QByteArray& out, unsigned char b) {
+  const char16_t u = b >= 0x80 && b < 0xA0 && CP1252_HIGH[b - 0x80] ? CP1252_HIGH[b - 0x80] : char16_t(b);
+  if (u < 0x80) {
+    out += char(u);
+  } else if (u < 0x800) {
+    out += char(0xC0 | (u >> 6));
+    out += char(0x80 | (u & 0x3F));
+  } else {
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  }
+}
+
+// The length of the valid UTF-8 character at p (end: the buffer's end), 0 when the bytes are no character, -1
+// when the buffer ends inside one.
+int utf8_length(const unsigned char* p, const unsigned char* end) {
+  const unsigned char b = *p;
+  int n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < n; ++i) {
+    if (p + i >= end) return -1;
+    if (p[i] < (i == 1 ? lo : 0x80) || p[i] > (i == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
+}
+
+// A pass over the text, byte by byte: UTF-8 characters, and the bytes that are none (`stray`, their lines, the
+// first ten). With `out`, writes the text as UTF-8 with every stray byte read as Windows-1252 (utf8 = false:
+// every byte above 0x7F read so).
+struct ByteScan {
+  qint64 utf8_chars = 0, stray = 0, c1 = 0;  // c1: stray bytes 0x80-0x9F
+  QList<qint64> stray_lines;
+};
+
+ByteScan scan_bytes(QFile& in, bool utf8, QTemporaryFile* out, const QString& path) {
+  ByteScan s;
+  in.seek(0);
+  QByteArray pending, converted;
+  qint64 line = 1;
+  while (true) {
+    const bool last = in.atEnd();
+    if (!last) pending += in.read(CHUNK);
+    const auto* p = reinterpret_cast<const unsigned char*>(pending.constData());
+    const auto* end = p + pending.size();
+    const auto* at = p;
+    converted.clear();
+    while (at < end) {
+      const unsigned char b = *at;
+      if (b < 0x80) {
+        if (b == '\n') ++line;
+        if (out) converted += char(b);
+        ++at;
+        continue;
+      }
+      const int n = utf8 ? utf8_length(at, end) : 0;
+      if (n < 0 && !last) break;  // a character cut by the chunk's end waits for the next chunk
+      if (n > 0) {
+        ++s.utf8_chars;
+        if (out) converted.append(reinterpret_cast<const char*>(at), n);
+        at += n;
+        continue;
+      }
+      ++s.stray;
+      if (b < 0xA0) ++s.c1;
+      if ((s.stray_lines.isEmpty() || s.stray_lines.last() != line) && s.stray_lines.size() < 10) s.stray_lines << line;
+      if (out) append_cp1252(converted, b);
+      ++at;
+    }
+    if (out) write_all(*out, converted, path);
+    pending = pending.mid(at - p);
+    if (last) break;
+  }
+  if (out) out->flush();
+  return s;
+}
+
+QString lines_list(const QList<qint64>& lines) {
+  QStringList numbers;
+  for (const qint64 l : lines) numbers << QString::number(l);
+  return (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) + numbers.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qint64 too_long_bytes) : read_path_(path) {
@@ -462,22 +565,45 @@ bool TextInput::convert_from_detected_encoding() {
   if (converted_) return false;
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  QByteArray encoding = detected_encoding(read_path_);
-  // uchardet names no encoding (or UTF-8, which the engine refused): every byte is a Latin-1 character.
-  const bool detected = !encoding.isEmpty() && encoding != "UTF-8" && encoding != "ASCII";
-  if (!detected) encoding = "ISO-8859-1";
-  auto copy = temp_copy(read_path_);
-  if (!iconv_copy(in, encoding, *copy, read_path_)) {
-    if (encoding == "ISO-8859-1") return false;
-    encoding = "ISO-8859-1";
-    copy = temp_copy(read_path_);
-    if (!iconv_copy(in, encoding, *copy, read_path_)) return false;
+  // UTF-8 text with a few bytes of another encoding stays UTF-8: only those bytes are read as a single-byte
+  // encoding, and their lines are named.
+  const ByteScan bytes = scan_bytes(in, true, nullptr, read_path_);
+  if (bytes.stray > 0 && bytes.utf8_chars >= 10 * bytes.stray) {
+    auto copy = temp_copy(read_path_);
+    scan_bytes(in, true, copy.get(), read_path_);
+    use_converted(std::move(copy));
+    const QString name = bytes.c1 > 0 ? QStringLiteral("Windows-1252") : QStringLiteral("Latin-1 (ISO-8859-1)");
+    notes_ << (bytes.stray == 1 ? QStringLiteral("the text is UTF-8 except for 1 byte, which was read as %1: %2")
+                                      .arg(name, lines_list(bytes.stray_lines))
+                                : QStringLiteral("the text is UTF-8 except for %1 bytes, which were read as %2: %3%4")
+                                      .arg(bytes.stray)
+                                      .arg(name, lines_list(bytes.stray_lines),
+                                           bytes.stray_lines.size() == 10 ? QStringLiteral(" and more")
+                                                                          : QString()));
+    return true;
   }
+  QByteArray encoding = detected_encoding(read_path_);
+  auto copy = temp_copy(read_path_);
+  // uchardet names no encoding, UTF-8 (which the engine refused) or a Latin alphabet that iconv refuses:
+  // every byte is a character of Windows-1252, and of Latin-1 where that has none; a file without the bytes
+  // 0x80-0x9F reads alike in both and is named Latin-1. Decided over the whole file, not only the part
+  // uchardet reads.
+  const bool single_byte = encoding.isEmpty() || encoding == "UTF-8" || encoding == "ASCII" ||
+                           encoding == "ISO-8859-1" || encoding == "WINDOWS-1252";
+  if (single_byte || !iconv_copy(in, encoding, *copy, read_path_)) {
+    copy = temp_copy(read_path_);
+    const ByteScan all = scan_bytes(in, false, copy.get(), read_path_);
+    encoding = all.c1 > 0 ? "WINDOWS-1252" : "ISO-8859-1";
+  }
+  use_converted(std::move(copy));
+  notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
+  return true;
+}
+
+void TextInput::use_converted(std::unique_ptr<QTemporaryFile> copy) {
   converted_ = std::move(copy);
   marks_ = QuoteMarks{};  // the converted text was not scanned
   read_path_ = converted_->fileName();
-  notes_ << QStringLiteral("the text is not UTF-8 and was read as %1").arg(encoding_display_name(encoding));
-  return true;
 }
 
 bool TextInput::json_deeper_than(const QString& path, int max_depth) {

@@ -40,8 +40,9 @@ class TextInput {
   QuoteMarks quote_marks() const { return marks_; }
 
   // A file that is not UTF-8 (the engine refused its text): its encoding detected from its bytes and the
-  // text converted to UTF-8 in a copy that read_path then names, with a note naming the encoding. Returns
-  // whether the text was converted.
+  // text converted to UTF-8 in a copy that read_path then names, with a note naming the encoding; UTF-8 text
+  // with a few stray bytes keeps its UTF-8, and the note names the stray bytes' lines. Returns whether the
+  // text was converted.
   bool convert_from_detected_encoding();
 
   // Whether the file at path is not text at all: zero bytes in its first part with no line ends, with many
@@ -54,6 +55,7 @@ class TextInput {
 
  private:
   void drop_nul_bytes();
+  void use_converted(std::unique_ptr<QTemporaryFile> copy);
 
   QString read_path_;
   QStringList notes_;

@@ -103,7 +103,7 @@ class TestReaderFaults : public QObject {
       rows << QStringLiteral("200|Café Bern");
       QTest::newRow("UTF-8 with one Latin-1 byte")
           << b << QStringList{"id", "city"} << rows
-          << "f.csv: the text is UTF-8 except for 1 byte, which was read as Windows-1252: line 201.";
+          << "f.csv: the text is UTF-8 except for 1 byte, which was read as Latin-1 (ISO-8859-1): line 201.";
     }
     {
       QByteArray b = "id,note\n";

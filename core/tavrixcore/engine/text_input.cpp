@@ -116,6 +116,7 @@ std::unique_ptr<QTemporaryFile> transcoded_copy(QFile& in, const Bom& bom, const
 struct LineScan {
   qint64 cr = 0, crlf = 0, long_at = -1, too_long_at = -1;
   QuoteMarks marks{false, false};
+  bool nul = false;  // a zero byte anywhere
 };
 
 // One part of the file scanned alone: its carriage returns and CRLF pairs, its first and last LF, and the
@@ -124,6 +125,7 @@ struct PartScan {
   qint64 cr = 0, crlf = 0, first_lf = -1, last_lf = -1, long_at = -1, too_long_at = -1;
   char first = 0, last = 0;
   QuoteMarks marks{false, false};
+  bool nul = false;
   bool failed = false;
 };
 
@@ -183,6 +185,7 @@ PartScan scan_part(const QString& path, qint64 begin_at, qint64 end_at, qint64 l
     cr_at_end = end[-1] == '\r';
     if (!s.marks.double_quote) s.marks.double_quote = memchr(begin, '"', static_cast<size_t>(n)) != nullptr;
     if (!s.marks.single_quote) s.marks.single_quote = memchr(begin, '\'', static_cast<size_t>(n)) != nullptr;
+    if (!s.nul) s.nul = memchr(begin, '\0', static_cast<size_t>(n)) != nullptr;
     if (const char* first = static_cast<const char*>(memchr(begin, '\n', static_cast<size_t>(n)))) {
       if (line_start < 0)
         s.first_lf = offset + (first - begin);
@@ -217,6 +220,7 @@ std::optional<LineScan> scan_lines(const QString& path, qint64 size, qint64 long
     s.crlf += p.crlf;
     s.marks.double_quote = s.marks.double_quote || p.marks.double_quote;
     s.marks.single_quote = s.marks.single_quote || p.marks.single_quote;
+    s.nul = s.nul || p.nul;
     if (i > 0 && parts[i - 1].last == '\r' && p.first == '\n') ++s.crlf;
     if (p.first_lf < 0) continue;
     check(p.first_lf - line_start);
@@ -298,8 +302,10 @@ std::unique_ptr<QTemporaryFile> normalised_copy(QFile& text, const QString& path
   return copy;
 }
 
-// The first part of a file, where zero bytes tell binary data from text.
+// The first part of a file, where zero bytes tell binary data from text, and the size below which their share
+// tells nothing.
 constexpr qint64 BINARY_PROBE = 64 * 1024;
+constexpr qint64 TINY_TEXT = 1024;
 
 // A copy of the text without its zero bytes; `lines` gets the 1-based lines that held them (the first ten)
 // and `count` their number.
@@ -509,9 +515,19 @@ TextInput::TextInput(const QString& path, bool delimited, qint64 long_bytes, qin
   // that need them.
   // The scans go over parts of the file side by side: a large file is read at the disk's (or the page cache's)
   // speed, not at one core's.
-  const qint64 size = text.size();
-  const std::optional<LineScan> scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
+  qint64 size = text.size();
+  std::optional<LineScan> scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
   if (!scanned) return;
+  // Zero bytes first met beyond the part that tells binary data from text are removed as well.
+  if (scanned->nul && !without_nul_) {
+    drop_nul_bytes(true);
+    text.close();
+    text.setFileName(read_path_);
+    if (!text.open(QIODevice::ReadOnly)) return;
+    size = text.size();
+    scanned = scan_lines(read_path_, size, long_bytes, too_long_bytes);
+    if (!scanned) return;
+  }
   const LineScan& s = *scanned;
   marks_ = s.marks;
   std::vector<char> buf(static_cast<size_t>(CHUNK));
@@ -534,20 +550,26 @@ bool TextInput::looks_binary(const QString& path) {
   const QByteArray head = f.read(BINARY_PROBE);
   const qsizetype zeros = head.count('\0');
   if (zeros == 0) return false;
-  if (!head.contains('\n') && !head.contains('\r')) return true;
   // Control bytes other than tabs and line ends are rare in text and common in binary data.
   const qsizetype controls = std::count_if(head.begin(), head.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7f;
+    return (u > 0 && u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0x7f;
   });
-  return zeros * 10 > head.size() || controls * 20 > head.size();
+  if (controls * 20 > head.size()) return true;
+  // A few bytes of text around a zero byte (`x\0y`) tell nothing by shares: they are text when something
+  // printable is left.
+  if (head.size() < TINY_TEXT)
+    return std::none_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  if (!head.contains('\n') && !head.contains('\r')) return true;
+  return zeros * 10 > head.size();
 }
 
-// A text file with a few zero bytes in its first part: they are dropped (the engine refuses them).
-void TextInput::drop_nul_bytes() {
+// A text file with a few zero bytes: they are dropped (the engine refuses them). `anywhere`: the whole file was
+// found to hold them, not only its first part.
+void TextInput::drop_nul_bytes(bool anywhere) {
   QFile text(read_path_);
   if (!text.open(QIODevice::ReadOnly)) return;
-  if (!text.peek(BINARY_PROBE).contains('\0') || looks_binary(read_path_)) return;
+  if ((!anywhere && !text.peek(BINARY_PROBE).contains('\0')) || looks_binary(read_path_)) return;
   QList<qint64> lines;
   qint64 count = 0;
   without_nul_ = copy_without_nul(text, read_path_, lines, count);

@@ -45,8 +45,9 @@ class TextInput {
   // text was converted.
   bool convert_from_detected_encoding();
 
-  // Whether the file at path is not text at all: zero bytes in its first part with no line ends, with many
-  // other control bytes, or many of them. A few zero bytes in a text file are removed when it is read.
+  // Whether the file at path is not text at all: zero bytes in its first part with many other control bytes,
+  // with no line ends or many of them (a file of a few bytes: with nothing printable). A few zero bytes in a
+  // text file are removed when it is read, wherever they are.
   static bool looks_binary(const QString& path);
 
   // Whether the JSON text at path nests arrays and objects deeper than max_depth (one streaming pass that
@@ -54,7 +55,7 @@ class TextInput {
   static bool json_deeper_than(const QString& path, int max_depth);
 
  private:
-  void drop_nul_bytes();
+  void drop_nul_bytes(bool anywhere = false);
   void use_converted(std::unique_ptr<QTemporaryFile> copy);
 
   QString read_path_;

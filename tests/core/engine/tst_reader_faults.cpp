@@ -143,7 +143,7 @@ class TestReaderFaults : public QObject {
         << QByteArray("x\0y", 3) << QStringList{"xy"} << QStringList{}
         << "f.csv: 1 zero byte (NUL) was removed from the values: line 1.";
     QTest::newRow("two lines, zeros around a word")
-        << QByteArray("name\n\0\0word\0\0\n", 15) << QStringList{"name"} << QStringList{"word"}
+        << QByteArray("name\n\0\0word\0\0\n", 14) << QStringList{"name"} << QStringList{"word"}
         << "f.csv: 4 zero bytes (NUL) were removed from the values: line 2.";
     {
       QByteArray b = "id,n\n";

@@ -85,6 +85,8 @@ QString sole_delimiter(const QList<QByteArray>& lines) {
   return QString(QLatin1Char(found));
 }
 
+QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool header);
+
 // The number of fields most of the lines that follow the quoting hold (0 when none does).
 int usual_fields(const QList<QByteArray>& lines, const QByteArray& delim, char q) {
   QHash<qsizetype, int> counts;
@@ -358,7 +360,10 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     if (!tsv) choose_separator(lines);
     skip_title_lines(lines);
     join_second_header(lines);
+    if (!two_header_lines_) decide_digits_header(lines);
     if (!two_header_lines_) decide_text_header(lines);
+    if (skipped_ > 0)
+      notes_.insert(skipped_note_at_, skipped_lines_note(lines, skipped_, sniff.header || two_header_lines_));
   }
   if (!sniff.header && !two_header_lines_ && !header_by_values_)
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
@@ -544,17 +549,24 @@ namespace {
 // more than half the typical rows do.
 bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
 
-QString skipped_lines_note(const QList<QByteArray>& lines, int skipped) {
+// header: whether the line below the skipped ones was read as the header.
+QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool header) {
   bool comments = skipped > 0;
   for (int i = 0; i < skipped && i < lines.size(); ++i) comments = comments && lines[i].startsWith('#');
+  const QString below = header ? QStringLiteral("the header") : QStringLiteral("the first line");
   if (comments)
-    return skipped == 1 ? QStringLiteral("skipped 1 comment line (\"#\") above the header")
-                        : QStringLiteral("skipped %1 comment lines (\"#\") above the header").arg(skipped);
-  return skipped == 1 ? QStringLiteral("skipped 1 line above the header")
-                      : QStringLiteral("skipped %1 lines above the header").arg(skipped);
+    return skipped == 1 ? QStringLiteral("skipped 1 comment line (\"#\") above %1").arg(below)
+                        : QStringLiteral("skipped %1 comment lines (\"#\") above %2").arg(skipped).arg(below);
+  return skipped == 1 ? QStringLiteral("skipped 1 line above %1").arg(below)
+                      : QStringLiteral("skipped %1 lines above %2").arg(skipped).arg(below);
 }
 
 }  // namespace
+
+void CsvDialect::skipped_note(int skipped) {
+  skipped_ = skipped;
+  skipped_note_at_ = static_cast<int>(notes_.size());
+}
 
 // Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
 // next full line is the header.
@@ -573,7 +585,7 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   while (titles < std::min(10, n - 2) && (filled[titles] * 2 < typical || comment_line(lines[titles], filled[titles])))
     ++titles;
   if (titles <= sniff.skip || filled[titles] < typical) {
-    if (sniff.skip > 0) notes_ << skipped_lines_note(lines, static_cast<int>(sniff.skip));
+    if (sniff.skip > 0) skipped_note(static_cast<int>(sniff.skip));
     return;
   }
   try {
@@ -585,23 +597,66 @@ void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
   } catch (const Error&) {
     return;
   }
-  notes_ << skipped_lines_note(lines, titles);
+  skipped_note(titles);
 }
 
 namespace {
 
-// A value's shape: runs of letters, of digits and of spaces each one mark, other characters as they are.
-QByteArray text_shape(const QByteArray& value) {
+// A value's shape: runs of letters, of digits and of spaces each one mark, other characters as they are. With
+// `cased`, a run of letters that begins with a capital has its own mark.
+QByteArray text_shape(const QByteArray& value, bool cased = false) {
   QByteArray out;
+  bool in_letters = false;
   for (const char ch : value.trimmed()) {
     const auto u = static_cast<unsigned char>(ch);
-    const char mark = std::isdigit(u) ? '9' : (std::isalpha(u) || u >= 0x80) ? 'a' : std::isspace(u) ? ' ' : ch;
-    if (out.isEmpty() || out.back() != mark || (mark != '9' && mark != 'a' && mark != ' ')) out += mark;
+    const bool letter = std::isalpha(u) || u >= 0x80;
+    char mark = std::isdigit(u) ? '9' : letter ? 'a' : std::isspace(u) ? ' ' : ch;
+    if (letter && cased && !in_letters && std::isupper(u)) mark = 'A';
+    if (!(letter && in_letters) && (out.isEmpty() || out.back() != mark || (mark != '9' && mark != 'a' && mark != ' ')))
+      out += mark;
+    in_letters = letter;
   }
   return out;
 }
 
+bool holds_letter(const QByteArray& value) {
+  return std::any_of(value.begin(), value.end(), [](char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    return std::isalpha(u) || u >= 0x80;
+  });
+}
+
 }  // namespace
+
+// A first line the sniffer took for names though none of its values holds a letter (`10;7#2;4`, quoted numbers
+// with thousands separators) is data, as the rows below it are, and said.
+void CsvDialect::decide_digits_header(const QList<QByteArray>& lines) {
+  if (!sniff.header) return;
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
+  const int h = static_cast<int>(sniff.skip);
+  if (h + 1 >= lines.size()) return;
+  const QList<QByteArray> first = split_fields(lines[h], delim, q);
+  if (std::any_of(first.begin(), first.end(), holds_letter) ||
+      std::none_of(first.begin(), first.end(), [](const QByteArray& v) {
+        return std::any_of(v.begin(), v.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
+      }))
+    return;
+  try {
+    QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
+    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
+    CsvSniff other = sniff_with(forced);
+    if (other.names.size() < sniff.names.size()) return;
+    sniff = std::move(other);
+    sniff.header = false;
+  } catch (const Error&) {
+    return;
+  }
+  header_by_values_ = true;
+  notes_ << QStringLiteral(
+      "the first line was read as data, not as column names (its values hold digits and no letters, like the rows "
+      "below)");
+}
 
 // Where every column is text, nothing tells a header from a data line: a first line each of whose values also
 // occurs in its own column below is data; any other stays the header, and either choice is said.
@@ -646,15 +701,19 @@ void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
   // The choice is a guess where some of the names also occur below and each has the shape of most values below
   // it (`ann,red` over `bob,blue` / `cy,red`); one column of text under a name is the common list, and names
   // that occur nowhere below (`name,city` over `bob,Oslo`) are a header.
-  if (sniff.names.size() < 2 || occurring == 0) return;
+  // A first line none of whose values occurs below is a guess as well when each value has the shape of most
+  // values below it, capitals included (`Alice,London` over `Bob,Paris`; `name,city` over `bob,Oslo` is a
+  // header).
+  if (sniff.names.size() < 2) return;
+  const bool cased = occurring == 0;
   for (int c = 0; c < first.size(); ++c) {
-    const QByteArray shape = text_shape(first[c]);
+    const QByteArray shape = text_shape(first[c], cased);
     int same = 0, seen = 0;
     for (const QList<QByteArray>& row : below) {
       const QByteArray v = row.value(c);
       if (v.trimmed().isEmpty()) continue;
       ++seen;
-      if (text_shape(v) == shape) ++same;
+      if (text_shape(v, cased) == shape) ++same;
     }
     if (seen == 0 || same * 2 <= seen) return;
   }

@@ -106,6 +106,9 @@ class CsvDialect {
   void join_second_header(const QList<QByteArray>& lines);
   void skip_blank_lines(const QList<QByteArray>& lines);
   void decide_text_header(const QList<QByteArray>& lines);
+  void decide_digits_header(const QList<QByteArray>& lines);
+  // Notes the lines skipped above the first line read (said once the header is decided).
+  void skipped_note(int skipped);
   void skip_title_above_header(int skip);
   void clean_names();
   void number_repeated_names();
@@ -120,6 +123,7 @@ class CsvDialect {
   QString quote_note_;
   bool two_header_lines_ = false;
   bool header_by_values_ = false;  // the first line was read as data because its values occur below
+  int skipped_ = 0, skipped_note_at_ = 0;
   int record_fields_ = 0;          // the fields of most lines that follow the quoting (0: not counted)
 };
 

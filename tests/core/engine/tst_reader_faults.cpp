@@ -128,12 +128,13 @@ class TestReaderFaults : public QObject {
         << QByteArray("# exported today\n10;7#2;4\n8;5\n") << QStringList{"column0", "column1", "column2"}
         << QStringList{"10|7#2|4", "8|5|"}
         << "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as "
-           "column names (it looks like the other rows); 1 row had fewer fields than the other rows and was padded "
+           "column names (its values hold digits and no letters, like the rows below); 1 row had fewer fields than the other rows and was padded "
            "with empty values: line 3.";
     QTest::newRow("quoted thousands without a header")
         << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
         << QStringList{"column0", "column1"} << QStringList{"1,234|5,678", "2,345|6,789", "3,456|7,890"}
-        << "f.csv: the first line was read as data, not as column names (it looks like the other rows).";
+        << "f.csv: the first line was read as data, not as column names (its values hold digits and no letters, like "
+           "the rows below).";
     QTest::newRow("all-text file whose first line never recurs")
         << QByteArray("Alice,London,Engineer\nBob,Paris,Teacher\nCarol,Rome,Doctor\n")
         << QStringList{"Alice", "London", "Engineer"} << QStringList{"Bob|Paris|Teacher", "Carol|Rome|Doctor"}
@@ -217,6 +218,19 @@ class TestReaderFaults : public QObject {
     const QString path = qEnvironmentVariable("EXP");
     if (path.isEmpty()) QSKIP("no file");
     auto& con = Engine::instance().thread_connection();
+    for (const QString& sql : qEnvironmentVariable("EXPSQL").split(";;", Qt::SkipEmptyParts)) {
+      try {
+        QueryResult r = con.query(sql);
+        auto f = result_to_frame(r);
+        for (qint64 i = 0; i < f->row_count(); ++i) {
+          QStringList cells;
+          for (int c = 0; c < f->column_count(); ++c) cells << f->columns()[c] + "=" + f->value_text(i, c);
+          qWarning().noquote() << cells.join(" ");
+        }
+      } catch (const Error& e) {
+        qWarning() << "sql" << e.message().left(300);
+      }
+    }
     const QString lit = quote_literal(path);
     for (const QString& opt : {QString(), QStringLiteral(", buffer_size = 2097152")}) {
       try {

@@ -495,9 +495,9 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
   const int from = static_cast<int>(std::min<qint64>(sniff.skip, lines.size()));
   const int to = std::min<int>(static_cast<int>(lines.size()), from + 200);
   if (to - from < 2) return;
-  auto try_delim = [&](const QString& d, const QString& note) {
+  auto try_delim = [&](const QString& d, const QString& note, const QString& extra = QString()) {
     try {
-      CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)));
+      CsvSniff other = sniff_with(QStringLiteral(", delim = %1").arg(quote_literal(d)) + extra);
       if (other.names.size() < 2) return;
       sniff = std::move(other);
       notes_ << note;
@@ -513,31 +513,43 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
       for (int k = 1; k < plain.size() && every; ++k)
         if (!plain[k].startsWith(' ')) every = false;
     }
-    if (every)
+    if (every) {
       try_delim(QStringLiteral(", "),
                 QStringLiteral("every separator is followed by a space: \", \" was read as the separator"));
-    return;
+      return;
+    }
   }
-  if (sniff.names.size() != 1) return;
+  // A header of one field (the sniffed separator may still split rows at separators inside their values).
+  const QByteArray delim = sniff.delim.toUtf8();
+  if (sniff.names.size() != 1 && (delim.isEmpty() || split_fields(lines[from], delim, q).size() != 1)) return;
+  // Quotes around values that hold spaces (and the sniffed separator) keep them whole.
+  const char sq = q != '\0' ? q : '"';
   qsizetype fields = -1;
+  bool ragged = false;  // lines the sniffed separator splits, as a one-column file has none
   for (int i = from; i < to; ++i) {
     if (lines[i].isEmpty()) continue;
-    const qsizetype n = split_fields(lines[i], " ", q).size();
+    const qsizetype n = split_fields(lines[i], " ", sq).size();
     if (fields >= 0 && n != fields) return;
     fields = n;
+    if (!delim.isEmpty() && split_fields(lines[i], delim, q).size() != 1) ragged = true;
   }
   if (fields < 2) return;
+  const QString quoted = sq == q ? QString() : QStringLiteral(", quote = '\"', escape = '\"'");
+  if (ragged) {
+    try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
+    return;
+  }
   // Words of a text column split at spaces as well: a column of numbers below the first line tells a table.
   for (qsizetype c = 0; c < fields; ++c) {
     bool numbers = true;
     int seen = 0;
     for (int i = from + 1; i < to && numbers; ++i) {
       if (lines[i].isEmpty()) continue;
-      numbers = looks_numeric(split_fields(lines[i], " ", q).value(c));
+      numbers = looks_numeric(split_fields(lines[i], " ", sq).value(c));
       ++seen;
     }
     if (numbers && seen > 0) {
-      try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"));
+      try_delim(QStringLiteral(" "), QStringLiteral("the values are separated by spaces"), quoted);
       return;
     }
   }

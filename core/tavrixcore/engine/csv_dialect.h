@@ -91,6 +91,10 @@ class CsvDialect {
   // Rewrites the rows that do not parse under the sniffed quoting (a quote error met while reading, beyond
   // the sniffed rows). Returns whether any row was rewritten.
   bool repair_quoting();
+  // Rewrites the rows with more or fewer fields than `fields` that hold a quote mark where another reading of
+  // it gives them `fields` (a separator missing before a quoted value, a quote left open). Returns whether any
+  // row was rewritten.
+  bool repair_uneven_quoted_rows(int fields);
 
  private:
   // Rewrites every row of the file that breaks quoting with `quote` by the lenient split, when most rows

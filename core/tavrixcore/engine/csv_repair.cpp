@@ -53,6 +53,33 @@ BadLines quoting_rejects(DbConnection& con, const CsvSniff& sniff, const QString
   return bad;
 }
 
+// The lines with more or fewer fields than `fields` that hold the quote, as the engine rejects them.
+BadLines ragged_quoted_rejects(DbConnection& con, const CsvSniff& sniff, const QString& read_path,
+                               const QString& options, int fields) {
+  const RejectTables tables(con);
+  QStringList names, types;
+  for (int c = 0; c < fields; ++c) {
+    names << QStringLiteral("c%1").arg(c);
+    types << QStringLiteral("VARCHAR");
+  }
+  con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = false, parallel = false, "
+                               "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
+                    .arg(quote_literal(read_path), dialect_options(sniff, sniff.header), columns_option(names, types),
+                         options, quote_literal(tables.rejects), quote_literal(tables.scans)));
+  QueryResult r = con.query(
+      QStringLiteral("SELECT DISTINCT line_byte_position::BIGINT, csv_line FROM %1 WHERE error_type::VARCHAR IN "
+                     "('TOO MANY COLUMNS', 'MISSING COLUMNS') AND contains(csv_line, %2) ORDER BY 1")
+          .arg(quote_identifier(tables.rejects), quote_literal(sniff.quote)));
+  auto f = result_to_frame(r);
+  BadLines bad;
+  for (qint64 i = 0; i < f->row_count(); ++i) {
+    QByteArray line = f->iat(i, 1).toString().toUtf8();
+    while (line.startsWith('\n') || line.startsWith('\r')) line.remove(0, 1);
+    bad.append({f->iat(i, 0).toLongLong(), line});
+  }
+  return bad;
+}
+
 // One field of a line as written: its bytes [begin, end) and whether it is a quoted field closed before a
 // separator or the line's end.
 struct RawField {
@@ -305,6 +332,26 @@ bool CsvDialect::repair_quoting() {
     if (clean.names.size() >= sniff.names.size() || sniff.header == clean.header) sniff = std::move(clean);
   } catch (const Error&) {
   }
+  return true;
+}
+
+bool CsvDialect::repair_uneven_quoted_rows(int fields) {
+  if (sniff.quote.isEmpty() || fields < 1) return false;
+  const QByteArray delim = sniff.delim.toUtf8();
+  const char q = sniff.quote.at(0).toLatin1();
+  // Only the rows that another reading of their quotes gives the header's fields: other uneven rows stay so.
+  BadLines bad;
+  for (const auto& b : ragged_quoted_rejects(con_, sniff, read_path_, options_, fields))
+    if (repaired_fields(b.second, delim, q, fields).size() == fields) bad << b;
+  if (bad.isEmpty()) return false;
+  QFile in(read_path_);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  std::unique_ptr<QTemporaryFile> out = repair_copy();
+  const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, delim, q, fields);
+  out->flush();
+  in.close();
+  if (lines.isEmpty()) return false;
+  use_repaired(std::move(out), lines);
   return true;
 }
 

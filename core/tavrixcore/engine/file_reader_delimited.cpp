@@ -494,7 +494,19 @@ void DelimitedRead::read_ragged() {
   std::optional<qint64> line_limit;
   if (technique_of(spec_) == SamplingTechnique::TOP)
     line_limit = std::max<qint64>(0, *spec_.sample_size) + s.skip + (s.header ? 1 : 0);
-  const RaggedRows rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit);
+  RaggedRows rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit);
+  // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
+  if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
+    lit_ = quote_literal(dialect_->read_path());
+    rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit);
+    // The fields the sniffer found beyond the header were those rows'.
+    const int kept = std::max(header_fields_, rows.max_fields);
+    if (names_.size() > kept) {
+      names_.resize(kept);
+      plan_.types.resize(kept);
+      plan_.decimal_comma.resize(kept);
+    }
+  }
   const int width = std::max<int>(static_cast<int>(names_.size()), rows.max_fields);
   QStringList added;
   for (int c = 0; c < width; ++c) {

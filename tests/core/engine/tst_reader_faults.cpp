@@ -172,11 +172,11 @@ class TestReaderFaults : public QObject {
         << "f.csv: the values are separated by spaces.";
     QTest::newRow("missing separator before a quoted field")
         << QByteArray("id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
-                      "2,Blue mug\"Holds 300 ml, dishwasher safe\",\"https://example.com/2\"\n"
+                      "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
                       "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
         << QStringList{"id", "name", "desc", "url"}
         << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
-                       "2|Blue mug|Holds 300 ml, dishwasher safe|https://example.com/2",
+                       "2|Blue mug|Holds 300 ml, dishwasher safe, stackable|https://example.com/2",
                        "3|Green bowl|Holds 500 ml, oven safe|https://example.com/3"}
         << "f.csv: 1 row could not be read exactly under the file's quoting: line 3; its fields were kept as read.";
   }

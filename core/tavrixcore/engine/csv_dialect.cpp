@@ -2,15 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryFile>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "tavrixcore/core_def/core_paths.h"
@@ -50,15 +48,6 @@ QList<QByteArray> head_lines(const QString& path, qint64 max_bytes, int max_line
   return out;
 }
 
-bool looks_numeric(const QByteArray& field) {
-  const QByteArray t = field.trimmed();
-  if (t.isEmpty()) return false;
-  bool ok = false;
-  t.toDouble(&ok);
-  if (!ok) QByteArray(t).replace(',', '.').toDouble(&ok);
-  return ok;
-}
-
 // The separator every one of the first lines holds the same number of times outside double quotes, when it is
 // the only separator character they hold at all: the sniffer then only looks for the quoting. Empty when the
 // lines leave any doubt (a line without it, another candidate anywhere, a quote open at a line's end).
@@ -84,8 +73,6 @@ QString sole_delimiter(const QList<QByteArray>& lines) {
   }
   return QString(QLatin1Char(found));
 }
-
-QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool header);
 
 // The number of fields most of the lines that follow the quoting hold (0 when none does).
 int usual_fields(const QList<QByteArray>& lines, const QByteArray& delim, char q) {
@@ -113,11 +100,6 @@ bool header_breaks_quoting(const QList<QByteArray>& lines, int h, const QByteArr
     if (std::count(record.begin(), record.end(), q) % 2 == 0) return true;
   }
   return h < lines.size();
-}
-
-int filled_fields(const QList<QByteArray>& fields) {
-  return static_cast<int>(
-      std::count_if(fields.begin(), fields.end(), [](const QByteArray& f) { return !f.trimmed().isEmpty(); }));
 }
 
 QString rows_could_not(qint64 n) {
@@ -197,6 +179,15 @@ QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, 
   }
   if (clean) *clean = ok;
   return fields;
+}
+
+bool looks_numeric(const QByteArray& field) {
+  const QByteArray t = field.trimmed();
+  if (t.isEmpty()) return false;
+  bool ok = false;
+  t.toDouble(&ok);
+  if (!ok) QByteArray(t).replace(',', '.').toDouble(&ok);
+  return ok;
 }
 
 RejectTables::RejectTables(DbConnection& con)
@@ -362,8 +353,7 @@ CsvDialect::CsvDialect(DbConnection& con, const QString& read_path, const QStrin
     join_second_header(lines);
     if (!two_header_lines_) decide_digits_header(lines);
     if (!two_header_lines_) decide_text_header(lines);
-    if (skipped_ > 0)
-      notes_.insert(skipped_note_at_, skipped_lines_note(lines, skipped_, sniff.header || two_header_lines_));
+    if (skipped_ > 0) insert_skipped_note(lines);
   }
   if (!sniff.header && !two_header_lines_ && !header_by_values_)
     notes_ << QStringLiteral("the first line was read as data, not as column names (it looks like the other rows)");
@@ -387,8 +377,9 @@ QStringList CsvDialect::notes() const {
   // The header line rewritten: its names are said apart from the rows.
   const qint64 header_line = sniff.skip + 1;
   if (sniff.header && rows.removeAll(header_line) > 0)
-    out << QStringLiteral("the header could not be read exactly under the file's quoting: line %1; its names were "
-                          "kept as read")
+    out << QStringLiteral(
+               "the header could not be read exactly under the file's quoting: line %1; its names were "
+               "kept as read")
                .arg(header_line);
   if (!rows.isEmpty()) out << rows_could_not(rows.size()).arg(lines_text(rows));
   return out + notes_;
@@ -553,320 +544,6 @@ void CsvDialect::choose_separator(const QList<QByteArray>& lines) {
       return;
     }
   }
-}
-
-namespace {
-
-// A comment line ("# exported by ...") above the header: it begins with '#' and fills at most one field
-// more than half the typical rows do.
-bool comment_line(const QByteArray& line, int filled) { return line.startsWith('#') && filled <= 1; }
-
-// header: whether the line below the skipped ones was read as the header.
-QString skipped_lines_note(const QList<QByteArray>& lines, int skipped, bool header) {
-  bool comments = skipped > 0;
-  for (int i = 0; i < skipped && i < lines.size(); ++i) comments = comments && lines[i].startsWith('#');
-  const QString below = header ? QStringLiteral("the header") : QStringLiteral("the first line");
-  if (comments)
-    return skipped == 1 ? QStringLiteral("skipped 1 comment line (\"#\") above %1").arg(below)
-                        : QStringLiteral("skipped %1 comment lines (\"#\") above %2").arg(skipped).arg(below);
-  return skipped == 1 ? QStringLiteral("skipped 1 line above %1").arg(below)
-                      : QStringLiteral("skipped %1 lines above %2").arg(skipped).arg(below);
-}
-
-}  // namespace
-
-void CsvDialect::skipped_note(int skipped) {
-  skipped_ = skipped;
-  skipped_note_at_ = static_cast<int>(notes_.size());
-}
-
-// Leading lines with far fewer filled fields than the rows below them are titles: they are skipped and the
-// next full line is the header.
-void CsvDialect::skip_title_lines(const QList<QByteArray>& lines) {
-  const QByteArray delim = sniff.delim.toUtf8();
-  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  const int n = std::min<int>(static_cast<int>(lines.size()), 60);
-  if (n < 3) return;
-  QList<int> filled;
-  for (int i = 0; i < n; ++i) filled << filled_fields(split_fields(lines[i], delim, q));
-  QList<int> sorted = filled;
-  std::sort(sorted.begin(), sorted.end());
-  const int typical = sorted[sorted.size() / 2];
-  if (typical < 2) return;
-  int titles = 0;
-  while (titles < std::min(10, n - 2) && (filled[titles] * 2 < typical || comment_line(lines[titles], filled[titles])))
-    ++titles;
-  if (titles <= sniff.skip || filled[titles] < typical) {
-    if (sniff.skip > 0) skipped_note(static_cast<int>(sniff.skip));
-    return;
-  }
-  try {
-    QString forced = QStringLiteral(", delim = %1, skip = %2").arg(quote_literal(sniff.delim)).arg(titles);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    CsvSniff other = sniff_with(forced);
-    if (!other.header || other.names.size() < typical) return;
-    sniff = std::move(other);
-  } catch (const Error&) {
-    return;
-  }
-  skipped_note(titles);
-}
-
-namespace {
-
-// A value's shape: runs of letters, of digits and of spaces each one mark, other characters as they are. With
-// `cased`, a run of letters that begins with a capital has its own mark.
-QByteArray text_shape(const QByteArray& value, bool cased = false) {
-  QByteArray out;
-  bool in_letters = false;
-  for (const char ch : value.trimmed()) {
-    const auto u = static_cast<unsigned char>(ch);
-    const bool letter = std::isalpha(u) || u >= 0x80;
-    char mark = std::isdigit(u) ? '9' : letter ? 'a' : std::isspace(u) ? ' ' : ch;
-    if (letter && cased && !in_letters && std::isupper(u)) mark = 'A';
-    if (!(letter && in_letters) && (out.isEmpty() || out.back() != mark || (mark != '9' && mark != 'a' && mark != ' ')))
-      out += mark;
-    in_letters = letter;
-  }
-  return out;
-}
-
-bool holds_letter(const QByteArray& value) {
-  return std::any_of(value.begin(), value.end(), [](char ch) {
-    const auto u = static_cast<unsigned char>(ch);
-    return std::isalpha(u) || u >= 0x80;
-  });
-}
-
-}  // namespace
-
-// A first line the sniffer took for names though none of its values holds a letter (`10;7#2;4`, quoted numbers
-// with thousands separators) is data, as the rows below it are, and said.
-void CsvDialect::decide_digits_header(const QList<QByteArray>& lines) {
-  if (!sniff.header) return;
-  const QByteArray delim = sniff.delim.toUtf8();
-  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  const int h = static_cast<int>(sniff.skip);
-  if (h + 1 >= lines.size()) return;
-  const QList<QByteArray> first = split_fields(lines[h], delim, q);
-  if (std::any_of(first.begin(), first.end(), holds_letter) ||
-      std::none_of(first.begin(), first.end(), [](const QByteArray& v) {
-        return std::any_of(v.begin(), v.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); });
-      }))
-    return;
-  try {
-    QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    CsvSniff other = sniff_with(forced);
-    if (other.names.size() < sniff.names.size()) return;
-    sniff = std::move(other);
-    sniff.header = false;
-  } catch (const Error&) {
-    return;
-  }
-  header_by_values_ = true;
-  notes_ << QStringLiteral(
-      "the first line was read as data, not as column names (its values hold digits and no letters, like the rows "
-      "below)");
-}
-
-// Where every column is text, nothing tells a header from a data line: a first line each of whose values also
-// occurs in its own column below is data; any other stays the header, and either choice is said.
-void CsvDialect::decide_text_header(const QList<QByteArray>& lines) {
-  if (!sniff.header) return;
-  for (const QString& t : sniff.types)
-    if (t != QLatin1String("VARCHAR")) return;
-  const QByteArray delim = sniff.delim.toUtf8();
-  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  const int h = static_cast<int>(sniff.skip);
-  if (h + 1 >= lines.size()) return;
-  const QList<QByteArray> first = split_fields(lines[h], delim, q);
-  if (first.size() != sniff.names.size()) return;
-  // The rows below, split once: a wide file has thousands of columns.
-  QList<QList<QByteArray>> below;
-  for (int i = h + 1; i < std::min<int>(static_cast<int>(lines.size()), h + 201); ++i)
-    below << split_fields(lines[i], delim, q);
-  int occurring = 0;  // values of the first line that also occur in their column below
-  for (int c = 0; c < first.size(); ++c) {
-    const QByteArray v = first[c].trimmed();
-    bool found = false;
-    for (int i = 0; i < below.size() && !found && !v.isEmpty(); ++i) found = below[i].value(c).trimmed() == v;
-    if (found) ++occurring;
-  }
-  if (occurring == first.size()) {
-    try {
-      QString forced = QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h);
-      if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-      CsvSniff other = sniff_with(forced);
-      if (other.names.size() != sniff.names.size()) return;
-      sniff = std::move(other);
-      sniff.header = false;
-    } catch (const Error&) {
-      return;
-    }
-    header_by_values_ = true;
-    notes_ << QStringLiteral(
-        "the first line was read as data, not as column names (each of its values also occurs in its column "
-        "below)");
-    return;
-  }
-  // The choice is a guess where some of the names also occur below and each has the shape of most values below
-  // it (`ann,red` over `bob,blue` / `cy,red`); one column of text under a name is the common list, and names
-  // that occur nowhere below (`name,city` over `bob,Oslo`) are a header.
-  // A first line none of whose values occurs below is a guess as well when each value has the shape of most
-  // values below it, capitals included (`Alice,London` over `Bob,Paris`; `name,city` over `bob,Oslo` is a
-  // header).
-  if (sniff.names.size() < 2) return;
-  const bool cased = occurring == 0;
-  for (int c = 0; c < first.size(); ++c) {
-    const QByteArray shape = text_shape(first[c], cased);
-    int same = 0, seen = 0;
-    for (const QList<QByteArray>& row : below) {
-      const QByteArray v = row.value(c);
-      if (v.trimmed().isEmpty()) continue;
-      ++seen;
-      if (text_shape(v, cased) == shape) ++same;
-    }
-    if (seen == 0 || same * 2 <= seen) return;
-  }
-  notes_ << QStringLiteral(
-      "every column holds text, so the first line could be data or column names: it was read as column names");
-}
-
-// Empty lines above the header: the sniffer passes over them but reports no skip, and a read would take the
-// first of them as the header (and the header as data).
-void CsvDialect::skip_blank_lines(const QList<QByteArray>& lines) {
-  if (!sniff.header) return;
-  qint64 blank = 0;
-  while (blank < lines.size() && lines[blank].trimmed().isEmpty()) ++blank;
-  if (blank == 0 || blank >= lines.size() || sniff.skip >= blank) return;
-  const QList<QByteArray> first =
-      split_fields(lines[blank], sniff.delim.toUtf8(), sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1());
-  if (first.isEmpty() || QString::fromUtf8(first[0]).trimmed() != sniff.names.value(0).trimmed()) return;
-  sniff.skip = blank;
-}
-
-// The header is line `skip` + 1: the lines above it are skipped and said.
-void CsvDialect::skip_title_above_header(int skip) {
-  try {
-    QString forced = QStringLiteral(", delim = %1, skip = %2, header = true").arg(quote_literal(sniff.delim)).arg(skip);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    CsvSniff other = sniff_with(forced);
-    if (other.names.size() != sniff.names.size()) return;
-    sniff = std::move(other);
-  } catch (const Error&) {
-    return;
-  }
-  notes_ << (skip == 1 ? QStringLiteral("skipped 1 line above the header")
-                       : QStringLiteral("skipped %1 lines above the header").arg(skip));
-}
-
-// A header line followed by a line of text alone (or empty fields) above columns of numbers is a header of
-// two lines: their names are joined and the data starts below them.
-void CsvDialect::join_second_header(const QList<QByteArray>& lines) {
-  if (!sniff.header) return;
-  const QByteArray delim = sniff.delim.toUtf8();
-  const char q = sniff.quote.isEmpty() ? '\0' : sniff.quote.at(0).toLatin1();
-  const int h = static_cast<int>(sniff.skip);
-  if (h + 2 >= lines.size()) return;
-  const QList<QByteArray> first = split_fields(lines[h], delim, q);
-  const QList<QByteArray> second = split_fields(lines[h + 1], delim, q);
-  // One column, or a second line with text over fewer than half the columns, is no header of two lines.
-  if (second.size() != first.size() || first.size() != sniff.names.size() || first.size() < 2 ||
-      filled_fields(second) * 2 < second.size())
-    return;
-  for (const QByteArray& f : second)
-    if (looks_numeric(f)) return;
-  // Every text of the second line sits above a column of numbers (a unit line), and none is a missing-value
-  // marker of the first data row.
-  const int below_to = std::min<int>(static_cast<int>(lines.size()), h + 22);
-  static const QList<QByteArray> missing{"na", "n/a", "nan", "null", "none", "-", "?", "."};
-  for (int c = 0; c < second.size(); ++c) {
-    const QByteArray cell = second[c].trimmed();
-    if (cell.isEmpty()) continue;
-    if (missing.contains(cell.toLower())) return;
-    int numbers = 0;
-    for (int i = h + 2; i < below_to; ++i) {
-      const QByteArray v = split_fields(lines[i], delim, q).value(c).trimmed();
-      if (v.isEmpty()) continue;
-      if (!looks_numeric(v)) return;
-      ++numbers;
-    }
-    if (numbers == 0) return;
-  }
-  // A line at most half filled above a full line of names over numbers is a title over the header
-  // (`Sun-bp,,Sun-lg,` / `X,Y,X,Y`).
-  if (filled_fields(second) == second.size() && filled_fields(first) * 2 <= first.size()) {
-    skip_title_above_header(h + 1);
-    return;
-  }
-  CsvSniff other;
-  try {
-    QString forced =
-        QStringLiteral(", delim = %1, skip = %2, header = false").arg(quote_literal(sniff.delim)).arg(h + 2);
-    if (!sniff.quote.isEmpty()) forced += QStringLiteral(", quote = %1").arg(quote_literal(sniff.quote));
-    other = sniff_with(forced);
-  } catch (const Error&) {
-    return;
-  }
-  if (other.names.size() != sniff.names.size()) return;
-  QStringList names;
-  for (int c = 0; c < sniff.names.size(); ++c) {
-    const QString top = QString::fromUtf8(first[c]).trimmed();
-    const QString low = QString::fromUtf8(second[c]).trimmed();
-    QString name = top.isEmpty() ? low : low.isEmpty() ? top : top + QLatin1Char(' ') + low;
-    if (name.isEmpty()) name = sniff.names[c];
-    names << name;
-  }
-  other.names = names;
-  other.header = false;
-  sniff = std::move(other);
-  two_header_lines_ = true;
-  notes_ << (h == 0 ? QStringLiteral("the first two lines were read as the header (line 2 holds only text above "
-                                     "number columns)")
-                    : QStringLiteral("lines %1 and %2 were read as the header (line %2 holds only text above number "
-                                     "columns)")
-                          .arg(h + 1)
-                          .arg(h + 2));
-}
-
-// A header the sniffer read below skipped lines keeps repeated names: the second "Y" becomes "Y_1", as the
-// sniffer names them in a first-line header (the reader's notes name them).
-void CsvDialect::number_repeated_names() {
-  QSet<QString> used;
-  for (int c = 0; c < sniff.names.size(); ++c) {
-    QString& name = sniff.names[c];
-    if (used.contains(name)) {
-      const QString base = name;
-      for (int k = 1; used.contains(name); ++k) name = QStringLiteral("%1_%2").arg(base).arg(k);
-    }
-    used.insert(name);
-  }
-}
-
-// Header names with line breaks, tabs or other control characters get a space in their place.
-void CsvDialect::clean_names() {
-  QStringList changed;
-  for (QString& name : sniff.names) {
-    bool dirty = false;
-    QString out;
-    out.reserve(name.size());
-    for (QChar c : name) {
-      if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
-        if (!dirty || !out.endsWith(QLatin1Char(' '))) out += QLatin1Char(' ');
-        dirty = true;
-      } else {
-        out += c;
-      }
-    }
-    if (!dirty) continue;
-    name = out;
-    changed << QLatin1Char('"') + out + QLatin1Char('"');
-  }
-  if (changed.isEmpty()) return;
-  notes_ << QStringLiteral("line breaks and other control characters in the header %1 %2 were replaced by spaces")
-                .arg(changed.size() == 1 ? QStringLiteral("name") : QStringLiteral("names"),
-                     changed.join(QStringLiteral(", ")));
 }
 
 }  // namespace tavrixcore::engine

@@ -66,6 +66,9 @@ QString csv_reason_in_user_words(const QString& engine_reason);
 QList<QByteArray> split_fields(const QByteArray& line, const QByteArray& delim, char quote, bool* clean = nullptr,
                                bool unclosed_as_text = false);
 
+// Whether a field reads as a number (a decimal comma allowed).
+bool looks_numeric(const QByteArray& field);
+
 // The dialect of a delimited file, sniffed so that a few bad rows cannot decide it: the quote is the one
 // most fields are wrapped in, title lines above the header are skipped, a second header line is joined to
 // the first, a comma followed by a space everywhere or spaces alone are the separator, and header names
@@ -113,6 +116,7 @@ class CsvDialect {
   void decide_digits_header(const QList<QByteArray>& lines);
   // Notes the lines skipped above the first line read (said once the header is decided).
   void skipped_note(int skipped);
+  void insert_skipped_note(const QList<QByteArray>& lines);
   void skip_title_above_header(int skip);
   void clean_names();
   void number_repeated_names();
@@ -128,7 +132,7 @@ class CsvDialect {
   bool two_header_lines_ = false;
   bool header_by_values_ = false;  // the first line was read as data because its values occur below
   int skipped_ = 0, skipped_note_at_ = 0;
-  int record_fields_ = 0;          // the fields of most lines that follow the quoting (0: not counted)
+  int record_fields_ = 0;  // the fields of most lines that follow the quoting (0: not counted)
 };
 
 }  // namespace tavrixcore::engine

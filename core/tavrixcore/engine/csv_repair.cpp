@@ -318,8 +318,9 @@ bool CsvDialect::repair_quoting() {
   QFile in(read_path_);
   if (!in.open(QIODevice::ReadOnly)) return false;
   std::unique_ptr<QTemporaryFile> out = repair_copy();
-  const QList<qint64> lines = rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
-                                                record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
+  const QList<qint64> lines =
+      rewrite_bad_lines(in, *out, bad, sniff.delim.toUtf8(), sniff.quote.at(0).toLatin1(),
+                        record_fields_ > 0 ? record_fields_ : static_cast<int>(sniff.names.size()));
   out->flush();
   in.close();
   if (lines.isEmpty()) return false;

@@ -569,7 +569,7 @@ QString DelimitedRead::query() const {
   QString from = QStringLiteral("SELECT %1 FROM read_csv(%2, %3, %4%5, null_padding = %6)")
                      .arg(converted ? items.join(QStringLiteral(", ")) : QStringLiteral("*"), lit_,
                           dialect_options(s, s.header), columns_option(names_, read_types), enc_,
-                          ragged_ ? QStringLiteral("true, parallel = false")
+                          ragged_   ? QStringLiteral("true, parallel = false")
                           : serial_ ? QStringLiteral("false, parallel = false")
                                     : QStringLiteral("false"));
   if (one_check) {

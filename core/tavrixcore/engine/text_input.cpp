@@ -600,8 +600,7 @@ bool TextInput::convert_from_detected_encoding() {
                                 : QStringLiteral("the text is UTF-8 except for %1 bytes, which were read as %2: %3%4")
                                       .arg(bytes.stray)
                                       .arg(name, lines_list(bytes.stray_lines),
-                                           bytes.stray_lines.size() == 10 ? QStringLiteral(" and more")
-                                                                          : QString()));
+                                           bytes.stray_lines.size() == 10 ? QStringLiteral(" and more") : QString()));
     return true;
   }
   QByteArray encoding = detected_encoding(read_path_);

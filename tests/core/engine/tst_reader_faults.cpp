@@ -69,8 +69,9 @@ class TestReaderFaults : public QObject {
     QTest::addColumn<QString>("warning");   // "" for none; the error's message when `columns` is empty
 
     QTest::newRow("stray quote in the first rows")
-        << QByteArray("id,desc,tag\n1,\"red, big\",x\n2,\"blue, small\",y\n3,\"\"broken, field,x\n"
-                      "4,\"green, tall\",z\n5,\"grey, wide\",w\n")
+        << QByteArray(
+               "id,desc,tag\n1,\"red, big\",x\n2,\"blue, small\",y\n3,\"\"broken, field,x\n"
+               "4,\"green, tall\",z\n5,\"grey, wide\",w\n")
         << QStringList{"id", "desc", "tag"}
         << QStringList{"1|red, big|x", "2|blue, small|y", "3|\"broken, field|x", "4|green, tall|z", "5|grey, wide|w"}
         << "f.csv: 1 row could not be read exactly under the file's quoting: line 4; its fields were kept as read.";
@@ -128,7 +129,8 @@ class TestReaderFaults : public QObject {
         << QByteArray("# exported today\n10;7#2;4\n8;5\n") << QStringList{"column0", "column1", "column2"}
         << QStringList{"10|7#2|4", "8|5|"}
         << "f.csv: skipped 1 comment line (\"#\") above the first line; the first line was read as data, not as "
-           "column names (its values hold digits and no letters, like the rows below); 1 row had fewer fields than the other rows and was padded "
+           "column names (its values hold digits and no letters, like the rows below); 1 row had fewer fields than the "
+           "other rows and was padded "
            "with empty values: line 3.";
     QTest::newRow("quoted thousands without a header")
         << QByteArray("\"1,234\",\"5,678\"\n\"2,345\",\"6,789\"\n\"3,456\",\"7,890\"\n")
@@ -140,9 +142,8 @@ class TestReaderFaults : public QObject {
         << QStringList{"Alice", "London", "Engineer"} << QStringList{"Bob|Paris|Teacher", "Carol|Rome|Doctor"}
         << "f.csv: every column holds text, so the first line could be data or column names: it was read as "
            "column names.";
-    QTest::newRow("three bytes around a zero byte")
-        << QByteArray("x\0y", 3) << QStringList{"xy"} << QStringList{}
-        << "f.csv: 1 zero byte (NUL) was removed from the values: line 1.";
+    QTest::newRow("three bytes around a zero byte") << QByteArray("x\0y", 3) << QStringList{"xy"} << QStringList{}
+                                                    << "f.csv: 1 zero byte (NUL) was removed from the values: line 1.";
     QTest::newRow("two lines, zeros around a word")
         << QByteArray("name\n\0\0word\0\0\n", 14) << QStringList{"name"} << QStringList{"word"}
         << "f.csv: 4 zero bytes (NUL) were removed from the values: line 2.";
@@ -159,21 +160,24 @@ class TestReaderFaults : public QObject {
           << b << QStringList{"id", "n"} << rows
           << QStringLiteral("f.csv: 1 zero byte (NUL) was removed from the values: line %1.").arg(rows.size() + 1);
     }
-    QTest::newRow("PNG header") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
-                                              "a\0\0\0\x01sRGB\0\xae\xce\x1c\xe9\0\0\0",
-                                              52)
+    QTest::newRow("PNG header") << QByteArray(
+                                       "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0\x1f\xf3\xff"
+                                       "a\0\0\0\x01sRGB\0\xae\xce\x1c\xe9\0\0\0",
+                                       52)
                                 << QStringList{} << QStringList{} << "Cannot read %1: not a text file";
     QTest::newRow("space-separated file with commas in quoted descriptions")
-        << QByteArray("date time qty product description\n2024-01-05 10:00 3 mug \"Blue mug, holds 300 ml\"\n"
-                      "2024-01-06 11:30 1 plate \"Flat plate\"\n2024-01-07 09:15 2 bowl \"Deep, wide bowl\"\n")
+        << QByteArray(
+               "date time qty product description\n2024-01-05 10:00 3 mug \"Blue mug, holds 300 ml\"\n"
+               "2024-01-06 11:30 1 plate \"Flat plate\"\n2024-01-07 09:15 2 bowl \"Deep, wide bowl\"\n")
         << QStringList{"date", "time", "qty", "product", "description"}
         << QStringList{"2024-01-05|10:00:00|3|mug|Blue mug, holds 300 ml", "2024-01-06|11:30:00|1|plate|Flat plate",
                        "2024-01-07|09:15:00|2|bowl|Deep, wide bowl"}
         << "f.csv: the values are separated by spaces.";
     QTest::newRow("missing separator before a quoted field")
-        << QByteArray("id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
-                      "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
-                      "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
+        << QByteArray(
+               "id,name,desc,url\n1,Red cup,\"Holds 200 ml, microwave safe\",\"https://example.com/1\"\n"
+               "2,Blue mug\"Holds 300 ml, dishwasher safe, stackable\",\"https://example.com/2\"\n"
+               "3,Green bowl,\"Holds 500 ml, oven safe\",\"https://example.com/3\"\n")
         << QStringList{"id", "name", "desc", "url"}
         << QStringList{"1|Red cup|Holds 200 ml, microwave safe|https://example.com/1",
                        "2|Blue mug|Holds 300 ml, dishwasher safe, stackable|https://example.com/2",
@@ -203,8 +207,6 @@ class TestReaderFaults : public QObject {
       QFAIL(qPrintable(e.message()));
     }
     auto f = DataFrame::from_table(out.table);
-    if (qEnvironmentVariableIsSet("SHOW"))
-      qWarning().noquote() << f->columns().join("|") << "\n" << joined_rows(f).mid(0, 8).join("\n") << "\n" << out.warning;
     QCOMPARE(f->columns(), columns);
     QCOMPARE(f->column_count(), columns.size());
     const QStringList got = joined_rows(f);
@@ -214,48 +216,10 @@ class TestReaderFaults : public QObject {
     QCOMPARE(out.warning, warning);
   }
 
-  void experiment() {
-    const QString path = qEnvironmentVariable("EXP");
-    if (path.isEmpty()) QSKIP("no file");
-    auto& con = Engine::instance().thread_connection();
-    for (const QString& sql : qEnvironmentVariable("EXPSQL").split(";;", Qt::SkipEmptyParts)) {
-      try {
-        QueryResult r = con.query(sql);
-        auto f = result_to_frame(r);
-        for (qint64 i = 0; i < f->row_count(); ++i) {
-          QStringList cells;
-          for (int c = 0; c < f->column_count(); ++c) cells << f->columns()[c] + "=" + f->value_text(i, c);
-          qWarning().noquote() << cells.join(" ");
-        }
-      } catch (const Error& e) {
-        qWarning() << "sql" << e.message().left(300);
-      }
-    }
-    const QString lit = quote_literal(path);
-    for (const QString& opt : {QString(), QStringLiteral(", buffer_size = 2097152")}) {
-      try {
-        const qint64 n = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1%2)").arg(lit, opt));
-        QueryResult r = con.query(QStringLiteral("SELECT * FROM read_csv(%1%2) LIMIT 1").arg(lit, opt));
-        qWarning() << "raw" << opt << n << result_to_frame(r)->column_count();
-      } catch (const Error& e) {
-        qWarning() << "raw" << opt << e.message().left(300);
-      }
-    }
-    try {
-      auto out = read_file(path);
-      auto f = DataFrame::from_table(out.table);
-      qWarning().noquote() << "reader" << f->row_count() << f->columns().join("|") << out.warning;
-      for (const QString& r : joined_rows(f).mid(0, qEnvironmentVariableIntValue("EXPROWS"))) qWarning().noquote() << r;
-    } catch (const Error& e) {
-      qWarning() << "reader" << e.message() << e.details().left(500);
-    }
-  }
-
   // The record-like notes read by the engine alone, with its defaults: the reader's rows and columns match.
   void record_like_notes_match_the_engine() {
     QStringList cells;
-    const QString path =
-        tavrix_test::write_file(dir_, QStringLiteral("notes.csv"), record_like_notes(15000, cells));
+    const QString path = tavrix_test::write_file(dir_, QStringLiteral("notes.csv"), record_like_notes(15000, cells));
     auto& con = Engine::instance().thread_connection();
     const QString lit = quote_literal(path);
     const qint64 engine_rows = con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1)").arg(lit));

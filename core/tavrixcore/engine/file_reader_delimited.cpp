@@ -120,7 +120,7 @@ struct RaggedRows {
 };
 
 RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSniff& s, int header_fields,
-                             const QString& enc, std::optional<qint64> line_limit) {
+                             const QString& enc, std::optional<qint64> line_limit, bool serial) {
   QStringList names, types;
   for (int c = 0; c < header_fields; ++c) {
     names << QStringLiteral("c%1").arg(c);
@@ -133,9 +133,9 @@ RaggedRows count_ragged_rows(DbConnection& con, const QString& path, const CsvSn
   RaggedRows out;
   {
     con.query_int(QStringLiteral("SELECT count(*) FROM read_csv(%1, %2, %3%4, null_padding = false, "
-                                 "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6)")
+                                 "ignore_errors = true, store_rejects = true, rejects_table = %5, rejects_scan = %6%7)")
                       .arg(lit, dialect_options(s, s.header), columns_option(names, types), enc, quote_literal(rejects),
-                           quote_literal(scans)));
+                           quote_literal(scans), serial ? QStringLiteral(", parallel = false") : QString()));
     const QString limit = line_limit ? QStringLiteral(" AND line <= %1").arg(*line_limit) : QString();
     QueryResult r = con.query(
         QStringLiteral("SELECT count(DISTINCT line) FILTER (WHERE error_type::VARCHAR = 'MISSING COLUMNS'), "
@@ -494,11 +494,11 @@ void DelimitedRead::read_ragged() {
   std::optional<qint64> line_limit;
   if (technique_of(spec_) == SamplingTechnique::TOP)
     line_limit = std::max<qint64>(0, *spec_.sample_size) + s.skip + (s.header ? 1 : 0);
-  RaggedRows rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit);
+  RaggedRows rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
   // Rows that a quote made uneven keep the header's fields, and are named as rows read from broken quoting.
   if ((rows.short_rows > 0 || rows.long_rows > 0) && dialect_->repair_uneven_quoted_rows(header_fields_)) {
     lit_ = quote_literal(dialect_->read_path());
-    rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit);
+    rows = count_ragged_rows(con_, dialect_->read_path(), s, header_fields_, enc_, line_limit, serial_);
     // The fields the sniffer found beyond the header were those rows'.
     const int kept = std::max(header_fields_, rows.max_fields);
     if (names_.size() > kept) {
@@ -594,7 +594,7 @@ bool DelimitedRead::loosened_after(const Error& e) {
   const QString m = e.message();
   // A part of the small buffer can begin inside a quoted value whose lines look like records, where the engine
   // loses the records' starts: the file is read again through the engine's own buffer before its rows are
-  // taken for ragged or its quoting for broken, and in one part when the engine's parts still cannot be joined.
+  // taken for ragged or its quoting for broken.
   const bool parts_lost = m.contains(QLatin1String("Parallel CSV Reader"), Qt::CaseInsensitive);
   if (!small_buffer_.isEmpty() && (parts_lost || structural.match(m).hasMatch() ||
                                    m.contains(QLatin1String("unterminated quote"), Qt::CaseInsensitive))) {
@@ -602,7 +602,9 @@ bool DelimitedRead::loosened_after(const Error& e) {
     small_buffer_.clear();
     return true;
   }
-  if (!serial_ && !ragged_ && parts_lost) {
+  // The engine's own parts can lose the records' starts as well (quoted values of many lines): a quoted file
+  // is read in one part before its rows are taken for ragged.
+  if (!serial_ && !ragged_ && (parts_lost || (!dialect_->sniff.quote.isEmpty() && structural.match(m).hasMatch()))) {
     serial_ = true;
     return true;
   }

@@ -216,6 +216,27 @@ class TestReaderFaults : public QObject {
     QCOMPARE(out.warning, warning);
   }
 
+  // Beyond the engine's own buffer its parts lose the records' starts as well: the file is read in one part,
+  // every record whole, with no word of uneven rows.
+  void record_like_notes_beyond_the_engine_buffer() {
+    QStringList cells;
+    const QByteArray bytes = record_like_notes(150000, cells);
+    QVERIFY(bytes.size() > 36 * 1024 * 1024);
+    ReadOutcome out;
+    try {
+      out = read_file(tavrix_test::write_file(dir_, QStringLiteral("many_notes.csv"), bytes));
+    } catch (const Error& e) {
+      QFAIL(qPrintable(e.message()));
+    }
+    auto f = DataFrame::from_table(out.table);
+    QCOMPARE(f->row_count(), qint64(cells.size()));
+    QCOMPARE(f->column_count(), 5);
+    QCOMPARE(out.warning, QString());
+    const QStringList got = joined_rows(f);
+    for (int r = 0; r < cells.size(); ++r)
+      if (got[r] != cells[r]) QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(r).arg(got[r])));
+  }
+
   // The record-like notes read by the engine alone, with its defaults: the reader's rows and columns match.
   void record_like_notes_match_the_engine() {
     QStringList cells;

@@ -92,6 +92,7 @@ struct RawField {
 QList<RawField> raw_fields(const QByteArray& line, const QByteArray& delim, char q, qsizetype from = 0) {
   QList<RawField> out;
   const qsizetype n = line.size();
+  if (delim.isEmpty()) return {RawField{from, n, false}};
   auto delim_at = [&](qsizetype i) { return line.mid(i, delim.size()) == delim; };
   auto next_delim = [&](qsizetype i) {
     const qsizetype at = line.indexOf(delim, i);

@@ -61,6 +61,12 @@ def predict_frame(model, df, horizon):
     return segs[d.argmin(axis=1)], None
 
 
+def anomaly_scores(model, df):
+    """How unusual each row is to an anomaly detector: above 0 for the rows it flags, higher the more unusual."""
+    x = model["prep"].transform(prepare_features(df, model["spec"]))
+    return -model["estimator"].decision_function(x)
+
+
 def bad_input(msg):
     return UserError({"type": "ValueError", "message": msg, "line": None, "traceback": ""})
 
@@ -124,13 +130,18 @@ def model_predict(args, df):
     if model["problem_type"] == "time_series" and target and target not in sub.columns and target in df.columns:
         sub = sub.assign(**{target: df[target]})
     values, forecast = predict_frame(model, sub, horizon)
+    scores = anomaly_scores(model, sub) if model["problem_type"] == "anomaly" else None
     if args.get("mode") == "step":
         back = {v: k for k, v in renames.items()}
         if model["problem_type"] == "time_series":
             args = dict(args, time_column_in_data=back.get(model["time_col"], model["time_col"]))
         out = step_result(model, df, values, forecast, args)
+        if scores is not None:
+            out[(args.get("new_column") or "prediction") + " score"] = scores
     else:
         out = pd.DataFrame({"prediction": values})
+        if scores is not None:
+            out["score"] = scores
     return model, out, forecast
 
 

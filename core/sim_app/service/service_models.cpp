@@ -321,9 +321,12 @@ ServiceReply HostedService::predict(const ServiceReq& r, const QString& vdir, Sl
     return error(400, QStringLiteral("INVALID_INPUT"), QString::fromUtf8(e.what()));
   }
   const qint64 n = frame->row_count();
+  if (n == 0) return json_reply(QJsonObject{{"predictions", QJsonArray()}});
   *slow = [this, frame, pkl, sha, n]() -> ServiceReply {
     try {
-      const QJsonObject args{{"model_path", pkl}, {"sha256", sha}, {"columns", QJsonArray()}, {"horizon", 12}};
+      // The model's number inputs are checked record by record: text that is no number is refused.
+      const QJsonObject args{{"model_path", pkl},     {"sha256", sha},          {"columns", QJsonArray()},
+                             {"horizon", 12},         {"checked_numbers", true}};
       const BridgeResult br = PythonBridge::run(QStringLiteral("model_predict"), args, {frame});
       if (br.frames.empty() || br.frames.front()->row_count() != n || br.frames.front()->column_count() < 1)
         return error(500, QStringLiteral("INTERNAL"), QStringLiteral("The model gave no prediction per record"));

@@ -6,7 +6,7 @@ import json
 import os
 
 from . import build_series, build_supervised, build_unsupervised
-from .model_outputs import sha256_of, write_notebook
+from .model_outputs import notebook_rows, sha256_of, write_notebook
 from .model_setup import (MODEL_FORMAT, BuildFailed, chosen_algos, column_kind, estimator_params, need_sklearn,
                           problem_type_of, signature_type)
 from .training import MIN_MODEL_ROWS, BuildJob, Trainer, agreement_with, counted, derived_from_objective
@@ -140,7 +140,9 @@ def write_model(tr, job, score_note):
     with open(pkl + ".tmp", "wb") as f:
         pickle.dump(job.model, f, protocol=4)
     os.replace(pkl + ".tmp", pkl)
-    write_notebook(os.path.join(tr.out_dir, "model.ipynb"), cfg, job.model)
+    series = job.ptype == "time_series"
+    write_notebook(os.path.join(tr.out_dir, "model.ipynb"), cfg, job.model, tr.state,
+                   notebook_rows(job.df, job.inputs_cols, last=series))
     if job.excel is not None:
         with open(os.path.join(tr.out_dir, "excel_spec.json"), "w", encoding="utf-8") as f:
             json.dump(job.excel, f)

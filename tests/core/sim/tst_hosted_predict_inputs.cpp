@@ -45,9 +45,9 @@ class TestHostedPredictInputs : public QObject {
     const BridgeResult br = PythonBridge::run(QStringLiteral("model_build"),
                                               QJsonObject{{"config", conf}, {"out_dir", dir}}, {wsm->ws()->df()}, 0);
     QJsonObject mj = conf;
-    mj.insert("model_pkl_sha256", QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8())
-                                      .object()
-                                      .value("model_pkl_sha256"));
+    mj.insert(
+        "model_pkl_sha256",
+        QJsonDocument::fromJson(br.result.value("value_text").toString().toUtf8()).object().value("model_pkl_sha256"));
     tavrix_test::write_file(dir, QStringLiteral("model.json"), QJsonDocument(mj).toJson());
     return dir;
   }
@@ -74,8 +74,8 @@ class TestHostedPredictInputs : public QObject {
     const QString dir = build_model();
     QVERIFY(QFile::exists(dir + QStringLiteral("/model.pkl")));
     auto [url, upr] = ModelHostClient().model_upload_files(host, QStringLiteral("sim-prod"),
-                                                           c.get_model_token(id, true).first, QStringLiteral("ann"),
-                                                           id, QStringLiteral("churn"), QStringLiteral("1"), dir);
+                                                           c.get_model_token(id, true).first, QStringLiteral("ann"), id,
+                                                           QStringLiteral("churn"), QStringLiteral("1"), dir);
     QVERIFY2(upr.success, qPrintable(upr.msg));
     QVERIFY(c.publish_model_meta_version(v1.id).success);
     url_ = *url;

@@ -56,7 +56,10 @@ QByteArray people_csv() {
 QByteArray series_csv() {
   QByteArray out = "day,sales\n";
   for (int i = 0; i < 120; ++i)
-    out += QStringLiteral("%1,%2\n").arg(QDate(2021, 1, 1).addDays(i).toString(Qt::ISODate)).arg(100 + 2 * i + i % 7).toUtf8();
+    out += QStringLiteral("%1,%2\n")
+               .arg(QDate(2021, 1, 1).addDays(i).toString(Qt::ISODate))
+               .arg(100 + 2 * i + i % 7)
+               .toUtf8();
   return out;
 }
 
@@ -118,7 +121,9 @@ class TestWorkerModelNotebook : public QObject {
                                               {StepParam::COLUMN_LIST, QStringList()},
                                               {StepParam::MODEL_PROBLEM_TYPE, done->problem_type}});
     if (done->problem_type == QLatin1String("time_series")) p.step_params.insert(StepParam::MODEL_FORECAST_HORIZON, 12);
-    if (!api_manager_glbl().get_op_result(RunStepsRequest({p.to_dict(SecretForm::CLEAR)}, false, {}), w_.client).success)
+    if (!api_manager_glbl()
+             .get_op_result(RunStepsRequest({p.to_dict(SecretForm::CLEAR)}, false, {}), w_.client)
+             .success)
       return nullptr;
     (void)QTest::qWaitFor(
         [&] {
@@ -207,8 +212,8 @@ class TestWorkerModelNotebook : public QObject {
 
     QProcess nb;
     nb.setWorkingDirectory(dir);
-    nb.start(QStringLiteral("jupyter-nbconvert"), {"--to", "notebook", "--execute", "--output", "executed.ipynb",
-                                                   "model.ipynb"});
+    nb.start(QStringLiteral("jupyter-nbconvert"),
+             {"--to", "notebook", "--execute", "--output", "executed.ipynb", "model.ipynb"});
     QVERIFY(nb.waitForFinished(180000));
     QVERIFY2(nb.exitCode() == 0, nb.readAllStandardError().right(3000).constData());
     QFile f(dir + "/executed.ipynb");
@@ -246,7 +251,8 @@ class TestWorkerModelNotebook : public QObject {
         if (forecast) pairs << qMakePair(words[2], df->value_text(rows + at, pc));
         continue;
       }
-      pairs << qMakePair(words.value(words.size() - (type == QLatin1String("anomaly") ? 2 : 1)), df->value_text(at, pc));
+      pairs << qMakePair(words.value(words.size() - (type == QLatin1String("anomaly") ? 2 : 1)),
+                         df->value_text(at, pc));
     }
     QCOMPARE(pairs.size(), series ? 12 : 5);
     for (const auto& [shown, worker] : pairs) {

@@ -92,7 +92,9 @@ class TestWorkerUnsupervised : public QObject {
                                                     {StepParam::NEW_COLUMN_NAME, col},
                                                     {StepParam::COLUMN_LIST, done->input_columns},
                                                     {StepParam::MODEL_PROBLEM_TYPE, type}});
-    if (!api_manager_glbl().get_op_result(RunStepsRequest({p.to_dict(SecretForm::CLEAR)}, false, {}), w_.client).success)
+    if (!api_manager_glbl()
+             .get_op_result(RunStepsRequest({p.to_dict(SecretForm::CLEAR)}, false, {}), w_.client)
+             .success)
       return nullptr;
     std::shared_ptr<GetWSStateResponse> st;
     (void)QTest::qWaitFor(
@@ -159,8 +161,9 @@ class TestWorkerUnsupervised : public QObject {
     QCOMPARE(done->score_note.contains(left_out), with_id);
     QCOMPARE(done->summary.contains(left_out), with_id);
     const QString stated = share > 0 ? QStringLiteral("%1 %").arg(share * 100) : QStringLiteral("1 %");
-    QVERIFY2(done->score_note.contains(QStringLiteral("%1 of 500 rows flagged (flagged share %2").arg(flagged).arg(stated)),
-             qPrintable(done->score_note));
+    QVERIFY2(
+        done->score_note.contains(QStringLiteral("%1 of 500 rows flagged (flagged share %2").arg(flagged).arg(stated)),
+        qPrintable(done->score_note));
 
     auto df = predict(done, QStringLiteral("anomaly"), QStringLiteral("ANOMALY"));
     QVERIFY(df);
@@ -174,7 +177,8 @@ class TestWorkerUnsupervised : public QObject {
       const bool flag = df->value_text(i, fc) == QLatin1String("1");
       const double score = df->value_text(i, sc).toDouble();
       count += flag;
-      QVERIFY2(flag == (score > 0), qPrintable(QStringLiteral("row %1: flag %2, score %3").arg(i).arg(flag).arg(score)));
+      QVERIFY2(flag == (score > 0),
+               qPrintable(QStringLiteral("row %1: flag %2, score %3").arg(i).arg(flag).arg(score)));
       if (score > best) best = score, top = i;
     }
     QCOMPARE(count, flagged);

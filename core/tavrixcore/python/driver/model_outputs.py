@@ -55,23 +55,9 @@ def score_lines(ptype, state):
     return lines or ["No score: this kind of model is not scored"]
 
 
-def driver_source(ptype):
-    """The worker's feature preparation and prediction, as source for the notebook."""
-    import inspect
-
-    from . import forecast, model_setup, prediction
-
-    parts = [inspect.getsource(model_setup.prepare_features)]
-    if ptype == "time_series":
-        text = inspect.getsource(forecast).replace("from .model_setup import BuildFailed\n", "")
-        parts.insert(0, "class BuildFailed(Exception):\n    pass\n\n\n" + text)
-    parts += [inspect.getsource(prediction.predict_frame), inspect.getsource(prediction.anomaly_scores)]
-    return "\n\n".join(p.strip() + "\n" for p in parts)
-
-
-def write_notebook(path, cfg, model_obj, state=None, rows=None):
+def write_notebook(path, cfg, model_obj, state=None, rows=None, source=""):
     """The model's notebook: it checks and loads the model, states the build's score, and predicts rows of the
-    worksheet the model was built on as the worker does (the same feature preparation)."""
+    worksheet the model was built on as the worker does (source: the worker's preparation and prediction)."""
     state = state or {}
     ptype = model_obj["problem_type"]
     target = model_obj.get("target") or ""
@@ -98,7 +84,7 @@ def write_notebook(path, cfg, model_obj, state=None, rows=None):
                  "print('Model:', %r)\n%s" % (model_obj["algo"], "".join("print(%r)\n" % l for l in lines))),
         ("code", "# How the worker prepares the input columns and predicts: predict_frame(model, rows, horizon)\n"
                  "# gives the predictions (and, for a time series, the forecast); the pipeline alone does not\n"
-                 "# take the columns as they are.\n" + driver_source(ptype)),
+                 "# take the columns as they are.\n" + source),
         ("code", "# The input columns the model expects%s\nprint(conf['input_columns'])\n"
                  "# Rows the model was built on, predicted\n%s" % (
                      "; the target is '%s'" % target if target else "", predict)),

@@ -124,6 +124,10 @@ class FakeUpload : public UploadModelFilesThread {
     return answer;
   }
   void _kill_worker(int id) override { calls << "kill " + QString::number(id); }
+  OPResult _remove_unpublished() override {
+    calls << (model_created ? "remove model 7" : "remove version 70");
+    return OPResult::ok();
+  }
 };
 
 std::shared_ptr<CloudNode> node() {
@@ -201,20 +205,25 @@ class TestModelUpload : public QObject {
     const QString local_url = "http://models.test/shared/churn/3?get_meta=true";
     const QString node_url = "http://models.test/shared/churn/3";
     QTest::newRow("local") << false << "" << QStringList{"token", "local sim-test", "publish 70"} << true << local_url;
-    QTest::newRow("token fails") << false << "token" << QStringList{"token"} << false << "";
-    QTest::newRow("local upload fails") << false << "local sim-test" << QStringList{"token", "local sim-test"} << false
+    QTest::newRow("token fails") << false << "token" << QStringList{"token", "remove version 70"} << false << "";
+    QTest::newRow("local upload fails") << false << "local sim-test"
+                                        << QStringList{"token", "local sim-test", "remove version 70"} << false
                                         << local_url;
     QTest::newRow("publish fails keeps url")
-        << false << "publish 70" << QStringList{"token", "local sim-test", "publish 70"} << false << local_url;
+        << false << "publish 70" << QStringList{"token", "local sim-test", "publish 70", "remove version 70"} << false
+        << local_url;
     QTest::newRow("node") << true << "" << QStringList{"token", "start", "request", "kill 5", "publish 70"} << true
                           << node_url;
-    QTest::newRow("worker does not start") << true << "start" << QStringList{"token", "start"} << false << "";
-    QTest::newRow("request fails") << true << "request" << QStringList{"token", "start", "request", "kill 5"} << false
+    QTest::newRow("worker does not start")
+        << true << "start" << QStringList{"token", "start", "remove version 70"} << false << "";
+    QTest::newRow("request fails") << true << "request"
+                                   << QStringList{"token", "start", "request", "kill 5", "remove version 70"} << false
                                    << node_url;
-    QTest::newRow("request throws") << true << "throw" << QStringList{"token", "start", "request", "kill 5"} << false
+    QTest::newRow("request throws") << true << "throw"
+                                    << QStringList{"token", "start", "request", "kill 5", "remove version 70"} << false
                                     << "";
     QTest::newRow("answer of another type")
-        << true << "other" << QStringList{"token", "start", "request", "kill 5"} << false << "";
+        << true << "other" << QStringList{"token", "start", "request", "kill 5", "remove version 70"} << false << "";
   }
   void upload() {
     QFETCH(bool, on_node);
@@ -230,6 +239,15 @@ class TestModelUpload : public QObject {
     if (job.calls.contains("request") || job.calls.contains("local sim-test"))
       QCOMPARE(job.seen_dir, QString("/models/churn"));
     if (fail_at == "throw") QVERIFY(job.op_result.msg.contains("An error occurred while uploading model files."));
+  }
+
+  // A failed deploy of a model it registered itself removes the model, so the name stays free.
+  void a_failed_deploy_of_a_new_model_removes_it() {
+    FakeUpload job(node(), "request");
+    job.model_created = true;
+    job.run_now();
+    QCOMPARE(job.calls, (QStringList{"token", "start", "request", "kill 5", "remove model 7"}));
+    QVERIFY(!job.success());
   }
 
   void bare_file_name_has_no_folder() {

@@ -241,6 +241,14 @@ class TestK8sSignInReplaced : public QObject {
     const OPResult retried = deploy(region, QStringLiteral("codes-retry"), model_json_);
     QVERIFY2(retried.success, qPrintable(retried.msg + retried.details));
     QVERIFY(registry(region).contains(QStringLiteral("codes-retry: v1")));
+    // A name an earlier failed deploy left registered without a published version is deployed to.
+    K8sConsoleClient console(region);
+    const qint64 left = console.create_model(QStringLiteral("codes-left"), QStringLiteral("ann")).first;
+    QVERIFY(left > 0);
+    QVERIFY(console.create_model_meta_version(left, QStringLiteral("sim-prod")).second.success);
+    const OPResult taken = deploy(region, QStringLiteral("codes-left"), model_json_);
+    QVERIFY2(taken.success, qPrintable(taken.msg + taken.details));
+    QVERIFY(registry(region).contains(QStringLiteral("codes-left: v1 unpublished v2")));
   }
 
   // The application's quit: the services and workers it started are stopped, and no process of the home stays.

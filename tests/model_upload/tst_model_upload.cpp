@@ -61,6 +61,13 @@ class FakeCreate : public CreateModelAndVersionThread {
     v.version = 2;
     return {v, outcome("version " + QString::number(id) + " " + key)};
   }
+  std::optional<qint64> _unpublished_model(const QString& name, const QString& key) override {
+    calls << "find " + name + " " + key;
+    return leftover;
+  }
+
+ public:
+  std::optional<qint64> leftover;  // a model of the name without a published version
 };
 
 class OtherResponse : public Response {};
@@ -170,7 +177,8 @@ class TestModelUpload : public QObject {
     QTest::newRow("new model") << Id() << "" << QStringList{"create", "get 41", "version 41 sim-test"} << true << true
                                << true;
     QTest::newRow("existing id 0") << Id(0) << "" << QStringList{"get 0", "version 0 sim-test"} << true << true << true;
-    QTest::newRow("create fails") << Id() << "create" << QStringList{"create"} << false << false << false;
+    QTest::newRow("create fails") << Id() << "create" << QStringList{"create", "find new model pk"} << false << false
+                                  << false;
     QTest::newRow("read back fails") << Id() << "get 41" << QStringList{"create", "get 41"} << false << false << false;
     QTest::newRow("version fails") << Id(3) << "version 3 sim-test" << QStringList{"get 3", "version 3 sim-test"}
                                    << false << true << false;
@@ -190,6 +198,17 @@ class TestModelUpload : public QObject {
     QCOMPARE(job.model_meta.has_value(), has_meta);
     QCOMPARE(job.model_meta_version.has_value(), has_version);
     if (!success) QVERIFY(job.op_result.msg.startsWith(fail_at));
+  }
+
+  // A name taken by a model a failed deploy left without a published version: the deploy takes that model.
+  void a_name_left_by_a_failed_deploy_is_taken_again() {
+    FakeCreate job(std::nullopt, "create");
+    job.leftover = 41;
+    job.run_now();
+    QCOMPARE(job.calls, (QStringList{"create", "find new model pk", "get 41", "version 41 sim-test"}));
+    QVERIFY(job.success());
+    QCOMPARE(job.model_meta->model_id, 41);
+    QVERIFY(job.model_meta_version.has_value());
   }
 
   void registry_jobs_need_a_kubernetes_k8s() {
